@@ -1,0 +1,91 @@
+#include "context.h"
+
+#include "log.h"
+
+#include <QString>
+
+#include <mutex>
+
+namespace pdfcore {
+
+namespace {
+
+std::mutex g_fzLocks[FZ_LOCK_MAX];
+fz_context* g_base = nullptr;
+
+void lockFz(void*, int lock)
+{
+    g_fzLocks[lock].lock();
+}
+
+void unlockFz(void*, int lock)
+{
+    g_fzLocks[lock].unlock();
+}
+
+fz_locks_context g_locksContext = {nullptr, lockFz, unlockFz};
+
+void onFzWarning(void*, const char* message)
+{
+    Log::write(Log::Warning, QStringLiteral("mupdf: %1").arg(QString::fromUtf8(message)));
+}
+
+void onFzError(void*, const char* message)
+{
+    Log::write(Log::Info, QStringLiteral("mupdf error: %1").arg(QString::fromUtf8(message)));
+}
+
+struct ThreadContext {
+    fz_context* context = nullptr;
+    ~ThreadContext()
+    {
+        if (context)
+            fz_drop_context(context);
+    }
+};
+
+} // namespace
+
+void createBaseContext(int storeMb)
+{
+    if (g_base)
+        return;
+    fz_context* base = fz_new_context(nullptr, &g_locksContext, static_cast<size_t>(storeMb) << 20);
+    if (!base)
+        fail(SX::SxErrorOutOfMemory, "cannot create the MuPDF context");
+    fz_set_warning_callback(base, onFzWarning, nullptr);
+    fz_set_error_callback(base, onFzError, nullptr);
+    g_base = base;
+}
+
+bool hasBaseContext()
+{
+    return g_base != nullptr;
+}
+
+fz_context* ctx()
+{
+    thread_local ThreadContext local;
+    if (!local.context) {
+        if (!g_base)
+            fail(SX::SxErrorInvalidUse, "engine not started");
+        local.context = fz_clone_context(g_base);
+        if (!local.context)
+            fail(SX::SxErrorOutOfMemory, "cannot clone the MuPDF context");
+        fz_set_warning_callback(local.context, onFzWarning, nullptr);
+        fz_set_error_callback(local.context, onFzError, nullptr);
+    }
+    return local.context;
+}
+
+int codeForFzError(int fzCode)
+{
+    switch (fzCode) {
+    case FZ_ERROR_MEMORY: return SX::SxErrorOutOfMemory;
+    case FZ_ERROR_SYNTAX: return SX::SxErrorInvalidFormat;
+    case FZ_ERROR_ABORT: return SX::SxErrorBreakProcessing;
+    default: return SX::SxErrorLibrary;
+    }
+}
+
+} // namespace pdfcore
