@@ -3,9 +3,36 @@
 
 #include <sx/sxbase.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace Fakes {
+
+// A colour of an integer tag with its component bytes; the bytes not given are filled with 0xEE,
+// so that a reader of unused bytes shows.
+inline SX::sx_color byteColor(uint8_t tag, std::initializer_list<uint8_t> bytes)
+{
+    SX::sx_color c;
+    std::memset(&c, 0xEE, sizeof(c));
+    c.tag = tag;
+    int i = 0;
+    for (uint8_t b : bytes)
+        c.data[i++] = b;
+    return c;
+}
+
+// A colour of a float tag, the floats written unaligned after the tag.
+inline SX::sx_color floatColor(uint8_t tag, std::initializer_list<float> values)
+{
+    SX::sx_color c;
+    std::memset(&c, 0, sizeof(c));
+    c.tag = tag;
+    int i = 0;
+    for (float v : values)
+        std::memcpy(c.data + 4 * i++, &v, sizeof(v));
+    return c;
+}
 
 template <class Interface>
 class Counted : public Interface {

@@ -11,29 +11,8 @@ Q_DECLARE_METATYPE(SX::sx_color)
 
 namespace {
 
-SX::sx_color byteColor(uint8_t tag, std::initializer_list<uint8_t> bytes)
-{
-    SX::sx_color c;
-    std::memset(&c, 0xEE, sizeof(c)); // unused bytes must not matter
-    c.tag = tag;
-    int i = 0;
-    for (uint8_t b : bytes)
-        c.data[i++] = b;
-    return c;
-}
-
-SX::sx_color floatColor(uint8_t tag, std::initializer_list<float> values)
-{
-    SX::sx_color c;
-    std::memset(&c, 0, sizeof(c));
-    c.tag = tag;
-    int i = 0;
-    for (float v : values) {
-        std::memcpy(c.data + 4 * i, &v, sizeof(v));
-        ++i;
-    }
-    return c;
-}
+using Fakes::byteColor;
+using Fakes::floatColor;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 

@@ -11,29 +11,8 @@ Q_DECLARE_METATYPE(SX::sx_matrix)
 
 namespace {
 
-SX::sx_color color(uint8_t tag, std::initializer_list<uint8_t> bytes)
-{
-    SX::sx_color c;
-    std::memset(&c, 0, sizeof(c));
-    c.tag = tag;
-    int i = 0;
-    for (uint8_t b : bytes)
-        c.data[i++] = b;
-    return c;
-}
-
-SX::sx_color floatColor(uint8_t tag, std::initializer_list<float> values)
-{
-    SX::sx_color c;
-    std::memset(&c, 0, sizeof(c));
-    c.tag = tag;
-    int i = 0;
-    for (float v : values) {
-        std::memcpy(c.data + 4 * i, &v, sizeof(v));
-        ++i;
-    }
-    return c;
-}
+using Fakes::byteColor;
+using Fakes::floatColor;
 
 // What a default debug stream writes for the values, as a log line would show it.
 template <class... T>
@@ -74,20 +53,20 @@ void TestSxPrinters::colors_data()
     const auto row = [](const char* name, const sx_color& c, const char* expected) {
         QTest::newRow(name) << Debug::colorToString(c) << expected;
     };
-    row("grey", color(color_i_g, {128}), "color_i_g(g:128)");
-    row("rgb", color(color_ti_rgb, {255, 0, 0}), "color_ti_rgb(r:255, g:0, b:0)");
-    row("rgba", color(color_ti_rgba, {1, 2, 3, 255}), "color_ti_rgba(r:1, g:2, b:3, a:255)");
-    row("cmyk", color(color_ti_cmyk, {10, 20, 30, 40}), "color_ti_cmyk(c:10, m:20, y:30, k:40)");
+    row("grey", byteColor(color_i_g, {128}), "color_i_g(g:128)");
+    row("rgb", byteColor(color_ti_rgb, {255, 0, 0}), "color_ti_rgb(r:255, g:0, b:0)");
+    row("rgba", byteColor(color_ti_rgba, {1, 2, 3, 255}), "color_ti_rgba(r:1, g:2, b:3, a:255)");
+    row("cmyk", byteColor(color_ti_cmyk, {10, 20, 30, 40}), "color_ti_cmyk(c:10, m:20, y:30, k:40)");
     row("grey float", floatColor(color_tf_g, {0.5f}), "color_tf_g(g:0.5)");
     row("rgb float", floatColor(color_tf_rgb, {1.0f, 0.1f, 0.0f}), "color_tf_rgb(r:1, g:0.1, b:0)");
     row("rgba float", floatColor(color_tf_rgba, {0.25f, 0.5f, 0.75f, 1e-7f}),
         "color_tf_rgba(r:0.25, g:0.5, b:0.75, a:1e-07)");
     row("cmyk float", floatColor(color_f_cmyk, {0.0f, 0.333333f, 1.0f, 0.125f}),
         "color_f_cmyk(c:0, m:0.333333, y:1, k:0.125)");
-    row("tag 0", color(0, {1, 2, 3}), "color(none)");
-    row("tag 5", color(5, {1, 2, 3}), "color(none)");
+    row("tag 0", byteColor(0, {1, 2, 3}), "color(none)");
+    row("tag 5", byteColor(5, {1, 2, 3}), "color(none)");
     QTest::newRow("null") << Debug::colorToString(static_cast<const sx_color*>(nullptr)) << "sx_color(null)";
-    const sx_color red = color(color_ti_rgb, {255, 0, 0});
+    const sx_color red = byteColor(color_ti_rgb, {255, 0, 0});
     QTest::newRow("pointer") << Debug::colorToString(&red) << "color_ti_rgb(r:255, g:0, b:0)";
 }
 
@@ -143,7 +122,7 @@ void TestSxPrinters::streamWritesThePrinterText()
              QStringLiteral("tool_pc_ht(ht_entire_rect|ht_sel_page) rot_270 "));
     QCOMPARE(streamed(sx_point{0.5, 2}, sx_rect{1, 2, 3, 4}, sx_size{1, 2}),
              QStringLiteral("point(0.5; 2) rect(1;2 3x4) size(1x2) "));
-    const sx_color grey = color(color_i_g, {7});
+    const sx_color grey = byteColor(color_i_g, {7});
     QCOMPARE(streamed(grey, &grey, static_cast<const sx_color*>(nullptr)),
              QStringLiteral("color_i_g(g:7) color_i_g(g:7) sx_color(null) "));
 }
