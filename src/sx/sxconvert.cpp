@@ -2,6 +2,11 @@
 
 #include "sxptr.h"
 
+#include <sx/sxcontent.h>
+
+#include <QVector>
+
+#include <cmath>
 #include <cstring>
 
 namespace SX {
@@ -77,6 +82,80 @@ sx_color fromQColorRgba(const QColor& color)
     result.data[1] = uint8_t(color.green());
     result.data[2] = uint8_t(color.blue());
     result.data[3] = uint8_t(color.alpha());
+    return result;
+}
+
+QBrush toQBrush(Content::IBrush* brush)
+{
+    if (!brush)
+        return QBrush(Qt::NoBrush);
+    if (brush->get_BrushType() == brush_type_solid)
+        return QBrush(toQColor(brush->get_Color()));
+    return QBrush();
+}
+
+namespace {
+
+// The engine's dash lengths alternate on and off from the start, with the phase as the offset
+// into the pattern. Qt wants an even count and measures in pen widths. Empty when Qt cannot draw
+// the pattern (negative or non-finite lengths, nothing but zeros).
+QVector<qreal> dashPattern(Content::IDashStyle* dashStyle, qreal unit, qreal* offset)
+{
+    QVector<qreal> pattern;
+    if (!dashStyle)
+        return pattern;
+    const unsigned count = dashStyle->get_Count();
+    qreal total = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        const qreal length = dashStyle->GetDash(i);
+        if (!std::isfinite(length) || length < 0)
+            return QVector<qreal>();
+        total += length;
+        pattern << length / unit;
+    }
+    if (pattern.isEmpty() || !(total > 0))
+        return QVector<qreal>();
+    if (pattern.size() % 2)
+        pattern += QVector<qreal>(pattern); // [3] means 3 on, 3 off
+    const qreal phase = dashStyle->get_Phase();
+    *offset = std::isfinite(phase) ? phase / unit : 0;
+    return pattern;
+}
+
+} // namespace
+
+QPen toQPen(Content::IPen* pen)
+{
+    QPen result;
+    if (!pen) {
+        result.setWidth(0);
+        return result;
+    }
+    const double width = pen->get_Width();
+    result.setWidthF(width);
+    result.setMiterLimit(pen->get_MiterLimit());
+    switch (pen->get_LineCap()) {
+    case line_cap_butt: result.setCapStyle(Qt::FlatCap); break;
+    case line_cap_round: result.setCapStyle(Qt::RoundCap); break;
+    case line_cap_square: result.setCapStyle(Qt::SquareCap); break;
+    default: break;
+    }
+    switch (pen->get_LineJoin()) {
+    case line_join_miter: result.setJoinStyle(Qt::MiterJoin); break;
+    case line_join_round: result.setJoinStyle(Qt::RoundJoin); break;
+    case line_join_bevel: result.setJoinStyle(Qt::BevelJoin); break;
+    default: break;
+    }
+    // A zero-width pen draws one device pixel wide, and Qt measures its dashes in that.
+    const qreal unit = width > 0 && std::isfinite(width) ? width : 1.0;
+    qreal offset = 0;
+    const QVector<qreal> pattern = dashPattern(pen->get_DashStyle(), unit, &offset);
+    if (pattern.isEmpty()) {
+        result.setStyle(Qt::SolidLine);
+    } else {
+        result.setDashPattern(pattern);
+        result.setDashOffset(offset);
+    }
     return result;
 }
 

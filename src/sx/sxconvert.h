@@ -4,8 +4,10 @@
 #include <sx/sxbase.h>
 #include <sx/sxenums.h>
 
+#include <QBrush>
 #include <QColor>
 #include <QDateTime>
+#include <QPen>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -15,6 +17,11 @@
 #include <QString>
 
 namespace SX {
+
+namespace Content {
+struct IBrush;
+struct IPen;
+} // namespace Content
 
 // Engine strings. toQString takes over the one reference it is given and releases it, also when
 // the text is empty or reading it throws; null gives an empty text. fromWChars only reads a text
@@ -32,6 +39,12 @@ QColor toQColor(const sx_color* color);
 sx_color fromQColor(const QColor& color);
 // Tag 3 (red, green, blue, alpha).
 sx_color fromQColorRgba(const QColor& color);
+
+// Null gives no fill; a solid brush its colour; gradients, images and patterns a default QBrush.
+QBrush toQBrush(Content::IBrush* brush);
+// Null gives a default QPen of width 0. Dash lengths are taken in on/off order and, like the phase,
+// measured in pen widths as Qt expects; a pattern Qt cannot draw gives a solid line.
+QPen toQPen(Content::IPen* pen);
 
 // Day of week and milliseconds are ignored.
 QDateTime toQDateTime(const sx_date& date);

@@ -9,6 +9,26 @@
 #include <QString>
 
 namespace SX {
+
+namespace PDF {
+struct IDocument;
+struct IFont;
+} // namespace PDF
+namespace Content {
+struct IBrush;
+struct IDashStyle;
+struct IPen;
+struct IPath;
+struct IFigure;
+struct ISegment;
+struct ITextStyle;
+} // namespace Content
+namespace Graphics {
+struct IBitmapData;
+struct IRegion;
+struct IPointsArray;
+} // namespace Graphics
+
 namespace Debug {
 
 // The name of the exception's error code; "SxNullException" for null.
@@ -73,6 +93,20 @@ QString rectToString(const sx_rect& rect);
 QString sizeToString(const sx_size& size);
 QString quadToString(const sx_quad& quad);
 QString matrixToString(const sx_matrix& matrix);
+
+// Texts of engine objects, read through their getters; a null object gives a fixed null text.
+QString documentToString(PDF::IDocument* document);
+QString bitmapToString(Graphics::IBitmapData* bitmap);
+QString brushToString(Content::IBrush* brush);
+QString dashStyleToString(Content::IDashStyle* dashStyle);
+QString penToString(Content::IPen* pen);
+QString fontToString(PDF::IFont* font);
+QString textStyleToString(Content::ITextStyle* style);
+QString pathToString(Content::IPath* path);
+QString figureToString(Content::IFigure* figure);
+QString segmentToString(Content::ISegment* segment);
+QString regionToString(Graphics::IRegion* region);
+QString pointsArrayToString(Graphics::IPointsArray* points);
 
 } // namespace Debug
 } // namespace SX

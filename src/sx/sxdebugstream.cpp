@@ -115,10 +115,34 @@ QDebug operator<<(QDebug dbg, ObjPtr<IString> str)
     });
 }
 
+#define SX_OBJECT_OPERATOR(Type, function)                                                                   \
+    QDebug operator<<(QDebug dbg, Type* object)                                                              \
+    {                                                                                                        \
+        return writeText(dbg, [object] { return Debug::function(object); });                                \
+    }
+
 namespace PDF {
 SX_NAME_OPERATOR(annot_type, annotTypeToString)
 SX_NAME_OPERATOR(AnnotTypes, annotTypesToString)
+SX_OBJECT_OPERATOR(IDocument, documentToString)
+SX_OBJECT_OPERATOR(IFont, fontToString)
 } // namespace PDF
+
+namespace Content {
+SX_OBJECT_OPERATOR(IBrush, brushToString)
+SX_OBJECT_OPERATOR(IDashStyle, dashStyleToString)
+SX_OBJECT_OPERATOR(IPen, penToString)
+SX_OBJECT_OPERATOR(IPath, pathToString)
+SX_OBJECT_OPERATOR(IFigure, figureToString)
+SX_OBJECT_OPERATOR(ISegment, segmentToString)
+SX_OBJECT_OPERATOR(ITextStyle, textStyleToString)
+} // namespace Content
+
+namespace Graphics {
+SX_OBJECT_OPERATOR(IBitmapData, bitmapToString)
+SX_OBJECT_OPERATOR(IRegion, regionToString)
+SX_OBJECT_OPERATOR(IPointsArray, pointsArrayToString)
+} // namespace Graphics
 
 namespace Viewer {
 SX_NAME_OPERATOR(tool_mode, toolModeToString)
@@ -126,6 +150,7 @@ SX_NAME_OPERATOR(tool_pc_mode, toolPcModeToString)
 } // namespace Viewer
 
 #undef SX_NAME_OPERATOR
+#undef SX_OBJECT_OPERATOR
 
 } // namespace SX
 

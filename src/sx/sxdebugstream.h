@@ -2,6 +2,7 @@
 // QDebug stream operators for engine values. Each writes exactly the text of its printer in
 // sxdebug.h, never quoted and without inserted spaces, and leaves the stream's settings as they were.
 
+#include "sxdebug.h"
 #include "sxflags.h"
 #include "sxptr.h"
 
@@ -65,10 +66,30 @@ QDebug operator<<(QDebug dbg, IException* exception);
 // The text; the caller's reference stays as it was.
 QDebug operator<<(QDebug dbg, ObjPtr<IString> str);
 
+// Engine objects, by pointer; null writes the printer's null text. Each sits in the namespace of
+// its interface, where argument-dependent lookup finds it.
 namespace PDF {
 QDebug operator<<(QDebug dbg, annot_type value);
 QDebug operator<<(QDebug dbg, AnnotTypes flags);
+QDebug operator<<(QDebug dbg, IDocument* document);
+QDebug operator<<(QDebug dbg, IFont* font);
 } // namespace PDF
+
+namespace Content {
+QDebug operator<<(QDebug dbg, IBrush* brush);
+QDebug operator<<(QDebug dbg, IDashStyle* dashStyle);
+QDebug operator<<(QDebug dbg, IPen* pen);
+QDebug operator<<(QDebug dbg, IPath* path);
+QDebug operator<<(QDebug dbg, IFigure* figure);
+QDebug operator<<(QDebug dbg, ISegment* segment);
+QDebug operator<<(QDebug dbg, ITextStyle* style);
+} // namespace Content
+
+namespace Graphics {
+QDebug operator<<(QDebug dbg, IBitmapData* bitmap);
+QDebug operator<<(QDebug dbg, IRegion* region);
+QDebug operator<<(QDebug dbg, IPointsArray* points);
+} // namespace Graphics
 
 namespace Viewer {
 QDebug operator<<(QDebug dbg, tool_mode value);

@@ -3,11 +3,15 @@
 
 #include <QtTest>
 
+#include <QImage>
+#include <QPainter>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 Q_DECLARE_METATYPE(SX::sx_color)
+Q_DECLARE_METATYPE(std::vector<double>)
 
 namespace {
 
@@ -39,6 +43,13 @@ private slots:
     void equality();
     void alignments_data();
     void alignments();
+    void brushes();
+    void penStyles_data();
+    void penStyles();
+    void penDashes_data();
+    void penDashes();
+    void nullPen();
+    void dashedPenDrawsTheEnginePattern();
 };
 
 void TestSxConvert::colorToQt_data()
@@ -277,6 +288,123 @@ void TestSxConvert::alignments()
                                    : alignment;
     QCOMPARE(SX::toQtAlignment(content), back);
     QCOMPARE(SX::xhtmlAlignmentToQt(xhtml), back);
+}
+
+void TestSxConvert::brushes()
+{
+    using namespace SX;
+    QCOMPARE(toQBrush(nullptr).style(), Qt::NoBrush);
+
+    const sx_color green = byteColor(color_ti_rgb, {0, 128, 0});
+    Fakes::Brush solid(brush_type_solid, 0.5, &green);
+    const QBrush brush = toQBrush(&solid);
+    QCOMPARE(brush.style(), Qt::SolidPattern);
+    QCOMPARE(brush.color(), QColor(0, 128, 0));
+
+    Fakes::Brush solidNoColour(brush_type_solid, 1.0);
+    QCOMPARE(toQBrush(&solidNoColour).style(), Qt::SolidPattern);
+    QVERIFY(!toQBrush(&solidNoColour).color().isValid());
+
+    for (int type : {int(brush_type_lgradient), int(brush_type_rgradient), int(brush_type_image),
+                     int(brush_type_pattern), 0}) {
+        Fakes::Brush other(type, 1.0, &green);
+        QCOMPARE(toQBrush(&other), QBrush());
+    }
+}
+
+void TestSxConvert::penStyles_data()
+{
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<int>("join");
+    QTest::addColumn<int>("qtCap");
+    QTest::addColumn<int>("qtJoin");
+    QTest::newRow("butt miter") << 0 << 0 << int(Qt::FlatCap) << int(Qt::MiterJoin);
+    QTest::newRow("round round") << 1 << 1 << int(Qt::RoundCap) << int(Qt::RoundJoin);
+    QTest::newRow("square bevel") << 2 << 2 << int(Qt::SquareCap) << int(Qt::BevelJoin);
+    // Values outside the tables leave Qt's defaults.
+    QTest::newRow("unknown") << 3 << -1 << int(QPen().capStyle()) << int(QPen().joinStyle());
+}
+
+void TestSxConvert::penStyles()
+{
+    QFETCH(int, cap);
+    QFETCH(int, join);
+    QFETCH(int, qtCap);
+    QFETCH(int, qtJoin);
+    Fakes::Pen pen(2.5, cap, join, 7);
+    const QPen result = SX::toQPen(&pen);
+    QCOMPARE(result.widthF(), 2.5);
+    QCOMPARE(result.miterLimit(), 7.0);
+    QCOMPARE(int(result.capStyle()), qtCap);
+    QCOMPARE(int(result.joinStyle()), qtJoin);
+    QCOMPARE(result.style(), Qt::SolidLine);
+}
+
+void TestSxConvert::penDashes_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<std::vector<double>>("dashes");
+    QTest::addColumn<double>("phase");
+    QTest::addColumn<QVector<qreal>>("pattern");
+    QTest::addColumn<double>("offset");
+    // The lengths alternate on and off; the phase is the offset into them, both in pen widths.
+    QTest::newRow("3 on 1 off") << 1.0 << std::vector<double>{3, 1} << 0.0 << QVector<qreal>{3, 1} << 0.0;
+    QTest::newRow("scaled by width") << 2.0 << std::vector<double>{3, 1} << 2.0 << QVector<qreal>{1.5, 0.5} << 1.0;
+    QTest::newRow("odd count repeats") << 1.0 << std::vector<double>{3} << 0.0 << QVector<qreal>{3, 3} << 0.0;
+    QTest::newRow("three lengths") << 1.0 << std::vector<double>{2, 1, 4} << 1.0
+                                   << QVector<qreal>{2, 1, 4, 2, 1, 4} << 1.0;
+    QTest::newRow("hairline") << 0.0 << std::vector<double>{4, 2} << 1.0 << QVector<qreal>{4, 2} << 1.0;
+    QTest::newRow("dots") << 1.0 << std::vector<double>{0, 2} << 0.0 << QVector<qreal>{0, 2} << 0.0;
+    // Patterns that cannot be drawn as dashes give a solid line.
+    QTest::newRow("no dashes") << 1.0 << std::vector<double>{} << 3.0 << QVector<qreal>{} << 0.0;
+    QTest::newRow("all zero") << 1.0 << std::vector<double>{0, 0} << 0.0 << QVector<qreal>{} << 0.0;
+    QTest::newRow("negative") << 1.0 << std::vector<double>{3, -1} << 0.0 << QVector<qreal>{} << 0.0;
+    QTest::newRow("infinite") << 1.0 << std::vector<double>{qInf(), 1} << 0.0 << QVector<qreal>{} << 0.0;
+}
+
+void TestSxConvert::penDashes()
+{
+    QFETCH(double, width);
+    QFETCH(std::vector<double>, dashes);
+    QFETCH(double, phase);
+    QFETCH(QVector<qreal>, pattern);
+    QFETCH(double, offset);
+    Fakes::DashStyle dashStyle(dashes, phase);
+    Fakes::Pen pen(width, SX::line_cap_butt, SX::line_join_miter, 10, &dashStyle);
+    const QPen result = SX::toQPen(&pen);
+    if (pattern.isEmpty()) {
+        QCOMPARE(result.style(), Qt::SolidLine);
+    } else {
+        QCOMPARE(result.style(), Qt::CustomDashLine);
+        QCOMPARE(result.dashPattern(), pattern);
+        QCOMPARE(result.dashOffset(), offset);
+    }
+}
+
+void TestSxConvert::nullPen()
+{
+    const QPen pen = SX::toQPen(nullptr);
+    QCOMPARE(pen.widthF(), 0.0);
+    QCOMPARE(pen.style(), Qt::SolidLine);
+    QCOMPARE(pen.color(), QPen().color());
+}
+
+void TestSxConvert::dashedPenDrawsTheEnginePattern()
+{
+    // 6 units on, 2 off, starting 1 unit into the pattern, with a pen 2 units wide.
+    Fakes::DashStyle dashStyle({6, 2}, 1);
+    Fakes::Pen pen(2, SX::line_cap_butt, SX::line_join_miter, 10, &dashStyle);
+    QImage image(40, 10, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setPen(SX::toQPen(&pen));
+        painter.drawLine(QPointF(0, 5), QPointF(40, 5));
+    }
+    QString runs;
+    for (int x = 0; x < 40; ++x)
+        runs += image.pixelColor(x, 5) == Qt::white ? QLatin1Char('.') : QLatin1Char('#');
+    QCOMPARE(runs, QStringLiteral("#####..######..######..######..######..#"));
 }
 
 QTEST_APPLESS_MAIN(TestSxConvert)

@@ -43,6 +43,13 @@ private slots:
     void streamResetsNumberFormat();
     void streamedObjects();
     void streamedStringKeepsItsReference();
+    void paints();
+    void segments_data();
+    void segments();
+    void paths();
+    void fontsAndTextStyles();
+    void regionsPointsBitmapsDocuments();
+    void streamedEngineObjects();
 };
 
 void TestSxPrinters::colors_data()
@@ -168,6 +175,171 @@ void TestSxPrinters::streamedStringKeepsItsReference()
         QCOMPARE(streamed(SX::ObjPtr<SX::IString>()), QStringLiteral(" "));
     }
     QCOMPARE(text.refs, 0ul);
+}
+
+void TestSxPrinters::paints()
+{
+    using namespace SX;
+    const sx_color red = byteColor(color_ti_rgb, {255, 0, 0});
+    Fakes::Brush gradient(brush_type_lgradient, 1.0, &red);
+    QCOMPARE(Debug::brushToString(&gradient), QStringLiteral("brush(brush_type_lgradient, opacity: 1, )"));
+    Fakes::Brush solidNoColour(brush_type_solid, 0.5);
+    QCOMPARE(Debug::brushToString(&solidNoColour), QStringLiteral("brush(brush_type_solid, opacity: 0.5, )"));
+    Fakes::Brush solid(brush_type_solid, 0.25, &red);
+    QCOMPARE(Debug::brushToString(&solid),
+             QStringLiteral("brush(brush_type_solid, opacity: 0.25, color_ti_rgb(r:255, g:0, b:0))"));
+    Fakes::Brush odd(9, 1.0);
+    QCOMPARE(Debug::brushToString(&odd), QStringLiteral("brush(brush_type_invalid(9), opacity: 1, )"));
+    QCOMPARE(Debug::brushToString(nullptr), QStringLiteral("brush(null)"));
+
+    Fakes::DashStyle dashes({3, 1}, 0);
+    QCOMPARE(Debug::dashStyleToString(&dashes), QStringLiteral("dashStyle(count: 2, phase: 0, dashes(3, 1)"));
+    Fakes::DashStyle none({}, 0);
+    QCOMPARE(Debug::dashStyleToString(&none), QStringLiteral("dashStyle(count: 0, phase: 0, dashes()"));
+    QCOMPARE(Debug::dashStyleToString(nullptr), QStringLiteral("dashStyle(null)"));
+
+    Fakes::Pen pen(1.5, line_cap_round, 9, 10, &dashes);
+    QCOMPARE(Debug::penToString(&pen), QStringLiteral("pen(width: 1.5, line_cap_round, line_join_invalid(9), "
+                                                      "miter_limit: 10, dashStyle(count: 2, phase: 0, dashes(3, 1))"));
+    Fakes::Pen solidPen(0, line_cap_butt, line_join_bevel, 4);
+    QCOMPARE(Debug::penToString(&solidPen),
+             QStringLiteral("pen(width: 0, line_cap_butt, line_join_bevel, miter_limit: 4, dashStyle(null))"));
+    QCOMPARE(Debug::penToString(nullptr), QStringLiteral("pen(null)"));
+}
+
+void TestSxPrinters::segments_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("line") << 1 << "line{1, 2}";
+    QTest::newRow("sline") << 2 << "sline{(1, 2) (3.5, 4)}";
+    QTest::newRow("bezier") << 3 << "bezier{(1, 2) (3.5, 4) (5, -6)}";
+    QTest::newRow("qbezier") << 4 << "qbezier{(1, 2) (3.5, 4)}";
+    QTest::newRow("arc") << 5 << "arc{pt(1, 2) sz(10x20) rot() large sweep";
+    QTest::newRow("type 0") << 0 << "";
+    QTest::newRow("type 6") << 6 << "";
+}
+
+void TestSxPrinters::segments()
+{
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    Fakes::Segment segment(type, {{1, 2}, {3.5, 4}, {5, -6}});
+    segment.arcRadii = {10, 20};
+    segment.arcRotation = 45;
+    segment.arcLarge = true;
+    segment.arcSweep = true;
+    QCOMPARE(SX::Debug::segmentToString(&segment), text);
+}
+
+void TestSxPrinters::paths()
+{
+    using namespace SX;
+    Fakes::Segment line(segment_type_line, {{10, 0}});
+    Fakes::Segment arc(segment_type_arc, {{5, 5}});
+    arc.arcRadii = {2, 3};
+    arc.arcSweep = true;
+    Fakes::Figure open(fig_line, false, false, {0, 0}, {&line});
+    Fakes::Figure closed(fig_complex, true, true, {1, 1}, {&line, &arc});
+    QCOMPARE(Debug::figureToString(&closed),
+             QStringLiteral("fig_complex{closed filled from: point(1; 1) line{10, 0}, arc{pt(5, 5) sz(2x3) rot() sweep}"));
+    QCOMPARE(Debug::figureToString(nullptr), QStringLiteral("IFigure(null)"));
+    QCOMPARE(Debug::segmentToString(nullptr), QStringLiteral("ISegment(null)"));
+
+    Fakes::Path single(1, {0, 0, 10, 0.5}, {&open});
+    QCOMPARE(Debug::pathToString(&single),
+             QStringLiteral("nonzero bbox(0,0 10x0.5) fig_line{open no-fill from: point(0; 0) line{10, 0}}"));
+    Fakes::Path two(0, {1, 2, 3, 4}, {&open, &open});
+    QCOMPARE(Debug::pathToString(&two),
+             QStringLiteral("evenodd bbox(1,2 3x4) items(2) fig_line{open no-fill from: point(0; 0) line{10, 0}}; "
+                            "fig_line{open no-fill from: point(0; 0) line{10, 0}}"));
+    Fakes::Path empty(0, {0, 0, 0, 0}, {});
+    QCOMPARE(Debug::pathToString(&empty), QStringLiteral("evenodd bbox(0,0 0x0) items(0) "));
+    QCOMPARE(Debug::pathToString(nullptr), QStringLiteral("IPath(null)"));
+}
+
+void TestSxPrinters::fontsAndTextStyles()
+{
+    using namespace SX;
+    Fakes::StringSource strings;
+    Fakes::Font font(&strings);
+    QCOMPARE(Debug::fontToString(&font),
+             QStringLiteral("PDF::IFont(") + Debug::hexString(static_cast<const void*>(&font))
+                 + QStringLiteral(", ps: Helvetica, local: Nimbus Sans, enc: WinAnsiEncoding, emb: 0, subset: 1, "
+                                  "symb: 0, style: FontSynthStyleBold)"));
+    QCOMPARE(strings.alive, 0); // every name released after use
+    QCOMPARE(Debug::fontToString(nullptr), QStringLiteral("PDF::IFont(null)"));
+
+    Fakes::FontDescription description(&strings);
+    description.family = L"Odd %2 Family"; // texts from documents are not placeholders
+    Fakes::Brush fill(brush_type_solid, 1.0);
+    Fakes::Pen pen(1, line_cap_square, line_join_round, 10);
+    const sx_color blue = byteColor(color_ti_rgb, {0, 0, 255});
+    Fakes::TextStyle style;
+    style.description = &description;
+    style.color = &blue;
+    style.fill = &fill;
+    style.pen = &pen;
+    const QString address = Debug::hexString(static_cast<const void*>(&style));
+    QCOMPARE(Debug::textStyleToString(&style),
+             address + QStringLiteral(", Family: Odd %2 Family, PS: NotoSans-Bold, weight: 700, italic: 0, stretch: 5, "
+                                      "size: 12, letterStretch: 1, rise:-2, letterSpacing: 0.5, wordSpacing: 0, "
+                                      "leading: 14.4, RTL: 1, vertical: 0, color: #0000ff, "
+                                      "fill: {brush(brush_type_solid, opacity: 1, )}, brush{brush(null)}, "
+                                      "pen{pen(width: 1, line_cap_square, line_join_round, miter_limit: 10, "
+                                      "dashStyle(null))}"));
+    QCOMPARE(strings.alive, 0);
+
+    // A missing colour shows as the name of an invalid QColor.
+    style.color = nullptr;
+    QVERIFY(Debug::textStyleToString(&style).contains(QStringLiteral(", color: #000000, ")));
+    QCOMPARE(Debug::textStyleToString(nullptr), QStringLiteral("ITextStyle{null}"));
+}
+
+void TestSxPrinters::regionsPointsBitmapsDocuments()
+{
+    using namespace SX;
+    const sx_quad q1{{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+    const sx_quad q2{{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    Fakes::Region one({q1});
+    QCOMPARE(Debug::regionToString(&one),
+             QStringLiteral("region(bbox: rect(0;0 10x20) quad({1, 2}, {3, 4}, {5, 6}, {7, 8}))"));
+    Fakes::Region two({q1, q2});
+    QCOMPARE(Debug::regionToString(&two),
+             QStringLiteral("region(bbox: rect(0;0 10x20), quads count: 2 quad({1, 2}, {3, 4}, {5, 6}, {7, 8}) "
+                            "quad({0, 0}, {1, 0}, {0, 1}, {1, 1}))"));
+    Fakes::Region none({});
+    QCOMPARE(Debug::regionToString(&none), QStringLiteral("region(bbox: rect(0;0 10x20))"));
+    QCOMPARE(Debug::regionToString(nullptr), QStringLiteral("region{(null)"));
+
+    Fakes::PointsArray single({{1.5, 2}});
+    QCOMPARE(Debug::pointsArrayToString(&single), QStringLiteral("pointsArray( point(1.5; 2))"));
+    Fakes::PointsArray pair({{1, 2}, {3, 4}});
+    QCOMPARE(Debug::pointsArrayToString(&pair), QStringLiteral("pointsArray(count: 2 point(1; 2) point(3; 4))"));
+    QCOMPARE(Debug::pointsArrayToString(nullptr), QStringLiteral("pointsArray(null)"));
+
+    Fakes::Bitmap bitmap;
+    QCOMPARE(Debug::bitmapToString(&bitmap), QStringLiteral("bitmap(size: 200x100, dpi: 72.5, PixelFormat_RGBA(0x0448))"));
+    QCOMPARE(Debug::bitmapToString(nullptr), QStringLiteral("bitmap(null)"));
+
+    Fakes::Document document;
+    QCOMPARE(Debug::documentToString(&document), QStringLiteral("IDocument(/tmp/a %1 b.pdf)"));
+    QCOMPARE(Debug::documentToString(nullptr), QStringLiteral("IDocument(null)"));
+}
+
+void TestSxPrinters::streamedEngineObjects()
+{
+    using namespace SX;
+    Fakes::Pen pen(2, line_cap_butt, line_join_miter, 10);
+    Content::IPen* penPtr = &pen;
+    const ObjPtr<Content::IPen> held(penPtr);
+    pen.refs = 2; // the holder's own reference
+    Fakes::Document document;
+    QCOMPARE(streamed(penPtr, static_cast<Content::IBrush*>(nullptr), static_cast<PDF::IDocument*>(&document)),
+             QStringLiteral("pen(width: 2, line_cap_butt, line_join_miter, miter_limit: 10, dashStyle(null)) "
+                            "brush(null) IDocument(/tmp/a %1 b.pdf) "));
+    QCOMPARE(streamed(held), streamed(penPtr));
+    QCOMPARE(pen.refs, 2ul);
 }
 
 QTEST_APPLESS_MAIN(TestSxPrinters)
