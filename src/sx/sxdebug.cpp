@@ -43,43 +43,38 @@ QString fixed2(double value)
 
 QString colorToString(const sx_color& color)
 {
-    const uint8_t* b = color.data;
-    switch (color.tag) {
-    case color_i_g: return QStringLiteral("color_i_g(g:%1)").arg(int(b[0]));
-    case color_ti_rgb:
-        return QStringLiteral("color_ti_rgb(r:%1, g:%2, b:%3)").arg(int(b[0])).arg(int(b[1])).arg(int(b[2]));
-    case color_ti_rgba:
-        return QStringLiteral("color_ti_rgba(r:%1, g:%2, b:%3, a:%4)")
-            .arg(int(b[0]))
-            .arg(int(b[1]))
-            .arg(int(b[2]))
-            .arg(int(b[3]));
-    case color_ti_cmyk:
-        return QStringLiteral("color_ti_cmyk(c:%1, m:%2, y:%3, k:%4)")
-            .arg(int(b[0]))
-            .arg(int(b[1]))
-            .arg(int(b[2]))
-            .arg(int(b[3]));
-    case color_tf_g: return QStringLiteral("color_tf_g(g:%1)").arg(double(colorChannelF(color, 0)));
-    case color_tf_rgb:
-        return QStringLiteral("color_tf_rgb(r:%1, g:%2, b:%3)")
-            .arg(double(colorChannelF(color, 0)))
-            .arg(double(colorChannelF(color, 1)))
-            .arg(double(colorChannelF(color, 2)));
-    case color_tf_rgba:
-        return QStringLiteral("color_tf_rgba(r:%1, g:%2, b:%3, a:%4)")
-            .arg(double(colorChannelF(color, 0)))
-            .arg(double(colorChannelF(color, 1)))
-            .arg(double(colorChannelF(color, 2)))
-            .arg(double(colorChannelF(color, 3)));
-    case color_f_cmyk:
-        return QStringLiteral("color_f_cmyk(c:%1, m:%2, y:%3, k:%4)")
-            .arg(double(colorChannelF(color, 0)))
-            .arg(double(colorChannelF(color, 1)))
-            .arg(double(colorChannelF(color, 2)))
-            .arg(double(colorChannelF(color, 3)));
-    default: return QStringLiteral("color(none)");
+    struct Kind {
+        uint8_t tag;
+        const char* name;
+        const char* channels; // one letter per channel
+        bool isFloat;
+    };
+    static const Kind kinds[] = {
+        {color_i_g, "color_i_g", "g", false},
+        {color_ti_rgb, "color_ti_rgb", "rgb", false},
+        {color_ti_rgba, "color_ti_rgba", "rgba", false},
+        {color_ti_cmyk, "color_ti_cmyk", "cmyk", false},
+        {color_tf_g, "color_tf_g", "g", true},
+        {color_tf_rgb, "color_tf_rgb", "rgb", true},
+        {color_tf_rgba, "color_tf_rgba", "rgba", true},
+        {color_f_cmyk, "color_f_cmyk", "cmyk", true},
+    };
+    for (const Kind& kind : kinds) {
+        if (kind.tag != color.tag)
+            continue;
+        QString text = QLatin1String(kind.name) + QLatin1Char('(');
+        for (int i = 0; kind.channels[i]; ++i) {
+            if (i)
+                text += QStringLiteral(", ");
+            text += QLatin1Char(kind.channels[i]);
+            text += QLatin1Char(':');
+            // Bytes as integers 0 to 255, floats in the general number form.
+            text += kind.isFloat ? QStringLiteral("%1").arg(double(colorChannelF(color, i)))
+                                 : QString::number(color.data[i]);
+        }
+        return text + QLatin1Char(')');
     }
+    return QStringLiteral("color(none)");
 }
 
 QString colorToString(const sx_color* color)
