@@ -48,6 +48,16 @@ QColor toQColor(const sx_color& color)
 {
     const uint8_t* b = color.data;
     const auto f = [&color](int i) { return qreal(colorChannelF(color, i)); };
+    // Qt's range checks let NaN through into its integer rounding; such a colour is no colour.
+    const auto finite = [&f](int count) {
+        for (int i = 0; i < count; ++i)
+            if (!std::isfinite(f(i)))
+                return false;
+        return true;
+    };
+    const int floats = color.tag == color_tf_g ? 1 : color.tag == color_tf_rgb ? 3 : 4;
+    if (color.tag >= color_tf_g && color.tag <= color_f_cmyk && !finite(floats))
+        return QColor();
     switch (color.tag) {
     case color_i_g: return QColor(b[0], b[0], b[0], 255);
     case color_ti_rgb: return QColor(b[0], b[1], b[2], 255);

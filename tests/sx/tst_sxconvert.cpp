@@ -69,6 +69,12 @@ void TestSxConvert::colorToQt_data()
                                  << QColor::fromCmykF(0.1f, 0.2f, 0.3f, 0.4f, 1.0);
     QTest::newRow("no colour") << byteColor(color_none, {1, 2, 3}) << QColor();
     QTest::newRow("unknown tag 5") << byteColor(5, {1, 2, 3}) << QColor();
+    QTest::newRow("nan float") << floatColor(color_tf_rgb, {0.5f, std::numeric_limits<float>::quiet_NaN(), 0.5f})
+                               << QColor();
+    // The fourth float of an RGB colour is not read.
+    QTest::newRow("rgb ignores fourth float")
+        << floatColor(color_tf_rgb, {1.0f, 0.0f, 0.0f, std::numeric_limits<float>::quiet_NaN()})
+        << QColor::fromRgbF(1.0, 0.0, 0.0, 1.0);
     QTest::newRow("unknown tag 37") << floatColor(37, {0.5f, 0.5f, 0.5f}) << QColor();
 }
 
