@@ -122,7 +122,7 @@ QString textStyleToString(Content::ITextStyle* style)
 {
     if (!style)
         return QStringLiteral("ITextStyle{null}");
-    // Built piece by piece: family names come from documents and may hold "%".
+    // Built by appending: family names come from documents and may hold "%".
     QString family;
     QString psName;
     unsigned weight = 0;

@@ -111,7 +111,7 @@ void TestSxConvert::colorFromQt()
     QCOMPARE(int(rgba.tag), int(SX::color_ti_rgba));
     QCOMPARE(SX::toQColor(rgba), translucent);
 
-    // Colours of other specs are written as their RGB values.
+    // Colours of other colour models are written as their RGB values.
     const QColor cmyk = QColor::fromCmyk(0, 255, 255, 0);
     QCOMPARE(SX::toQColor(SX::fromQColor(cmyk)), QColor(255, 0, 0));
 }
