@@ -87,6 +87,9 @@ QPixmap WynIcon::pixmap(qreal devicePixelRatio, const QSize& size, const QColor&
             qWarning() << "Can't find qtIcon for:" << m_path << ", WidgetState:" << state;
         } else {
             result = icon.pixmap(device, QIcon::Normal, QIcon::Off);
+            // QIcon never enlarges; a smaller image would show at a fraction of its size at ratio > 1.
+            if (!result.isNull() && result.size() != device)
+                result = result.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             if (color.isValid()) {
                 QImage image = result.toImage();
                 colorizeImage(image, color);
