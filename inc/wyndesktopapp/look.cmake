@@ -16,3 +16,24 @@ list(APPEND WYN_LOOK_SOURCES
     platform/linux/fontsubstitution.h
     resources/wynui.qrc
 )
+
+# Animators and watchers of the framework look.
+list(APPEND WYN_LOOK_SOURCES
+    animators/wynabstractanimator.cpp
+    animators/wynabstractanimator.h
+    animators/wynhidetotrayanimator.cpp
+    animators/wynhidetotrayanimator.h
+    animators/wynopacityeffect.cpp
+    animators/wynopacityeffect.h
+    animators/wynpropertyanimator.cpp
+    animators/wynpropertyanimator.h
+    animators/wynstylelookup.h
+    animators/wynvisibilityanimatable.cpp
+    animators/wynvisibilityanimatable.h
+    animators/wynwidgetstateanimator.cpp
+    animators/wynwidgetstateanimator.h
+    eventfilters/wynchildwatcher.cpp
+    eventfilters/wynchildwatcher.h
+    eventfilters/wyngeometrywatcher.cpp
+    eventfilters/wyngeometrywatcher.h
+)
