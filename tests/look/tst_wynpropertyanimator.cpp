@@ -51,6 +51,18 @@ WynAnimationParams hoverLike(double start = 0.0, double end = 1.0)
     return {QEasingCurve::OutCubic, 200, QEasingCurve::InCubic, 500, start, end};
 }
 
+// A target whose "value" is animated with the given parameters.
+struct Fixture {
+    explicit Fixture(const WynAnimationParams& params = hoverLike())
+    {
+        animator.setAnimation(&target, "value", params);
+        animation = animationOf(&animator, "value");
+    }
+    Target target;
+    RecordingAnimator animator;
+    QPropertyAnimation* animation = nullptr;
+};
+
 // Lets every running animation of the object reach its end.
 void settle(const QObject* owner)
 {
@@ -88,10 +100,10 @@ private slots:
     // Forward 200 ms reversed at 80 ms (fraction 0.4) onto 500 ms back: continues from 200 ms.
     void reversalKeepsTheFraction()
     {
-        Target target;
-        RecordingAnimator animator;
-        animator.setAnimation(&target, "value", hoverLike());
-        QPropertyAnimation* a = animationOf(&animator, "value");
+        Fixture f;
+        Target& target = f.target;
+        RecordingAnimator& animator = f.animator;
+        QPropertyAnimation* a = f.animation;
         animator.animate("value", true);
         QCOMPARE(a->state(), QAbstractAnimation::Running);
         QCOMPARE(a->duration(), 200);
@@ -119,10 +131,10 @@ private slots:
     // A move without animation lands on the target value and ends the run there, quietly.
     void nonAnimatedMoveEndsTheRun()
     {
-        Target target;
-        RecordingAnimator animator;
-        animator.setAnimation(&target, "value", hoverLike());
-        QPropertyAnimation* a = animationOf(&animator, "value");
+        Fixture f;
+        Target& target = f.target;
+        RecordingAnimator& animator = f.animator;
+        QPropertyAnimation* a = f.animation;
         animator.animate("value", true);
         a->setCurrentTime(100);
         animator.animate("value", false, false);
@@ -140,9 +152,9 @@ private slots:
 
     void nonAnimatedMoveOfAStoppedAnimationWrites()
     {
-        Target target;
-        RecordingAnimator animator;
-        animator.setAnimation(&target, "value", hoverLike());
+        Fixture f;
+        Target& target = f.target;
+        RecordingAnimator& animator = f.animator;
         animator.animate("value", true, false);
         QCOMPARE(target.value(), 1.0);
         QVERIFY(!animator.isAnimating("value"));
@@ -153,10 +165,10 @@ private slots:
 
     void reconfigureWhileRunningBackward()
     {
-        Target target;
-        RecordingAnimator animator;
-        animator.setAnimation(&target, "value", hoverLike());
-        QPropertyAnimation* a = animationOf(&animator, "value");
+        Fixture f;
+        Target& target = f.target;
+        RecordingAnimator& animator = f.animator;
+        QPropertyAnimation* a = f.animation;
         animator.animate("value", true, false);
         animator.animate("value", false);
         a->setCurrentTime(250);
