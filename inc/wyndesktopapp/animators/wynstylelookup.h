@@ -1,0 +1,23 @@
+#pragma once
+// Style values for animators, which may run before the application installs its style: then the
+// framework's own tables answer.
+
+#include "painting/wynstyle.h"
+
+namespace WynStyleLookup {
+
+inline WynAnimationParams animation(int role)
+{
+    if (const WynStyle* style = WynStyle::instance())
+        return style->animation(role);
+    return WynStyle().animation(role);
+}
+
+inline int metric(int role)
+{
+    if (const WynStyle* style = WynStyle::instance())
+        return style->metric(role);
+    return WynStyle().metric(role);
+}
+
+} // namespace WynStyleLookup

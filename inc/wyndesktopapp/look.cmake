@@ -1,0 +1,39 @@
+# Framework look: theme roles, painting functions, icons and the pixmap cache, with the font
+# substitution they rely on. Paths are relative to this folder.
+list(APPEND WYN_LOOK_SOURCES
+    painting/wynanimationparams.h
+    painting/wynicon.cpp
+    painting/wynicon.h
+    painting/wyniconsprovider.cpp
+    painting/wyniconsprovider.h
+    painting/wynpainting.cpp
+    painting/wynpainting.h
+    painting/wynpixmapcache.cpp
+    painting/wynpixmapcache.h
+    painting/wynstyle.cpp
+    painting/wynstyle.h
+    platform/linux/fontsubstitution.cpp
+    platform/linux/fontsubstitution.h
+    resources/wynui.qrc
+)
+
+# Animators and watchers of the framework look.
+list(APPEND WYN_LOOK_SOURCES
+    animators/wynabstractanimator.cpp
+    animators/wynabstractanimator.h
+    animators/wynhidetotrayanimator.cpp
+    animators/wynhidetotrayanimator.h
+    animators/wynopacityeffect.cpp
+    animators/wynopacityeffect.h
+    animators/wynpropertyanimator.cpp
+    animators/wynpropertyanimator.h
+    animators/wynstylelookup.h
+    animators/wynvisibilityanimatable.cpp
+    animators/wynvisibilityanimatable.h
+    animators/wynwidgetstateanimator.cpp
+    animators/wynwidgetstateanimator.h
+    eventfilters/wynchildwatcher.cpp
+    eventfilters/wynchildwatcher.h
+    eventfilters/wyngeometrywatcher.cpp
+    eventfilters/wyngeometrywatcher.h
+)

@@ -1,0 +1,82 @@
+#pragma once
+// The framework's theme: every framework widget asks it for metrics, colours, state colours,
+// margins, sizes, fonts, arrows and animation parameters by numeric role. Roles below 1000 belong to
+// the framework; an unlisted role gives the neutral value of its kind. It also paints flat scroll
+// bars for scroll bars that ask for it and drops focus rectangles and line-edit panels.
+
+#include "painting/wynanimationparams.h"
+#include "painting/wynpainting.h"
+
+#include <QFont>
+#include <QMargins>
+#include <QProxyStyle>
+#include <QSize>
+
+#include <functional>
+
+class QAbstractScrollArea;
+class QScrollBar;
+
+class WynStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    typedef int MetricRole;
+    typedef int FontSizeRole;
+    typedef int SizeRole;
+    typedef int MarginsRole;
+    typedef int ColorRole;
+    typedef int StateColorsRole;
+    typedef int ArrowRole;
+    typedef int AnimationRole;
+
+    enum FontWeight {
+        Regular = 0,
+        Light = 1,
+        Semibold = 2,
+    };
+
+    // Proxies baseStyle (taking ownership of it, as QProxyStyle does); holds no state of its own.
+    explicit WynStyle(QStyle* baseStyle = nullptr);
+    ~WynStyle() override;
+
+    // The program's one style. Until the application registers how to reach it, this is the
+    // application style when that is a WynStyle, else null.
+    static WynStyle* instance();
+    static void setInstanceProvider(std::function<WynStyle*()> provider);
+
+    virtual int metric(MetricRole role) const;
+    virtual qreal fontPointSize(FontSizeRole role) const;
+    virtual QSize size(SizeRole role) const;
+    virtual QMargins margins(MarginsRole role) const;
+    virtual bool isDark() const;
+    virtual QColor textColor() const;
+    virtual QColor color(ColorRole role) const;
+    virtual WynPainting::StateColors stateColors(StateColorsRole role) const;
+    virtual WynPainting::ArrowParams arrow(ArrowRole role) const;
+    virtual WynAnimationParams animation(AnimationRole role) const;
+    virtual qreal fontScale() const;
+    virtual QString sliderStyleSheet(int type) const;
+    virtual QString menuStyleSheet(int type) const;
+
+    // Pixel size from the size role, family from the weight; on Linux the weight is set as well,
+    // because the installed stand-in family cannot carry it in its name.
+    QFont font(int weight, FontSizeRole sizeRole, bool italic = false) const;
+    static int pointsToPixels(qreal points);
+    QColor textColorFor(const QColor& background) const;
+    WynPainting::StateColors textColorsFor(const WynPainting::StateColors& backgroundSet) const;
+
+    static void setScrollBarPaintFlags(QScrollBar* scrollBar, bool customPaint, bool outerMargin);
+    static void setupScrollArea(QAbstractScrollArea* area, bool customPaint, bool outerMargin,
+                                const QColor& background);
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+};
