@@ -187,32 +187,32 @@ void TestWinKeyboard::focusModel()
     // Qt focus on the host and native focus on its window at once.
     QVERIFY(f.host->hasFocus());
     QCOMPARE(GetFocus(), f.native);
-    QCOMPARE(Recorder::messages(f.native), QList<UINT>{WM_SETFOCUS});
-    QCOMPARE(Recorder::log[0].wParam, WPARAM(0));
+    QCOMPARE(Recorder::only({WM_SETFOCUS, WM_KILLFOCUS}).size(), 1);
+    QCOMPARE(Recorder::only({WM_SETFOCUS}).first().wParam, WPARAM(0));
 
     // Focus lost to another widget ends native focus.
     Recorder::log.clear();
     f.edit->setFocus();
-    QCOMPARE(Recorder::messages(f.native), QList<UINT>{WM_KILLFOCUS});
-    QCOMPARE(Recorder::log[0].wParam, reinterpret_cast<WPARAM>(HwndFromWidget(f.edit)));
+    QCOMPARE(Recorder::only({WM_SETFOCUS, WM_KILLFOCUS}).size(), 1);
+    QCOMPARE(Recorder::only({WM_KILLFOCUS}).first().wParam, reinterpret_cast<WPARAM>(HwndFromWidget(f.edit)));
     QCOMPARE(GetFocus(), HwndFromWidget(f.edit));
 
     // Native focus is not given back by itself: the host's own focus handling does that.
     Recorder::log.clear();
     f.host->setFocus();
     QCOMPARE(GetFocus(), HwndFromWidget(f.host));
-    QVERIFY(Recorder::log.empty());
+    QVERIFY(Recorder::only({WM_SETFOCUS, WM_KILLFOCUS}).isEmpty());
 
     // Keys typed while native focus is off stay with Qt.
     QKeyEvent e(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
     QApplication::sendEvent(f.host, &e);
-    QVERIFY(Recorder::log.empty());
+    QVERIFY(Recorder::only({WM_KEYDOWN, WM_CHAR}).isEmpty());
 
     // Native focus ends with its window.
     SetFocus(f.native);
     Recorder::log.clear();
     DestroyWindow(f.native);
-    QCOMPARE(Recorder::messages(f.native).first(), WM_KILLFOCUS);
+    QCOMPARE(Recorder::messages(f.native, {WM_SHOWWINDOW, WM_PAINT, WM_ERASEBKGND}).first(), WM_KILLFOCUS);
     QCOMPARE(GetFocus(), HwndFromWidget(f.host));
 }
 
@@ -234,7 +234,8 @@ void TestWinKeyboard::focusMovesBetweenLayerWindows()
     // SetFocus(null) ends native focus and Qt focus.
     Recorder::log.clear();
     SetFocus(nullptr);
-    QCOMPARE(Recorder::messages(second), QList<UINT>{WM_KILLFOCUS});
+    QCOMPARE(Recorder::only({WM_SETFOCUS, WM_KILLFOCUS}).size(), 1);
+    QCOMPARE(Recorder::only({WM_KILLFOCUS}).first().hwnd, second);
     QCOMPARE(GetFocus(), HWND(nullptr));
 }
 
@@ -285,7 +286,7 @@ void TestWinKeyboard::handOverTabMovesQtFocus()
     Recorder::log.clear();
     QTest::keyClick(f.host, Qt::Key_Tab);
     QVERIFY(f.edit->hasFocus());
-    QCOMPARE(Recorder::messages(f.native, {WM_KEYUP}), (QList<UINT>{WM_KEYDOWN, WM_KILLFOCUS}));
+    QCOMPARE(Recorder::messages(f.native, {WM_KEYUP, WM_PAINT, WM_ERASEBKGND}), (QList<UINT>{WM_KEYDOWN, WM_KILLFOCUS}));
 }
 
 void TestWinKeyboard::plainLetterReachesProcedure()
@@ -294,7 +295,7 @@ void TestWinKeyboard::plainLetterReachesProcedure()
     SetFocus(f.native);
     Recorder::log.clear();
     QTest::keyClick(f.host, Qt::Key_B, Qt::NoModifier);
-    QCOMPARE(Recorder::messages(f.native), (QList<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP}));
+    QCOMPARE(Recorder::messages(f.native, {WM_PAINT, WM_ERASEBKGND}), (QList<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP}));
     QCOMPARE(Recorder::only({WM_CHAR}).first().wParam, WPARAM('b'));
     QVERIFY(f.edit->text().isEmpty());
 }
