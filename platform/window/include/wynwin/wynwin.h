@@ -456,6 +456,7 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 std::uintptr_t GetClassLongPtrW(HWND hwnd, int index);
 std::uintptr_t SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value);
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
+inline HICON LoadIconW(HINSTANCE instance, int id) { return LoadIconW(instance, MAKEINTRESOURCEW(id)); }
 HMODULE GetModuleHandleW(LPCWSTR name);
 
 // ---- Windows ------------------------------------------------------------------------------
@@ -538,6 +539,8 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
 // ---- Cursors ------------------------------------------------------------------------------
 
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
+// The IDC_ and IDI_ numbers can be passed as they are.
+inline HCURSOR LoadCursorW(HINSTANCE instance, int id) { return LoadCursorW(instance, MAKEINTRESOURCEW(id)); }
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 
