@@ -23,6 +23,7 @@ private slots:
     void windowKeepsItsDeviceRectangle();
     void mousePointsAreDevicePixels();
     void captureIsInDevicePixels();
+    void programCursorsPickTheNearestSize();
 };
 
 void TestWinScale::screenMapping()
@@ -112,6 +113,33 @@ void TestWinScale::captureIsInDevicePixels()
     QCOMPARE(image.pixel(3, 4), qRgb(0, 0, 0));
     DeleteObject(white);
     DeleteObject(black);
+}
+
+void TestWinScale::programCursorsPickTheNearestSize()
+{
+    const HINSTANCE program = GetModuleHandleW(nullptr);
+    QList<CursorImage> images;
+    for (int size : {32, 64, 48}) {
+        QImage image(size, size, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        images << CursorImage{image, QPoint(size / 2, size / 2)};
+    }
+    QCOMPARE(LoadCursorW(program, 1003), HCURSOR(nullptr)); // not registered
+    RegisterCursorResource(program, 1003, images);
+    HCURSOR cursor = LoadCursorW(program, MAKEINTRESOURCEW(1003));
+    QVERIFY(cursor);
+    QCOMPARE(LoadCursorW(program, 1003), cursor);
+    // 32 × 1.5 = 48.
+    QCOMPARE(QCursorFromHandle(cursor).pixmap().width(), 48);
+    QCOMPARE(QCursorFromHandle(cursor).hotSpot(), QPoint(24, 24));
+    QCOMPARE(HandleFromQCursor(QCursor(Qt::IBeamCursor)), LoadCursorW(nullptr, IDC_IBEAM));
+
+    // On a tie the larger one wins.
+    QList<CursorImage> tie;
+    for (int size : {40, 56})
+        tie << CursorImage{QImage(size, size, QImage::Format_ARGB32), QPoint()};
+    RegisterCursorResource(program, 1004, tie);
+    QCOMPARE(QCursorFromHandle(LoadCursorW(program, 1004)).pixmap().width(), 56);
 }
 
 int main(int argc, char** argv)

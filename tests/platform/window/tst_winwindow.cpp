@@ -72,6 +72,7 @@ private slots:
     void throwingProcedureIsContained();
 
     void setWindowPosSendsMoveAndSize();
+    void enableAndShowReportChanges();
     void scrollInfoNormalisation_data();
     void scrollInfoNormalisation();
 };
@@ -489,6 +490,29 @@ void TestWinWindow::setWindowPosSendsMoveAndSize()
     WidgetFromHwnd(w)->resize(70, 40);
     QCOMPARE(Recorder::messages(w), QList<UINT>{WM_SIZE});
     QCOMPARE(Recorder::log[0].lParam, MAKELPARAM(70, 40));
+}
+
+void TestWinWindow::enableAndShowReportChanges()
+{
+    QWidget host;
+    HWND w = createChild(kClass, HwndFromWidget(&host), 0, 0, 10, 10, WS_DISABLED);
+    QCOMPARE(IsWindowEnabled(w), FALSE);
+    QVERIFY(Recorder::only({WM_ENABLE}).isEmpty()); // created disabled, not a change
+    QCOMPARE(EnableWindow(w, TRUE), TRUE);           // it was disabled
+    QCOMPARE(EnableWindow(w, TRUE), FALSE);
+    // A parent disabling it counts as a change too (a modal dialog blocks the host).
+    host.setEnabled(false);
+    const QList<Recorded> enables = Recorder::only({WM_ENABLE});
+    QCOMPARE(enables.size(), 2);
+    QCOMPARE(enables[0].wParam, WPARAM(TRUE));
+    QCOMPARE(enables[1].wParam, WPARAM(FALSE));
+
+    Recorder::log.clear();
+    QCOMPARE(ShowWindow(w, SW_HIDE), FALSE); // was not visible: nothing changes
+    QVERIFY(Recorder::log.empty());
+    QCOMPARE(ShowWindow(w, SW_SHOWNA), FALSE);
+    QCOMPARE(Recorder::messages(w), QList<UINT>{WM_SHOWWINDOW});
+    QCOMPARE(Recorder::log[0].wParam, WPARAM(TRUE));
 }
 
 void TestWinWindow::scrollInfoNormalisation_data()
