@@ -124,7 +124,8 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect)
     return TRUE;
 }
 
-BOOL ClientToScreen(HWND hwnd, POINT* point)
+// Client and screen device points differ by the screen device point of the client origin.
+static BOOL shiftByOrigin(HWND hwnd, POINT* point, int sign)
 {
     if (!requireGuiThread())
         return FALSE;
@@ -132,22 +133,19 @@ BOOL ClientToScreen(HWND hwnd, POINT* point)
     if (!w || !point)
         return FALSE;
     const QPoint origin = deviceOrigin(w);
-    point->x += origin.x();
-    point->y += origin.y();
+    point->x += sign * origin.x();
+    point->y += sign * origin.y();
     return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* point)
+{
+    return shiftByOrigin(hwnd, point, 1);
 }
 
 BOOL ScreenToClient(HWND hwnd, POINT* point)
 {
-    if (!requireGuiThread())
-        return FALSE;
-    QWidget* w = widgetOrFail(hwnd);
-    if (!w || !point)
-        return FALSE;
-    const QPoint origin = deviceOrigin(w);
-    point->x -= origin.x();
-    point->y -= origin.y();
-    return TRUE;
+    return shiftByOrigin(hwnd, point, -1);
 }
 
 HWND WindowFromPoint(POINT point)

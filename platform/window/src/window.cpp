@@ -269,33 +269,31 @@ static std::uintptr_t* classField(WindowClass& cls, int index)
     }
 }
 
-std::uintptr_t GetClassLongPtrW(HWND hwnd, int index)
+// The class field of a window's class for an index; null with the last error set.
+static std::uintptr_t* classFieldOf(HWND hwnd, int index)
 {
     if (!requireGuiThread())
-        return 0;
+        return nullptr;
     NativeWindow* w = layerWindowOrFail(hwnd);
     if (!w)
-        return 0;
+        return nullptr;
     std::uintptr_t* field = classField(*w->cls, index);
-    if (!field) {
+    if (!field)
         SetLastError(ERROR_INVALID_INDEX);
-        return 0;
-    }
-    return *field;
+    return field;
+}
+
+std::uintptr_t GetClassLongPtrW(HWND hwnd, int index)
+{
+    std::uintptr_t* field = classFieldOf(hwnd, index);
+    return field ? *field : 0;
 }
 
 std::uintptr_t SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value)
 {
-    if (!requireGuiThread())
+    std::uintptr_t* field = classFieldOf(hwnd, index);
+    if (!field)
         return 0;
-    NativeWindow* w = layerWindowOrFail(hwnd);
-    if (!w)
-        return 0;
-    std::uintptr_t* field = classField(*w->cls, index);
-    if (!field) {
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
-    }
     const std::uintptr_t previous = *field;
     *field = static_cast<std::uintptr_t>(value);
     return previous;

@@ -81,6 +81,22 @@ inline HWND createChild(const wchar_t* cls, HWND parent, int x, int y, int w, in
     return CreateWindowExW(0, cls, L"", WS_CHILD | extraStyle, x, y, w, h, parent, nullptr, nullptr, nullptr);
 }
 
+// A hook that paints one window (all windows when target is null) with draw(hdc, ps).
+inline std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT*)> paintHook(HWND target,
+                                                                         std::function<void(HDC, const PAINTSTRUCT&)> draw)
+{
+    return [target, draw](HWND h, UINT m, WPARAM, LPARAM, LRESULT* r) {
+        if (m != WM_PAINT || (target && h != target))
+            return false;
+        PAINTSTRUCT ps{};
+        HDC hdc = BeginPaint(h, &ps);
+        draw(hdc, ps);
+        EndPaint(h, &ps);
+        *r = 0;
+        return true;
+    };
+}
+
 inline void sendMouse(QWidget* w, QEvent::Type type, const QPointF& pos, Qt::MouseButton button,
                       Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {

@@ -147,17 +147,10 @@ void TestWinPaint::captureIncludesLayerChildren()
     HWND parent = createChild(L"PaintRed", HwndFromWidget(&host), 0, 0, 60, 60);
     HWND child = createChild(L"PaintBare", parent, 40, 40, 20, 20);
     HBRUSH yellow = CreateSolidBrush(RGB(255, 255, 0));
-    Recorder::hook = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT* r) {
-        if (m != WM_PAINT || h != child)
-            return false;
-        PAINTSTRUCT ps{};
-        HDC hdc = BeginPaint(h, &ps);
+    Recorder::hook = paintHook(child, [&](HDC hdc, const PAINTSTRUCT&) {
         RECT all{0, 0, 20, 20};
         FillRect(hdc, &all, yellow);
-        EndPaint(h, &ps);
-        *r = 0;
-        return true;
-    };
+    });
     const QImage image = PrintWindowToImage(parent, PW_CLIENTONLY);
     QCOMPARE(image.pixel(5, 5), kRed);
     QCOMPARE(image.pixel(45, 45), kYellow);
@@ -178,16 +171,7 @@ void TestWinPaint::paintingOutsideAPaint()
     QCOMPARE(DeleteObject(gone), FALSE);
     // A stale brush does not paint.
     BOOL filled = TRUE;
-    Recorder::hook = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT* r) {
-        if (m != WM_PAINT)
-            return false;
-        PAINTSTRUCT inner{};
-        HDC hdc = BeginPaint(h, &inner);
-        filled = FillRect(hdc, &inner.rcPaint, gone);
-        EndPaint(h, &inner);
-        *r = 0;
-        return true;
-    };
+    Recorder::hook = paintHook(w, [&](HDC hdc, const PAINTSTRUCT& inner) { filled = FillRect(hdc, &inner.rcPaint, gone); });
     PrintWindowToImage(w, 0);
     QCOMPARE(filled, FALSE);
 }

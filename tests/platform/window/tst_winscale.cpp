@@ -92,18 +92,11 @@ void TestWinScale::captureIsInDevicePixels()
     HWND w = createChild(kClass, HwndFromWidget(&host), 0, 0, 101, 51);
     HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
     HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-    Recorder::hook = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT* r) {
-        if (m != WM_PAINT)
-            return false;
-        PAINTSTRUCT ps{};
-        HDC hdc = BeginPaint(h, &ps);
+    Recorder::hook = paintHook(w, [&](HDC hdc, const PAINTSTRUCT& ps) {
         FillRect(hdc, &ps.rcPaint, black);
         RECT dot{3, 3, 4, 4}; // one device pixel
         FillRect(hdc, &dot, white);
-        EndPaint(h, &ps);
-        *r = 0;
-        return true;
-    };
+    });
     const QImage image = PrintWindowToImage(w, PW_CLIENTONLY);
     QCOMPARE(image.size(), QSize(101, 51));
     QCOMPARE(image.devicePixelRatio(), 1.5);
