@@ -108,14 +108,18 @@ int ceilDiv(int v, qreal r) { return static_cast<int>(std::ceil(v / r - 1e-9)); 
 
 // ---- handles ------------------------------------------------------------------------------
 
-NativeWindow* layerWindow(HWND hwnd)
+static HandleEntry lookUp(HWND hwnd)
 {
     if (!hwnd)
-        return nullptr;
+        return {};
     HandleTable& t = table();
     QMutexLocker lock(&t.mutex);
-    auto it = t.byHandle.constFind(fromHwnd(hwnd));
-    return it == t.byHandle.constEnd() ? nullptr : it->native;
+    return t.byHandle.value(fromHwnd(hwnd));
+}
+
+NativeWindow* layerWindow(HWND hwnd)
+{
+    return lookUp(hwnd).native;
 }
 
 NativeWindow* layerWindowOrFail(HWND hwnd)
@@ -146,14 +150,8 @@ int postToHandle(HWND hwnd, QEvent* event)
 
 QWidget* WidgetFromHwnd(HWND hwnd)
 {
-    if (!hwnd)
-        return nullptr;
-    HandleTable& t = table();
-    QMutexLocker lock(&t.mutex);
-    auto it = t.byHandle.constFind(fromHwnd(hwnd));
-    if (it == t.byHandle.constEnd())
-        return nullptr;
-    return it->native ? it->native : it->widget.data();
+    const HandleEntry e = lookUp(hwnd);
+    return e.native ? e.native : e.widget.data();
 }
 
 QWidget* widgetOrFail(HWND hwnd)
