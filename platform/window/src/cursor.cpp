@@ -148,6 +148,7 @@ void NativeWindow::applyCursorHandle(HCURSOR cursor)
 }
 
 void setCursorDispatchWindow(HWND hwnd) { g_dispatchWindow = hwnd; }
+HWND cursorDispatchWindow() { return g_dispatchWindow; }
 void setHoverWindow(NativeWindow* window) { g_hover = window; }
 void clearHoverWindow(NativeWindow* window)
 {

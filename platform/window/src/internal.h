@@ -150,6 +150,7 @@ bool deliverInvalidateEvent(NativeWindow* window, QEvent* event); // true when i
 
 // ---- cursors (cursor.cpp) ----
 void setCursorDispatchWindow(HWND hwnd);
+HWND cursorDispatchWindow();
 void setHoverWindow(NativeWindow* window);
 void clearHoverWindow(NativeWindow* window);
 void forgetCursorWindow(NativeWindow* window);

@@ -70,6 +70,21 @@ LRESULT deliver(NativeWindow* window, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     const WNDPROC proc = window->proc ? window->proc : &DefWindowProcW;
     const QString className = window->cls->name;
+    // SetCursor during WM_SETCURSOR sets the cursor of the window the message names.
+    struct CursorWindowScope {
+        HWND previous;
+        bool active;
+        CursorWindowScope(bool on, HWND named) : previous(cursorDispatchWindow()), active(on)
+        {
+            if (active)
+                setCursorDispatchWindow(named);
+        }
+        ~CursorWindowScope()
+        {
+            if (active)
+                setCursorDispatchWindow(previous);
+        }
+    } cursorScope(msg == WM_SETCURSOR, reinterpret_cast<HWND>(wParam));
     try {
         return proc(window->hwnd, msg, wParam, lParam);
     } catch (const std::exception& e) {

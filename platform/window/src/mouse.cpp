@@ -174,9 +174,7 @@ bool NativeWindow::handleMouse(QMouseEvent* e)
     }
     if (hitTested) {
         setHoverWindow(this);
-        setCursorDispatchWindow(hwnd);
         deliver(this, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(static_cast<int>(hit), static_cast<int>(msg)));
-        setCursorDispatchWindow(nullptr);
         if (!guard || !alive)
             return true;
     }

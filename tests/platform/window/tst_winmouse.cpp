@@ -452,6 +452,20 @@ void TestWinMouse::cursorFromSetCursorMessage()
     QCOMPARE(f.plainWidget->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(GetCursor(), hand);
     QCOMPARE(LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_HAND)), hand); // shared handles
+
+    // A sent WM_SETCURSOR names the window whose cursor changes (the host's cursor switch does this).
+    HCURSOR cross = LoadCursorW(nullptr, IDC_CROSS);
+    Recorder::hook = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
+        if (m != WM_SETCURSOR)
+            return false;
+        SetCursor(cross);
+        *r = TRUE;
+        return true;
+    };
+    SendMessageW(f.dbl, WM_SETCURSOR, reinterpret_cast<WPARAM>(f.dbl), MAKELPARAM(HTCLIENT, 0));
+    QCOMPARE(WidgetFromHwnd(f.dbl)->cursor().shape(), Qt::CrossCursor);
+    QCOMPARE(f.plainWidget->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(SetCursor(nullptr), cross);
     QCOMPARE(LoadCursorW(nullptr, MAKEINTRESOURCEW(1)), HCURSOR(nullptr));
 }
 
