@@ -75,6 +75,8 @@ QCursor QCursorFromHandle(HCURSOR cursor)
 
 HCURSOR HandleFromQCursor(const QCursor& cursor)
 {
+    if (!requireGuiThread())
+        return nullptr;
     if (cursor.shape() != Qt::BitmapCursor)
         return shapeHandle(cursor.shape());
     const QString key = QStringLiteral("%1:%2:%3:%4")
@@ -90,6 +92,8 @@ HCURSOR HandleFromQCursor(const QCursor& cursor)
 
 void RegisterCursorResource(HINSTANCE instance, int id, const QList<CursorImage>& images)
 {
+    if (!requireGuiThread())
+        return;
     const auto key = qMakePair(reinterpret_cast<quintptr>(instance), id);
     registry().resources.insert(key, images);
     registry().loadedResources.remove(key);
@@ -97,6 +101,8 @@ void RegisterCursorResource(HINSTANCE instance, int id, const QList<CursorImage>
 
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name)
 {
+    if (!requireGuiThread())
+        return nullptr;
     if (!IS_INTRESOURCE(name)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

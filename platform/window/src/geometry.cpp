@@ -165,7 +165,7 @@ HWND WindowFromPoint(POINT point)
 
 HMONITOR MonitorFromPoint(POINT point, DWORD flags)
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (!requireGuiThread())
         return nullptr;
     const QPoint p(point.x, point.y);
     QScreen* s = screenFor(p, true, false);
@@ -191,8 +191,10 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags)
 
 BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info)
 {
+    if (!requireGuiThread())
+        return FALSE;
     auto* s = reinterpret_cast<QScreen*>(monitor);
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || !knownScreen(s) || !info
+    if (!knownScreen(s) || !info
         || (info->cbSize != sizeof(MONITORINFO) && info->cbSize != sizeof(MONITORINFOEXW))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -211,7 +213,9 @@ BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info)
 
 int GetSystemMetrics(int index)
 {
-    QScreen* primary = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
+    if (!requireGuiThread())
+        return 0;
+    QScreen* primary = QGuiApplication::primaryScreen();
     const qreal r = primary ? primary->devicePixelRatio() : 1.0;
     switch (index) {
     case SM_CXSCREEN: return primary ? deviceRectOf(primary).width() : 0;
@@ -224,14 +228,14 @@ int GetSystemMetrics(int index)
     case SM_CYDOUBLECLK:
     case SM_CXPADDEDBORDER: return 4;
     case SM_CXDRAG:
-    case SM_CYDRAG: return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::startDragDistance() : 0;
+    case SM_CYDRAG: return QApplication::startDragDistance();
     default: return 0;
     }
 }
 
 BOOL GetCursorPos(POINT* point)
 {
-    if (!point || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (!requireGuiThread() || !point)
         return FALSE;
     const QPoint d = DeviceFromGlobal(QCursor::pos());
     *point = POINT{d.x(), d.y()};
@@ -240,7 +244,7 @@ BOOL GetCursorPos(POINT* point)
 
 UINT GetDoubleClickTime()
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (!requireGuiThread())
         return 500;
     return static_cast<UINT>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
 }

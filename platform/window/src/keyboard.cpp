@@ -738,7 +738,7 @@ HWND SetFocus(HWND hwnd)
 
 SHORT GetAsyncKeyState(int vk)
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (!requireGuiThread())
         return 0;
     return isKeyDown(vk) ? static_cast<SHORT>(0x8000) : 0;
 }
