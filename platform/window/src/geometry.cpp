@@ -96,9 +96,7 @@ QPoint deviceOrigin(QWidget* widget)
 
 BOOL GetClientRect(HWND hwnd, RECT* rect)
 {
-    if (!requireGuiThread())
-        return FALSE;
-    QWidget* w = widgetOrFail(hwnd);
+    QWidget* w = guiWidgetOrFail(hwnd);
     if (!w || !rect)
         return FALSE;
     *rect = rectTo(deviceClientRect(w));
@@ -107,9 +105,7 @@ BOOL GetClientRect(HWND hwnd, RECT* rect)
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect)
 {
-    if (!requireGuiThread())
-        return FALSE;
-    QWidget* w = widgetOrFail(hwnd);
+    QWidget* w = guiWidgetOrFail(hwnd);
     if (!w || !rect)
         return FALSE;
     if (!qobject_cast<NativeWindow*>(w) && w->isWindow()) {
@@ -127,9 +123,7 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect)
 // Client and screen device points differ by the screen device point of the client origin.
 static BOOL shiftByOrigin(HWND hwnd, POINT* point, int sign)
 {
-    if (!requireGuiThread())
-        return FALSE;
-    QWidget* w = widgetOrFail(hwnd);
+    QWidget* w = guiWidgetOrFail(hwnd);
     if (!w || !point)
         return FALSE;
     const QPoint origin = deviceOrigin(w);
@@ -253,9 +247,7 @@ UINT GetDoubleClickTime()
 
 int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL)
 {
-    if (!requireGuiThread())
-        return 0;
-    NativeWindow* w = layerWindowOrFail(hwnd);
+    NativeWindow* w = guiLayerWindowOrFail(hwnd);
     if (!w)
         return 0;
     if ((bar != SB_HORZ && bar != SB_VERT) || !info || info->cbSize != sizeof(SCROLLINFO)) {
@@ -295,9 +287,7 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL)
 
 BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info)
 {
-    if (!requireGuiThread())
-        return FALSE;
-    NativeWindow* w = layerWindowOrFail(hwnd);
+    NativeWindow* w = guiLayerWindowOrFail(hwnd);
     if (!w)
         return FALSE;
     if ((bar != SB_HORZ && bar != SB_VERT) || !info) {
@@ -322,9 +312,7 @@ BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info)
 
 BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show)
 {
-    if (!requireGuiThread())
-        return FALSE;
-    NativeWindow* w = layerWindowOrFail(hwnd);
+    NativeWindow* w = guiLayerWindowOrFail(hwnd);
     if (!w)
         return FALSE;
     if (bar == SB_HORZ || bar == SB_BOTH)

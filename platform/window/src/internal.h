@@ -110,6 +110,9 @@ bool requireGuiThread();
 NativeWindow* layerWindow(HWND hwnd);          // living layer window or null, no error set
 NativeWindow* layerWindowOrFail(HWND hwnd);    // sets 1400 for anything else
 QWidget* widgetOrFail(HWND hwnd);              // sets 1400
+// The same for calls that belong to the GUI thread: off it, null with ERROR_ACCESS_DENIED.
+QWidget* guiWidgetOrFail(HWND hwnd);
+NativeWindow* guiLayerWindowOrFail(HWND hwnd);
 HWND handleOf(QWidget* widget);
 // Posts to a layer window's widget: 1 posted, 2 a Qt window (not posted), 0 stale. Any thread.
 int postToHandle(HWND hwnd, QEvent* event);

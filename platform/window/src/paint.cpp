@@ -117,9 +117,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
 {
     if (ps)
         *ps = PAINTSTRUCT{};
-    if (!requireGuiThread())
-        return nullptr;
-    NativeWindow* w = layerWindowOrFail(hwnd);
+    NativeWindow* w = guiLayerWindowOrFail(hwnd);
     if (!w || !w->paint)
         return nullptr;
     PaintContext& c = *w->paint;
@@ -148,9 +146,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT*)
 {
-    if (!requireGuiThread())
-        return FALSE;
-    NativeWindow* w = layerWindowOrFail(hwnd);
+    NativeWindow* w = guiLayerWindowOrFail(hwnd);
     if (!w || !w->paint || w->paint->depth == 0)
         return FALSE;
     PaintContext& c = *w->paint;
@@ -204,9 +200,7 @@ bool deliverInvalidateEvent(NativeWindow* w, QEvent* e)
 
 BOOL UpdateWindow(HWND hwnd)
 {
-    if (!requireGuiThread())
-        return FALSE;
-    QWidget* widget = widgetOrFail(hwnd);
+    QWidget* widget = guiWidgetOrFail(hwnd);
     if (!widget)
         return FALSE;
     if (auto* w = qobject_cast<NativeWindow*>(widget)) {
@@ -261,9 +255,7 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
 
 QImage PrintWindowToImage(HWND hwnd, UINT)
 {
-    if (!requireGuiThread())
-        return QImage();
-    NativeWindow* w = layerWindowOrFail(hwnd);
+    NativeWindow* w = guiLayerWindowOrFail(hwnd);
     if (!w)
         return QImage();
     const QSize device = w->deviceRect.size();

@@ -162,6 +162,16 @@ QWidget* widgetOrFail(HWND hwnd)
     return w;
 }
 
+QWidget* guiWidgetOrFail(HWND hwnd)
+{
+    return requireGuiThread() ? widgetOrFail(hwnd) : nullptr;
+}
+
+NativeWindow* guiLayerWindowOrFail(HWND hwnd)
+{
+    return requireGuiThread() ? layerWindowOrFail(hwnd) : nullptr;
+}
+
 bool IsLayerWindow(HWND hwnd)
 {
     return layerWindow(hwnd) != nullptr;
@@ -270,9 +280,7 @@ static std::uintptr_t* classField(WindowClass& cls, int index)
 // The class field of a window's class for an index; null with the last error set.
 static std::uintptr_t* classFieldOf(HWND hwnd, int index)
 {
-    if (!requireGuiThread())
-        return nullptr;
-    NativeWindow* w = layerWindowOrFail(hwnd);
+    NativeWindow* w = guiLayerWindowOrFail(hwnd);
     if (!w)
         return nullptr;
     std::uintptr_t* field = classField(*w->cls, index);
@@ -530,7 +538,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         return nullptr;
     deliver(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->deviceRect.width(), w->deviceRect.height()));
     if (guard && w->alive)
-        deliver(w, WM_MOVE, 0, pointParam(w->isWindow() ? w->deviceRect.topLeft() : w->deviceRect.topLeft()));
+        deliver(w, WM_MOVE, 0, pointParam(w->deviceRect.topLeft()));
     if (guard && w->alive && (style & WS_VISIBLE)) {
         deliver(w, WM_SHOWWINDOW, TRUE, 0);
         if (guard && w->alive)
@@ -630,9 +638,7 @@ BOOL DestroyWindow(HWND hwnd)
 
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index)
 {
-    if (!requireGuiThread())
-        return 0;
-    QWidget* widget = widgetOrFail(hwnd);
+    QWidget* widget = guiWidgetOrFail(hwnd);
     if (!widget)
         return 0;
     NativeWindow* w = qobject_cast<NativeWindow*>(widget);
@@ -655,9 +661,7 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index)
 
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value)
 {
-    if (!requireGuiThread())
-        return 0;
-    QWidget* widget = widgetOrFail(hwnd);
+    QWidget* widget = guiWidgetOrFail(hwnd);
     if (!widget)
         return 0;
     NativeWindow* w = qobject_cast<NativeWindow*>(widget);
@@ -708,9 +712,7 @@ BOOL IsWindowEnabled(HWND hwnd)
 
 BOOL ShowWindow(HWND hwnd, int cmd)
 {
-    if (!requireGuiThread())
-        return FALSE;
-    QWidget* widget = widgetOrFail(hwnd);
+    QWidget* widget = guiWidgetOrFail(hwnd);
     if (!widget)
         return FALSE;
     const bool wasVisible = widget->isVisible();
@@ -746,9 +748,7 @@ BOOL ShowWindow(HWND hwnd, int cmd)
 
 BOOL EnableWindow(HWND hwnd, BOOL enable)
 {
-    if (!requireGuiThread())
-        return FALSE;
-    QWidget* widget = widgetOrFail(hwnd);
+    QWidget* widget = guiWidgetOrFail(hwnd);
     if (!widget)
         return FALSE;
     const bool wasDisabled = !widget->isEnabled();
@@ -758,9 +758,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
-    if (!requireGuiThread())
-        return FALSE;
-    QWidget* widget = widgetOrFail(hwnd);
+    QWidget* widget = guiWidgetOrFail(hwnd);
     if (!widget)
         return FALSE;
     NativeWindow* w = qobject_cast<NativeWindow*>(widget);
@@ -837,9 +835,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 
 HWND GetParent(HWND hwnd)
 {
-    if (!requireGuiThread())
-        return nullptr;
-    QWidget* widget = widgetOrFail(hwnd);
+    QWidget* widget = guiWidgetOrFail(hwnd);
     if (!widget)
         return nullptr;
     if (auto* w = qobject_cast<NativeWindow*>(widget)) {
@@ -852,9 +848,7 @@ HWND GetParent(HWND hwnd)
 
 HWND SetParent(HWND hwnd, HWND newParent)
 {
-    if (!requireGuiThread())
-        return nullptr;
-    QWidget* widget = widgetOrFail(hwnd);
+    QWidget* widget = guiWidgetOrFail(hwnd);
     if (!widget)
         return nullptr;
     QWidget* parentWidget = nullptr;
