@@ -668,7 +668,11 @@ int main(int argc, char* argv[])
     qInstallMessageHandler(WynLogger::messageHandler);
     QApplication app(argc, argv);
     TestWynLogger test;
-    return QTest::qExec(&test, argc, argv);
+    const int result = QTest::qExec(&test, argc, argv);
+    // Late messages must not recreate the temporary home once it is gone.
+    WynLogger::instance().setWriteToFile(false);
+    WynLogger::instance().closeLogFile();
+    return result;
 }
 
 #include "tst_wynlogger.moc"
