@@ -1,13 +1,21 @@
+#include "shared/logging.h"
 #include "sx/sxglobal.h"
+
+#include <wyndesktopapp/wynlogger.h>
 
 #include <QApplication>
 #include <QTextStream>
 
 int main(int argc, char* argv[])
 {
+    // Before anything else, so that no message misses the log.
+    qInstallMessageHandler(WynLogger::messageHandler);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wynfield PDF Editor"));
     QApplication::setOrganizationName(QStringLiteral("Wynfield"));
+    QApplication::setApplicationVersion(QStringLiteral(WYN_VERSION));
+    setupLogging();
 
     const SX::LibraryInitResult engine = SX::init();
     if (engine.code != 0) {

@@ -1,0 +1,50 @@
+#include "wynsettings.h"
+
+#include <QLocale>
+
+namespace {
+
+const QString kFirstRun = QStringLiteral("FirstRun");
+
+} // namespace
+
+QString WynSettings::firstStandardLocation(QStandardPaths::StandardLocation location)
+{
+    const QStringList folders = QStandardPaths::standardLocations(location);
+    return folders.isEmpty() ? QString() : folders.first();
+}
+
+WynSettings::WynSettings(const QString& fileName, QSettings::Format format, QObject* parent)
+    : QSettings(fileName, format, parent), localeName(QLocale::system().name())
+{
+    m_firstRun = value(kFirstRun, true).toBool();
+    qCDebug(lcSettings) << "Instance created";
+}
+
+WynSettings::~WynSettings()
+{
+    setValue(kFirstRun, false);
+    qCDebug(lcSettings) << "Instance destroyed";
+}
+
+void WynSettings::readSettings()
+{
+    read_localeName();
+    read_updateCheckerEnabled();
+    read_registerAsDefaultApp();
+}
+
+void WynSettings::writeSettings()
+{
+    write_localeName();
+    write_updateCheckerEnabled();
+    write_registerAsDefaultApp();
+}
+
+WYN_SETTINGS_CACHED(WynSettings, QString, localeName, QLocale::system().name())
+WYN_SETTINGS_DIRECT(WynSettings, int, lastScreen, 0)
+WYN_SETTINGS_CACHED(WynSettings, bool, updateCheckerEnabled, true)
+WYN_SETTINGS_DIRECT(WynSettings, QString, updateCheckerShowedVersion, QString())
+WYN_SETTINGS_CACHED(WynSettings, bool, registerAsDefaultApp, true)
+WYN_SETTINGS_DIRECT(WynSettings, bool, checkIsNotDefault, true)
+WYN_SETTINGS_DIRECT(WynSettings, QString, lastOpenFilePath, firstStandardLocation(QStandardPaths::DesktopLocation))
