@@ -28,6 +28,16 @@ CharFormatStruct_v2 boundedFormat(CharFormatStruct_v2 format)
     return format;
 }
 
+// True when the bounded format differs from the member and replaced it.
+bool storeFormat(CharFormatStruct_v2& member, const CharFormatStruct_v2& format)
+{
+    const CharFormatStruct_v2 value = boundedFormat(format);
+    if (value == member)
+        return false;
+    member = value;
+    return true;
+}
+
 template <class T>
 void writeGroup(QSettings* settings, const QString& group, const QMap<Enums::ToolType, T>& values)
 {
@@ -41,6 +51,17 @@ void writeGroup(QSettings* settings, const QString& group, const QMap<Enums::Too
             settings->setValue(key, QVariant::fromValue(it.value()));
     }
     settings->endGroup();
+}
+
+// True when the entry was missing or different and is now the new value.
+template <class T>
+bool storeChanged(QMap<Enums::ToolType, T>& values, Enums::ToolType key, const T& value)
+{
+    const auto it = values.constFind(key);
+    if (it != values.cend() && it.value() == value)
+        return false;
+    values.insert(key, value);
+    return true;
 }
 
 template <class T, class Convert>
@@ -160,50 +181,32 @@ QString DefaultsProvider::creator()
 
 void DefaultsProvider::setOpacity(Enums::ToolType toolType, double opacity)
 {
-    const double value = bounded(opacity, 0.0, 1.0);
-    const auto it = m_opacities.constFind(toolType);
-    if (it != m_opacities.cend() && it.value() == value)
-        return;
-    m_opacities.insert(toolType, value);
-    writeOpacities();
+    if (storeChanged(m_opacities, toolType, bounded(opacity, 0.0, 1.0)))
+        writeOpacities();
 }
 
 void DefaultsProvider::setPen(Enums::ToolType toolType, const QPen& pen)
 {
-    const auto it = m_pens.constFind(toolType);
-    if (it != m_pens.cend() && it.value() == pen)
-        return;
-    m_pens.insert(toolType, pen);
-    writePens();
+    if (storeChanged(m_pens, toolType, pen))
+        writePens();
 }
 
 void DefaultsProvider::setBrush(Enums::ToolType toolType, const QBrush& brush)
 {
-    const auto it = m_brushes.constFind(toolType);
-    if (it != m_brushes.cend() && it.value() == brush)
-        return;
-    m_brushes.insert(toolType, brush);
-    writeBrushes();
+    if (storeChanged(m_brushes, toolType, brush))
+        writeBrushes();
 }
 
 void DefaultsProvider::setContentCharFormat(const CharFormatStruct_v2& format)
 {
-    const CharFormatStruct_v2 value = boundedFormat(format);
-    if (value == m_contentCharFormat)
-        return;
-    m_contentCharFormat = value;
-    if (m_settings)
-        m_settings->set_contentCharFormat_v2(value);
+    if (storeFormat(m_contentCharFormat, format) && m_settings)
+        m_settings->set_contentCharFormat_v2(m_contentCharFormat);
 }
 
 void DefaultsProvider::setAnnotCharFormat(const CharFormatStruct_v2& format)
 {
-    const CharFormatStruct_v2 value = boundedFormat(format);
-    if (value == m_annotCharFormat)
-        return;
-    m_annotCharFormat = value;
-    if (m_settings)
-        m_settings->set_typewriterCharFormat_v2(value);
+    if (storeFormat(m_annotCharFormat, format) && m_settings)
+        m_settings->set_typewriterCharFormat_v2(m_annotCharFormat);
 }
 
 void DefaultsProvider::setEraserDiameter(int diameter)
