@@ -48,7 +48,9 @@ void buildLists(DocCore& core, pdf_obj* pageObj, PageRecord& rec)
             fz_matrix muctm;
             pdf_page_transform(c, page, &mubox, &muctm);
             const fz_matrix toUser = fz_invert_matrix(muctm);
-            for (int layer = 0; layer < 3; ++layer) {
+            // Pages without annotations need no annotation or widget lists.
+            const int layerCount = pdf_array_len(c, pdf_dict_get(c, pageObj, PDF_NAME(Annots))) > 0 ? 3 : 1;
+            for (int layer = 0; layer < layerCount; ++layer) {
                 fz_cookie cookie = {};
                 lists[layer] = fz_new_display_list(c, box);
                 dev = fz_new_list_device(c, lists[layer]);
