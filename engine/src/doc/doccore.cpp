@@ -59,6 +59,24 @@ void DocCore::raise(int type, int page)
     pending.push_back({type, page});
 }
 
+void DocCore::deliverNow(int type)
+{
+    SX::IDocEvents* target = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        if (closed || depth > 0)
+            return;
+        target = sink;
+    }
+    if (!target)
+        return;
+    DocEventImpl event(type, -1);
+    try {
+        target->OnEvent(&event);
+    } catch (...) {
+    }
+}
+
 void DocCore::pageChanged(int objNum)
 {
     ++structGen;

@@ -114,6 +114,8 @@ public:
     // Records a change: the event (when not 0), then the modified event.
     void changed(int type = 0, int page = -1);
     void raise(int type, int page = -1);
+    // Delivers an event at once, before an operation takes the mutex (the "before" events).
+    void deliverNow(int type);
     // A page's content, annotations or boxes changed: its display lists are stale.
     void pageChanged(int objNum);
     void dropLists(PageRecord& record);

@@ -50,6 +50,7 @@ unsigned long DocumentImpl::Release()
 void DocumentImpl::Open(const wchar_t* path, unsigned)
 {
     guarded("IDocument::Open", [&] {
+        m_core->deliverNow(SX::doc_event_pre_load);
         DocLock lock(*m_core);
         DocCore& core = *m_core;
         if (core.pdf || core.opened)
@@ -58,7 +59,6 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         if (file.empty() || file[0] != '/')
             fail(SX::SxErrorPathNotFound, "not an absolute path");
         std::shared_ptr<FileHandle> handle = FileHandle::open(file);
-        core.raise(SX::doc_event_pre_load);
         pdf_document* doc = nullptr;
         int needs = 0;
         int repaired = 0;
@@ -145,6 +145,7 @@ void DocumentImpl::set_EventSink(SX::IDocEvents* sink)
 void DocumentImpl::SaveAsFile(const wchar_t* path)
 {
     guarded("IDocument::SaveAsFile", [&] {
+        m_core->deliverNow(SX::doc_event_pre_save);
         DocLock lock(*m_core);
         saveDocument(*m_core, toUtf8(path));
     });
@@ -399,6 +400,31 @@ pdf_obj* copyAppearance(fz_context* c, pdf_document* doc, pdf_obj* ap)
     return out;
 }
 
+void copyOneAnnot(fz_context* c, pdf_document* doc, pdf_obj* a, pdf_obj* newPage, pdf_obj* out, pdf_obj* sources)
+{
+    if (!pdf_is_dict(c, a) || pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget)))
+        return;
+    pdf_obj* copy = pdf_copy_dict(c, a);
+    fz_try(c)
+    {
+        pdf_dict_put(c, copy, PDF_NAME(P), newPage);
+        pdf_dict_dels(c, copy, "NM");
+        pdf_obj* ap = pdf_dict_get(c, a, PDF_NAME(AP));
+        if (pdf_is_dict(c, ap))
+            pdf_dict_put_drop(c, copy, PDF_NAME(AP), copyAppearance(c, doc, ap));
+        pdf_array_push_drop(c, out, pdf_add_object(c, doc, copy));
+        pdf_array_push(c, sources, a);
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, copy);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
+
 // Copies of the annotations of a page for a copy of it: popups re-linked between the copies,
 // widgets left out (a field has one widget per place).
 pdf_obj* copyAnnots(fz_context* c, pdf_document* doc, pdf_obj* annots, pdf_obj* newPage)
@@ -408,30 +434,8 @@ pdf_obj* copyAnnots(fz_context* c, pdf_document* doc, pdf_obj* annots, pdf_obj* 
     pdf_obj* sources = pdf_new_array(c, doc, n);
     fz_try(c)
     {
-        for (int i = 0; i < n; ++i) {
-            pdf_obj* a = pdf_array_get(c, annots, i);
-            if (!pdf_is_dict(c, a) || pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget)))
-                continue;
-            pdf_obj* copy = pdf_copy_dict(c, a);
-            fz_try(c)
-            {
-                pdf_dict_put(c, copy, PDF_NAME(P), newPage);
-                pdf_dict_dels(c, copy, "NM");
-                pdf_obj* ap = pdf_dict_get(c, a, PDF_NAME(AP));
-                if (pdf_is_dict(c, ap))
-                    pdf_dict_put_drop(c, copy, PDF_NAME(AP), copyAppearance(c, doc, ap));
-                pdf_array_push_drop(c, out, pdf_add_object(c, doc, copy));
-                pdf_array_push(c, sources, a);
-            }
-            fz_always(c)
-            {
-                pdf_drop_obj(c, copy);
-            }
-            fz_catch(c)
-            {
-                fz_rethrow(c);
-            }
-        }
+        for (int i = 0; i < n; ++i)
+            copyOneAnnot(c, doc, pdf_array_get(c, annots, i), newPage, out, sources);
         const int m = pdf_array_len(c, out);
         for (int i = 0; i < m; ++i) {
             pdf_obj* copy = pdf_array_get(c, out, i);

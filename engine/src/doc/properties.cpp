@@ -468,14 +468,6 @@ bool parseDate(const char* text, SX::sx_date* out)
     return true;
 }
 
-std::string formatDateNow()
-{
-    char buf[64] = {};
-    fz_context* c = ctx();
-    pdf_format_date(c, static_cast<int64_t>(time(nullptr)), buf, sizeof buf);
-    return buf;
-}
-
 // ---- destinations and actions (read-only at the document level)
 
 namespace {

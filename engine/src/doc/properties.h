@@ -103,6 +103,5 @@ int probePassword(DocCore& core, const std::string& password);
 
 // The local time of a PDF date, false when unparseable.
 bool parseDate(const char* text, SX::sx_date* out);
-std::string formatDateNow();
 
 } // namespace pdfcore

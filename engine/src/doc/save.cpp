@@ -186,7 +186,6 @@ void saveDocument(DocCore& core, const std::string& path)
         fail(SX::SxErrorAccessDenied, widen(("is a folder: " + path).c_str()));
 
     pdf_document* doc = core.doc();
-    core.raise(SX::doc_event_pre_save);
 
     pdf_write_options opts = pdf_default_write_options;
     opts.do_incremental = 0;
@@ -229,6 +228,8 @@ void saveDocument(DocCore& core, const std::string& path)
     {
         fz_context* c = ctx();
         fz_output* output = nullptr;
+        fz_var(output);
+        fz_var(code);
         fz_try(c)
         {
             output = fz_new_output(c, 65536, &out, outWrite, nullptr, nullptr);

@@ -6,6 +6,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+
 using namespace EngineTest;
 
 namespace {
@@ -76,6 +79,7 @@ private slots:
     void rotationValues_data();
     void rotationValues();
     void events();
+    void callbacksHoldNoLock();
     void openErrors_data();
     void openErrors();
 
@@ -325,6 +329,48 @@ void TestPages::events()
     doc->set_EventSink(nullptr);
     pages->Insert(0)->Release();
     QVERIFY(log.types.isEmpty());
+}
+
+namespace {
+
+// Answers each event by asking the document from another thread and waiting for it: a lock
+// held during the callback would dead-lock here.
+class CrossThreadSink : public SX::IDocEvents {
+public:
+    explicit CrossThreadSink(SX::PDF::IDocument* doc) : m_doc(doc) {}
+    bool OnEvent(SX::IDocEvent* e) override
+    {
+        types.append(e->get_Type());
+        std::atomic<bool> done{false};
+        std::thread t([&] {
+            counts.append(m_doc->get_Pages()->get_Count());
+            done = true;
+        });
+        t.join();
+        return false;
+    }
+    QList<int> types;
+    QList<unsigned> counts;
+
+private:
+    SX::PDF::IDocument* m_doc;
+};
+
+} // namespace
+
+void TestPages::callbacksHoldNoLock()
+{
+    const QString out = m_dir.filePath(QStringLiteral("cross.pdf"));
+    Ref<SX::PDF::IDocument> doc(factory()->CreateDocument());
+    CrossThreadSink sink(doc.get());
+    doc->set_EventSink(&sink);
+    doc->Open(wide(m_four).c_str(), 0);
+    doc->get_Pages()->Insert(0)->Release();
+    save(doc.get(), out);
+    const QList<int> expected = {SX::doc_event_pre_load, SX::doc_event_post_load, SX::doc_event_new_page,
+                                 SX::doc_event_mod_doc, SX::doc_event_pre_save, SX::doc_event_post_save};
+    QCOMPARE(sink.types, expected);
+    QCOMPARE(sink.counts, (QList<unsigned>{0, 4, 5, 5, 5, 5}));
 }
 
 void TestPages::openErrors_data()
