@@ -47,6 +47,7 @@ private slots:
     void layers();
     void sameAsMutool_data();
     void sameAsMutool();
+    void contentBoxAndRichContent();
     void degenerateAndTinyPages();
     void copyAs();
     void streamsAndImages();
@@ -154,6 +155,71 @@ void TestRender::sameAsMutool()
             worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
         }
     QVERIFY2(worst <= 1, qPrintable(QStringLiteral("largest channel difference %1").arg(worst)));
+}
+
+void TestRender::contentBoxAndRichContent()
+{
+    Ref<SX::PDF::IDocument> doc(open(m_file));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    SX::sx_rect box;
+    page->RecognizeContentBox(&box, 0);
+    // Page space: the red box's left edge, the blue box's top, the annotation's right edge.
+    QCOMPARE(qRound(box.x), 10);
+    QCOMPARE(qRound(box.y), 10);
+    QCOMPARE(qRound(box.x + box.width), 190);
+    QCOMPARE(qRound(box.y + box.height), 90);
+
+    SX::Content::IRichContent* content = page->GetRichContent(0);
+    QVERIFY(content);
+    QCOMPARE(page->GetRichContent(0), content);
+    content->AddRef();
+    page.reset();
+    // The content outlives the page wrapper while it is held.
+    SX::sx_matrix m;
+    content->get_Matrix(&m);
+    QCOMPARE(m.m22, -1.0); // page space (y down) to PDF space (y up)
+    QCOMPARE(m.dy, 100.0);
+    SX::Content::IRichObjectCollection* objects = content->get_Objects();
+    QCOMPARE(objects->get_Count(), 0u);
+    Ref<SX::Content::IObjectTrunk> trunk(objects->Insert(0, SX::rich_type_blank));
+    QCOMPARE(trunk->get_ObjectKind(), int(SX::object_kind_content));
+    QCOMPARE(objects->get_Count(), 1u);
+    QVERIFY(trunk->Exists());
+    QCOMPARE(trunk->GetTargetObject()->get_RichType(), int(SX::rich_type_blank));
+    QVERIFY(trunk->Equals(trunk.get()));
+    objects->Remove(0);
+    QVERIFY(!trunk->Exists());
+    QVERIFY(!trunk->GetTargetObject());
+    QCOMPARE(objects->get_Count(), 0u);
+    QCOMPARE(thrownCode([&] { objects->Insert(0, SX::rich_type_text); }), int(SX::SxErrorInvalidParam));
+    QCOMPARE(thrownCode([&] { objects->Remove(0); }), int(SX::SxErrorOutOfRange));
+    QCOMPARE(thrownCode([&] { content->CreateObjectFinder(); }), int(SX::SxErrorNotImplemented));
+    content->Release();
+
+    // Content the interpreter cannot read makes the page bad.
+    PdfBuild::Page bad;
+    bad.content = "1 0 0 rg 10 10 50 30 re f BT /F1 12 Tf (unterminated Tj ET 0 0 m 5 5 l S";
+    bad.extra = "/Resources << /XObject << /X 999 0 R >> >>";
+    PdfBuild::Page broken;
+    broken.content = "q 1 0 0 1 0 0 cm /Missing Do Q BT /NoFont 12 Tf (x) Tj ET";
+    const QString path = m_dir.filePath(QStringLiteral("badcontent.pdf"));
+    QVERIFY(PdfBuild::write(path, PdfBuild::document({bad, broken})));
+    Ref<SX::PDF::IDocument> badDoc(open(path));
+    for (unsigned i = 0; i < 2; ++i) {
+        Ref<SX::PDF::IPage> p(badDoc->get_Pages()->Item(i));
+        const int code = thrownCode([&] { p->GetRichContent(0); });
+        QVERIFY2(code == -1 || code == SX::SxErrorInvalidFormat, qPrintable(QString::number(code)));
+        // Rendering still draws what can be drawn.
+        Ref<SX::Graphics::IBitmapData>(p->CopyToBitmap(white(), scaleMatrix(p.get(), 1.0), 0, 0));
+    }
+    Ref<SX::PDF::IPage> second(badDoc->get_Pages()->Item(1));
+    QCOMPARE(thrownCode([&] { second->GetRichContent(0); }), int(SX::SxErrorInvalidFormat));
+
+    Ref<SX::Viewer::IViewableDocument> view(doc->get_ViewableDocument());
+    Ref<SX::Viewer::IViewableDocument> same(doc->get_ViewableDocument());
+    QCOMPARE(view.get(), same.get());
+    Ref<SX::PDF::IDocument> back(view->get_Document());
+    QCOMPARE(back.get(), doc.get());
 }
 
 void TestRender::degenerateAndTinyPages()
