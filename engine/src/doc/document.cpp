@@ -209,6 +209,21 @@ PageImpl* PagesImpl::wrap(pdf_obj* pageObj)
     return page;
 }
 
+PageImpl* PagesImpl::inserted(pdf_obj* pageObj, int index)
+{
+    PageImpl* page = nullptr;
+    try {
+        page = wrap(pageObj);
+    } catch (...) {
+        pdf_drop_obj(ctx(), pageObj);
+        throw;
+    }
+    pdf_drop_obj(ctx(), pageObj);
+    ++m_core.structGen;
+    m_core.changed(SX::doc_event_new_page, index);
+    return page;
+}
+
 SX::PDF::IPage* PagesImpl::Item(unsigned index)
 {
     return guarded("IPages::Item", [&]() -> SX::PDF::IPage* {
@@ -266,17 +281,7 @@ SX::PDF::IPage* PagesImpl::Insert(unsigned index)
                 fz_rethrow(c);
             }
         });
-        PageImpl* page = nullptr;
-        try {
-            page = wrap(pageObj);
-        } catch (...) {
-            pdf_drop_obj(ctx(), pageObj);
-            throw;
-        }
-        pdf_drop_obj(ctx(), pageObj);
-        ++m_core.structGen;
-        m_core.changed(SX::doc_event_new_page, at);
-        return page;
+        return inserted(pageObj, at);
     });
 }
 
@@ -516,17 +521,7 @@ SX::PDF::IPage* PagesImpl::InsertCopy(SX::PDF::IPage* source, unsigned at, unsig
                 fz_rethrow(c);
             }
         });
-        PageImpl* page = nullptr;
-        try {
-            page = wrap(pageObj);
-        } catch (...) {
-            pdf_drop_obj(ctx(), pageObj);
-            throw;
-        }
-        pdf_drop_obj(ctx(), pageObj);
-        ++m_core.structGen;
-        m_core.changed(SX::doc_event_new_page, index);
-        return page;
+        return inserted(pageObj, index);
     });
 }
 

@@ -45,6 +45,10 @@ public:
 
     // The wrapper of a page object (new reference), under the mutex.
     PageImpl* wrap(pdf_obj* pageObj);
+
+private:
+    // The wrapper of a page just inserted at index (takes over the page object's reference).
+    PageImpl* inserted(pdf_obj* pageObj, int index);
 };
 
 class PageImpl final : public CoreObject<SX::PDF::StubIPage<>> {

@@ -154,72 +154,52 @@ void checkNewPassword(const std::string& pw)
 
 } // namespace
 
+bool PasswordSecurityImpl::setPassword(const wchar_t* password, bool owner)
+{
+    DocLock lock(m_core);
+    checkCurrent();
+    SecurityState& s = m_core.security;
+    const std::string pw = passwordText(password);
+    if (m_fresh) {
+        checkNewPassword(pw);
+        (owner ? s.newOwner : s.newUser) = pw;
+        m_core.changed();
+        return true;
+    }
+    if (!s.encrypted)
+        return true;
+    // What the user check needs: any password that opens the file; the owner check: the owner's.
+    const int needed = owner ? 4 : 6;
+    const int bits = probePassword(m_core, pw);
+    if (!(bits & needed))
+        return false;
+    // Only a password the probe accepted touches the live document's key.
+    int live = 0;
+    fzCall([&](fz_context* c) { live = pdf_authenticate_password(c, m_core.pdf, pw.c_str()); });
+    if (!(live & needed))
+        return false;
+    s.userOk = true;
+    if (owner) {
+        s.ownerOk = true;
+        s.ownerKnown = true;
+        s.ownerPassword = pw;
+    }
+    if (bits & 2) {
+        s.userKnown = true;
+        s.userPassword = pw;
+    }
+    m_core.dropAllLists();
+    return true;
+}
+
 bool PasswordSecurityImpl::SetUserPassword(const wchar_t* password)
 {
-    return guarded("IPasswordSecurity::SetUserPassword", [&]() -> bool {
-        DocLock lock(m_core);
-        checkCurrent();
-        SecurityState& s = m_core.security;
-        const std::string pw = passwordText(password);
-        if (m_fresh) {
-            checkNewPassword(pw);
-            s.newUser = pw;
-            m_core.changed();
-            return true;
-        }
-        if (!s.encrypted)
-            return true;
-        const int bits = probePassword(m_core, pw);
-        if (!bits)
-            return false;
-        // Only a password the probe accepted touches the live document's key.
-        int live = 0;
-        fzCall([&](fz_context* c) { live = pdf_authenticate_password(c, m_core.pdf, pw.c_str()); });
-        if (!live)
-            return false;
-        s.userOk = true;
-        if (bits & 2) {
-            s.userKnown = true;
-            s.userPassword = pw;
-        }
-        m_core.dropAllLists();
-        return true;
-    });
+    return guarded("IPasswordSecurity::SetUserPassword", [&] { return setPassword(password, false); });
 }
 
 bool PasswordSecurityImpl::SetOwnerPassword(const wchar_t* password)
 {
-    return guarded("IPasswordSecurity::SetOwnerPassword", [&]() -> bool {
-        DocLock lock(m_core);
-        checkCurrent();
-        SecurityState& s = m_core.security;
-        const std::string pw = passwordText(password);
-        if (m_fresh) {
-            checkNewPassword(pw);
-            s.newOwner = pw;
-            m_core.changed();
-            return true;
-        }
-        if (!s.encrypted)
-            return true;
-        const int bits = probePassword(m_core, pw);
-        if (!(bits & 4))
-            return false;
-        int live = 0;
-        fzCall([&](fz_context* c) { live = pdf_authenticate_password(c, m_core.pdf, pw.c_str()); });
-        if (!(live & 4))
-            return false;
-        s.userOk = true;
-        s.ownerOk = true;
-        s.ownerKnown = true;
-        s.ownerPassword = pw;
-        if (bits & 2) {
-            s.userKnown = true;
-            s.userPassword = pw;
-        }
-        m_core.dropAllLists();
-        return true;
-    });
+    return guarded("IPasswordSecurity::SetOwnerPassword", [&] { return setPassword(password, true); });
 }
 
 namespace {

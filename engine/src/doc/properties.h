@@ -41,6 +41,8 @@ public:
 
 private:
     void checkCurrent();
+    // Authenticates (a protection from the file) or sets (a new one) the user or owner password.
+    bool setPassword(const wchar_t* password, bool owner);
     bool m_fresh;
 };
 
