@@ -525,6 +525,142 @@ SX::PDF::IPage* PagesImpl::InsertCopy(SX::PDF::IPage* source, unsigned at, unsig
     });
 }
 
+namespace {
+
+void graftOneAnnot(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* a, pdf_obj* dstPage, pdf_obj* out,
+                   pdf_obj* sources)
+{
+    if (!pdf_is_dict(c, a) || pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget)))
+        return;
+    pdf_obj* shallow = pdf_copy_dict(c, a);
+    pdf_obj* grafted = nullptr;
+    fz_var(grafted);
+    fz_try(c)
+    {
+        pdf_dict_del(c, shallow, PDF_NAME(P));
+        pdf_dict_del(c, shallow, PDF_NAME(Popup));
+        pdf_dict_del(c, shallow, PDF_NAME(Parent));
+        grafted = pdf_graft_mapped_object(c, map, shallow);
+        pdf_dict_put(c, grafted, PDF_NAME(P), dstPage);
+        pdf_array_push_drop(c, out, pdf_add_object(c, dst, grafted));
+        pdf_array_push(c, sources, a);
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, grafted);
+        pdf_drop_obj(c, shallow);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
+
+// The annotations of a grafted page: grafting leaves /Annots out. Each is grafted as a shallow
+// copy without /P, /Popup and /Parent (else the source page tree would come along), then linked
+// to the new page and its popup again. Widgets stay behind: their fields are the source's.
+void graftAnnots(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* srcPage, pdf_obj* dstPage)
+{
+    pdf_obj* annots = pdf_dict_get(c, srcPage, PDF_NAME(Annots));
+    const int n = pdf_array_len(c, annots);
+    if (n == 0)
+        return;
+    pdf_obj* out = pdf_dict_put_array(c, dstPage, PDF_NAME(Annots), n);
+    // The source annotations, kept in an array of their own document.
+    pdf_obj* sources = pdf_new_array(c, pdf_get_bound_document(c, srcPage), n);
+    fz_try(c)
+    {
+        for (int i = 0; i < n; ++i)
+            graftOneAnnot(c, map, dst, pdf_array_get(c, annots, i), dstPage, out, sources);
+        const int m = pdf_array_len(c, out);
+        auto indexOf = [&](pdf_obj* target) {
+            for (int k = 0; k < m; ++k)
+                if (pdf_to_num(c, pdf_array_get(c, sources, k)) == pdf_to_num(c, target))
+                    return k;
+            return -1;
+        };
+        for (int i = 0; i < m; ++i) {
+            pdf_obj* src = pdf_array_get(c, sources, i);
+            for (pdf_obj* key : {PDF_NAME(Popup), PDF_NAME(Parent)}) {
+                pdf_obj* target = pdf_dict_get(c, src, key);
+                const int k = target ? indexOf(target) : -1;
+                if (k >= 0)
+                    pdf_dict_put(c, pdf_array_get(c, out, i), key, pdf_array_get(c, out, k));
+            }
+        }
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, sources);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
+
+} // namespace
+
+unsigned PagesImpl::InsertFrom(SX::PDF::IDocument* source, unsigned first, unsigned count, unsigned at)
+{
+    return guarded("IPages::InsertFrom", [&]() -> unsigned {
+        auto* src = dynamic_cast<DocumentImpl*>(source);
+        if (!src)
+            fail(SX::SxErrorInvalidParam, "null document");
+        DocCore& from = *src->core();
+        if (&from == &m_core)
+            fail(SX::SxErrorInvalidParam, "pages of the same document are copied with InsertCopy");
+        // Both documents at once, in an order that cannot dead-lock against the reverse call.
+        std::lock(m_core.mutex, from.mutex);
+        std::lock_guard<std::recursive_mutex> sourceLock(from.mutex, std::adopt_lock);
+        DocLock lock(m_core);
+        m_core.mutex.unlock();
+        from.checkOpen();
+        if (!from.pdf)
+            fail(SX::SxErrorOutOfRange, "the source document has no pages");
+        pdf_document* dst = m_core.doc();
+        int available = 0, existing = 0;
+        fzCall([&](fz_context* c) {
+            available = pdf_count_pages(c, from.pdf);
+            existing = pdf_count_pages(c, dst);
+        });
+        if (first > static_cast<unsigned>(available) || count > static_cast<unsigned>(available) - first)
+            fail(SX::SxErrorOutOfRange, "page range beyond the source document");
+        const int index = std::min(static_cast<int>(std::min<unsigned>(at, 0x7fffffff)), existing);
+        unsigned done = 0;
+        for (unsigned k = 0; k < count; ++k) {
+            fzCall([&](fz_context* c) {
+                pdf_graft_map* map = pdf_new_graft_map(c, dst);
+                const int to = index + static_cast<int>(k);
+                int inserted = 0;
+                fz_var(inserted);
+                fz_try(c)
+                {
+                    pdf_graft_mapped_page(c, map, to == pdf_count_pages(c, dst) ? -1 : to, from.pdf, static_cast<int>(first + k));
+                    inserted = 1;
+                    graftAnnots(c, map, dst, pdf_lookup_page_obj(c, from.pdf, static_cast<int>(first + k)),
+                                pdf_lookup_page_obj(c, dst, to));
+                }
+                fz_always(c)
+                {
+                    pdf_drop_graft_map(c, map);
+                }
+                fz_catch(c)
+                {
+                    // No page without its annotations.
+                    if (inserted)
+                        pdf_delete_page(c, dst, to);
+                    fz_rethrow(c);
+                }
+            });
+            ++done;
+            ++m_core.structGen;
+            m_core.changed(SX::doc_event_new_page, index + static_cast<int>(k));
+        }
+        return done;
+    });
+}
+
 // ---- page
 
 PageImpl::PageImpl(std::shared_ptr<DocCore> core, pdf_obj* obj, int num)

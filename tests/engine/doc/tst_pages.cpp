@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -73,6 +74,7 @@ private slots:
     void newDocumentRoundTrip();
     void operations_data();
     void operations();
+    void insertFrom();
     void identityAndDeletedPages();
     void hideAndShow_data();
     void hideAndShow();
@@ -204,6 +206,61 @@ void TestPages::operations()
     int rc = 0;
     run(QStringLiteral("qpdf"), {QStringLiteral("--check"), out}, &rc);
     QCOMPARE(rc, 0);
+}
+
+// Pages of another document come with their annotations; popups stay linked to their notes.
+void TestPages::insertFrom()
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int page = b.reserve();
+    const int note = b.reserve();
+    const int popup = b.reserve();
+    const int field = b.reserve();
+    const int content = b.addStream(QByteArray(), "0 0 1 rg 0 0 20 20 re f");
+    b.set(note, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (note) /Popup " + PdfBuild::ref(popup) +
+                    " /P " + PdfBuild::ref(page) + " >>");
+    b.set(popup, "<< /Type /Annot /Subtype /Popup /Rect [40 10 90 60] /Parent " + PdfBuild::ref(note) + " >>");
+    b.set(field, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f) /Rect [0 0 10 10] /P " + PdfBuild::ref(page) + " >>");
+    b.set(page, "<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 150 80] /Rotate 90 /Contents " +
+                    PdfBuild::ref(content) + " /Annots [" + PdfBuild::ref(note) + " " + PdfBuild::ref(popup) + " " +
+                    PdfBuild::ref(field) + "] >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " /AcroForm << /Fields [" + PdfBuild::ref(field) + "] >> >>");
+    const QString sourcePath = m_dir.filePath(QStringLiteral("source.pdf"));
+    QVERIFY(PdfBuild::write(sourcePath, b.build(catalog)));
+
+    const QString out = m_dir.filePath(QStringLiteral("merged.pdf"));
+    {
+        Ref<SX::PDF::IDocument> doc(open(m_four));
+        Ref<SX::PDF::IDocument> other(open(sourcePath));
+        Ref<SX::PDF::IDocument> four(open(m_four));
+        SX::PDF::IPages* pages = doc->get_Pages();
+        QCOMPARE(pages->InsertFrom(four.get(), 2, 2, 1), 2u);
+        QCOMPARE(pages->InsertFrom(other.get(), 0, 1, 99), 1u);
+        QCOMPARE(::widths(doc.get()), list({101, 103, 104, 102, 103, 104, 150}));
+        Ref<SX::PDF::IPage> last(pages->Item(6));
+        QCOMPARE(last->get_Rotation(), 90);
+        QCOMPARE(thrownCode([&] { pages->InsertFrom(other.get(), 0, 2, 0); }), int(SX::SxErrorOutOfRange));
+        QCOMPARE(thrownCode([&] { pages->InsertFrom(doc.get(), 0, 1, 0); }), int(SX::SxErrorInvalidParam));
+        QCOMPARE(thrownCode([&] { pages->InsertFrom(nullptr, 0, 1, 0); }), int(SX::SxErrorInvalidParam));
+        save(doc.get(), out);
+    }
+    if (!haveTool(QStringLiteral("qpdf")))
+        QSKIP("qpdf is not installed: the merged file is not inspected");
+    QCOMPARE(annotCounts(out), list({0, 2, 3, 1, 2, 3, 2}));
+    // The note's popup is the popup on the same page, and it points back to the note.
+    const QJsonObject json = QJsonDocument::fromJson(run(QStringLiteral("qpdf"), {QStringLiteral("--json"), out})).object();
+    const QJsonObject objects = json.value(QStringLiteral("qpdf")).toArray().at(1).toObject();
+    auto value = [&](const QString& ref) { return objects.value(QStringLiteral("obj:") + ref).toObject().value(QStringLiteral("value")).toObject(); };
+    const QString lastPage = json.value(QStringLiteral("pages")).toArray().last().toObject().value(QStringLiteral("object")).toString();
+    const QJsonArray annots = value(lastPage).value(QStringLiteral("/Annots")).toArray();
+    const QString noteRef = annots.at(0).toString(), popupRef = annots.at(1).toString();
+    QCOMPARE(value(noteRef).value(QStringLiteral("/Popup")).toString(), popupRef);
+    QCOMPARE(value(popupRef).value(QStringLiteral("/Parent")).toString(), noteRef);
+    QCOMPARE(value(noteRef).value(QStringLiteral("/P")).toString(), lastPage);
+    QCOMPARE(json.value(QStringLiteral("pages")).toArray().size(), 7);
 }
 
 void TestPages::identityAndDeletedPages()
