@@ -186,6 +186,9 @@ void saveDocument(DocCore& core, const std::string& path)
         fail(SX::SxErrorAccessDenied, widen(("is a folder: " + path).c_str()));
 
     pdf_document* doc = core.doc();
+    // A document no password opened yet cannot be decrypted: writing it would lose its content.
+    if (core.security.encrypted && core.security.needsPassword && !core.security.userOk)
+        fail(SX::SxErrorPermDenied, "the document is locked by its password");
 
     pdf_write_options opts = pdf_default_write_options;
     opts.do_incremental = 0;

@@ -167,6 +167,10 @@ void TestSecurity::rightsWithUserPasswordOnly()
     QVERIFY(!path.isEmpty());
     Ref<SX::PDF::IDocument> doc(open(path));
     SX::PDF::IPasswordSecurity* handler = doc->get_Properties()->get_Security()->get_PasswordSecurity();
+    // Locked: nothing can be decrypted, so nothing is written.
+    const QString out = m_dir.filePath(QStringLiteral("locked-out.pdf"));
+    QCOMPARE(thrownCode([&] { save(doc.get(), out); }), int(SX::SxErrorPermDenied));
+    QVERIFY(!QFile::exists(out));
     QVERIFY(handler->SetUserPassword(L"u"));
     const unsigned perms = handler->get_Permissions();
     QVERIFY(!(perms & SX::doc_perm_normal_print));
