@@ -95,6 +95,9 @@ void buildLists(DocCore& core, pdf_obj* pageObj, PageRecord& rec)
 
 void acquirePageLists(DocCore& core, pdf_obj* pageObj, int num, PageLists* out)
 {
+    // Without a password that opens it, the content cannot be decrypted.
+    if (core.security.encrypted && core.security.needsPassword && !core.security.userOk)
+        fail(SX::SxErrorPermDenied, "the document is locked by its password");
     PageRecord& rec = core.records[num];
     if (rec.listGen != rec.gen || !rec.content) {
         buildLists(core, pageObj, rec);

@@ -81,6 +81,10 @@ void TestCheck::renderAndSave()
     QCOMPARE(r.exitCode, 0);
     r = check({QStringLiteral("info"), enc});
     QVERIFY(r.out.contains(QStringLiteral("rights none")));
+    r = check({QStringLiteral("render"), enc, QStringLiteral("1"), QStringLiteral("72"), QStringLiteral("-"),
+               QStringLiteral("--password"), QStringLiteral("wrong")});
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.err.trimmed(), QStringLiteral("error SxErrorPermDenied"));
     r = check({QStringLiteral("info"), enc, QStringLiteral("--password"), QStringLiteral("u")});
     QVERIFY(r.out.contains(QStringLiteral("rights user")));
     r = check({QStringLiteral("info"), enc, QStringLiteral("--password"), QStringLiteral("o")});

@@ -171,6 +171,8 @@ void TestSecurity::rightsWithUserPasswordOnly()
     const QString out = m_dir.filePath(QStringLiteral("locked-out.pdf"));
     QCOMPARE(thrownCode([&] { save(doc.get(), out); }), int(SX::SxErrorPermDenied));
     QVERIFY(!QFile::exists(out));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    QCOMPARE(thrownCode([&] { pixelAt(page.get(), 0, 0); }), int(SX::SxErrorPermDenied));
     QVERIFY(handler->SetUserPassword(L"u"));
     const unsigned perms = handler->get_Permissions();
     QVERIFY(!(perms & SX::doc_perm_normal_print));
