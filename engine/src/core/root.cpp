@@ -6,7 +6,12 @@
 #include "matrix.h"
 #include "refobject.h"
 
+#include "streams.h"
+
+#include "../annot/region.h"
+#include "../doc/document.h"
 #include "../fonts/appsettings.h"
+#include "../render/bitmap.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,35 +26,45 @@ namespace {
 
 constexpr const char* kEngineVersion = "1.0.0";
 
-class Factory final : public PermanentObject<SX::IFactory> {
+class Factory final : public PermanentObject<SX::StubIFactory<>> {
 public:
-    SX::PDF::IDocument* CreateDocument() override { return notYet<SX::PDF::IDocument>("IFactory::CreateDocument"); }
-    SX::Viewer::IWinViewer* CreateWinViewer(double, double, double, double, wynwin::HWND, unsigned) override
+    SX::PDF::IDocument* CreateDocument() override
     {
-        return notYet<SX::Viewer::IWinViewer>("IFactory::CreateWinViewer");
+        return guarded("IFactory::CreateDocument", []() -> SX::PDF::IDocument* { return new DocumentImpl; });
     }
-    SX::IStream* CreateFileStream(const wchar_t*) override { return notYet<SX::IStream>("IFactory::CreateFileStream"); }
-    SX::IStream* CreateOutputStream(const wchar_t*) override
+    SX::IStream* CreateFileStream(const wchar_t* path) override
     {
-        return notYet<SX::IStream>("IFactory::CreateOutputStream");
+        return guarded("IFactory::CreateFileStream", [&]() -> SX::IStream* {
+            return new FileReadStream(FileHandle::open(toUtf8(path)));
+        });
     }
-    SX::IStream* CreateMemoryStream() override { return notYet<SX::IStream>("IFactory::CreateMemoryStream"); }
-    SX::Graphics::IImage* LoadImage(SX::IStream*) override { return notYet<SX::Graphics::IImage>("IFactory::LoadImage"); }
-    SX::Graphics::IBitmapData* CreateBitmap(SX::IStream*) override
+    SX::IStream* CreateOutputStream(const wchar_t* path) override
     {
-        return notYet<SX::Graphics::IBitmapData>("IFactory::CreateBitmap");
+        return guarded("IFactory::CreateOutputStream", [&]() -> SX::IStream* {
+            return FileWriteStream::create(toUtf8(path));
+        });
     }
-    SX::Graphics::IRegion* CreateRegion() override { return notYet<SX::Graphics::IRegion>("IFactory::CreateRegion"); }
+    SX::IStream* CreateMemoryStream() override
+    {
+        return guarded("IFactory::CreateMemoryStream", []() -> SX::IStream* { return new MemoryStream; });
+    }
+    SX::Graphics::IImage* LoadImage(SX::IStream* stream) override
+    {
+        return guarded("IFactory::LoadImage", [&]() -> SX::Graphics::IImage* { return loadImage(readAll(stream)); });
+    }
+    SX::Graphics::IBitmapData* CreateBitmap(SX::IStream* stream) override
+    {
+        return guarded("IFactory::CreateBitmap", [&]() -> SX::Graphics::IBitmapData* {
+            return decodeBitmap(readAll(stream));
+        });
+    }
+    SX::Graphics::IRegion* CreateRegion() override
+    {
+        return guarded("IFactory::CreateRegion", []() -> SX::Graphics::IRegion* { return new Region; });
+    }
     SX::IMatrixUtility* get_MatrixUtility() override { return &m_matrix; }
-    SX::PDF::IFontList* CreateFontList() override { return notYet<SX::PDF::IFontList>("IFactory::CreateFontList"); }
 
 private:
-    template <class T>
-    T* notYet(const char* operation)
-    {
-        return guarded(operation, []() -> T* { fail(SX::SxErrorNotImplemented, "not implemented"); });
-    }
-
     MatrixUtility m_matrix;
 };
 

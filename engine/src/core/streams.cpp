@@ -1,0 +1,244 @@
+#include "streams.h"
+
+#include "log.h"
+
+#include <QString>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pdfcore {
+
+void notImplemented(const char* operation)
+{
+    throwSx(SX::SxErrorNotImplemented, L"not implemented in this engine", operation);
+}
+
+int errnoCode(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return SX::SxErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return SX::SxErrorAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+        return SX::SxErrorOutOfSpace;
+    case ENOMEM:
+        return SX::SxErrorOutOfMemory;
+    default:
+        return SX::SxErrorSystem;
+    }
+}
+
+void failErrno(int error, const std::string& what)
+{
+    fail(errnoCode(error), widen((what + ": " + std::strerror(error)).c_str()));
+}
+
+std::string toUtf8(const wchar_t* text)
+{
+    return text ? QString::fromWCharArray(text).toStdString() : std::string();
+}
+
+std::wstring fromUtf8(const char* text)
+{
+    return widen(text);
+}
+
+std::shared_ptr<FileHandle> FileHandle::open(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        failErrno(errno, "cannot open " + path);
+    struct stat st = {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        fail(SX::SxErrorAccessDenied, widen(("is a folder: " + path).c_str()));
+    }
+    return std::shared_ptr<FileHandle>(new FileHandle(fd));
+}
+
+FileHandle::~FileHandle()
+{
+    ::close(m_fd);
+}
+
+long long FileHandle::size() const
+{
+    struct stat st = {};
+    return fstat(m_fd, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+}
+
+namespace {
+
+struct FdStreamState {
+    std::shared_ptr<FileHandle> file;
+    int64_t pos = 0;
+    unsigned char buffer[65536];
+};
+
+int fdNext(fz_context* c, fz_stream* stm, size_t)
+{
+    auto* s = static_cast<FdStreamState*>(stm->state);
+    ssize_t n;
+    do {
+        n = pread(s->file->fd(), s->buffer, sizeof s->buffer, s->pos);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        fz_throw(c, FZ_ERROR_GENERIC, "read error: %s", std::strerror(errno));
+    stm->rp = s->buffer;
+    stm->wp = s->buffer + n;
+    s->pos += n;
+    stm->pos = s->pos;
+    if (n == 0)
+        return EOF;
+    return *stm->rp++;
+}
+
+void fdSeek(fz_context* c, fz_stream* stm, int64_t offset, int whence)
+{
+    auto* s = static_cast<FdStreamState*>(stm->state);
+    int64_t target = offset;
+    if (whence == SEEK_CUR)
+        target = stm->pos - (stm->wp - stm->rp) + offset;
+    else if (whence == SEEK_END)
+        target = s->file->size() + offset;
+    if (target < 0)
+        fz_throw(c, FZ_ERROR_GENERIC, "cannot seek before the start");
+    s->pos = target;
+    stm->pos = target;
+    stm->rp = stm->wp = s->buffer;
+}
+
+void fdDrop(fz_context*, void* state)
+{
+    delete static_cast<FdStreamState*>(state);
+}
+
+} // namespace
+
+fz_stream* newFdStream(fz_context* c, const std::shared_ptr<FileHandle>& file)
+{
+    auto* state = new (std::nothrow) FdStreamState;
+    if (!state)
+        fz_throw(c, FZ_ERROR_MEMORY, "out of memory");
+    state->file = file;
+    fz_stream* stm = fz_new_stream(c, state, fdNext, fdDrop);
+    stm->seek = fdSeek;
+    return stm;
+}
+
+std::vector<unsigned char> readAll(SX::IStream* stream)
+{
+    std::vector<unsigned char> out;
+    if (!stream)
+        fail(SX::SxErrorInvalidParam, "null stream");
+    unsigned char chunk[65536];
+    for (;;) {
+        const unsigned n = stream->Read(chunk, sizeof chunk);
+        if (n == 0)
+            break;
+        out.insert(out.end(), chunk, chunk + n);
+    }
+    return out;
+}
+
+unsigned FileReadStream::Write(const void*, unsigned)
+{
+    return guarded("IStream::Write", []() -> unsigned { fail(SX::SxErrorInvalidUse, "read-only stream"); });
+}
+
+unsigned FileReadStream::Read(void* data, unsigned length)
+{
+    return guarded("IStream::Read", [&]() -> unsigned {
+        ssize_t n;
+        do {
+            n = pread(m_file->fd(), data, length, m_pos);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0)
+            failErrno(errno, "read error");
+        m_pos += n;
+        return static_cast<unsigned>(n);
+    });
+}
+
+unsigned long long FileReadStream::get_Size()
+{
+    return static_cast<unsigned long long>(m_file->size());
+}
+
+FileWriteStream* FileWriteStream::create(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        failErrno(errno, "cannot create " + path);
+    return new FileWriteStream(fd);
+}
+
+FileWriteStream::~FileWriteStream()
+{
+    if (::close(m_fd) != 0)
+        Log::write(Log::Warning, QStringLiteral("output stream: close failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+unsigned FileWriteStream::Write(const void* data, unsigned length)
+{
+    return guarded("IStream::Write", [&]() -> unsigned {
+        const char* p = static_cast<const char*>(data);
+        unsigned done = 0;
+        while (done < length) {
+            const ssize_t n = ::write(m_fd, p + done, length - done);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                failErrno(errno, "write error");
+            }
+            done += static_cast<unsigned>(n);
+        }
+        m_size += done;
+        return done;
+    });
+}
+
+void FileWriteStream::Flush()
+{
+    guarded("IStream::Flush", [&] {
+        if (fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
+            failErrno(errno, "flush failed");
+    });
+}
+
+unsigned MemoryStream::Write(const void* data, unsigned length)
+{
+    return guarded("IStream::Write", [&]() -> unsigned {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto* p = static_cast<const unsigned char*>(data);
+        m_bytes.insert(m_bytes.end(), p, p + length);
+        return length;
+    });
+}
+
+unsigned MemoryStream::Read(void* data, unsigned length)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const size_t n = std::min<size_t>(length, m_bytes.size() - m_pos);
+    if (n)
+        std::memcpy(data, m_bytes.data() + m_pos, n);
+    m_pos += n;
+    return static_cast<unsigned>(n);
+}
+
+unsigned long long MemoryStream::get_Size()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bytes.size();
+}
+
+} // namespace pdfcore

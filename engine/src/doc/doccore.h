@@ -1,0 +1,195 @@
+#pragma once
+// The shared state of one document. Every wrapper of the document's objects holds it; the
+// document itself (IDocument) closes it when its last reference goes, after which every operation
+// on a remaining wrapper throws SxErrorInvalidUse.
+//
+// One recursive mutex per document serialises every operation on any of its objects. Document
+// events are collected while it is held and delivered, on the calling thread, once the outermost
+// operation released it.
+
+#include "../core/context.h"
+#include "../core/streams.h"
+
+extern "C" {
+#include <mupdf/pdf.h>
+}
+
+#include <sx/sx.h>
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace pdfcore {
+
+class PageImpl;
+class DocumentImpl;
+class PagesImpl;
+class DocPropertiesImpl;
+class ViewableDocumentImpl;
+
+struct SecurityState {
+    enum Mode { Keep, None, New };
+    int fileType = SX::doc_security_none;   // what the file has
+    bool encrypted = false;                 // the live document decrypts with a key
+    bool needsPassword = false;             // asked once, at open, before any authentication
+    bool userOk = false;
+    bool ownerOk = false;
+    bool userKnown = false;
+    bool ownerKnown = false;
+    std::string userPassword;               // remembered for re-encryption, never logged
+    std::string ownerPassword;
+    Mode mode = None;
+    bool permissionsChanged = false;
+    // A new protection, or the values a kept one is re-encrypted with.
+    unsigned permissions = 0xF3C;
+    int algorithm = SX::encryption_algorithm_aes;
+    int keyLength = 128;
+    std::string newUser;
+    std::string newOwner;
+};
+
+struct SaveFlags {
+    bool autoUpdateID = true;
+    bool autoUpdateMDate = true;
+    bool autoUpdateMetadata = false;
+    bool autoDowngradeSecurity = false;
+    bool autoResetModified = true;
+    bool linearized = false;
+};
+
+// Display lists of one page object, kept per generation of the page.
+struct PageRecord {
+    uint64_t gen = 1;
+    uint64_t listGen = 0;
+    fz_display_list* content = nullptr;
+    fz_display_list* annots = nullptr;
+    fz_display_list* widgets = nullptr;
+    fz_rect box = fz_empty_rect;   // crop box in PDF user space
+    fz_matrix ctm = fz_identity;   // PDF user space to page space
+    int contentErrors = 0;
+};
+
+struct PendingEvent {
+    int type;
+    int page;
+};
+
+class DocCore : public std::enable_shared_from_this<DocCore> {
+public:
+    DocCore();
+    ~DocCore();
+
+    std::recursive_mutex mutex;
+    int depth = 0;                          // nesting of DocLock on the owning thread
+    std::vector<PendingEvent> pending;
+    bool closed = false;
+    pdf_document* pdf = nullptr;
+    bool opened = false;                    // filled by Open
+    std::shared_ptr<FileHandle> file;
+    std::wstring path;
+    SX::IDocEvents* sink = nullptr;
+    bool modified = false;
+    uint64_t structGen = 1;                 // bumped by every change of pages or boxes
+    unsigned long docRefs = 1;              // references of the IDocument
+    DocumentImpl* owner = nullptr;
+    SecurityState security;
+    SaveFlags save;
+
+    std::map<int, PageImpl*> pageWrappers;  // weak: a wrapper removes itself on its last release
+    std::map<int, PageRecord> records;
+    std::list<int> listOrder;               // pages holding display lists, most recent last
+
+    std::unique_ptr<PagesImpl> pages;
+    std::unique_ptr<DocPropertiesImpl> properties;
+    ViewableDocumentImpl* viewable = nullptr; // weak
+
+    // The MuPDF document, created empty on first use of a new document. Throws when closed.
+    pdf_document* doc();
+    void checkOpen();
+    // Records a change: the event (when not 0), then the modified event.
+    void changed(int type = 0, int page = -1);
+    void raise(int type, int page = -1);
+    // Delivers an event at once, before an operation takes the mutex (the "before" events).
+    void deliverNow(int type);
+    // A page's content, annotations or boxes changed: its display lists are stale.
+    void pageChanged(int objNum);
+    void dropLists(PageRecord& record);
+    void dropAllLists();
+    // Closes the document (under the mutex): drops MuPDF data; wrappers then throw.
+    void close();
+};
+
+class DocLock {
+public:
+    explicit DocLock(DocCore& core, bool requireOpen = true);
+    ~DocLock();
+    DocLock(const DocLock&) = delete;
+    DocLock& operator=(const DocLock&) = delete;
+
+private:
+    DocCore& m_core;
+    int m_uncaught;
+};
+
+// Base of counted wrappers that belong to one document; released under the document mutex.
+template <class I>
+class CoreObject : public I {
+public:
+    explicit CoreObject(std::shared_ptr<DocCore> core) : m_core(std::move(core)) {}
+    unsigned long AddRef() override
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_core->mutex);
+        return ++m_refs;
+    }
+    unsigned long Release() override
+    {
+        std::shared_ptr<DocCore> keep = m_core;
+        unsigned long remaining;
+        {
+            std::lock_guard<std::recursive_mutex> lock(keep->mutex);
+            remaining = --m_refs;
+            if (remaining == 0)
+                detach();
+        }
+        if (remaining == 0)
+            delete this;
+        return remaining;
+    }
+    int get_ObjectKind() override { return SX::object_kind_none; }
+
+protected:
+    ~CoreObject() override = default;
+    // Called under the mutex before the last release deletes the wrapper.
+    virtual void detach() {}
+    std::shared_ptr<DocCore> m_core;
+    unsigned long m_refs = 1;
+};
+
+// A sub-object owned by the document (page collection, properties, security): never deleted
+// by Release, lives as long as the document's state.
+template <class I>
+class OwnedObject : public PermanentObject<I> {
+public:
+    explicit OwnedObject(DocCore& core) : m_core(core) {}
+
+protected:
+    DocCore& m_core;
+};
+
+// PDF text strings in and out (PDFDocEncoding or UTF-16BE).
+std::wstring textOf(fz_context* c, pdf_obj* obj);
+pdf_obj* newText(fz_context* c, pdf_document* doc, const std::wstring& text);
+
+fz_matrix toFz(const SX::sx_matrix& m);
+SX::sx_matrix fromFz(const fz_matrix& m);
+
+// The page's crop box (PDF user space) and its transform to page space, /Rotate values that are
+// not multiples of 90 taken as 0; degenerate boxes read as 612 x 792.
+void pageGeometry(fz_context* c, pdf_obj* page, fz_rect* box, fz_matrix* ctm);
+
+} // namespace pdfcore

@@ -1,0 +1,1024 @@
+#include "document.h"
+
+#include "properties.h"
+#include "save.h"
+
+#include "../content/richcontent.h"
+#include "../core/matrix.h"
+#include "../render/pagerender.h"
+
+#include <QString>
+
+#include <cmath>
+
+namespace pdfcore {
+
+// ---- document
+
+DocumentImpl::DocumentImpl() : m_core(std::make_shared<DocCore>())
+{
+    m_core->owner = this;
+    m_core->pages.reset(new PagesImpl(*m_core));
+    m_core->properties.reset(new DocPropertiesImpl(*m_core));
+}
+
+DocumentImpl::~DocumentImpl() = default;
+
+unsigned long DocumentImpl::AddRef()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_core->mutex);
+    return ++m_core->docRefs;
+}
+
+unsigned long DocumentImpl::Release()
+{
+    std::shared_ptr<DocCore> keep = m_core;
+    unsigned long remaining;
+    {
+        std::lock_guard<std::recursive_mutex> lock(keep->mutex);
+        remaining = --keep->docRefs;
+        if (remaining == 0) {
+            keep->owner = nullptr;
+            keep->close();
+        }
+    }
+    if (remaining == 0)
+        delete this;
+    return remaining;
+}
+
+void DocumentImpl::Open(const wchar_t* path, unsigned)
+{
+    guarded("IDocument::Open", [&] {
+        m_core->deliverNow(SX::doc_event_pre_load);
+        DocLock lock(*m_core);
+        DocCore& core = *m_core;
+        if (core.pdf || core.opened)
+            fail(SX::SxErrorInvalidUse, "the document is already filled");
+        const std::string file = toUtf8(path);
+        if (file.empty() || file[0] != '/')
+            fail(SX::SxErrorPathNotFound, "not an absolute path");
+        std::shared_ptr<FileHandle> handle = FileHandle::open(file);
+        pdf_document* doc = nullptr;
+        int needs = 0;
+        int repaired = 0;
+        int code = 0;
+        std::string message;
+        fz_context* c = ctx();
+        fz_stream* stm = nullptr;
+        fz_var(doc);
+        fz_var(stm);
+        fz_var(needs);
+        fz_var(repaired);
+        fz_var(code);
+        fz_try(c)
+        {
+            stm = newFdStream(c, handle);
+            doc = pdf_open_document_with_stream(c, stm);
+            needs = pdf_needs_password(c, doc);
+            // The page tree must be readable, else the file is no usable PDF.
+            if (!needs)
+                (void)pdf_count_pages(c, doc);
+            else
+                (void)pdf_trailer(c, doc);
+            repaired = pdf_was_repaired(c, doc);
+        }
+        fz_always(c)
+        {
+            fz_drop_stream(c, stm);
+        }
+        fz_catch(c)
+        {
+            code = fz_caught(c) == FZ_ERROR_MEMORY ? SX::SxErrorOutOfMemory : SX::SxErrorInvalidFormat;
+            message = fz_caught_message(c);
+            if (doc)
+                pdf_drop_document(c, doc);
+            doc = nullptr;
+        }
+        if (!doc)
+            fail(code ? code : SX::SxErrorInvalidFormat, widen(("not a readable PDF file: " + message).c_str()));
+        core.pdf = doc;
+        core.opened = true;
+        core.file = handle;
+        core.path = QString::fromWCharArray(path).toStdWString();
+        core.modified = repaired != 0;
+        readSecurity(core, needs != 0);
+        ++core.structGen;
+        core.raise(SX::doc_event_post_load);
+    });
+}
+
+SX::PDF::IPages* DocumentImpl::get_Pages()
+{
+    return m_core->pages.get();
+}
+
+const wchar_t* DocumentImpl::get_DocumentText()
+{
+    return m_core->path.c_str();
+}
+
+SX::Viewer::IViewableDocument* DocumentImpl::get_ViewableDocument()
+{
+    return guarded("IDocument::get_ViewableDocument", [&]() -> SX::Viewer::IViewableDocument* {
+        DocLock lock(*m_core);
+        if (m_core->viewable) {
+            m_core->viewable->AddRef();
+            return m_core->viewable;
+        }
+        m_core->viewable = new ViewableDocumentImpl(m_core);
+        return m_core->viewable;
+    });
+}
+
+SX::PDF::IDocProperties* DocumentImpl::get_Properties()
+{
+    return m_core->properties.get();
+}
+
+void DocumentImpl::set_EventSink(SX::IDocEvents* sink)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_core->mutex);
+    m_core->sink = sink;
+}
+
+void DocumentImpl::SaveAsFile(const wchar_t* path)
+{
+    guarded("IDocument::SaveAsFile", [&] {
+        m_core->deliverNow(SX::doc_event_pre_save);
+        DocLock lock(*m_core);
+        saveDocument(*m_core, toUtf8(path));
+    });
+}
+
+// ---- page collection
+
+namespace {
+
+void checkFinite(std::initializer_list<double> values)
+{
+    for (double v : values)
+        if (!std::isfinite(v))
+            fail(SX::SxErrorInvalidParam, "value is not finite");
+}
+
+pdf_obj* pageAt(DocCore& core, unsigned index, int* count = nullptr)
+{
+    pdf_document* doc = core.doc();
+    pdf_obj* obj = nullptr;
+    int n = 0;
+    fzCall([&](fz_context* c) {
+        n = pdf_count_pages(c, doc);
+        if (static_cast<int>(index) < n && static_cast<int>(index) >= 0)
+            obj = pdf_lookup_page_obj(c, doc, static_cast<int>(index));
+    });
+    if (count)
+        *count = n;
+    if (!obj)
+        fail(SX::SxErrorOutOfRange, "page index out of range");
+    return obj;
+}
+
+} // namespace
+
+unsigned PagesImpl::get_Count()
+{
+    return guarded("IPages::get_Count", [&]() -> unsigned {
+        DocLock lock(m_core);
+        if (!m_core.pdf)
+            return 0;
+        int n = 0;
+        fzCall([&](fz_context* c) { n = pdf_count_pages(c, m_core.pdf); });
+        return static_cast<unsigned>(std::max(0, n));
+    });
+}
+
+PageImpl* PagesImpl::wrap(pdf_obj* pageObj)
+{
+    int num = 0;
+    fzCall([&](fz_context* c) { num = pdf_to_num(c, pageObj); });
+    if (num <= 0)
+        fail(SX::SxErrorNonConform, "page object is not indirect");
+    auto it = m_core.pageWrappers.find(num);
+    if (it != m_core.pageWrappers.end()) {
+        it->second->AddRef();
+        return it->second;
+    }
+    auto* page = new PageImpl(m_core.shared_from_this(), pageObj, num);
+    m_core.pageWrappers[num] = page;
+    return page;
+}
+
+PageImpl* PagesImpl::inserted(pdf_obj* pageObj, int index)
+{
+    PageImpl* page = nullptr;
+    try {
+        page = wrap(pageObj);
+    } catch (...) {
+        pdf_drop_obj(ctx(), pageObj);
+        throw;
+    }
+    pdf_drop_obj(ctx(), pageObj);
+    ++m_core.structGen;
+    m_core.changed(SX::doc_event_new_page, index);
+    return page;
+}
+
+SX::PDF::IPage* PagesImpl::Item(unsigned index)
+{
+    return guarded("IPages::Item", [&]() -> SX::PDF::IPage* {
+        DocLock lock(m_core);
+        return wrap(pageAt(m_core, index));
+    });
+}
+
+int PagesImpl::IndexOf(SX::PDF::IPage* page)
+{
+    return guarded("IPages::IndexOf", [&]() -> int {
+        DocLock lock(m_core);
+        auto* impl = dynamic_cast<PageImpl*>(page);
+        if (!impl || impl->owner() != &m_core || !m_core.pdf)
+            return -1;
+        auto it = m_core.pageWrappers.find(impl->num());
+        if (it == m_core.pageWrappers.end() || it->second != impl)
+            return -1;
+        int index = -1;
+        fzCall([&](fz_context* c) { index = pdf_lookup_page_number(c, m_core.pdf, impl->obj()); });
+        return index;
+    });
+}
+
+SX::PDF::IPage* PagesImpl::Insert(unsigned index)
+{
+    return guarded("IPages::Insert", [&]() -> SX::PDF::IPage* {
+        DocLock lock(m_core);
+        pdf_document* doc = m_core.doc();
+        pdf_obj* pageObj = nullptr;
+        int at = 0;
+        fzCall([&](fz_context* c) {
+            pdf_obj* resources = nullptr;
+            fz_buffer* contents = nullptr;
+            fz_var(resources);
+            fz_var(contents);
+            fz_try(c)
+            {
+                const int count = pdf_count_pages(c, doc);
+                at = std::min(static_cast<int>(std::min<unsigned>(index, 0x7fffffff)), count);
+                resources = pdf_new_dict(c, doc, 1);
+                contents = fz_new_buffer(c, 1);
+                pageObj = pdf_add_page(c, doc, fz_make_rect(0, 0, 595.28f, 841.89f), 0, resources, contents);
+                pdf_insert_page(c, doc, at == count ? -1 : at, pageObj);
+            }
+            fz_always(c)
+            {
+                pdf_drop_obj(c, resources);
+                fz_drop_buffer(c, contents);
+            }
+            fz_catch(c)
+            {
+                pdf_drop_obj(c, pageObj);
+                pageObj = nullptr;
+                fz_rethrow(c);
+            }
+        });
+        return inserted(pageObj, at);
+    });
+}
+
+void PagesImpl::Remove(unsigned index)
+{
+    guarded("IPages::Remove", [&] {
+        DocLock lock(m_core);
+        pdf_obj* obj = pageAt(m_core, index);
+        int num = 0;
+        fzCall([&](fz_context* c) {
+            num = pdf_to_num(c, obj);
+            pdf_delete_page(c, m_core.pdf, static_cast<int>(index));
+        });
+        auto it = m_core.pageWrappers.find(num);
+        if (it != m_core.pageWrappers.end()) {
+            it->second->markDeleted();
+            m_core.pageWrappers.erase(it);
+        }
+        auto rec = m_core.records.find(num);
+        if (rec != m_core.records.end()) {
+            m_core.dropLists(rec->second);
+            m_core.records.erase(rec);
+            m_core.listOrder.remove(num);
+        }
+        ++m_core.structGen;
+        m_core.changed(SX::doc_event_del_page, static_cast<int>(index));
+    });
+}
+
+void PagesImpl::Move(unsigned from, unsigned to)
+{
+    guarded("IPages::Move", [&] {
+        DocLock lock(m_core);
+        int count = 0;
+        pdf_obj* obj = pageAt(m_core, from, &count);
+        if (to >= static_cast<unsigned>(count))
+            fail(SX::SxErrorOutOfRange, "target index out of range");
+        if (from == to)
+            return;
+        fzCall([&](fz_context* c) {
+            pdf_obj* kept = pdf_keep_obj(c, obj);
+            fz_try(c)
+            {
+                // Inherited boxes, resources and rotation must come along to the new parent.
+                pdf_flatten_inheritable_page_items(c, kept);
+                pdf_delete_page(c, m_core.pdf, static_cast<int>(from));
+                pdf_insert_page(c, m_core.pdf, static_cast<int>(to) == count - 1 ? -1 : static_cast<int>(to), kept);
+            }
+            fz_always(c)
+            {
+                pdf_drop_obj(c, kept);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
+        });
+        ++m_core.structGen;
+        m_core.changed(SX::doc_event_move_page, static_cast<int>(to));
+    });
+}
+
+namespace {
+
+pdf_obj* copyStream(fz_context* c, pdf_document* doc, pdf_obj* stream)
+{
+    fz_buffer* raw = pdf_load_raw_stream(c, stream);
+    pdf_obj* dict = nullptr;
+    pdf_obj* copy = nullptr;
+    fz_try(c)
+    {
+        dict = pdf_copy_dict(c, stream);
+        pdf_dict_del(c, dict, PDF_NAME(Length));
+        copy = pdf_add_stream(c, doc, raw, dict, 1);
+    }
+    fz_always(c)
+    {
+        fz_drop_buffer(c, raw);
+        pdf_drop_obj(c, dict);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+    return copy;
+}
+
+// A copy of an appearance dictionary with its streams copied: the copies must not share
+// appearance streams that a later appearance update rewrites in place.
+pdf_obj* copyAppearance(fz_context* c, pdf_document* doc, pdf_obj* ap)
+{
+    pdf_obj* out = pdf_new_dict(c, doc, 3);
+    fz_try(c)
+    {
+        const int n = pdf_dict_len(c, ap);
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* key = pdf_dict_get_key(c, ap, i);
+            pdf_obj* val = pdf_dict_get_val(c, ap, i);
+            if (pdf_is_stream(c, val)) {
+                pdf_dict_put_drop(c, out, key, copyStream(c, doc, val));
+            } else if (pdf_is_dict(c, val)) {
+                pdf_obj* states = pdf_dict_put_dict(c, out, key, pdf_dict_len(c, val));
+                const int m = pdf_dict_len(c, val);
+                for (int k = 0; k < m; ++k) {
+                    pdf_obj* s = pdf_dict_get_val(c, val, k);
+                    if (pdf_is_stream(c, s))
+                        pdf_dict_put_drop(c, states, pdf_dict_get_key(c, val, k), copyStream(c, doc, s));
+                    else
+                        pdf_dict_put(c, states, pdf_dict_get_key(c, val, k), s);
+                }
+            } else {
+                pdf_dict_put(c, out, key, val);
+            }
+        }
+    }
+    fz_catch(c)
+    {
+        pdf_drop_obj(c, out);
+        fz_rethrow(c);
+    }
+    return out;
+}
+
+void copyOneAnnot(fz_context* c, pdf_document* doc, pdf_obj* a, pdf_obj* newPage, pdf_obj* out, pdf_obj* sources)
+{
+    if (!pdf_is_dict(c, a) || pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget)))
+        return;
+    pdf_obj* copy = pdf_copy_dict(c, a);
+    fz_try(c)
+    {
+        pdf_dict_put(c, copy, PDF_NAME(P), newPage);
+        pdf_dict_dels(c, copy, "NM");
+        pdf_obj* ap = pdf_dict_get(c, a, PDF_NAME(AP));
+        if (pdf_is_dict(c, ap))
+            pdf_dict_put_drop(c, copy, PDF_NAME(AP), copyAppearance(c, doc, ap));
+        pdf_array_push_drop(c, out, pdf_add_object(c, doc, copy));
+        pdf_array_push(c, sources, a);
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, copy);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
+
+// Copies of the annotations of a page for a copy of it: popups re-linked between the copies,
+// widgets left out (a field has one widget per place).
+pdf_obj* copyAnnots(fz_context* c, pdf_document* doc, pdf_obj* annots, pdf_obj* newPage)
+{
+    const int n = pdf_array_len(c, annots);
+    pdf_obj* out = pdf_new_array(c, doc, n);
+    pdf_obj* sources = pdf_new_array(c, doc, n);
+    fz_try(c)
+    {
+        for (int i = 0; i < n; ++i)
+            copyOneAnnot(c, doc, pdf_array_get(c, annots, i), newPage, out, sources);
+        const int m = pdf_array_len(c, out);
+        for (int i = 0; i < m; ++i) {
+            pdf_obj* copy = pdf_array_get(c, out, i);
+            for (pdf_obj* key : {PDF_NAME(Popup), PDF_NAME(Parent), PDF_NAME(IRT)}) {
+                pdf_obj* target = pdf_dict_get(c, copy, key);
+                if (!target)
+                    continue;
+                int found = -1;
+                for (int k = 0; k < m; ++k)
+                    if (pdf_objcmp(c, pdf_array_get(c, sources, k), target) == 0 &&
+                        pdf_to_num(c, pdf_array_get(c, sources, k)) == pdf_to_num(c, target))
+                        found = k;
+                if (found >= 0)
+                    pdf_dict_put(c, copy, key, pdf_array_get(c, out, found));
+                else if (key != PDF_NAME(IRT))
+                    pdf_dict_del(c, copy, key);
+            }
+        }
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, sources);
+    }
+    fz_catch(c)
+    {
+        pdf_drop_obj(c, out);
+        fz_rethrow(c);
+    }
+    return out;
+}
+
+} // namespace
+
+SX::PDF::IPage* PagesImpl::InsertCopy(SX::PDF::IPage* source, unsigned at, unsigned)
+{
+    return guarded("IPages::InsertCopy", [&]() -> SX::PDF::IPage* {
+        DocLock lock(m_core);
+        auto* src = dynamic_cast<PageImpl*>(source);
+        if (!src)
+            fail(SX::SxErrorInvalidParam, "null page");
+        if (src->owner() != &m_core)
+            fail(SX::SxErrorInvalidParam, "page of another document");
+        if (m_core.pageWrappers.find(src->num()) == m_core.pageWrappers.end())
+            fail(SX::SxErrorInvalidUse, "the page was deleted");
+        pdf_document* doc = m_core.doc();
+        pdf_obj* pageObj = nullptr;
+        int index = 0;
+        fzCall([&](fz_context* c) {
+            pdf_obj* copy = nullptr;
+            fz_var(copy);
+            fz_try(c)
+            {
+                const int count = pdf_count_pages(c, doc);
+                index = std::min(static_cast<int>(std::min<unsigned>(at, 0x7fffffff)), count);
+                pdf_obj* s = src->obj();
+                copy = pdf_copy_dict(c, s);
+                pdf_dict_del(c, copy, PDF_NAME(Parent));
+                pdf_dict_del(c, copy, PDF_NAME(Annots));
+                for (pdf_obj* key : {PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate)}) {
+                    pdf_obj* v = pdf_dict_get_inheritable(c, s, key);
+                    if (v)
+                        pdf_dict_put(c, copy, key, v);
+                }
+                pageObj = pdf_add_object(c, doc, copy);
+                pdf_obj* annots = pdf_dict_get(c, s, PDF_NAME(Annots));
+                if (pdf_is_array(c, annots) && pdf_array_len(c, annots) > 0)
+                    pdf_dict_put_drop(c, pageObj, PDF_NAME(Annots), copyAnnots(c, doc, annots, pageObj));
+                pdf_insert_page(c, doc, index == count ? -1 : index, pageObj);
+            }
+            fz_always(c)
+            {
+                pdf_drop_obj(c, copy);
+            }
+            fz_catch(c)
+            {
+                pdf_drop_obj(c, pageObj);
+                pageObj = nullptr;
+                fz_rethrow(c);
+            }
+        });
+        return inserted(pageObj, index);
+    });
+}
+
+namespace {
+
+void graftOneAnnot(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* a, pdf_obj* dstPage, pdf_obj* out,
+                   pdf_obj* sources)
+{
+    if (!pdf_is_dict(c, a) || pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget)))
+        return;
+    pdf_obj* shallow = pdf_copy_dict(c, a);
+    pdf_obj* grafted = nullptr;
+    fz_var(grafted);
+    fz_try(c)
+    {
+        pdf_dict_del(c, shallow, PDF_NAME(P));
+        pdf_dict_del(c, shallow, PDF_NAME(Popup));
+        pdf_dict_del(c, shallow, PDF_NAME(Parent));
+        grafted = pdf_graft_mapped_object(c, map, shallow);
+        pdf_dict_put(c, grafted, PDF_NAME(P), dstPage);
+        pdf_array_push_drop(c, out, pdf_add_object(c, dst, grafted));
+        pdf_array_push(c, sources, a);
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, grafted);
+        pdf_drop_obj(c, shallow);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
+
+// The annotations of a grafted page: grafting leaves /Annots out. Each is grafted as a shallow
+// copy without /P, /Popup and /Parent (else the source page tree would come along), then linked
+// to the new page and its popup again. Widgets stay behind: their fields are the source's.
+void graftAnnots(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* srcPage, pdf_obj* dstPage)
+{
+    pdf_obj* annots = pdf_dict_get(c, srcPage, PDF_NAME(Annots));
+    const int n = pdf_array_len(c, annots);
+    if (n == 0)
+        return;
+    pdf_obj* out = pdf_dict_put_array(c, dstPage, PDF_NAME(Annots), n);
+    // The source annotations, kept in an array of their own document.
+    pdf_obj* sources = pdf_new_array(c, pdf_get_bound_document(c, srcPage), n);
+    fz_try(c)
+    {
+        for (int i = 0; i < n; ++i)
+            graftOneAnnot(c, map, dst, pdf_array_get(c, annots, i), dstPage, out, sources);
+        const int m = pdf_array_len(c, out);
+        auto indexOf = [&](pdf_obj* target) {
+            for (int k = 0; k < m; ++k)
+                if (pdf_to_num(c, pdf_array_get(c, sources, k)) == pdf_to_num(c, target))
+                    return k;
+            return -1;
+        };
+        for (int i = 0; i < m; ++i) {
+            pdf_obj* src = pdf_array_get(c, sources, i);
+            for (pdf_obj* key : {PDF_NAME(Popup), PDF_NAME(Parent)}) {
+                pdf_obj* target = pdf_dict_get(c, src, key);
+                const int k = target ? indexOf(target) : -1;
+                if (k >= 0)
+                    pdf_dict_put(c, pdf_array_get(c, out, i), key, pdf_array_get(c, out, k));
+            }
+        }
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, sources);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
+
+} // namespace
+
+unsigned PagesImpl::InsertFrom(SX::PDF::IDocument* source, unsigned first, unsigned count, unsigned at)
+{
+    return guarded("IPages::InsertFrom", [&]() -> unsigned {
+        auto* src = dynamic_cast<DocumentImpl*>(source);
+        if (!src)
+            fail(SX::SxErrorInvalidParam, "null document");
+        DocCore& from = *src->core();
+        if (&from == &m_core)
+            fail(SX::SxErrorInvalidParam, "pages of the same document are copied with InsertCopy");
+        // Both documents at once, in an order that cannot dead-lock against the reverse call.
+        std::lock(m_core.mutex, from.mutex);
+        std::lock_guard<std::recursive_mutex> sourceLock(from.mutex, std::adopt_lock);
+        DocLock lock(m_core);
+        m_core.mutex.unlock();
+        from.checkOpen();
+        if (!from.pdf)
+            fail(SX::SxErrorOutOfRange, "the source document has no pages");
+        pdf_document* dst = m_core.doc();
+        int available = 0, existing = 0;
+        fzCall([&](fz_context* c) {
+            available = pdf_count_pages(c, from.pdf);
+            existing = pdf_count_pages(c, dst);
+        });
+        if (first > static_cast<unsigned>(available) || count > static_cast<unsigned>(available) - first)
+            fail(SX::SxErrorOutOfRange, "page range beyond the source document");
+        const int index = std::min(static_cast<int>(std::min<unsigned>(at, 0x7fffffff)), existing);
+        unsigned done = 0;
+        for (unsigned k = 0; k < count; ++k) {
+            fzCall([&](fz_context* c) {
+                pdf_graft_map* map = pdf_new_graft_map(c, dst);
+                const int to = index + static_cast<int>(k);
+                int inserted = 0;
+                fz_var(inserted);
+                fz_try(c)
+                {
+                    pdf_graft_mapped_page(c, map, to == pdf_count_pages(c, dst) ? -1 : to, from.pdf, static_cast<int>(first + k));
+                    inserted = 1;
+                    graftAnnots(c, map, dst, pdf_lookup_page_obj(c, from.pdf, static_cast<int>(first + k)),
+                                pdf_lookup_page_obj(c, dst, to));
+                }
+                fz_always(c)
+                {
+                    pdf_drop_graft_map(c, map);
+                }
+                fz_catch(c)
+                {
+                    // No page without its annotations.
+                    if (inserted)
+                        pdf_delete_page(c, dst, to);
+                    fz_rethrow(c);
+                }
+            });
+            ++done;
+            ++m_core.structGen;
+            m_core.changed(SX::doc_event_new_page, index + static_cast<int>(k));
+        }
+        return done;
+    });
+}
+
+// ---- page
+
+PageImpl::PageImpl(std::shared_ptr<DocCore> core, pdf_obj* obj, int num)
+    : CoreObject(std::move(core)), m_obj(pdf_keep_obj(ctx(), obj)), m_num(num)
+{
+}
+
+PageImpl::~PageImpl()
+{
+    if (m_content)
+        m_content->Release();
+    try {
+        pdf_drop_obj(ctx(), m_obj);
+    } catch (...) {
+    }
+}
+
+void PageImpl::detach()
+{
+    auto it = m_core->pageWrappers.find(m_num);
+    if (it != m_core->pageWrappers.end() && it->second == this)
+        m_core->pageWrappers.erase(it);
+}
+
+void PageImpl::checkAlive()
+{
+    if (m_deleted)
+        fail(SX::SxErrorInvalidUse, "the page was deleted");
+}
+
+#define PAGE_OP() \
+    DocLock lock(*m_core); \
+    checkAlive()
+
+SX::Content::IRichContent* PageImpl::GetRichContent(unsigned)
+{
+    return guarded("IPage::GetRichContent", [&]() -> SX::Content::IRichContent* {
+        PAGE_OP();
+        PageLists lists;
+        acquirePageLists(*m_core, m_obj, m_num, &lists);
+        if (lists.contentErrors > 0)
+            fail(SX::SxErrorInvalidFormat, "the page content cannot be read");
+        if (!m_content) {
+            SX::sx_matrix inverse;
+            invert(fromFz(lists.ctm), &inverse);
+            m_content = new RichContentStub(inverse, static_cast<unsigned>(m_num));
+        }
+        return m_content;
+    });
+}
+
+void PageImpl::RecognizeContentBox(SX::sx_rect* box, unsigned)
+{
+    guarded("IPage::RecognizeContentBox", [&] {
+        if (!box)
+            fail(SX::SxErrorInvalidParam, "null rectangle");
+        PageLists lists;
+        {
+            PAGE_OP();
+            acquirePageLists(*m_core, m_obj, m_num, &lists);
+        }
+        if (lists.contentErrors > 0)
+            fail(SX::SxErrorInvalidFormat, "the page content cannot be read");
+        fz_rect r = fz_empty_rect;
+        fzCall([&](fz_context* c) {
+            fz_device* dev = fz_new_bbox_device(c, &r);
+            fz_try(c)
+            {
+                fz_run_display_list(c, lists.content, dev, lists.ctm, fz_infinite_rect, nullptr);
+                fz_run_display_list(c, lists.annots, dev, lists.ctm, fz_infinite_rect, nullptr);
+                fz_close_device(c, dev);
+            }
+            fz_always(c)
+            {
+                fz_drop_device(c, dev);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
+        });
+        if (fz_is_empty_rect(r) || fz_is_infinite_rect(r))
+            *box = {0, 0, 0, 0};
+        else
+            *box = {r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+    });
+}
+
+int PageImpl::get_Rotation()
+{
+    return guarded("IPage::get_Rotation", [&]() -> int {
+        PAGE_OP();
+        int r = 0;
+        fzCall([&](fz_context* c) { r = pdf_to_int(c, pdf_dict_get_inheritable(c, m_obj, PDF_NAME(Rotate))); });
+        if (r % 90 == 0)
+            r = ((r % 360) + 360) % 360;
+        return r;
+    });
+}
+
+void PageImpl::set_Rotation(int degrees)
+{
+    guarded("IPage::set_Rotation", [&] {
+        PAGE_OP();
+        int v = degrees;
+        if (v % 90 == 0)
+            v = ((v % 360) + 360) % 360;
+        fzCall([&](fz_context* c) { pdf_dict_put_int(c, m_obj, PDF_NAME(Rotate), v); });
+        m_core->pageChanged(m_num);
+        m_core->changed(SX::doc_event_resize_page, index());
+    });
+}
+
+int PageImpl::index()
+{
+    int i = -1;
+    fzCall([&](fz_context* c) { i = pdf_lookup_page_number(c, m_core->pdf, m_obj); });
+    return i;
+}
+
+double PageImpl::get_Width()
+{
+    return guarded("IPage::get_Width", [&]() -> double {
+        PAGE_OP();
+        fz_rect b;
+        fz_matrix m;
+        fzCall([&](fz_context* c) { pageGeometry(c, m_obj, &b, &m); });
+        return static_cast<double>(b.x1) - b.x0;
+    });
+}
+
+double PageImpl::get_Height()
+{
+    return guarded("IPage::get_Height", [&]() -> double {
+        PAGE_OP();
+        fz_rect b;
+        fz_matrix m;
+        fzCall([&](fz_context* c) { pageGeometry(c, m_obj, &b, &m); });
+        return static_cast<double>(b.y1) - b.y0;
+    });
+}
+
+void PageImpl::get_PageRect(SX::sx_rect* rect)
+{
+    guarded("IPage::get_PageRect", [&] {
+        if (!rect)
+            fail(SX::SxErrorInvalidParam, "null rectangle");
+        PAGE_OP();
+        fz_rect b;
+        fz_matrix m;
+        fzCall([&](fz_context* c) { pageGeometry(c, m_obj, &b, &m); });
+        const fz_rect r = fz_transform_rect(b, m);
+        *rect = {0, 0, static_cast<double>(r.x1) - r.x0, static_cast<double>(r.y1) - r.y0};
+    });
+}
+
+void PageImpl::GetPageMatrix(double zoom, int rotation, const SX::sx_point& offset, double dpi, SX::sx_matrix* out)
+{
+    guarded("IPage::GetPageMatrix", [&] {
+        if (!out)
+            fail(SX::SxErrorInvalidParam, "null matrix");
+        checkFinite({zoom, dpi, offset.x, offset.y});
+        PAGE_OP();
+        fz_rect b;
+        fz_matrix m;
+        fzCall([&](fz_context* c) { pageGeometry(c, m_obj, &b, &m); });
+        const int rot = ((rotation % 360) + 360) % 360;
+        if (rot % 90 != 0)
+            fail(SX::SxErrorInvalidParam, "rotation must be a multiple of 90");
+        fz_matrix t = m;
+        if (rot) {
+            const fz_rect shown = fz_transform_rect(b, m);
+            t = fz_concat(t, fz_rotate(static_cast<float>(rot)));
+            const fz_rect turned = fz_transform_rect(shown, fz_rotate(static_cast<float>(rot)));
+            t = fz_concat(t, fz_translate(-turned.x0, -turned.y0));
+        }
+        const double s = zoom * dpi / 72.0;
+        SX::sx_matrix result = fromFz(t);
+        result = multiply(result, SX::sx_matrix{s, 0, 0, s, 0, 0});
+        result = multiply(result, SX::sx_matrix{1, 0, 0, 1, offset.x, offset.y});
+        *out = result;
+    });
+}
+
+SX::Graphics::IBitmapData* PageImpl::CopyToBitmap(const SX::sx_color& background, const SX::sx_matrix& matrix,
+                                                  unsigned, unsigned drawFlags)
+{
+    return guarded("IPage::CopyToBitmap", [&]() -> SX::Graphics::IBitmapData* {
+        PageLists lists;
+        {
+            PAGE_OP();
+            acquirePageLists(*m_core, m_obj, m_num, &lists);
+        }
+        return renderPageLists(lists, background, matrix, drawFlags);
+    });
+}
+
+namespace {
+
+SX::sx_rect boxOf(fz_context* c, pdf_obj* arr)
+{
+    const fz_rect r = pdf_to_rect(c, arr);
+    return {r.x0, r.y0, static_cast<double>(r.x1) - r.x0, static_cast<double>(r.y1) - r.y0};
+}
+
+} // namespace
+
+void PageImpl::get_MediaBox(SX::sx_rect* box)
+{
+    guarded("IPage::get_MediaBox", [&] {
+        if (!box)
+            fail(SX::SxErrorInvalidParam, "null rectangle");
+        PAGE_OP();
+        fzCall([&](fz_context* c) { *box = boxOf(c, pdf_dict_get_inheritable(c, m_obj, PDF_NAME(MediaBox))); });
+    });
+}
+
+void PageImpl::SetMediaBox(double x, double y, double width, double height)
+{
+    guarded("IPage::SetMediaBox", [&] {
+        checkFinite({x, y, width, height});
+        if (width < 0 || height < 0)
+            fail(SX::SxErrorInvalidParam, "negative size");
+        PAGE_OP();
+        fzCall([&](fz_context* c) {
+            pdf_dict_put_rect(c, m_obj, PDF_NAME(MediaBox),
+                              fz_make_rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width),
+                                           static_cast<float>(y + height)));
+            // A page shown again after hiding must not stay behind its tiny own crop box.
+            pdf_obj* crop = pdf_dict_get(c, m_obj, PDF_NAME(CropBox));
+            if (crop && width >= 1 && height >= 1) {
+                const fz_rect r = pdf_to_rect(c, crop);
+                if (r.x1 - r.x0 < 1 || r.y1 - r.y0 < 1)
+                    pdf_dict_del(c, m_obj, PDF_NAME(CropBox));
+            }
+        });
+        m_core->pageChanged(m_num);
+        m_core->changed(SX::doc_event_resize_page, index());
+    });
+}
+
+void PageImpl::get_CropBox(SX::sx_rect* box)
+{
+    guarded("IPage::get_CropBox", [&] {
+        if (!box)
+            fail(SX::SxErrorInvalidParam, "null rectangle");
+        PAGE_OP();
+        fzCall([&](fz_context* c) {
+            pdf_obj* crop = pdf_dict_get_inheritable(c, m_obj, PDF_NAME(CropBox));
+            *box = pdf_is_array(c, crop) ? boxOf(c, crop) : SX::sx_rect{0, 0, 0, 0};
+        });
+    });
+}
+
+void PageImpl::SetCropBox(double x, double y, double width, double height)
+{
+    guarded("IPage::SetCropBox", [&] {
+        checkFinite({x, y, width, height});
+        if (width < 0 || height < 0)
+            fail(SX::SxErrorInvalidParam, "negative size");
+        PAGE_OP();
+        fzCall([&](fz_context* c) {
+            pdf_dict_put_rect(c, m_obj, PDF_NAME(CropBox),
+                              fz_make_rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width),
+                                           static_cast<float>(y + height)));
+        });
+        m_core->pageChanged(m_num);
+        m_core->changed(SX::doc_event_resize_page, index());
+    });
+}
+
+SX::IString* PageImpl::get_Tag()
+{
+    return guarded("IPage::get_Tag", [&]() -> SX::IString* {
+        PAGE_OP();
+        std::wstring text;
+        fzCall([&](fz_context* c) { text = textOf(c, pdf_dict_gets(c, m_obj, "SXTag")); });
+        return newString(text);
+    });
+}
+
+void PageImpl::set_Tag(const wchar_t* tag)
+{
+    guarded("IPage::set_Tag", [&] {
+        PAGE_OP();
+        const std::wstring text = tag ? std::wstring(tag) : std::wstring();
+        fzCall([&](fz_context* c) {
+            if (text.empty())
+                pdf_dict_dels(c, m_obj, "SXTag");
+            else
+                pdf_dict_puts_drop(c, m_obj, "SXTag", newText(c, m_core->pdf, text));
+        });
+        m_core->changed();
+    });
+}
+
+// ---- viewable document
+
+void ViewableDocumentImpl::detach()
+{
+    if (m_core->viewable == this)
+        m_core->viewable = nullptr;
+}
+
+void ViewableDocumentImpl::refresh()
+{
+    if (m_gen == m_core->structGen)
+        return;
+    std::vector<SX::sx_size> sizes;
+    if (m_core->pdf) {
+        fzCall([&](fz_context* c) {
+            const int n = pdf_count_pages(c, m_core->pdf);
+            sizes.reserve(static_cast<size_t>(std::max(0, n)));
+            for (int i = 0; i < n; ++i) {
+                pdf_obj* page = pdf_lookup_page_obj(c, m_core->pdf, i);
+                fz_rect b;
+                fz_matrix m;
+                pageGeometry(c, page, &b, &m);
+                const fz_rect r = fz_transform_rect(b, m);
+                sizes.push_back({static_cast<double>(r.x1) - r.x0, static_cast<double>(r.y1) - r.y0});
+            }
+        });
+    }
+    m_sizes.swap(sizes);
+    m_gen = m_core->structGen;
+}
+
+unsigned ViewableDocumentImpl::get_PageCount()
+{
+    return guarded("IViewableDocument::get_PageCount", [&]() -> unsigned {
+        DocLock lock(*m_core);
+        refresh();
+        return static_cast<unsigned>(m_sizes.size());
+    });
+}
+
+void ViewableDocumentImpl::GetPageSize(unsigned page, SX::sx_size* size)
+{
+    guarded("IViewableDocument::GetPageSize", [&] {
+        if (!size)
+            fail(SX::SxErrorInvalidParam, "null size");
+        DocLock lock(*m_core);
+        refresh();
+        if (page >= m_sizes.size())
+            fail(SX::SxErrorOutOfRange, "page index out of range");
+        *size = m_sizes[page];
+    });
+}
+
+SX::PDF::IDocument* ViewableDocumentImpl::get_Document()
+{
+    return guarded("IViewableDocument::get_Document", [&]() -> SX::PDF::IDocument* {
+        DocLock lock(*m_core);
+        if (!m_core->owner)
+            fail(SX::SxErrorInvalidUse, "the document is closed");
+        ++m_core->docRefs;
+        return m_core->owner;
+    });
+}
+
+} // namespace pdfcore

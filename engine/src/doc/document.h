@@ -1,0 +1,107 @@
+#pragma once
+// Documents, the page collection, pages and the viewable document.
+
+#include "doccore.h"
+
+#include "../core/stubs.h"
+
+namespace pdfcore {
+
+class RichContentStub;
+
+class DocumentImpl final : public SX::PDF::StubIDocument<> {
+public:
+    DocumentImpl();
+    static DocumentImpl* fromCore(DocCore& core) { return core.owner; }
+    const std::shared_ptr<DocCore>& core() const { return m_core; }
+
+    unsigned long AddRef() override;
+    unsigned long Release() override;
+    int get_ObjectKind() override { return SX::object_kind_none; }
+
+    void Open(const wchar_t* path, unsigned flags) override;
+    SX::PDF::IPages* get_Pages() override;
+    const wchar_t* get_DocumentText() override;
+    SX::Viewer::IViewableDocument* get_ViewableDocument() override;
+    SX::PDF::IDocProperties* get_Properties() override;
+    void set_EventSink(SX::IDocEvents* sink) override;
+    void SaveAsFile(const wchar_t* path) override;
+
+private:
+    ~DocumentImpl() override;
+    std::shared_ptr<DocCore> m_core;
+};
+
+class PagesImpl final : public OwnedObject<SX::PDF::StubIPages<>> {
+public:
+    using OwnedObject::OwnedObject;
+    unsigned get_Count() override;
+    SX::PDF::IPage* Item(unsigned index) override;
+    int IndexOf(SX::PDF::IPage* page) override;
+    SX::PDF::IPage* Insert(unsigned index) override;
+    void Remove(unsigned index) override;
+    void Move(unsigned from, unsigned to) override;
+    SX::PDF::IPage* InsertCopy(SX::PDF::IPage* source, unsigned at, unsigned flags) override;
+    unsigned InsertFrom(SX::PDF::IDocument* source, unsigned first, unsigned count, unsigned at) override;
+
+    // The wrapper of a page object (new reference), under the mutex.
+    PageImpl* wrap(pdf_obj* pageObj);
+
+private:
+    // The wrapper of a page just inserted at index (takes over the page object's reference).
+    PageImpl* inserted(pdf_obj* pageObj, int index);
+};
+
+class PageImpl final : public CoreObject<SX::PDF::StubIPage<>> {
+public:
+    PageImpl(std::shared_ptr<DocCore> core, pdf_obj* obj, int num);
+    pdf_obj* obj() const { return m_obj; }
+    int num() const { return m_num; }
+    DocCore* owner() const { return m_core.get(); }
+    void markDeleted() { m_deleted = true; }
+
+    SX::Content::IRichContent* GetRichContent(unsigned flags) override;
+    void RecognizeContentBox(SX::sx_rect* box, unsigned flags) override;
+    int get_Rotation() override;
+    void set_Rotation(int degrees) override;
+    double get_Width() override;
+    double get_Height() override;
+    void get_PageRect(SX::sx_rect* rect) override;
+    void GetPageMatrix(double zoom, int rotation, const SX::sx_point& offset, double dpi, SX::sx_matrix* out) override;
+    SX::Graphics::IBitmapData* CopyToBitmap(const SX::sx_color& background, const SX::sx_matrix& matrix,
+                                            unsigned drawOptions, unsigned drawFlags) override;
+    void get_MediaBox(SX::sx_rect* box) override;
+    void SetMediaBox(double x, double y, double width, double height) override;
+    void get_CropBox(SX::sx_rect* box) override;
+    void SetCropBox(double x, double y, double width, double height) override;
+    SX::IString* get_Tag() override;
+    void set_Tag(const wchar_t* tag) override;
+
+private:
+    ~PageImpl() override;
+    void detach() override;
+    // Checks under the lock that the page still exists.
+    void checkAlive();
+    int index();
+
+    pdf_obj* m_obj;
+    int m_num;
+    bool m_deleted = false;
+    RichContentStub* m_content = nullptr;
+};
+
+class ViewableDocumentImpl final : public CoreObject<SX::Viewer::StubIViewableDocument<>> {
+public:
+    using CoreObject::CoreObject;
+    unsigned get_PageCount() override;
+    void GetPageSize(unsigned page, SX::sx_size* size) override;
+    SX::PDF::IDocument* get_Document() override;
+
+private:
+    void detach() override;
+    void refresh();
+    uint64_t m_gen = 0;
+    std::vector<SX::sx_size> m_sizes;
+};
+
+} // namespace pdfcore

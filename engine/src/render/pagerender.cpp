@@ -1,0 +1,230 @@
+#include "pagerender.h"
+
+#include "bitmap.h"
+
+#include "../core/root.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace pdfcore {
+
+PageLists::~PageLists()
+{
+    if (!content && !annots && !widgets)
+        return;
+    try {
+        fz_context* c = ctx();
+        fz_drop_display_list(c, content);
+        fz_drop_display_list(c, annots);
+        fz_drop_display_list(c, widgets);
+    } catch (...) {
+    }
+}
+
+namespace {
+
+void buildLists(DocCore& core, pdf_obj* pageObj, PageRecord& rec)
+{
+    pdf_document* doc = core.doc();
+    fz_display_list* lists[3] = {nullptr, nullptr, nullptr};
+    int errors = 0;
+    fz_rect box;
+    fz_matrix ctm;
+    fzCall([&](fz_context* c) {
+        pdf_page* page = nullptr;
+        fz_device* dev = nullptr;
+        fz_var(page);
+        fz_var(dev);
+        fz_try(c)
+        {
+            pageGeometry(c, pageObj, &box, &ctm);
+            const int index = pdf_lookup_page_number(c, doc, pageObj);
+            if (index < 0)
+                fz_throw(c, FZ_ERROR_GENERIC, "page not in the page tree");
+            page = pdf_load_page(c, doc, index);
+            fz_rect mubox;
+            fz_matrix muctm;
+            pdf_page_transform(c, page, &mubox, &muctm);
+            const fz_matrix toUser = fz_invert_matrix(muctm);
+            // Pages without annotations need no annotation or widget lists.
+            const int layerCount = pdf_array_len(c, pdf_dict_get(c, pageObj, PDF_NAME(Annots))) > 0 ? 3 : 1;
+            for (int layer = 0; layer < layerCount; ++layer) {
+                fz_cookie cookie = {};
+                lists[layer] = fz_new_display_list(c, box);
+                dev = fz_new_list_device(c, lists[layer]);
+                if (layer == 0)
+                    pdf_run_page_contents(c, page, dev, toUser, &cookie);
+                else if (layer == 1)
+                    pdf_run_page_annots(c, page, dev, toUser, &cookie);
+                else
+                    pdf_run_page_widgets(c, page, dev, toUser, &cookie);
+                fz_close_device(c, dev);
+                fz_drop_device(c, dev);
+                dev = nullptr;
+                if (layer == 0)
+                    errors = cookie.errors;
+            }
+        }
+        fz_always(c)
+        {
+            fz_drop_device(c, dev);
+            fz_drop_page(c, reinterpret_cast<fz_page*>(page));
+        }
+        fz_catch(c)
+        {
+            for (fz_display_list*& l : lists) {
+                fz_drop_display_list(c, l);
+                l = nullptr;
+            }
+            fz_rethrow(c);
+        }
+    });
+    core.dropLists(rec);
+    rec.content = lists[0];
+    rec.annots = lists[1];
+    rec.widgets = lists[2];
+    rec.box = box;
+    rec.ctm = ctm;
+    rec.listGen = rec.gen;
+    rec.contentErrors = errors;
+}
+
+} // namespace
+
+void acquirePageLists(DocCore& core, pdf_obj* pageObj, int num, PageLists* out)
+{
+    // Without a password that opens it, the content cannot be decrypted.
+    if (core.security.encrypted && core.security.needsPassword && !core.security.userOk)
+        fail(SX::SxErrorPermDenied, "the document is locked by its password");
+    PageRecord& rec = core.records[num];
+    if (rec.listGen != rec.gen || !rec.content) {
+        buildLists(core, pageObj, rec);
+        core.listOrder.remove(num);
+        core.listOrder.push_back(num);
+        const size_t limit = static_cast<size_t>(std::max(1, config().dlistCachePages));
+        while (core.listOrder.size() > limit) {
+            const int victim = core.listOrder.front();
+            core.listOrder.pop_front();
+            auto it = core.records.find(victim);
+            if (it != core.records.end())
+                core.dropLists(it->second);
+        }
+    } else {
+        core.listOrder.remove(num);
+        core.listOrder.push_back(num);
+    }
+    fz_context* c = ctx();
+    out->content = fz_keep_display_list(c, rec.content);
+    out->annots = fz_keep_display_list(c, rec.annots);
+    out->widgets = fz_keep_display_list(c, rec.widgets);
+    out->box = rec.box;
+    out->ctm = rec.ctm;
+    out->contentErrors = rec.contentErrors;
+}
+
+void colorToRgba(const SX::sx_color* color, unsigned char rgba[4])
+{
+    rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0;
+    if (!color)
+        return;
+    auto f = [&](int i) {
+        float v;
+        std::memcpy(&v, color->data + i * 4, 4);
+        if (!(v > 0))
+            v = 0;
+        if (v > 1)
+            v = 1;
+        return static_cast<unsigned char>(std::lround(v * 255));
+    };
+    const uint8_t* d = color->data;
+    switch (color->tag) {
+    case SX::color_i_g: rgba[0] = rgba[1] = rgba[2] = d[0]; rgba[3] = 255; break;
+    case SX::color_ti_rgb: rgba[0] = d[0]; rgba[1] = d[1]; rgba[2] = d[2]; rgba[3] = 255; break;
+    case SX::color_ti_rgba: rgba[0] = d[0]; rgba[1] = d[1]; rgba[2] = d[2]; rgba[3] = d[3]; break;
+    case SX::color_ti_cmyk:
+        for (int i = 0; i < 3; ++i)
+            rgba[i] = static_cast<unsigned char>(255 - std::min(255, d[i] + d[3]));
+        rgba[3] = 255;
+        break;
+    case SX::color_tf_g: rgba[0] = rgba[1] = rgba[2] = f(0); rgba[3] = 255; break;
+    case SX::color_tf_rgb: rgba[0] = f(0); rgba[1] = f(1); rgba[2] = f(2); rgba[3] = 255; break;
+    case SX::color_tf_rgba: rgba[0] = f(0); rgba[1] = f(1); rgba[2] = f(2); rgba[3] = f(3); break;
+    case SX::color_f_cmyk:
+        for (int i = 0; i < 3; ++i)
+            rgba[i] = static_cast<unsigned char>(255 - std::min(255, f(i) + f(3)));
+        rgba[3] = 255;
+        break;
+    default: break;
+    }
+}
+
+SX::Graphics::IBitmapData* renderPageLists(const PageLists& lists, const SX::sx_color& background,
+                                           const SX::sx_matrix& matrix, unsigned drawFlags)
+{
+    const unsigned layers = (drawFlags & (SX::copy_page_content | SX::copy_annots | SX::copy_form_fields))
+                                ? drawFlags
+                                : (SX::copy_page_content | SX::copy_annots | SX::copy_form_fields);
+    const fz_matrix m = toFz(matrix);
+    for (float v : {m.a, m.b, m.c, m.d, m.e, m.f})
+        if (!std::isfinite(v))
+            fail(SX::SxErrorInvalidParam, "matrix is not finite");
+    fz_irect area = fz_round_rect(fz_transform_rect(lists.box, m));
+    if (area.x1 <= area.x0)
+        area.x1 = area.x0 + 1;
+    if (area.y1 <= area.y0)
+        area.y1 = area.y0 + 1;
+    const double bytes = 4.0 * (static_cast<double>(area.x1) - area.x0) * (static_cast<double>(area.y1) - area.y0);
+    if (bytes > 2147483648.0)
+        fail(SX::SxErrorOutOfMemory, "bitmap too large");
+    unsigned char bg[4];
+    colorToRgba(&background, bg);
+    fz_pixmap* pix = nullptr;
+    fzCall([&](fz_context* c) {
+        fz_device* dev = nullptr;
+        fz_var(dev);
+        fz_try(c)
+        {
+            pix = fz_new_pixmap_with_bbox(c, fz_device_rgb(c), area, nullptr, 1);
+            if (bg[0] == bg[1] && bg[1] == bg[2] && bg[3] == 255 && bg[0] == 255) {
+                fz_clear_pixmap_with_value(c, pix, 255);
+            } else {
+                // Premultiplied while MuPDF draws.
+                const unsigned a = bg[3];
+                const unsigned char px[4] = {static_cast<unsigned char>(bg[0] * a / 255),
+                                             static_cast<unsigned char>(bg[1] * a / 255),
+                                             static_cast<unsigned char>(bg[2] * a / 255),
+                                             static_cast<unsigned char>(a)};
+                unsigned char* s = pix->samples;
+                const size_t count = static_cast<size_t>(pix->w) * pix->h;
+                for (size_t i = 0; i < count; ++i, s += 4)
+                    std::memcpy(s, px, 4);
+            }
+            dev = fz_new_draw_device(c, fz_identity, pix);
+            if ((layers & SX::copy_page_content) && lists.content)
+                fz_run_display_list(c, lists.content, dev, m, fz_infinite_rect, nullptr);
+            if ((layers & SX::copy_annots) && lists.annots)
+                fz_run_display_list(c, lists.annots, dev, m, fz_infinite_rect, nullptr);
+            if ((layers & SX::copy_form_fields) && lists.widgets)
+                fz_run_display_list(c, lists.widgets, dev, m, fz_infinite_rect, nullptr);
+            fz_close_device(c, dev);
+        }
+        fz_always(c)
+        {
+            fz_drop_device(c, dev);
+        }
+        fz_catch(c)
+        {
+            fz_drop_pixmap(c, pix);
+            pix = nullptr;
+            fz_rethrow(c);
+        }
+    });
+    if (bg[3] != 255)
+        unpremultiply(pix->samples, static_cast<size_t>(pix->w) * pix->h);
+    const double scale = std::sqrt(std::fabs(static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c));
+    return new Bitmap(pix, SX::PixelFormat_RGBA, 72.0 * scale);
+}
+
+} // namespace pdfcore

@@ -1,0 +1,33 @@
+#pragma once
+// Display lists of pages (kept per page generation in the document's cache) and rendering them.
+// Lists are built under the document mutex; rendering a list needs no lock.
+
+#include "../doc/doccore.h"
+
+namespace pdfcore {
+
+struct PageLists {
+    fz_display_list* content = nullptr;
+    fz_display_list* annots = nullptr;
+    fz_display_list* widgets = nullptr;
+    fz_rect box = fz_empty_rect;   // crop box, PDF user space (the lists' space)
+    fz_matrix ctm = fz_identity;   // PDF user space to page space
+    int contentErrors = 0;
+    PageLists() = default;
+    PageLists(const PageLists&) = delete;
+    PageLists& operator=(const PageLists&) = delete;
+    ~PageLists();
+};
+
+// Under the document mutex: the lists of a page object, built when missing or stale.
+void acquirePageLists(DocCore& core, pdf_obj* pageObj, int num, PageLists* out);
+
+// Renders the lists chosen by copy_flag bits with matrix (annotation space to pixels) into a new
+// RGBA bitmap cleared to background. No lock needed.
+SX::Graphics::IBitmapData* renderPageLists(const PageLists& lists, const SX::sx_color& background,
+                                           const SX::sx_matrix& matrix, unsigned drawFlags);
+
+// Red, green, blue, alpha bytes of an engine colour; null or "no colour" gives transparent.
+void colorToRgba(const SX::sx_color* color, unsigned char rgba[4]);
+
+} // namespace pdfcore

@@ -1,0 +1,462 @@
+#include "../enginetest.h"
+#include "../../support/pdfbuild.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
+
+using namespace EngineTest;
+
+namespace {
+
+// Four pages told apart by their widths 101..104; page i carries i square annotations, page 2 a
+// note with its popup.
+QByteArray fourPages()
+{
+    QList<PdfBuild::Page> pages;
+    for (int i = 0; i < 4; ++i) {
+        PdfBuild::Page p;
+        p.mediaBox = "0 0 " + QByteArray::number(101 + i) + " 100";
+        p.content = "BT /F1 12 Tf 10 50 Td (page " + QByteArray::number(i) + ") Tj ET";
+        for (int k = 0; k < i; ++k)
+            p.annots.append("/Type /Annot /Subtype /Square /Rect [10 10 " + QByteArray::number(20 + k) + " 20] /C [1 0 0]");
+        pages.append(p);
+    }
+    return PdfBuild::document(pages);
+}
+
+QList<int> widths(SX::PDF::IDocument* doc)
+{
+    QList<int> out;
+    SX::PDF::IPages* pages = doc->get_Pages();
+    for (unsigned i = 0; i < pages->get_Count(); ++i) {
+        Ref<SX::PDF::IPage> page(pages->Item(i));
+        out.append(qRound(page->get_Width()));
+    }
+    return out;
+}
+
+// Annotations per page in the file, by qpdf (an independent reader).
+QList<int> annotCounts(const QString& path)
+{
+    const QJsonObject json = QJsonDocument::fromJson(run(QStringLiteral("qpdf"), {QStringLiteral("--json"), path})).object();
+    const QJsonObject objects = json.value(QStringLiteral("qpdf")).toArray().at(1).toObject();
+    auto value = [&](const QString& ref) { return objects.value(QStringLiteral("obj:") + ref).toObject().value(QStringLiteral("value")); };
+    QList<int> out;
+    for (const QJsonValue& p : json.value(QStringLiteral("pages")).toArray()) {
+        QJsonValue annots = value(p.toObject().value(QStringLiteral("object")).toString()).toObject().value(QStringLiteral("/Annots"));
+        if (annots.isString())
+            annots = value(annots.toString());
+        out.append(annots.toArray().size());
+    }
+    return out;
+}
+
+QList<int> list(std::initializer_list<int> v)
+{
+    return QList<int>(v);
+}
+
+} // namespace
+
+// Pages of documents: the page collection's operations, boxes, rotation and tags, in memory and
+// after a save and reopen, and the document events they raise.
+class TestPages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void newDocumentRoundTrip();
+    void operations_data();
+    void operations();
+    void insertFrom();
+    void identityAndDeletedPages();
+    void hideAndShow_data();
+    void hideAndShow();
+    void rotationValues_data();
+    void rotationValues();
+    void events();
+    void callbacksHoldNoLock();
+    void openErrors_data();
+    void openErrors();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_four;
+};
+
+void TestPages::initTestCase()
+{
+    QVERIFY(root());
+    m_four = m_dir.filePath(QStringLiteral("four.pdf"));
+    QVERIFY(PdfBuild::write(m_four, fourPages()));
+}
+
+void TestPages::newDocumentRoundTrip()
+{
+    const QString path = m_dir.filePath(QStringLiteral("new.pdf"));
+    {
+        Ref<SX::PDF::IDocument> doc(factory()->CreateDocument());
+        SX::PDF::IPages* pages = doc->get_Pages();
+        QCOMPARE(pages->get_Count(), 0u);
+        Ref<SX::PDF::IPage> a(pages->Insert(0));
+        QCOMPARE(qRound(a->get_Width() * 100), 59528);
+        QCOMPARE(qRound(a->get_Height() * 100), 84189);
+        a->SetMediaBox(0, 0, 300, 400);
+        Ref<SX::PDF::IPage> b(pages->Insert(5)); // beyond the count: appended
+        b->SetMediaBox(10, 20, 500, 250);
+        b->SetCropBox(20, 30, 100, 50);
+        b->set_Rotation(90);
+        b->set_Tag(L"WynDeletedPage first");
+        Ref<SX::PDF::IPage> c(pages->Insert(0));
+        c->SetMediaBox(0, 0, 100, 100);
+        c->set_Rotation(-90);
+        QCOMPARE(pages->get_Count(), 3u);
+        QCOMPARE(pages->IndexOf(b.get()), 2);
+        save(doc.get(), path);
+    }
+    Ref<SX::PDF::IDocument> doc(open(path));
+    SX::PDF::IPages* pages = doc->get_Pages();
+    QCOMPARE(pages->get_Count(), 3u);
+    Ref<SX::PDF::IPage> c(pages->Item(0));
+    Ref<SX::PDF::IPage> a(pages->Item(1));
+    Ref<SX::PDF::IPage> b(pages->Item(2));
+    QCOMPARE(c->get_Rotation(), 270);
+    QCOMPARE(a->get_Width(), 300.0);
+    SX::sx_rect box;
+    b->get_MediaBox(&box);
+    QCOMPARE(box.x, 10.0);
+    QCOMPARE(box.y, 20.0);
+    QCOMPARE(box.width, 500.0);
+    QCOMPARE(box.height, 250.0);
+    b->get_CropBox(&box);
+    QCOMPARE(box.width, 100.0);
+    QCOMPARE(b->get_Rotation(), 90);
+    QCOMPARE(text(b->get_Tag()), QStringLiteral("WynDeletedPage first"));
+    QCOMPARE(text(a->get_Tag()), QString());
+    a->get_CropBox(&box);
+    QCOMPARE(box.width, 0.0); // no crop box of its own: all zero
+    // Displayed size: crop box with the rotation applied.
+    b->get_PageRect(&box);
+    QCOMPARE(box.width, 50.0);
+    QCOMPARE(box.height, 100.0);
+    Ref<SX::Viewer::IViewableDocument> view(doc->get_ViewableDocument());
+    SX::sx_size size;
+    view->GetPageSize(2, &size);
+    QCOMPARE(size.width, 50.0);
+    QCOMPARE(view->get_PageCount(), 3u);
+    if (haveTool(QStringLiteral("qpdf"))) {
+        int rc = 0;
+        run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &rc);
+        QCOMPARE(rc, 0);
+    }
+}
+
+void TestPages::operations_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::addColumn<QList<int>>("annots");
+
+    QTest::newRow("move first to last") << "move" << 0 << 3 << list({102, 103, 104, 101}) << list({1, 2, 3, 0});
+    QTest::newRow("move last to first") << "move" << 3 << 0 << list({104, 101, 102, 103}) << list({3, 0, 1, 2});
+    QTest::newRow("move middle down") << "move" << 1 << 2 << list({101, 103, 102, 104}) << list({0, 2, 1, 3});
+    QTest::newRow("copy to the end") << "copy" << 3 << 4 << list({101, 102, 103, 104, 104}) << list({0, 1, 2, 3, 3});
+    QTest::newRow("copy to the front") << "copy" << 2 << 0 << list({103, 101, 102, 103, 104}) << list({2, 0, 1, 2, 3});
+    QTest::newRow("remove") << "remove" << 1 << 0 << list({101, 103, 104}) << list({0, 2, 3});
+}
+
+void TestPages::operations()
+{
+    QFETCH(QString, op);
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QFETCH(QList<int>, widths);
+    QFETCH(QList<int>, annots);
+    const QString out = m_dir.filePath(QStringLiteral("ops.pdf"));
+    {
+        Ref<SX::PDF::IDocument> doc(open(m_four));
+        SX::PDF::IPages* pages = doc->get_Pages();
+        if (op == QLatin1String("move")) {
+            pages->Move(a, b);
+        } else if (op == QLatin1String("copy")) {
+            Ref<SX::PDF::IPage> source(pages->Item(a));
+            Ref<SX::PDF::IPage> copy(pages->InsertCopy(source.get(), b, 0));
+            QCOMPARE(pages->IndexOf(copy.get()), b);
+            QVERIFY(copy.get() != source.get());
+        } else {
+            pages->Remove(a);
+        }
+        QCOMPARE(::widths(doc.get()), widths);
+        QVERIFY(doc->get_Properties()->get_Modified());
+        save(doc.get(), out);
+    }
+    Ref<SX::PDF::IDocument> doc(open(out));
+    QCOMPARE(::widths(doc.get()), widths);
+    if (!haveTool(QStringLiteral("qpdf")))
+        QSKIP("qpdf is not installed: annotations of the saved file not counted");
+    QCOMPARE(annotCounts(out), annots);
+    int rc = 0;
+    run(QStringLiteral("qpdf"), {QStringLiteral("--check"), out}, &rc);
+    QCOMPARE(rc, 0);
+}
+
+// Pages of another document come with their annotations; popups stay linked to their notes.
+void TestPages::insertFrom()
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int page = b.reserve();
+    const int note = b.reserve();
+    const int popup = b.reserve();
+    const int field = b.reserve();
+    const int content = b.addStream(QByteArray(), "0 0 1 rg 0 0 20 20 re f");
+    b.set(note, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (note) /Popup " + PdfBuild::ref(popup) +
+                    " /P " + PdfBuild::ref(page) + " >>");
+    b.set(popup, "<< /Type /Annot /Subtype /Popup /Rect [40 10 90 60] /Parent " + PdfBuild::ref(note) + " >>");
+    b.set(field, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f) /Rect [0 0 10 10] /P " + PdfBuild::ref(page) + " >>");
+    b.set(page, "<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 150 80] /Rotate 90 /Contents " +
+                    PdfBuild::ref(content) + " /Annots [" + PdfBuild::ref(note) + " " + PdfBuild::ref(popup) + " " +
+                    PdfBuild::ref(field) + "] >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " /AcroForm << /Fields [" + PdfBuild::ref(field) + "] >> >>");
+    const QString sourcePath = m_dir.filePath(QStringLiteral("source.pdf"));
+    QVERIFY(PdfBuild::write(sourcePath, b.build(catalog)));
+
+    const QString out = m_dir.filePath(QStringLiteral("merged.pdf"));
+    {
+        Ref<SX::PDF::IDocument> doc(open(m_four));
+        Ref<SX::PDF::IDocument> other(open(sourcePath));
+        Ref<SX::PDF::IDocument> four(open(m_four));
+        SX::PDF::IPages* pages = doc->get_Pages();
+        QCOMPARE(pages->InsertFrom(four.get(), 2, 2, 1), 2u);
+        QCOMPARE(pages->InsertFrom(other.get(), 0, 1, 99), 1u);
+        QCOMPARE(::widths(doc.get()), list({101, 103, 104, 102, 103, 104, 150}));
+        Ref<SX::PDF::IPage> last(pages->Item(6));
+        QCOMPARE(last->get_Rotation(), 90);
+        QCOMPARE(thrownCode([&] { pages->InsertFrom(other.get(), 0, 2, 0); }), int(SX::SxErrorOutOfRange));
+        QCOMPARE(thrownCode([&] { pages->InsertFrom(doc.get(), 0, 1, 0); }), int(SX::SxErrorInvalidParam));
+        QCOMPARE(thrownCode([&] { pages->InsertFrom(nullptr, 0, 1, 0); }), int(SX::SxErrorInvalidParam));
+        save(doc.get(), out);
+    }
+    if (!haveTool(QStringLiteral("qpdf")))
+        QSKIP("qpdf is not installed: the merged file is not inspected");
+    QCOMPARE(annotCounts(out), list({0, 2, 3, 1, 2, 3, 2}));
+    // The note's popup is the popup on the same page, and it points back to the note.
+    const QJsonObject json = QJsonDocument::fromJson(run(QStringLiteral("qpdf"), {QStringLiteral("--json"), out})).object();
+    const QJsonObject objects = json.value(QStringLiteral("qpdf")).toArray().at(1).toObject();
+    auto value = [&](const QString& ref) { return objects.value(QStringLiteral("obj:") + ref).toObject().value(QStringLiteral("value")).toObject(); };
+    const QString lastPage = json.value(QStringLiteral("pages")).toArray().last().toObject().value(QStringLiteral("object")).toString();
+    const QJsonArray annots = value(lastPage).value(QStringLiteral("/Annots")).toArray();
+    const QString noteRef = annots.at(0).toString(), popupRef = annots.at(1).toString();
+    QCOMPARE(value(noteRef).value(QStringLiteral("/Popup")).toString(), popupRef);
+    QCOMPARE(value(popupRef).value(QStringLiteral("/Parent")).toString(), noteRef);
+    QCOMPARE(value(noteRef).value(QStringLiteral("/P")).toString(), lastPage);
+    QCOMPARE(json.value(QStringLiteral("pages")).toArray().size(), 7);
+}
+
+void TestPages::identityAndDeletedPages()
+{
+    Ref<SX::PDF::IDocument> doc(open(m_four));
+    SX::PDF::IPages* pages = doc->get_Pages();
+    Ref<SX::PDF::IPage> first(pages->Item(0));
+    pages->Move(0, 2);
+    Ref<SX::PDF::IPage> again(pages->Item(2));
+    QCOMPARE(again.get(), first.get());
+    QCOMPARE(pages->IndexOf(first.get()), 2);
+
+    QCOMPARE(thrownCode([&] { pages->Item(4); }), int(SX::SxErrorOutOfRange));
+    QCOMPARE(thrownCode([&] { pages->Remove(4); }), int(SX::SxErrorOutOfRange));
+    QCOMPARE(thrownCode([&] { pages->Move(0, 4); }), int(SX::SxErrorOutOfRange));
+
+    pages->Remove(2);
+    QCOMPARE(pages->get_Count(), 3u);
+    QCOMPARE(pages->IndexOf(first.get()), -1);
+    QCOMPARE(thrownCode([&] { first->get_Width(); }), int(SX::SxErrorInvalidUse));
+    QCOMPARE(thrownCode([&] { first->set_Rotation(90); }), int(SX::SxErrorInvalidUse));
+    QCOMPARE(thrownCode([&] { pages->InsertCopy(first.get(), 0, 0); }), int(SX::SxErrorInvalidUse));
+
+    // Pages of another document are not this collection's.
+    Ref<SX::PDF::IDocument> other(open(m_four));
+    Ref<SX::PDF::IPage> foreign(other->get_Pages()->Item(0));
+    QCOMPARE(pages->IndexOf(foreign.get()), -1);
+    QCOMPARE(thrownCode([&] { pages->InsertCopy(foreign.get(), 0, 0); }), int(SX::SxErrorInvalidParam));
+
+    // Wrappers outlive their document and then refuse to work.
+    Ref<SX::PDF::IPage> kept(other->get_Pages()->Item(1));
+    other.reset();
+    QCOMPARE(thrownCode([&] { kept->get_Width(); }), int(SX::SxErrorInvalidUse));
+}
+
+void TestPages::hideAndShow_data()
+{
+    QTest::addColumn<bool>("ownCropBox");
+    QTest::newRow("without a crop box") << false;
+    QTest::newRow("with its own crop box") << true;
+}
+
+// Hiding parks a page at the end with 0.1 x 0.1 boxes; showing it restores the media box and, when
+// it had one, the crop box. The page must come back at its full size.
+void TestPages::hideAndShow()
+{
+    QFETCH(bool, ownCropBox);
+    Ref<SX::PDF::IDocument> doc(open(m_four));
+    SX::PDF::IPages* pages = doc->get_Pages();
+    Ref<SX::PDF::IPage> page(pages->Item(1));
+    if (ownCropBox)
+        page->SetCropBox(0, 0, 80, 90);
+    SX::sx_rect media, crop;
+    page->get_MediaBox(&media);
+    page->get_CropBox(&crop);
+    page->SetCropBox(0, 0, 0.1, 0.1);
+    page->SetMediaBox(0, 0, 0.1, 0.1);
+    pages->Move(1, 3);
+    page->set_Tag(L"WynDeletedPage");
+    QVERIFY(page->get_Width() < 1);
+
+    page->SetMediaBox(media.x, media.y, media.width, media.height);
+    if (crop.x || crop.y || crop.width || crop.height)
+        page->SetCropBox(crop.x, crop.y, crop.width, crop.height);
+    pages->Move(3, 1);
+    page->set_Tag(L"");
+    QCOMPARE(page->get_Width(), ownCropBox ? 80.0 : 102.0);
+    QCOMPARE(page->get_Height(), ownCropBox ? 90.0 : 100.0);
+    Ref<SX::Viewer::IViewableDocument> view(doc->get_ViewableDocument());
+    SX::sx_size size;
+    view->GetPageSize(1, &size);
+    QCOMPARE(size.width, ownCropBox ? 80.0 : 102.0);
+}
+
+void TestPages::rotationValues_data()
+{
+    QTest::addColumn<int>("set");
+    QTest::addColumn<int>("read");
+    QTest::addColumn<double>("shownWidth");
+    QTest::newRow("90") << 90 << 90 << 100.0;
+    QTest::newRow("450 normalised") << 450 << 90 << 100.0;
+    QTest::newRow("-90 normalised") << -90 << 270 << 100.0;
+    QTest::newRow("180") << 180 << 180 << 101.0;
+    QTest::newRow("45 kept, shown unrotated") << 45 << 45 << 101.0;
+}
+
+void TestPages::rotationValues()
+{
+    QFETCH(int, set);
+    QFETCH(int, read);
+    QFETCH(double, shownWidth);
+    Ref<SX::PDF::IDocument> doc(open(m_four));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    page->set_Rotation(set);
+    QCOMPARE(page->get_Rotation(), read);
+    SX::sx_rect r;
+    page->get_PageRect(&r);
+    QCOMPARE(r.width, shownWidth);
+    QCOMPARE(page->get_Width(), 101.0); // unrotated
+}
+
+void TestPages::events()
+{
+    Ref<SX::PDF::IDocument> doc(open(m_four));
+    EventLog log;
+    doc->set_EventSink(&log);
+    SX::PDF::IPages* pages = doc->get_Pages();
+    Ref<SX::PDF::IPage> added(pages->Insert(1));
+    pages->Move(0, 3);
+    added->SetMediaBox(0, 0, 50, 50);
+    pages->Remove(2);
+    doc->get_Properties()->SetNamedProperty(L"Title", L"T");
+    const QList<int> expected = {SX::doc_event_new_page, SX::doc_event_mod_doc, SX::doc_event_move_page, SX::doc_event_mod_doc,
+                                 SX::doc_event_resize_page, SX::doc_event_mod_doc, SX::doc_event_del_page,
+                                 SX::doc_event_mod_doc, SX::doc_event_mod_doc};
+    QCOMPARE(log.types, expected);
+    QCOMPARE(log.pages.mid(0, 1), QList<int>{1});
+    QCOMPARE(log.pages.at(2), 3);
+    QCOMPARE(log.pages.at(4), 0); // the added page stands first after the move
+    // Reading raises nothing; unregistering stops the events.
+    log.types.clear();
+    pages->get_Count();
+    doc->set_EventSink(nullptr);
+    pages->Insert(0)->Release();
+    QVERIFY(log.types.isEmpty());
+}
+
+namespace {
+
+// Answers each event by asking the document from another thread and waiting for it: a lock
+// held during the callback would dead-lock here.
+class CrossThreadSink : public SX::IDocEvents {
+public:
+    explicit CrossThreadSink(SX::PDF::IDocument* doc) : m_doc(doc) {}
+    bool OnEvent(SX::IDocEvent* e) override
+    {
+        types.append(e->get_Type());
+        std::atomic<bool> done{false};
+        std::thread t([&] {
+            counts.append(m_doc->get_Pages()->get_Count());
+            done = true;
+        });
+        t.join();
+        return false;
+    }
+    QList<int> types;
+    QList<unsigned> counts;
+
+private:
+    SX::PDF::IDocument* m_doc;
+};
+
+} // namespace
+
+void TestPages::callbacksHoldNoLock()
+{
+    const QString out = m_dir.filePath(QStringLiteral("cross.pdf"));
+    Ref<SX::PDF::IDocument> doc(factory()->CreateDocument());
+    CrossThreadSink sink(doc.get());
+    doc->set_EventSink(&sink);
+    doc->Open(wide(m_four).c_str(), 0);
+    doc->get_Pages()->Insert(0)->Release();
+    save(doc.get(), out);
+    const QList<int> expected = {SX::doc_event_pre_load, SX::doc_event_post_load, SX::doc_event_new_page,
+                                 SX::doc_event_mod_doc, SX::doc_event_pre_save, SX::doc_event_post_save};
+    QCOMPARE(sink.types, expected);
+    QCOMPARE(sink.counts, (QList<unsigned>{0, 4, 5, 5, 5, 5}));
+}
+
+void TestPages::openErrors_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("code");
+    QTest::newRow("missing file") << QByteArray() << "missing.pdf" << int(SX::SxErrorPathNotFound);
+    QTest::newRow("missing folder") << QByteArray() << "nofolder/x.pdf" << int(SX::SxErrorPathNotFound);
+    QTest::newRow("not a pdf") << QByteArray("hello, this is plain text\n") << "text.pdf" << int(SX::SxErrorInvalidFormat);
+    QTest::newRow("empty file") << QByteArray("") << "empty.pdf" << int(SX::SxErrorInvalidFormat);
+    QTest::newRow("a folder") << QByteArray() << "." << int(SX::SxErrorAccessDenied);
+}
+
+void TestPages::openErrors()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(int, code);
+    const QString path = QDir::cleanPath(m_dir.filePath(name));
+    if (!bytes.isNull() || name == QLatin1String("empty.pdf"))
+        QVERIFY(PdfBuild::write(path, bytes));
+    Ref<SX::PDF::IDocument> doc(factory()->CreateDocument());
+    QCOMPARE(thrownCode([&] { doc->Open(wide(path).c_str(), 0); }), code);
+    // A failed open leaves an empty document that can still be opened.
+    doc->Open(wide(m_four).c_str(), 0);
+    QCOMPARE(doc->get_Pages()->get_Count(), 4u);
+    QCOMPARE(thrownCode([&] { doc->Open(wide(m_four).c_str(), 0); }), int(SX::SxErrorInvalidUse));
+}
+
+QTEST_GUILESS_MAIN(TestPages)
+#include "tst_pages.moc"

@@ -1,0 +1,138 @@
+#pragma once
+// Shared helpers of the engine tests: the root, engine exceptions, text and references.
+
+#include <sx/sx.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QtTest>
+
+#include <string>
+
+namespace EngineTest {
+
+inline SX::IRoot* root()
+{
+    static SX::IRoot* r = EntryPoint();
+    return r;
+}
+
+inline SX::IFactory* factory()
+{
+    return root()->get_Factory();
+}
+
+// The code of the engine exception f threw, or -1 when it threw none.
+template <class F>
+int thrownCode(F&& f)
+{
+    try {
+        f();
+    } catch (SX::IException* e) {
+        return e->get_Code();
+    }
+    return -1;
+}
+
+inline std::wstring wide(const QString& s)
+{
+    return s.toStdWString();
+}
+
+// Takes over one reference; releases it at the end.
+template <class T>
+class Ref {
+public:
+    Ref(T* p = nullptr) : m_p(p) {}
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    ~Ref() { reset(); }
+    void reset(T* p = nullptr)
+    {
+        if (m_p)
+            m_p->Release();
+        m_p = p;
+    }
+    T* operator->() const { return m_p; }
+    T* get() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+
+private:
+    T* m_p;
+};
+
+inline QString text(SX::IString* s)
+{
+    if (!s)
+        return QString();
+    const QString t = QString::fromWCharArray(s->get_Buffer(), static_cast<int>(s->get_Length()));
+    s->Release();
+    return t;
+}
+
+inline SX::PDF::IDocument* open(const QString& path)
+{
+    SX::PDF::IDocument* doc = factory()->CreateDocument();
+    try {
+        doc->Open(wide(path).c_str(), 0);
+    } catch (...) {
+        doc->Release();
+        throw;
+    }
+    return doc;
+}
+
+inline void save(SX::PDF::IDocument* doc, const QString& path)
+{
+    doc->SaveAsFile(wide(path).c_str());
+}
+
+// Runs an independent tool; an empty result when it is not installed.
+inline bool haveTool(const QString& name)
+{
+    return !QStandardPaths::findExecutable(name).isEmpty();
+}
+
+inline QByteArray run(const QString& program, const QStringList& args, int* exitCode = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return p.readAllStandardOutput();
+}
+
+inline SX::sx_color rgb(uint8_t r, uint8_t g, uint8_t b)
+{
+    SX::sx_color c = {};
+    c.tag = SX::color_ti_rgb;
+    c.data[0] = r;
+    c.data[1] = g;
+    c.data[2] = b;
+    return c;
+}
+
+inline SX::sx_matrix scaleMatrix(SX::PDF::IPage* page, double zoom, double dpi = 72)
+{
+    SX::sx_matrix m;
+    page->GetPageMatrix(zoom, 0, SX::sx_point{0, 0}, dpi, &m);
+    return m;
+}
+
+// Records document events.
+class EventLog : public SX::IDocEvents {
+public:
+    bool OnEvent(SX::IDocEvent* e) override
+    {
+        types.append(e->get_Type());
+        pages.append(e->get_PageIndex());
+        return false;
+    }
+    QList<int> types;
+    QList<int> pages;
+};
+
+} // namespace EngineTest

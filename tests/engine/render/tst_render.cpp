@@ -1,0 +1,356 @@
+#include "../enginetest.h"
+#include "../../support/pdfbuild.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
+
+using namespace EngineTest;
+
+namespace {
+
+// 200 x 100 points: a red box at (10, 10)-(60, 40) and a blue one at (120, 60)-(190, 90) in PDF
+// space, a line of text, and a green square annotation at (150, 10)-(190, 40).
+PdfBuild::Page markedPage(const QByteArray& extra = QByteArray())
+{
+    PdfBuild::Page p;
+    p.content = "1 0 0 rg 10 10 50 30 re f 0 0 1 rg 120 60 70 30 re f 0 g BT /F1 10 Tf 70 45 Td (Hello) Tj ET";
+    p.extra = extra;
+    p.annots.append("/Type /Annot /Subtype /Square /Rect [150 10 190 40] /C [0 1 0] /IC [0 1 0] /BS << /W 2 >>");
+    return p;
+}
+
+QRgb pixel(SX::Graphics::IBitmapData* bmp, int x, int y)
+{
+    const unsigned char* p = bmp->get_Bits() + static_cast<size_t>(y) * bmp->get_Stride() + static_cast<size_t>(x) * 4;
+    return qRgba(p[0], p[1], p[2], p[3]);
+}
+
+SX::sx_color white()
+{
+    return rgb(255, 255, 255);
+}
+
+} // namespace
+
+// Rendering pages into bitmaps: size, byte order, background, matrices, rotation, layers, the
+// same pixels as MuPDF's own tool; bitmaps, streams and images of the factory; rendering on a
+// worker thread while the document is edited.
+class TestRender : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void decisivePixels();
+    void layers();
+    void sameAsMutool_data();
+    void sameAsMutool();
+    void contentBoxAndRichContent();
+    void degenerateAndTinyPages();
+    void copyAs();
+    void streamsAndImages();
+    void thumbnailsWhileEditing();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_file;
+};
+
+void TestRender::initTestCase()
+{
+    QVERIFY(root());
+    m_file = m_dir.filePath(QStringLiteral("marked.pdf"));
+    QVERIFY(PdfBuild::write(m_file, PdfBuild::document({markedPage(), markedPage("/Rotate 90"),
+                                                        markedPage("/CropBox [0 0 100 100] /Rotate 270")})));
+}
+
+void TestRender::decisivePixels()
+{
+    Ref<SX::PDF::IDocument> doc(open(m_file));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(white(), scaleMatrix(page.get(), 2.0), 0, 0));
+    QCOMPARE(bmp->get_Width(), 400u);
+    QCOMPARE(bmp->get_Height(), 200u);
+    QCOMPARE(bmp->get_Stride(), 1600u);
+    QCOMPARE(bmp->get_PixelFormat(), int(SX::PixelFormat_RGBA));
+    QCOMPARE(bmp->get_Resolution(), 144.0);
+    // Page space is y down: PDF (35, 25) is at pixel (70, 150) at zoom 2.
+    QCOMPARE(pixel(bmp.get(), 70, 150), qRgba(255, 0, 0, 255));
+    QCOMPARE(pixel(bmp.get(), 310, 50), qRgba(0, 0, 255, 255));
+    QCOMPARE(pixel(bmp.get(), 340, 150), qRgba(0, 255, 0, 255)); // the annotation's fill
+    QCOMPARE(pixel(bmp.get(), 5, 5), qRgba(255, 255, 255, 255));
+    QCOMPARE(pixel(bmp.get(), 399, 199), qRgba(255, 255, 255, 255));
+
+    // A rotated page: /Rotate 90 turns it clockwise, so the red box (lower left) goes to the
+    // upper left of a 100 x 200 bitmap.
+    Ref<SX::PDF::IPage> turned(doc->get_Pages()->Item(1));
+    Ref<SX::Graphics::IBitmapData> r(turned->CopyToBitmap(white(), scaleMatrix(turned.get(), 1.0), 0, 0));
+    QCOMPARE(r->get_Width(), 100u);
+    QCOMPARE(r->get_Height(), 200u);
+    QCOMPARE(pixel(r.get(), 25, 35), qRgba(255, 0, 0, 255));
+
+    // Another background colour, and a transparent one kept as straight alpha.
+    Ref<SX::Graphics::IBitmapData> grey(page->CopyToBitmap(rgb(10, 20, 30), scaleMatrix(page.get(), 1.0), 0, 0x1));
+    QCOMPARE(pixel(grey.get(), 5, 5), qRgba(10, 20, 30, 255));
+    SX::sx_color clear = {};
+    clear.tag = SX::color_ti_rgba;
+    Ref<SX::Graphics::IBitmapData> alpha(page->CopyToBitmap(clear, scaleMatrix(page.get(), 1.0), 0, 0x1));
+    QCOMPARE(qAlpha(pixel(alpha.get(), 5, 5)), 0);
+    QCOMPARE(pixel(alpha.get(), 35, 75), qRgba(255, 0, 0, 255));
+}
+
+void TestRender::layers()
+{
+    Ref<SX::PDF::IDocument> doc(open(m_file));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    const SX::sx_matrix m = scaleMatrix(page.get(), 1.0);
+    Ref<SX::Graphics::IBitmapData> content(page->CopyToBitmap(white(), m, 0, SX::copy_page_content));
+    QCOMPARE(pixel(content.get(), 170, 75), qRgba(255, 255, 255, 255));
+    QCOMPARE(pixel(content.get(), 35, 75), qRgba(255, 0, 0, 255));
+    Ref<SX::Graphics::IBitmapData> annots(page->CopyToBitmap(white(), m, 0, SX::copy_annots));
+    QCOMPARE(pixel(annots.get(), 170, 75), qRgba(0, 255, 0, 255));
+    QCOMPARE(pixel(annots.get(), 35, 75), qRgba(255, 255, 255, 255));
+    Ref<SX::Graphics::IBitmapData> thumb(page->CopyToBitmap(white(), m, 0, 0x7FFD));
+    QCOMPARE(pixel(thumb.get(), 170, 75), qRgba(0, 255, 0, 255));
+    QCOMPARE(pixel(thumb.get(), 35, 75), qRgba(255, 0, 0, 255));
+}
+
+void TestRender::sameAsMutool_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<double>("dpi");
+    QTest::newRow("page 1 at 72 dpi") << 0 << 1.0 << 72.0;
+    QTest::newRow("page 1 at 150 %, 96 dpi") << 0 << 1.5 << 96.0;
+    QTest::newRow("rotated 90 at 2x") << 1 << 2.0 << 72.0;
+    QTest::newRow("cropped, rotated 270, at 0.5x") << 2 << 0.5 << 72.0;
+}
+
+void TestRender::sameAsMutool()
+{
+    if (!haveTool(QStringLiteral("mutool")))
+        QSKIP("mutool is not installed");
+    QFETCH(int, page);
+    QFETCH(double, zoom);
+    QFETCH(double, dpi);
+    const QString png = m_dir.filePath(QStringLiteral("mutool.png"));
+    int rc = 0;
+    run(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-o"), png, QStringLiteral("-r"),
+                                   QString::number(zoom * dpi), m_file, QString::number(page + 1)},
+        &rc);
+    QCOMPARE(rc, 0);
+    const QImage ref = QImage(png).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!ref.isNull());
+    Ref<SX::PDF::IDocument> doc(open(m_file));
+    Ref<SX::PDF::IPage> p(doc->get_Pages()->Item(page));
+    Ref<SX::Graphics::IBitmapData> bmp(p->CopyToBitmap(white(), scaleMatrix(p.get(), zoom, dpi), 0, 0));
+    QCOMPARE(int(bmp->get_Width()), ref.width());
+    QCOMPARE(int(bmp->get_Height()), ref.height());
+    int worst = 0;
+    for (int y = 0; y < ref.height(); ++y)
+        for (int x = 0; x < ref.width(); ++x) {
+            const QRgb a = pixel(bmp.get(), x, y), b = ref.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        }
+    QVERIFY2(worst <= 1, qPrintable(QStringLiteral("largest channel difference %1").arg(worst)));
+}
+
+void TestRender::contentBoxAndRichContent()
+{
+    Ref<SX::PDF::IDocument> doc(open(m_file));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    SX::sx_rect box;
+    page->RecognizeContentBox(&box, 0);
+    // Page space: the red box's left edge, the blue box's top, the annotation's right edge.
+    QCOMPARE(qRound(box.x), 10);
+    QCOMPARE(qRound(box.y), 10);
+    QCOMPARE(qRound(box.x + box.width), 190);
+    QCOMPARE(qRound(box.y + box.height), 90);
+
+    SX::Content::IRichContent* content = page->GetRichContent(0);
+    QVERIFY(content);
+    QCOMPARE(page->GetRichContent(0), content);
+    content->AddRef();
+    page.reset();
+    // The content outlives the page wrapper while it is held.
+    SX::sx_matrix m;
+    content->get_Matrix(&m);
+    QCOMPARE(m.m22, -1.0); // page space (y down) to PDF space (y up)
+    QCOMPARE(m.dy, 100.0);
+    SX::Content::IRichObjectCollection* objects = content->get_Objects();
+    QCOMPARE(objects->get_Count(), 0u);
+    Ref<SX::Content::IObjectTrunk> trunk(objects->Insert(0, SX::rich_type_blank));
+    QCOMPARE(trunk->get_ObjectKind(), int(SX::object_kind_content));
+    QCOMPARE(objects->get_Count(), 1u);
+    QVERIFY(trunk->Exists());
+    QCOMPARE(trunk->GetTargetObject()->get_RichType(), int(SX::rich_type_blank));
+    QVERIFY(trunk->Equals(trunk.get()));
+    objects->Remove(0);
+    QVERIFY(!trunk->Exists());
+    QVERIFY(!trunk->GetTargetObject());
+    QCOMPARE(objects->get_Count(), 0u);
+    QCOMPARE(thrownCode([&] { objects->Insert(0, SX::rich_type_text); }), int(SX::SxErrorInvalidParam));
+    QCOMPARE(thrownCode([&] { objects->Remove(0); }), int(SX::SxErrorOutOfRange));
+    QCOMPARE(thrownCode([&] { content->CreateObjectFinder(); }), int(SX::SxErrorNotImplemented));
+    content->Release();
+
+    // Content the interpreter cannot read makes the page bad.
+    PdfBuild::Page bad;
+    bad.content = "1 0 0 rg 10 10 50 30 re f BT /F1 12 Tf (unterminated Tj ET 0 0 m 5 5 l S";
+    bad.extra = "/Resources << /XObject << /X 999 0 R >> >>";
+    PdfBuild::Page broken;
+    broken.content = "q 1 0 0 1 0 0 cm /Missing Do Q BT /NoFont 12 Tf (x) Tj ET";
+    const QString path = m_dir.filePath(QStringLiteral("badcontent.pdf"));
+    QVERIFY(PdfBuild::write(path, PdfBuild::document({bad, broken})));
+    Ref<SX::PDF::IDocument> badDoc(open(path));
+    for (unsigned i = 0; i < 2; ++i) {
+        Ref<SX::PDF::IPage> p(badDoc->get_Pages()->Item(i));
+        const int code = thrownCode([&] { p->GetRichContent(0); });
+        QVERIFY2(code == -1 || code == SX::SxErrorInvalidFormat, qPrintable(QString::number(code)));
+        // Rendering still draws what can be drawn.
+        Ref<SX::Graphics::IBitmapData>(p->CopyToBitmap(white(), scaleMatrix(p.get(), 1.0), 0, 0));
+    }
+    Ref<SX::PDF::IPage> second(badDoc->get_Pages()->Item(1));
+    QCOMPARE(thrownCode([&] { second->GetRichContent(0); }), int(SX::SxErrorInvalidFormat));
+
+    Ref<SX::Viewer::IViewableDocument> view(doc->get_ViewableDocument());
+    Ref<SX::Viewer::IViewableDocument> same(doc->get_ViewableDocument());
+    QCOMPARE(view.get(), same.get());
+    Ref<SX::PDF::IDocument> back(view->get_Document());
+    QCOMPARE(back.get(), doc.get());
+}
+
+void TestRender::degenerateAndTinyPages()
+{
+    PdfBuild::Page broken;
+    broken.mediaBox = "0 0 0 0";
+    broken.content = "0 0 1 rg 0 0 10 10 re f";
+    PdfBuild::Page tiny;
+    tiny.mediaBox = "0 0 0.1 0.1";
+    const QString path = m_dir.filePath(QStringLiteral("odd.pdf"));
+    QVERIFY(PdfBuild::write(path, PdfBuild::document({broken, tiny})));
+    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    QCOMPARE(page->get_Width(), 612.0);
+    QCOMPARE(page->get_Height(), 792.0);
+    Ref<SX::PDF::IPage> small(doc->get_Pages()->Item(1));
+    QVERIFY(small->get_Width() < 1);
+    // A thumbnail of a collapsed page is one white pixel.
+    Ref<SX::Graphics::IBitmapData> thumb(small->CopyToBitmap(white(), scaleMatrix(small.get(), 1.0), 0, 0x7FFD));
+    QCOMPARE(thumb->get_Width(), 1u);
+    QCOMPARE(thumb->get_Height(), 1u);
+    QCOMPARE(pixel(thumb.get(), 0, 0), qRgba(255, 255, 255, 255));
+    // A bitmap over 2^31 bytes is refused, not attempted.
+    QCOMPARE(thrownCode([&] { page->CopyToBitmap(white(), scaleMatrix(page.get(), 100.0), 0, 0); }),
+             int(SX::SxErrorOutOfMemory));
+}
+
+void TestRender::copyAs()
+{
+    Ref<SX::PDF::IDocument> doc(open(m_file));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(white(), scaleMatrix(page.get(), 1.0), 0, 0));
+    const size_t red = 75 * bmp->get_Stride() + 35 * 4;
+    Ref<SX::Graphics::IBitmapData> bgra(bmp->CopyAs(SX::PixelFormat_BGRA));
+    QCOMPARE(int(bgra->get_Bits()[red]), 0);
+    QCOMPARE(int(bgra->get_Bits()[red + 2]), 255);
+    Ref<SX::Graphics::IBitmapData> rgbCopy(bmp->CopyAs(SX::PixelFormat_RGB));
+    QCOMPARE(rgbCopy->get_Stride(), 600u);
+    QCOMPARE(int(rgbCopy->get_Bits()[75 * 600 + 35 * 3]), 255);
+    Ref<SX::Graphics::IBitmapData> grey(bmp->CopyAs(SX::PixelFormat_Grayscale));
+    QCOMPARE(grey->get_Stride(), 200u);
+    QCOMPARE(int(grey->get_Bits()[5]), 255);
+    Ref<SX::Graphics::IBitmapData> same(bmp->CopyAs(SX::PixelFormat_RGBA));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(same->get_Bits()), 80000),
+             QByteArray(reinterpret_cast<const char*>(bmp->get_Bits()), 80000));
+    QCOMPARE(thrownCode([&] { bmp->CopyAs(SX::PixelFormat_CMYK); }), int(SX::SxErrorNotImplemented));
+}
+
+void TestRender::streamsAndImages()
+{
+    QImage image(7, 5, QImage::Format_RGB32);
+    image.fill(qRgb(200, 10, 20));
+    const QString png = m_dir.filePath(QStringLiteral("red.png"));
+    const QString jpg = m_dir.filePath(QStringLiteral("red.jpg"));
+    QVERIFY(image.save(png));
+    QVERIFY(image.save(jpg));
+    for (const QString& path : {png, jpg}) {
+        Ref<SX::IStream> stream(factory()->CreateFileStream(wide(path).c_str()));
+        Ref<SX::Graphics::IImage> img(factory()->LoadImage(stream.get()));
+        QVERIFY(img);
+        QCOMPARE(img->get_Width(), 7u);
+        QCOMPARE(img->get_Height(), 5u);
+    }
+    Ref<SX::IStream> stream(factory()->CreateFileStream(wide(png).c_str()));
+    Ref<SX::Graphics::IBitmapData> bmp(factory()->CreateBitmap(stream.get()));
+    QCOMPARE(bmp->get_Width(), 7u);
+    QCOMPARE(pixel(bmp.get(), 3, 2), qRgba(200, 10, 20, 255));
+
+    // Not an image: no image object, and a bitmap is refused with a clear code.
+    Ref<SX::IStream> memory(factory()->CreateMemoryStream());
+    const char junk[] = "certainly not an image";
+    QCOMPARE(memory->Write(junk, sizeof junk), unsigned(sizeof junk));
+    QCOMPARE(memory->get_Size(), (unsigned long long)sizeof junk);
+    QVERIFY(!Ref<SX::Graphics::IImage>(factory()->LoadImage(memory.get())));
+    Ref<SX::IStream> memory2(factory()->CreateMemoryStream());
+    memory2->Write(junk, sizeof junk);
+    QCOMPARE(thrownCode([&] { factory()->CreateBitmap(memory2.get()); }), int(SX::SxErrorInvalidFormat));
+    QCOMPARE(thrownCode([&] { factory()->CreateFileStream(wide(m_dir.filePath("none.png")).c_str()); }),
+             int(SX::SxErrorPathNotFound));
+
+    // Output streams write the file.
+    const QString outPath = m_dir.filePath(QStringLiteral("out.bin"));
+    {
+        Ref<SX::IStream> out(factory()->CreateOutputStream(wide(outPath).c_str()));
+        out->Write("abc", 3);
+        out->Flush();
+    }
+    QFile f(outPath);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("abc"));
+    QCOMPARE(thrownCode([&] { factory()->CreateOutputStream(wide(m_dir.filePath("no/dir.ps")).c_str()); }),
+             int(SX::SxErrorPathNotFound));
+}
+
+// A worker renders thumbnails while this thread inserts and resizes pages of the same document.
+void TestRender::thumbnailsWhileEditing()
+{
+    Ref<SX::PDF::IDocument> doc(open(m_file));
+    SX::PDF::IPages* pages = doc->get_Pages();
+    std::atomic<int> rendered{0};
+    std::atomic<int> failures{0};
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop) {
+            try {
+                const unsigned count = pages->get_Count();
+                for (unsigned i = 0; i < count && i < 4; ++i) {
+                    Ref<SX::PDF::IPage> page(pages->Item(i));
+                    Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(white(), scaleMatrix(page.get(), 0.4), 0, 0x7FFD));
+                    if (bmp->get_Width() == 0 || bmp->get_Height() == 0)
+                        ++failures;
+                    ++rendered;
+                }
+            } catch (SX::IException*) {
+                ++failures;
+            }
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        Ref<SX::PDF::IPage> page(pages->Insert(0));
+        page->SetMediaBox(0, 0, 100 + i, 100);
+        Ref<SX::PDF::IPage> first(pages->Item(1));
+        first->set_Rotation(90 * (i % 4));
+    }
+    while (rendered < 40)
+        QThread::msleep(5);
+    stop = true;
+    worker.join();
+    QCOMPARE(failures.load(), 0);
+    QCOMPARE(pages->get_Count(), 43u);
+}
+
+QTEST_GUILESS_MAIN(TestRender)
+#include "tst_render.moc"

@@ -1,0 +1,101 @@
+#pragma once
+// A small writer of PDF files for test fixtures: objects are given as text, the builder numbers
+// them, computes the cross-reference table and writes the trailer.
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace PdfBuild {
+
+class Builder {
+public:
+    // Reserves an object number, to be filled with set() (for forward references).
+    int reserve()
+    {
+        m_objects.append(QByteArray());
+        return m_objects.size();
+    }
+    void set(int num, const QByteArray& body) { m_objects[num - 1] = body; }
+    int add(const QByteArray& body)
+    {
+        const int n = reserve();
+        set(n, body);
+        return n;
+    }
+    int addStream(const QByteArray& dict, const QByteArray& data)
+    {
+        return add("<<" + dict + " /Length " + QByteArray::number(data.size()) + ">>\nstream\n" + data + "\nendstream");
+    }
+    void setTrailerExtra(const QByteArray& extra) { m_trailerExtra = extra; }
+
+    QByteArray build(int root) const
+    {
+        QByteArray out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+        QList<int> offsets;
+        for (int i = 0; i < m_objects.size(); ++i) {
+            offsets.append(out.size());
+            out += QByteArray::number(i + 1) + " 0 obj\n" + m_objects[i] + "\nendobj\n";
+        }
+        const int xref = out.size();
+        out += "xref\n0 " + QByteArray::number(m_objects.size() + 1) + "\n0000000000 65535 f \n";
+        for (int off : offsets)
+            out += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
+        out += "trailer\n<< /Size " + QByteArray::number(m_objects.size() + 1) + " /Root " + QByteArray::number(root) +
+               " 0 R " + m_trailerExtra + ">>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+        return out;
+    }
+
+private:
+    QList<QByteArray> m_objects;
+    QByteArray m_trailerExtra;
+};
+
+inline QByteArray ref(int num)
+{
+    return QByteArray::number(num) + " 0 R";
+}
+
+// One page of a generated document.
+struct Page {
+    QByteArray content;            // content stream text
+    QByteArray mediaBox = "0 0 200 100";
+    QByteArray extra;              // further page dictionary entries
+    QList<QByteArray> annots;      // annotation dictionaries (without /P)
+};
+
+// A document of these pages, Helvetica as /F1 in every page's resources.
+inline QByteArray document(const QList<Page>& pages, const QByteArray& info = QByteArray())
+{
+    Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    QByteArray kids;
+    for (const Page& p : pages) {
+        const int content = b.addStream(QByteArray(), p.content);
+        const int page = b.reserve();
+        QByteArray annots;
+        for (const QByteArray& a : p.annots)
+            annots += ref(b.add("<< " + a + " /P " + ref(page) + " >>")) + " ";
+        b.set(page, "<< /Type /Page /Parent " + ref(tree) + " /MediaBox [" + p.mediaBox + "] /Contents " + ref(content) +
+                        " /Resources << /Font << /F1 " + ref(font) + " >> >> " +
+                        (annots.isEmpty() ? QByteArray() : "/Annots [" + annots + "] ") + p.extra + " >>");
+        kids += ref(page) + " ";
+    }
+    b.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
+    if (!info.isEmpty())
+        b.setTrailerExtra("/Info " + ref(b.add(info)) + " ");
+    return b.build(catalog);
+}
+
+inline bool write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+} // namespace PdfBuild
