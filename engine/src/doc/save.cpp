@@ -76,9 +76,9 @@ void testHook(FdOutput& out)
 {
 #ifdef PDFCORE_TEST_HOOKS
     // "bytes[:errno]": the write fails once that many bytes were written.
-    if (const char* spec = getenv("PDFCORE_TEST_WRITE_FAIL")) {
+    if (const char* failSetting = getenv("PDFCORE_TEST_WRITE_FAIL")) {
         char* end = nullptr;
-        out.failAfter = strtoll(spec, &end, 10);
+        out.failAfter = strtoll(failSetting, &end, 10);
         if (end && *end == ':')
             out.failErrno = atoi(end + 1);
     }
