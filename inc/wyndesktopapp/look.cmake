@@ -1,7 +1,11 @@
-# Framework look: theme roles, painting functions, icons and the pixmap cache, with the font
-# substitution they rely on. Paths are relative to this folder.
+# Framework look: theme roles, painting functions, frame, button and spin-box painters, icons and
+# the pixmap cache, with the font substitution they rely on. Paths are relative to this folder.
 list(APPEND WYN_LOOK_SOURCES
     painting/wynanimationparams.h
+    painting/wynbuttonpainter.cpp
+    painting/wynbuttonpainter.h
+    painting/wynframepainter.cpp
+    painting/wynframepainter.h
     painting/wynicon.cpp
     painting/wynicon.h
     painting/wyniconsprovider.cpp
@@ -10,6 +14,8 @@ list(APPEND WYN_LOOK_SOURCES
     painting/wynpainting.h
     painting/wynpixmapcache.cpp
     painting/wynpixmapcache.h
+    painting/wynspinboxpainter.cpp
+    painting/wynspinboxpainter.h
     painting/wynstyle.cpp
     painting/wynstyle.h
     platform/linux/fontsubstitution.cpp
