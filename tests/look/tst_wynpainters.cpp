@@ -22,6 +22,9 @@
 
 using namespace WynPainting;
 
+Q_DECLARE_METATYPE(WynPainting::WidgetState)
+Q_DECLARE_METATYPE(QMargins)
+
 namespace {
 
 // Hook calls a test widget saw.
@@ -126,6 +129,17 @@ QColor solidColor(const QImage& image, const QRect& area)
     return QColor::fromRgba(best);
 }
 
+// Every state painted as the widget's own, then one forced over Normal.
+void addStateRows(WidgetState forcedState)
+{
+    QTest::addColumn<WidgetState>("state");
+    QTest::addColumn<bool>("forced");
+    for (WidgetState state : AllStates)
+        QTest::newRow(qPrintable(widgetStateText(state))) << state << false;
+    QTest::newRow(qPrintable(QStringLiteral("forced %1 over normal").arg(widgetStateText(forcedState))))
+        << forcedState << true;
+}
+
 // A pixel well inside the triangle drawArrow places in box: off the antialiased edges.
 QPoint arrowPixel(const QRect& box, const WynPainting::ArrowParams& arrow)
 {
@@ -148,15 +162,6 @@ bool inkHasColor(const QImage& image, const QRect& area, QRgb background, QRgb c
             ++count;
         }
     return count > 0;
-}
-
-QStringList warnings(const LogCapture& log)
-{
-    QStringList out;
-    for (const LogCapture::Message& m : log.messages())
-        if (m.type == QtWarningMsg)
-            out << m.text;
-    return out;
 }
 
 WynIcon solidIcon(const QColor& color, int side = 16)
@@ -189,8 +194,6 @@ WynPainting::ArrowParams smallArrow()
 
 } // namespace
 
-Q_DECLARE_METATYPE(WynPainting::WidgetState)
-Q_DECLARE_METATYPE(QMargins)
 
 class TestWynPainters : public QObject {
     Q_OBJECT
@@ -324,7 +327,7 @@ private slots:
         button.setText(QStringLiteral("Open"));
         paintImage(button, QSize(10, 10), Normal);
 
-        const QStringList texts = warnings(log);
+        const QStringList texts = log.warnings();
         QCOMPARE(texts.size(), 3);
         for (const QString& text : texts) {
             QVERIFY2(text.contains(QLatin1String("WynFramePainter::ensureGeometryIsValid")), qPrintable(text));
@@ -334,14 +337,7 @@ private slots:
     }
 
     // Square frame: bands of the border colour, background inside, margins untouched; all per state.
-    void squareFrame_data()
-    {
-        QTest::addColumn<WidgetState>("state");
-        QTest::addColumn<bool>("forced");
-        for (WidgetState state : AllStates)
-            QTest::newRow(qPrintable(widgetStateText(state))) << state << false;
-        QTest::newRow("forced hover over normal") << Hover << true;
-    }
+    void squareFrame_data() { addStateRows(Hover); }
     void squareFrame()
     {
         QFETCH(WidgetState, state);
@@ -404,7 +400,7 @@ private slots:
         LogCapture log;
         w.setBorderWidths(1, 2, 1, 1);
         image = paintImage(w, QSize(40, 30), Normal);
-        QCOMPARE(warnings(log), QStringList{QStringLiteral("Rounded button can't have various border widths")});
+        QCOMPARE(log.warnings(), QStringList{QStringLiteral("Rounded button can't have various border widths")});
         QCOMPARE(image.pixel(0, 15), QColor(Qt::blue).rgba());
     }
 
@@ -612,14 +608,7 @@ private slots:
     }
 
     // Painting per state: background, text colour of the glyphs, arrow; forced state wins.
-    void buttonPaint_data()
-    {
-        QTest::addColumn<WidgetState>("state");
-        QTest::addColumn<bool>("forced");
-        for (WidgetState state : AllStates)
-            QTest::newRow(qPrintable(widgetStateText(state))) << state << false;
-        QTest::newRow("forced pressed") << Pressed << true;
-    }
+    void buttonPaint_data() { addStateRows(Pressed); }
     void buttonPaint()
     {
         QFETCH(WidgetState, state);
