@@ -43,3 +43,9 @@ list(APPEND WYN_LOOK_SOURCES
     eventfilters/wyngeometrywatcher.cpp
     eventfilters/wyngeometrywatcher.h
 )
+
+# Framework widgets and window chrome.
+list(APPEND WYN_LOOK_SOURCES
+    widgets/wynwidget.cpp
+    widgets/wynwidget.h
+)
