@@ -46,6 +46,8 @@ list(APPEND WYN_LOOK_SOURCES
 
 # Framework widgets and window chrome.
 list(APPEND WYN_LOOK_SOURCES
+    widgets/wynbutton.cpp
+    widgets/wynbutton.h
     widgets/wynwidget.cpp
     widgets/wynwidget.h
 )
