@@ -48,6 +48,8 @@ list(APPEND WYN_LOOK_SOURCES
 list(APPEND WYN_LOOK_SOURCES
     widgets/wynbutton.cpp
     widgets/wynbutton.h
+    widgets/wynlabel.cpp
+    widgets/wynlabel.h
     widgets/wynwidget.cpp
     widgets/wynwidget.h
 )
