@@ -50,6 +50,10 @@ list(APPEND WYN_LOOK_SOURCES
     widgets/wynbutton.h
     widgets/wynlabel.cpp
     widgets/wynlabel.h
+    widgets/wyntitlebar.cpp
+    widgets/wyntitlebar.h
     widgets/wynwidget.cpp
     widgets/wynwidget.h
+    widgets/wynwindow.cpp
+    widgets/wynwindow.h
 )

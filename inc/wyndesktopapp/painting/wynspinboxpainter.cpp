@@ -1,6 +1,6 @@
 #include "wynspinboxpainter.h"
 
-#include "painting/wynstyle.h"
+#include "animators/wynstylelookup.h"
 
 #include <QAbstractSpinBox>
 #include <QLoggingCategory>
@@ -10,18 +10,11 @@
 namespace {
 
 // The framework's UI category; its filter rules apply by name.
-Q_LOGGING_CATEGORY(lcSpinBoxUi, "wyn.ui")
+Q_LOGGING_CATEGORY(lcSpinBoxUi, "wyn.ui", QtInfoMsg)
 
 // Arrow roles of the theme for the two step buttons.
 constexpr int UpArrowRole = 2;
 constexpr int DownArrowRole = 3;
-
-WynPainting::ArrowParams themeArrow(int role)
-{
-    if (const WynStyle* style = WynStyle::instance())
-        return style->arrow(role);
-    return WynStyle().arrow(role);
-}
 
 WynPainting::WidgetState buttonState(const QStyleOptionSpinBox& option, QStyle::SubControl button,
                                      QAbstractSpinBox::StepEnabledFlag stepFlag)
@@ -41,8 +34,8 @@ WynPainting::WidgetState buttonState(const QStyleOptionSpinBox& option, QStyle::
 
 WynSpinBoxPainter::WynSpinBoxPainter(QAbstractSpinBox* spinBox)
     : WynFramePainter(spinBox)
-    , m_upArrow(themeArrow(UpArrowRole))
-    , m_downArrow(themeArrow(DownArrowRole))
+    , m_upArrow(WynStyleLookup::theme().arrow(UpArrowRole))
+    , m_downArrow(WynStyleLookup::theme().arrow(DownArrowRole))
 {
     if (spinBox)
         spinBox->setFrame(false);

@@ -2,7 +2,7 @@
 
 #include "painting/wyniconsprovider.h"
 #include "painting/wynpainting.h"
-#include "painting/wynstyle.h"
+#include "animators/wynstylelookup.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -17,13 +17,6 @@
 #include <cmath>
 
 namespace {
-
-QColor styleTextColor()
-{
-    if (const WynStyle* style = WynStyle::instance())
-        return style->textColor();
-    return WynStyle().textColor();
-}
 
 QSize ceilSize(const QSizeF& size)
 {
@@ -280,7 +273,7 @@ WynLabel::WynLabel(QWidget* parent)
 {
     d->applySizePolicy();
     d->layout = std::make_unique<QTextLayout>();
-    setColor(styleTextColor());
+    setColor(WynStyleLookup::theme().textColor());
 }
 
 WynLabel::~WynLabel() = default;
