@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QtTest>
@@ -242,6 +243,23 @@ private slots:
         QMouseEvent dbl(QEvent::MouseButtonDblClick, QPoint(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(button, &dbl);
         QCOMPARE(parent.received, QList<QEvent::Type>{QEvent::MouseButtonPress});
+    }
+
+    // With focus indication, the focus of the button's proxy shows the hover look.
+    void focusIndication()
+    {
+        Rig rig;
+        auto* proxy = new QLineEdit(&rig.window);
+        proxy->setGeometry(0, 0, 50, 20);
+        proxy->show();
+        rig.button->setFocusProxy(proxy);
+        rig.button->setFocusIndication(1);
+        rig.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+        proxy->setFocus();
+        QTRY_COMPARE(rig.button->state(), Hover);
+        proxy->clearFocus();
+        QTRY_COMPARE(rig.button->state(), Normal);
     }
 
     void sizeHints()

@@ -52,6 +52,17 @@ void setUp(WynLabel& label)
     label.setColor(Qt::black);
 }
 
+// A word-wrapped label in a shown host, so that resizes reach it at once.
+WynLabel& wrappedLabelIn(QWidget& host)
+{
+    host.resize(1100, 600);
+    auto* label = new WynLabel(&host);
+    host.show();
+    setUp(*label);
+    label->setWordWrap(true);
+    return *label;
+}
+
 const QString LongText = QStringLiteral("The quick brown fox jumps over the lazy dog and keeps on running far away");
 
 } // namespace
@@ -99,13 +110,8 @@ private slots:
 
     void heightFollowsTextAndWidth()
     {
-        // Shown, so that resizes reach the label at once.
         QWidget host;
-        host.resize(1100, 300);
-        WynLabel& label = *new WynLabel(&host);
-        host.show();
-        setUp(label);
-        label.setWordWrap(true);
+        WynLabel& label = wrappedLabelIn(host);
         label.resize(1000, 10);
         label.setText(QStringLiteral("short"));
         const int oneLine = label.height();
@@ -123,11 +129,7 @@ private slots:
     {
         const int spacing = QFontMetrics(pinnedFont()).lineSpacing();
         QWidget host;
-        host.resize(300, 600);
-        WynLabel& label = *new WynLabel(&host);
-        host.show();
-        setUp(label);
-        label.setWordWrap(true);
+        WynLabel& label = wrappedLabelIn(host);
         label.setElideMode(Qt::ElideRight);
         label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label.setLineHeight(200);

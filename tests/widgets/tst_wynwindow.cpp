@@ -53,6 +53,13 @@ private slots:
         window.setCentralWidget(nullptr);
         QCOMPARE(window.centralWidget(), central);
 
+        // Hiding the task-bar button and showing it again leaves a window, not a child widget.
+        window.setTaskbarButtonVisible(false);
+        QCOMPARE(window.windowType(), Qt::Tool);
+        window.setTaskbarButtonVisible(true);
+        QCOMPARE(window.windowType(), Qt::Window);
+        QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
+
         WynWindow resizable(WynWindow::Resizable | WynWindow::HasSideColumn);
         QCOMPARE(resizable.layout()->sizeConstraint(), QLayout::SetMinAndMaxSize);
         QVERIFY(resizable.sideWidget());
