@@ -1,7 +1,11 @@
-# Framework look: theme roles, painting functions, icons and the pixmap cache, with the font
-# substitution they rely on. Paths are relative to this folder.
+# Framework look: theme roles, painting functions, frame, button and spin-box painters, icons and
+# the pixmap cache, with the font substitution they rely on. Paths are relative to this folder.
 list(APPEND WYN_LOOK_SOURCES
     painting/wynanimationparams.h
+    painting/wynbuttonpainter.cpp
+    painting/wynbuttonpainter.h
+    painting/wynframepainter.cpp
+    painting/wynframepainter.h
     painting/wynicon.cpp
     painting/wynicon.h
     painting/wyniconsprovider.cpp
@@ -10,6 +14,8 @@ list(APPEND WYN_LOOK_SOURCES
     painting/wynpainting.h
     painting/wynpixmapcache.cpp
     painting/wynpixmapcache.h
+    painting/wynspinboxpainter.cpp
+    painting/wynspinboxpainter.h
     painting/wynstyle.cpp
     painting/wynstyle.h
     platform/linux/fontsubstitution.cpp
@@ -36,4 +42,18 @@ list(APPEND WYN_LOOK_SOURCES
     eventfilters/wynchildwatcher.h
     eventfilters/wyngeometrywatcher.cpp
     eventfilters/wyngeometrywatcher.h
+)
+
+# Framework widgets and window chrome.
+list(APPEND WYN_LOOK_SOURCES
+    widgets/wynbutton.cpp
+    widgets/wynbutton.h
+    widgets/wynlabel.cpp
+    widgets/wynlabel.h
+    widgets/wyntitlebar.cpp
+    widgets/wyntitlebar.h
+    widgets/wynwidget.cpp
+    widgets/wynwidget.h
+    widgets/wynwindow.cpp
+    widgets/wynwindow.h
 )

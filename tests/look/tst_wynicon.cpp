@@ -42,15 +42,6 @@ QColor centre(const QPixmap& pixmap)
     return image.pixelColor(image.width() / 2, image.height() / 2);
 }
 
-QStringList warnings(const LogCapture& log)
-{
-    QStringList out;
-    for (const LogCapture::Message& m : log.messages())
-        if (m.type == QtWarningMsg)
-            out << m.text;
-    return out;
-}
-
 } // namespace
 
 class TestWynIcon : public QObject {
@@ -202,10 +193,10 @@ private slots:
         QVERIFY(missing.isNull());
         QVERIFY(!missing.size().isValid());
         QVERIFY(missing.pixmap(1.0).isNull());
-        QCOMPARE(warnings(log), QStringList());
+        QCOMPARE(log.warnings(), QStringList());
         QVERIFY(missing.pixmap(1.0, QSize(16, 16)).isNull());
-        QCOMPARE(warnings(log).size(), 1);
-        QVERIFY(warnings(log).first().startsWith(QStringLiteral("Pixmap requested for invalid WynIcon: path:")));
+        QCOMPARE(log.warnings().size(), 1);
+        QVERIFY(log.warnings().first().startsWith(QStringLiteral("Pixmap requested for invalid WynIcon: path:")));
     }
 
     void brokenFiles()
@@ -216,7 +207,7 @@ private slots:
         bad.write("not an image");
         bad.close();
         QVERIFY(m_provider->icon(file("bad.png")).isNull());
-        QVERIFY(warnings(log).join('\n').contains(QStringLiteral("Can't load icon file:")));
+        QVERIFY(log.warnings().join('\n').contains(QStringLiteral("Can't load icon file:")));
         QFile svg(file("bad.svg"));
         QVERIFY(svg.open(QIODevice::WriteOnly));
         svg.write("<svg");

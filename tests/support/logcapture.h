@@ -39,6 +39,15 @@ public:
                 out << m.text;
         return out;
     }
+    // Texts of the warnings, whatever their category, in order.
+    QStringList warnings() const
+    {
+        QStringList out;
+        for (const Message& m : messages())
+            if (m.type == QtWarningMsg)
+                out << m.text;
+        return out;
+    }
     void clear()
     {
         QMutexLocker lock(&m_mutex);

@@ -6,6 +6,15 @@
 
 namespace WynStyleLookup {
 
+// The program's style, or the framework's own tables (kept for the rest of the run) before it exists.
+inline const WynStyle& theme()
+{
+    if (const WynStyle* style = WynStyle::instance())
+        return *style;
+    static const WynStyle* fallback = new WynStyle;
+    return *fallback;
+}
+
 inline WynAnimationParams animation(int role)
 {
     if (const WynStyle* style = WynStyle::instance())

@@ -1,0 +1,592 @@
+#include "wynwindow.h"
+
+#include "animators/wynabstractanimator.h"
+#include "animators/wynstylelookup.h"
+#include "painting/wynpainting.h"
+#include "widgets/wyntitlebar.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMetaEnum>
+#include <QMouseEvent>
+#include <QMoveEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+#include <QWindow>
+
+#include "widgets/wynlabel.h"
+
+namespace {
+
+// The framework's categories, debug output off unless the log filter enables it; rules apply by name.
+Q_LOGGING_CATEGORY(lcWindowGeometry, "wyn.windowgeometry", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcWindowTranslator, "wyn.translator", QtInfoMsg)
+
+constexpr int DragThreshold = 4;
+constexpr int FadeDurationRole = 13;
+
+std::function<QSettings*()>& settingsProvider()
+{
+    static std::function<QSettings*()> provider;
+    return provider;
+}
+
+QSettings* settings()
+{
+    return settingsProvider() ? settingsProvider()() : nullptr;
+}
+
+// Events too frequent or too dull for the geometry log.
+bool isQuietEvent(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseMove:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::Paint:
+    case QEvent::WindowIconChange:
+    case QEvent::PaletteChange:
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+    case QEvent::ChildRemoved:
+    case QEvent::PolishRequest:
+    case QEvent::Polish:
+    case QEvent::LayoutRequest:
+    case QEvent::UpdateRequest:
+    case QEvent::UpdateLater:
+    case QEvent::EnabledChange:
+    case QEvent::ToolTip:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::CursorChange:
+    case QEvent::InputMethodQuery:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void logEvent(const QWidget* window, const QEvent* event)
+{
+    if (!lcWindowGeometry().isInfoEnabled() || !lcWindowGeometry().isDebugEnabled() || isQuietEvent(event->type()))
+        return;
+    const char* name = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
+    QDebug line = QMessageLogger(__FILE__, __LINE__, Q_FUNC_INFO, lcWindowGeometry().categoryName()).debug();
+    line << window << (name ? name : "Event") << int(event->type());
+    if (event->type() == QEvent::Move) {
+        const auto* e = static_cast<const QMoveEvent*>(event);
+        line << "OldPos:" << e->oldPos() << "NewPos:" << e->pos();
+    } else if (event->type() == QEvent::Resize) {
+        const auto* e = static_cast<const QResizeEvent*>(event);
+        line << "OldSize:" << e->oldSize() << "NewSize:" << e->size();
+    }
+}
+
+} // namespace
+
+class WynWindow::Private {
+public:
+    explicit Private(WynWindow* window, int flags)
+        : window(window)
+        , flags(flags)
+    {
+    }
+
+    void updateContentMargins();
+    bool isMaximizedOrFullScreen() const { return window->isMaximized() || window->isFullScreen(); }
+    bool handleMouseMove(QMouseEvent* event);
+    void animateOpacity(double to);
+
+    QPointer<WynWindow> window;
+    int flags;
+    ShadowRendererType renderer = Not_Set;
+    QPointer<WynTitleBar> titleBar;
+    QPointer<WynWidget> sideWidget;
+    QPointer<WynWidget> centralWidget;
+    QPointer<QVBoxLayout> mainLayout;
+    QPointer<QBoxLayout> rootLayout;
+    QBrush background;
+    QColor borderColor;
+    bool tintByActivation = true;
+    int borderWidth = 0;
+    bool dragging = false;
+    QPoint pressPosition;
+    bool pressTracked = false;
+    QPoint pressWindowPosition;
+    bool hovered = false;
+    double idleOpacity = 1.0;
+    QPointer<WynOpacityAnimator> opacityAnimator;
+};
+
+void WynWindow::Private::updateContentMargins()
+{
+    // A maximised window on X11 lies inside the screen: its margins never grow beyond the frame.
+    const int m = window->frameWidth();
+    if (rootLayout)
+        rootLayout->setContentsMargins(m, m, m, m);
+    window->update();
+}
+
+void WynWindow::Private::animateOpacity(double to)
+{
+    if (!opacityAnimator)
+        opacityAnimator = new WynOpacityAnimator(window);
+    opacityAnimator->animateTo(to, true, WynStyleLookup::metric(FadeDurationRole), false);
+}
+
+bool WynWindow::Private::handleMouseMove(QMouseEvent* event)
+{
+    if (!centralWidget || !pressTracked)
+        return false;
+    const QPoint cursor = event->globalPos();
+    const bool isDrag = (cursor - pressPosition).manhattanLength() > DragThreshold;
+    auto follow = [&] {
+        window->move(pressWindowPosition + (cursor - pressPosition));
+        return true;
+    };
+
+    if (renderer == DWM_API) {
+        if (dragging)
+            return follow();
+        if (isDrag && !isMaximizedOrFullScreen()) {
+            dragging = true;
+            // With a window manager the system moves the window, snapping included.
+            if (QWindow* handle = window->windowHandle(); handle && handle->startSystemMove()) {
+                dragging = false;
+                pressTracked = false;
+            }
+        }
+        return false;
+    }
+    if (renderer != Custom_D2D_Compatible)
+        return false;
+
+    if (dragging)
+        return follow();
+    const int leftMargin = sideWidget && sideWidget->isVisible() ? sideWidget->width() : 0;
+    const int rightMargin = titleBar && titleBar->isVisible() ? titleBar->buttonsWidth() : 0;
+    const QPoint local = window->mapFromGlobal(cursor);
+    const bool maximized = window->isMaximized();
+    bool eligible = true;
+    double ratio = 1.0;
+    if (maximized) {
+        eligible = leftMargin < local.x() && local.x() < window->width() - rightMargin && local.y() < centralWidget->y();
+        ratio = double(local.x() - leftMargin) / double(window->width() - rightMargin - leftMargin);
+    }
+    if (!eligible || !isDrag)
+        return false;
+    dragging = true;
+    if (!maximized)
+        return false;
+    // Un-maximise under the cursor, keeping its place along the title bar.
+    const QSize size = window->sizeHint();
+    const int x = cursor.x() - qRound((size.width() - rightMargin - leftMargin) * ratio) - leftMargin;
+    pressWindowPosition = QPoint(x, 0);
+    window->setUpdatesEnabled(false);
+    window->showNormal();
+    window->setGeometry(QRect(pressWindowPosition, size));
+    window->setUpdatesEnabled(true);
+    return true;
+}
+
+WynWindow::WynWindow(int flags, QWidget* parent, ShadowRendererType renderer)
+    : WynWidget(parent)
+    , d(std::make_unique<Private>(this, flags))
+{
+    setWindowFlags(windowFlags() | Qt::Window | Qt::FramelessWindowHint);
+    d->mainLayout = new QVBoxLayout;
+    d->mainLayout->setSpacing(0);
+    setAttribute(Qt::WA_NativeWindow, true);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    installEventFilter(this);
+
+    if (flags & HasTitleBar) {
+        d->titleBar = new WynTitleBar(this);
+        d->mainLayout->addWidget(d->titleBar, 0);
+        d->titleBar->setButtons(WynTitleBar::CloseButton | ((flags & HasMinimizeButton) ? WynTitleBar::MinimizeButton : 0)
+                                | ((flags & HasMaximizeButton) ? WynTitleBar::MaximizeButton : 0));
+    }
+    d->centralWidget = new WynWidget(this);
+    d->mainLayout->addWidget(d->centralWidget, 0);
+    d->centralWidget->setObjectName(QStringLiteral("CentralWidget"));
+
+    if (flags & HasSideColumn) {
+        auto* columns = new QHBoxLayout(this);
+        columns->setSpacing(0);
+        d->sideWidget = new WynWidget(this);
+        columns->addWidget(d->sideWidget);
+        columns->addLayout(d->mainLayout);
+        d->rootLayout = columns;
+    } else {
+        setLayout(d->mainLayout);
+        d->rootLayout = d->mainLayout.data();
+    }
+    d->rootLayout->setSizeConstraint((flags & Resizable) ? QLayout::SetMinAndMaxSize : QLayout::SetMaximumSize);
+
+    // Without drawn companions (shadow window, resize band) the window manager moves and resizes.
+    d->renderer = renderer == Default ? DWM_API : renderer;
+
+    const WynStyle& style = WynStyleLookup::theme();
+    setBackground(style.color(2));
+    setBorderColor(style.color(3));
+    setBorderWidth(style.metric(0));
+    d->updateContentMargins();
+}
+
+WynWindow::~WynWindow() = default;
+
+void WynWindow::translateUi()
+{
+    qCDebug(lcWindowTranslator) << "Retranslate" << this;
+    if (d->titleBar)
+        d->titleBar->retranslate();
+}
+
+QString WynWindow::geometryKey() const
+{
+    return objectName() + QStringLiteral("_Geometry");
+}
+
+bool WynWindow::hasSavedGeometry() const
+{
+    QSettings* s = settings();
+    return s && s->allKeys().contains(geometryKey());
+}
+
+QByteArray WynWindow::savedGeometry() const
+{
+    QSettings* s = settings();
+    return s ? s->value(geometryKey()).toByteArray() : QByteArray();
+}
+
+void WynWindow::setSettingsProvider(std::function<QSettings*()> provider)
+{
+    settingsProvider() = std::move(provider);
+}
+
+void WynWindow::readState()
+{
+    qCDebug(lcWindowGeometry) << "Begin read state. geom:" << geometry() << "sizeHint:" << sizeHint()
+                              << "minSizeHint:" << minimumSizeHint() << "minSize:" << minimumSize()
+                              << "maxSize:" << maximumSize() << this;
+    if (hasSavedGeometry() && restoreGeometry(savedGeometry())) {
+        qCInfo(lcWindowGeometry) << "Restored previously saved geometry:" << geometry();
+    } else if (!isVisible()) {
+        resizeToDefaultSize();
+        qCInfo(lcWindowGeometry) << "Loaded initial geometry:" << geometry();
+    }
+    qCDebug(lcWindowGeometry) << "End read state. geom:" << geometry() << "sizeHint:" << sizeHint()
+                              << "minSizeHint:" << minimumSizeHint() << "minSize:" << minimumSize()
+                              << "maxSize:" << maximumSize() << this;
+}
+
+void WynWindow::resizeToDefaultSize()
+{
+    if (windowState() & Qt::WindowMaximized)
+        return;
+    if (!testAttribute(Qt::WA_Resized)) {
+        const QSize size = minimumSize().isEmpty() ? sizeHint() : minimumSize();
+        qCInfo(lcWindowGeometry)
+            << "No saved geometry or screen configuration changed. Not yet resized explicitly. Resize to:" << size;
+        resize(size);
+    }
+    if (!testAttribute(Qt::WA_Moved)) {
+        qCInfo(lcWindowGeometry)
+            << "No saved geometry or screen configuration changed. Not yet positioned explicitly. Move to screen center";
+        centerOnScreen(this);
+    }
+}
+
+void WynWindow::writeState()
+{
+    qCDebug(lcWindowGeometry) << "Write state. geom:" << geometry();
+    if (QSettings* s = settings())
+        s->setValue(geometryKey(), saveGeometry());
+}
+
+void WynWindow::centerOnScreen(QWidget* widget)
+{
+    if (!widget)
+        return;
+    QRect r = widget->geometry();
+    QScreen* screen = QGuiApplication::screenAt(r.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    r.moveCenter(screen->availableGeometry().center());
+    widget->move(r.topLeft());
+}
+
+void WynWindow::showAndActivate(ShowStrategy strategy, bool force)
+{
+    Q_UNUSED(force)
+    if (!(d->flags & Resizable) && !isMaximized())
+        resize(sizeHint().expandedTo(minimumSize()).boundedTo(maximumSize()));
+    if (strategy == CenteredOnParent && parentWidget()) {
+        QRect r = geometry();
+        r.moveCenter(parentWidget()->window()->geometry().center());
+        move(r.topLeft());
+    }
+    show();
+    raise();
+    if (!testAttribute(Qt::WA_ShowWithoutActivating))
+        activateWindow();
+}
+
+WynWidget* WynWindow::centralWidget() const
+{
+    return d->centralWidget;
+}
+
+void WynWindow::setCentralWidget(WynWidget* widget)
+{
+    if (!widget || widget == d->centralWidget)
+        return;
+    const int index = d->centralWidget ? d->mainLayout->indexOf(d->centralWidget) : d->mainLayout->count();
+    d->mainLayout->insertWidget(index, widget, 1);
+    if (d->centralWidget)
+        d->centralWidget->deleteLater();
+    d->centralWidget = widget;
+}
+
+WynWidget* WynWindow::sideWidget() const
+{
+    return d->sideWidget;
+}
+
+void WynWindow::setSideWidget(WynWidget* widget, int stretch, Qt::Alignment alignment)
+{
+    auto* box = qobject_cast<QBoxLayout*>(layout());
+    if (!widget || !d->sideWidget || !box || widget == d->sideWidget)
+        return;
+    box->insertWidget(box->indexOf(d->sideWidget), widget, stretch, alignment);
+    d->sideWidget->deleteLater();
+    d->sideWidget = widget;
+}
+
+WynTitleBar* WynWindow::titleBar() const
+{
+    return d->titleBar;
+}
+
+void WynWindow::setTitle(const QString& title)
+{
+    if (d->titleBar)
+        d->titleBar->titleLabel()->setText(title);
+}
+
+void WynWindow::setTitleIcon(const QString& iconName)
+{
+    if (d->titleBar)
+        d->titleBar->iconLabel()->setIcon(iconName);
+}
+
+void WynWindow::setMinimizeButtonVisible(bool visible)
+{
+    if (!d->titleBar)
+        return;
+    const int mask = d->titleBar->buttons();
+    const int wanted = visible ? (mask | WynTitleBar::MinimizeButton) : (mask & ~WynTitleBar::MinimizeButton);
+    if (wanted != mask)
+        d->titleBar->setButtons(wanted);
+}
+
+int WynWindow::flags() const
+{
+    return d->flags;
+}
+
+WynWindow::ShadowRendererType WynWindow::shadowRenderer() const
+{
+    return d->renderer;
+}
+
+void WynWindow::setBackground(const QBrush& brush)
+{
+    if (d->background == brush)
+        return;
+    WynWidget::setBackgroundBrush(this, brush);
+    d->background = brush;
+    update();
+}
+
+QBrush WynWindow::background() const
+{
+    return d->background;
+}
+
+void WynWindow::setBorderColor(const QColor& color)
+{
+    if (d->borderColor == color)
+        return;
+    d->borderColor = color;
+    update();
+}
+
+QColor WynWindow::borderColor() const
+{
+    if (!d->tintByActivation)
+        return d->borderColor;
+    return isActiveWindow() ? d->borderColor.darker(105) : d->borderColor.lighter(115);
+}
+
+void WynWindow::setBorderWidth(int width)
+{
+    if (d->borderWidth == width)
+        return;
+    d->borderWidth = width;
+    d->updateContentMargins();
+    update();
+}
+
+int WynWindow::borderWidth() const
+{
+    return d->borderWidth;
+}
+
+void WynWindow::setBorderTintedByActivation(bool tinted)
+{
+    if (d->tintByActivation == tinted)
+        return;
+    d->tintByActivation = tinted;
+    update();
+}
+
+int WynWindow::frameWidth() const
+{
+    return d->isMaximizedOrFullScreen() ? 0 : d->borderWidth;
+}
+
+void WynWindow::setIdleOpacity(double opacity)
+{
+    d->idleOpacity = opacity;
+}
+
+double WynWindow::idleOpacity() const
+{
+    return d->idleOpacity;
+}
+
+bool WynWindow::isHovered() const
+{
+    return d->hovered;
+}
+
+void WynWindow::setShowWithoutActivating(bool on)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating, on);
+}
+
+void WynWindow::setStaysOnTop(bool on)
+{
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    // Changing flags hides the window on X11.
+    if (visible)
+        show();
+}
+
+void WynWindow::setTaskbarButtonVisible(bool visible)
+{
+    const bool shown = isVisible();
+    // Only the tool bits go: the window type bit stays, so the window remains a window.
+    Qt::WindowFlags f = windowFlags() & ~Qt::WindowType_Mask;
+    setWindowFlags(f | (visible ? Qt::Window : Qt::Tool));
+    if (shown)
+        show();
+}
+
+void WynWindow::paintContent(QPainter*)
+{
+}
+
+bool WynWindow::nativeEvent(const QByteArray& eventType, void* message, long* result)
+{
+    // xcb events are not Windows messages: no adapter answers them.
+    return WynWidget::nativeEvent(eventType, message, result);
+}
+
+bool WynWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != this)
+        return false;
+    logEvent(this, event);
+
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if ((d->flags & DragToMove) && me->button() == Qt::LeftButton) {
+            d->pressPosition = me->globalPos();
+            d->pressTracked = true;
+            d->pressWindowPosition = pos();
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::MouseButtonRelease:
+        d->dragging = false;
+        d->pressTracked = false;
+        d->pressPosition = QPoint();
+        return false;
+    case QEvent::MouseButtonDblClick: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (d->centralWidget && me->button() == Qt::LeftButton && (d->flags & HasMaximizeButton)
+            && me->pos().y() < d->centralWidget->y()) {
+            if (isMaximized())
+                showNormal();
+            else
+                showMaximized();
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::MouseMove:
+        if (d->handleMouseMove(static_cast<QMouseEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+        return false;
+    case QEvent::Enter:
+        if (!qFuzzyCompare(d->idleOpacity, 1.0))
+            d->animateOpacity(1.0);
+        if (isEnabled()) {
+            d->hovered = true;
+            emit hovered();
+        }
+        return false;
+    case QEvent::Leave:
+        if (!qFuzzyCompare(d->idleOpacity, 1.0))
+            d->animateOpacity(d->idleOpacity);
+        d->hovered = false;
+        emit leaved();
+        return false;
+    case QEvent::Paint: {
+        QPainter painter(this);
+        if (!d->isMaximizedOrFullScreen() && d->borderWidth != 0) {
+            painter.setPen(QPen(QBrush(borderColor()), frameWidth(), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            painter.setBrush(Qt::NoBrush);
+            WynPainting::drawRect(&painter, rect());
+        }
+        paintContent(&painter);
+        event->accept();
+        return true;
+    }
+    case QEvent::WindowStateChange:
+        QTimer::singleShot(0, this, [this] { d->updateContentMargins(); });
+        return false;
+    case QEvent::ActivationChange:
+        // The border's tint follows activation.
+        update();
+        return false;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The framework's top-level window. The system frame is off: the window paints its own one-colour
+// border (darker while active, lighter while not), carries its own title bar above a central
+// widget, optionally a side column, moves itself when dragged (or hands the move to the window
+// manager), maximises on a double click above its content, fades between its idle opacity and full
+// opacity with the mouse, and saves and restores its geometry under "<objectName>_Geometry".
+
+#include "widgets/wynwidget.h"
+
+#include <QBrush>
+#include <QByteArray>
+
+#include <functional>
+#include <memory>
+
+class QBoxLayout;
+class QPainter;
+class QSettings;
+class WynTitleBar;
+
+class WynWindow : public WynWidget {
+    Q_OBJECT
+public:
+    enum ShadowRendererType {
+        Custom_D2D_Compatible = 0,
+        DWM_API = 1,
+        Not_Set = 2,
+        Default = 3,
+    };
+    Q_ENUM(ShadowRendererType)
+
+    enum ShowStrategy {
+        NoChange = 0,
+        CenteredOnParent = 1,
+        CursorPos = 2,
+        CursorScreen = 3,
+    };
+    Q_ENUM(ShowStrategy)
+
+    enum WindowFlag {
+        DragToMove = 0x01,
+        Resizable = 0x02,
+        HasMinimizeButton = 0x04,
+        HasMaximizeButton = 0x08,
+        HasTitleBar = 0x10,
+        HasSideColumn = 0x20,
+    };
+
+    // Built hidden; flags are fixed here.
+    explicit WynWindow(int flags = 0, QWidget* parent = nullptr, ShadowRendererType renderer = Default);
+    ~WynWindow() override;
+
+    // Retranslates the window's texts; subclasses extend it and call the base.
+    virtual void translateUi();
+    // Restores the saved geometry, or gives a hidden window its default size and place.
+    virtual void readState();
+    virtual void resizeToDefaultSize();
+    virtual void writeState();
+    virtual void showAndActivate(ShowStrategy strategy = NoChange, bool force = false);
+
+    WynWidget* centralWidget() const;
+    // Null is ignored; the old central widget is deleted later.
+    void setCentralWidget(WynWidget* widget);
+    WynWidget* sideWidget() const;
+    void setSideWidget(WynWidget* widget, int stretch = 0, Qt::Alignment alignment = Qt::Alignment());
+    WynTitleBar* titleBar() const;
+    void setTitle(const QString& title);
+    void setTitleIcon(const QString& iconName);
+    void setMinimizeButtonVisible(bool visible);
+    int flags() const;
+    ShadowRendererType shadowRenderer() const;
+
+    void setBackground(const QBrush& brush);
+    QBrush background() const;
+    void setBorderColor(const QColor& color);
+    // The colour painted now: tinted by activation when that is on.
+    QColor borderColor() const;
+    void setBorderWidth(int width);
+    int borderWidth() const;
+    void setBorderTintedByActivation(bool tinted);
+    // 0 while maximised or full screen, else the border width.
+    int frameWidth() const;
+    void setIdleOpacity(double opacity);
+    double idleOpacity() const;
+    bool isHovered() const;
+    void setShowWithoutActivating(bool on);
+    void setStaysOnTop(bool on);
+    void setTaskbarButtonVisible(bool visible);
+
+    QString geometryKey() const;
+    bool hasSavedGeometry() const;
+    QByteArray savedGeometry() const;
+    // Where windows keep their geometry; until the application registers its settings, nothing is kept.
+    static void setSettingsProvider(std::function<QSettings*()> provider);
+    static void centerOnScreen(QWidget* widget);
+
+signals:
+    void hovered();
+    void leaved();
+
+protected:
+    // Called after the border is painted.
+    virtual void paintContent(QPainter* painter);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};

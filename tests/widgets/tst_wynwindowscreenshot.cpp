@@ -1,0 +1,75 @@
+// A framework window with its title bar and buttons on a real X server: the painted border, the
+// background inside it, the title text and the close button's icon, read from a screen grab.
+// Run under xvfb-run; without an X display it skips.
+
+#include "widgets/wynbutton.h"
+#include "widgets/wyntitlebar.h"
+#include "widgets/wynwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QScreen>
+#include <QtTest>
+
+namespace {
+
+bool differsFrom(const QImage& image, const QRect& area, QRgb colour)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) != colour)
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TestWynWindowScreenshot : public QObject {
+    Q_OBJECT
+
+private slots:
+    void windowWithTitleBar()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X display: run under xvfb-run -a -s \"-screen 0 1920x1080x24\"");
+
+        WynWindow window(WynWindow::HasTitleBar | WynWindow::HasMinimizeButton | WynWindow::HasMaximizeButton);
+        window.setBorderTintedByActivation(false);
+        window.setBorderWidth(2);
+        window.setBorderColor(QColor(0x20, 0x40, 0xA0));
+        window.setTitle(QStringLiteral("Screenshot"));
+        window.setGeometry(100, 100, 420, 260);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(100);
+
+        const QImage shot = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        shot.save(QDir(QStringLiteral(WYN_SCREENSHOT_DIR)).filePath(QStringLiteral("wynwindow.png")));
+        QCOMPARE(shot.size(), QSize(420, 260));
+
+        const QRgb border = QColor(0x20, 0x40, 0xA0).rgb();
+        const QRgb background = window.background().color().rgb();
+        QCOMPARE(shot.pixel(0, 130), border);
+        QCOMPARE(shot.pixel(1, 130), border);
+        QCOMPARE(shot.pixel(419, 200), border);
+        QCOMPARE(shot.pixel(210, 259), border);
+        QCOMPARE(shot.pixel(2, 130), background);
+        QCOMPARE(shot.pixel(210, 200), background);
+
+        WynTitleBar* bar = window.titleBar();
+        const QRect title = bar->titleLabel()->geometry().translated(bar->pos());
+        QVERIFY2(differsFrom(shot, title, background), "the title text is painted");
+        QVERIFY(qAbs(title.center().x() - 210) <= 2);
+        WynButton* close = bar->button(WynTitleBar::CloseButton);
+        const QRect closeArea = close->geometry().translated(bar->pos());
+        QVERIFY(closeArea.right() >= 400);
+        QVERIFY2(differsFrom(shot, closeArea, background), "the close icon is painted");
+        QVERIFY(bar->button(WynTitleBar::MinimizeButton)->isVisible());
+        QVERIFY(!bar->restoreButton()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestWynWindowScreenshot)
+#include "tst_wynwindowscreenshot.moc"
