@@ -1,6 +1,7 @@
 #include "wynspinboxpainter.h"
 
 #include "animators/wynstylelookup.h"
+#include "wynlogger.h"
 
 #include <QAbstractSpinBox>
 #include <QLoggingCategory>
@@ -8,9 +9,6 @@
 #include <QStyleOptionSpinBox>
 
 namespace {
-
-// The framework's UI category; its filter rules apply by name.
-Q_LOGGING_CATEGORY(lcSpinBoxUi, "wyn.ui", QtInfoMsg)
 
 // Arrow roles of the theme for the two step buttons.
 constexpr int UpArrowRole = 2;
@@ -47,7 +45,7 @@ void WynSpinBoxPainter::draw(QPainter* painter, const QStyleOptionSpinBox* optio
 {
     QWidget* base = widget();
     if (!base || !option) {
-        qCWarning(lcSpinBoxUi) << "WynSpinBoxPainter paint failed, base:" << base << ", opt:"
+        qCWarning(lcUi) << "WynSpinBoxPainter paint failed, base:" << base << ", opt:"
                                << static_cast<const void*>(option);
         return;
     }

@@ -21,12 +21,9 @@
 #include <QWindow>
 
 #include "widgets/wynlabel.h"
+#include "wynlogger.h"
 
 namespace {
-
-// The framework's categories, debug output off unless the log filter enables it; rules apply by name.
-Q_LOGGING_CATEGORY(lcWindowGeometry, "wyn.windowgeometry", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcWindowTranslator, "wyn.translator", QtInfoMsg)
 
 constexpr int DragThreshold = 4;
 constexpr int FadeDurationRole = 13;
@@ -242,7 +239,7 @@ WynWindow::~WynWindow() = default;
 
 void WynWindow::translateUi()
 {
-    qCDebug(lcWindowTranslator) << "Retranslate" << this;
+    qCDebug(lcTranslator) << "Retranslate" << this;
     if (d->titleBar)
         d->titleBar->retranslate();
 }
