@@ -1315,7 +1315,16 @@ void AnnotsImpl::checkPage()
 {
     pdf_document* doc = m_core.doc();
     int index = -1;
-    fzCall([&](fz_context* c) { index = pdf_lookup_page_number(c, doc, m_page); });
+    fzCall([&](fz_context* c) {
+        fz_try(c)
+        {
+            index = pdf_lookup_page_number(c, doc, m_page);
+        }
+        fz_catch(c)
+        {
+            index = -1;
+        }
+    });
     if (index < 0)
         fail(SX::SxErrorInvalidUse, "the page was deleted");
 }

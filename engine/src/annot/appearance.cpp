@@ -224,6 +224,9 @@ void writeFreeText(DocCore& core, AnnotData& a)
     pdf_document* doc = core.doc();
     std::wstring text;
     fzCall([&](fz_context* c) { text = normaliseBreaks(textOf(c, pdf_dict_get(c, a.obj, PDF_NAME(Contents)))); });
+    std::string content;
+    fz_rect box;
+    fz_matrix matrix;
     fzCall([&](fz_context* c) {
         fz_rect rect = pdf_to_rect(c, pdf_dict_get(c, a.obj, PDF_NAME(Rect)));
         int rot = ((pdf_dict_get_int(c, a.obj, PDF_NAME(Rotate)) % 360) + 360) % 360;
@@ -280,7 +283,13 @@ void writeFreeText(DocCore& core, AnnotData& a)
             m = fz_make_matrix(-1, 0, 0, -1, static_cast<float>(w), static_cast<float>(h));
         else if (rot == 270)
             m = fz_make_matrix(0, -1, 1, 0, 0, static_cast<float>(w));
-        fz_buffer* buf = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(s.data()), s.size());
+        content = s;
+        box = fz_make_rect(0, 0, static_cast<float>(w), static_cast<float>(h));
+        matrix = m;
+    });
+    fzCall([&](fz_context* c) {
+        fz_buffer* buf = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(content.data()),
+                                                        content.size());
         pdf_obj* res = nullptr;
         fz_font* font = nullptr;
         fz_var(res);
@@ -291,7 +300,7 @@ void writeFreeText(DocCore& core, AnnotData& a)
             font = fz_new_base14_font(c, base14For(style));
             pdf_obj* fontRef = pdf_add_simple_font(c, doc, font, PDF_SIMPLE_ENCODING_LATIN);
             pdf_dict_puts_drop(c, pdf_dict_put_dict(c, res, PDF_NAME(Font), 1), "F1", fontRef);
-            putAppearance(c, doc, a.obj, fz_make_rect(0, 0, static_cast<float>(w), static_cast<float>(h)), m, res, buf);
+            putAppearance(c, doc, a.obj, box, matrix, res, buf);
         }
         fz_always(c)
         {
@@ -438,7 +447,36 @@ void updateAppearance(AnnotData& a)
     // A stamp with an appearance of its own keeps it: moves only change /Rect.
     if (own)
         return;
-    mupdfUpdate(core, a);
+    // MuPDF writes the rectangle back through the page matrix; kinds whose rectangle is the
+    // program's own keep the exact value.
+    const bool keepRect = a.type != SX::PDF::annot_type_text && a.type != SX::PDF::annot_type_line &&
+                          a.type != SX::PDF::annot_type_polygon && a.type != SX::PDF::annot_type_polyline &&
+                          a.type != SX::PDF::annot_type_ink &&
+                          !(a.type >= SX::PDF::annot_type_highlight && a.type <= SX::PDF::annot_type_strikeout);
+    pdf_obj* rect = nullptr;
+    if (keepRect)
+        fzCall([&](fz_context* c) { rect = pdf_keep_obj(c, pdf_dict_get(c, a.obj, PDF_NAME(Rect))); });
+    try {
+        mupdfUpdate(core, a);
+    } catch (...) {
+        pdf_drop_obj(ctx(), rect);
+        throw;
+    }
+    fzCall([&](fz_context* c) {
+        fz_try(c)
+        {
+            if (rect)
+                pdf_dict_put(c, a.obj, PDF_NAME(Rect), rect);
+        }
+        fz_always(c)
+        {
+            pdf_drop_obj(c, rect);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+    });
 }
 
 } // namespace pdfcore
