@@ -227,6 +227,21 @@ void writeFreeText(DocCore& core, AnnotData& a)
     std::string content;
     fz_rect box;
     fz_matrix matrix;
+    bool needsCjk = false;
+    bool needsCid = false;
+    const int ordering = cjkOrdering(text);
+    fz_font* base = nullptr;
+    fzCall([&](fz_context* c) { base = fz_new_base14_font(c, base14For(style)); });
+    struct DropFont {
+        fz_font* f;
+        ~DropFont()
+        {
+            try {
+                fz_drop_font(ctx(), f);
+            } catch (...) {
+            }
+        }
+    } dropBase{base};
     fzCall([&](fz_context* c) {
         fz_rect rect = pdf_to_rect(c, pdf_dict_get(c, a.obj, PDF_NAME(Rect)));
         int rot = ((pdf_dict_get_int(c, a.obj, PDF_NAME(Rotate)) % 360) + 360) % 360;
@@ -260,12 +275,39 @@ void writeFreeText(DocCore& core, AnnotData& a)
                 x = (w - line.width) / 2;
             else if (style.align == 2)
                 x = w - pad - line.width;
-            std::string bytes;
-            for (wchar_t ch : line.text) {
-                int b = fz_windows_1252_from_unicode(static_cast<int>(ch));
-                bytes.push_back(static_cast<char>(b > 0 ? b : '?'));
+            s += "1 0 0 1 " + num(x) + " " + num(y) + " Tm\n";
+            // Runs per face: the standard face (WinAnsi bytes), the same face embedded for the
+            // characters beyond WinAnsi it has (glyph ids), the CJK face (UTF-16BE).
+            auto faceOf = [&](wchar_t ch) {
+                if (standardFaceHas(ch))
+                    return 0;
+                return fz_encode_character(c, base, static_cast<int>(ch)) > 0 ? 1 : 2;
+            };
+            size_t k = 0;
+            while (k < line.text.size()) {
+                const int face = faceOf(line.text[k]);
+                std::string run;
+                for (; k < line.text.size() && faceOf(line.text[k]) == face; ++k) {
+                    const unsigned ch = static_cast<unsigned>(line.text[k]);
+                    char hex[16];
+                    if (face == 0) {
+                        run.push_back(static_cast<char>(fz_windows_1252_from_unicode(static_cast<int>(ch))));
+                        continue;
+                    }
+                    if (face == 1)
+                        snprintf(hex, sizeof hex, "%04X", fz_encode_character(c, base, static_cast<int>(ch)));
+                    else if (ch >= 0x10000)
+                        snprintf(hex, sizeof hex, "%04X%04X", 0xD800 + ((ch - 0x10000) >> 10), 0xDC00 + ((ch - 0x10000) & 0x3FF));
+                    else
+                        snprintf(hex, sizeof hex, "%04X", ch);
+                    run += hex;
+                }
+                needsCid = needsCid || face == 1;
+                needsCjk = needsCjk || face == 2;
+                static const char* names[] = {"/F1 ", "/F3 ", "/F2 "};
+                s += std::string(names[face]) + num(style.size) + " Tf " + (face == 0 ? pdfString(run) : "<" + run + ">") +
+                     " Tj\n";
             }
-            s += "1 0 0 1 " + num(x) + " " + num(y) + " Tm " + pdfString(bytes) + " Tj\n";
             if (style.underline && line.width > 0)
                 underline += num(x) + " " + num(y - style.size * 0.12) + " m " + num(x + line.width) + " " +
                              num(y - style.size * 0.12) + " l\n";
@@ -299,7 +341,16 @@ void writeFreeText(DocCore& core, AnnotData& a)
             res = opacityResources(c, doc, a.obj);
             font = fz_new_base14_font(c, base14For(style));
             pdf_obj* fontRef = pdf_add_simple_font(c, doc, font, PDF_SIMPLE_ENCODING_LATIN);
-            pdf_dict_puts_drop(c, pdf_dict_put_dict(c, res, PDF_NAME(Font), 1), "F1", fontRef);
+            pdf_obj* fonts = pdf_dict_put_dict(c, res, PDF_NAME(Font), 2);
+            pdf_dict_puts_drop(c, fonts, "F1", fontRef);
+            if (needsCid)
+                pdf_dict_puts_drop(c, fonts, "F3", pdf_add_cid_font(c, doc, base));
+            if (needsCjk) {
+                fz_drop_font(c, font);
+                font = nullptr;
+                font = fz_new_cjk_font(c, ordering);
+                pdf_dict_puts_drop(c, fonts, "F2", pdf_add_cjk_font(c, doc, font, ordering, 0, 0));
+            }
             putAppearance(c, doc, a.obj, box, matrix, res, buf);
         }
         fz_always(c)

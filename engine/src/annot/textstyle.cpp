@@ -241,24 +241,51 @@ const char* base14For(const TextStyle& s)
     return n[(bold ? 1 : 0) + (s.italic ? 2 : 0)];
 }
 
+bool standardFaceHas(wchar_t ch)
+{
+    return ch == L'\r' || fz_windows_1252_from_unicode(static_cast<int>(ch)) > 0;
+}
+
+int cjkOrdering(const std::wstring& text)
+{
+    int ordering = FZ_ADOBE_GB;
+    for (wchar_t ch : text) {
+        if ((ch >= 0x3040 && ch <= 0x30FF) || (ch >= 0x31F0 && ch <= 0x31FF))
+            return FZ_ADOBE_JAPAN;
+        if ((ch >= 0xAC00 && ch <= 0xD7AF) || (ch >= 0x1100 && ch <= 0x11FF) || (ch >= 0x3130 && ch <= 0x318F))
+            ordering = FZ_ADOBE_KOREA;
+    }
+    return ordering;
+}
+
 TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& style, double width)
 {
     TextLayout out;
     std::vector<float> adv(text.size(), 0.f);
     fz_font* font = nullptr;
+    fz_font* cjk = nullptr;
     fz_var(font);
+    fz_var(cjk);
     int failed = 0;
     fz_try(c)
     {
         font = fz_new_base14_font(c, base14For(style));
         for (size_t i = 0; i < text.size(); ++i) {
             const int ch = text[i] == L'\r' ? ' ' : static_cast<int>(text[i]);
-            adv[i] = fz_advance_glyph(c, font, fz_encode_character(c, font, ch), 0);
+            const int glyph = fz_encode_character(c, font, ch);
+            if (standardFaceHas(text[i]) || glyph > 0) {
+                adv[i] = fz_advance_glyph(c, font, glyph, 0);
+                continue;
+            }
+            if (!cjk)
+                cjk = fz_new_cjk_font(c, cjkOrdering(text));
+            adv[i] = fz_advance_glyph(c, cjk, fz_encode_character(c, cjk, ch), 0);
         }
     }
     fz_always(c)
     {
         fz_drop_font(c, font);
+        fz_drop_font(c, cjk);
     }
     fz_catch(c)
     {

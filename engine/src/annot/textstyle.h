@@ -54,6 +54,11 @@ struct TextLayout {
     double ascent = 0;
 };
 
+// Characters the standard face draws (WinAnsi); the others go to the CJK face of the ordering
+// that suits the text.
+bool standardFaceHas(wchar_t ch);
+int cjkOrdering(const std::wstring& text);
+
 // Lines broken at "\r" and wrapped at word boundaries within width (else anywhere).
 TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& style, double width);
 

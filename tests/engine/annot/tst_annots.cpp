@@ -517,6 +517,19 @@ void TestAnnots::freeTextKeepsEveryCharacter()
     IRichText* rt = static_cast<IMarkupAnnot*>(a.get())->get_FormattedDescription();
     Ref<SX::XHTML::IRichText> x(rt->GetRT());
     QCOMPARE(text(x->get_Text()), contents);
+    // The appearance draws every character (standard face, the same face embedded for the
+    // characters beyond WinAnsi, the CJK face): MuPDF's own text extraction of the drawn page
+    // reads them all back.
+    if (!haveTool(QStringLiteral("mutool")))
+        QSKIP("mutool is not installed");
+    Ref<IAnnot> cjk(page->get_Annots()->Insert(annot_type_freetext, 0));
+    cjk->set_Rect({100, 300, 200, 40});
+    cjk->set_Description(L"\u65e5\u672c\u8a9e\u30c6\u30ad\u30b9\u30c8");
+    const QString out = dir.filePath("drawn.pdf");
+    save(doc.get(), out);
+    const QString drawn = QString::fromUtf8(run(QStringLiteral("mutool"), {"draw", "-F", "txt", out}));
+    QVERIFY2(drawn.contains(contents), qPrintable(drawn));
+    QVERIFY2(drawn.contains(QString::fromWCharArray(L"\u65e5\u672c\u8a9e\u30c6\u30ad\u30b9\u30c8")), qPrintable(drawn));
 }
 
 void TestAnnots::freeTextLayout()
