@@ -19,11 +19,12 @@ QByteArray everyKind(const QByteArray& mediaBox = "0 0 300 400", const QByteArra
     p.extra = extra;
     p.content = "BT /F1 12 Tf 20 350 Td (annotations) Tj ET";
     p.annots = {
-        "/Type /Annot /Subtype /Text /Rect [10 10 30 30] /T (Ann) /Subj (Area highlight) /Contents (note) /C [1 1 0] /CA 0.5 /M (D:20240102030405Z) /CreationDate (D:20240101000000Z)",
+        "/Type /Annot /Subtype /Text /Rect [10 10 30 30] /T (Ann) /Subj (Area highlight) /Contents (note) /C [1 1 0] /CA 0.5 /M (D:20240102030405Z) /CreationDate (D:20240101000000Z) /Popup 10 0 R",
         "/Type /Annot /Subtype /Link /Rect [40 10 60 30] /A << /S /URI /URI (https://example.org/) >>",
         "/Type /Annot /Subtype /Square /Rect [70 10 120 60] /C [0 0 1] /T (Bob)",
         "/Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [130 10 200 30] /V (value)",
-        "/Type /Annot /Subtype /Popup /Rect [200 200 280 260]",
+        // Object numbers of the builder: catalog 1, tree 2, font 3, content 4, page 5, annotations 6-10.
+        "/Type /Annot /Subtype /Popup /Rect [200 200 280 260] /Parent 6 0 R",
     };
     return PdfBuild::document({p});
 }
@@ -135,8 +136,9 @@ void TestAnnots::identity()
     Ref<IAnnot> moved(annots->Item(1));
     QCOMPARE(moved.get(), square.get());
     annots->InsertExisting(first.get(), 0);
-    QCOMPARE(annots->IndexOf(first.get()), int(annots->get_Count()) - 1);
-    Ref<IAnnot> back(annots->Item(annots->get_Count() - 1));
+    // Back at the end, followed by its popup.
+    QCOMPARE(annots->IndexOf(first.get()), int(annots->get_Count()) - 2);
+    Ref<IAnnot> back(annots->Item(annots->get_Count() - 2));
     QCOMPARE(back.get(), first.get());
 }
 
@@ -293,31 +295,56 @@ void TestAnnots::removeAndInsert()
         Ref<IPage> page(doc->get_Pages()->Item(0));
         IAnnots* annots = page->get_Annots();
         Ref<IAnnot> note(annots->Item(0));
-        // A note with a popup: the copy gets its own.
         Ref<IAnnot> popup(annots->Item(4));
-        // Link the popup to the note through the engine's own copy path.
+        QCOMPARE(popup->get_Type(), int(annot_type_popup));
+        // The copy of a note with a popup gets a popup of its own.
         annots->InsertCopy(note.get(), 0);
-        QCOMPARE(annots->get_Count(), 6u);
+        QCOMPARE(annots->get_Count(), 7u);
         Ref<IAnnot> copy(annots->Item(5));
+        Ref<IAnnot> copyPopup(annots->Item(6));
         QVERIFY(copy.get() != note.get());
+        QCOMPARE(copyPopup->get_Type(), int(annot_type_popup));
+        QVERIFY(copyPopup.get() != popup.get());
         copy->set_Description(L"changed copy");
         QCOMPARE(text(note->get_Description()), QStringLiteral("note"));
+        // Removing the note takes its popup along.
         annots->Remove(note.get());
         QCOMPARE(annots->IndexOf(note.get()), -1);
+        QCOMPARE(annots->IndexOf(popup.get()), -1);
         QCOMPARE(annots->get_Count(), 5u);
         // Removed, still complete.
         note->set_Description(L"edited while removed");
         QCOMPARE(text(note->get_Description()), QStringLiteral("edited while removed"));
         // A removed annotation can also be copied.
         annots->InsertCopy(note.get(), 0);
-        QCOMPARE(annots->get_Count(), 6u);
+        QCOMPARE(annots->get_Count(), 7u);
         QCOMPARE(thrownCode([&] { annots->InsertExisting(copy.get(), 0); }), int(SX::SxErrorInvalidUse));
+        // The square's copy keeps its appearance: the page draws both.
+        Ref<IAnnot> square(annots->Item(1));
+        QCOMPARE(square->get_Type(), int(annot_type_square));
+        square->set_BorderStyle(SX::border_style_dashed);
+        annots->InsertCopy(square.get(), 0);
+        Ref<IAnnot> squareCopy(annots->Item(annots->get_Count() - 1));
+        squareCopy->Transform({1, 0, 0, 1, 0, 100});
+        SX::sx_rect moved;
+        squareCopy->get_Rect(&moved);
+        QCOMPARE(moved.y, 110.0);
+        const QImage img = render(page.get());
+        auto blueIn = [&](int top) {
+            int n = 0;
+            for (int y = top; y < top + 50; ++y)
+                for (int x = 68; x < 73; ++x)
+                    n += img.pixelColor(x, y).blue() > 150 && img.pixelColor(x, y).red() < 100;
+            return n;
+        };
+        QVERIFY(blueIn(400 - 60) > 10);
+        QVERIFY(blueIn(400 - 160) > 10);
         save(doc.get(), path);
     }
     Ref<IDocument> doc(open(path));
     Ref<IPage> page(doc->get_Pages()->Item(0));
     IAnnots* annots = page->get_Annots();
-    QCOMPARE(annots->get_Count(), 6u);
+    QCOMPARE(annots->get_Count(), 8u);
     QStringList texts;
     for (unsigned i = 0; i < annots->get_Count(); ++i) {
         Ref<IAnnot> a(annots->Item(i));
@@ -438,6 +465,12 @@ void TestAnnots::imageStampKeepsImage()
     ra->set_Rect({200, 400, 60, 30});
     const QColor c = render(rp.get()).pixelColor(230, 842 - 415);
     QVERIFY2(c.green() > 150 && c.red() < 60, qPrintable(c.name()));
+    // A copy keeps the image as well.
+    rp->get_Annots()->InsertCopy(ra.get(), 0);
+    Ref<IAnnot> copy(rp->get_Annots()->Item(1));
+    copy->set_Rect({400, 100, 60, 30});
+    const QColor cc = render(rp.get()).pixelColor(430, 842 - 115);
+    QVERIFY2(cc.green() > 150 && cc.red() < 60, qPrintable(cc.name()));
 }
 
 void TestAnnots::richText()
