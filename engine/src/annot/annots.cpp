@@ -194,6 +194,23 @@ pdf_obj* AnnotData::pageObj(fz_context* c)
     return pdf_dict_get(c, obj, PDF_NAME(P));
 }
 
+namespace {
+
+void checkPageAlive(const AnnotData& a)
+{
+    if (a.pageDeleted)
+        fail(SX::SxErrorInvalidUse, "the annotation's page was deleted");
+}
+
+} // namespace
+
+void pageDeletedForAnnots(DocCore& core, int pageNum)
+{
+    for (auto& entry : core.annotWrappers)
+        if (entry.second->pageNum == pageNum && !entry.second->removed)
+            entry.second->pageDeleted = true;
+}
+
 void AnnotData::regenerate()
 {
     if (removed) {
@@ -211,7 +228,7 @@ void AnnotData::changed()
     dc->changed();
 }
 
-#define A_OP(name, T) return guarded(name, [&]() -> T { DocLock lock(*dc);
+#define A_OP(name, T) return guarded(name, [&]() -> T { DocLock lock(*dc); checkPageAlive(*this);
 #define A_END })
 
 int AnnotData::getType()

@@ -37,6 +37,7 @@ public:
     int pageNum;           // object number of the page it belongs (or last belonged) to
     bool removed = false;  // taken out of /Annots, still usable
     bool staleAppearance = false;
+    bool pageDeleted = false; // its page was deleted while it was on it
     SX::sx_color colorOut = {};
     SX::sx_color interiorOut = {};
     SX::sx_color textColorOut = {};
@@ -119,6 +120,8 @@ public:
 // The wrapper of an /Annots entry (new reference); under the lock. Throws SxErrorInvalidFormat for
 // an entry that is no annotation dictionary; a direct dictionary is made indirect first.
 SX::PDF::IAnnot* wrapAnnot(DocCore& core, pdf_obj* annots, int index, int pageNum);
+// The annotations on a page that is being deleted: every later operation on them throws.
+void pageDeletedForAnnots(DocCore& core, int pageNum);
 // The state behind an annotation pointer of this engine, or null.
 AnnotData* annotData(SX::PDF::IAnnot* annot);
 

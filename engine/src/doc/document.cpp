@@ -298,6 +298,7 @@ void PagesImpl::Remove(unsigned index)
             num = pdf_to_num(c, obj);
             pdf_delete_page(c, m_core.pdf, static_cast<int>(index));
         });
+        pageDeletedForAnnots(m_core, num);
         auto it = m_core.pageWrappers.find(num);
         if (it != m_core.pageWrappers.end()) {
             it->second->markDeleted();

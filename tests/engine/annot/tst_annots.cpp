@@ -525,6 +525,25 @@ void TestAnnots::richText()
     rt->SetRT(y.get());
     Ref<SX::XHTML::IRichTextStyle> kept(y->get_DefaultStyle());
     QCOMPARE(kept->get_FontSize(), 18.0);
+    // An /RC of another producer with several spans: the text stays, the first span's style
+    // becomes the default.
+    {
+        QTemporaryDir d2;
+        PdfBuild::Page p;
+        p.mediaBox = "0 0 300 300";
+        p.annots = {"/Type /Annot /Subtype /FreeText /Rect [10 10 200 100] /DA (/Helv 9 Tf 0 g) /Contents (Big small) "
+                    "/RC (<?xml version=\"1.0\"?><body xmlns=\"http://www.w3.org/1999/xhtml\"><p><span style=\"font-size:20.0pt;color:#ff0000\">Big</span>"
+                    "<span style=\"font-size:8.0pt\"> small</span></p></body>)"};
+        Ref<IDocument> od(open(writeFile(d2, "other.pdf", PdfBuild::document({p}))));
+        Ref<IPage> opage(od->get_Pages()->Item(0));
+        Ref<IAnnot> oa(opage->get_Annots()->Item(0));
+        IRichText* ort = static_cast<IMarkupAnnot*>(oa.get())->get_FormattedDescription();
+        Ref<SX::XHTML::IRichText> ox(ort->GetRT());
+        QCOMPARE(text(ox->get_Text()), QStringLiteral("Big small"));
+        Ref<SX::XHTML::IRichTextStyle> os(ox->get_DefaultStyle());
+        QCOMPARE(os->get_FontSize(), 20.0);
+        QCOMPARE(int(os->get_Color()->data[0]), 255);
+    }
     // Other markups have no formatted description until they carry /RC.
     Ref<IAnnot> sq(page->get_Annots()->Insert(annot_type_square, 0));
     QVERIFY(!static_cast<IMarkupAnnot*>(sq.get())->get_FormattedDescription());
@@ -719,6 +738,7 @@ void TestAnnots::errors()
     doc->get_Pages()->Insert(1);
     doc->get_Pages()->Remove(0);
     QCOMPARE(thrownCode([&] { annots->get_Count(); }), int(SX::SxErrorInvalidUse));
+    QCOMPARE(thrownCode([&] { sq->get_Flags(); }), int(SX::SxErrorInvalidUse));
     // A garbage entry in /Annots: counted, Item throws 0x4005.
     QTemporaryDir dir;
     PdfBuild::Page p;
