@@ -487,6 +487,13 @@ void writeColor(DocCore& core, pdf_obj* obj, pdf_obj* key, const SX::sx_color* c
     });
 }
 
+// The /BS dictionary, created when absent.
+pdf_obj* borderDict(fz_context* c, pdf_obj* obj)
+{
+    pdf_obj* bs = pdf_dict_get(c, obj, PDF_NAME(BS));
+    return pdf_is_dict(c, bs) ? bs : pdf_dict_put_dict(c, obj, PDF_NAME(BS), 2);
+}
+
 } // namespace
 
 const SX::sx_color* AnnotData::getColor()
@@ -550,14 +557,9 @@ void AnnotData::setBorderWidth(double width)
     A_OP("IAnnot::set_BorderWidth", void)
         if (!(width >= 0) || !std::isfinite(width))
             fail(SX::SxErrorInvalidParam, "invalid border width");
-        pdf_document* doc = dc->doc();
         fzCall([&](fz_context* c) {
-            pdf_obj* bs = pdf_dict_get(c, obj, PDF_NAME(BS));
-            if (!pdf_is_dict(c, bs))
-                bs = pdf_dict_put_dict(c, obj, PDF_NAME(BS), 2);
-            pdf_dict_put_real(c, bs, PDF_NAME(W), width);
+            pdf_dict_put_real(c, borderDict(c, obj), PDF_NAME(W), width);
             pdf_dict_del(c, obj, PDF_NAME(Border));
-            (void)doc;
         });
         changed();
     A_END;
@@ -580,9 +582,7 @@ void AnnotData::setBorderStyle(int style)
             fail(SX::SxErrorInvalidParam, "unknown border style");
         pdf_document* doc = dc->doc();
         fzCall([&](fz_context* c) {
-            pdf_obj* bs = pdf_dict_get(c, obj, PDF_NAME(BS));
-            if (!pdf_is_dict(c, bs))
-                bs = pdf_dict_put_dict(c, obj, PDF_NAME(BS), 2);
+            pdf_obj* bs = borderDict(c, obj);
             if (style == 0) {
                 pdf_dict_del(c, bs, PDF_NAME(S));
             } else {
