@@ -53,7 +53,7 @@ std::vector<SX::sx_point> readPoints(fz_context* c, pdf_obj* a)
     std::vector<SX::sx_point> out;
     const int n = pdf_array_len(c, a) / 2;
     for (int i = 0; i < n; ++i)
-        out.push_back({pdf_to_real(c, pdf_array_get(c, a, 2 * i)), pdf_to_real(c, pdf_array_get(c, a, 2 * i + 1))});
+        out.push_back({realOf(c, pdf_array_get(c, a, 2 * i)), realOf(c, pdf_array_get(c, a, 2 * i + 1))});
     return out;
 }
 
@@ -64,7 +64,7 @@ SX::sx_rect readRect(fz_context* c, pdf_obj* dict)
         return {0, 0, 0, 0};
     double v[4];
     for (int i = 0; i < 4; ++i)
-        v[i] = pdf_to_real(c, pdf_array_get(c, r, i));
+        v[i] = realOf(c, pdf_array_get(c, r, i));
     const double x0 = std::min(v[0], v[2]), y0 = std::min(v[1], v[3]);
     return {x0, y0, std::max(v[0], v[2]) - x0, std::max(v[1], v[3]) - y0};
 }
@@ -144,6 +144,20 @@ bool nearPath(const SX::sx_point& p, const std::vector<SX::sx_point>& v, bool cl
 }
 
 } // namespace
+
+double realOf(fz_context* c, pdf_obj* number)
+{
+    const float stored = pdf_to_real(c, number);
+    if (!std::isfinite(stored))
+        return 0;
+    double scale = 1;
+    for (int digits = 0; digits <= 7; ++digits, scale *= 10) {
+        const double r = std::round(static_cast<double>(stored) * scale) / scale;
+        if (static_cast<float>(r) == stored)
+            return r;
+    }
+    return stored;
+}
 
 int annotTypeOf(fz_context* c, pdf_obj* dict)
 {
@@ -319,7 +333,7 @@ double AnnotData::getOpacity()
         fzCall([&](fz_context* c) {
             pdf_obj* ca = pdf_dict_get(c, obj, PDF_NAME(CA));
             if (pdf_is_number(c, ca))
-                v = pdf_to_real(c, ca);
+                v = realOf(c, ca);
         });
         return v;
     A_END;
@@ -913,7 +927,7 @@ bool AnnotData::getTextBox(SX::sx_rect* box)
             pdf_obj* a = pdf_dict_gets(c, obj, "RD");
             if (pdf_array_len(c, a) == 4)
                 for (int i = 0; i < 4; ++i)
-                    rd[i] = pdf_to_real(c, pdf_array_get(c, a, i));
+                    rd[i] = realOf(c, pdf_array_get(c, a, i));
         });
         if (r.width <= 0 && r.height <= 0)
             return false;

@@ -18,6 +18,10 @@ namespace pdfcore {
 
 class FormattedText;
 
+// A PDF number as the caller wrote it: MuPDF keeps reals as floats, so the shortest decimal that
+// has the same float is taken (0.3 reads back as 0.3, not 0.30000001).
+double realOf(fz_context* c, pdf_obj* number);
+
 // annot_type bit of a /Subtype name (0 for unknown subtypes), and back.
 int annotTypeOf(fz_context* c, pdf_obj* dict);
 const char* subtypeName(int type);

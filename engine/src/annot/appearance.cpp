@@ -378,10 +378,10 @@ double borderWidthOf(fz_context* c, pdf_obj* annot)
 {
     pdf_obj* bs = pdf_dict_get(c, annot, PDF_NAME(BS));
     if (pdf_is_number(c, pdf_dict_get(c, bs, PDF_NAME(W))))
-        return pdf_dict_get_real(c, bs, PDF_NAME(W));
+        return realOf(c, pdf_dict_get(c, bs, PDF_NAME(W)));
     pdf_obj* border = pdf_dict_get(c, annot, PDF_NAME(Border));
     if (pdf_array_len(c, border) >= 3)
-        return pdf_to_real(c, pdf_array_get(c, border, 2));
+        return realOf(c, pdf_array_get(c, border, 2));
     return 1;
 }
 

@@ -165,10 +165,11 @@ void TestAnnots::roundTrip()
     QFETCH(bool, cropOrigin);
     QTemporaryDir dir;
     const QString path = dir.filePath("rt.pdf");
-    const SX::sx_rect rect = {100.5, 120.25, 80.5, 40.75};
-    const SX::sx_point line[2] = {pt(110.5, 130.25), pt(170.75, 150.5)};
-    const SX::sx_point verts[3] = {pt(110.5, 130.25), pt(170.75, 150.5), pt(120.25, 155.5)};
-    SX::sx_quad quad = {pt(100.5, 160.5), pt(180.5, 160.5), pt(100.5, 140.5), pt(180.5, 140.5)};
+    // Decimals that no float holds exactly: they read back as written.
+    const SX::sx_rect rect = {100.3, 120.1, 80.7, 40.9};
+    const SX::sx_point line[2] = {pt(110.3, 130.7), pt(170.1, 150.9)};
+    const SX::sx_point verts[3] = {pt(110.3, 130.7), pt(170.1, 150.9), pt(120.6, 155.2)};
+    SX::sx_quad quad = {pt(100.3, 160.7), pt(180.1, 160.7), pt(100.3, 140.9), pt(180.1, 140.9)};
     const SX::sx_color red = rgb(255, 0, 0), green = rgb(0, 255, 0);
     {
         Ref<IDocument> doc(blankDoc(rotation, cropOrigin));
@@ -181,8 +182,8 @@ void TestAnnots::roundTrip()
         m->set_Subject(L"NewlyCreatedTypewriter");
         a->set_Description(L"contents");
         a->set_Flags(4 | 0x40);
-        a->set_Opacity(0.75);
-        a->set_BorderWidth(2.5);
+        a->set_Opacity(0.3);
+        a->set_BorderWidth(2.2);
         a->set_BorderStyle(SX::border_style_solid);
         a->set_Color(&red);
         if (type == annot_type_square || type == annot_type_circle || type == annot_type_polygon)
@@ -217,8 +218,8 @@ void TestAnnots::roundTrip()
     QCOMPARE(text(a->get_Ident()), QStringLiteral("NewlyCreatedTypewriter"));
     QCOMPARE(text(a->get_Description()), QStringLiteral("contents"));
     QCOMPARE(a->get_Flags(), 4u | 0x40u);
-    QCOMPARE(a->get_Opacity(), 0.75);
-    QCOMPARE(a->get_BorderWidth(), 2.5);
+    QCOMPARE(a->get_Opacity(), 0.3);
+    QCOMPARE(a->get_BorderWidth(), 2.2);
     QCOMPARE(a->get_BorderStyle(), int(SX::border_style_solid));
     const SX::sx_color* c = a->get_Color();
     QVERIFY(c);
