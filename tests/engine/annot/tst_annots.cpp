@@ -736,7 +736,7 @@ void TestAnnots::errors()
     Ref<IPage> otherPage(other->get_Pages()->Item(0));
     QCOMPARE(thrownCode([&] { otherPage->get_Annots()->InsertCopy(sq.get(), 0); }), int(SX::SxErrorInvalidParam));
     // A deleted page's collection refuses work.
-    doc->get_Pages()->Insert(1);
+    Ref<IPage> second(doc->get_Pages()->Insert(1));
     doc->get_Pages()->Remove(0);
     QCOMPARE(thrownCode([&] { annots->get_Count(); }), int(SX::SxErrorInvalidUse));
     QCOMPARE(thrownCode([&] { sq->get_Flags(); }), int(SX::SxErrorInvalidUse));
