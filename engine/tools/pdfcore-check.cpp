@@ -3,6 +3,7 @@
 //   pdfcore-check render FILE PAGE DPI OUT.png [--password P] [--repeat N]
 //   pdfcore-check save FILE OUT [--password P] [--user P --owner P | --decrypt] [--repeat N]
 //   pdfcore-check bench FILE (dpi D | width W) [--password P]   every page, time per page
+//   pdfcore-check annots FILE [PAGE] [--password P]   one line per annotation (pages counted from 1)
 // One line per fact on standard output. On failure the engine's error-code name goes to standard
 // error and the exit code is 2 (1 for wrong usage).
 
@@ -57,7 +58,8 @@ int usage()
     std::fputs("usage: pdfcore-check info FILE [--password P] [--pages]\n"
                "       pdfcore-check render FILE PAGE DPI OUT.png [--password P] [--repeat N]\n"
                "       pdfcore-check save FILE OUT [--password P] [--user P --owner P | --decrypt] [--repeat N]\n"
-               "       pdfcore-check bench FILE (dpi D | width W) [--password P]\n",
+               "       pdfcore-check bench FILE (dpi D | width W) [--password P]\n"
+               "       pdfcore-check annots FILE [PAGE] [--password P]\n",
                stderr);
     return 1;
 }
@@ -265,6 +267,59 @@ int bench(SX::IFactory* factory, QStringList args)
     return 0;
 }
 
+// "annot PAGE INDEX KIND X Y W H author=... contents=..."; an entry that is no annotation is
+// listed as invalid and the walk goes on.
+int annots(SX::IFactory* factory, QStringList args)
+{
+    const QString password = option(args, QStringLiteral("--password"));
+    if (args.isEmpty() || args.size() > 2)
+        return usage();
+    QString rights;
+    Ref<SX::PDF::IDocument> doc(openDocument(factory, args.at(0), password, &rights));
+    SX::PDF::IPages* pages = doc->get_Pages();
+    unsigned first = 0, last = pages->get_Count();
+    if (args.size() == 2) {
+        bool ok = false;
+        const unsigned page = args.at(1).toUInt(&ok);
+        if (!ok || page == 0)
+            return usage();
+        first = page - 1;
+        last = page;
+    }
+    for (unsigned p = first; p < last; ++p) {
+        Ref<SX::PDF::IPage> page(pages->Item(p));
+        SX::PDF::IAnnots* list = page->get_Annots();
+        const unsigned n = list->get_Count();
+        for (unsigned i = 0; i < n; ++i) {
+            SX::PDF::IAnnot* a = nullptr;
+            try {
+                a = list->Item(i);
+            } catch (SX::IException*) {
+                line(QStringLiteral("annot %1 %2 invalid").arg(p + 1).arg(i));
+                continue;
+            }
+            Ref<SX::PDF::IAnnot> annot(a);
+            SX::sx_rect r;
+            annot->get_Rect(&r);
+            QString author;
+            if (annot->get_IsMarkup())
+                author = str(static_cast<SX::PDF::IMarkupAnnot*>(annot.get())->get_Author());
+            QString contents = str(annot->get_Description());
+            contents.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+            line(QStringLiteral("annot %1 %2 %3 %4 %5 %6 %7 author=%8 contents=%9")
+                     .arg(p + 1)
+                     .arg(i)
+                     .arg(SX::Debug::annotTypeToString(annot->get_Type()))
+                     .arg(r.x)
+                     .arg(r.y)
+                     .arg(r.width)
+                     .arg(r.height)
+                     .arg(author, contents));
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -284,6 +339,8 @@ int main(int argc, char** argv)
             return save(factory, args);
         if (command == QLatin1String("bench"))
             return bench(factory, args);
+        if (command == QLatin1String("annots"))
+            return annots(factory, args);
         return usage();
     } catch (SX::IException* e) {
         std::fprintf(stderr, "error %s\n", SX::Debug::exceptionToString(e).toLatin1().constData());

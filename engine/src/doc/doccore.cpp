@@ -1,5 +1,9 @@
 #include "doccore.h"
 
+#include "../annot/annots.h"
+#include "../annot/factory.h"
+#include "../annot/form.h"
+
 #include "document.h"
 #include "properties.h"
 

@@ -31,6 +31,9 @@ class DocumentImpl;
 class PagesImpl;
 class DocPropertiesImpl;
 class ViewableDocumentImpl;
+class AnnotData;
+class FormImpl;
+class ObjectFactoryImpl;
 
 struct SecurityState {
     enum Mode { Keep, None, New };
@@ -108,6 +111,11 @@ public:
     std::unique_ptr<DocPropertiesImpl> properties;
     ViewableDocumentImpl* viewable = nullptr; // weak
 
+    std::map<int, AnnotData*> annotWrappers;  // weak, by annotation object number
+    std::map<int, std::shared_ptr<SX::PDF::IAnnots>> annotLists; // by page object number
+    std::shared_ptr<FormImpl> form;
+    std::shared_ptr<ObjectFactoryImpl> factory;
+
     // The MuPDF document, created empty on first use of a new document. Throws when closed.
     pdf_document* doc();
     void checkOpen();
@@ -184,6 +192,9 @@ protected:
 // PDF text strings in and out (PDFDocEncoding or UTF-16BE).
 std::wstring textOf(fz_context* c, pdf_obj* obj);
 pdf_obj* newText(fz_context* c, pdf_document* doc, const std::wstring& text);
+
+// A copy of an appearance dictionary with its streams copied.
+pdf_obj* copyAppearance(fz_context* c, pdf_document* doc, pdf_obj* ap);
 
 fz_matrix toFz(const SX::sx_matrix& m);
 SX::sx_matrix fromFz(const fz_matrix& m);

@@ -3,6 +3,9 @@
 #include "properties.h"
 #include "save.h"
 
+#include "../annot/annots.h"
+#include "../annot/factory.h"
+#include "../annot/form.h"
 #include "../content/richcontent.h"
 #include "../core/matrix.h"
 #include "../render/pagerender.h"
@@ -295,6 +298,7 @@ void PagesImpl::Remove(unsigned index)
             num = pdf_to_num(c, obj);
             pdf_delete_page(c, m_core.pdf, static_cast<int>(index));
         });
+        pageDeletedForAnnots(m_core, num);
         auto it = m_core.pageWrappers.find(num);
         if (it != m_core.pageWrappers.end()) {
             it->second->markDeleted();
@@ -369,6 +373,9 @@ pdf_obj* copyStream(fz_context* c, pdf_document* doc, pdf_obj* stream)
     return copy;
 }
 
+
+} // namespace
+
 // A copy of an appearance dictionary with its streams copied: the copies must not share
 // appearance streams that a later appearance update rewrites in place.
 pdf_obj* copyAppearance(fz_context* c, pdf_document* doc, pdf_obj* ap)
@@ -404,6 +411,8 @@ pdf_obj* copyAppearance(fz_context* c, pdf_document* doc, pdf_obj* ap)
     }
     return out;
 }
+
+namespace {
 
 void copyOneAnnot(fz_context* c, pdf_document* doc, pdf_obj* a, pdf_obj* newPage, pdf_obj* out, pdf_obj* sources)
 {
@@ -1018,6 +1027,38 @@ SX::PDF::IDocument* ViewableDocumentImpl::get_Document()
             fail(SX::SxErrorInvalidUse, "the document is closed");
         ++m_core->docRefs;
         return m_core->owner;
+    });
+}
+
+} // namespace pdfcore
+
+namespace pdfcore {
+
+SX::PDF::IAnnots* PageImpl::get_Annots()
+{
+    return guarded("IPage::get_Annots", [&]() -> SX::PDF::IAnnots* {
+        PAGE_OP();
+        return annotsOfPage(*m_core, m_obj, m_num);
+    });
+}
+
+SX::PDF::IForm* DocumentImpl::get_Form()
+{
+    return guarded("IDocument::get_Form", [&]() -> SX::PDF::IForm* {
+        DocLock lock(*m_core);
+        if (!m_core->form)
+            m_core->form = std::make_shared<FormImpl>(*m_core);
+        return m_core->form.get();
+    });
+}
+
+SX::PDF::IObjectFactory* DocumentImpl::get_ObjectFactory()
+{
+    return guarded("IDocument::get_ObjectFactory", [&]() -> SX::PDF::IObjectFactory* {
+        DocLock lock(*m_core);
+        if (!m_core->factory)
+            m_core->factory = std::make_shared<ObjectFactoryImpl>(*m_core);
+        return m_core->factory.get();
     });
 }
 

@@ -26,6 +26,8 @@ public:
     SX::PDF::IDocProperties* get_Properties() override;
     void set_EventSink(SX::IDocEvents* sink) override;
     void SaveAsFile(const wchar_t* path) override;
+    SX::PDF::IForm* get_Form() override;
+    SX::PDF::IObjectFactory* get_ObjectFactory() override;
 
 private:
     ~DocumentImpl() override;
@@ -76,6 +78,7 @@ public:
     void SetCropBox(double x, double y, double width, double height) override;
     SX::IString* get_Tag() override;
     void set_Tag(const wchar_t* tag) override;
+    SX::PDF::IAnnots* get_Annots() override;
 
 private:
     ~PageImpl() override;

@@ -841,6 +841,16 @@ std::wstring hexOf(fz_context* c, pdf_obj* s)
 
 } // namespace
 
+SX::PDF::IPDFActions* actionList(DocCore& core, pdf_obj* action)
+{
+    return actionsOf(core, action);
+}
+
+SX::PDF::IDest* newDest(DocCore& core, pdf_obj* array)
+{
+    return new DestImpl(core.shared_from_this(), array);
+}
+
 // ---- properties
 
 #define PROPS_OP(name) \

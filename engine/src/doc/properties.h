@@ -106,4 +106,9 @@ int probePassword(DocCore& core, const std::string& password);
 // The local time of a PDF date, false when unparseable.
 bool parseDate(const char* text, SX::sx_date* out);
 
+// An action and its /Next chain (new), null when the object is no action.
+SX::PDF::IPDFActions* actionList(DocCore& core, pdf_obj* action);
+// A destination over an explicit destination array (new).
+SX::PDF::IDest* newDest(DocCore& core, pdf_obj* array);
+
 } // namespace pdfcore

@@ -51,6 +51,7 @@ void TestCheck::initTestCase()
     PdfBuild::Page p;
     p.content = "1 0 0 rg 10 10 50 30 re f";
     p.extra = "/Rotate 90";
+    p.annots = {"/Type /Annot /Subtype /Square /Rect [10 20 40 60] /T (Ann) /Contents (two\\rlines)"};
     m_file = m_dir.filePath(QStringLiteral("a.pdf"));
     QVERIFY(PdfBuild::write(m_file, PdfBuild::document({p, p}, "<< /Title (Check me) >>")));
 }
@@ -63,6 +64,9 @@ void TestCheck::info()
     QVERIFY(r.out.contains(QStringLiteral("security none")));
     QVERIFY(r.out.contains(QStringLiteral("info Title Check me")));
     QVERIFY(r.out.contains(QStringLiteral("page 2 100 x 200 rotate 90")));
+    const Result a = check({QStringLiteral("annots"), m_file, QStringLiteral("2")});
+    QCOMPARE(a.exitCode, 0);
+    QCOMPARE(a.out, QStringList{QStringLiteral("annot 2 0 annot_type_square 10 20 30 40 author=Ann contents=two\\rlines")});
 }
 
 void TestCheck::renderAndSave()

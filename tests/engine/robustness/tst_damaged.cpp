@@ -67,6 +67,10 @@ void TestDamaged::damagedFiles_data()
     QTest::newRow("page tree count wrong") << replaced(base, "/Count 3", "/Count 30") << false;
     QTest::newRow("kids not an array") << replaced(base, "/Kids [", "/Kids (") << false;
     QTest::newRow("garbage content") << replaced(base, "re f", "re f ] >> { 1 2 Tj Tf BT BT ( <<") << true;
+    QTest::newRow("annotation array with garbage entries")
+        << replaced(base, "/Annots [", "/Annots [7 (text) /Name null << /Subtype 5 /Rect (x) /QuadPoints [1 2] /L 3 >> 999 0 R ") << true;
+    QTest::newRow("annotation geometry of the wrong types")
+        << replaced(base, "/Rect [100 10 150 40]", "/Rect [(a) /b] /Vertices (v) /InkList [1 [2] (x)] /C 7 /BS 4 /Popup 3 0 R") << true;
     QTest::newRow("bad stream length") << replaced(base, "/Length ", "/Length 9") << true;
     QTest::newRow("broken encryption dictionary") << replaced(base, "/Root 1 0 R", "/Root 1 0 R /Encrypt << /Filter /Standard /V 9 >>") << false;
     for (int f : {10, 25, 50, 75, 90, 99})
@@ -114,6 +118,24 @@ void TestDamaged::damagedFiles()
                     page->RecognizeContentBox(&r, 0);
                 });
                 step("size", [&] { page->get_Width(); });
+                step("annotations", [&] {
+                    SX::PDF::IAnnots* annots = page->get_Annots();
+                    const unsigned n = annots->get_Count();
+                    for (unsigned k = 0; k < n && k < 50; ++k) {
+                        step("annotation", [&] {
+                            Ref<SX::PDF::IAnnot> a(annots->Item(k));
+                            SX::sx_rect r;
+                            a->get_Rect(&r);
+                            a->get_Color();
+                            a->get_BorderWidth();
+                            text(a->get_Description());
+                            if (a->get_IsMarkup())
+                                text(static_cast<SX::PDF::IMarkupAnnot*>(a.get())->get_Author());
+                            step("appearance", [&] { a->ResetAppearance(); });
+                        });
+                    }
+                    Ref<SX::IRefObject>(annots->FindAtPoint(SX::sx_point{120, 20}, 0xFFFFFFF));
+                });
             });
         }
         step("info", [&] { text(doc->get_Properties()->GetNamedProperty(L"Title")); });

@@ -1,0 +1,533 @@
+#include "appearance.h"
+
+#include "factory.h"
+#include "richtext.h"
+
+#include "../core/matrix.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace pdfcore {
+
+namespace {
+
+std::string num(double v)
+{
+    char buf[32];
+    snprintf(buf, sizeof buf, "%.3f", v);
+    std::string s = buf;
+    while (!s.empty() && s.back() == '0')
+        s.pop_back();
+    if (!s.empty() && s.back() == '.')
+        s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+std::vector<SX::sx_point> pointsOf(fz_context* c, pdf_obj* a)
+{
+    std::vector<SX::sx_point> out;
+    for (int i = 0; i + 1 < pdf_array_len(c, a); i += 2)
+        out.push_back({pdf_to_real(c, pdf_array_get(c, a, i)), pdf_to_real(c, pdf_array_get(c, a, i + 1))});
+    return out;
+}
+
+pdf_obj* transformedPoints(fz_context* c, pdf_document* doc, pdf_obj* a, const SX::sx_matrix& m)
+{
+    pdf_obj* out = pdf_new_array(c, doc, pdf_array_len(c, a));
+    for (const SX::sx_point& p : pointsOf(c, a)) {
+        const SX::sx_point q = transform(m, p);
+        pdf_array_push_real(c, out, q.x);
+        pdf_array_push_real(c, out, q.y);
+    }
+    return out;
+}
+
+// The annotation's pdf_annot on a freshly loaded page; the caller drops the page.
+pdf_annot* findAnnot(fz_context* c, pdf_page* page, pdf_obj* obj)
+{
+    pdf_obj* target = pdf_resolve_indirect(c, obj);
+    for (pdf_annot* a = pdf_first_annot(c, page); a; a = pdf_next_annot(c, a))
+        if (pdf_resolve_indirect(c, pdf_annot_obj(c, a)) == target)
+            return a;
+    for (pdf_annot* a = pdf_first_widget(c, page); a; a = pdf_next_widget(c, a))
+        if (pdf_resolve_indirect(c, pdf_annot_obj(c, a)) == target)
+            return a;
+    return nullptr;
+}
+
+void mupdfUpdate(DocCore& core, AnnotData& a)
+{
+    pdf_document* doc = core.doc();
+    fzCall([&](fz_context* c) {
+        pdf_obj* pageObj = pdf_dict_get(c, a.obj, PDF_NAME(P));
+        const int index = pdf_lookup_page_number(c, doc, pageObj);
+        if (index < 0)
+            return;
+        pdf_page* page = pdf_load_page(c, doc, index);
+        fz_try(c)
+        {
+            pdf_annot* annot = findAnnot(c, page, a.obj);
+            if (annot) {
+                pdf_dirty_annot(c, annot);
+                pdf_update_annot(c, annot);
+            }
+        }
+        fz_always(c)
+        {
+            fz_drop_page(c, reinterpret_cast<fz_page*>(page));
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+    });
+}
+
+// Writes buf as the annotation's normal appearance with the given box and resources.
+void putAppearance(fz_context* c, pdf_document* doc, pdf_obj* annot, fz_rect bbox, fz_matrix matrix, pdf_obj* res,
+                   fz_buffer* buf)
+{
+    pdf_obj* form = pdf_new_xobject(c, doc, bbox, matrix, res, buf);
+    fz_try(c)
+    {
+        pdf_obj* ap = pdf_dict_put_dict(c, annot, PDF_NAME(AP), 1);
+        pdf_dict_put(c, ap, PDF_NAME(N), form);
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, form);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
+
+pdf_obj* opacityResources(fz_context* c, pdf_document* doc, pdf_obj* annot)
+{
+    pdf_obj* res = pdf_new_dict(c, doc, 2);
+    pdf_obj* ca = pdf_dict_get(c, annot, PDF_NAME(CA));
+    if (pdf_is_number(c, ca)) {
+        pdf_obj* gs = pdf_new_dict(c, doc, 2);
+        pdf_dict_puts_drop(c, pdf_dict_put_dict(c, res, PDF_NAME(ExtGState), 1), "GS0", gs);
+        pdf_dict_put_real(c, gs, PDF_NAME(CA), pdf_to_real(c, ca));
+        pdf_dict_put_real(c, gs, PDF_NAME(ca), pdf_to_real(c, ca));
+    }
+    return res;
+}
+
+std::string colorOp(fz_context* c, pdf_obj* arr, bool stroke)
+{
+    const int n = pdf_array_len(c, arr);
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += num(pdf_to_real(c, pdf_array_get(c, arr, i))) + " ";
+    if (n == 1)
+        return s + (stroke ? "G\n" : "g\n");
+    if (n == 3)
+        return s + (stroke ? "RG\n" : "rg\n");
+    if (n == 4)
+        return s + (stroke ? "K\n" : "k\n");
+    return std::string();
+}
+
+// Dashed borders of squares, circles, polygons, polylines and lines (MuPDF ignores /BS /D).
+void writeDashed(DocCore& core, AnnotData& a)
+{
+    pdf_document* doc = core.doc();
+    fzCall([&](fz_context* c) {
+        const double w = borderWidthOf(c, a.obj);
+        pdf_obj* bs = pdf_dict_get(c, a.obj, PDF_NAME(BS));
+        pdf_obj* dash = pdf_dict_get(c, bs, PDF_NAME(D));
+        std::string dashes;
+        for (int i = 0; i < pdf_array_len(c, dash); ++i)
+            dashes += num(pdf_to_real(c, pdf_array_get(c, dash, i))) + " ";
+        if (dashes.empty())
+            dashes = "3 ";
+        fz_rect rect = pdf_to_rect(c, pdf_dict_get(c, a.obj, PDF_NAME(Rect)));
+        std::string s = "q\n";
+        if (pdf_is_number(c, pdf_dict_get(c, a.obj, PDF_NAME(CA))))
+            s += "/GS0 gs\n";
+        s += num(w) + " w [" + dashes + "] 0 d\n";
+        s += colorOp(c, pdf_dict_get(c, a.obj, PDF_NAME(C)), true);
+        pdf_obj* ic = pdf_dict_get(c, a.obj, PDF_NAME(IC));
+        const std::string fill = colorOp(c, ic, false);
+        s += fill;
+        std::string path;
+        bool closed = true;
+        const double h = w / 2;
+        if (a.type == SX::PDF::annot_type_square) {
+            path = num(rect.x0 + h) + " " + num(rect.y0 + h) + " " + num(rect.x1 - rect.x0 - w) + " " +
+                   num(rect.y1 - rect.y0 - w) + " re\n";
+        } else if (a.type == SX::PDF::annot_type_circle) {
+            const double rx = (rect.x1 - rect.x0 - w) / 2, ry = (rect.y1 - rect.y0 - w) / 2;
+            const double cx = (rect.x0 + rect.x1) / 2, cy = (rect.y0 + rect.y1) / 2, k = 0.5523;
+            path = num(cx + rx) + " " + num(cy) + " m\n";
+            path += num(cx + rx) + " " + num(cy + ry * k) + " " + num(cx + rx * k) + " " + num(cy + ry) + " " + num(cx) + " " + num(cy + ry) + " c\n";
+            path += num(cx - rx * k) + " " + num(cy + ry) + " " + num(cx - rx) + " " + num(cy + ry * k) + " " + num(cx - rx) + " " + num(cy) + " c\n";
+            path += num(cx - rx) + " " + num(cy - ry * k) + " " + num(cx - rx * k) + " " + num(cy - ry) + " " + num(cx) + " " + num(cy - ry) + " c\n";
+            path += num(cx + rx * k) + " " + num(cy - ry) + " " + num(cx + rx) + " " + num(cy - ry * k) + " " + num(cx + rx) + " " + num(cy) + " c\n";
+        } else {
+            pdf_obj* key = a.type == SX::PDF::annot_type_line ? PDF_NAME(L) : PDF_NAME(Vertices);
+            const std::vector<SX::sx_point> p = pointsOf(c, pdf_dict_get(c, a.obj, key));
+            closed = a.type == SX::PDF::annot_type_polygon;
+            for (size_t i = 0; i < p.size(); ++i)
+                path += num(p[i].x) + " " + num(p[i].y) + (i ? " l\n" : " m\n");
+            if (closed)
+                path += "h\n";
+            fz_rect box = fz_empty_rect;
+            for (const SX::sx_point& q : p)
+                box = fz_include_point_in_rect(box, fz_make_point(static_cast<float>(q.x), static_cast<float>(q.y)));
+            if (!fz_is_empty_rect(box))
+                rect = fz_expand_rect(box, static_cast<float>(w + 1));
+        }
+        s += path + (closed && !fill.empty() ? "B\n" : "S\n") + "Q\n";
+        fz_buffer* buf = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(s.data()), s.size());
+        pdf_obj* res = nullptr;
+        fz_var(res);
+        fz_try(c)
+        {
+            res = opacityResources(c, doc, a.obj);
+            if (a.type != SX::PDF::annot_type_square && a.type != SX::PDF::annot_type_circle)
+                pdf_dict_put_rect(c, a.obj, PDF_NAME(Rect), rect);
+            putAppearance(c, doc, a.obj, rect, fz_identity, res, buf);
+        }
+        fz_always(c)
+        {
+            pdf_drop_obj(c, res);
+            fz_drop_buffer(c, buf);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+    });
+}
+
+std::string pdfString(const std::string& bytes)
+{
+    std::string s = "(";
+    for (unsigned char ch : bytes) {
+        if (ch == '(' || ch == ')' || ch == '\\')
+            s += '\\';
+        s += static_cast<char>(ch);
+    }
+    return s + ")";
+}
+
+// Free texts: our own layout, the same the free-text editor uses.
+void writeFreeText(DocCore& core, AnnotData& a)
+{
+    const TextStyle style = readTextStyle(a);
+    pdf_document* doc = core.doc();
+    std::wstring text;
+    fzCall([&](fz_context* c) { text = normaliseBreaks(textOf(c, pdf_dict_get(c, a.obj, PDF_NAME(Contents)))); });
+    std::string content;
+    fz_rect box;
+    fz_matrix matrix;
+    bool needsCjk = false;
+    bool needsCid = false;
+    const int ordering = cjkOrdering(text);
+    fz_font* base = nullptr;
+    fzCall([&](fz_context* c) { base = fz_new_base14_font(c, base14For(style)); });
+    struct DropFont {
+        fz_font* f;
+        ~DropFont()
+        {
+            try {
+                fz_drop_font(ctx(), f);
+            } catch (...) {
+            }
+        }
+    } dropBase{base};
+    fzCall([&](fz_context* c) {
+        fz_rect rect = pdf_to_rect(c, pdf_dict_get(c, a.obj, PDF_NAME(Rect)));
+        int rot = ((pdf_dict_get_int(c, a.obj, PDF_NAME(Rotate)) % 360) + 360) % 360;
+        double bw = borderWidthOf(c, a.obj);
+        if (!pdf_dict_get(c, a.obj, PDF_NAME(BS)) && !pdf_dict_get(c, a.obj, PDF_NAME(Border)))
+            bw = 0;
+        const double rw = rect.x1 - rect.x0, rh = rect.y1 - rect.y0;
+        const bool swap = rot == 90 || rot == 270;
+        const double w = swap ? rh : rw, h = swap ? rw : rh;
+        const double pad = bw + 2;
+        TextLayout lay = layoutText(c, text, style, std::max(1.0, w - 2 * pad));
+        std::string s = "q\n";
+        if (pdf_is_number(c, pdf_dict_get(c, a.obj, PDF_NAME(CA))))
+            s += "/GS0 gs\n";
+        pdf_obj* fillColor = pdf_dict_get(c, a.obj, PDF_NAME(C));
+        const std::string fill = colorOp(c, fillColor, false);
+        if (!fill.empty())
+            s += fill + "0 0 " + num(w) + " " + num(h) + " re f\n";
+        if (bw > 0)
+            s += num(bw) + " w 0 G " + num(bw / 2) + " " + num(bw / 2) + " " + num(w - bw) + " " + num(h - bw) + " re S\n";
+        s += "0 0 " + num(w) + " " + num(h) + " re W n\n";
+        s += num(style.rgb[0]) + " " + num(style.rgb[1]) + " " + num(style.rgb[2]) + " rg\n";
+        s += "BT /F1 " + num(style.size) + " Tf\n";
+        if (style.stretch != 100)
+            s += num(style.stretch) + " Tz\n";
+        double y = h - pad - lay.ascent;
+        std::string underline;
+        for (const LaidLine& line : lay.lines) {
+            double x = pad;
+            if (style.align == 1)
+                x = (w - line.width) / 2;
+            else if (style.align == 2)
+                x = w - pad - line.width;
+            s += "1 0 0 1 " + num(x) + " " + num(y) + " Tm\n";
+            // Runs per face: the standard face (WinAnsi bytes), the same face embedded for the
+            // characters beyond WinAnsi it has (glyph ids), the CJK face (UTF-16BE).
+            auto faceOf = [&](wchar_t ch) {
+                if (standardFaceHas(ch))
+                    return 0;
+                return fz_encode_character(c, base, static_cast<int>(ch)) > 0 ? 1 : 2;
+            };
+            size_t k = 0;
+            while (k < line.text.size()) {
+                const int face = faceOf(line.text[k]);
+                std::string run;
+                for (; k < line.text.size() && faceOf(line.text[k]) == face; ++k) {
+                    const unsigned ch = static_cast<unsigned>(line.text[k]);
+                    char hex[16];
+                    if (face == 0) {
+                        run.push_back(static_cast<char>(fz_windows_1252_from_unicode(static_cast<int>(ch))));
+                        continue;
+                    }
+                    if (face == 1)
+                        snprintf(hex, sizeof hex, "%04X", fz_encode_character(c, base, static_cast<int>(ch)));
+                    else if (ch >= 0x10000)
+                        snprintf(hex, sizeof hex, "%04X%04X", 0xD800 + ((ch - 0x10000) >> 10), 0xDC00 + ((ch - 0x10000) & 0x3FF));
+                    else
+                        snprintf(hex, sizeof hex, "%04X", ch);
+                    run += hex;
+                }
+                needsCid = needsCid || face == 1;
+                needsCjk = needsCjk || face == 2;
+                static const char* names[] = {"/F1 ", "/F3 ", "/F2 "};
+                s += std::string(names[face]) + num(style.size) + " Tf " + (face == 0 ? pdfString(run) : "<" + run + ">") +
+                     " Tj\n";
+            }
+            if (style.underline && line.width > 0)
+                underline += num(x) + " " + num(y - style.size * 0.12) + " m " + num(x + line.width) + " " +
+                             num(y - style.size * 0.12) + " l\n";
+            y -= lay.lineHeight;
+        }
+        s += "ET\n";
+        if (!underline.empty())
+            s += num(std::max(0.5, style.size / 18)) + " w " + num(style.rgb[0]) + " " + num(style.rgb[1]) + " " +
+                 num(style.rgb[2]) + " RG\n" + underline + "S\n";
+        s += "Q\n";
+        fz_matrix m = fz_identity;
+        if (rot == 90)
+            m = fz_make_matrix(0, 1, -1, 0, static_cast<float>(h), 0);
+        else if (rot == 180)
+            m = fz_make_matrix(-1, 0, 0, -1, static_cast<float>(w), static_cast<float>(h));
+        else if (rot == 270)
+            m = fz_make_matrix(0, -1, 1, 0, 0, static_cast<float>(w));
+        content = s;
+        box = fz_make_rect(0, 0, static_cast<float>(w), static_cast<float>(h));
+        matrix = m;
+    });
+    fzCall([&](fz_context* c) {
+        fz_buffer* buf = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(content.data()),
+                                                        content.size());
+        pdf_obj* res = nullptr;
+        fz_font* font = nullptr;
+        fz_var(res);
+        fz_var(font);
+        fz_try(c)
+        {
+            res = opacityResources(c, doc, a.obj);
+            font = fz_new_base14_font(c, base14For(style));
+            pdf_obj* fontRef = pdf_add_simple_font(c, doc, font, PDF_SIMPLE_ENCODING_LATIN);
+            pdf_obj* fonts = pdf_dict_put_dict(c, res, PDF_NAME(Font), 2);
+            pdf_dict_puts_drop(c, fonts, "F1", fontRef);
+            if (needsCid)
+                pdf_dict_puts_drop(c, fonts, "F3", pdf_add_cid_font(c, doc, base));
+            if (needsCjk) {
+                fz_drop_font(c, font);
+                font = nullptr;
+                font = fz_new_cjk_font(c, ordering);
+                pdf_dict_puts_drop(c, fonts, "F2", pdf_add_cjk_font(c, doc, font, ordering, 0, 0));
+            }
+            putAppearance(c, doc, a.obj, box, matrix, res, buf);
+        }
+        fz_always(c)
+        {
+            fz_drop_font(c, font);
+            pdf_drop_obj(c, res);
+            fz_drop_buffer(c, buf);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+    });
+}
+
+bool ownStampAppearance(fz_context* c, pdf_obj* obj)
+{
+    return pdf_is_stream(c, pdf_dict_get(c, pdf_dict_get(c, obj, PDF_NAME(AP)), PDF_NAME(N))) &&
+           !pdf_dict_get(c, obj, PDF_NAME(Name));
+}
+
+} // namespace
+
+double borderWidthOf(fz_context* c, pdf_obj* annot)
+{
+    pdf_obj* bs = pdf_dict_get(c, annot, PDF_NAME(BS));
+    if (pdf_is_number(c, pdf_dict_get(c, bs, PDF_NAME(W))))
+        return realOf(c, pdf_dict_get(c, bs, PDF_NAME(W)));
+    pdf_obj* border = pdf_dict_get(c, annot, PDF_NAME(Border));
+    if (pdf_array_len(c, border) >= 3)
+        return realOf(c, pdf_array_get(c, border, 2));
+    return 1;
+}
+
+int borderStyleOf(fz_context* c, pdf_obj* annot)
+{
+    const char* s = pdf_to_name(c, pdf_dict_get(c, pdf_dict_get(c, annot, PDF_NAME(BS)), PDF_NAME(S)));
+    static const char* names[] = {"", "S", "D", "B", "I", "U"};
+    for (int i = 1; i < 6; ++i)
+        if (!strcmp(s, names[i]))
+            return i;
+    return 0;
+}
+
+void transformKeys(AnnotData& a, const SX::sx_matrix& m)
+{
+    pdf_document* doc = a.dc->doc();
+    fzCall([&](fz_context* c) {
+        const char* keys[] = {"L", "Vertices", "QuadPoints", "CL"};
+        for (const char* k : keys) {
+            pdf_obj* v = pdf_dict_gets(c, a.obj, k);
+            if (pdf_is_array(c, v))
+                pdf_dict_puts_drop(c, a.obj, k, transformedPoints(c, doc, v, m));
+        }
+        pdf_obj* ink = pdf_dict_get(c, a.obj, PDF_NAME(InkList));
+        if (pdf_is_array(c, ink)) {
+            pdf_obj* out = pdf_new_array(c, doc, pdf_array_len(c, ink));
+            pdf_dict_put_drop(c, a.obj, PDF_NAME(InkList), out);
+            for (int i = 0; i < pdf_array_len(c, ink); ++i)
+                pdf_array_push_drop(c, out, transformedPoints(c, doc, pdf_array_get(c, ink, i), m));
+        }
+        pdf_obj* rd = pdf_dict_gets(c, a.obj, "RD");
+        if (pdf_array_len(c, rd) == 4) {
+            const double sx = std::hypot(m.m11, m.m12), sy = std::hypot(m.m21, m.m22);
+            pdf_obj* out = pdf_new_array(c, doc, 4);
+            for (int i = 0; i < 4; ++i)
+                pdf_array_push_real(c, out, pdf_to_real(c, pdf_array_get(c, rd, i)) * (i % 2 ? sy : sx));
+            pdf_dict_puts_drop(c, a.obj, "RD", out);
+        }
+    });
+}
+
+TextStyle readTextStyle(AnnotData& a)
+{
+    TextStyle s;
+    std::string da;
+    std::wstring ds;
+    int q = 0;
+    fzCall([&](fz_context* c) {
+        da = pdf_to_str_buf(c, pdf_dict_get(c, a.obj, PDF_NAME(DA)));
+        ds = textOf(c, pdf_dict_get(c, a.obj, PDF_NAME(DS)));
+        q = pdf_dict_get_int(c, a.obj, PDF_NAME(Q));
+    });
+    parseDA(da, &s);
+    if (!ds.empty())
+        parseCss(ds, &s);
+    s.align = q >= 0 && q <= 2 ? q : 0;
+    return s;
+}
+
+void storeTextStyle(AnnotData& a, const TextStyle& s)
+{
+    pdf_document* doc = a.dc->doc();
+    const std::string da = writeDA(s, "Helv");
+    const std::wstring ds = writeCss(s);
+    fzCall([&](fz_context* c) {
+        pdf_dict_put_string(c, a.obj, PDF_NAME(DA), da.c_str(), da.size());
+        pdf_dict_put_drop(c, a.obj, PDF_NAME(DS), newText(c, doc, ds));
+        if (s.align)
+            pdf_dict_put_int(c, a.obj, PDF_NAME(Q), s.align);
+        else
+            pdf_dict_del(c, a.obj, PDF_NAME(Q));
+    });
+}
+
+void rebuildRichText(AnnotData& a, const std::wstring& text)
+{
+    const TextStyle s = readTextStyle(a);
+    storeTextStyle(a, s);
+    const std::wstring rc = writeRC(text, s);
+    pdf_document* doc = a.dc->doc();
+    fzCall([&](fz_context* c) { pdf_dict_put_drop(c, a.obj, PDF_NAME(RC), newText(c, doc, rc)); });
+}
+
+void updateAppearance(AnnotData& a)
+{
+    DocCore& core = *a.dc;
+    int style = 0;
+    bool own = false;
+    fzCall([&](fz_context* c) {
+        style = borderStyleOf(c, a.obj);
+        own = a.type == SX::PDF::annot_type_stamp && ownStampAppearance(c, a.obj);
+    });
+    switch (a.type) {
+    case SX::PDF::annot_type_freetext:
+        writeFreeText(core, a);
+        return;
+    case SX::PDF::annot_type_popup:
+    case SX::PDF::annot_type_link:
+    case SX::PDF::annot_type_widget:
+        return;
+    case SX::PDF::annot_type_square:
+    case SX::PDF::annot_type_circle:
+    case SX::PDF::annot_type_polygon:
+    case SX::PDF::annot_type_polyline:
+    case SX::PDF::annot_type_line:
+        if (style == SX::border_style_dashed) {
+            writeDashed(core, a);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    // A stamp with an appearance of its own keeps it: moves only change /Rect.
+    if (own)
+        return;
+    // MuPDF writes the rectangle back through the page matrix; kinds whose rectangle is the
+    // program's own keep the exact value.
+    const bool keepRect = a.type != SX::PDF::annot_type_text && a.type != SX::PDF::annot_type_line &&
+                          a.type != SX::PDF::annot_type_polygon && a.type != SX::PDF::annot_type_polyline &&
+                          a.type != SX::PDF::annot_type_ink &&
+                          !(a.type >= SX::PDF::annot_type_highlight && a.type <= SX::PDF::annot_type_strikeout);
+    pdf_obj* rect = nullptr;
+    if (keepRect)
+        fzCall([&](fz_context* c) { rect = pdf_keep_obj(c, pdf_dict_get(c, a.obj, PDF_NAME(Rect))); });
+    try {
+        mupdfUpdate(core, a);
+    } catch (...) {
+        pdf_drop_obj(ctx(), rect);
+        throw;
+    }
+    fzCall([&](fz_context* c) {
+        fz_try(c)
+        {
+            if (rect)
+                pdf_dict_put(c, a.obj, PDF_NAME(Rect), rect);
+        }
+        fz_always(c)
+        {
+            pdf_drop_obj(c, rect);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+    });
+}
+
+} // namespace pdfcore

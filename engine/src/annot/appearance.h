@@ -1,0 +1,23 @@
+#pragma once
+// Appearance streams of annotations: MuPDF's synthesis for the standard kinds, our own writer for
+// free texts and dashed borders, and stamps that keep the appearance they were given.
+
+#include "annots.h"
+
+namespace pdfcore {
+
+// Regenerates /AP /N of an annotation on its page (under the lock).
+void updateAppearance(AnnotData& a);
+// Applies m to every geometry key except /Rect.
+void transformKeys(AnnotData& a, const SX::sx_matrix& m);
+double borderWidthOf(fz_context* c, pdf_obj* annot);
+int borderStyleOf(fz_context* c, pdf_obj* annot);
+// The free-text style from /DS (or /DA) and /Q; written back as /DA, /DS and /Q.
+TextStyle readTextStyle(AnnotData& a);
+void storeTextStyle(AnnotData& a, const TextStyle& style);
+// Writes /RC (and /DS, /DA) from plain text with the current style.
+void rebuildRichText(AnnotData& a, const std::wstring& text);
+// The form-field object of a widget (new), kinds 19-23.
+SX::IRefObject* fieldForWidget(DocCore& core, AnnotData* widget);
+
+} // namespace pdfcore

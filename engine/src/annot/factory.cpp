@@ -1,0 +1,298 @@
+#include "factory.h"
+
+#include "annots.h"
+
+#include "../core/streams.h"
+
+#include <cstring>
+#include <vector>
+
+namespace pdfcore {
+
+ImageResource::ImageResource(fz_image* image) : m_image(image) {}
+
+ImageResource::~ImageResource()
+{
+    try {
+        fz_drop_image(ctx(), m_image);
+    } catch (...) {
+    }
+}
+
+unsigned ImageResource::get_Width()
+{
+    return static_cast<unsigned>(m_image->w);
+}
+
+unsigned ImageResource::get_Height()
+{
+    return static_cast<unsigned>(m_image->h);
+}
+
+AppearanceForm::AppearanceForm(ImageResource* canvas, bool drawImage) : m_canvas(canvas), m_draw(drawImage)
+{
+    m_canvas->AddRef();
+}
+
+AppearanceForm::~AppearanceForm()
+{
+    m_canvas->Release();
+}
+
+void AppearanceForm::GetSize(SX::sx_size* size)
+{
+    guarded("IAppearanceForm::GetSize", [&] {
+        if (!size)
+            fail(SX::SxErrorInvalidParam, "null size");
+        *size = {static_cast<double>(m_canvas->get_Width()), static_cast<double>(m_canvas->get_Height())};
+    });
+}
+
+namespace {
+
+// Pixels of a supported format as grey, RGB or RGBA rows for a pixmap.
+fz_image* imageFromPixels(unsigned w, unsigned h, int format, const unsigned char* bits, unsigned stride)
+{
+    int n = 0;
+    bool alpha = false;
+    switch (format) {
+    case SX::PixelFormat_BlackWhite:
+    case SX::PixelFormat_Grayscale: n = 1; break;
+    case SX::PixelFormat_RGB:
+    case SX::PixelFormat_BGR: n = 3; break;
+    case SX::PixelFormat_RGBA:
+    case SX::PixelFormat_BGRA: n = 4; alpha = true; break;
+    default: fail(SX::SxErrorNotImplemented, "this pixel format is not supported for images");
+    }
+    if (!w || !h || w > 30000 || h > 30000)
+        fail(SX::SxErrorInvalidParam, "invalid image size");
+    std::vector<unsigned char> px(static_cast<size_t>(w) * h * n, 0);
+    if (bits) {
+        for (unsigned y = 0; y < h; ++y) {
+            const unsigned char* row = bits + static_cast<size_t>(y) * stride;
+            unsigned char* out = &px[static_cast<size_t>(y) * w * n];
+            for (unsigned x = 0; x < w; ++x) {
+                if (format == SX::PixelFormat_BlackWhite) {
+                    out[x] = (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
+                } else if (format == SX::PixelFormat_BGR || format == SX::PixelFormat_BGRA) {
+                    out[x * n] = row[x * n + 2];
+                    out[x * n + 1] = row[x * n + 1];
+                    out[x * n + 2] = row[x * n];
+                    if (n == 4)
+                        out[x * n + 3] = row[x * n + 3];
+                } else {
+                    memcpy(out + x * n, row + x * n, static_cast<size_t>(n));
+                }
+            }
+        }
+    }
+    fz_image* image = nullptr;
+    fzCall([&](fz_context* c) {
+        fz_pixmap* pix = fz_new_pixmap(c, n == 1 ? fz_device_gray(c) : fz_device_rgb(c), static_cast<int>(w),
+                                       static_cast<int>(h), nullptr, alpha ? 1 : 0);
+        fz_try(c)
+        {
+            unsigned char* dst = fz_pixmap_samples(c, pix);
+            const int dstStride = fz_pixmap_stride(c, pix);
+            for (unsigned y = 0; y < h; ++y) {
+                unsigned char* d = dst + static_cast<size_t>(y) * dstStride;
+                const unsigned char* s = &px[static_cast<size_t>(y) * w * n];
+                for (unsigned x = 0; x < w; ++x) {
+                    // Pixmaps with alpha are premultiplied.
+                    const unsigned a = alpha ? s[x * n + 3] : 255;
+                    for (int k = 0; k < (alpha ? 3 : n); ++k)
+                        d[x * n + k] = alpha ? static_cast<unsigned char>(s[x * n + k] * a / 255) : s[x * n + k];
+                    if (alpha)
+                        d[x * n + 3] = static_cast<unsigned char>(a);
+                }
+            }
+            image = fz_new_image_from_pixmap(c, pix, nullptr);
+        }
+        fz_always(c)
+        {
+            fz_drop_pixmap(c, pix);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+    });
+    return image;
+}
+
+unsigned bytesPerRow(unsigned w, int format)
+{
+    switch (format) {
+    case SX::PixelFormat_BlackWhite: return (w + 7) / 8;
+    case SX::PixelFormat_Grayscale: return w;
+    case SX::PixelFormat_RGB:
+    case SX::PixelFormat_BGR: return w * 3;
+    default: return w * 4;
+    }
+}
+
+void checkCompression(int compression, int quality)
+{
+    if (compression != 0 && compression != 1 && compression != 4)
+        fail(SX::SxErrorInvalidParam, "unknown image compression");
+    if (compression == 1 && (quality < 1 || quality > 100))
+        fail(SX::SxErrorInvalidParam, "JPEG quality out of range");
+}
+
+} // namespace
+
+SX::PDF::IImageResource* ObjectFactoryImpl::CreateImageResource(unsigned width, unsigned height, int pixelFormat,
+                                                                const void* bits, int compression, int quality)
+{
+    return guarded("IObjectFactory::CreateImageResource", [&]() -> SX::PDF::IImageResource* {
+        checkCompression(compression, quality);
+        return new ImageResource(imageFromPixels(width, height, pixelFormat, static_cast<const unsigned char*>(bits),
+                                                 bytesPerRow(width, pixelFormat)));
+    });
+}
+
+SX::PDF::IImageResource* ObjectFactoryImpl::CreateImageResourceFromStream(SX::IStream* stream)
+{
+    return guarded("IObjectFactory::CreateImageResourceFromStream", [&]() -> SX::PDF::IImageResource* {
+        if (!stream)
+            fail(SX::SxErrorInvalidParam, "null stream");
+        const std::vector<unsigned char> bytes = readAll(stream);
+        fz_image* image = nullptr;
+        fz_context* c = ctx();
+        int bad = 0;
+        fz_buffer* buf = nullptr;
+        fz_var(buf);
+        fz_try(c)
+        {
+            buf = fz_new_buffer_from_copied_data(c, bytes.data(), bytes.size());
+            image = fz_new_image_from_buffer(c, buf);
+            // Decoding once here turns undecodable data into an error now, not at save time.
+            fz_pixmap* probe = fz_get_pixmap_from_image(c, image, nullptr, nullptr, nullptr, nullptr);
+            fz_drop_pixmap(c, probe);
+        }
+        fz_always(c)
+        {
+            fz_drop_buffer(c, buf);
+        }
+        fz_catch(c)
+        {
+            fz_drop_image(c, image);
+            image = nullptr;
+            bad = fz_caught(c) == FZ_ERROR_MEMORY ? 2 : 1;
+        }
+        if (bad == 2)
+            fail(SX::SxErrorOutOfMemory, "out of memory");
+        if (!image)
+            fail(SX::SxErrorInvalidFormat, "the image data cannot be decoded");
+        return new ImageResource(image);
+    });
+}
+
+SX::PDF::IImageResource* ObjectFactoryImpl::CreateImageResourceFromBitmap(SX::Graphics::IBitmapData* bitmap,
+                                                                          int compression, int quality)
+{
+    return guarded("IObjectFactory::CreateImageResourceFromBitmap", [&]() -> SX::PDF::IImageResource* {
+        if (!bitmap)
+            fail(SX::SxErrorInvalidParam, "null bitmap");
+        checkCompression(compression, quality);
+        return new ImageResource(imageFromPixels(bitmap->get_Width(), bitmap->get_Height(), bitmap->get_PixelFormat(),
+                                                 bitmap->get_Bits(), bitmap->get_Stride()));
+    });
+}
+
+SX::PDF::IAppearanceForm* ObjectFactoryImpl::CreateForm(SX::PDF::IImageResource* canvas, bool drawImage)
+{
+    return guarded("IObjectFactory::CreateForm", [&]() -> SX::PDF::IAppearanceForm* {
+        ImageResource* r = dynamic_cast<ImageResource*>(canvas);
+        if (!r)
+            fail(SX::SxErrorInvalidParam, "null image resource");
+        return new AppearanceForm(r, drawImage);
+    });
+}
+
+// ---- stamps
+
+namespace {
+
+class CompositeImage final : public RefObject<SX::PDF::StubICompositeImage<>> {
+public:
+    explicit CompositeImage(bool raster) : m_raster(raster) {}
+    bool get_IsRaster() override { return m_raster; }
+
+private:
+    bool m_raster;
+};
+
+} // namespace
+
+void AnnotData::setStampAppearance(SX::PDF::IAppearanceForm* form)
+{
+    guarded("IStamp::SetAppearance", [&] {
+        DocLock lock(*dc);
+        AppearanceForm* f = dynamic_cast<AppearanceForm*>(form);
+        if (!f)
+            fail(SX::SxErrorInvalidParam, "null appearance form");
+        pdf_document* doc = dc->doc();
+        const float w = static_cast<float>(f->canvas()->get_Width()), h = static_cast<float>(f->canvas()->get_Height());
+        fzCall([&](fz_context* c) {
+            pdf_obj* res = pdf_new_dict(c, doc, 1);
+            fz_buffer* buf = nullptr;
+            pdf_obj* xobj = nullptr;
+            fz_var(buf);
+            fz_var(xobj);
+            fz_try(c)
+            {
+                std::string s;
+                if (f->drawsImage()) {
+                    pdf_obj* img = pdf_add_image(c, doc, f->canvas()->image());
+                    pdf_dict_puts_drop(c, pdf_dict_put_dict(c, res, PDF_NAME(XObject), 1), "Im0", img);
+                    char op[96];
+                    snprintf(op, sizeof op, "q %g 0 0 %g 0 0 cm /Im0 Do Q\n", w, h);
+                    s = op;
+                }
+                buf = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(s.data()), s.size());
+                xobj = pdf_new_xobject(c, doc, fz_make_rect(0, 0, w, h), fz_identity, res, buf);
+                pdf_obj* ap = pdf_dict_put_dict(c, obj, PDF_NAME(AP), 1);
+                pdf_dict_put(c, ap, PDF_NAME(N), xobj);
+                // Without /Name no update draws the default stamp text over the image.
+                pdf_dict_del(c, obj, PDF_NAME(Name));
+                fz_rect r = pdf_to_rect(c, pdf_dict_get(c, obj, PDF_NAME(Rect)));
+                if (fz_is_empty_rect(r))
+                    pdf_dict_put_rect(c, obj, PDF_NAME(Rect), fz_make_rect(0, 0, w, h));
+            }
+            fz_always(c)
+            {
+                pdf_drop_obj(c, xobj);
+                fz_drop_buffer(c, buf);
+                pdf_drop_obj(c, res);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
+        });
+        dc->pageChanged(pageNum);
+        dc->changed();
+    });
+}
+
+SX::PDF::ICompositeImage* AnnotData::getStampImage()
+{
+    return guarded("IStamp::get_Image", [&]() -> SX::PDF::ICompositeImage* {
+        DocLock lock(*dc);
+        bool has = false, raster = false;
+        fzCall([&](fz_context* c) {
+            pdf_obj* n = pdf_dict_get(c, pdf_dict_get(c, obj, PDF_NAME(AP)), PDF_NAME(N));
+            has = pdf_is_stream(c, n);
+            pdf_obj* xo = pdf_dict_get(c, pdf_dict_get(c, n, PDF_NAME(Resources)), PDF_NAME(XObject));
+            int images = 0;
+            for (int i = 0; i < pdf_dict_len(c, xo); ++i)
+                images += pdf_name_eq(c, pdf_dict_get(c, pdf_dict_get_val(c, xo, i), PDF_NAME(Subtype)), PDF_NAME(Image));
+            raster = images == 1 && pdf_dict_len(c, xo) == 1 &&
+                     !pdf_dict_get(c, pdf_dict_get(c, n, PDF_NAME(Resources)), PDF_NAME(Font));
+        });
+        return has ? new CompositeImage(raster) : nullptr;
+    });
+}
+
+} // namespace pdfcore

@@ -1,0 +1,207 @@
+#include "form.h"
+
+#include "annots.h"
+#include "appearance.h"
+
+#include <functional>
+#include <set>
+
+namespace pdfcore {
+
+namespace {
+
+pdf_obj* inherited(fz_context* c, pdf_obj* field, pdf_obj* key)
+{
+    for (int depth = 0; field && depth < 64; ++depth) {
+        pdf_obj* v = pdf_dict_get(c, field, key);
+        if (v)
+            return v;
+        field = pdf_dict_get(c, field, PDF_NAME(Parent));
+    }
+    return nullptr;
+}
+
+int fieldKind(fz_context* c, pdf_obj* field)
+{
+    pdf_obj* ft = inherited(c, field, PDF_NAME(FT));
+    const int ff = pdf_to_int(c, inherited(c, field, PDF_NAME(Ff)));
+    if (pdf_name_eq(c, ft, PDF_NAME(Btn)))
+        return (ff & (1 << 16)) ? SX::object_kind_field_button : SX::object_kind_field_check;
+    if (pdf_name_eq(c, ft, PDF_NAME(Tx)))
+        return SX::object_kind_field_text;
+    if (pdf_name_eq(c, ft, PDF_NAME(Ch)))
+        return SX::object_kind_field_choice;
+    if (pdf_name_eq(c, ft, PDF_NAME(Sig)))
+        return SX::object_kind_field_signature;
+    return SX::object_kind_field_text;
+}
+
+// A widget without its own /T belongs to its parent field.
+pdf_obj* fieldOfWidget(fz_context* c, pdf_obj* widget)
+{
+    if (!pdf_dict_get(c, widget, PDF_NAME(T)) && pdf_is_dict(c, pdf_dict_get(c, widget, PDF_NAME(Parent))))
+        return pdf_dict_get(c, widget, PDF_NAME(Parent));
+    return widget;
+}
+
+std::vector<pdf_obj*> terminalFields(fz_context* c, pdf_document* doc)
+{
+    std::vector<pdf_obj*> out;
+    std::set<int> seen;
+    std::function<void(pdf_obj*, int)> walk = [&](pdf_obj* f, int depth) {
+        if (!pdf_is_dict(c, f) || depth > 64 || out.size() > 100000)
+            return;
+        if (pdf_to_num(c, f) && !seen.insert(pdf_to_num(c, f)).second)
+            return;
+        pdf_obj* kids = pdf_dict_get(c, f, PDF_NAME(Kids));
+        bool fieldKids = false;
+        for (int i = 0; i < pdf_array_len(c, kids); ++i)
+            fieldKids = fieldKids || pdf_dict_get(c, pdf_array_get(c, kids, i), PDF_NAME(T));
+        if (!fieldKids) {
+            out.push_back(f);
+            return;
+        }
+        for (int i = 0; i < pdf_array_len(c, kids); ++i)
+            walk(pdf_array_get(c, kids, i), depth + 1);
+    };
+    pdf_obj* fields = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm/Fields");
+    for (int i = 0; i < pdf_array_len(c, fields); ++i)
+        walk(pdf_array_get(c, fields, i), 0);
+    return out;
+}
+
+class FormFieldImpl final : public CoreObject<SX::PDF::StubIFormField<>> {
+public:
+    FormFieldImpl(DocCore& core, pdf_obj* field, pdf_obj* widget, int kind)
+        : CoreObject(core.shared_from_this()), m_field(pdf_keep_obj(ctx(), field)),
+          m_widget(pdf_keep_obj(ctx(), widget)), m_kind(kind)
+    {
+    }
+    ~FormFieldImpl() override
+    {
+        try {
+            pdf_drop_obj(ctx(), m_field);
+            pdf_drop_obj(ctx(), m_widget);
+        } catch (...) {
+        }
+    }
+    int get_ObjectKind() override { return m_kind; }
+    SX::IString* get_Name() override
+    {
+        return guarded("IFormField::get_Name", [&]() -> SX::IString* {
+            DocLock lock(*m_core);
+            std::wstring name;
+            fzCall([&](fz_context* c) {
+                pdf_obj* f = m_field;
+                for (int depth = 0; f && depth < 64; ++depth) {
+                    pdf_obj* t = pdf_dict_get(c, f, PDF_NAME(T));
+                    if (t)
+                        name = name.empty() ? textOf(c, t) : textOf(c, t) + L"." + name;
+                    f = pdf_dict_get(c, f, PDF_NAME(Parent));
+                }
+            });
+            return newString(name);
+        });
+    }
+    SX::IString* get_Value() override
+    {
+        return guarded("IFormField::get_Value", [&]() -> SX::IString* {
+            DocLock lock(*m_core);
+            std::wstring v;
+            fzCall([&](fz_context* c) { v = textOf(c, inherited(c, m_field, PDF_NAME(V))); });
+            return newString(v);
+        });
+    }
+    unsigned get_FieldFlags() override
+    {
+        return guarded("IFormField::get_FieldFlags", [&]() -> unsigned {
+            DocLock lock(*m_core);
+            unsigned f = 0;
+            fzCall([&](fz_context* c) { f = static_cast<unsigned>(pdf_to_int(c, inherited(c, m_field, PDF_NAME(Ff)))); });
+            return f;
+        });
+    }
+    bool get_IsRequired() override { return (get_FieldFlags() & 2) != 0; }
+    SX::PDF::IAnnot* get_Annot() override
+    {
+        return guarded("IFormField::get_Annot", [&]() -> SX::PDF::IAnnot* {
+            DocLock lock(*m_core);
+            pdf_obj* annots = nullptr;
+            int index = -1, pageNum = 0;
+            fzCall([&](fz_context* c) {
+                pdf_obj* page = pdf_dict_get(c, m_widget, PDF_NAME(P));
+                pageNum = pdf_to_num(c, page);
+                annots = pdf_dict_get(c, page, PDF_NAME(Annots));
+                const int target = pdf_to_num(c, m_widget);
+                for (int i = 0; i < pdf_array_len(c, annots) && index < 0; ++i)
+                    if (pdf_to_num(c, pdf_array_get(c, annots, i)) == target)
+                        index = i;
+            });
+            return index < 0 ? nullptr : wrapAnnot(*m_core, annots, index, pageNum);
+        });
+    }
+
+private:
+    pdf_obj* m_field;
+    pdf_obj* m_widget;
+    int m_kind;
+};
+
+} // namespace
+
+SX::IRefObject* fieldForWidget(DocCore& core, AnnotData* widget)
+{
+    pdf_obj* field = nullptr;
+    int kind = 0;
+    fzCall([&](fz_context* c) {
+        field = fieldOfWidget(c, widget->obj);
+        kind = fieldKind(c, field);
+    });
+    return new FormFieldImpl(core, field, widget->obj, kind);
+}
+
+unsigned FormImpl::get_FieldCount()
+{
+    return guarded("IForm::get_FieldCount", [&]() -> unsigned {
+        DocLock lock(m_core);
+        pdf_document* doc = m_core.doc();
+        unsigned n = 0;
+        fzCall([&](fz_context* c) { n = static_cast<unsigned>(terminalFields(c, doc).size()); });
+        return n;
+    });
+}
+
+void FormImpl::set_AutoUpdateAppearances(bool on)
+{
+    m_autoUpdate = on;
+}
+
+bool FormImpl::get_AutoUpdateAppearances()
+{
+    return m_autoUpdate;
+}
+
+SX::PDF::IFormField* FormImpl::GetField(unsigned index)
+{
+    return guarded("IForm::GetField", [&]() -> SX::PDF::IFormField* {
+        DocLock lock(m_core);
+        pdf_document* doc = m_core.doc();
+        pdf_obj* field = nullptr;
+        pdf_obj* widget = nullptr;
+        int kind = 0;
+        fzCall([&](fz_context* c) {
+            const std::vector<pdf_obj*> fields = terminalFields(c, doc);
+            if (index >= fields.size())
+                return;
+            field = fields[index];
+            pdf_obj* kids = pdf_dict_get(c, field, PDF_NAME(Kids));
+            widget = pdf_array_len(c, kids) ? pdf_array_get(c, kids, 0) : field;
+            kind = fieldKind(c, field);
+        });
+        if (!field)
+            fail(SX::SxErrorOutOfRange, "field index out of range");
+        return new FormFieldImpl(m_core, field, widget, kind);
+    });
+}
+
+} // namespace pdfcore

@@ -1,0 +1,114 @@
+#pragma once
+// The text style of free texts and rich texts: /DA, /DS and /RC in and out, the XHTML rich-text
+// objects, and the line layout shared by the free-text appearance and the free-text editor.
+
+#include "../core/refobject.h"
+#include "../core/stubs.h"
+
+extern "C" {
+#include <mupdf/fitz.h>
+}
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace pdfcore {
+
+struct TextStyle {
+    std::wstring family = L"Helvetica";
+    double size = 12;
+    int weight = 400;
+    bool italic = false;
+    bool underline = false;
+    int stretch = 100;
+    float rgb[3] = {0, 0, 0};
+    int align = 0; // 0 left, 1 centre, 2 right (the /Q values)
+};
+
+// "/Helv 12 Tf 0 0 1 rg": the size and colour (the font name stays the caller's).
+void parseDA(const std::string& da, TextStyle* style);
+std::string writeDA(const TextStyle& style, const char* fontName);
+// "font: Helvetica 12.0pt; text-align:left; color:#000000" and the longhand properties.
+void parseCss(const std::wstring& css, TextStyle* style);
+std::wstring writeCss(const TextStyle& style);
+// /RC: paragraphs separated by "\r"; the first span's style becomes the default style.
+bool parseRC(const std::wstring& xhtml, std::wstring* text, TextStyle* style);
+std::wstring writeRC(const std::wstring& text, const TextStyle& style);
+// "\r\n" and "\n" become "\r".
+std::wstring normaliseBreaks(const std::wstring& text);
+
+// The standard face that draws a style (Helvetica, Times or Courier and their variants).
+const char* base14For(const TextStyle& style);
+
+struct LaidLine {
+    std::wstring text;
+    size_t start = 0; // index of the first character in the whole text
+    double width = 0;
+};
+
+struct TextLayout {
+    std::vector<LaidLine> lines;
+    double lineHeight = 0;
+    double ascent = 0;
+};
+
+// Characters the standard face draws (WinAnsi); the others go to the CJK face of the ordering
+// that suits the text.
+bool standardFaceHas(wchar_t ch);
+int cjkOrdering(const std::wstring& text);
+
+// Lines broken at "\r" and wrapped at word boundaries within width (else anywhere).
+TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& style, double width);
+
+class RichTextStyle final : public RefObject<SX::XHTML::StubIRichTextStyle<>> {
+public:
+    explicit RichTextStyle(const TextStyle& style) : m_style(style) {}
+    TextStyle style();
+
+    SX::IString* get_FontFamily() override;
+    void set_FontFamily(const wchar_t* family) override;
+    bool get_Italic() override;
+    void set_Italic(bool italic) override;
+    int get_FontWeight() override;
+    void set_FontWeight(int weight) override;
+    int get_FontStretch() override;
+    void set_FontStretch(int stretch) override;
+    bool get_Underline() override;
+    void set_Underline(bool underline) override;
+    double get_FontSize() override;
+    void set_FontSize(double size) override;
+    const SX::sx_color* get_Color() override;
+    void set_Color(const SX::sx_color* color) override;
+    int get_Alignment() override;
+    void set_Alignment(int alignment) override;
+
+private:
+    std::mutex m_mutex;
+    TextStyle m_style;
+    SX::sx_color m_out = {};
+};
+
+class XhtmlText final : public RefObject<SX::XHTML::StubIRichText<>> {
+public:
+    XhtmlText(std::wstring text, const TextStyle& style);
+    ~XhtmlText() override;
+    const std::wstring& text() const { return m_text; }
+    TextStyle style() { return m_style->style(); }
+
+    unsigned get_Length() override;
+    SX::IString* get_Text() override;
+    SX::XHTML::IRichTextStyle* get_DefaultStyle() override;
+    void ApplyDefaultStyle(unsigned start, unsigned end) override;
+
+private:
+    std::wstring m_text;
+    RichTextStyle* m_style;
+};
+
+// Colours of the interface from and to float components (1, 3 or 4 of them; 0 = none).
+int colorComponents(const SX::sx_color* color, float out[4]);
+SX::sx_color colorFromComponents(const float* v, int n, bool bytesForRgb);
+
+} // namespace pdfcore

@@ -1,0 +1,754 @@
+#include "../enginetest.h"
+#include "../../support/pdfbuild.h"
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstring>
+
+using namespace EngineTest;
+using namespace SX::PDF;
+
+namespace {
+
+// One annotation of every kind the program uses, plus a link, a widget and a popup.
+QByteArray everyKind(const QByteArray& mediaBox = "0 0 300 400", const QByteArray& extra = QByteArray())
+{
+    PdfBuild::Page p;
+    p.mediaBox = mediaBox;
+    p.extra = extra;
+    p.content = "BT /F1 12 Tf 20 350 Td (annotations) Tj ET";
+    p.annots = {
+        "/Type /Annot /Subtype /Text /Rect [10 10 30 30] /T (Ann) /Subj (Area highlight) /Contents (note) /C [1 1 0] /CA 0.5 /M (D:20240102030405Z) /CreationDate (D:20240101000000Z) /Popup 10 0 R",
+        "/Type /Annot /Subtype /Link /Rect [40 10 60 30] /A << /S /URI /URI (https://example.org/) >>",
+        "/Type /Annot /Subtype /Square /Rect [70 10 120 60] /C [0 0 1] /T (Bob)",
+        "/Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [130 10 200 30] /V (value)",
+        // Object numbers of the builder: catalog 1, tree 2, font 3, content 4, page 5, annotations 6-10.
+        "/Type /Annot /Subtype /Popup /Rect [200 200 280 260] /Parent 6 0 R",
+    };
+    return PdfBuild::document({p});
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& data)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(data);
+    return path;
+}
+
+SX::PDF::IDocument* blankDoc(int rotation = 0, bool cropOrigin = false)
+{
+    SX::PDF::IDocument* doc = factory()->CreateDocument();
+    Ref<IPage> page(doc->get_Pages()->Insert(0));
+    if (rotation)
+        page->set_Rotation(rotation);
+    if (cropOrigin)
+        page->SetCropBox(50, 60, 400, 500);
+    return doc;
+}
+
+QImage render(IPage* page, double zoom = 1)
+{
+    const SX::sx_color white = {SX::color_ti_rgba, {255, 255, 255, 255}};
+    Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(white, scaleMatrix(page, zoom), 0, 0));
+    QImage img(bmp->get_Bits(), static_cast<int>(bmp->get_Width()), static_cast<int>(bmp->get_Height()),
+               static_cast<int>(bmp->get_Stride()), QImage::Format_RGBA8888);
+    return img.copy();
+}
+
+SX::sx_point pt(double x, double y)
+{
+    return SX::sx_point{x, y};
+}
+
+} // namespace
+
+class TestAnnots : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsEveryKind();
+    void identity();
+    void roundTrip_data();
+    void roundTrip();
+    void removeAndInsert();
+    void removedHeldSurvivesSave();
+    void appearances();
+    void dashedBorder();
+    void imageStampKeepsImage();
+    void richText();
+    void freeTextKeepsEveryCharacter();
+    void freeTextLayout();
+    void hitTesting();
+    void formFields();
+    void insertFromKeepsAnnotations();
+    void errors();
+};
+
+void TestAnnots::readsEveryKind()
+{
+    QTemporaryDir dir;
+    Ref<IDocument> doc(open(writeFile(dir, "kinds.pdf", everyKind())));
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    IAnnots* annots = page->get_Annots();
+    QCOMPARE(annots->get_Count(), 5u);
+    const int types[] = {annot_type_text, annot_type_link, annot_type_square, annot_type_widget, annot_type_popup};
+    const bool markup[] = {true, false, true, false, false};
+    for (unsigned i = 0; i < 5; ++i) {
+        Ref<IAnnot> a(annots->Item(i));
+        QCOMPARE(a->get_Type(), types[i]);
+        QCOMPARE(a->get_IsMarkup(), markup[i]);
+        QCOMPARE(a->get_ObjectKind(), int(SX::object_kind_annot));
+    }
+    Ref<IAnnot> note(annots->Item(0));
+    auto* sticky = static_cast<IStickyNote*>(note.get());
+    QCOMPARE(text(note->get_Ident()), QStringLiteral("Area highlight"));
+    QCOMPARE(text(sticky->get_Author()), QStringLiteral("Ann"));
+    QCOMPARE(text(note->get_Description()), QStringLiteral("note"));
+    QCOMPARE(note->get_Opacity(), 0.5);
+    const SX::sx_color* c = note->get_Color();
+    QVERIFY(c);
+    QCOMPARE(int(c->tag), int(SX::color_ti_rgb));
+    QCOMPARE(int(c->data[0]), 255);
+    QCOMPARE(int(c->data[2]), 0);
+    SX::sx_date d;
+    QVERIFY(sticky->GetCreationDate(&d));
+    QVERIFY(note->get_ModifiedDate(&d));
+    Ref<IAnnot> link(annots->Item(1));
+    QCOMPARE(text(static_cast<ILinkAnnot*>(link.get())->get_URI()), QStringLiteral("https://example.org/"));
+    QCOMPARE(thrownCode([&] { annots->Item(5); }), int(SX::SxErrorOutOfRange));
+}
+
+void TestAnnots::identity()
+{
+    QTemporaryDir dir;
+    Ref<IDocument> doc(open(writeFile(dir, "kinds.pdf", everyKind())));
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    IAnnots* annots = page->get_Annots();
+    QCOMPARE(page->get_Annots(), annots);
+    Ref<IAnnot> square(annots->Item(2));
+    Ref<IAnnot> again(annots->Item(2));
+    QCOMPARE(again.get(), square.get());
+    Ref<IAnnot> first(annots->Item(0));
+    annots->Remove(first.get());
+    Ref<IAnnot> moved(annots->Item(1));
+    QCOMPARE(moved.get(), square.get());
+    annots->InsertExisting(first.get(), 0);
+    // Back at the end, followed by its popup.
+    QCOMPARE(annots->IndexOf(first.get()), int(annots->get_Count()) - 2);
+    Ref<IAnnot> back(annots->Item(annots->get_Count() - 2));
+    QCOMPARE(back.get(), first.get());
+}
+
+void TestAnnots::roundTrip_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<bool>("cropOrigin");
+    const int kinds[] = {annot_type_text, annot_type_freetext, annot_type_line, annot_type_square, annot_type_circle,
+                         annot_type_polygon, annot_type_polyline, annot_type_highlight, annot_type_underline,
+                         annot_type_squiggly, annot_type_strikeout, annot_type_caret, annot_type_stamp,
+                         annot_type_ink};
+    for (int k : kinds) {
+        QTest::addRow("0x%x", k) << k << 0 << false;
+        QTest::addRow("0x%x rotated", k) << k << 90 << false;
+        QTest::addRow("0x%x crop origin", k) << k << 270 << true;
+    }
+}
+
+void TestAnnots::roundTrip()
+{
+    QFETCH(int, type);
+    QFETCH(int, rotation);
+    QFETCH(bool, cropOrigin);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rt.pdf");
+    // Decimals that no float holds exactly: they read back as written.
+    const SX::sx_rect rect = {100.3, 120.1, 80.7, 40.9};
+    const SX::sx_point line[2] = {pt(110.3, 130.7), pt(170.1, 150.9)};
+    const SX::sx_point verts[3] = {pt(110.3, 130.7), pt(170.1, 150.9), pt(120.6, 155.2)};
+    SX::sx_quad quad = {pt(100.3, 160.7), pt(180.1, 160.7), pt(100.3, 140.9), pt(180.1, 140.9)};
+    const SX::sx_color red = rgb(255, 0, 0), green = rgb(0, 255, 0);
+    {
+        Ref<IDocument> doc(blankDoc(rotation, cropOrigin));
+        Ref<IPage> page(doc->get_Pages()->Item(0));
+        Ref<IAnnot> a(page->get_Annots()->Insert(type, 0));
+        auto* m = static_cast<IMarkupAnnot*>(a.get());
+        QCOMPARE(a->get_Type(), type);
+        a->set_Rect(rect);
+        m->set_Author(L"Ann Author");
+        m->set_Subject(L"NewlyCreatedTypewriter");
+        a->set_Description(L"contents");
+        a->set_Flags(4 | 0x40);
+        a->set_Opacity(0.3);
+        a->set_BorderWidth(2.2);
+        a->set_BorderStyle(SX::border_style_solid);
+        a->set_Color(&red);
+        if (type == annot_type_square || type == annot_type_circle || type == annot_type_polygon)
+            m->set_InteriorColor(&green);
+        if (type == annot_type_line) {
+            static_cast<ILineAnnot*>(a.get())->SetPoints(line[0], line[1]);
+            a->set_StartEnding(0);
+            a->set_EndEnding(5);
+        }
+        if (type == annot_type_polygon || type == annot_type_polyline)
+            static_cast<IPolygonAnnot*>(a.get())->SetVertices(verts, 3);
+        if (type >= annot_type_highlight && type <= annot_type_strikeout) {
+            Ref<SX::Graphics::IRegion> region(factory()->CreateRegion());
+            region->AddQuad(quad);
+            static_cast<ITextMarkup*>(a.get())->set_Region(region.get());
+        }
+        if (type == annot_type_ink)
+            static_cast<IInk*>(a.get())->AddSegment(verts, 3);
+        if (type == annot_type_freetext)
+            static_cast<IFreeText*>(a.get())->set_Rotation(90);
+        if (type == annot_type_text)
+            static_cast<IStickyNote*>(a.get())->set_Icon(1);
+        save(doc.get(), path);
+    }
+    Ref<IDocument> doc(open(path));
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    QCOMPARE(page->get_Annots()->get_Count(), 1u);
+    Ref<IAnnot> a(page->get_Annots()->Item(0));
+    auto* m = static_cast<IMarkupAnnot*>(a.get());
+    QCOMPARE(a->get_Type(), type);
+    QCOMPARE(text(m->get_Author()), QStringLiteral("Ann Author"));
+    QCOMPARE(text(a->get_Ident()), QStringLiteral("NewlyCreatedTypewriter"));
+    QCOMPARE(text(a->get_Description()), QStringLiteral("contents"));
+    QCOMPARE(a->get_Flags(), 4u | 0x40u);
+    QCOMPARE(a->get_Opacity(), 0.3);
+    QCOMPARE(a->get_BorderWidth(), 2.2);
+    QCOMPARE(a->get_BorderStyle(), int(SX::border_style_solid));
+    const SX::sx_color* c = a->get_Color();
+    QVERIFY(c);
+    QCOMPARE(int(c->data[0]), 255);
+    QCOMPARE(int(c->data[1]), 0);
+    SX::sx_rect r;
+    a->get_Rect(&r);
+    const bool geometryMovesRect = type == annot_type_line || type == annot_type_polygon ||
+                                   type == annot_type_polyline || type == annot_type_ink ||
+                                   (type >= annot_type_highlight && type <= annot_type_strikeout) ||
+                                   type == annot_type_text;
+    if (!geometryMovesRect) {
+        QCOMPARE(r.x, rect.x);
+        QCOMPARE(r.y, rect.y);
+        QCOMPARE(r.width, rect.width);
+        QCOMPARE(r.height, rect.height);
+    }
+    if (type == annot_type_square || type == annot_type_circle || type == annot_type_polygon) {
+        const SX::sx_color* ic = m->get_InteriorColor();
+        QVERIFY(ic);
+        QCOMPARE(int(ic->data[1]), 255);
+    }
+    if (type == annot_type_line) {
+        SX::sx_point s, e;
+        static_cast<ILineAnnot*>(a.get())->GetPoints(&s, &e);
+        QCOMPARE(s.x, line[0].x);
+        QCOMPARE(s.y, line[0].y);
+        QCOMPARE(e.x, line[1].x);
+        QCOMPARE(e.y, line[1].y);
+        QCOMPARE(a->get_StartEnding(), 0);
+        QCOMPARE(a->get_EndEnding(), 5);
+    }
+    if (type == annot_type_polygon || type == annot_type_polyline) {
+        auto* p = static_cast<IPolygonAnnot*>(a.get());
+        QCOMPARE(p->get_VertexCount(), 3u);
+        for (unsigned i = 0; i < 3; ++i) {
+            SX::sx_point v;
+            p->GetVertex(i, &v);
+            QCOMPARE(v.x, verts[i].x);
+            QCOMPARE(v.y, verts[i].y);
+        }
+    }
+    if (type >= annot_type_highlight && type <= annot_type_strikeout) {
+        Ref<SX::Graphics::IRegion> region(static_cast<ITextMarkup*>(a.get())->get_Region());
+        QCOMPARE(region->get_QuadCount(), 1u);
+        SX::sx_quad q;
+        region->GetQuad(0, &q);
+        QVERIFY(memcmp(&q, &quad, sizeof q) == 0);
+    }
+    if (type == annot_type_ink) {
+        auto* ink = static_cast<IInk*>(a.get());
+        QCOMPARE(ink->get_SegmentCount(), 1u);
+        Ref<SX::Graphics::IPointsArray> seg(ink->GetSegment(0));
+        QCOMPARE(seg->get_Count(), 3u);
+        SX::sx_point p;
+        seg->GetPoint(2, &p);
+        QCOMPARE(p.x, verts[2].x);
+        QCOMPARE(p.y, verts[2].y);
+    }
+    if (type == annot_type_freetext)
+        QCOMPARE(static_cast<IFreeText*>(a.get())->get_Rotation(), 90);
+    if (type == annot_type_text)
+        QCOMPARE(static_cast<IStickyNote*>(a.get())->get_Icon(), 1);
+    // Every kind got an appearance that draws.
+    QVERIFY(render(page.get()) != QImage());
+}
+
+void TestAnnots::removeAndInsert()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("copy.pdf");
+    {
+        Ref<IDocument> doc(open(writeFile(dir, "kinds.pdf", everyKind())));
+        Ref<IPage> page(doc->get_Pages()->Item(0));
+        IAnnots* annots = page->get_Annots();
+        Ref<IAnnot> note(annots->Item(0));
+        Ref<IAnnot> popup(annots->Item(4));
+        QCOMPARE(popup->get_Type(), int(annot_type_popup));
+        // The copy of a note with a popup gets a popup of its own.
+        annots->InsertCopy(note.get(), 0);
+        QCOMPARE(annots->get_Count(), 7u);
+        Ref<IAnnot> copy(annots->Item(5));
+        Ref<IAnnot> copyPopup(annots->Item(6));
+        QVERIFY(copy.get() != note.get());
+        QCOMPARE(copyPopup->get_Type(), int(annot_type_popup));
+        QVERIFY(copyPopup.get() != popup.get());
+        copy->set_Description(L"changed copy");
+        QCOMPARE(text(note->get_Description()), QStringLiteral("note"));
+        // Removing the note takes its popup along.
+        annots->Remove(note.get());
+        QCOMPARE(annots->IndexOf(note.get()), -1);
+        QCOMPARE(annots->IndexOf(popup.get()), -1);
+        QCOMPARE(annots->get_Count(), 5u);
+        // Removed, still complete.
+        note->set_Description(L"edited while removed");
+        QCOMPARE(text(note->get_Description()), QStringLiteral("edited while removed"));
+        // A removed annotation can also be copied.
+        annots->InsertCopy(note.get(), 0);
+        QCOMPARE(annots->get_Count(), 7u);
+        QCOMPARE(thrownCode([&] { annots->InsertExisting(copy.get(), 0); }), int(SX::SxErrorInvalidUse));
+        // The square's copy keeps its appearance: the page draws both.
+        Ref<IAnnot> square(annots->Item(1));
+        QCOMPARE(square->get_Type(), int(annot_type_square));
+        square->set_BorderStyle(SX::border_style_dashed);
+        annots->InsertCopy(square.get(), 0);
+        Ref<IAnnot> squareCopy(annots->Item(annots->get_Count() - 1));
+        squareCopy->Transform({1, 0, 0, 1, 0, 100});
+        SX::sx_rect moved;
+        squareCopy->get_Rect(&moved);
+        QCOMPARE(moved.y, 110.0);
+        const QImage img = render(page.get());
+        auto blueIn = [&](int top) {
+            int n = 0;
+            for (int y = top; y < top + 50; ++y)
+                for (int x = 68; x < 73; ++x)
+                    n += img.pixelColor(x, y).blue() > 150 && img.pixelColor(x, y).red() < 100;
+            return n;
+        };
+        QVERIFY(blueIn(400 - 60) > 10);
+        QVERIFY(blueIn(400 - 160) > 10);
+        save(doc.get(), path);
+    }
+    Ref<IDocument> doc(open(path));
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    IAnnots* annots = page->get_Annots();
+    QCOMPARE(annots->get_Count(), 8u);
+    QStringList texts;
+    for (unsigned i = 0; i < annots->get_Count(); ++i) {
+        Ref<IAnnot> a(annots->Item(i));
+        texts << text(a->get_Description());
+    }
+    QVERIFY(!texts.contains(QStringLiteral("note")));
+    QVERIFY(texts.contains(QStringLiteral("changed copy")));
+    QVERIFY(texts.contains(QStringLiteral("edited while removed")));
+}
+
+void TestAnnots::removedHeldSurvivesSave()
+{
+    QTemporaryDir dir;
+    Ref<IDocument> doc(blankDoc());
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    IAnnots* annots = page->get_Annots();
+    Ref<IAnnot> sq(annots->Insert(annot_type_square, 0));
+    sq->set_Rect({10, 10, 50, 50});
+    sq->set_Description(L"held");
+    annots->Remove(sq.get());
+    save(doc.get(), dir.filePath("a.pdf"));
+    // The saved file does not have it; the held object is still whole.
+    {
+        Ref<IDocument> saved(open(dir.filePath("a.pdf")));
+        Ref<IPage> p(saved->get_Pages()->Item(0));
+        QCOMPARE(p->get_Annots()->get_Count(), 0u);
+    }
+    QCOMPARE(text(sq->get_Description()), QStringLiteral("held"));
+    annots->InsertExisting(sq.get(), 0);
+    save(doc.get(), dir.filePath("b.pdf"));
+    Ref<IDocument> saved(open(dir.filePath("b.pdf")));
+    Ref<IPage> p(saved->get_Pages()->Item(0));
+    QCOMPARE(p->get_Annots()->get_Count(), 1u);
+    Ref<IAnnot> back(p->get_Annots()->Item(0));
+    QCOMPARE(text(back->get_Description()), QStringLiteral("held"));
+}
+
+void TestAnnots::appearances()
+{
+    Ref<IDocument> doc(blankDoc());
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    EventLog log;
+    doc->set_EventSink(&log);
+    const QImage before = render(page.get());
+    Ref<IAnnot> sq(page->get_Annots()->Insert(annot_type_square, 0));
+    QVERIFY(log.types.contains(SX::doc_event_mod_doc));
+    sq->set_Rect({100, 600, 100, 100});
+    sq->set_BorderWidth(4);
+    const QImage drawn = render(page.get());
+    QVERIFY(drawn != before);
+    const SX::sx_color blue = rgb(0, 0, 255);
+    sq->set_Color(&blue);
+    const QImage blueImg = render(page.get());
+    QVERIFY(blueImg != drawn);
+    // The left border, 100 pt from the left edge; annotation y 650 is page y 842 - 650.
+    const QColor px = blueImg.pixelColor(101, 842 - 650);
+    QVERIFY2(px.blue() > 200 && px.red() < 80, qPrintable(px.name()));
+    doc->set_EventSink(nullptr);
+}
+
+void TestAnnots::dashedBorder()
+{
+    Ref<IDocument> doc(blankDoc());
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    Ref<IAnnot> sq(page->get_Annots()->Insert(annot_type_square, 0));
+    sq->set_Rect({100, 600, 200, 100});
+    sq->set_BorderWidth(2);
+    sq->set_BorderStyle(SX::border_style_dashed);
+    const QImage img = render(page.get());
+    // Along the top edge: inked and blank runs alternate.
+    const int y = 842 - 699;
+    int inked = 0, blank = 0;
+    for (int x = 110; x < 290; ++x) {
+        if (img.pixelColor(x, y).green() < 128)
+            ++inked;
+        else
+            ++blank;
+    }
+    QVERIFY2(inked > 30 && blank > 30, qPrintable(QStringLiteral("%1 %2").arg(inked).arg(blank)));
+}
+
+void TestAnnots::imageStampKeepsImage()
+{
+    Ref<IDocument> doc(blankDoc());
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    IObjectFactory* of = doc->get_ObjectFactory();
+    QVector<unsigned char> px(20 * 10 * 3);
+    for (int i = 0; i < px.size(); i += 3) {
+        px[i] = 0;
+        px[i + 1] = 200;
+        px[i + 2] = 0;
+    }
+    Ref<IImageResource> res(of->CreateImageResource(20, 10, SX::PixelFormat_RGB, px.data(), 4, 50));
+    QCOMPARE(res->get_Width(), 20u);
+    Ref<IAppearanceForm> form(of->CreateForm(res.get(), true));
+    Ref<IAnnot> a(page->get_Annots()->Insert(annot_type_stamp, 0));
+    auto* stamp = static_cast<IStamp*>(a.get());
+    a->set_Rect({100, 600, 100, 50});
+    stamp->SetAppearance(form.get());
+    QCOMPARE(text(stamp->get_Name()), QString());
+    Ref<ICompositeImage> image(stamp->get_Image());
+    QVERIFY(image);
+    QVERIFY(image->get_IsRaster());
+    auto greenAt = [&](int x, int y) {
+        const QColor c = render(page.get()).pixelColor(x, y);
+        return c.green() > 150 && c.red() < 60;
+    };
+    QVERIFY(greenAt(150, 842 - 625));
+    // Move and resize: the image comes along, no default stamp text replaces it.
+    a->set_Rect({300, 500, 60, 30});
+    a->ResetAppearance();
+    QVERIFY(greenAt(330, 842 - 515));
+    QTemporaryDir dir;
+    save(doc.get(), dir.filePath("stamp.pdf"));
+    Ref<IDocument> re(open(dir.filePath("stamp.pdf")));
+    Ref<IPage> rp(re->get_Pages()->Item(0));
+    Ref<IAnnot> ra(rp->get_Annots()->Item(0));
+    ra->set_Rect({200, 400, 60, 30});
+    const QColor c = render(rp.get()).pixelColor(230, 842 - 415);
+    QVERIFY2(c.green() > 150 && c.red() < 60, qPrintable(c.name()));
+    // A copy keeps the image as well.
+    rp->get_Annots()->InsertCopy(ra.get(), 0);
+    Ref<IAnnot> copy(rp->get_Annots()->Item(1));
+    copy->set_Rect({400, 100, 60, 30});
+    const QColor cc = render(rp.get()).pixelColor(430, 842 - 115);
+    QVERIFY2(cc.green() > 150 && cc.red() < 60, qPrintable(cc.name()));
+}
+
+void TestAnnots::richText()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rich.pdf");
+    {
+        Ref<IDocument> doc(blankDoc());
+        Ref<IPage> page(doc->get_Pages()->Item(0));
+        Ref<IAnnot> a(page->get_Annots()->Insert(annot_type_freetext, 0));
+        a->set_Rect({100, 600, 200, 80});
+        a->set_Description(L"first line\nsecond");
+        IRichText* rt = static_cast<IMarkupAnnot*>(a.get())->get_FormattedDescription();
+        QVERIFY(rt);
+        QCOMPARE(text(rt->get_Content()), QStringLiteral("first line\rsecond"));
+        Ref<SX::XHTML::IRichText> x(rt->GetRT());
+        QCOMPARE(text(x->get_Text()), QStringLiteral("first line\rsecond"));
+        Ref<SX::XHTML::IRichTextStyle> style(x->get_DefaultStyle());
+        // The pairs in their order: each write follows its read.
+        style->set_FontFamily(L"Times");
+        style->set_Italic(!style->get_Italic());
+        style->set_FontWeight(700);
+        style->set_FontStretch(style->get_FontStretch());
+        style->set_Underline(true);
+        style->set_FontSize(18);
+        const SX::sx_color blue = rgb(0, 0, 255);
+        style->set_Color(&blue);
+        style->set_Alignment(2);
+        rt->SetRT(x.get());
+        QCOMPARE(static_cast<IFreeText*>(a.get())->get_TextSize(), 18u);
+        QCOMPARE(static_cast<IFreeText*>(a.get())->get_TextAlignment(), 1);
+        save(doc.get(), path);
+    }
+    Ref<IDocument> doc(open(path));
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    Ref<IAnnot> a(page->get_Annots()->Item(0));
+    IRichText* rt = static_cast<IMarkupAnnot*>(a.get())->get_FormattedDescription();
+    Ref<SX::XHTML::IRichText> x(rt->GetRT());
+    Ref<SX::XHTML::IRichTextStyle> style(x->get_DefaultStyle());
+    QCOMPARE(text(style->get_FontFamily()), QStringLiteral("Times"));
+    QVERIFY(style->get_Italic());
+    QCOMPARE(style->get_FontWeight(), 700);
+    QVERIFY(style->get_Underline());
+    QCOMPARE(style->get_FontSize(), 18.0);
+    QCOMPARE(int(style->get_Color()->data[2]), 255);
+    QCOMPARE(style->get_Alignment(), 2);
+    QCOMPARE(text(rt->get_Style()).contains(QStringLiteral("Times")), true);
+    // A contents change rebuilds the rich text from the contents.
+    a->set_Description(L"new text");
+    Ref<SX::XHTML::IRichText> y(rt->GetRT());
+    QCOMPARE(text(y->get_Text()), QStringLiteral("new text"));
+    rt->SetRT(y.get());
+    Ref<SX::XHTML::IRichTextStyle> kept(y->get_DefaultStyle());
+    QCOMPARE(kept->get_FontSize(), 18.0);
+    // An /RC of another producer with several spans: the text stays, the first span's style
+    // becomes the default.
+    {
+        QTemporaryDir d2;
+        PdfBuild::Page p;
+        p.mediaBox = "0 0 300 300";
+        p.annots = {"/Type /Annot /Subtype /FreeText /Rect [10 10 200 100] /DA (/Helv 9 Tf 0 g) /Contents (Big small) "
+                    "/RC (<?xml version=\"1.0\"?><body xmlns=\"http://www.w3.org/1999/xhtml\"><p><span style=\"font-size:20.0pt;color:#ff0000\">Big</span>"
+                    "<span style=\"font-size:8.0pt\"> small</span></p></body>)"};
+        Ref<IDocument> od(open(writeFile(d2, "other.pdf", PdfBuild::document({p}))));
+        Ref<IPage> opage(od->get_Pages()->Item(0));
+        Ref<IAnnot> oa(opage->get_Annots()->Item(0));
+        IRichText* ort = static_cast<IMarkupAnnot*>(oa.get())->get_FormattedDescription();
+        Ref<SX::XHTML::IRichText> ox(ort->GetRT());
+        QCOMPARE(text(ox->get_Text()), QStringLiteral("Big small"));
+        Ref<SX::XHTML::IRichTextStyle> os(ox->get_DefaultStyle());
+        QCOMPARE(os->get_FontSize(), 20.0);
+        QCOMPARE(int(os->get_Color()->data[0]), 255);
+    }
+    // Other markups have no formatted description until they carry /RC.
+    Ref<IAnnot> sq(page->get_Annots()->Insert(annot_type_square, 0));
+    QVERIFY(!static_cast<IMarkupAnnot*>(sq.get())->get_FormattedDescription());
+}
+
+void TestAnnots::freeTextKeepsEveryCharacter()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cjk.pdf");
+    const QString contents = QStringLiteral("Łódź őű ĞŞ — 日本語テキスト 中文");
+    {
+        Ref<IDocument> doc(blankDoc());
+        Ref<IPage> page(doc->get_Pages()->Item(0));
+        Ref<IAnnot> a(page->get_Annots()->Insert(annot_type_freetext, 0));
+        a->set_Rect({100, 600, 300, 80});
+        a->set_Description(wide(contents).c_str());
+        save(doc.get(), path);
+    }
+    Ref<IDocument> doc(open(path));
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    Ref<IAnnot> a(page->get_Annots()->Item(0));
+    QCOMPARE(text(a->get_Description()), contents);
+    IRichText* rt = static_cast<IMarkupAnnot*>(a.get())->get_FormattedDescription();
+    Ref<SX::XHTML::IRichText> x(rt->GetRT());
+    QCOMPARE(text(x->get_Text()), contents);
+    // The appearance draws every character (standard face, the same face embedded for the
+    // characters beyond WinAnsi, the CJK face): MuPDF's own text extraction of the drawn page
+    // reads them all back.
+    if (!haveTool(QStringLiteral("mutool")))
+        QSKIP("mutool is not installed");
+    Ref<IAnnot> cjk(page->get_Annots()->Insert(annot_type_freetext, 0));
+    cjk->set_Rect({100, 300, 200, 40});
+    cjk->set_Description(L"\u65e5\u672c\u8a9e\u30c6\u30ad\u30b9\u30c8");
+    const QString out = dir.filePath("drawn.pdf");
+    save(doc.get(), out);
+    const QString drawn = QString::fromUtf8(run(QStringLiteral("mutool"), {"draw", "-F", "txt", out}));
+    QVERIFY2(drawn.contains(contents), qPrintable(drawn));
+    QVERIFY2(drawn.contains(QString::fromWCharArray(L"\u65e5\u672c\u8a9e\u30c6\u30ad\u30b9\u30c8")), qPrintable(drawn));
+}
+
+void TestAnnots::freeTextLayout()
+{
+    Ref<IDocument> doc(blankDoc());
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    Ref<IAnnot> a(page->get_Annots()->Insert(annot_type_freetext, 0));
+    a->set_Rect({100, 500, 120, 200});
+    const QImage blank = render(page.get());
+    a->set_Description(L"many words that must wrap onto several lines inside the box");
+    const QImage img = render(page.get());
+    QVERIFY(img != blank);
+    // Wrapped: ink on several text rows, none right of the box.
+    int rowsWithInk = 0;
+    for (int y = 842 - 700; y < 842 - 500; ++y) {
+        bool ink = false;
+        for (int x = 100; x < 220; ++x)
+            ink = ink || img.pixelColor(x, y).red() < 100;
+        rowsWithInk += ink;
+        for (int x = 225; x < 400; ++x)
+            QVERIFY(img.pixelColor(x, y).red() > 200);
+    }
+    QVERIFY(rowsWithInk > 30);
+    // Rotated text: the ink box turns.
+    static_cast<IFreeText*>(a.get())->set_Rotation(90);
+    QVERIFY(render(page.get()) != img);
+}
+
+void TestAnnots::hitTesting()
+{
+    QTemporaryDir dir;
+    Ref<IDocument> doc(open(writeFile(dir, "kinds.pdf", everyKind())));
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    IAnnots* annots = page->get_Annots();
+    Ref<IAnnot> square(annots->Item(2));
+    // Unfilled square: its border hits, its inside does not.
+    Ref<SX::IRefObject> onBorder(annots->FindAtPoint(pt(71, 30), 0xFFFFFFF));
+    QCOMPARE(static_cast<SX::IRefObject*>(square.get()), onBorder.get());
+    QVERIFY(!Ref<SX::IRefObject>(annots->FindAtPoint(pt(95, 35), 0xFFFFFFF)));
+    // The mask filters.
+    QVERIFY(!Ref<SX::IRefObject>(annots->FindAtPoint(pt(71, 30), annot_type_text)));
+    // Topmost wins.
+    Ref<IAnnot> over(annots->Insert(annot_type_square, 0));
+    over->set_Rect({70, 20, 30, 30});
+    Ref<SX::IRefObject> top(annots->FindAtPoint(pt(71, 30), 0xFFFFFFF));
+    QCOMPARE(static_cast<SX::IRefObject*>(over.get()), top.get());
+    // Hidden ones are skipped.
+    over->set_Flags(SX::annot_flags_hidden);
+    Ref<SX::IRefObject> again(annots->FindAtPoint(pt(71, 30), 0xFFFFFFF));
+    QCOMPARE(static_cast<SX::IRefObject*>(square.get()), again.get());
+    // A widget comes back as its field.
+    Ref<SX::IRefObject> field(annots->FindAtPoint(pt(150, 20), annot_type_widget));
+    QVERIFY(field);
+    QCOMPARE(field->get_ObjectKind(), int(SX::object_kind_field_text));
+    Ref<SX::IRefObject> widgetAsAnnot(annots->FindAtPoint(pt(150, 20), annot_type_square | annot_type_widget));
+    QCOMPARE(widgetAsAnnot->get_ObjectKind(), int(SX::object_kind_field_text));
+}
+
+void TestAnnots::formFields()
+{
+    QTemporaryDir dir;
+    PdfBuild::Builder b;
+    const int catalog = b.reserve(), tree = b.reserve(), page = b.reserve();
+    const int textField = b.add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ann) /Ff 2 /Rect [10 10 100 30] /P " + PdfBuild::ref(page) + " >>");
+    const int check = b.add("<< /Type /Annot /Subtype /Widget /FT /Btn /T (ok) /Rect [10 40 30 60] /P " + PdfBuild::ref(page) + " >>");
+    const int push = b.add("<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (go) /Rect [10 70 60 90] /P " + PdfBuild::ref(page) + " >>");
+    const int parent = b.reserve();
+    const int kid = b.add("<< /Type /Annot /Subtype /Widget /Parent " + PdfBuild::ref(parent) + " /Rect [10 100 60 120] /P " + PdfBuild::ref(page) + " >>");
+    const int leaf = b.add("<< /T (city) /FT /Ch /Parent " + PdfBuild::ref(parent) + " /Kids [" + PdfBuild::ref(kid) + "] >>");
+    b.set(kid, "<< /Type /Annot /Subtype /Widget /Parent " + PdfBuild::ref(leaf) + " /Rect [10 100 60 120] /P " + PdfBuild::ref(page) + " >>");
+    b.set(parent, "<< /T (address) /Kids [" + PdfBuild::ref(leaf) + "] >>");
+    b.set(page, "<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 200] /Annots [" + PdfBuild::ref(textField) + " " +
+                    PdfBuild::ref(check) + " " + PdfBuild::ref(push) + " " + PdfBuild::ref(kid) + "] >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " /AcroForm << /Fields [" + PdfBuild::ref(textField) + " " +
+                       PdfBuild::ref(check) + " " + PdfBuild::ref(push) + " " + PdfBuild::ref(parent) + "] >> >>");
+    Ref<IDocument> doc(open(writeFile(dir, "form.pdf", b.build(catalog))));
+    IForm* form = doc->get_Form();
+    QCOMPARE(form->get_FieldCount(), 4u);
+    form->set_AutoUpdateAppearances(true);
+    QVERIFY(form->get_AutoUpdateAppearances());
+    const int kinds[] = {SX::object_kind_field_text, SX::object_kind_field_check, SX::object_kind_field_button,
+                         SX::object_kind_field_choice};
+    for (unsigned i = 0; i < 4; ++i) {
+        Ref<IFormField> f(form->GetField(i));
+        QCOMPARE(f->get_ObjectKind(), kinds[i]);
+    }
+    Ref<IFormField> first(form->GetField(0));
+    QCOMPARE(text(first->get_Name()), QStringLiteral("name"));
+    QCOMPARE(text(first->get_Value()), QStringLiteral("Ann"));
+    QVERIFY(first->get_IsRequired());
+    Ref<IFormField> city(form->GetField(3));
+    QCOMPARE(text(city->get_Name()), QStringLiteral("address.city"));
+    Ref<IPage> p(doc->get_Pages()->Item(0));
+    Ref<SX::IRefObject> hit(p->get_Annots()->FindAtPoint(pt(20, 110), annot_type_widget));
+    QCOMPARE(hit->get_ObjectKind(), int(SX::object_kind_field_choice));
+    Ref<IAnnot> widget(static_cast<IFormField*>(hit.get())->get_Annot());
+    Ref<IAnnot> item(p->get_Annots()->Item(3));
+    QCOMPARE(widget.get(), item.get());
+    QCOMPARE(thrownCode([&] { form->GetField(4); }), int(SX::SxErrorOutOfRange));
+}
+
+void TestAnnots::insertFromKeepsAnnotations()
+{
+    QTemporaryDir dir;
+    // A source of 30 pages; each has a note with a popup.
+    QList<PdfBuild::Page> pages;
+    for (int i = 0; i < 30; ++i) {
+        PdfBuild::Page p;
+        p.content = "BT /F1 12 Tf 10 50 Td (p) Tj ET";
+        p.annots = {"/Type /Annot /Subtype /Square /Rect [10 10 50 50] /C [1 0 0] /Contents (sq" + QByteArray::number(i) + ")"};
+        pages.append(p);
+    }
+    Ref<IDocument> source(open(writeFile(dir, "src.pdf", PdfBuild::document(pages))));
+    Ref<IDocument> doc(blankDoc());
+    QCOMPARE(doc->get_Pages()->InsertFrom(source.get(), 3, 1, 0), 1u);
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    QCOMPARE(page->get_Annots()->get_Count(), 1u);
+    Ref<IAnnot> a(page->get_Annots()->Item(0));
+    QCOMPARE(text(a->get_Description()), QStringLiteral("sq3"));
+    a->set_Description(L"edited");
+    save(doc.get(), dir.filePath("out.pdf"));
+    Ref<IDocument> out(open(dir.filePath("out.pdf")));
+    QCOMPARE(out->get_Pages()->get_Count(), 2u);
+    Ref<IPage> op(out->get_Pages()->Item(0));
+    Ref<IAnnot> oa(op->get_Annots()->Item(0));
+    QCOMPARE(text(oa->get_Description()), QStringLiteral("edited"));
+    // No foreign page tree came along: the output stays small.
+    if (haveTool(QStringLiteral("qpdf"))) {
+        const QByteArray objs = run(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), dir.filePath("out.pdf")});
+        QCOMPARE(objs.trimmed(), QByteArray("2"));
+    }
+    QVERIFY(QFileInfo(dir.filePath("out.pdf")).size() < 6000);
+}
+
+void TestAnnots::errors()
+{
+    Ref<IDocument> doc(blankDoc());
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    IAnnots* annots = page->get_Annots();
+    QCOMPARE(thrownCode([&] { annots->Insert(0, 0); }), int(SX::SxErrorInvalidParam));
+    QCOMPARE(thrownCode([&] { annots->Insert(0x3, 0); }), int(SX::SxErrorInvalidParam));
+    Ref<IAnnot> sq(annots->Insert(annot_type_square, 0));
+    QCOMPARE(thrownCode([&] { sq->set_EndEnding(5); }), int(SX::SxErrorInvalidParam));
+    QCOMPARE(thrownCode([&] { sq->set_Opacity(1.5); }), int(SX::SxErrorInvalidParam));
+    Ref<IAnnot> poly(annots->Insert(annot_type_polygon, 0));
+    const SX::sx_point v[2] = {pt(1, 1), pt(2, 2)};
+    static_cast<IPolygonAnnot*>(poly.get())->SetVertices(v, 2);
+    QCOMPARE(thrownCode([&] { static_cast<IPolygonAnnot*>(poly.get())->SetVertex(2, v[0]); }), int(SX::SxErrorOutOfRange));
+    Ref<IDocument> other(blankDoc());
+    Ref<IPage> otherPage(other->get_Pages()->Item(0));
+    QCOMPARE(thrownCode([&] { otherPage->get_Annots()->InsertCopy(sq.get(), 0); }), int(SX::SxErrorInvalidParam));
+    // A deleted page's collection refuses work.
+    Ref<IPage> second(doc->get_Pages()->Insert(1));
+    doc->get_Pages()->Remove(0);
+    QCOMPARE(thrownCode([&] { annots->get_Count(); }), int(SX::SxErrorInvalidUse));
+    QCOMPARE(thrownCode([&] { sq->get_Flags(); }), int(SX::SxErrorInvalidUse));
+    // A garbage entry in /Annots: counted, Item throws 0x4005.
+    QTemporaryDir dir;
+    PdfBuild::Page p;
+    p.extra = "/Annots [5 (text) << /Foo 1 >>]";
+    Ref<IDocument> bad(open(writeFile(dir, "bad.pdf", PdfBuild::document({p}))));
+    Ref<IPage> bp(bad->get_Pages()->Item(0));
+    QCOMPARE(bp->get_Annots()->get_Count(), 3u);
+    QCOMPARE(thrownCode([&] { bp->get_Annots()->Item(1); }), int(SX::SxErrorInvalidFormat));
+}
+
+QTEST_GUILESS_MAIN(TestAnnots)
+#include "tst_annots.moc"
