@@ -178,6 +178,45 @@ private slots:
             QCOMPARE(env(name), name == variable ? QStringLiteral("3") : QStringLiteral("<unset>"));
     }
 
+    void x11Platform_data()
+    {
+        QTest::addColumn<QByteArray>("platform");
+        QTest::addColumn<QByteArray>("display");
+        QTest::addColumn<QByteArray>("waylandDisplay");
+        QTest::addColumn<QByteArray>("sessionType");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("Wayland with XWayland") << QByteArray() << QByteArray(":0") << QByteArray("wayland-0")
+                                               << QByteArray() << QByteArray("xcb");
+        QTest::newRow("Wayland session type") << QByteArray() << QByteArray(":1") << QByteArray()
+                                              << QByteArray("wayland") << QByteArray("xcb");
+        QTest::newRow("user's platform stays") << QByteArray("wayland") << QByteArray(":0") << QByteArray("wayland-0")
+                                               << QByteArray() << QByteArray("wayland");
+        QTest::newRow("no XWayland") << QByteArray() << QByteArray() << QByteArray("wayland-0") << QByteArray()
+                                     << QByteArray();
+        QTest::newRow("X11 session") << QByteArray() << QByteArray(":0") << QByteArray() << QByteArray("x11")
+                                     << QByteArray();
+    }
+    void x11Platform()
+    {
+        QFETCH(QByteArray, platform);
+        QFETCH(QByteArray, display);
+        QFETCH(QByteArray, waylandDisplay);
+        QFETCH(QByteArray, sessionType);
+        QFETCH(QByteArray, expected);
+        const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"};
+        QByteArray saved[4];
+        const QByteArray values[] = {platform, display, waylandDisplay, sessionType};
+        for (int i = 0; i < 4; ++i) {
+            saved[i] = qgetenv(names[i]);
+            values[i].isEmpty() ? qunsetenv(names[i]) : qputenv(names[i], values[i]);
+        }
+        WinDpiHandler::preferX11Platform();
+        const QByteArray result = qgetenv("QT_QPA_PLATFORM");
+        for (int i = 0; i < 4; ++i)
+            saved[i].isEmpty() ? qunsetenv(names[i]) : qputenv(names[i], saved[i]);
+        QCOMPARE(result, expected);
+    }
+
     void pointQueries()
     {
         WinDpiHandler::setDisplaySource([] {

@@ -206,6 +206,16 @@ WinDpiHandler::WinDpiHandler()
 
 WinDpiHandler::~WinDpiHandler() = default;
 
+bool WinDpiHandler::preferX11Platform()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qgetenv("XDG_SESSION_TYPE") != "wayland")
+        return false;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
 WinDpiHandler* WinDpiHandler::instance()
 {
     static WinDpiHandler* handler = new WinDpiHandler;

@@ -33,6 +33,10 @@ public:
         QList<Monitor> monitors;
     };
 
+    // On a Wayland desktop with XWayland, and no platform chosen by the user, selects xcb: global
+    // window placement, the cursor position and activation need X11. True when it did.
+    static bool preferX11Platform();
+
     static WinDpiHandler* instance();
     ~WinDpiHandler() override;
 
