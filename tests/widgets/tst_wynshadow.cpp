@@ -231,6 +231,55 @@ private slots:
         window.close();
         QVERIFY(!band->isVisible() && !shadow->isVisible());
     }
+
+    // Minimising hides only the companions; closing hides every translucent window the window owns.
+    void layeredOwnedWindows()
+    {
+        WynWindow window(WynWindow::Resizable, nullptr, WynWindow::Custom_D2D_Compatible);
+        prepare(window);
+        auto* holder = new QWidget(window.centralWidget());
+        auto* overlay = new QWidget(holder, Qt::Tool | Qt::FramelessWindowHint);
+        overlay->setAttribute(Qt::WA_TranslucentBackground);
+        overlay->setGeometry(220, 170, 50, 50);
+        overlay->show();
+        auto* plain = new QWidget(&window, Qt::Tool);
+        plain->setGeometry(300, 170, 50, 50);
+        plain->show();
+        QTRY_VERIFY(window.resizer()->isVisible() && window.shadowContainer()->isVisible());
+
+        WynWindow::dropLayeredWindows(&window, false);
+        QVERIFY(!window.resizer()->isVisible() && !window.shadowContainer()->isVisible());
+        QVERIFY(overlay->isVisible());
+        QVERIFY(plain->isVisible());
+
+        WynWindow::dropLayeredWindows(&window, true);
+        QVERIFY(!overlay->isVisible());
+        QVERIFY(plain->isVisible()); // not layered
+    }
+
+    void animatedMoveAndFade()
+    {
+        WynWindow window(WynWindow::Resizable, nullptr, WynWindow::Custom_D2D_Compatible);
+        prepare(window);
+        window.animateGeometry(QRect(10, 20, 200, 150), true, 50, true);
+        QCOMPARE(window.geometry(), QRect(10, 20, 200, 150));
+        QCOMPARE(window.shadowContainer()->geometry(), QRect(-10, 0, 240, 190));
+        window.animateGeometry(QRect(30, 40, 200, 150), false);
+        QCOMPARE(window.pos(), QPoint(30, 40));
+
+        WynWindow hidden(0);
+        hidden.setIdleOpacity(0.8);
+        hidden.resize(100, 100);
+        hidden.setVisibleAnimated(true, true, 40, true);
+        QVERIFY(hidden.isVisible());
+        QCOMPARE(hidden.windowOpacity(), 0.8);
+        hidden.setVisibleAnimated(false, false);
+        QCOMPARE(hidden.windowOpacity(), 0.0);
+        // Showing again starts from the idle opacity.
+        hidden.setVisibleAnimated(true, false);
+        QVERIFY(hidden.isVisible());
+        QCOMPARE(hidden.windowOpacity(), 0.8);
+    }
 };
 
 QTEST_MAIN(TestWynShadow)
