@@ -3,6 +3,7 @@
 // The offscreen platform has one 800 x 600 screen at (0, 0).
 
 #include "widgets/wynwindow.h"
+#include "wynsettings.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -149,6 +150,31 @@ private slots:
     }
 
     // An already visible window: only the activation rule decides (showing activates offscreen).
+    // The main window remembers its screen; a dialog without a parent centres on that screen, or on
+    // the primary one when the remembered screen is gone.
+    void lastScreen()
+    {
+        QTemporaryDir dir;
+        WynSettings settings(dir.filePath("test.ini"), QSettings::IniFormat);
+        WynWindow::setSettingsProvider([&settings] { return &settings; });
+        WynWindow main(WynWindow::Resizable);
+        main.setGeometry(10, 10, 200, 100);
+        settings.set_lastScreen(3);
+        main.writeState();
+        QCOMPARE(settings.get_lastScreen(), 3); // not the main window yet
+        WynWindow::setMainWindowProvider([&main] { return &main; });
+        main.writeState();
+        QCOMPARE(settings.get_lastScreen(), 0);
+
+        settings.set_lastScreen(7);
+        WynWindow dialog(WynWindow::Resizable);
+        dialog.setGeometry(0, 0, 100, 60);
+        dialog.showAndActivate(WynWindow::CenteredOnParent);
+        QCOMPARE(dialog.geometry(), QRect(350, 270, 100, 60));
+        WynWindow::setMainWindowProvider(nullptr);
+        WynWindow::setSettingsProvider(nullptr);
+    }
+
     void activation()
     {
         WynWindow quiet(WynWindow::Resizable);

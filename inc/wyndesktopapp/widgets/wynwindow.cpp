@@ -66,6 +66,12 @@ QSettings* settings()
     return settingsProvider() ? settingsProvider()() : nullptr;
 }
 
+std::function<QWidget*()>& mainWindowProvider()
+{
+    static std::function<QWidget*()> provider;
+    return provider;
+}
+
 // Events too frequent or too dull for the geometry log.
 bool isQuietEvent(QEvent::Type type)
 {
@@ -412,8 +418,22 @@ void WynWindow::resizeToDefaultSize()
 void WynWindow::writeState()
 {
     qCDebug(lcWindowGeometry) << "Write state. geom:" << geometry();
-    if (QSettings* s = settings())
-        s->setValue(geometryKey(), saveGeometry());
+    QSettings* s = settings();
+    if (!s)
+        return;
+    s->setValue(geometryKey(), saveGeometry());
+    if (mainWindowProvider() && mainWindowProvider()() == this) {
+        if (auto* typed = dynamic_cast<WynSettings*>(s)) {
+            const int n = QApplication::desktop()->screenNumber(this);
+            qCDebug(lcUi) << "Save main window last screen number:" << n;
+            typed->set_lastScreen(n);
+        }
+    }
+}
+
+void WynWindow::setMainWindowProvider(std::function<QWidget*()> provider)
+{
+    mainWindowProvider() = std::move(provider);
 }
 
 void WynWindow::centerOnScreen(QWidget* widget)

@@ -119,6 +119,8 @@ public:
     QByteArray savedGeometry() const;
     // Where windows keep their geometry; until the application registers its settings, nothing is kept.
     static void setSettingsProvider(std::function<QSettings*()> provider);
+    // The application's main window, whose screen writeState remembers; none until it is told.
+    static void setMainWindowProvider(std::function<QWidget*()> provider);
     static void centerOnScreen(QWidget* widget);
     // Visible and containing the cursor (meaningful for top-level widgets).
     static bool isUnderCursor(const QWidget* widget);
