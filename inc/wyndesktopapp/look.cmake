@@ -54,6 +54,7 @@ list(APPEND WYN_LOOK_SOURCES
     widgets/resizer.h
     widgets/shadowcontainer.cpp
     widgets/shadowcontainer.h
+    widgets/windowcompanion.h
     widgets/wynbutton.cpp
     widgets/wynbutton.h
     widgets/wynlabel.cpp

@@ -1,19 +1,17 @@
 #include "resizer.h"
 
+#include "widgets/windowcompanion.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
 
 Resizer::Resizer(QWidget* window)
-    : QWidget(window, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    : QWidget(window, WindowCompanion::Flags)
     , m_window(window)
 {
-    setObjectName(QStringLiteral("Resizer"));
-    setWindowTitle(QStringLiteral("Resizer"));
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::NoFocus);
+    WindowCompanion::setUp(this, QStringLiteral("Resizer"));
     setMouseTracking(true);
     installEventFilter(this);
     window->installEventFilter(this);
@@ -97,8 +95,7 @@ void Resizer::updateGeometry()
 
 void Resizer::updateVisibility()
 {
-    const Qt::WindowStates hiding = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
-    setVisible(m_window->isVisible() && !(m_window->windowState() & hiding));
+    setVisible(WindowCompanion::showsNormal(m_window));
     updateGeometry();
 }
 

@@ -1,5 +1,6 @@
 #include "shadowcontainer.h"
 
+#include "widgets/windowcompanion.h"
 #include "widgets/wynwidget.h"
 
 #include <QEvent>
@@ -10,17 +11,13 @@
 #include <QWindow>
 
 ShadowContainer::ShadowContainer(QWidget* window)
-    : QWidget(window, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    : QWidget(window, WindowCompanion::Flags)
     , m_window(window)
     , m_inner(new QWidget(this))
     , m_effect(new QGraphicsDropShadowEffect(this))
 {
-    setObjectName(QStringLiteral("ShadowWidget"));
-    setWindowTitle(QStringLiteral("ShadowWidget"));
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowCompanion::setUp(this, QStringLiteral("ShadowWidget"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
     m_effect->setOffset(0, 2);
     m_effect->setBlurRadius(0);
     m_effect->setColor(Qt::transparent);
@@ -50,9 +47,8 @@ void ShadowContainer::updateGeometry()
 
 void ShadowContainer::updateVisibility()
 {
-    const Qt::WindowStates hiding = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
     stackUnder(m_window);
-    setVisible(m_window->isVisible() && !(m_window->windowState() & hiding));
+    setVisible(WindowCompanion::showsNormal(m_window));
     updateGeometry();
 }
 
