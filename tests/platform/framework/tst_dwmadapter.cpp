@@ -40,6 +40,15 @@ QPoint spot(const QRect& r, int border, Spot s)
     return {};
 }
 
+struct PressCounter : QObject {
+    int presses = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        presses += event->type() == QEvent::MouseButtonPress;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestDwmAdapter : public QObject {
@@ -151,6 +160,18 @@ private slots:
         QCOMPARE(QApplication::overrideCursor()->shape(), Qt::SizeBDiagCursor);
         move(QPoint(250, 200));
         QVERIFY(!QApplication::overrideCursor());
+
+        // Without a window manager the resize cannot start: the press goes on to the window.
+        PressCounter counter;
+        window.installEventFilter(&counter);
+        const QPoint border(101, 200);
+        QMouseEvent press(QEvent::MouseButtonPress, handle->mapFromGlobal(border), border, Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &press);
+        QCOMPARE(counter.presses, 1);
+        QMouseEvent release(QEvent::MouseButtonRelease, handle->mapFromGlobal(border), border, Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &release);
         // Maximised: the borders do nothing.
         window.showMaximized();
         QTRY_VERIFY(window.isMaximized());
