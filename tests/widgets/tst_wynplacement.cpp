@@ -12,6 +12,18 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace {
+
+// Area-keeping content: the narrower, the higher.
+class FlowWidget : public QWidget {
+public:
+    QSize sizeHint() const override { return {400, 50}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return 30000 / width; }
+};
+
+} // namespace
+
 class TestWynPlacement : public QObject {
     Q_OBJECT
 
@@ -110,6 +122,27 @@ private slots:
         // A visible window is moved there as well.
         QCOMPARE(popup.placeNextTo(anchor, side, alignment, false), usedSide);
         QCOMPARE(popup.geometry(), expected);
+    }
+
+    void preferredSize_data()
+    {
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QSize>("maximum");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("hint width, height for it") << QSize(0, 0) << QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) << QSize(400, 75);
+        QTest::newRow("narrowed by the maximum") << QSize(0, 0) << QSize(200, QWIDGETSIZE_MAX) << QSize(200, 150);
+        QTest::newRow("minimum wins over maximum") << QSize(300, 0) << QSize(200, QWIDGETSIZE_MAX) << QSize(300, 100);
+        QTest::newRow("height bounded") << QSize(0, 0) << QSize(100, 200) << QSize(100, 200);
+    }
+    void preferredSize()
+    {
+        QFETCH(QSize, minimum);
+        QFETCH(QSize, maximum);
+        QFETCH(QSize, expected);
+        FlowWidget widget;
+        widget.setMaximumSize(maximum);
+        widget.setMinimumSize(minimum);
+        QCOMPARE(WynWindow::preferredSize(&widget), expected);
     }
 
     void cursorPosNearTheRightEdge()
