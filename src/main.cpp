@@ -1,6 +1,7 @@
 #include "shared/logging.h"
 #include "sx/sxglobal.h"
 
+#include <wyndesktopapp/platform/linux/windpihandler.h>
 #include <wyndesktopapp/wynlogger.h>
 
 #include <QApplication>
@@ -10,12 +11,17 @@ int main(int argc, char* argv[])
 {
     // Before anything else, so that no message misses the log.
     qInstallMessageHandler(WynLogger::messageHandler);
+    // Both decide environment variables that Qt reads when the application object is made.
+    WinDpiHandler::preferX11Platform();
+    WinDpiHandler::instance()->init(WinDpiHandler::Integral);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wynfield PDF Editor"));
     QApplication::setOrganizationName(QStringLiteral("Wynfield"));
     QApplication::setApplicationVersion(QStringLiteral(WYN_VERSION));
     setupLogging();
+    for (const QString& line : WinDpiHandler::instance()->log().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        qInfo().noquote() << line;
 
     const SX::LibraryInitResult engine = SX::init();
     if (engine.code != 0) {

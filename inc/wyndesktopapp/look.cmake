@@ -46,6 +46,15 @@ list(APPEND WYN_LOOK_SOURCES
 
 # Framework widgets and window chrome.
 list(APPEND WYN_LOOK_SOURCES
+    platform/linux/dwmadapter.cpp
+    platform/linux/dwmadapter.h
+    platform/linux/windpihandler.cpp
+    platform/linux/windpihandler.h
+    widgets/resizer.cpp
+    widgets/resizer.h
+    widgets/shadowcontainer.cpp
+    widgets/shadowcontainer.h
+    widgets/windowcompanion.h
     widgets/wynbutton.cpp
     widgets/wynbutton.h
     widgets/wynlabel.cpp

@@ -139,6 +139,88 @@ QRect WynWidget::availableGeometryAt(const QPoint& globalPos)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+QRect WynWidget::placeRelative(QRect r, const QRect& anchor, int side, int alignment, const QPoint& offsets)
+{
+    const int gap = offsets.x();
+    const int shift = offsets.y();
+    switch (side) {
+    case Qt::TopEdge:
+        r.moveBottom(anchor.top() - gap - 1);
+        break;
+    case Qt::LeftEdge:
+        r.moveRight(anchor.left() - gap - 1);
+        break;
+    case Qt::RightEdge:
+        r.moveLeft(anchor.left() + anchor.width() + gap);
+        break;
+    case Qt::BottomEdge:
+        r.moveTop(anchor.top() + anchor.height() + gap);
+        break;
+    default:
+        break;
+    }
+    switch (alignment) {
+    case Qt::AlignLeft:
+        r.moveLeft(anchor.left() + shift);
+        break;
+    case Qt::AlignRight:
+        r.moveRight(anchor.right() + shift);
+        break;
+    case Qt::AlignHCenter:
+        r.moveCenter(QPoint(anchor.center().x() + shift, r.center().y()));
+        break;
+    case Qt::AlignTop:
+        r.moveTop(anchor.top() + shift);
+        break;
+    case Qt::AlignBottom:
+        r.moveBottom(anchor.bottom() + shift);
+        break;
+    case Qt::AlignVCenter:
+        r.moveCenter(QPoint(r.center().x(), anchor.center().y() + shift));
+        break;
+    case Qt::AlignJustify:
+        // Keep the anchor's extent covered along the side.
+        if (side == Qt::LeftEdge || side == Qt::RightEdge) {
+            if (anchor.top() + shift < r.top())
+                r.moveTop(anchor.top() + shift);
+            else if (r.bottom() < anchor.bottom() + shift)
+                r.moveBottom(anchor.bottom() + shift);
+        } else {
+            if (anchor.left() + shift < r.left())
+                r.moveLeft(anchor.left() + shift);
+            else if (r.right() < anchor.right() + shift)
+                r.moveRight(anchor.right() + shift);
+        }
+        break;
+    default:
+        break;
+    }
+    return r;
+}
+
+QRect WynWidget::fitToScreen(QRect r, const QRect& reference, int step, int margin)
+{
+    const QRect area = availableGeometryAt(reference.center());
+    if (area.isEmpty())
+        return r;
+    int top = area.top();
+    if (step > 1)
+        top += (area.height() - 2 * margin) % step;
+    if (r.left() < area.left())
+        r.moveLeft(area.left());
+    if (r.right() > area.right())
+        r.moveRight(area.right());
+    if (r.left() < area.left())
+        r.setLeft(area.left());
+    if (r.top() < top)
+        r.moveTop(top);
+    if (r.bottom() > area.bottom())
+        r.moveBottom(area.bottom());
+    if (r.top() < top)
+        r.setTop(top);
+    return r;
+}
+
 void WynWidget::addContentsMargins(QWidget* widget, int left, int top, int right, int bottom)
 {
     if (widget)

@@ -31,6 +31,12 @@ public:
     // The widget's rectangle in global coordinates; null for a null widget.
     static QRect globalRect(const QWidget* widget);
     static QRect availableGeometryAt(const QPoint& globalPos);
+    // r moved (never resized) to the given side of the anchor (Qt::Edge values) and aligned along
+    // it by one exact alignment value; offsets.x() is the gap, offsets.y() the shift.
+    static QRect placeRelative(QRect r, const QRect& anchor, int side, int alignment, const QPoint& offsets);
+    // r kept on the available area of the screen under the reference's centre: moved first, made
+    // smaller only when it cannot fit. With step > 1 the top limit drops to a whole number of steps.
+    static QRect fitToScreen(QRect r, const QRect& reference, int step, int margin);
     static void addContentsMargins(QWidget* widget, int left, int top, int right, int bottom);
     static QSize grownBy(const QSize& size, const QMargins& margins);
     static void setWidgetsVisible(const QList<QWidget*>& widgets, bool visible);

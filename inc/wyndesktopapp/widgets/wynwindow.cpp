@@ -3,9 +3,17 @@
 #include "animators/wynabstractanimator.h"
 #include "animators/wynstylelookup.h"
 #include "painting/wynpainting.h"
+#include "platform/linux/dwmadapter.h"
+#include "widgets/resizer.h"
+#include "widgets/shadowcontainer.h"
+#include "widgets/wynbutton.h"
 #include "widgets/wyntitlebar.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QDesktopWidget>
+#include <QGraphicsDropShadowEffect>
+#include <QPixmap>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -22,11 +30,30 @@
 
 #include "widgets/wynlabel.h"
 #include "wynlogger.h"
+#include "wynsettings.h"
 
 namespace {
 
 constexpr int DragThreshold = 4;
 constexpr int FadeDurationRole = 13;
+constexpr int MoveDurationRole = 14;
+constexpr int ShadowColorRole = 4;
+constexpr int ShadowBlurRole = 1;
+const char* const DashLine = "------------------------------------------------------------------------------------";
+
+// The first window of the process logs the compositing state once.
+bool& firstRendererLog()
+{
+    static bool first = true;
+    return first;
+}
+
+template <typename E>
+const char* enumKey(E value)
+{
+    const char* key = QMetaEnum::fromType<E>().valueToKey(int(value));
+    return key ? key : "?";
+}
 
 std::function<QSettings*()>& settingsProvider()
 {
@@ -37,6 +64,12 @@ std::function<QSettings*()>& settingsProvider()
 QSettings* settings()
 {
     return settingsProvider() ? settingsProvider()() : nullptr;
+}
+
+std::function<QWidget*()>& mainWindowProvider()
+{
+    static std::function<QWidget*()> provider;
+    return provider;
 }
 
 // Events too frequent or too dull for the geometry log.
@@ -98,6 +131,10 @@ public:
     bool isMaximizedOrFullScreen() const { return window->isMaximized() || window->isFullScreen(); }
     bool handleMouseMove(QMouseEvent* event);
     void animateOpacity(double to);
+    void applyShadowRenderer(ShadowRendererType type);
+    void forceActivation();
+    WynGeometryAnimator* geometryAnimator();
+    WynOpacityAnimator* opacity();
 
     QPointer<WynWindow> window;
     int flags;
@@ -118,7 +155,85 @@ public:
     bool hovered = false;
     double idleOpacity = 1.0;
     QPointer<WynOpacityAnimator> opacityAnimator;
+    QPointer<WynGeometryAnimator> geometryAnimatorPtr;
+    QPointer<Resizer> resizer;
+    QPointer<ShadowContainer> shadow;
+    QPointer<DwmAdapter> adapter;
 };
+
+WynGeometryAnimator* WynWindow::Private::geometryAnimator()
+{
+    if (!geometryAnimatorPtr)
+        geometryAnimatorPtr = new WynGeometryAnimator(window);
+    return geometryAnimatorPtr;
+}
+
+WynOpacityAnimator* WynWindow::Private::opacity()
+{
+    if (!opacityAnimator)
+        opacityAnimator = new WynOpacityAnimator(window);
+    return opacityAnimator;
+}
+
+void WynWindow::Private::applyShadowRenderer(ShadowRendererType type)
+{
+    const bool first = firstRendererLog();
+    const bool composition = DwmAdapter::isCompositionEnabled();
+    if (first)
+        qCInfo(lcShadowRenderer) << "DWM is available:" << composition;
+    renderer = type == Default ? DWM_API : type;
+    const bool resizable = flags & Resizable;
+    // Translucent companions show as black frames without a compositor: the window manager's
+    // frame handling takes over then.
+    if (!composition && (renderer == Custom_D2D_Compatible || (renderer == Not_Set && resizable))) {
+        qCWarning(lcShadowRenderer) << "Compositing is not available, use ShadowRendererType::DWM_API";
+        renderer = DWM_API;
+    }
+    qCDebug(lcShadowRenderer) << "Apply" << enumKey(renderer) << "shadow renderer";
+    qCDebug(lcShadowRenderer) << "Current window flags" << window->windowFlags();
+    qCDebug(lcShadowRenderer) << "We need to add 'Qt::Window' flags to get proper behavior even if there is a parent";
+    window->setWindowFlags(window->windowFlags() | Qt::Window | Qt::FramelessWindowHint);
+    qCDebug(lcShadowRenderer) << "New window flags:" << window->windowFlags();
+
+    if (renderer == DWM_API) {
+        QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+        window->setAttribute(Qt::WA_DontCreateNativeAncestors);
+        qCDebug(lcShadowRenderer) << "Create DwmAdapter";
+        adapter = new DwmAdapter(window);
+        if (titleBar) {
+            adapter->setCaptionWidget(titleBar);
+            for (WynButton* button : titleBar->findChildren<WynButton*>())
+                adapter->addClickableWidget(button);
+        }
+        if (first) {
+            qCInfo(lcShadowRenderer) << "DWM enable BlurBehind:" << adapter->isBlurBehindEnabled();
+            qCInfo(lcShadowRenderer) << "DWM extend frame into client area:" << adapter->frameMargins();
+        }
+    } else if (renderer == Not_Set || renderer == Custom_D2D_Compatible) {
+        if (resizable) {
+            qCDebug(lcShadowRenderer) << "Create custom resizer";
+            resizer = new Resizer(window);
+        }
+        if (renderer == Custom_D2D_Compatible) {
+            qCDebug(lcShadowRenderer) << "Create custom shadow";
+            shadow = new ShadowContainer(window);
+        }
+    }
+    firstRendererLog() = false;
+}
+
+void WynWindow::Private::forceActivation()
+{
+    // X11 has no foreground lock to lift: ask the window manager, and ask for attention when it
+    // refuses.
+    window->raise();
+    window->activateWindow();
+    QPointer<WynWindow> self = window;
+    QTimer::singleShot(100, window, [self] {
+        if (self && !self->isActiveWindow())
+            QApplication::alert(self);
+    });
+}
 
 void WynWindow::Private::updateContentMargins()
 {
@@ -225,13 +340,14 @@ WynWindow::WynWindow(int flags, QWidget* parent, ShadowRendererType renderer)
     }
     d->rootLayout->setSizeConstraint((flags & Resizable) ? QLayout::SetMinAndMaxSize : QLayout::SetMaximumSize);
 
-    // Without drawn companions (shadow window, resize band) the window manager moves and resizes.
-    d->renderer = renderer == Default ? DWM_API : renderer;
+    d->applyShadowRenderer(renderer);
 
     const WynStyle& style = WynStyleLookup::theme();
     setBackground(style.color(2));
     setBorderColor(style.color(3));
     setBorderWidth(style.metric(0));
+    setShadowColor(style.color(ShadowColorRole));
+    setShadowBlurRadius(style.metric(ShadowBlurRole));
     d->updateContentMargins();
 }
 
@@ -302,8 +418,22 @@ void WynWindow::resizeToDefaultSize()
 void WynWindow::writeState()
 {
     qCDebug(lcWindowGeometry) << "Write state. geom:" << geometry();
-    if (QSettings* s = settings())
-        s->setValue(geometryKey(), saveGeometry());
+    QSettings* s = settings();
+    if (!s)
+        return;
+    s->setValue(geometryKey(), saveGeometry());
+    if (mainWindowProvider() && mainWindowProvider()() == this) {
+        if (auto* typed = dynamic_cast<WynSettings*>(s)) {
+            const int n = QApplication::desktop()->screenNumber(this);
+            qCDebug(lcUi) << "Save main window last screen number:" << n;
+            typed->set_lastScreen(n);
+        }
+    }
+}
+
+void WynWindow::setMainWindowProvider(std::function<QWidget*()> provider)
+{
+    mainWindowProvider() = std::move(provider);
 }
 
 void WynWindow::centerOnScreen(QWidget* widget)
@@ -322,18 +452,191 @@ void WynWindow::centerOnScreen(QWidget* widget)
 
 void WynWindow::showAndActivate(ShowStrategy strategy, bool force)
 {
-    Q_UNUSED(force)
-    if (!(d->flags & Resizable) && !isMaximized())
-        resize(sizeHint().expandedTo(minimumSize()).boundedTo(maximumSize()));
-    if (strategy == CenteredOnParent && parentWidget()) {
-        QRect r = geometry();
-        r.moveCenter(parentWidget()->window()->geometry().center());
-        move(r.topLeft());
+    qCDebug(lcWindowGeometry) << DashLine;
+    qCDebug(lcWindowGeometry) << "Show and activate window" << this << ", show strategy:" << enumKey(strategy)
+                              << ", currently is visible:" << isVisible();
+    QWidget* parent = parentWidget() ? parentWidget()->window() : nullptr;
+    if (parent && strategy == CenteredOnParent) {
+        if (parent->windowState() & Qt::WindowMinimized) {
+            qCDebug(lcWindowGeometry) << "Parent is minimized, remove Qt::WindowMinimized flag in parent due to"
+                                      << enumKey(strategy);
+            parent->setWindowState(parent->windowState() & ~Qt::WindowMinimized);
+        }
+        if (parent->isHidden()) {
+            qCDebug(lcWindowGeometry) << "Parent is hidden, show and raiseparent window due to" << enumKey(strategy);
+            parent->show();
+            parent->raise();
+        }
     }
-    show();
+    if (windowState() & Qt::WindowMinimized) {
+        qCDebug(lcWindowGeometry) << "Target window is minimised, remove Qt::WindowMinimized flag.";
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    if (isHidden()) {
+        qCDebug(lcWindowGeometry) << "Window is hidden, show it";
+        if (!(d->flags & Resizable) && !isMaximized())
+            resize(preferredSize(this));
+        qCDebug(lcWindowGeometry) << "BEFORE QWidget::show()" << this << geometry();
+        show();
+        qCDebug(lcWindowGeometry) << "AFTER QWidget::show()" << this << geometry();
+    }
+    if (strategy != NoChange) {
+        QRect r = geometry();
+        r.setWidth(qMax(r.width(), minimumWidth()));
+        r.setHeight(qMax(r.height(), minimumHeight()));
+        if (strategy == CenteredOnParent) {
+            if (parent) {
+                r.moveCenter(parent->geometry().center());
+            } else {
+                QScreen* screen = nullptr;
+                const QList<QScreen*> screens = QGuiApplication::screens();
+                if (auto* s = dynamic_cast<WynSettings*>(settings())) {
+                    const int last = s->get_lastScreen();
+                    if (last >= 0 && last < screens.size() && !screens.at(last)->geometry().isEmpty())
+                        screen = screens.at(last);
+                }
+                if (!screen)
+                    screen = QGuiApplication::primaryScreen();
+                if (screen)
+                    r.moveCenter(screen->geometry().center());
+            }
+        } else if (strategy == CursorPos) {
+            r.moveTopLeft(QCursor::pos());
+        } else if (strategy == CursorScreen) {
+            QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+            if (!screen)
+                screen = QGuiApplication::primaryScreen();
+            if (screen)
+                r.moveCenter(screen->geometry().center());
+        }
+        if (r != geometry()) {
+            r = fitToScreen(r, r, 1, 0);
+            qCDebug(lcWindowGeometry) << "Update position due to" << enumKey(strategy) << "Set geometry to" << r;
+            setGeometry(r);
+        }
+    }
+    qCDebug(lcWindowGeometry) << "Raise target window";
     raise();
-    if (!testAttribute(Qt::WA_ShowWithoutActivating))
-        activateWindow();
+    if (!testAttribute(Qt::WA_ShowWithoutActivating)) {
+        if (force) {
+            qCDebug(lcWindowGeometry) << "Forced activation is requested (maybe from another app or from tray icon)";
+            d->forceActivation();
+        } else if (!isActiveWindow()) {
+            activateWindow();
+        }
+    }
+    qCDebug(lcWindowGeometry) << DashLine;
+}
+
+bool WynWindow::isUnderCursor(const QWidget* widget)
+{
+    return widget && widget->isVisible() && widget->geometry().contains(QCursor::pos());
+}
+
+QSize WynWindow::preferredSize(QWidget* widget)
+{
+    if (!widget)
+        return QSize();
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        child->updateGeometry();
+    widget->updateGeometry();
+    // Rendering once makes pending polish and layout work take effect.
+    QPixmap scratch(widget->size().expandedTo(QSize(1, 1)));
+    widget->render(&scratch);
+    const QSize hint = widget->sizeHint();
+    const int w = qMax(qMin(hint.width(), widget->maximumWidth()), widget->minimumWidth());
+    const int h0 = widget->hasHeightForWidth() ? widget->heightForWidth(w) : hint.height();
+    const int h = qMax(qMin(h0, widget->maximumHeight()), widget->minimumHeight());
+    return QSize(w, h);
+}
+
+int WynWindow::placeNextTo(const QRect& anchor, int side, int alignment, bool animated, const QPoint& offsets, int step)
+{
+    const QSize size = preferredSize(this);
+    const int margin = frameWidth();
+    auto place = [&](int s) { return fitToScreen(placeRelative(QRect(pos(), size), anchor, s, alignment, offsets), anchor, step, margin); };
+    QRect r = place(side);
+    if (r.intersects(anchor)) {
+        int opposite = Qt::TopEdge;
+        switch (side) {
+        case Qt::TopEdge: opposite = Qt::BottomEdge; break;
+        case Qt::BottomEdge: opposite = Qt::TopEdge; break;
+        case Qt::LeftEdge: opposite = Qt::RightEdge; break;
+        case Qt::RightEdge: opposite = Qt::LeftEdge; break;
+        default: break;
+        }
+        const QRect other = place(opposite);
+        if (!other.intersects(anchor)) {
+            r = other;
+            side = opposite;
+        }
+    }
+    if (isVisible()) {
+        animateGeometry(r, animated, WynStyleLookup::metric(MoveDurationRole), false);
+    } else {
+        setGeometry(r);
+        setWindowOpacity(0.01);
+        showAndActivate(NoChange, false);
+        d->opacity()->animateTo(d->idleOpacity, animated, animated ? WynStyleLookup::metric(FadeDurationRole) : 0, false);
+    }
+    return side;
+}
+
+void WynWindow::animateGeometry(const QRect& target, bool animated, int duration, bool wait)
+{
+    if (duration == -1 && animated)
+        duration = WynStyleLookup::metric(MoveDurationRole);
+    d->geometryAnimator()->animateTo(target, animated, qMax(0, duration), wait);
+}
+
+void WynWindow::setVisibleAnimated(bool visible, bool animated, int duration, bool wait)
+{
+    if (visible && isHidden()) {
+        setWindowOpacity(0.01);
+        showAndActivate(NoChange, false);
+    }
+    if (duration == -1 && animated)
+        duration = WynStyleLookup::metric(FadeDurationRole);
+    d->opacity()->animateTo(visible ? d->idleOpacity : 0.0, animated, qMax(0, duration), wait);
+}
+
+void WynWindow::fadeIn()
+{
+    setVisibleAnimated(true, true, WynStyleLookup::metric(FadeDurationRole), false);
+}
+
+void WynWindow::fadeOut()
+{
+    d->opacity()->animateTo(0.0, true, WynStyleLookup::metric(FadeDurationRole), false);
+}
+
+void WynWindow::dropLayeredWindows(QWidget* window, bool closing)
+{
+    if (!window)
+        return;
+    auto layered = [](const QWidget* w) {
+        return w->testAttribute(Qt::WA_WState_Created)
+               && (w->testAttribute(Qt::WA_TranslucentBackground) || w->windowOpacity() < 1.0);
+    };
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == window)
+            continue;
+        bool owned = false;
+        for (QWidget* p = top->parentWidget(); p && !owned; p = p->parentWidget())
+            owned = p->window() == window;
+        if (!owned || !layered(top))
+            continue;
+        const bool companion = dynamic_cast<Resizer*>(top) || dynamic_cast<ShadowContainer*>(top);
+        if (closing || companion)
+            top->hide();
+        clearLayeredStyle(top);
+    }
+    if (layered(window))
+        clearLayeredStyle(window);
+}
+
+void WynWindow::clearLayeredStyle(QWidget*)
+{
 }
 
 WynWidget* WynWindow::centralWidget() const
@@ -404,11 +707,55 @@ WynWindow::ShadowRendererType WynWindow::shadowRenderer() const
     return d->renderer;
 }
 
+Resizer* WynWindow::resizer() const
+{
+    return d->resizer;
+}
+
+ShadowContainer* WynWindow::shadowContainer() const
+{
+    return d->shadow;
+}
+
+DwmAdapter* WynWindow::dwmAdapter() const
+{
+    return d->adapter;
+}
+
+void WynWindow::setShadowColor(const QColor& color)
+{
+    if (d->renderer == Custom_D2D_Compatible && d->shadow && d->shadow->effect()->color() != color)
+        d->shadow->effect()->setColor(color);
+}
+
+QColor WynWindow::shadowColor() const
+{
+    return d->renderer == Custom_D2D_Compatible && d->shadow ? d->shadow->effect()->color() : QColor();
+}
+
+void WynWindow::setShadowBlurRadius(int radius)
+{
+    if (d->renderer == Custom_D2D_Compatible && d->shadow && d->shadow->radius() != radius)
+        d->shadow->effect()->setBlurRadius(radius);
+}
+
+int WynWindow::shadowBlurRadius() const
+{
+    return d->renderer == Custom_D2D_Compatible && d->shadow ? d->shadow->radius() : 0;
+}
+
+int WynWindow::visibleShadowBlurRadius() const
+{
+    return d->shadow && d->shadow->isVisible() ? shadowBlurRadius() : 0;
+}
+
 void WynWindow::setBackground(const QBrush& brush)
 {
     if (d->background == brush)
         return;
     WynWidget::setBackgroundBrush(this, brush);
+    if (d->shadow)
+        d->shadow->setBackground(brush);
     d->background = brush;
     update();
 }
@@ -578,6 +925,11 @@ bool WynWindow::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::WindowStateChange:
         QTimer::singleShot(0, this, [this] { d->updateContentMargins(); });
+        if (windowState() & Qt::WindowMinimized)
+            dropLayeredWindows(this, false);
+        return false;
+    case QEvent::Close:
+        dropLayeredWindows(this, true);
         return false;
     case QEvent::ActivationChange:
         // The border's tint follows activation.

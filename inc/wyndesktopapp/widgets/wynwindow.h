@@ -13,9 +13,12 @@
 #include <functional>
 #include <memory>
 
+class DwmAdapter;
 class QBoxLayout;
 class QPainter;
 class QSettings;
+class Resizer;
+class ShadowContainer;
 class WynTitleBar;
 
 class WynWindow : public WynWidget {
@@ -69,6 +72,30 @@ public:
     void setMinimizeButtonVisible(bool visible);
     int flags() const;
     ShadowRendererType shadowRenderer() const;
+    // The renderer in force, decided once by the constructor.
+    ShadowRendererType shadowRendererType() const { return shadowRenderer(); }
+    // The companions of the renderer in force; null where it has none.
+    Resizer* resizer() const;
+    ShadowContainer* shadowContainer() const;
+    DwmAdapter* dwmAdapter() const;
+
+    // Only for a drawn shadow; an invalid colour and 0 otherwise.
+    void setShadowColor(const QColor& color);
+    QColor shadowColor() const;
+    void setShadowBlurRadius(int radius);
+    int shadowBlurRadius() const;
+    // 0 also while the shadow is hidden.
+    int visibleShadowBlurRadius() const;
+
+    // Places the window next to the anchor (global) on the side where it does not cover the
+    // anchor, fitted to the screen; shows a hidden window faded in. Returns the side used.
+    int placeNextTo(const QRect& anchor, int side, int alignment, bool animated = false,
+                    const QPoint& offsets = QPoint(), int step = 1);
+    // duration -1: the style's move duration when animated.
+    void animateGeometry(const QRect& target, bool animated = true, int duration = -1, bool wait = false);
+    void setVisibleAnimated(bool visible, bool animated = true, int duration = -1, bool wait = false);
+    void fadeIn();
+    void fadeOut();
 
     void setBackground(const QBrush& brush);
     QBrush background() const;
@@ -92,7 +119,17 @@ public:
     QByteArray savedGeometry() const;
     // Where windows keep their geometry; until the application registers its settings, nothing is kept.
     static void setSettingsProvider(std::function<QSettings*()> provider);
+    // The application's main window, whose screen writeState remembers; none until it is told.
+    static void setMainWindowProvider(std::function<QWidget*()> provider);
     static void centerOnScreen(QWidget* widget);
+    // Visible and containing the cursor (meaningful for top-level widgets).
+    static bool isUnderCursor(const QWidget* widget);
+    // The size the widget takes after pending polish and layout work, within its bounds.
+    static QSize preferredSize(QWidget* widget);
+    // Hides (closing) or drops the layered state of the translucent windows the window owns.
+    static void dropLayeredWindows(QWidget* window, bool closing);
+    // Windows-only clean-up of the layered style; nothing to do on X11.
+    static void clearLayeredStyle(QWidget* widget);
 
 signals:
     void hovered();
