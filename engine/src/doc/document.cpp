@@ -974,13 +974,26 @@ void ViewableDocumentImpl::refresh()
         fzCall([&](fz_context* c) {
             const int n = pdf_count_pages(c, m_core->pdf);
             sizes.reserve(static_cast<size_t>(std::max(0, n)));
-            for (int i = 0; i < n; ++i) {
-                pdf_obj* page = pdf_lookup_page_obj(c, m_core->pdf, i);
-                fz_rect b;
-                fz_matrix m;
-                pageGeometry(c, page, &b, &m);
-                const fz_rect r = fz_transform_rect(b, m);
-                sizes.push_back({static_cast<double>(r.x1) - r.x0, static_cast<double>(r.y1) - r.y0});
+            // A page map for the walk: looking each page up from the root is slow for long files.
+            pdf_load_page_tree(c, m_core->pdf);
+            fz_try(c)
+            {
+                for (int i = 0; i < n; ++i) {
+                    pdf_obj* page = pdf_lookup_page_obj(c, m_core->pdf, i);
+                    fz_rect b;
+                    fz_matrix m;
+                    pageGeometry(c, page, &b, &m);
+                    const fz_rect r = fz_transform_rect(b, m);
+                    sizes.push_back({static_cast<double>(r.x1) - r.x0, static_cast<double>(r.y1) - r.y0});
+                }
+            }
+            fz_always(c)
+            {
+                pdf_drop_page_tree(c, m_core->pdf);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
             }
         });
     }
