@@ -115,6 +115,9 @@ private slots:
     void uriSchemes_data();
     void uriSchemes();
     void markingAndErrors();
+    void zoomShowsScaledTilesUntilTheDelay();
+    void showRectAndToolPage();
+    void otherThreadsAreRefused();
 
 private:
     QString file(const QString& name, const QByteArray& bytes) { return writeFile(*m_dir, name, bytes); }
@@ -764,6 +767,82 @@ void TestViewer::markingAndErrors()
     QCOMPARE(f.viewer->get_PageCount(), 0u);
     QCOMPARE(f.events.types().last(), int(SX::viewer_event_detach_doc));
     QCOMPARE(c->get_CurrentPage(), 0u);
+}
+
+void TestViewer::zoomShowsScaledTilesUntilTheDelay()
+{
+    Fixture f(file("delay.pdf", pages(2)));
+    f.settled();
+    QVERIFY(pdfcoreTestViewerComplete(f.win));
+    f.viewer->get_Settings()->set_HighResDelay(60000);
+    f.viewer->get_Settings()->Apply();
+    f.canvas()->set_Zoom(1.5);
+    // No new tile for a minute: the old ones, scaled, show the blue box where it now is.
+    const QImage shown = f.grab();
+    QVERIFY(!pdfcoreTestViewerComplete(f.win));
+    const QRect r = f.pageRect(0).translated(-f.canvas()->get_HorzOffset(), -f.canvas()->get_VertOffset());
+    const double s = 1.5 * 96 / 72;
+    const QPoint inBox = r.topLeft() + QPoint(int(70 * s), int(55 * s));   // page (70, 55)
+    QVERIFY(shown.rect().contains(inBox));
+    QVERIFY(near(shown.pixel(inBox), qRgb(0, 0, 255), 8));
+    // A delay of 0 renders the new tiles at once.
+    f.viewer->get_Settings()->set_HighResDelay(0);
+    f.viewer->get_Settings()->Apply();
+    f.canvas()->set_Zoom(1.25);
+    f.settled();
+    QVERIFY(pdfcoreTestViewerComplete(f.win));
+}
+
+void TestViewer::showRectAndToolPage()
+{
+    Fixture f(file("show.pdf", pages(6)));   // canvas height 819 in a 300 window
+    ICanvas* c = f.canvas();
+    // Minimal: a rectangle already visible does not scroll.
+    c->ShowRect(0, SX::sx_rect{10, 10, 20, 20}, 1, 0);
+    QCOMPARE(c->get_VertOffset(), 0);
+    // Below the window: scrolled just far enough, one gap below it.
+    c->ShowRect(3, SX::sx_rect{10, 60, 20, 15}, 1, 0);
+    const int bottom = f.pageRect(3).y() + int(std::lround(75 * 96 / 72.0));
+    QCOMPARE(c->get_VertOffset(), bottom + 3 - 300);
+    // Centred.
+    c->ShowRect(5, SX::sx_rect{0, 0, 200, 100}, 0, 0);
+    QCOMPARE(c->get_VertOffset(), std::min(f.pageRect(5).center().y() - 150 + 1, 819 - 300));
+
+    // A tool state's page change is reported by its tool state, once.
+    f.viewer->set_ToolMode(tool_mode_annot);
+    IToolState* t = f.viewer->get_ToolState();
+    QCOMPARE(t->get_Page(), -1);
+    f.events.seen.clear();
+    t->set_Page(2);
+    QCOMPARE(f.events.seen.size(), 1);
+    QCOMPARE(f.events.seen[0].activity, unsigned(SX::sx_tool_change_page));
+    QCOMPARE(t->get_Page(), 2);
+    t->set_Page(2);
+    QCOMPARE(f.events.seen.size(), 1);
+    QCOMPARE(thrownCode([&] { t->set_Page(6); }), int(SX::SxErrorOutOfRange));
+    // Invalidate repaints and reports it.
+    f.events.seen.clear();
+    f.viewer->Invalidate(true, true);
+    QCOMPARE(f.events.types(), QList<int>{SX::viewer_event_invalidate});
+}
+
+void TestViewer::otherThreadsAreRefused()
+{
+    Fixture f(file("threads.pdf", pages(1)));
+    int zoomCode = 0, settingsCode = 0;
+    unsigned drawOptions = 0;
+    ICanvas* canvas = f.canvas();
+    IViewerSettings* settings = f.viewer->get_Settings();
+    std::thread other([&] {
+        zoomCode = thrownCode([&] { canvas->set_Zoom(2); });
+        settingsCode = thrownCode([&] { settings->set_PageSpacing(1); });
+        drawOptions = settings->get_DrawOptions();
+    });
+    other.join();
+    QCOMPARE(zoomCode, int(SX::SxErrorInvalidUse));
+    QCOMPARE(settingsCode, int(SX::SxErrorInvalidUse));
+    QCOMPARE(drawOptions, 0x18000u);
+    QCOMPARE(f.canvas()->get_Zoom(), 1.0);
 }
 
 QTEST_MAIN(TestViewer)
