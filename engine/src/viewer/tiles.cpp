@@ -63,42 +63,8 @@ QImage renderTile(const TileJob& job, fz_cookie* cookie, uint64_t* gen)
         return QImage();
     const fz_matrix m = fz_concat(fz_concat(lists.ctm, fz_scale(static_cast<float>(job.scale), static_cast<float>(job.scale))),
                                   fz_translate(static_cast<float>(-job.key.tx * t), static_cast<float>(-job.key.ty * t)));
-    fz_pixmap* pix = nullptr;
-    fzCall([&](fz_context* c) {
-        fz_device* dev = nullptr;
-        fz_var(dev);
-        fz_try(c)
-        {
-            pix = fz_new_pixmap_with_bbox(c, fz_device_rgb(c), fz_make_irect(0, 0, w, h), nullptr, 1);
-            const unsigned a = job.pageColor[3];
-            const unsigned char px[4] = {static_cast<unsigned char>(job.pageColor[0] * a / 255),
-                                         static_cast<unsigned char>(job.pageColor[1] * a / 255),
-                                         static_cast<unsigned char>(job.pageColor[2] * a / 255),
-                                         static_cast<unsigned char>(a)};
-            unsigned char* s = pix->samples;
-            for (int i = 0; i < w * h; ++i, s += 4)
-                std::memcpy(s, px, 4);
-            const fz_rect clip = fz_infinite_rect;
-            dev = fz_new_draw_device(c, fz_identity, pix);
-            if (lists.content)
-                fz_run_display_list(c, lists.content, dev, m, clip, cookie);
-            if (lists.annots && !cookie->abort)
-                fz_run_display_list(c, lists.annots, dev, m, clip, cookie);
-            if (lists.widgets && !cookie->abort)
-                fz_run_display_list(c, lists.widgets, dev, m, clip, cookie);
-            fz_close_device(c, dev);
-        }
-        fz_always(c)
-        {
-            fz_drop_device(c, dev);
-        }
-        fz_catch(c)
-        {
-            fz_drop_pixmap(c, pix);
-            pix = nullptr;
-            fz_rethrow(c);
-        }
-    });
+    fz_pixmap* pix = drawPageLists(lists, job.pageColor, m, fz_make_irect(0, 0, w, h),
+                                   SX::copy_page_content | SX::copy_annots | SX::copy_form_fields, cookie);
     if (cookie->abort) {
         dropPixmap(pix);
         return QImage();
