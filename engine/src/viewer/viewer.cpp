@@ -367,20 +367,10 @@ struct Anchor {
     int vx = 0, vy = 0;      // shown at this view point
 };
 
-class ViewerImpl final : public SX::Viewer::StubIViewer<> {
+class ViewerImpl final : public RefObject<SX::Viewer::StubIViewer<>> {
 public:
     ViewerImpl();
     ~ViewerImpl() override;
-
-    unsigned long AddRef() override { return ++m_refs; }
-    unsigned long Release() override
-    {
-        const unsigned long left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    int get_ObjectKind() override { return SX::object_kind_none; }
 
     int get_ToolMode() override;
     void set_ToolMode(int mode) override;
@@ -451,7 +441,6 @@ public:
     void followLink(SX::ILinkItem* link);
     void docChanged();
 
-    std::atomic<unsigned long> m_refs{1};
     uint64_t m_id = g_nextId++;
     HWND m_hwnd = nullptr;
     bool m_alive = true;
