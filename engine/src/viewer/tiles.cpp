@@ -88,6 +88,20 @@ struct TilePool::Impl {
     bool stopping = false;
     std::vector<std::thread> threads;
 
+    // A program that leaves with viewers still open: the workers end with it.
+    ~Impl()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+            for (Running& r : running)
+                r.cookie->abort = 1;
+        }
+        wake.notify_all();
+        for (std::thread& t : threads)
+            t.join();
+    }
+
     void work()
     {
         for (;;) {
