@@ -100,6 +100,7 @@ private slots:
     void layoutAndMapping_data();
     void layoutAndMapping();
     void currentPageAndItems();
+    void nestedPageTreeKeepsOrder();
     void eventsOfZoomFitScrollAndResize();
     void relayoutAfterInsertRaisesRangeChange();
     void toolModeChangeIsSynchronous();
@@ -213,6 +214,24 @@ void TestViewer::layoutAndMapping()
     QCOMPARE(c->PageAtPoint(SX::sx_point{double(first.x()), first.y() - 1.0}), -1);
     if (first.x() > 0)
         QCOMPARE(c->PageAtPoint(SX::sx_point{first.x() - 1.0, double(first.y())}), -1);
+}
+
+void TestViewer::nestedPageTreeKeepsOrder()
+{
+    // Pages 100, 200 and 300 points wide, the first two under an intermediate node, the
+    // intermediate node's /Count wrong on purpose.
+    PdfBuild::Builder b;
+    const int catalog = b.add("<< /Type /Catalog /Pages 2 0 R >>");
+    b.add("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 3 >>");
+    b.add("<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 5 >>");
+    b.add("<< /Type /Page /Parent 3 0 R /MediaBox [0 0 100 100] >>");
+    b.add("<< /Type /Page /Parent 3 0 R /MediaBox [0 0 200 100] >>");
+    b.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] >>");
+    Fixture f(file("nested.pdf", b.build(catalog)), 600, 300);
+    QCOMPARE(f.viewer->get_PageCount(), 3u);
+    QCOMPARE(f.pageRect(0).width(), 133);
+    QCOMPARE(f.pageRect(1).width(), 267);
+    QCOMPARE(f.pageRect(2).width(), 400);
 }
 
 void TestViewer::currentPageAndItems()
