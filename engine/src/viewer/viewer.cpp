@@ -1390,8 +1390,9 @@ void ViewerImpl::GetWindowSize(unsigned* width, unsigned* height)
 void ViewerImpl::Invalidate(bool pages, bool annots)
 {
     op("IViewer::Invalidate", [&] {
-        if (pages || annots)
-            TilePool::instance().dropTiles(m_id);
+        // The tiles stay on screen, marked stale, until their replacements arrive.
+        if ((pages || annots) && m_core)
+            ++m_core->viewGen;
         if (m_hwnd)
             InvalidateRect(m_hwnd, nullptr, FALSE);
         raisePlain(SX::viewer_event_invalidate);
