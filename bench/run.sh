@@ -2,7 +2,10 @@
 # Engine benchmark: our engine and MuPDF's own tools on the same generated files in one run.
 # Prints one line per figure: "<name> <ratio>" (ours / mutool, per page; medians of three runs),
 # except open_first_page_2415, which is milliseconds from opening a 2415-page file to its first
-# page rendered at 96 dpi.
+# page rendered at 96 dpi, and the viewer figures (milliseconds, medians of three runs):
+# viewer_first_page_2415 (Open to the first paint showing page 1 with all its tiles, 1280 x 1024,
+# target <= 300) and viewer_scroll_max_stall_{100,200} (longest GUI-thread step while scrolling the
+# whole file, target <= 50).
 # Usage: bench/run.sh [BUILD_DIR]   (needs python3 and mutool from Debian mupdf-tools)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -37,8 +40,21 @@ first_page=$(for i in 1 2 3; do "$CHECK" render "$LONG" 1 96 - | awk '$1 == "ope
 ours_save=$(for i in 1 2 3; do "$CHECK" save "$LONG" "$WORK/ours.pdf" | field save-ms; done | median)
 mutool_save=$(for i in 1 2 3; do wall_ms mutool clean -g "$LONG" "$WORK/mutool.pdf"; done | median)
 
+VIEWBENCH="$BUILD/bin/pdfcore-viewbench"
+viewer_first=-
+viewer_stall_100=-
+viewer_stall_200=-
+if [ -x "$VIEWBENCH" ]; then
+    viewer_first=$(for i in 1 2 3; do "$VIEWBENCH" "$LONG" 2>/dev/null | field first-page-ms; done | median)
+    viewer_stall_100=$(for i in 1 2 3; do "$VIEWBENCH" "$LONG" 1 2>/dev/null | field scroll-max-ms; done | median)
+    viewer_stall_200=$(for i in 1 2 3; do "$VIEWBENCH" "$LONG" 2 2>/dev/null | field scroll-max-ms; done | median)
+fi
+
 echo "cores $(nproc)"
 echo "render_96dpi $(ratio "$ours_render" "$(ratio "$mutool_render" 100)")"
 echo "thumbnail_128 $(ratio "$ours_thumb" "$(ratio "$mutool_thumb" 100)")"
 echo "open_first_page_2415 $first_page"
 echo "save_full $(ratio "$ours_save" "$mutool_save")"
+echo "viewer_first_page_2415 $viewer_first"
+echo "viewer_scroll_max_stall_100 $viewer_stall_100"
+echo "viewer_scroll_max_stall_200 $viewer_stall_200"

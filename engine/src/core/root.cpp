@@ -12,6 +12,7 @@
 #include "../doc/document.h"
 #include "../fonts/appsettings.h"
 #include "../render/bitmap.h"
+#include "../viewer/viewer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,6 +64,13 @@ public:
         return guarded("IFactory::CreateRegion", []() -> SX::Graphics::IRegion* { return new Region; });
     }
     SX::IMatrixUtility* get_MatrixUtility() override { return &m_matrix; }
+    SX::Viewer::IWinViewer* CreateWinViewer(double left, double top, double width, double height,
+                                            wynwin::HWND parent, unsigned flags) override
+    {
+        return guarded("IFactory::CreateWinViewer", [&]() -> SX::Viewer::IWinViewer* {
+            return createWinViewer(left, top, width, height, parent, flags);
+        });
+    }
 
 private:
     MatrixUtility m_matrix;

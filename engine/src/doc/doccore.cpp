@@ -50,9 +50,14 @@ void DocCore::checkOpen()
         fail(SX::SxErrorInvalidUse, "the document is closed");
 }
 
+void (*DocCore::changeHook)(DocCore*) = nullptr;
+
 void DocCore::changed(int type, int page)
 {
     modified = true;
+    ++viewGen;
+    if (changeHook)
+        changeHook(this);
     if (type)
         raise(type, page);
     raise(SX::doc_event_mod_doc, -1);
@@ -84,6 +89,7 @@ void DocCore::deliverNow(int type)
 void DocCore::pageChanged(int objNum)
 {
     ++structGen;
+    ++viewGen;
     auto it = records.find(objNum);
     if (it != records.end()) {
         ++it->second.gen;

@@ -16,6 +16,7 @@ extern "C" {
 
 #include <sx/sx.h>
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -98,6 +99,10 @@ public:
     SX::IDocEvents* sink = nullptr;
     bool modified = false;
     uint64_t structGen = 1;                 // bumped by every change of pages or boxes
+    // Bumped by every change; viewers read it without the mutex to tell stale tiles.
+    std::atomic<uint64_t> viewGen{1};
+    // Called under the mutex after every change (viewers post themselves a repaint).
+    static void (*changeHook)(DocCore* core);
     unsigned long docRefs = 1;              // references of the IDocument
     DocumentImpl* owner = nullptr;
     SecurityState security;

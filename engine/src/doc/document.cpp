@@ -974,17 +974,61 @@ void ViewableDocumentImpl::detach()
         m_core->viewable = nullptr;
 }
 
+namespace {
+
+// The page objects in order, by one walk of a regular page tree; false for an irregular tree
+// (too deep, loops, more or fewer leaves than the document counts), which the caller then looks
+// up page by page. The vectors belong to the caller: MuPDF errors leave this function by longjmp.
+bool pageOrder(fz_context* c, pdf_obj* root, int count, std::vector<pdf_obj*>& out,
+               std::vector<std::pair<pdf_obj*, int>>& stack)
+{
+    if (!pdf_is_dict(c, root))
+        return false;
+    stack.push_back({root, 0});
+    // Bounded work even for a tree whose kids loop back.
+    long budget = 2L * count + 64;
+    while (!stack.empty()) {
+        if (--budget < 0 || stack.size() > 64)
+            return false;
+        pdf_obj* kids = pdf_dict_get(c, stack.back().first, PDF_NAME(Kids));
+        const int i = stack.back().second++;
+        if (i >= pdf_array_len(c, kids)) {
+            stack.pop_back();
+            continue;
+        }
+        pdf_obj* kid = pdf_array_get(c, kids, i);
+        if (!pdf_is_dict(c, kid))
+            return false;
+        if (pdf_is_array(c, pdf_dict_get(c, kid, PDF_NAME(Kids))))
+            stack.push_back({kid, 0});
+        else if (static_cast<int>(out.size()) < count)
+            out.push_back(kid);
+        else
+            return false;
+    }
+    return static_cast<int>(out.size()) == count;
+}
+
+} // namespace
+
 void ViewableDocumentImpl::refresh()
 {
     if (m_gen == m_core->structGen)
         return;
     std::vector<SX::sx_size> sizes;
+    std::vector<pdf_obj*> order;
+    std::vector<std::pair<pdf_obj*, int>> stack;
     if (m_core->pdf) {
         fzCall([&](fz_context* c) {
             const int n = pdf_count_pages(c, m_core->pdf);
             sizes.reserve(static_cast<size_t>(std::max(0, n)));
+            order.reserve(static_cast<size_t>(std::max(0, n)));
+            stack.reserve(65);
+            // One walk of the tree: looking each page up from the root is slow for long files.
+            if (!pageOrder(c, pdf_dict_getp(c, pdf_trailer(c, m_core->pdf), "Root/Pages"), n, order, stack))
+                order.clear();
             for (int i = 0; i < n; ++i) {
-                pdf_obj* page = pdf_lookup_page_obj(c, m_core->pdf, i);
+                pdf_obj* page = order.empty() ? pdf_lookup_page_obj(c, m_core->pdf, i) : order[static_cast<size_t>(i)];
                 fz_rect b;
                 fz_matrix m;
                 pageGeometry(c, page, &b, &m);

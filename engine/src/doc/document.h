@@ -99,6 +99,7 @@ public:
     unsigned get_PageCount() override;
     void GetPageSize(unsigned page, SX::sx_size* size) override;
     SX::PDF::IDocument* get_Document() override;
+    const std::shared_ptr<DocCore>& core() const { return m_core; }
 
 private:
     void detach() override;

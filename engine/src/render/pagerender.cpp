@@ -160,6 +160,56 @@ void colorToRgba(const SX::sx_color* color, unsigned char rgba[4])
     }
 }
 
+fz_pixmap* drawPageLists(const PageLists& lists, const unsigned char rgba[4], const fz_matrix& m, const fz_irect& area,
+                         unsigned layers, fz_cookie* cookie)
+{
+    fz_pixmap* pix = nullptr;
+    fzCall([&](fz_context* c) {
+        fz_device* dev = nullptr;
+        fz_var(dev);
+        fz_try(c)
+        {
+            pix = fz_new_pixmap_with_bbox(c, fz_device_rgb(c), area, nullptr, 1);
+            if (rgba[0] == 255 && rgba[1] == 255 && rgba[2] == 255 && rgba[3] == 255) {
+                fz_clear_pixmap_with_value(c, pix, 255);
+            } else {
+                // Premultiplied while MuPDF draws.
+                const unsigned a = rgba[3];
+                const unsigned char px[4] = {static_cast<unsigned char>(rgba[0] * a / 255),
+                                             static_cast<unsigned char>(rgba[1] * a / 255),
+                                             static_cast<unsigned char>(rgba[2] * a / 255),
+                                             static_cast<unsigned char>(a)};
+                unsigned char* s = pix->samples;
+                const size_t count = static_cast<size_t>(pix->w) * pix->h;
+                for (size_t i = 0; i < count; ++i, s += 4)
+                    std::memcpy(s, px, 4);
+            }
+            dev = fz_new_draw_device(c, fz_identity, pix);
+            const struct {
+                unsigned flag;
+                fz_display_list* list;
+            } layerLists[] = {{SX::copy_page_content, lists.content},
+                              {SX::copy_annots, lists.annots},
+                              {SX::copy_form_fields, lists.widgets}};
+            for (const auto& l : layerLists)
+                if ((layers & l.flag) && l.list && !(cookie && cookie->abort))
+                    fz_run_display_list(c, l.list, dev, m, fz_infinite_rect, cookie);
+            fz_close_device(c, dev);
+        }
+        fz_always(c)
+        {
+            fz_drop_device(c, dev);
+        }
+        fz_catch(c)
+        {
+            fz_drop_pixmap(c, pix);
+            pix = nullptr;
+            fz_rethrow(c);
+        }
+    });
+    return pix;
+}
+
 SX::Graphics::IBitmapData* renderPageLists(const PageLists& lists, const SX::sx_color& background,
                                            const SX::sx_matrix& matrix, unsigned drawFlags)
 {
@@ -180,47 +230,7 @@ SX::Graphics::IBitmapData* renderPageLists(const PageLists& lists, const SX::sx_
         fail(SX::SxErrorOutOfMemory, "bitmap too large");
     unsigned char bg[4];
     colorToRgba(&background, bg);
-    fz_pixmap* pix = nullptr;
-    fzCall([&](fz_context* c) {
-        fz_device* dev = nullptr;
-        fz_var(dev);
-        fz_try(c)
-        {
-            pix = fz_new_pixmap_with_bbox(c, fz_device_rgb(c), area, nullptr, 1);
-            if (bg[0] == bg[1] && bg[1] == bg[2] && bg[3] == 255 && bg[0] == 255) {
-                fz_clear_pixmap_with_value(c, pix, 255);
-            } else {
-                // Premultiplied while MuPDF draws.
-                const unsigned a = bg[3];
-                const unsigned char px[4] = {static_cast<unsigned char>(bg[0] * a / 255),
-                                             static_cast<unsigned char>(bg[1] * a / 255),
-                                             static_cast<unsigned char>(bg[2] * a / 255),
-                                             static_cast<unsigned char>(a)};
-                unsigned char* s = pix->samples;
-                const size_t count = static_cast<size_t>(pix->w) * pix->h;
-                for (size_t i = 0; i < count; ++i, s += 4)
-                    std::memcpy(s, px, 4);
-            }
-            dev = fz_new_draw_device(c, fz_identity, pix);
-            if ((layers & SX::copy_page_content) && lists.content)
-                fz_run_display_list(c, lists.content, dev, m, fz_infinite_rect, nullptr);
-            if ((layers & SX::copy_annots) && lists.annots)
-                fz_run_display_list(c, lists.annots, dev, m, fz_infinite_rect, nullptr);
-            if ((layers & SX::copy_form_fields) && lists.widgets)
-                fz_run_display_list(c, lists.widgets, dev, m, fz_infinite_rect, nullptr);
-            fz_close_device(c, dev);
-        }
-        fz_always(c)
-        {
-            fz_drop_device(c, dev);
-        }
-        fz_catch(c)
-        {
-            fz_drop_pixmap(c, pix);
-            pix = nullptr;
-            fz_rethrow(c);
-        }
-    });
+    fz_pixmap* pix = drawPageLists(lists, bg, m, area, layers, nullptr);
     if (bg[3] != 255)
         unpremultiply(pix->samples, static_cast<size_t>(pix->w) * pix->h);
     const double scale = std::sqrt(std::fabs(static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c));

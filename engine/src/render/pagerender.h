@@ -27,6 +27,12 @@ void acquirePageLists(DocCore& core, pdf_obj* pageObj, int num, PageLists* out);
 SX::Graphics::IBitmapData* renderPageLists(const PageLists& lists, const SX::sx_color& background,
                                            const SX::sx_matrix& matrix, unsigned drawFlags);
 
+// Draws the chosen layers (copy_flag bits) with matrix into a new RGB pixmap with alpha covering
+// area, cleared to rgba (straight alpha). The pixmap stays premultiplied. A cookie (or null) can
+// abort the drawing. No lock needed.
+fz_pixmap* drawPageLists(const PageLists& lists, const unsigned char rgba[4], const fz_matrix& m, const fz_irect& area,
+                         unsigned layers, fz_cookie* cookie);
+
 // Red, green, blue, alpha bytes of an engine colour; null or "no colour" gives transparent.
 void colorToRgba(const SX::sx_color* color, unsigned char rgba[4]);
 
