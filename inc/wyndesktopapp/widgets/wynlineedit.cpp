@@ -7,8 +7,8 @@
 #include "widgets/wynbutton.h"
 #include "widgets/wynlabel.h"
 #include "widgets/wynwidget.h"
-#include "wynlogger.h"
 
+#include <QDebug>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QList>
@@ -88,7 +88,9 @@ void WynLineEdit::Private::layoutChildren()
         return;
     }
     messageLabel->setFixedWidth(owner->width());
-    messageLabel->move(owner->geometry().bottomLeft() + QPoint(0, messageOffset));
+    // Just below the field: QRect::bottomLeft() would be the field's own last row.
+    const QRect field = owner->geometry();
+    messageLabel->move(field.left(), field.top() + field.height() + messageOffset);
     messageLabel->show();
 }
 
@@ -351,7 +353,7 @@ void WynLineEdit::setValidatorRegexp(const QString& pattern)
         d->validatorConnection =
             connect(this, &QLineEdit::textChanged, this, [this](const QString& t) { d->checkValidity(t); });
     } else {
-        qCWarning(lcUi).noquote() << "Invalid regexp:" << expression.errorString();
+        qWarning().noquote() << "Invalid regexp:" << expression.errorString();
     }
     d->valid = false;
     showMessage(QString());
