@@ -67,6 +67,8 @@ list(APPEND WYN_LOOK_SOURCES
     widgets/wynlineedit.h
     widgets/wynmessagebox.cpp
     widgets/wynmessagebox.h
+    widgets/wynsplash.cpp
+    widgets/wynsplash.h
     widgets/wyntitlebar.cpp
     widgets/wyntitlebar.h
     widgets/wynwidget.cpp
