@@ -76,6 +76,8 @@ void TestWynDialog::result_data()
     QTest::newRow("close button") << "closeButton" << true << 0;
     QTest::newRow("hide") << "hide" << true << 0;
     QTest::newRow("done with a number") << "done3" << false << 3;
+    QTest::newRow("enter in a text field gives the default") << "fieldEnter" << true << 2;
+    QTest::newRow("escape in an empty text field cancels") << "fieldEscape" << true << 0;
 }
 
 void TestWynDialog::result()
@@ -87,6 +89,8 @@ void TestWynDialog::result()
     WynDialog dialog;
     WynButton* cancel = addButton(&dialog, 1, false);
     WynButton* save = addButton(&dialog, 2, withDefault);
+    auto* field = new WynLineEdit(dialog.contentWidget());
+    field->addClearButton(true);
     dialog.resize(400, 200);
     const int result = execWith(&dialog, [&] {
         if (action == "enter")
@@ -105,6 +109,10 @@ void TestWynDialog::result()
             dialog.hide();
         else if (action == "done3")
             dialog.done(3);
+        else if (action == "fieldEnter")
+            QTest::keyClick(field, Qt::Key_Return);
+        else if (action == "fieldEscape")
+            QTest::keyClick(field, Qt::Key_Escape);
     });
     QCOMPARE(result, expected);
     QVERIFY(!dialog.isVisible());
