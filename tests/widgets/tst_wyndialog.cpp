@@ -53,6 +53,7 @@ private slots:
     void result_data();
     void result();
     void enterWithoutDefaultGoesOn();
+    void escapeClearingAFieldKeepsTheDialog();
     void nestedExecReturnsZero();
     void deleteOnCloseDeletesAfterReturn();
     void firstDefaultStays();
@@ -128,6 +129,22 @@ void TestWynDialog::enterWithoutDefaultGoesOn()
         dialog.done(1);
     });
     QCOMPARE(result, 1);
+}
+
+void TestWynDialog::escapeClearingAFieldKeepsTheDialog()
+{
+    WynDialog dialog;
+    auto* field = new WynLineEdit(dialog.contentWidget());
+    field->addClearButton(true);
+    field->setText("abc");
+    const int result = execWith(&dialog, [&] {
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(field->text().isEmpty());
+        QVERIFY(dialog.isVisible());
+        QTest::keyClick(field, Qt::Key_Escape);
+    });
+    QCOMPARE(result, 0);
+    QVERIFY(!dialog.isVisible());
 }
 
 void TestWynDialog::nestedExecReturnsZero()
