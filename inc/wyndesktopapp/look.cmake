@@ -57,8 +57,18 @@ list(APPEND WYN_LOOK_SOURCES
     widgets/windowcompanion.h
     widgets/wynbutton.cpp
     widgets/wynbutton.h
+    widgets/wyndelimiter.cpp
+    widgets/wyndelimiter.h
+    widgets/wyndialog.cpp
+    widgets/wyndialog.h
     widgets/wynlabel.cpp
     widgets/wynlabel.h
+    widgets/wynlineedit.cpp
+    widgets/wynlineedit.h
+    widgets/wynmessagebox.cpp
+    widgets/wynmessagebox.h
+    widgets/wynsplash.cpp
+    widgets/wynsplash.h
     widgets/wyntitlebar.cpp
     widgets/wyntitlebar.h
     widgets/wynwidget.cpp

@@ -1,0 +1,186 @@
+#include "widgets/wynsplash.h"
+
+#include "widgets/wynwindow.h"
+#include "wynlogger.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+WynSplashHost* WynSplashHost::instance()
+{
+    static WynSplashHost* host = [] {
+        qRegisterMetaType<WynWindow*>("WynWindow*");
+        auto* h = new WynSplashHost;
+        h->needsMainWindow = [] { return true; };
+        h->mainWindow = [] { return static_cast<WynWindow*>(nullptr); };
+        return h;
+    }();
+    return host;
+}
+
+class WynSplash::Private {
+public:
+    void animate();
+    void onMinDurationReached();
+    void finishOn(WynWindow* window);
+
+    QPointer<WynSplash> owner;
+    QString loadingText;
+    QColor loadingColor;
+    QRect loadingRect;
+    QString versionText;
+    QColor versionColor;
+    QRect versionRect;
+    QTimer animationTimer;
+    QElapsedTimer elapsedTimer;
+    int animationInterval = 0;
+    int minDuration = 0;
+    int minDots = 0;
+    int maxDots = 0;
+    int dots = 0;
+    bool minDurationDone = false;
+};
+
+void WynSplash::Private::animate()
+{
+    loadingText = QCoreApplication::translate("Application", "Loading%1").arg(QString(qMax(0, dots), QLatin1Char('.')));
+    if (++dots > maxDots)
+        dots = minDots;
+    qCDebug(lcSplash) << "Animate dots:" << loadingText;
+    owner->repaint();
+    if (elapsedTimer.elapsed() >= minDuration && !minDurationDone) {
+        minDurationDone = true;
+        emit owner->minDurationReached();
+    }
+    animationTimer.start(animationInterval);
+}
+
+void WynSplash::Private::onMinDurationReached()
+{
+    WynSplashHost* host = WynSplashHost::instance();
+    if (host->needsMainWindow && !host->needsMainWindow()) {
+        qCInfo(lcSplash) << "Splash min wait time is reached and app is ready. No need to show mainwindow, simply close splash";
+        animationTimer.stop();
+        owner->close();
+        return;
+    }
+    qCInfo(lcSplash) << "Splash min wait time is reached and app is ready. Show existing mainWindow or create it";
+    if (WynWindow* window = host->mainWindow ? host->mainWindow() : nullptr) {
+        qCInfo(lcSplash) << "Main window already exists. Finish splash using" << window;
+        finishOn(window);
+        return;
+    }
+    qCInfo(lcSplash) << "Main window still not exists, connect to wynUi->mainWindowCreated()";
+    QObject::connect(host, &WynSplashHost::mainWindowCreated, owner, [this](WynWindow* window) {
+        qCInfo(lcSplash) << "Main window was created. Finish splash using" << window;
+        finishOn(window);
+    }, Qt::QueuedConnection);
+}
+
+void WynSplash::Private::finishOn(WynWindow* window)
+{
+    animationTimer.stop();
+    if (!window) {
+        owner->close();
+        return;
+    }
+    window->showAndActivate(WynWindow::NoChange, false);
+    owner->finish(window);
+}
+
+WynSplash::WynSplash(const QRect& geometry, const QPixmap& pixmap, const QString& version, int minDuration,
+                     int animationInterval, int minDots, int maxDots, const QPoint& loadingOffset,
+                     const QPoint& versionOffset, const QColor& loadingColor, const QColor& versionColor)
+    : QSplashScreen(pixmap)
+    , d(new Private)
+{
+    d->owner = this;
+    QRect area = geometry;
+    qreal ratio = 0;
+    const QPoint centre = area.center();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().contains(centre)) {
+            ratio = screen->devicePixelRatio();
+            break;
+        }
+    }
+    if (ratio <= 0) {
+        QScreen* primary = QGuiApplication::primaryScreen();
+        area = primary ? primary->availableGeometry() : QRect();
+        ratio = primary ? primary->devicePixelRatio() : 1;
+    }
+    const QRect image = QRectF(0, 0, pixmap.width() / ratio, pixmap.height() / ratio).toAlignedRect();
+
+    d->loadingColor = loadingColor.isValid() ? loadingColor : QColor(Qt::white);
+    d->versionColor = versionColor.isValid() ? versionColor : QColor(Qt::white);
+    const QPoint loading = loadingOffset.isNull() ? QPoint(105, 46) : loadingOffset;
+    d->loadingRect = image.adjusted(loading.x(), 0, 0, -loading.y());
+    d->versionText = QStringLiteral("v%1").arg(version);
+    const QPoint versionAt = versionOffset.isNull() ? QPoint(20, 20) : versionOffset;
+    d->versionRect = image.adjusted(0, 0, -versionAt.x(), -versionAt.y());
+
+    d->animationInterval = animationInterval;
+    d->minDuration = minDuration;
+    d->minDots = minDots;
+    d->maxDots = maxDots;
+    d->dots = minDots;
+    d->elapsedTimer.start();
+    d->animationTimer.setSingleShot(true);
+    d->animationTimer.start(0);
+
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (area.isValid()) {
+        QRect own = this->geometry();
+        own.moveCenter(area.center());
+        move(own.topLeft());
+    }
+    connect(&d->animationTimer, &QTimer::timeout, this, [this] { d->animate(); });
+    connect(this, &WynSplash::minDurationReached, this, [this] { d->onMinDurationReached(); },
+            Qt::QueuedConnection);
+    qCDebug(lcSplash) << "Instance created" << this;
+}
+
+WynSplash::~WynSplash()
+{
+    d.reset();
+    qCDebug(lcSplash) << "Instance destroyed" << this;
+}
+
+QString WynSplash::loadingText() const
+{
+    return d->loadingText;
+}
+
+QString WynSplash::versionText() const
+{
+    return d->versionText;
+}
+
+QRect WynSplash::loadingRect() const
+{
+    return d->loadingRect;
+}
+
+QRect WynSplash::versionRect() const
+{
+    return d->versionRect;
+}
+
+bool WynSplash::isMinDurationDone() const
+{
+    return d->minDurationDone;
+}
+
+void WynSplash::drawContents(QPainter* painter)
+{
+    QSplashScreen::drawContents(painter);
+    painter->setPen(d->loadingColor);
+    painter->drawText(d->loadingRect, Qt::AlignLeft | Qt::AlignBottom, d->loadingText);
+    painter->setPen(d->versionColor);
+    painter->drawText(d->versionRect, Qt::AlignRight | Qt::AlignBottom, d->versionText);
+}

@@ -1,0 +1,146 @@
+// Splash: the dots animation, the minimum time reported once and never early, and the three ends:
+// no main window needed, a main window that exists, one announced later. Short times throughout.
+
+#include "widgets/wynsplash.h"
+#include "widgets/wynwindow.h"
+
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// Records the loading text at every paint, compressing repeats.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(WynSplash* splash) : m_splash(splash) { splash->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_splash->loadingText().isEmpty()
+            && (texts.isEmpty() || texts.last() != m_splash->loadingText()))
+            texts << m_splash->loadingText();
+        return false;
+    }
+    QStringList texts;
+
+private:
+    WynSplash* m_splash;
+};
+
+WynSplash* makeSplash(int minDuration, int interval, int minDots = 1, int maxDots = 3)
+{
+    QPixmap pixmap(400, 300);
+    pixmap.fill(Qt::darkBlue);
+    return new WynSplash(QRect(), pixmap, "1.2.3", minDuration, interval, minDots, maxDots);
+}
+
+} // namespace
+
+class TestWynSplash : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        WynSplashHost* host = WynSplashHost::instance();
+        host->needsMainWindow = [] { return true; };
+        host->mainWindow = [] { return static_cast<WynWindow*>(nullptr); };
+    }
+
+    void dotsCycle_data()
+    {
+        QTest::addColumn<int>("minDots");
+        QTest::addColumn<int>("maxDots");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("one to three") << 1 << 3 << QStringList{"Loading.", "Loading..", "Loading...", "Loading."};
+        QTest::newRow("fixed count") << 2 << 2 << QStringList{"Loading.."};
+    }
+    void dotsCycle()
+    {
+        QFETCH(int, minDots);
+        QFETCH(int, maxDots);
+        QFETCH(QStringList, expected);
+        QPointer<WynSplash> splash = makeSplash(100000, 5, minDots, maxDots);
+        PaintWatch watch(splash);
+        splash->show();
+        QTRY_VERIFY(watch.texts.size() >= expected.size());
+        QCOMPARE(watch.texts.mid(0, expected.size()), expected);
+        QCOMPARE(splash->versionText(), QString("v1.2.3"));
+        delete splash;
+    }
+
+    void minimumTimeOnceAndNotEarly()
+    {
+        WynWindow mainWindow;
+        WynSplashHost::instance()->mainWindow = [] { return static_cast<WynWindow*>(nullptr); };
+        QElapsedTimer clock;
+        clock.start();
+        QPointer<WynSplash> splash = makeSplash(150, 10);
+        qint64 reachedAt = -1;
+        bool shownEarly = false;
+        QSignalSpy reached(splash.data(), &WynSplash::minDurationReached);
+        connect(splash.data(), &WynSplash::minDurationReached, [&] {
+            reachedAt = clock.elapsed();
+            shownEarly = mainWindow.isVisible();
+        });
+        splash->show();
+        // A main window made before the minimum time does not end the splash early.
+        WynSplashHost::instance()->mainWindow = [&mainWindow] { return &mainWindow; };
+        QTRY_COMPARE(reached.count(), 1);
+        QVERIFY(reachedAt >= 150);
+        QVERIFY(!shownEarly);
+        QTRY_VERIFY(mainWindow.isVisible());
+        QTRY_VERIFY(splash.isNull());
+        QCOMPARE(reached.count(), 1);
+    }
+
+    void noMainWindowNeededCloses()
+    {
+        WynWindow mainWindow;
+        WynSplashHost::instance()->needsMainWindow = [] { return false; };
+        WynSplashHost::instance()->mainWindow = [&mainWindow] { return &mainWindow; };
+        QPointer<WynSplash> splash = makeSplash(20, 5);
+        splash->show();
+        QTRY_VERIFY(splash.isNull());
+        QVERIFY(!mainWindow.isVisible());
+    }
+
+    void waitsForAnnouncedMainWindow()
+    {
+        QPointer<WynSplash> splash = makeSplash(20, 5);
+        splash->show();
+        QTRY_VERIFY(splash->isMinDurationDone());
+        QTest::qWait(30);
+        QVERIFY(splash);
+        const QString before = splash->loadingText();
+        QTRY_VERIFY(splash->loadingText() != before); // still animating while waiting
+        WynWindow mainWindow;
+        emit WynSplashHost::instance()->mainWindowCreated(&mainWindow);
+        QTRY_VERIFY(mainWindow.isVisible());
+        QTRY_VERIFY(splash.isNull());
+    }
+
+    void announcedNullWindowCloses()
+    {
+        QPointer<WynSplash> splash = makeSplash(10, 5);
+        splash->show();
+        QTRY_VERIFY(splash->isMinDurationDone());
+        QTest::qWait(10);
+        emit WynSplashHost::instance()->mainWindowCreated(nullptr);
+        QTRY_VERIFY(splash.isNull());
+    }
+
+    void defaultOffsets()
+    {
+        std::unique_ptr<WynSplash> splash(makeSplash(100000, 1000));
+        const QRect image(0, 0, 400, 300);
+        QCOMPARE(splash->loadingRect().left(), 105);
+        QCOMPARE(image.bottom() - splash->loadingRect().bottom(), 46);
+        QCOMPARE(image.right() - splash->versionRect().right(), 20);
+        QCOMPARE(image.bottom() - splash->versionRect().bottom(), 20);
+    }
+};
+
+QTEST_MAIN(TestWynSplash)
+#include "tst_wynsplash.moc"
