@@ -4,6 +4,7 @@
 
 #include "richcontent.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pdfcore {
@@ -46,7 +47,13 @@ struct Parser {
     SX::sx_point lineEnd;
     SX::sx_matrix lineInverse;
     unsigned hiddenDepth; // open sections hidden by optional content
+    pdf_obj* resources;
+    int depth;
+    std::vector<int>* openForms; // the forms being parsed, outermost first: a cycle stops
 };
+
+void parseContentAt(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_obj* resources,
+                    const fz_matrix& pdfToPage, ObjectCollection* target, int depth);
 
 Parser* P(pdf_processor* p)
 {
@@ -231,6 +238,18 @@ void op_Do_form(fz_context* ctx, pdf_processor* proc, const char*, pdf_obj* form
     comp->matrix = placement(p, g.ctm);
     comp->box = {bbox.x0, bbox.y0, bbox.x1 - bbox.x0, bbox.y1 - bbox.y0};
     add(p, comp);
+    // The form's own content: object space of the composite is the space its CTM defines, so
+    // the form's operators map into it by the form matrix. Nested too deep (or a cycle) stays empty.
+    pdf_obj* res = pdf_dict_get(ctx, form, PDF_NAME(Resources));
+    if (!res)
+        res = p->resources;
+    std::vector<int>& open = *p->openForms;
+    const int id = pdf_is_indirect(ctx, form) ? pdf_to_num(ctx, form) : pdf_obj_parent_num(ctx, form);
+    if (p->depth < 12 && (id == 0 || std::find(open.begin(), open.end(), id) == open.end())) {
+        open.push_back(id);
+        parseContentAt(ctx, p->doc, form, res, fm, comp->children(), p->depth + 1);
+        open.pop_back();
+    }
 }
 
 // Marked content
@@ -457,14 +476,39 @@ void op_dquote(fz_context* ctx, pdf_processor* proc, float aw, float ac, char* s
 
 } // namespace
 
-void parseContent(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_obj* resources,
-                  const fz_matrix& pdfToPage, ObjectCollection* target)
+namespace {
+
+// Parser state per nesting depth, kept outside MuPDF's try blocks, whose errors unwind by
+// longjmp and would skip destructors.
+struct Scratch {
+    std::vector<GState> stack;
+    std::vector<ObjectCollection*> targets;
+    std::vector<GroupObject*> groups;
+    std::vector<pdf_font_desc*> fonts;
+};
+
+std::vector<int>& openForms()
 {
-    // Built outside MuPDF's try block so that their destructors run normally.
-    static thread_local std::vector<GState> stack;
-    static thread_local std::vector<ObjectCollection*> targets;
-    static thread_local std::vector<GroupObject*> groups;
-    static thread_local std::vector<pdf_font_desc*> fonts;
+    static thread_local std::vector<int> forms;
+    return forms;
+}
+
+Scratch& scratch(int depth)
+{
+    static thread_local std::vector<std::unique_ptr<Scratch>> levels;
+    while (levels.size() <= size_t(depth))
+        levels.push_back(std::make_unique<Scratch>());
+    return *levels[depth];
+}
+
+void parseContentAt(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_obj* resources,
+                    const fz_matrix& pdfToPage, ObjectCollection* target, int depth)
+{
+    Scratch& sc = scratch(depth);
+    std::vector<GState>& stack = sc.stack;
+    std::vector<ObjectCollection*>& targets = sc.targets;
+    std::vector<GroupObject*>& groups = sc.groups;
+    std::vector<pdf_font_desc*>& fonts = sc.fonts;
     stack.assign(1, GState());
     targets.assign(1, target);
     groups.clear();
@@ -472,6 +516,9 @@ void parseContent(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_obj
 
     Parser* p = static_cast<Parser*>(pdf_new_processor(ctx, sizeof(Parser)));
     p->doc = doc;
+    p->resources = resources;
+    p->depth = depth;
+    p->openForms = &openForms();
     p->pdfToPage = pdfToPage;
     p->stack = &stack;
     p->targets = &targets;
@@ -556,6 +603,15 @@ void parseContent(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_obj
     {
         fz_rethrow(ctx);
     }
+}
+
+} // namespace
+
+void parseContent(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_obj* resources,
+                  const fz_matrix& pdfToPage, ObjectCollection* target)
+{
+    openForms().clear();
+    parseContentAt(ctx, doc, contents, resources, pdfToPage, target, 0);
 }
 
 } // namespace pdfcore

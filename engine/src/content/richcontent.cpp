@@ -266,6 +266,26 @@ SX::IRefObject* ObjectFinder::FindNext()
     return nullptr;
 }
 
+CompositeObject::CompositeObject() : m_content(new RichContentImpl({1, 0, 0, 1, 0, 0}, 0, this))
+{
+    type = SX::rich_type_composite;
+}
+
+CompositeObject::~CompositeObject()
+{
+    m_content->Release();
+}
+
+SX::Content::IRichContent* CompositeObject::get_Content()
+{
+    return m_content;
+}
+
+ObjectCollection* CompositeObject::children()
+{
+    return &m_content->objects();
+}
+
 // Content
 
 RichContentImpl::~RichContentImpl()
@@ -285,7 +305,7 @@ SX::Content::IObjectFinder* RichContentImpl::CreateObjectFinder()
 void RichContentImpl::get_Matrix(SX::sx_matrix* m)
 {
     if (m)
-        *m = m_matrix;
+        *m = m_objects.ownerNode() ? m_objects.ownerTransform() : m_matrix;
 }
 
 void RichContentImpl::GetBBox(const SX::sx_matrix& m, SX::sx_rect* box)
@@ -296,7 +316,7 @@ void RichContentImpl::GetBBox(const SX::sx_matrix& m, SX::sx_rect* box)
         SX::sx_rect r{0, 0, 0, 0};
         for (ObjectNode* node : m_objects.nodes())
             if (!isEmpty(node->box))
-                r = unite(r, pdfcore::transform(multiply(node->transform(), m), node->box));
+                r = unite(r, pdfcore::transform(multiply(node->matrix, m), node->box));
         *box = r;
     });
 }

@@ -167,13 +167,19 @@ public:
 
 class CompositeObject final : public RichObj<SX::Content::StubIRichComposite<>> {
 public:
-    CompositeObject() { type = SX::rich_type_composite; }
+    CompositeObject();
     void get_ContentTransform(SX::sx_matrix* m) override
     {
         if (m)
             *m = formMatrix;
     }
+    SX::Content::IRichContent* get_Content() override;
+    ObjectCollection* children() override;
     SX::sx_matrix formMatrix{1, 0, 0, 1, 0, 0};
+
+private:
+    ~CompositeObject() override;
+    RichContentImpl* m_content;
 };
 
 class ObjectFinder final : public RefObject<SX::Content::StubIObjectFinder<>> {
@@ -194,9 +200,13 @@ private:
 
 class RichContentImpl final : public RefObject<SX::Content::StubIRichContent<>> {
 public:
-    RichContentImpl(const SX::sx_matrix& pageToPdf, unsigned upi) : m_matrix(pageToPdf), m_upi(upi) {}
+    RichContentImpl(const SX::sx_matrix& pageToPdf, unsigned upi, ObjectNode* owner = nullptr)
+        : m_objects(owner), m_matrix(pageToPdf), m_upi(upi)
+    {
+    }
     SX::Content::IObjectFinder* CreateObjectFinder() override;
     SX::Content::IRichObjectCollection* get_Objects() override { return &m_objects; }
+    // For a composite's content: its own space to page space.
     void get_Matrix(SX::sx_matrix* m) override;
     void GetBBox(const SX::sx_matrix& m, SX::sx_rect* box) override;
     bool get_Modified() override { return false; }

@@ -46,6 +46,8 @@ private slots:
     void finder();
     void hiddenNeverFound();
     void identity();
+    void composites();
+    void selfDrawingForm();
 
 private:
     SX::Content::IRichContent* content(Ref<SX::PDF::IDocument>& doc, Ref<SX::PDF::IPage>& page);
@@ -224,6 +226,88 @@ void TestContent::identity()
              int(SX::rich_type_vector));
     QVERIFY(!Ref<SX::IRefObject>(finder->FindNext()));
     QCOMPARE(objects->get_Count(), 5u);
+}
+
+void TestContent::composites()
+{
+    // One form XObject (a 10 x 10 blue square) drawn twice: at (10, 10) and doubled at (100, 50).
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int form = b.addStream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 1 rg 0 0 10 10 re f");
+    const int content = b.addStream(QByteArray(), "q 1 0 0 1 10 10 cm /Fm Do Q q 2 0 0 2 100 50 cm /Fm Do Q");
+    const int pageObj = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
+                              PdfBuild::ref(content) + " /Resources << /XObject << /Fm " + PdfBuild::ref(form) +
+                              " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(pageObj) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    const QString file = m_dir.filePath(QStringLiteral("forms.pdf"));
+    QVERIFY(PdfBuild::write(file, b.build(catalog)));
+
+    Ref<SX::PDF::IDocument> doc(open(file));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    SX::Content::IRichContent* c = page->GetRichContent(0);
+    SX::Content::IRichObjectCollection* objects = c->get_Objects();
+    QCOMPARE(objects->get_Count(), 2u);
+    auto* second = static_cast<SX::Content::IRichComposite*>(objects->Item(1));
+    QCOMPARE(second->get_RichType(), int(SX::rich_type_composite));
+    QCOMPARE(pageBox(second).x0, 100.0);
+    QCOMPARE(pageBox(second).x1, 120.0);
+    SX::Content::IRichObjectCollection* inner = second->get_Content()->get_Objects();
+    QCOMPARE(inner->get_Owner(), static_cast<SX::Content::IRichObject*>(second));
+    QCOMPARE(inner->get_Count(), 1u);
+    // The form's square through the placement: page (100, 30)-(120, 50).
+    const Box square = pageBox(inner->Item(0));
+    QCOMPARE(square.x0, 100.0);
+    QCOMPARE(square.y0, 30.0);
+    QCOMPARE(square.x1, 120.0);
+    QCOMPARE(square.y1, 50.0);
+
+    // The finder enters composites unless asked for them whole.
+    SX::Content::IObjectFinder* finder = c->CreateObjectFinder();
+    finder->FindAtPoint({110, 40}, 0);
+    Ref<SX::IRefObject> hit(finder->FindNext());
+    QVERIFY(hit);
+    QCOMPARE(static_cast<SX::Content::IObjectTrunk*>(hit.get())->GetTargetObject(), inner->Item(0));
+    finder->FindAtPoint({110, 40}, SX::find_opt_atomic_comp);
+    hit.reset(finder->FindNext());
+    QVERIFY(hit);
+    QCOMPARE(static_cast<SX::Content::IObjectTrunk*>(hit.get())->GetTargetObject(),
+             static_cast<SX::Content::IRichObject*>(second));
+    QVERIFY(!Ref<SX::IRefObject>(finder->FindNext()));
+}
+
+void TestContent::selfDrawingForm()
+{
+    // A form that draws itself: listed once per level, without endless recursion.
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int form = b.reserve();
+    b.set(form, "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /Me " +
+                    PdfBuild::ref(form) + " >> >> /Length 40 >>\nstream\n0 0 5 5 re f /Me Do /Me Do /Me Do /Me Do\nendstream");
+    const int content = b.addStream(QByteArray(), "/Me Do");
+    const int pageObj = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
+                              PdfBuild::ref(content) + " /Resources << /XObject << /Me " + PdfBuild::ref(form) +
+                              " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(pageObj) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    const QString file = m_dir.filePath(QStringLiteral("cycle.pdf"));
+    QVERIFY(PdfBuild::write(file, b.build(catalog)));
+    Ref<SX::PDF::IDocument> doc(open(file));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    try {
+        SX::Content::IRichContent* c = page->GetRichContent(0);
+        QCOMPARE(c->get_Objects()->get_Count(), 1u);
+        auto* outer = static_cast<SX::Content::IRichComposite*>(c->get_Objects()->Item(0));
+        // The square and the four uses of itself, which stay empty.
+        QCOMPARE(outer->get_Content()->get_Objects()->get_Count(), 5u);
+        auto* inner = static_cast<SX::Content::IRichComposite*>(outer->get_Content()->get_Objects()->Item(1));
+        QCOMPARE(inner->get_Content()->get_Objects()->get_Count(), 0u);
+    } catch (SX::IException* e) {
+        // MuPDF's own interpreter may refuse the cycle: then the page is unreadable, not hung.
+        QCOMPARE(e->get_Code(), int(SX::SxErrorInvalidFormat));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestContent)
