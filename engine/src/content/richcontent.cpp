@@ -152,6 +152,10 @@ void ObjectCollection::Remove(unsigned index)
         if (index >= m_objects.size())
             fail(SX::SxErrorOutOfRange, "object index out of range");
         ObjectNode* object = m_objects[index];
+        // Until the content writer exists, removing a parsed object would change only the model and
+        // leave the object in the saved file.
+        if (object->type != SX::rich_type_blank)
+            fail(SX::SxErrorNotImplemented, "removing content objects is not available yet");
         m_objects.erase(m_objects.begin() + index);
         object->orphan();
         object->parent = nullptr;

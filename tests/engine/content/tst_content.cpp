@@ -34,6 +34,27 @@ Box pageBox(SX::Content::IRichObject* o)
     return {r.x, r.y, r.x + r.width, r.y + r.height};
 }
 
+// One page that draws pageContent with the form XObject /Fm (dictionary entries formDict, in which
+// SELF stands for the form's own reference, and stream data formData).
+QByteArray formDocument(const QByteArray& formDict, const QByteArray& formData, const QByteArray& pageContent)
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int form = b.reserve();
+    QByteArray dict = formDict;
+    dict.replace("SELF", PdfBuild::ref(form));
+    b.set(form, "<< /Type /XObject /Subtype /Form " + dict + " /Length " + QByteArray::number(formData.size()) +
+                    " >>\nstream\n" + formData + "\nendstream");
+    const int content = b.addStream(QByteArray(), pageContent);
+    const int pageObj = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
+                              PdfBuild::ref(content) + " /Resources << /XObject << /Fm " + PdfBuild::ref(form) +
+                              " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(pageObj) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    return b.build(catalog);
+}
+
 } // namespace
 
 class TestContent : public QObject {
@@ -213,36 +234,25 @@ void TestContent::identity()
     QVERIFY(!a->Equals(other.get()));
     QCOMPARE(thrownCode([&] { a->Equals(nullptr); }), int(SX::SxErrorInvalidParam));
 
-    // A finder's results that were deleted meanwhile are skipped.
-    SX::Content::IObjectFinder* finder = c->CreateObjectFinder();
-    finder->FindAtPoint({25, 80}, 0);
-    objects->Remove(0);
-    QVERIFY(!a->Exists());
-    QVERIFY(!a->GetTargetObject());
-    QVERIFY(!a->Equals(b.get()) || !b->Exists());
-    Ref<SX::IRefObject> next(finder->FindNext());
-    QVERIFY(next);
-    QCOMPARE(static_cast<SX::Content::IObjectTrunk*>(next.get())->GetTargetObject()->get_RichType(),
-             int(SX::rich_type_vector));
-    QVERIFY(!Ref<SX::IRefObject>(finder->FindNext()));
-    QCOMPARE(objects->get_Count(), 5u);
+    // A parsed object cannot be removed before the writer can drop it from the stream; a blank can.
+    QCOMPARE(thrownCode([&] { objects->Remove(0); }), int(SX::SxErrorNotImplemented));
+    QVERIFY(a->Exists());
+    Ref<SX::Content::IObjectTrunk> blank(objects->Insert(6, SX::rich_type_blank));
+    Ref<SX::Content::IObjectTrunk> again(objects->Item(6)->GetTrunk());
+    QVERIFY(blank->Equals(again.get()));
+    QVERIFY(!blank->Equals(a.get()));
+    objects->Remove(6);
+    QVERIFY(!blank->Exists());
+    QVERIFY(!blank->GetTargetObject());
+    QCOMPARE(objects->get_Count(), 6u);
 }
 
 void TestContent::composites()
 {
     // One form XObject (a 10 x 10 blue square) drawn twice: at (10, 10) and doubled at (100, 50).
-    PdfBuild::Builder b;
-    const int catalog = b.reserve();
-    const int tree = b.reserve();
-    const int form = b.addStream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 1 rg 0 0 10 10 re f");
-    const int content = b.addStream(QByteArray(), "q 1 0 0 1 10 10 cm /Fm Do Q q 2 0 0 2 100 50 cm /Fm Do Q");
-    const int pageObj = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
-                              PdfBuild::ref(content) + " /Resources << /XObject << /Fm " + PdfBuild::ref(form) +
-                              " >> >> >>");
-    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(pageObj) + "] /Count 1 >>");
-    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
     const QString file = m_dir.filePath(QStringLiteral("forms.pdf"));
-    QVERIFY(PdfBuild::write(file, b.build(catalog)));
+    QVERIFY(PdfBuild::write(file, formDocument("/BBox [0 0 10 10]", "0 0 1 rg 0 0 10 10 re f",
+                                               "q 1 0 0 1 10 10 cm /Fm Do Q q 2 0 0 2 100 50 cm /Fm Do Q")));
 
     Ref<SX::PDF::IDocument> doc(open(file));
     Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
@@ -280,20 +290,9 @@ void TestContent::composites()
 void TestContent::selfDrawingForm()
 {
     // A form that draws itself: listed once per level, without endless recursion.
-    PdfBuild::Builder b;
-    const int catalog = b.reserve();
-    const int tree = b.reserve();
-    const int form = b.reserve();
-    b.set(form, "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /Me " +
-                    PdfBuild::ref(form) + " >> >> /Length 40 >>\nstream\n0 0 5 5 re f /Me Do /Me Do /Me Do /Me Do\nendstream");
-    const int content = b.addStream(QByteArray(), "/Me Do");
-    const int pageObj = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
-                              PdfBuild::ref(content) + " /Resources << /XObject << /Me " + PdfBuild::ref(form) +
-                              " >> >> >>");
-    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(pageObj) + "] /Count 1 >>");
-    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
     const QString file = m_dir.filePath(QStringLiteral("cycle.pdf"));
-    QVERIFY(PdfBuild::write(file, b.build(catalog)));
+    QVERIFY(PdfBuild::write(file, formDocument("/BBox [0 0 10 10] /Resources << /XObject << /Fm SELF >> >>",
+                                               "0 0 5 5 re f /Fm Do /Fm Do /Fm Do /Fm Do", "/Fm Do")));
     Ref<SX::PDF::IDocument> doc(open(file));
     Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
     try {
