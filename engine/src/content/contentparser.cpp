@@ -420,8 +420,6 @@ void showString(fz_context* ctx, Parser* p, unsigned char* s, size_t len)
             transform(p->lineInverse, SX::sx_rect{glyph.x0, glyph.y0, glyph.x1 - glyph.x0, glyph.y1 - glyph.y0});
         t->text.push_back(static_cast<wchar_t>(ucs));
         t->glyphs.push_back(inObject);
-        const SX::sx_rect pageLine = transform(t->matrix, inObject);
-        (void)pageLine;
         double advance = w * g.size + g.charSpace;
         if (n == 1 && cpt == 32)
             advance += g.wordSpace;
@@ -431,7 +429,8 @@ void showString(fz_context* ctx, Parser* p, unsigned char* s, size_t len)
             transform(p->lineInverse, transform(placement(p, fz_concat(p->tm, g.ctm)), SX::sx_point{0, 0}));
         p->lineEnd = endPoint;
         // The line's box grows with each glyph.
-        t->box = t->box.width <= 0 && t->box.height <= 0 ? inObject : t->box;
+        if (t->box.width <= 0 && t->box.height <= 0)
+            t->box = inObject;
         const double x0 = std::min(t->box.x, inObject.x), y0 = std::min(t->box.y, inObject.y);
         const double x1 = std::max(t->box.x + t->box.width, inObject.x + inObject.width);
         const double y1 = std::max(t->box.y + t->box.height, inObject.y + inObject.height);
