@@ -2,11 +2,33 @@
 
 #include "../core/error.h"
 
+#include <algorithm>
+
 namespace pdfcore {
+
+namespace {
+
+SX::sx_rect unite(const SX::sx_rect& a, const SX::sx_rect& b)
+{
+    if (a.width <= 0 && a.height <= 0)
+        return b;
+    if (b.width <= 0 && b.height <= 0)
+        return a;
+    const double x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const double x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool isEmpty(const SX::sx_rect& r)
+{
+    return r.width <= 0 && r.height <= 0;
+}
+
+} // namespace
 
 SX::Content::IRichObject* ObjectTrunk::GetTargetObject()
 {
-    return m_target;
+    return m_target ? m_target->iface() : nullptr;
 }
 
 bool ObjectTrunk::Equals(SX::IRefObject* other)
@@ -14,80 +36,97 @@ bool ObjectTrunk::Equals(SX::IRefObject* other)
     return guarded("IObjectTrunk::Equals", [&] {
         if (!other)
             fail(SX::SxErrorInvalidParam, "null object");
-        return other == static_cast<SX::IRefObject*>(this);
+        if (other == static_cast<SX::IRefObject*>(this))
+            return true;
+        if (other->get_ObjectKind() != SX::object_kind_content)
+            return false;
+        auto* trunk = dynamic_cast<ObjectTrunk*>(other);
+        return trunk && m_target && trunk->m_target == m_target;
     });
 }
 
-BlankObject::BlankObject(ObjectCollection* parent, ObjectTrunk* trunk) : m_parent(parent), m_trunk(trunk)
+void ObjectNode::attachTrunk()
 {
-    m_trunk->AddRef();
-    m_trunk->m_target = this;
+    trunk = new ObjectTrunk;
+    trunk->m_target = this;
 }
 
-BlankObject::~BlankObject()
+void ObjectNode::orphan()
 {
-    orphan();
-    m_trunk->Release();
+    if (trunk) {
+        if (trunk->m_target == this)
+            trunk->m_target = nullptr;
+        trunk->Release();
+        trunk = nullptr;
+    }
 }
 
-void BlankObject::orphan()
+SX::sx_matrix ObjectNode::transform() const
 {
-    if (m_trunk->m_target == this)
-        m_trunk->m_target = nullptr;
+    return parent ? multiply(matrix, parent->ownerTransform()) : matrix;
 }
 
-void BlankObject::get_Matrix(SX::sx_matrix* m)
+SX::sx_rect ObjectNode::pageBox() const
 {
-    if (m)
-        *m = {1, 0, 0, 1, 0, 0};
+    if (isEmpty(box))
+        return {0, 0, 0, 0};
+    return pdfcore::transform(transform(), box);
 }
 
-void BlankObject::get_Transform(SX::sx_matrix* m)
+void GroupObject::updateBox()
 {
-    get_Matrix(m);
-}
-
-void BlankObject::GetBBox(const SX::sx_matrix&, SX::sx_rect* box)
-{
-    if (box)
-        *box = {0, 0, 0, 0};
-}
-
-SX::Content::IObjectTrunk* BlankObject::GetTrunk()
-{
-    m_trunk->AddRef();
-    return m_trunk;
+    SX::sx_rect r{0, 0, 0, 0};
+    for (ObjectNode* child : m_children.nodes())
+        if (!isEmpty(child->box))
+            r = unite(r, pdfcore::transform(child->matrix, child->box));
+    box = r;
 }
 
 ObjectCollection::~ObjectCollection()
 {
-    for (BlankObject* o : m_objects) {
+    for (ObjectNode* o : m_objects) {
         o->orphan();
-        o->Release();
+        o->parent = nullptr;
+        o->iface()->Release();
     }
+}
+
+SX::Content::IRichObject* ObjectCollection::get_Owner()
+{
+    return m_owner ? m_owner->iface() : nullptr;
+}
+
+SX::sx_matrix ObjectCollection::ownerTransform() const
+{
+    return m_owner ? m_owner->transform() : SX::sx_matrix{1, 0, 0, 1, 0, 0};
+}
+
+void ObjectCollection::append(ObjectNode* node)
+{
+    node->parent = this;
+    if (!node->trunk)
+        node->attachTrunk();
+    m_objects.push_back(node);
 }
 
 unsigned ObjectCollection::get_Count()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return static_cast<unsigned>(m_objects.size());
 }
 
 SX::Content::IRichObject* ObjectCollection::Item(unsigned index)
 {
     return guarded("IRichObjectCollection::Item", [&]() -> SX::Content::IRichObject* {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
         if (index >= m_objects.size())
             fail(SX::SxErrorOutOfRange, "object index out of range");
-        return m_objects[index];
+        return m_objects[index]->iface();
     });
 }
 
 int ObjectCollection::IndexOf(SX::Content::IRichObject* object)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     for (size_t i = 0; i < m_objects.size(); ++i)
-        if (static_cast<SX::Content::IRichObject*>(m_objects[i]) == object)
+        if (m_objects[i]->iface() == object)
             return static_cast<int>(i);
     return -1;
 }
@@ -97,33 +136,211 @@ SX::Content::IObjectTrunk* ObjectCollection::Insert(unsigned index, int richType
     return guarded("IRichObjectCollection::Insert", [&]() -> SX::Content::IObjectTrunk* {
         if (richType != SX::rich_type_blank)
             fail(SX::SxErrorInvalidParam, "only blank objects can be inserted here");
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
         if (index > m_objects.size())
             fail(SX::SxErrorOutOfRange, "object index out of range");
-        auto* trunk = new ObjectTrunk;
-        auto* object = new BlankObject(this, trunk);
+        auto* object = new BlankObject;
+        object->parent = this;
+        object->attachTrunk();
         m_objects.insert(m_objects.begin() + index, object);
-        return trunk;
+        return object->GetTrunk();
     });
 }
 
 void ObjectCollection::Remove(unsigned index)
 {
     guarded("IRichObjectCollection::Remove", [&] {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
         if (index >= m_objects.size())
             fail(SX::SxErrorOutOfRange, "object index out of range");
-        BlankObject* object = m_objects[index];
+        ObjectNode* object = m_objects[index];
+        // Until the content writer exists, removing a parsed object would change only the model and
+        // leave the object in the saved file.
+        if (object->type != SX::rich_type_blank)
+            fail(SX::SxErrorNotImplemented, "removing content objects is not available yet");
         m_objects.erase(m_objects.begin() + index);
         object->orphan();
-        object->Release();
+        object->parent = nullptr;
+        object->iface()->Release();
     });
 }
 
-void RichContentStub::get_Matrix(SX::sx_matrix* m)
+// Finder
+
+ObjectFinder::~ObjectFinder()
+{
+    clear();
+}
+
+void ObjectFinder::clear()
+{
+    for (ObjectTrunk* t : m_results)
+        t->Release();
+    m_results.clear();
+    m_next = 0;
+}
+
+namespace {
+
+bool selectable(ObjectNode* node)
+{
+    return node->type != SX::rich_type_blank && (node->flags & 0x3) == 0;
+}
+
+void collect(ObjectCollection* c, unsigned options, bool (*hit)(ObjectNode*, const void*), const void* where,
+             std::vector<ObjectTrunk*>* out)
+{
+    for (ObjectNode* node : c->nodes()) {
+        if (!selectable(node))
+            continue;
+        const bool group = node->type == SX::rich_type_group;
+        const bool whole = (group && (options & SX::find_opt_atomic_group)) ||
+                           (node->type == SX::rich_type_composite && (options & SX::find_opt_atomic_comp));
+        ObjectCollection* inner = node->children();
+        if (inner && !whole && !(group && static_cast<GroupObject*>(node)->get_IsAtomic())) {
+            collect(inner, options, hit, where, out);
+            continue;
+        }
+        if (hit(node, where)) {
+            node->trunk->AddRef();
+            out->push_back(node->trunk);
+        }
+    }
+}
+
+bool textHit(TextObject* t, const SX::sx_point& p)
+{
+    SX::sx_matrix inverse;
+    if (!invert(t->transform(), &inverse))
+        return false;
+    const SX::sx_point q = pdfcore::transform(inverse, p);
+    for (const SX::sx_rect& g : t->glyphs)
+        if (q.x >= g.x && q.x <= g.x + g.width && q.y >= g.y && q.y <= g.y + g.height)
+            return true;
+    return false;
+}
+
+bool atPoint(ObjectNode* node, const void* where)
+{
+    const auto& p = *static_cast<const SX::sx_point*>(where);
+    if (node->type == SX::rich_type_text)
+        return textHit(static_cast<TextObject*>(node), p);
+    SX::sx_rect r = node->pageBox();
+    double margin = 0;
+    if (node->type == SX::rich_type_vector && static_cast<VectorObject*>(node)->stroked)
+        margin = 2;
+    return p.x >= r.x - margin && p.x <= r.x + r.width + margin && p.y >= r.y - margin &&
+           p.y <= r.y + r.height + margin;
+}
+
+bool withinArea(ObjectNode* node, const void* where)
+{
+    const auto& a = *static_cast<const SX::sx_rect*>(where);
+    const SX::sx_rect r = node->pageBox();
+    return r.x >= a.x && r.y >= a.y && r.x + r.width <= a.x + a.width && r.y + r.height <= a.y + a.height;
+}
+
+} // namespace
+
+void ObjectFinder::start(unsigned options, bool (*hit)(ObjectNode*, const void*), const void* where)
+{
+    clear();
+    collect(m_top, options, hit, where, &m_results);
+    if (options & SX::find_opt_reverse_find)
+        std::reverse(m_results.begin(), m_results.end());
+}
+
+void ObjectFinder::FindAtPoint(const SX::sx_point& point, unsigned options)
+{
+    guarded("IObjectFinder::FindAtPoint", [&] { start(options, atPoint, &point); });
+}
+
+void ObjectFinder::FindWithinArea(const SX::sx_rect& area, unsigned options)
+{
+    guarded("IObjectFinder::FindWithinArea", [&] { start(options, withinArea, &area); });
+}
+
+SX::IRefObject* ObjectFinder::FindNext()
+{
+    while (m_next < m_results.size()) {
+        ObjectTrunk* t = m_results[m_next++];
+        if (t->Exists()) {
+            t->AddRef();
+            return t;
+        }
+    }
+    return nullptr;
+}
+
+CompositeObject::CompositeObject() : m_content(new RichContentImpl({1, 0, 0, 1, 0, 0}, 0, this))
+{
+    type = SX::rich_type_composite;
+}
+
+CompositeObject::~CompositeObject()
+{
+    m_content->Release();
+}
+
+SX::Content::IRichContent* CompositeObject::get_Content()
+{
+    return m_content;
+}
+
+ObjectCollection* CompositeObject::children()
+{
+    return &m_content->objects();
+}
+
+// Content
+
+RichContentImpl::~RichContentImpl()
+{
+    if (m_finder)
+        m_finder->Release();
+}
+
+SX::Content::IObjectFinder* RichContentImpl::CreateObjectFinder()
+{
+    if (m_finder)
+        m_finder->Release();
+    m_finder = new ObjectFinder(&m_objects);
+    return m_finder;
+}
+
+void RichContentImpl::get_Matrix(SX::sx_matrix* m)
 {
     if (m)
-        *m = m_matrix;
+        *m = m_objects.ownerNode() ? m_objects.ownerTransform() : m_matrix;
+}
+
+void RichContentImpl::GetBBox(const SX::sx_matrix& m, SX::sx_rect* box)
+{
+    guarded("IRichContent::GetBBox", [&] {
+        if (!box)
+            fail(SX::SxErrorInvalidParam, "null rectangle");
+        SX::sx_rect r{0, 0, 0, 0};
+        for (ObjectNode* node : m_objects.nodes())
+            if (!isEmpty(node->box))
+                r = unite(r, pdfcore::transform(multiply(node->matrix, m), node->box));
+        *box = r;
+    });
+}
+
+namespace {
+bool holdsHidden(ObjectCollection* c)
+{
+    for (ObjectNode* node : c->nodes()) {
+        if (node->flags & 0x1)
+            return true;
+        if (node->children() && holdsHidden(node->children()))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool RichContentImpl::get_HasHiddenObjects()
+{
+    return holdsHidden(&m_objects);
 }
 
 } // namespace pdfcore

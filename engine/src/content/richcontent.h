@@ -1,18 +1,27 @@
 #pragma once
-// The first form of a page's editable content: the page content is validated by MuPDF's
-// interpreter, and the top-level collection holds only blank objects (insert and remove), which
-// is what the content check needs. The full content model replaces it.
+// A page's editable content: the object tree built from the content stream (groups for
+// marked-content sections, vectors, rasters, text lines, composites for form XObjects), object
+// trunks for identity and the finder.
 
+#include "../core/matrix.h"
 #include "../core/refobject.h"
 #include "../core/stubs.h"
 
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace pdfcore {
 
-class BlankObject;
-class RichContentStub;
+class ObjectCollection;
+class ObjectNode;
+class RichContentImpl;
 
 class ObjectTrunk final : public RefObject<SX::Content::StubIObjectTrunk<>> {
 public:
@@ -21,60 +30,216 @@ public:
     SX::Content::IRichObject* GetTargetObject() override;
     bool Equals(SX::IRefObject* other) override;
 
-    BlankObject* m_target = nullptr;
+    ObjectNode* m_target = nullptr;
+};
+
+// What every content object shares; the kind classes below add their own data.
+class ObjectNode {
+public:
+    virtual ~ObjectNode() = default;
+    virtual SX::Content::IRichObject* iface() = 0;
+    virtual ObjectCollection* children() { return nullptr; }
+
+    void attachTrunk();
+    void orphan();
+    // Object space to page space.
+    SX::sx_matrix transform() const;
+    SX::sx_rect pageBox() const;
+
+    int type = SX::rich_type_blank;
+    unsigned flags = 0;
+    double opacity = 1.0;
+    SX::sx_matrix matrix{1, 0, 0, 1, 0, 0}; // object space to owner space
+    SX::sx_rect box{0, 0, 0, 0};            // geometry in object space
+    ObjectCollection* parent = nullptr;
+    ObjectTrunk* trunk = nullptr;
 };
 
 class ObjectCollection final : public PermanentObject<SX::Content::StubIRichObjectCollection<>> {
 public:
+    explicit ObjectCollection(ObjectNode* owner = nullptr) : m_owner(owner) {}
     ~ObjectCollection() override;
-    SX::Content::IRichObject* get_Owner() override { return nullptr; }
+    SX::Content::IRichObject* get_Owner() override;
     unsigned get_Count() override;
     SX::Content::IRichObject* Item(unsigned index) override;
     int IndexOf(SX::Content::IRichObject* object) override;
     SX::Content::IObjectTrunk* Insert(unsigned index, int richType) override;
     void Remove(unsigned index) override;
 
+    // Takes over the reference of a new object.
+    void append(ObjectNode* node);
+    const std::vector<ObjectNode*>& nodes() const { return m_objects; }
+    ObjectNode* ownerNode() const { return m_owner; }
+    // Owner space to page space.
+    SX::sx_matrix ownerTransform() const;
+
 private:
-    std::recursive_mutex m_mutex;
-    std::vector<BlankObject*> m_objects;
+    ObjectNode* m_owner;
+    std::vector<ObjectNode*> m_objects;
 };
 
-class BlankObject final : public RefObject<SX::Content::StubIRichObject<>> {
+template <class I>
+class RichObj : public RefObject<I>, public ObjectNode {
 public:
-    BlankObject(ObjectCollection* parent, ObjectTrunk* trunk);
+    RichObj() = default;
     int get_ObjectKind() override { return SX::object_kind_content; }
-    int get_RichType() override { return SX::rich_type_blank; }
-    unsigned get_Flags() override { return 0; }
-    void set_Flags(unsigned) override {}
-    double get_Opacity() override { return 1.0; }
-    void get_Matrix(SX::sx_matrix* m) override;
-    void get_Transform(SX::sx_matrix* m) override;
-    void GetBBox(const SX::sx_matrix& m, SX::sx_rect* box) override;
-    SX::Content::IRichObjectCollection* get_Parent() override { return m_parent; }
-    SX::Content::IObjectTrunk* GetTrunk() override;
-    void orphan();
+    SX::Content::IRichObject* iface() override { return this; }
+    int get_RichType() override { return type; }
+    unsigned get_Flags() override { return flags; }
+    // The removal flag is model state only; the optional-content flag is read-only.
+    void set_Flags(unsigned f) override { flags = (flags & SX::dyn_props_hidden) | (f & ~unsigned(SX::dyn_props_hidden)); }
+    double get_Opacity() override { return opacity; }
+    void get_Matrix(SX::sx_matrix* m) override
+    {
+        if (m)
+            *m = matrix;
+    }
+    void get_Transform(SX::sx_matrix* m) override
+    {
+        if (m)
+            *m = transform();
+    }
+    void GetBBox(const SX::sx_matrix& m, SX::sx_rect* out) override;
+    SX::Content::IRichObjectCollection* get_Parent() override { return parent; }
+    SX::Content::IObjectTrunk* GetTrunk() override
+    {
+        trunk->AddRef();
+        return trunk;
+    }
+    SX::Content::IPath* get_ClipPath() override { return nullptr; }
+    SX::IRefObject* get_OpacityMask() override { return nullptr; }
+    SX::Content::IMarkedContent* get_MarkedContent() override { return nullptr; }
 
-private:
-    ~BlankObject() override;
-    ObjectCollection* m_parent;
-    ObjectTrunk* m_trunk;
+protected:
+    ~RichObj() override { orphan(); }
 };
 
-class RichContentStub final : public RefObject<SX::Content::StubIRichContent<>> {
+class BlankObject final : public RichObj<SX::Content::StubIRichObject<>> {
 public:
-    RichContentStub(const SX::sx_matrix& pageToPdf, unsigned upi) : m_matrix(pageToPdf), m_upi(upi) {}
+    BlankObject() { type = SX::rich_type_blank; }
+    void set_Flags(unsigned) override {}
+};
+
+class GroupObject final : public RichObj<SX::Content::StubIRichGroup<>> {
+public:
+    GroupObject() : m_children(this) { type = SX::rich_type_group; }
+    ObjectCollection* children() override { return &m_children; }
+    SX::Content::IShape* get_Shape() override { return nullptr; }
+    SX::Content::IRichObjectCollection* get_Children() override { return &m_children; }
+    bool get_IsAtomic() override { return false; }
+    // The box of the children.
+    void updateBox();
+
+private:
+    ObjectCollection m_children;
+};
+
+class VectorObject final : public RichObj<SX::Content::StubIRichVector<>> {
+public:
+    VectorObject() { type = SX::rich_type_vector; }
+    SX::Content::IPath* get_Path() override { return nullptr; }
+    bool filled = false;
+    bool stroked = false;
+    bool evenOdd = false;
+    bool shading = false;
+    double lineWidth = 1.0;
+};
+
+class RasterObject final : public RichObj<SX::Content::StubIRichRaster<>> {
+public:
+    RasterObject() { type = SX::rich_type_raster; }
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+};
+
+class TextObject final : public RichObj<SX::Content::StubIRichText<>> {
+public:
+    TextObject() { type = SX::rich_type_text; }
+    unsigned get_Length() override { return static_cast<unsigned>(text.size()); }
+    SX::IString* get_Text() override { return newString(text); }
+    bool get_HasText() override { return !text.empty(); }
+    unsigned get_PositionCount() override { return get_Length(); }
+
+    std::wstring text;
+    std::vector<SX::sx_rect> glyphs; // per character, object space
+    double fontSize = 0;
+};
+
+class CompositeObject final : public RichObj<SX::Content::StubIRichComposite<>> {
+public:
+    CompositeObject();
+    void get_ContentTransform(SX::sx_matrix* m) override
+    {
+        if (m)
+            *m = formMatrix;
+    }
+    SX::Content::IRichContent* get_Content() override;
+    ObjectCollection* children() override;
+    SX::sx_matrix formMatrix{1, 0, 0, 1, 0, 0};
+
+private:
+    ~CompositeObject() override;
+    RichContentImpl* m_content;
+};
+
+class ObjectFinder final : public RefObject<SX::Content::StubIObjectFinder<>> {
+public:
+    explicit ObjectFinder(ObjectCollection* top) : m_top(top) {}
+    void FindAtPoint(const SX::sx_point& point, unsigned options) override;
+    void FindWithinArea(const SX::sx_rect& area, unsigned options) override;
+    SX::IRefObject* FindNext() override;
+
+private:
+    ~ObjectFinder() override;
+    void start(unsigned options, bool (*hit)(ObjectNode*, const void*), const void* where);
+    void clear();
+    ObjectCollection* m_top;
+    std::vector<ObjectTrunk*> m_results; // held, in the order they are returned
+    size_t m_next = 0;
+};
+
+class RichContentImpl final : public RefObject<SX::Content::StubIRichContent<>> {
+public:
+    RichContentImpl(const SX::sx_matrix& pageToPdf, unsigned upi, ObjectNode* owner = nullptr)
+        : m_objects(owner), m_matrix(pageToPdf), m_upi(upi)
+    {
+    }
+    SX::Content::IObjectFinder* CreateObjectFinder() override;
     SX::Content::IRichObjectCollection* get_Objects() override { return &m_objects; }
+    // For a composite's content: its own space to page space.
     void get_Matrix(SX::sx_matrix* m) override;
+    void GetBBox(const SX::sx_matrix& m, SX::sx_rect* box) override;
     bool get_Modified() override { return false; }
     bool get_SyncChanges() override { return true; }
     unsigned get_UPI() override { return m_upi; }
-    bool get_HasHiddenObjects() override { return false; }
+    bool get_HasHiddenObjects() override;
     unsigned get_Resolution() override { return 72; }
 
+    ObjectCollection& objects() { return m_objects; }
+
 private:
+    ~RichContentImpl() override;
     ObjectCollection m_objects;
+    ObjectFinder* m_finder = nullptr;
     SX::sx_matrix m_matrix;
     unsigned m_upi;
 };
+
+// Builds the object tree of the content stream contents with resources into target; pdfToPage
+// maps PDF user space to page space. Inside fzCall.
+void parseContent(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_obj* resources,
+                  const fz_matrix& pdfToPage, ObjectCollection* target);
+
+template <class I>
+void RichObj<I>::GetBBox(const SX::sx_matrix& m, SX::sx_rect* out)
+{
+    if (!out)
+        return;
+    if (box.width <= 0 && box.height <= 0 && box.x == 0 && box.y == 0) {
+        *out = {0, 0, 0, 0};
+        return;
+    }
+    *out = ::pdfcore::transform(m, box);
+}
 
 } // namespace pdfcore

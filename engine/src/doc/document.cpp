@@ -715,7 +715,21 @@ SX::Content::IRichContent* PageImpl::GetRichContent(unsigned)
         if (!m_content) {
             SX::sx_matrix inverse;
             invert(fromFz(lists.ctm), &inverse);
-            m_content = new RichContentStub(inverse, static_cast<unsigned>(m_num));
+            auto* content = new RichContentImpl(inverse, static_cast<unsigned>(m_num));
+            pdf_document* doc = m_core->doc();
+            pdf_obj* page = m_obj;
+            const fz_matrix ctm = lists.ctm;
+            try {
+                fzCall([&](fz_context* c) {
+                    pdf_obj* contents = pdf_dict_get(c, page, PDF_NAME(Contents));
+                    pdf_obj* resources = pdf_dict_get_inheritable(c, page, PDF_NAME(Resources));
+                    parseContent(c, doc, contents, resources, ctm, &content->objects());
+                });
+            } catch (...) {
+                content->Release();
+                throw;
+            }
+            m_content = content;
         }
         return m_content;
     });

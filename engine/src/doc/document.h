@@ -7,7 +7,7 @@
 
 namespace pdfcore {
 
-class RichContentStub;
+class RichContentImpl;
 
 class DocumentImpl final : public SX::PDF::StubIDocument<> {
 public:
@@ -90,7 +90,7 @@ private:
     pdf_obj* m_obj;
     int m_num;
     bool m_deleted = false;
-    RichContentStub* m_content = nullptr;
+    RichContentImpl* m_content = nullptr;
 };
 
 class ViewableDocumentImpl final : public CoreObject<SX::Viewer::StubIViewableDocument<>> {

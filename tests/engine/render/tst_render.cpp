@@ -180,20 +180,21 @@ void TestRender::contentBoxAndRichContent()
     QCOMPARE(m.m22, -1.0); // page space (y down) to PDF space (y up)
     QCOMPARE(m.dy, 100.0);
     SX::Content::IRichObjectCollection* objects = content->get_Objects();
-    QCOMPARE(objects->get_Count(), 0u);
+    // The page draws its boxes and nothing else; the content check inserts and removes a blank.
+    const unsigned count = objects->get_Count();
+    QVERIFY(count > 0);
     Ref<SX::Content::IObjectTrunk> trunk(objects->Insert(0, SX::rich_type_blank));
     QCOMPARE(trunk->get_ObjectKind(), int(SX::object_kind_content));
-    QCOMPARE(objects->get_Count(), 1u);
+    QCOMPARE(objects->get_Count(), count + 1);
     QVERIFY(trunk->Exists());
     QCOMPARE(trunk->GetTargetObject()->get_RichType(), int(SX::rich_type_blank));
     QVERIFY(trunk->Equals(trunk.get()));
     objects->Remove(0);
     QVERIFY(!trunk->Exists());
     QVERIFY(!trunk->GetTargetObject());
-    QCOMPARE(objects->get_Count(), 0u);
+    QCOMPARE(objects->get_Count(), count);
     QCOMPARE(thrownCode([&] { objects->Insert(0, SX::rich_type_text); }), int(SX::SxErrorInvalidParam));
-    QCOMPARE(thrownCode([&] { objects->Remove(0); }), int(SX::SxErrorOutOfRange));
-    QCOMPARE(thrownCode([&] { content->CreateObjectFinder(); }), int(SX::SxErrorNotImplemented));
+    QCOMPARE(thrownCode([&] { objects->Remove(count); }), int(SX::SxErrorOutOfRange));
     content->Release();
 
     // Content the interpreter cannot read makes the page bad.
