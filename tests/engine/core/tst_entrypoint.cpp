@@ -1,5 +1,7 @@
 #include <sx/sx.h>
 
+#include "../enginetest.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,17 +14,7 @@
 
 namespace {
 
-// Calls f and answers the code of the engine exception it threw, or -1 when it threw none.
-template <class F>
-int thrownCode(F&& f)
-{
-    try {
-        f();
-    } catch (SX::IException* e) {
-        return e->get_Code();
-    }
-    return -1;
-}
+using EngineTest::thrownCode;
 
 QString fromWide(const wchar_t* text)
 {
