@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace pdfcore {
 
@@ -15,21 +16,6 @@ SX::sx_matrix toSx(const fz_matrix& m)
 {
     return {m.a, m.b, m.c, m.d, m.e, m.f};
 }
-
-struct GState {
-    fz_matrix ctm = fz_identity;
-    float lineWidth = 1;
-    float fillAlpha = 1;
-    float strokeAlpha = 1;
-    // text state
-    pdf_font_desc* font = nullptr; // borrowed from the parser's kept fonts
-    float size = 0;
-    float charSpace = 0;
-    float wordSpace = 0;
-    float scale = 1;
-    float leading = 0;
-    float rise = 0;
-};
 
 struct Parser {
     pdf_processor super; // must be first: MuPDF hands back this pointer
@@ -42,6 +28,9 @@ struct Parser {
     fz_rect pathBox;
     bool havePath;
     bool clipPending;
+    bool clipEvenOdd;
+    PathData* path;   // the path being built, in the coordinates of its operators
+    GStateSnap* snap; // the state shared by objects painted until it changes
     fz_matrix tm, tlm;
     TextObject* line; // the text object being filled, or null
     SX::sx_point lineEnd;
@@ -60,13 +49,29 @@ Parser* P(pdf_processor* p)
     return reinterpret_cast<Parser*>(p);
 }
 
-GState& gs(Parser* p)
+const GState& gs(Parser* p)
 {
     return p->stack->back();
 }
 
+// The state, for an operator that changes it: objects painted after it get a new snapshot.
+GState& mut(Parser* p)
+{
+    p->snap->reset();
+    return p->stack->back();
+}
+
+GStateSnap snapshot(Parser* p)
+{
+    if (!*p->snap)
+        *p->snap = std::make_shared<const GState>(gs(p));
+    return *p->snap;
+}
+
 void add(Parser* p, ObjectNode* node)
 {
+    if (!node->state)
+        node->state = snapshot(p);
     if (p->hiddenDepth > 0)
         node->flags |= SX::dyn_props_hidden;
     p->targets->back()->append(node);
@@ -94,34 +99,145 @@ void op_q(fz_context*, pdf_processor* proc)
 void op_Q(fz_context*, pdf_processor* proc)
 {
     Parser* p = P(proc);
-    if (p->stack->size() > 1)
+    if (p->stack->size() > 1) {
         p->stack->pop_back();
+        p->snap->reset();
+    }
 }
 
 void op_cm(fz_context*, pdf_processor* proc, float a, float b, float c, float d, float e, float f)
 {
-    GState& g = gs(P(proc));
+    GState& g = mut(P(proc));
     g.ctm = fz_concat(fz_make_matrix(a, b, c, d, e, f), g.ctm);
 }
 
-void op_w(fz_context*, pdf_processor* proc, float w)
+void op_w(fz_context*, pdf_processor* proc, float w) { mut(P(proc)).pen.width = w; }
+void op_j(fz_context*, pdf_processor* proc, int v) { mut(P(proc)).pen.join = v; }
+void op_J(fz_context*, pdf_processor* proc, int v) { mut(P(proc)).pen.cap = v; }
+void op_M(fz_context*, pdf_processor* proc, float v) { mut(P(proc)).pen.miter = v; }
+
+void op_d(fz_context* ctx, pdf_processor* proc, pdf_obj* array, float phase)
 {
-    gs(P(proc)).lineWidth = w;
+    PenState& pen = mut(P(proc)).pen;
+    pen.dash.clear();
+    const int n = pdf_array_len(ctx, array);
+    for (int i = 0; i < n; ++i)
+        pen.dash.push_back(pdf_array_get_real(ctx, array, i));
+    pen.phase = phase;
 }
 
-void op_gs_ca(fz_context*, pdf_processor* proc, float a)
+void op_gs_begin(fz_context*, pdf_processor* proc, const char* name, pdf_obj*)
 {
-    gs(P(proc)).fillAlpha = a;
+    mut(P(proc)).extGState = name ? name : "";
 }
 
-void op_gs_CA(fz_context*, pdf_processor* proc, float a)
+void op_gs_BM(fz_context*, pdf_processor* proc, const char* mode)
 {
-    gs(P(proc)).strokeAlpha = a;
+    const std::string m = mode ? mode : "";
+    mut(P(proc)).blend = m == "Normal" || m == "Compatible" ? std::string() : m;
+}
+
+void op_gs_SMask(fz_context*, pdf_processor* proc, pdf_obj* smask, pdf_obj*, float*, int)
+{
+    mut(P(proc)).softMask = smask != nullptr;
+}
+
+void op_gs_ca(fz_context*, pdf_processor* proc, float a) { mut(P(proc)).fillAlpha = a; }
+void op_gs_CA(fz_context*, pdf_processor* proc, float a) { mut(P(proc)).strokeAlpha = a; }
+
+// Colours
+
+void setSpace(fz_context* ctx, Paint& paint, const char* name, fz_colorspace* cs)
+{
+    const std::string n = name ? name : "";
+    paint = Paint();
+    if (n == "DeviceGray" || n == "G" || n == "CalGray") {
+        paint.space = Paint::Gray;
+    } else if (n == "DeviceRGB" || n == "RGB" || n == "CalRGB") {
+        paint.space = Paint::Rgb;
+        paint.n = 3;
+    } else if (n == "DeviceCMYK" || n == "CMYK") {
+        paint.space = Paint::Cmyk;
+        paint.n = 4;
+        paint.c[3] = 1;
+    } else if (n == "Pattern") {
+        paint.space = Paint::Pattern;
+        paint.n = 0;
+        paint.patternSpace = n;
+    } else {
+        paint.space = Paint::Named;
+        paint.name = n;
+        paint.n = cs ? fz_colorspace_n(ctx, cs) : 1;
+    }
+}
+
+void setComponents(Paint& paint, int n, const float* color)
+{
+    if (paint.space == Paint::Pattern && paint.name.empty())
+        paint.space = Paint::Named; // components without a pattern: the space was not a pattern space
+    paint.n = std::max(0, std::min(n, 32));
+    for (int i = 0; i < paint.n; ++i)
+        paint.c[i] = color[i];
+}
+
+void setDevice(Paint& paint, Paint::Space space, std::initializer_list<float> c)
+{
+    paint = Paint();
+    paint.space = space;
+    paint.n = int(c.size());
+    int i = 0;
+    for (float v : c)
+        paint.c[i++] = v;
+}
+
+void setPattern(Paint& paint, const char* name, int n, const float* color)
+{
+    const std::string space = paint.patternSpace.empty() ? std::string("Pattern") : paint.patternSpace;
+    paint = Paint();
+    paint.space = Paint::Pattern;
+    paint.name = name ? name : "";
+    paint.patternSpace = space;
+    paint.n = std::max(0, std::min(n, 32));
+    for (int i = 0; i < paint.n && color; ++i)
+        paint.c[i] = color[i];
+}
+
+void op_CS(fz_context* ctx, pdf_processor* proc, const char* name, fz_colorspace* cs) { setSpace(ctx, mut(P(proc)).stroke, name, cs); }
+void op_cs(fz_context* ctx, pdf_processor* proc, const char* name, fz_colorspace* cs) { setSpace(ctx, mut(P(proc)).fill, name, cs); }
+void op_SC_color(fz_context*, pdf_processor* proc, int n, float* c) { setComponents(mut(P(proc)).stroke, n, c); }
+void op_sc_color(fz_context*, pdf_processor* proc, int n, float* c) { setComponents(mut(P(proc)).fill, n, c); }
+void op_SC_pattern(fz_context*, pdf_processor* proc, const char* name, pdf_pattern*, int n, float* c) { setPattern(mut(P(proc)).stroke, name, n, c); }
+void op_sc_pattern(fz_context*, pdf_processor* proc, const char* name, pdf_pattern*, int n, float* c) { setPattern(mut(P(proc)).fill, name, n, c); }
+void op_SC_shade(fz_context*, pdf_processor* proc, const char* name, fz_shade*) { setPattern(mut(P(proc)).stroke, name, 0, nullptr); }
+void op_sc_shade(fz_context*, pdf_processor* proc, const char* name, fz_shade*) { setPattern(mut(P(proc)).fill, name, 0, nullptr); }
+void op_G(fz_context*, pdf_processor* proc, float g) { setDevice(mut(P(proc)).stroke, Paint::Gray, {g}); }
+void op_g(fz_context*, pdf_processor* proc, float g) { setDevice(mut(P(proc)).fill, Paint::Gray, {g}); }
+void op_RG(fz_context*, pdf_processor* proc, float r, float g, float b) { setDevice(mut(P(proc)).stroke, Paint::Rgb, {r, g, b}); }
+void op_rg(fz_context*, pdf_processor* proc, float r, float g, float b) { setDevice(mut(P(proc)).fill, Paint::Rgb, {r, g, b}); }
+void op_K(fz_context*, pdf_processor* proc, float c, float m, float y, float k) { setDevice(mut(P(proc)).stroke, Paint::Cmyk, {c, m, y, k}); }
+void op_k(fz_context*, pdf_processor* proc, float c, float m, float y, float k) { setDevice(mut(P(proc)).fill, Paint::Cmyk, {c, m, y, k}); }
+
+// Paths
+
+void addSeg(Parser* p, PathSeg::Op op, std::initializer_list<float> v)
+{
+    PathSeg seg{op, {0, 0, 0, 0, 0, 0}};
+    int i = 0;
+    for (float x : v)
+        seg.p[i++] = x;
+    p->path->push_back(seg);
 }
 
 void op_m(fz_context*, pdf_processor* proc, float x, float y)
 {
     addPoint(P(proc), x, y);
+    addSeg(P(proc), PathSeg::Move, {x, y});
+}
+
+void op_l(fz_context*, pdf_processor* proc, float x, float y)
+{
+    addPoint(P(proc), x, y);
+    addSeg(P(proc), PathSeg::Line, {x, y});
 }
 
 void op_c(fz_context*, pdf_processor* proc, float x1, float y1, float x2, float y2, float x3, float y3)
@@ -129,30 +245,63 @@ void op_c(fz_context*, pdf_processor* proc, float x1, float y1, float x2, float 
     addPoint(P(proc), x1, y1);
     addPoint(P(proc), x2, y2);
     addPoint(P(proc), x3, y3);
+    addSeg(P(proc), PathSeg::Curve, {x1, y1, x2, y2, x3, y3});
 }
 
 void op_v(fz_context*, pdf_processor* proc, float x2, float y2, float x3, float y3)
 {
     addPoint(P(proc), x2, y2);
     addPoint(P(proc), x3, y3);
+    addSeg(P(proc), PathSeg::CurveV, {x2, y2, x3, y3});
+}
+
+void op_y(fz_context*, pdf_processor* proc, float x1, float y1, float x3, float y3)
+{
+    addPoint(P(proc), x1, y1);
+    addPoint(P(proc), x3, y3);
+    addSeg(P(proc), PathSeg::CurveY, {x1, y1, x3, y3});
+}
+
+void op_h(fz_context*, pdf_processor* proc)
+{
+    addSeg(P(proc), PathSeg::Close, {});
 }
 
 void op_re(fz_context*, pdf_processor* proc, float x, float y, float w, float h)
 {
     addPoint(P(proc), x, y);
     addPoint(P(proc), x + w, y + h);
+    addSeg(P(proc), PathSeg::Rect, {x, y, w, h});
 }
 
 void op_W(fz_context*, pdf_processor* proc)
 {
     P(proc)->clipPending = true;
+    P(proc)->clipEvenOdd = false;
 }
 
+void op_Wstar(fz_context*, pdf_processor* proc)
+{
+    P(proc)->clipPending = true;
+    P(proc)->clipEvenOdd = true;
+}
+
+// The clip of W/W* takes effect after the painting operator, so the object it paints is not
+// clipped by it.
 void endPath(Parser* p)
 {
+    if (p->clipPending && !p->path->empty()) {
+        auto step = std::make_shared<ClipStep>();
+        step->path = *p->path;
+        step->ctm = gs(p).ctm;
+        step->evenOdd = p->clipEvenOdd;
+        step->outer = gs(p).clip;
+        mut(p).clip = std::move(step);
+    }
     p->pathBox = fz_empty_rect;
     p->havePath = false;
     p->clipPending = false;
+    p->path->clear();
 }
 
 void paint(Parser* p, bool fill, bool stroke, bool evenOdd)
@@ -163,12 +312,13 @@ void paint(Parser* p, bool fill, bool stroke, bool evenOdd)
         v->filled = fill;
         v->stroked = stroke;
         v->evenOdd = evenOdd;
-        v->lineWidth = g.lineWidth;
+        v->lineWidth = g.pen.width;
+        v->path = *p->path;
         v->opacity = fill ? g.fillAlpha : g.strokeAlpha;
         v->matrix = placement(p, g.ctm);
         fz_rect r = p->pathBox;
         if (stroke) {
-            const float half = g.lineWidth / 2;
+            const float half = g.pen.width / 2;
             r = fz_expand_rect(r, half);
         }
         v->box = {r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
@@ -183,7 +333,6 @@ void op_fstar(fz_context*, pdf_processor* proc) { paint(P(proc), true, false, tr
 void op_B(fz_context*, pdf_processor* proc) { paint(P(proc), true, true, false); }
 void op_Bstar(fz_context*, pdf_processor* proc) { paint(P(proc), true, true, true); }
 void op_n(fz_context*, pdf_processor* proc) { endPath(P(proc)); }
-void op_Wstar(fz_context* c, pdf_processor* proc) { op_W(c, proc); }
 
 void op_sh(fz_context* ctx, pdf_processor* proc, const char*, fz_shade* shade)
 {
@@ -314,20 +463,23 @@ void op_ET(fz_context*, pdf_processor* proc)
     P(proc)->line = nullptr;
 }
 
-void op_Tf(fz_context* ctx, pdf_processor* proc, const char*, pdf_font_desc* font, float size)
+void op_Tf(fz_context* ctx, pdf_processor* proc, const char* name, pdf_font_desc* font, float size)
 {
     Parser* p = P(proc);
     if (font)
         p->fonts->push_back(pdf_keep_font(ctx, font));
-    gs(p).font = font;
-    gs(p).size = size;
+    GState& g = mut(p);
+    g.font = font;
+    g.fontName = name ? name : "";
+    g.size = size;
 }
 
-void op_Tc(fz_context*, pdf_processor* proc, float v) { gs(P(proc)).charSpace = v; }
-void op_Tw(fz_context*, pdf_processor* proc, float v) { gs(P(proc)).wordSpace = v; }
-void op_Tz(fz_context*, pdf_processor* proc, float v) { gs(P(proc)).scale = v / 100; }
-void op_TL(fz_context*, pdf_processor* proc, float v) { gs(P(proc)).leading = v; }
-void op_Ts(fz_context*, pdf_processor* proc, float v) { gs(P(proc)).rise = v; }
+void op_Tc(fz_context*, pdf_processor* proc, float v) { mut(P(proc)).charSpace = v; }
+void op_Tw(fz_context*, pdf_processor* proc, float v) { mut(P(proc)).wordSpace = v; }
+void op_Tz(fz_context*, pdf_processor* proc, float v) { mut(P(proc)).scale = v / 100; }
+void op_TL(fz_context*, pdf_processor* proc, float v) { mut(P(proc)).leading = v; }
+void op_Ts(fz_context*, pdf_processor* proc, float v) { mut(P(proc)).rise = v; }
+void op_Tr(fz_context*, pdf_processor* proc, int v) { mut(P(proc)).render = v; }
 
 void moveLine(Parser* p, float tx, float ty)
 {
@@ -339,7 +491,7 @@ void op_Td(fz_context*, pdf_processor* proc, float tx, float ty) { moveLine(P(pr
 
 void op_TD(fz_context*, pdf_processor* proc, float tx, float ty)
 {
-    gs(P(proc)).leading = -ty;
+    mut(P(proc)).leading = -ty;
     moveLine(P(proc), tx, ty);
 }
 
@@ -370,6 +522,7 @@ TextObject* lineFor(Parser* p, const fz_matrix& userFromText)
                 p->line->text.back() != L' ') {
                 p->line->text.push_back(L' ');
                 p->line->glyphs.push_back({p->lineEnd.x, 0, gap, 0});
+                p->line->charStates.push_back(snapshot(p));
             }
             return p->line;
         }
@@ -420,6 +573,7 @@ void showString(fz_context* ctx, Parser* p, unsigned char* s, size_t len)
             transform(p->lineInverse, SX::sx_rect{glyph.x0, glyph.y0, glyph.x1 - glyph.x0, glyph.y1 - glyph.y0});
         t->text.push_back(static_cast<wchar_t>(ucs));
         t->glyphs.push_back(inObject);
+        t->charStates.push_back(snapshot(p));
         double advance = w * g.size + g.charSpace;
         if (n == 1 && cpt == 32)
             advance += g.wordSpace;
@@ -468,8 +622,8 @@ void op_squote(fz_context* ctx, pdf_processor* proc, char* str, size_t len)
 
 void op_dquote(fz_context* ctx, pdf_processor* proc, float aw, float ac, char* str, size_t len)
 {
-    gs(P(proc)).wordSpace = aw;
-    gs(P(proc)).charSpace = ac;
+    mut(P(proc)).wordSpace = aw;
+    mut(P(proc)).charSpace = ac;
     op_squote(ctx, proc, str, len);
 }
 
@@ -484,6 +638,8 @@ struct Scratch {
     std::vector<ObjectCollection*> targets;
     std::vector<GroupObject*> groups;
     std::vector<pdf_font_desc*> fonts;
+    PathData path;
+    GStateSnap snap;
 };
 
 std::vector<int>& openForms()
@@ -509,6 +665,8 @@ void parseContentAt(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_o
     std::vector<GroupObject*>& groups = sc.groups;
     std::vector<pdf_font_desc*>& fonts = sc.fonts;
     stack.assign(1, GState());
+    sc.path.clear();
+    sc.snap.reset();
     targets.assign(1, target);
     groups.clear();
     fonts.clear();
@@ -524,19 +682,43 @@ void parseContentAt(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_o
     p->groups = &groups;
     p->fonts = &fonts;
     p->pathBox = fz_empty_rect;
+    p->path = &sc.path;
+    p->snap = &sc.snap;
     p->tm = p->tlm = fz_identity;
     pdf_processor* s = &p->super;
     s->op_q = op_q;
     s->op_Q = op_Q;
     s->op_cm = op_cm;
     s->op_w = op_w;
+    s->op_j = op_j;
+    s->op_J = op_J;
+    s->op_M = op_M;
+    s->op_d = op_d;
+    s->op_gs_begin = op_gs_begin;
+    s->op_gs_BM = op_gs_BM;
+    s->op_gs_SMask = op_gs_SMask;
     s->op_gs_ca = op_gs_ca;
     s->op_gs_CA = op_gs_CA;
+    s->op_CS = op_CS;
+    s->op_cs = op_cs;
+    s->op_SC_color = op_SC_color;
+    s->op_sc_color = op_sc_color;
+    s->op_SC_pattern = op_SC_pattern;
+    s->op_sc_pattern = op_sc_pattern;
+    s->op_SC_shade = op_SC_shade;
+    s->op_sc_shade = op_sc_shade;
+    s->op_G = op_G;
+    s->op_g = op_g;
+    s->op_RG = op_RG;
+    s->op_rg = op_rg;
+    s->op_K = op_K;
+    s->op_k = op_k;
     s->op_m = op_m;
-    s->op_l = op_m;
+    s->op_l = op_l;
     s->op_c = op_c;
     s->op_v = op_v;
-    s->op_y = op_v;
+    s->op_y = op_y;
+    s->op_h = op_h;
     s->op_re = op_re;
     s->op_S = op_S;
     s->op_s = op_S;
@@ -565,6 +747,7 @@ void parseContentAt(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_o
     s->op_Tz = op_Tz;
     s->op_TL = op_TL;
     s->op_Ts = op_Ts;
+    s->op_Tr = op_Tr;
     s->op_Td = op_Td;
     s->op_TD = op_TD;
     s->op_Tm = op_Tm;

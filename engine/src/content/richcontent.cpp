@@ -45,6 +45,27 @@ bool ObjectTrunk::Equals(SX::IRefObject* other)
     });
 }
 
+std::string addResource(fz_context* ctx, pdf_document* doc, pdf_obj* resources, pdf_obj* type,
+                        const char* prefix, pdf_obj* obj)
+{
+    pdf_obj* dict = pdf_dict_get(ctx, resources, type);
+    if (!pdf_is_dict(ctx, dict))
+        dict = pdf_dict_put_dict(ctx, resources, type, 4);
+    for (int i = 1;; ++i) {
+        const std::string name = prefix + std::to_string(i);
+        if (!pdf_dict_gets(ctx, dict, name.c_str())) {
+            pdf_dict_puts(ctx, dict, name.c_str(), obj);
+            (void)doc;
+            return name;
+        }
+    }
+}
+
+void ObjectNode::touch()
+{
+    // The writers are not built yet: nothing is written.
+}
+
 void ObjectNode::attachTrunk()
 {
     trunk = new ObjectTrunk;

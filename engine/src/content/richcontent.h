@@ -3,6 +3,7 @@
 // marked-content sections, vectors, rasters, text lines, composites for form XObjects), object
 // trunks for identity and the finder.
 
+#include "contentstate.h"
 #include "../core/matrix.h"
 #include "../core/refobject.h"
 #include "../core/stubs.h"
@@ -33,12 +34,32 @@ public:
     ObjectNode* m_target = nullptr;
 };
 
+// Where an object made or edited by the program writes its own operators: the content's
+// resources (new resources go in there under fresh names) and the buffer of the stream.
+struct EmitContext {
+    fz_context* ctx;
+    pdf_document* doc;
+    pdf_obj* resources;
+    fz_buffer* out;
+};
+
+// Puts obj into resources/<type> under the first free name prefix1, prefix2, ... and returns
+// the name. Inside fzCall.
+std::string addResource(fz_context* ctx, pdf_document* doc, pdf_obj* resources, pdf_obj* type,
+                        const char* prefix, pdf_obj* obj);
+
 // What every content object shares; the kind classes below add their own data.
 class ObjectNode {
 public:
     virtual ~ObjectNode() = default;
     virtual SX::Content::IRichObject* iface() = 0;
     virtual ObjectCollection* children() { return nullptr; }
+    // The operators of an object the program made or whose content it changed, self-contained
+    // in object space (the writer places them with the object's transform and clips). False:
+    // the object has none of its own and is written from the operators it was read from.
+    virtual bool emitOwn(EmitContext&) { return false; }
+    // Records that the object changed and writes the content it belongs to.
+    void touch();
 
     void attachTrunk();
     void orphan();
@@ -53,6 +74,7 @@ public:
     SX::sx_rect box{0, 0, 0, 0};            // geometry in object space
     ObjectCollection* parent = nullptr;
     ObjectTrunk* trunk = nullptr;
+    GStateSnap state; // at the painting operator (for text: of the first character)
 };
 
 class ObjectCollection final : public PermanentObject<SX::Content::StubIRichObjectCollection<>> {
@@ -143,6 +165,7 @@ public:
     bool evenOdd = false;
     bool shading = false;
     double lineWidth = 1.0;
+    PathData path; // empty for a shading
 };
 
 class RasterObject final : public RichObj<SX::Content::StubIRichRaster<>> {
@@ -162,6 +185,7 @@ public:
 
     std::wstring text;
     std::vector<SX::sx_rect> glyphs; // per character, object space
+    std::vector<GStateSnap> charStates; // per character
     double fontSize = 0;
 };
 
