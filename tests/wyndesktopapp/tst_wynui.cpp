@@ -63,6 +63,7 @@ private slots:
     void cleanup();
 
     void workerThreadWaitsForAnswers();
+    void invokableByName();
     void buttons_data();
     void buttons();
     void icons_data();
@@ -185,6 +186,32 @@ void TestWynUi::workerThreadWaitsForAnswers()
         QCOMPARE(box.thread, gui);
     QCOMPARE(dialogThreads, QList<QThread*>{gui});
     QCOMPARE(m_settings->get_lastOpenFilePath(), QDir(m_dir.path()).filePath(QStringLiteral("sub")));
+}
+
+void TestWynUi::invokableByName()
+{
+    BoxAnswers answers([](WynMessageBox* box) {
+        if (WynLineEdit* field = fieldOf(box))
+            field->setText(field->text() + QStringLiteral("!"));
+        return 3;
+    });
+    WynUi* ui = m_ui.get();
+    const QPair<int, QString> got = waitFor(QtConcurrent::run([ui] {
+        int box = -1;
+        QMetaObject::invokeMethod(ui, "messageBox", Qt::BlockingQueuedConnection, Q_RETURN_ARG(int, box),
+                                  Q_ARG(QString, QStringLiteral("m")), Q_ARG(QString, QStringLiteral("T")),
+                                  Q_ARG(WynUi::IconType, WynUi::Alert));
+        QString text = QStringLiteral("x");
+        int input = -1;
+        QMetaObject::invokeMethod(ui, "textInputBox", Qt::BlockingQueuedConnection, Q_RETURN_ARG(int, input),
+                                  Q_ARG(QString, QStringLiteral("m")), Q_ARG(QString, QString()),
+                                  Q_ARG(QString&, text));
+        return qMakePair(box + input, text);
+    }));
+    QCOMPARE(got.first, 6);
+    QCOMPARE(got.second, QStringLiteral("x!"));
+    QCOMPARE(answers.boxes.value(0).title, QStringLiteral("T"));
+    QCOMPARE(answers.boxes.value(0).icon, QStringLiteral(":/wynui/subcontrols/Message_Alert.png"));
 }
 
 void TestWynUi::buttons_data()
