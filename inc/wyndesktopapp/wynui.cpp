@@ -326,81 +326,63 @@ bool WynUi::isUiLocked() const
     return d->uiLocked;
 }
 
-bool WynUi::isGuiThread() const
+bool WynUi::reissued(const std::function<void()>& call)
 {
-    return QThread::currentThread() == thread();
+    if (QThread::currentThread() == thread())
+        return false;
+    // The caller sleeps until the GUI thread is done, which keeps its arguments alive.
+    QMetaObject::invokeMethod(this, call, Qt::BlockingQueuedConnection);
+    return true;
 }
 
 QString WynUi::getExistingDirectory(const QString& title, const QString& initialFolderPath)
 {
-    if (!isGuiThread()) {
-        QString result;
-        QMetaObject::invokeMethod(
-            this, [&] { result = getExistingDirectory(title, initialFolderPath); }, Qt::BlockingQueuedConnection);
-        return result;
-    }
-    FileDialogRequest request;
-    request.kind = FileDialogRequest::ExistingDirectory;
-    request.title = title;
-    request.startPath = initialFolderPath.isEmpty() ? startFolder() : initialFolderPath;
-    request.options = QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks;
-    const QStringList chosen = runFileDialog(request);
-    const QString result = chosen.value(0);
-    rememberFolderOf(result);
+    QString result;
+    if (!reissued([&] { result = getExistingDirectory(title, initialFolderPath); }))
+        result = chooseFiles(FileDialogRequest::ExistingDirectory, title,
+                             initialFolderPath.isEmpty() ? startFolder() : initialFolderPath, QString(),
+                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks)
+                     .value(0);
     return result;
 }
 
 QString WynUi::getSaveFileName(const QString& title, const QString& filter, const QString& candidateName)
 {
-    if (!isGuiThread()) {
-        QString result;
-        QMetaObject::invokeMethod(
-            this, [&] { result = getSaveFileName(title, filter, candidateName); }, Qt::BlockingQueuedConnection);
-        return result;
+    QString result;
+    if (!reissued([&] { result = getSaveFileName(title, filter, candidateName); })) {
+        QString start = startFolder();
+        if (!candidateName.isEmpty())
+            start += QDir::separator() + candidateName;
+        result = chooseFiles(FileDialogRequest::SaveFile, title, start, filter).value(0);
     }
-    FileDialogRequest request;
-    request.kind = FileDialogRequest::SaveFile;
-    request.title = title;
-    request.startPath = startFolder();
-    if (!candidateName.isEmpty())
-        request.startPath += QDir::separator() + candidateName;
-    request.filter = normalizeFileFilter(filter);
-    const QString result = runFileDialog(request).value(0);
-    rememberFolderOf(result);
     return result;
 }
 
 QString WynUi::getOpenFileName(const QString& title, const QString& filter)
 {
-    if (!isGuiThread()) {
-        QString result;
-        QMetaObject::invokeMethod(
-            this, [&] { result = getOpenFileName(title, filter); }, Qt::BlockingQueuedConnection);
-        return result;
-    }
-    FileDialogRequest request;
-    request.kind = FileDialogRequest::OpenFile;
-    request.title = title;
-    request.startPath = startFolder();
-    request.filter = normalizeFileFilter(filter);
-    const QString result = runFileDialog(request).value(0);
-    rememberFolderOf(result);
+    QString result;
+    if (!reissued([&] { result = getOpenFileName(title, filter); }))
+        result = chooseFiles(FileDialogRequest::OpenFile, title, startFolder(), filter).value(0);
     return result;
 }
 
 QStringList WynUi::getOpenFileNames(const QString& title, const QString& filter)
 {
-    if (!isGuiThread()) {
-        QStringList result;
-        QMetaObject::invokeMethod(
-            this, [&] { result = getOpenFileNames(title, filter); }, Qt::BlockingQueuedConnection);
-        return result;
-    }
+    QStringList result;
+    if (!reissued([&] { result = getOpenFileNames(title, filter); }))
+        result = chooseFiles(FileDialogRequest::OpenFiles, title, startFolder(), filter);
+    return result;
+}
+
+QStringList WynUi::chooseFiles(FileDialogRequest::Kind kind, const QString& title, const QString& startPath,
+                               const QString& filter, QFileDialog::Options options)
+{
     FileDialogRequest request;
-    request.kind = FileDialogRequest::OpenFiles;
+    request.kind = kind;
     request.title = title;
-    request.startPath = startFolder();
+    request.startPath = startPath;
     request.filter = normalizeFileFilter(filter);
+    request.options = options;
     const QStringList result = runFileDialog(request);
     rememberFolderOf(result.value(0));
     return result;
@@ -525,14 +507,11 @@ int WynUi::messageBox(const QString& message, const QString& title, WynUi::IconT
                       const QString& b2text, const QString& b3text, bool* remember, const QString& rememberText,
                       QWidget* parent)
 {
-    if (!isGuiThread()) {
-        int result = 0;
-        QMetaObject::invokeMethod(
-            this,
-            [&] { result = messageBox(message, title, type, b1text, b2text, b3text, remember, rememberText, parent); },
-            Qt::BlockingQueuedConnection);
-        return result;
-    }
+    int reissuedResult = 0;
+    if (reissued([&] {
+            reissuedResult = messageBox(message, title, type, b1text, b2text, b3text, remember, rememberText, parent);
+        }))
+        return reissuedResult;
     QPointer<WynMessageBox> box = createBox(message, title, parent);
     QPointer<WynButton> check;
     if (remember) {
@@ -553,17 +532,12 @@ int WynUi::textInputBox(const QString& message, const QString& title, QString& r
                         WynUi::TextInputType textInputType, WynUi::IconType iconType, const QString& b1text,
                         const QString& b2text, const QString& b3text, const QString& regexp, QWidget* parent)
 {
-    if (!isGuiThread()) {
-        int result = 0;
-        QMetaObject::invokeMethod(
-            this,
-            [&] {
-                result = textInputBox(message, title, resultText, textInputType, iconType, b1text, b2text, b3text,
-                                      regexp, parent);
-            },
-            Qt::BlockingQueuedConnection);
-        return result;
-    }
+    int reissuedResult = 0;
+    if (reissued([&] {
+            reissuedResult = textInputBox(message, title, resultText, textInputType, iconType, b1text, b2text,
+                                          b3text, regexp, parent);
+        }))
+        return reissuedResult;
     QPointer<WynMessageBox> box = createBox(message, title, parent);
     const bool password = textInputType == PasswordTextInput || textInputType == NotEmptyPasswordTextInput;
     QPointer<WynLineEdit> field = createLineEdit(password ? 25 : 21, 32767, nullptr);

@@ -139,7 +139,10 @@ signals:
     void shellExecuteFailed(const QString& url, int resultCode);
 
 private:
-    bool isGuiThread() const;
+    // Off the GUI thread: runs call there, waits for it and answers true. On it: false.
+    bool reissued(const std::function<void()>& call);
+    QStringList chooseFiles(FileDialogRequest::Kind kind, const QString& title, const QString& startPath,
+                            const QString& filter, QFileDialog::Options options = QFileDialog::Options());
     int runBox(WynMessageBox* box);
     QWidget* boxParent(QWidget* parent) const;
     WynMessageBox* createBox(const QString& message, const QString& title, QWidget* parent) const;
