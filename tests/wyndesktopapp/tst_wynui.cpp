@@ -92,6 +92,11 @@ private slots:
     void showInFolderWithoutSessionBus();
     void askRegisterAsDefaultApp_data();
     void askRegisterAsDefaultApp();
+    void notDefaultAppNoticeOffersHelp_data();
+    void notDefaultAppNoticeOffersHelp();
+    void boxSitsOnTheParentsWindow();
+    void linkInMessageOpens();
+    void translateUiReachesFrameworkWindows();
     void mainWindowMadeOnce();
 
 private:
@@ -768,6 +773,80 @@ void TestWynUi::askRegisterAsDefaultApp()
     QCOMPARE(answers.boxes[0].icon, QStringLiteral(":/wynui/subcontrols/Message_Question.png"));
     QCOMPARE(buttons, (QStringList{"NO", "YES"}));
     QCOMPARE(checkText, QStringLiteral("Always perform this check when starting."));
+}
+
+void TestWynUi::notDefaultAppNoticeOffersHelp_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("opened");
+
+    QTest::newRow("learn more") << 1 << true;
+    QTest::newRow("ok") << 2 << false;
+    QTest::newRow("closed") << 0 << false;
+}
+
+void TestWynUi::notDefaultAppNoticeOffersHelp()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, opened);
+    BoxAnswers answers([answer](WynMessageBox*) { return answer; });
+    bool always = true;
+    m_ui->showNotDefaultAppNotice(QStringLiteral(".pdf"), QStringLiteral("App"), QStringLiteral("https://help/x"),
+                                  &always);
+    QCOMPARE(answers.boxes.size(), 1);
+    QCOMPARE(answers.boxes[0].text, QStringLiteral("App is not currently your default app to process \"PDF\" files."));
+    QCOMPARE(answers.boxes[0].icon, QStringLiteral(":/wynui/subcontrols/Message_Info.png"));
+    QCOMPARE(m_opened, opened ? QList<QUrl>{QUrl(QStringLiteral("https://help/x"))} : QList<QUrl>());
+}
+
+void TestWynUi::boxSitsOnTheParentsWindow()
+{
+    QWidget window;
+    auto* child = new QWidget(&window);
+    QWidget* parentSeen = nullptr;
+    BoxAnswers answers([&](WynMessageBox* box) {
+        parentSeen = box->parentWidget();
+        return 1;
+    });
+    m_ui->messageBox(QStringLiteral("m"), QString(), WynUi::Info, QString(), QString(), QString(), nullptr,
+                     QString(), child);
+    QCOMPARE(parentSeen, &window);
+    QString text;
+    m_ui->textInputBox(QStringLiteral("m"), QString(), text, WynUi::AnyTextInput, WynUi::NoIcon, QString(),
+                       QString(), QString(), QString(), child);
+    QCOMPARE(parentSeen, &window);
+}
+
+void TestWynUi::linkInMessageOpens()
+{
+    BoxAnswers answers([](WynMessageBox* box) {
+        emit box->label()->linkActivated(QStringLiteral("https://example.org/help"));
+        return 1;
+    });
+    m_ui->messageBox(QStringLiteral("see ") + WynUi::makeLink(QStringLiteral("https://example.org/help"),
+                                                              QStringLiteral("help"), true));
+    QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/help"))});
+    QCOMPARE(answers.boxes.value(0).text, QStringLiteral("see help"));
+}
+
+namespace {
+class CountingWindow : public WynWindow {
+public:
+    void translateUi() override
+    {
+        ++count;
+        WynWindow::translateUi();
+    }
+    int count = 0;
+};
+} // namespace
+
+void TestWynUi::translateUiReachesFrameworkWindows()
+{
+    CountingWindow window;
+    QWidget plain;
+    m_ui->translateUi();
+    QCOMPARE(window.count, 1);
 }
 
 void TestWynUi::mainWindowMadeOnce()
