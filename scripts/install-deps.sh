@@ -19,7 +19,7 @@ PACKAGES=(
   # fonts the engine and the tests expect
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk
   # tests and benchmarks
-  xvfb xauth xcompmgr mupdf-tools qpdf poppler-utils
+  xvfb xauth xcompmgr mupdf-tools qpdf poppler-utils dbus-daemon
 )
 
 missing=()
