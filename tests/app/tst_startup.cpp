@@ -31,11 +31,13 @@ private slots:
     void handOverSendsAbsolutePdfPaths_data();
     void handOverSendsAbsolutePdfPaths();
     void undeliveredHandOverEndsWithOne();
+    void firstStartRunsAndEndsCleanly_data();
     void firstStartRunsAndEndsCleanly();
 
 private:
     // Runs the program to its end while this process keeps serving events.
-    Run runProgram(const QStringList& arguments, const QString& workingDir = QString());
+    Run runProgram(const QStringList& arguments, const QString& workingDir = QString(),
+                   const QString& locale = QStringLiteral("C"));
 
     QScopedPointer<QTemporaryDir> m_home;
 };
@@ -50,7 +52,7 @@ void TestStartup::init()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home->filePath(QStringLiteral("runtime"))));
 }
 
-Run TestStartup::runProgram(const QStringList& arguments, const QString& workingDir)
+Run TestStartup::runProgram(const QStringList& arguments, const QString& workingDir, const QString& locale)
 {
     Run run;
     QProcess program;
@@ -61,7 +63,7 @@ Run TestStartup::runProgram(const QStringList& arguments, const QString& working
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.insert(QStringLiteral("LC_ALL"), locale);
     env.remove(QStringLiteral("QT_LOGGING_RULES"));
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(workingDir.isEmpty() ? home : workingDir);
@@ -129,9 +131,21 @@ void TestStartup::undeliveredHandOverEndsWithOne()
     QCOMPARE(run.exitCode, 1);
 }
 
+void TestStartup::firstStartRunsAndEndsCleanly_data()
+{
+    QTest::addColumn<QString>("systemLocale");
+    QTest::addColumn<QString>("chosen");
+    // No language of its own: English is chosen and kept.
+    QTest::newRow("C locale") << "C" << "en";
+    // No Austrian German: a translation of the same language.
+    QTest::newRow("language of the system") << "de_AT.UTF-8" << "de_DE";
+}
+
 void TestStartup::firstStartRunsAndEndsCleanly()
 {
-    const Run run = runProgram({});
+    QFETCH(QString, systemLocale);
+    QFETCH(QString, chosen);
+    const Run run = runProgram({}, QString(), systemLocale);
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.output.contains(QLatin1String("engine")), qPrintable(run.output));
 
@@ -139,8 +153,7 @@ void TestStartup::firstStartRunsAndEndsCleanly()
     QVERIFY(QFile::exists(ini));
     const QSettings stored(ini, QSettings::IniFormat);
     QCOMPARE(stored.value(QStringLiteral("FirstRun")).toBool(), false);
-    // No language of its own in the C locale: English is chosen and kept.
-    QCOMPARE(stored.value(QStringLiteral("localeName")).toString(), QStringLiteral("en"));
+    QCOMPARE(stored.value(QStringLiteral("localeName")).toString(), chosen);
     // It stopped listening: the next start is a first start again.
     QVERIFY(!QFile::exists(WynSingleInstance::defaultSocketPath()));
 }
