@@ -2,6 +2,7 @@
 // window, the end of the run (in a child process, since it destroys the application), the tray icon
 // and the autostart entry.
 
+#include "painting/wyniconsprovider.h"
 #include "painting/wynstyle.h"
 #include "platform/linux/autostart.h"
 #include "widgets/wynsplash.h"
@@ -76,6 +77,7 @@ private slots:
     void sslStartUpIsTimed();
     void splashFallsBackToDefaultScreen();
     void laterStartBringsMainWindowToFront();
+    void frameworkReachesApplicationServices();
     void endOfRunWritesSettingsInOrder();
     void trayToolTipIsPlainText_data();
     void trayToolTipIsPlainText();
@@ -151,6 +153,23 @@ void TestWynApplication::laterStartBringsMainWindowToFront()
 
     // Without a main window a message does nothing.
     emit app()->messageReceived(QStringLiteral("/tmp/a.pdf"));
+}
+
+void TestWynApplication::frameworkReachesApplicationServices()
+{
+    QCOMPARE(WynIconsProvider::instance(), app()->iconsProvider());
+
+    WynWindow window;
+    window.setObjectName(QStringLiteral("SeamWindow"));
+    QVERIFY(!window.hasSavedGeometry());
+    QTemporaryDir dir;
+    auto* settings = new WynSettings(dir.filePath("app.ini"), QSettings::IniFormat, app());
+    settings->setValue(window.geometryKey(), QByteArray("x"));
+    app()->setSettings(settings);
+    QVERIFY(window.hasSavedGeometry());
+    delete settings;
+    QVERIFY(!app()->settings());
+    QVERIFY(!window.hasSavedGeometry());
 }
 
 void TestWynApplication::endOfRunWritesSettingsInOrder()
