@@ -1,5 +1,7 @@
 #include "wynsettings.h"
 
+#include "wynapplication.h"
+
 #include <QLocale>
 
 namespace {
@@ -18,7 +20,13 @@ WynSettings::WynSettings(const QString& fileName, QSettings::Format format, QObj
     : QSettings(fileName, format, parent), localeName(QLocale::system().name())
 {
     m_firstRun = value(kFirstRun, true).toBool();
+    WynApplication* app = WynApplication::instance();
+    if (app)
+        app->setFirstRun(m_firstRun);
     qCDebug(lcSettings) << "Instance created";
+    // Every change of the language key is applied at once.
+    if (app)
+        connect(this, &WynSettings::localeNameChanged, app, &WynApplication::applyLanguage);
 }
 
 WynSettings::~WynSettings()

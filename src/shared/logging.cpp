@@ -1,8 +1,7 @@
 #include "logging.h"
 
+#include <wyndesktopapp/wynapplication.h>
 #include <wyndesktopapp/wynlogger.h>
-
-#include <QCoreApplication>
 
 Q_LOGGING_CATEGORY(lcActionsProvider, "pdf.actionsprovider")
 Q_LOGGING_CATEGORY(lcApp, "pdf.app")
@@ -46,10 +45,6 @@ Q_LOGGING_CATEGORY(lcViewerTabs, "pdf.viewer.tabs")
 void setupLogging()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    // Until the application shell takes this over, the logger is driven directly, with the
-    // displayed version standing in for the build version.
-    WynLogger& logger = WynLogger::instance();
-    logger.setWriteToFile(true);
-    logger.setSuppressedTypes(WynLogger::DebugBit);
-    logger.beginLogSession(QCoreApplication::applicationVersion());
+    if (WynApplication* app = WynApplication::instance())
+        app->beginLogging(true, WynLogger::DebugBit);
 }

@@ -42,6 +42,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcViewerNavigator)
 Q_DECLARE_LOGGING_CATEGORY(lcViewerScroll)
 Q_DECLARE_LOGGING_CATEGORY(lcViewerTabs)
 
-// Turns debug output off in every category and starts the run's log file with its session header.
-// Call once, after the application's name, organisation and version are set.
+// Turns debug output off in every category and starts the run's log file with its session header
+// through the application object. Call once, after the application's name, organisation and version
+// are set.
 void setupLogging();

@@ -1,6 +1,8 @@
 #include "shared/logging.h"
 #include "sx/sxexceptions.h"
 
+#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/wynapplication.h>
 #include <wyndesktopapp/wynlogger.h>
 
 #include <QCoreApplication>
@@ -89,6 +91,7 @@ void TestLogging::debugDroppedUnlessRulesFromEnvironment()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
     env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     if (!rules.isNull())
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QString::fromLatin1(rules));
     QProcess child;
@@ -123,15 +126,29 @@ void TestLogging::debugDroppedUnlessRulesFromEnvironment()
     QVERIFY(lines[lines.size() - 3].endsWith(QLatin1String("pdf.app             : childMain()                             : the end")));
 }
 
+namespace {
+
+class ChildApplication : public WynApplication {
+public:
+    using WynApplication::WynApplication;
+    bool init() override { return true; }
+    WynStyle* createStyle() override { return new WynStyle; }
+
+protected:
+    WynUi* createUi() override { return nullptr; }
+};
+
+} // namespace
+
 static int childMain(int argc, char* argv[])
 {
     // The run ends with qFatal; no core file.
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     qInstallMessageHandler(WynLogger::messageHandler);
-    QCoreApplication app(argc, argv);
+    ChildApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Logging Child"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("4.5.6"));
+    app.setVersion(QStringLiteral("4.5.6"));
     setupLogging();
     if (lcDoc().isDebugEnabled() != qEnvironmentVariableIsSet("QT_LOGGING_RULES") || !lcDoc().isInfoEnabled()
         || lcSettings().isDebugEnabled())
