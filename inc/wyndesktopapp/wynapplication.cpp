@@ -94,10 +94,7 @@ WynUi* WynApplication::ui()
         if (d->ui) {
             if (!d->ui->parent())
                 d->ui->setParent(this);
-            connect(d->ui.data(), &QObject::destroyed, this, [this] {
-                if (d)
-                    d->uiDestroyed = true;
-            });
+            connect(d->ui.data(), &QObject::destroyed, this, [this] { d->uiDestroyed = true; });
         }
     }
     return d->ui.data();
@@ -105,6 +102,9 @@ WynUi* WynApplication::ui()
 
 WynApplication::~WynApplication()
 {
+    // The UI services (and the main window they own) go while the application is whole.
+    d->uiDestroyed = true;
+    delete d->ui.data();
     if (d->settings)
         d->settings->writeSettings();
     // A splash still up is a top-level window without parent.
