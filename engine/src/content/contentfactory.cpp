@@ -20,36 +20,17 @@ bool isJpeg(const std::vector<unsigned char>& b)
     return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
 }
 
-// Size and components of JPEG data, checked by decoding its header.
+// Size and components of JPEG data, checked by decoding it.
 void probeJpeg(const std::vector<unsigned char>& bytes, ImageBytes* out)
 {
-    fz_buffer* buf = nullptr;
-    fz_image* image = nullptr;
-    int w = 0, h = 0, n = 0;
-    fzCall([&](fz_context* c) {
-        fz_try(c)
-        {
-            buf = fz_new_buffer_from_copied_data(c, bytes.data(), bytes.size());
-            image = fz_new_image_from_buffer(c, buf);
-            w = image->w, h = image->h, n = image->n;
-        }
-        fz_always(c)
-        {
-            fz_drop_image(c, image);
-            fz_drop_buffer(c, buf);
-        }
-        fz_catch(c)
-        {
-            if (fz_caught(c) == FZ_ERROR_MEMORY)
-                fz_rethrow(c);
-            fz_throw(c, FZ_ERROR_SYNTAX, "cannot read the JPEG data: %s", fz_caught_message(c));
-        }
-    });
-    if (w <= 0 || h <= 0 || (n != 1 && n != 3 && n != 4))
-        fail(SX::SxErrorInvalidFormat, "unsupported JPEG data");
-    out->width = w;
-    out->height = h;
-    out->components = n;
+    SX::Graphics::IImage* image = loadImage(bytes);
+    if (!image)
+        fail(SX::SxErrorInvalidFormat, "cannot read the JPEG data");
+    out->width = int(image->get_Width());
+    out->height = int(image->get_Height());
+    const int format = image->get_PixelFormat();
+    out->components = format == SX::PixelFormat_Grayscale ? 1 : format == SX::PixelFormat_CMYK ? 4 : 3;
+    image->Release();
 }
 
 // Pixels of a bitmap as RGB samples and an alpha plane (empty when every pixel is opaque).

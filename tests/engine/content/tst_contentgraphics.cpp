@@ -34,7 +34,8 @@ const QByteArray kContent =
     "q 170 50 20 20 re W n /Sh1 sh Q\n"                                                      // 5
     "/P <</MCID 7 /Lang (en)>> BDC 0 0 1 rg 1 1 2 2 re f EMC\n"                              // 6
     "/OC /MC1 BDC 0 g 3 3 2 2 re f EMC\n"                                                    // 7
-    "/Tag BMC 0 g 6 6 2 2 re f EMC\n";                                                       // 8
+    "/Tag BMC 0 g 6 6 2 2 re f EMC\n"                                                        // 8
+    "q 2 0 0 2 0 0 cm 5 5 m 15 5 l 10 15 l h W n 1 0 0 1 0 -50 cm 0 g 0 0 50 50 re f Q\n";  // 9
 
 QByteArray graphicsDocument(const QByteArray& content)
 {
@@ -178,6 +179,25 @@ SX::sx_color white()
     return rgb(255, 255, 255);
 }
 
+// qpdf finds no damage in the file (true when qpdf is not installed).
+bool qpdfAccepts(const QString& path)
+{
+    if (!haveTool("qpdf"))
+        return true;
+    int code = -1;
+    run("qpdf", {"--check", path}, &code);
+    return code == 0 || code == 3;
+}
+
+QByteArray encode(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    image.save(&buf, format, 95);
+    return bytes;
+}
+
 } // namespace
 
 class TestContentGraphics : public QObject {
@@ -203,6 +223,9 @@ private slots:
 private:
     SX::Content::IRichContent* open(const QString& file, Ref<SX::PDF::IDocument>& doc, Ref<SX::PDF::IPage>& page);
     QString write(const QString& name, const QByteArray& pdf);
+    // Places a new raster of the encoded image on a blank page, given as a stream or as the
+    // bitmap decoded from it, writes it into the page and saves the file; the saved path.
+    QString savedRaster(const QString& name, const QByteArray& encoded, bool asStream);
     QTemporaryDir m_dir;
     QString m_file;
 };
@@ -218,6 +241,42 @@ QString TestContentGraphics::write(const QString& name, const QByteArray& pdf)
     const QString path = m_dir.filePath(name);
     PdfBuild::write(path, pdf);
     return path;
+}
+
+QString TestContentGraphics::savedRaster(const QString& name, const QByteArray& encoded, bool asStream)
+{
+    PdfBuild::Page blank;
+    const QString file = write(name + "-src.pdf", PdfBuild::document({blank}));
+    const QString saved = m_dir.filePath(name + "-out.pdf");
+    Ref<SX::PDF::IDocument> doc;
+    Ref<SX::PDF::IPage> page;
+    IRichContent* c = open(file, doc, page);
+    // As the program does: the stream is decoded once for its size, then given as it is.
+    Ref<SX::IStream> stream(memoryStream(encoded));
+    Ref<SX::Graphics::IBitmapData> bitmap(factory()->CreateBitmap(stream.get()));
+    Ref<IImageData> data(c->CreateImageData());
+    if (asStream)
+        data->SetStream(stream.get());
+    else
+        data->SetBitmap(bitmap.get());
+    Ref<IRichRaster> raster(c->get_ObjectFactory()->CreateRaster());
+    if (Ref<SX::Graphics::IBitmapData>(raster->get_Bitmap()))
+        return QString();
+    raster->SetImageData(data.get());
+    // The new object's own image is the one given.
+    Ref<SX::Graphics::IBitmapData> own(raster->get_Bitmap());
+    const size_t bytes = size_t(bitmap->get_Height()) * bitmap->get_Stride();
+    if (!own || own->get_Stride() != bitmap->get_Stride() || std::memcmp(own->get_Bits(), bitmap->get_Bits(), bytes) != 0)
+        return QString();
+    SX::sx_rect box;
+    raster->GetBBox({1, 0, 0, 1, 0, 0}, &box);
+    if (box.width != bitmap->get_Width() || box.height != bitmap->get_Height())
+        return QString();
+    IRichObject* objs[] = {raster.get()};
+    if (!pdfcoreTestAppendObjects(page.get(), objs, 1))
+        return QString();
+    save(doc.get(), saved);
+    return qpdfAccepts(saved) ? saved : QString();
 }
 
 IRichContent* TestContentGraphics::open(const QString& file, Ref<SX::PDF::IDocument>& doc, Ref<SX::PDF::IPage>& page)
@@ -281,6 +340,9 @@ void TestContentGraphics::clipsMasksAndMarks()
     QCOMPARE(pathText(objects->Item(5)->get_ClipPath()),
              QStringLiteral("nonzero (170,30)-(190,50): rect closed (170,30) L(190,30) L(190,50) L(170,50)"));
     QVERIFY(!objects->Item(0)->get_ClipPath());
+    // Any other clip: its figures in page space, the clip's own coordinates mapped by its CTM.
+    QCOMPARE(pathText(objects->Item(9)->get_ClipPath()),
+             QStringLiteral("nonzero (10,70)-(30,90): polygon closed (10,90) L(30,90) L(20,70)"));
 
     QVERIFY(objects->Item(3)->get_OpacityMask());
     QCOMPARE(objects->Item(3)->get_OpacityMask(), objects->Item(3)->get_OpacityMask());
@@ -363,31 +425,42 @@ void TestContentGraphics::shapes_data()
     QTest::addColumn<SX::sx_point>("offset");
     QTest::addColumn<SX::sx_point>("size");
     QTest::addColumn<double>("angle");
+    QTest::addColumn<int>("head"); // arrow head enabled
     QTest::addColumn<QString>("items"); // path of each item, "|" between items
 
     const SX::sx_point c{100, 50};
-    QTest::newRow("rectangle") << 52 << c << SX::sx_point{40, 20} << 0.0
+    QTest::newRow("rectangle") << 52 << c << SX::sx_point{40, 20} << 0.0 << 1
                                << "nonzero (80,40)-(120,60): rect closed (80,40) L(120,40) L(120,60) L(80,60)";
-    QTest::newRow("rectangle turned") << 52 << c << SX::sx_point{40, 20} << 90.0
+    QTest::newRow("rectangle turned") << 52 << c << SX::sx_point{40, 20} << 90.0 << 1
                                       << "nonzero (90,30)-(110,70): rect closed (110,30) L(110,70) L(90,70) L(90,30)";
-    QTest::newRow("type 0 is a rectangle") << 0 << c << SX::sx_point{40, 20} << 0.0
+    QTest::newRow("type 0 is a rectangle") << 0 << c << SX::sx_point{40, 20} << 0.0 << 1
                                            << "nonzero (80,40)-(120,60): rect closed (80,40) L(120,40) L(120,60) L(80,60)";
-    QTest::newRow("circle") << 51 << c << SX::sx_point{40, 20} << 0.0
+    QTest::newRow("circle") << 51 << c << SX::sx_point{40, 20} << 0.0 << 1
                             << "nonzero (80,40)-(120,60): complex closed (120,50) C(120,55.523)(111.05,60)(100,60) "
                                "C(88.954,60)(80,55.523)(80,50) C(80,44.477)(88.954,40)(100,40) C(111.05,40)(120,44.477)(120,50)";
     QTest::newRow("rounded rectangle, a fifth of the shorter side")
-        << 53 << c << SX::sx_point{40, 20} << 0.0
+        << 53 << c << SX::sx_point{40, 20} << 0.0 << 1
         << "nonzero (80,40)-(120,60): complex closed (100,40) L(116,40) C(118.21,40)(120,41.791)(120,44) L(120,56) "
            "C(120,58.209)(118.21,60)(116,60) L(84,60) C(81.791,60)(80,58.209)(80,56) L(80,44) C(80,41.791)(81.791,40)(84,40)";
-    QTest::newRow("line ignores the angle") << 1 << SX::sx_point{10, 10} << SX::sx_point{30, 40} << 45.0
+    QTest::newRow("line ignores the angle") << 1 << SX::sx_point{10, 10} << SX::sx_point{30, 40} << 45.0 << 1
                                             << "nonzero (10,10)-(40,50): line open (10,10) L(40,50)";
     QTest::newRow("arrow: line to the head, head at the end")
-        << 3 << SX::sx_point{10, 10} << SX::sx_point{30, 40} << 0.0
+        << 3 << SX::sx_point{10, 10} << SX::sx_point{30, 40} << 0.0 << 1
         << "nonzero (10,10)-(34,42): line open (10,10) L(34,42)|"
            "nonzero (30,39)-(40,50): polygon closed (40,50) L(30,45) L(38,39)";
-    QTest::newRow("triangle") << 63 << c << SX::sx_point{40, 20} << 0.0
+    QTest::newRow("arrow without head: empty head item")
+        << 3 << SX::sx_point{10, 10} << SX::sx_point{30, 40} << 0.0 << 0
+        << "nonzero (10,10)-(40,50): line open (10,10) L(40,50)|nonzero (0,0)-(0,0): ";
+    QTest::newRow("double arrow: both heads in one item")
+        << 4 << SX::sx_point{10, 10} << SX::sx_point{30, 40} << 0.0 << 1
+        << "nonzero (16,18)-(34,42): line open (16,18) L(34,42)|"
+           "nonzero (10,10)-(40,50): polygon closed (40,50) L(30,45) L(38,39); polygon closed (10,10) L(20,15) L(12,21)";
+    QTest::newRow("elbow arrow") << 6 << SX::sx_point{10, 10} << SX::sx_point{40, 20} << 0.0 << 1
+                                 << "nonzero (10,10)-(40,30): polyline open (10,10) L(30,10) L(30,30) L(40,30)|"
+                                    "nonzero (40,25)-(50,35): polygon closed (50,30) L(40,35) L(40,25)";
+    QTest::newRow("triangle") << 63 << c << SX::sx_point{40, 20} << 0.0 << 1
                               << "nonzero (80,40)-(120,60): polygon closed (100,40) L(120,60) L(80,60)";
-    QTest::newRow("snipped corner") << 54 << c << SX::sx_point{40, 20} << 0.0
+    QTest::newRow("snipped corner") << 54 << c << SX::sx_point{40, 20} << 0.0 << 1
                                     << "nonzero (80,40)-(120,60): polygon closed (100,40) L(116,40) L(120,44) L(120,60) "
                                        "L(80,60) L(80,40)";
 }
@@ -398,6 +471,7 @@ void TestContentGraphics::shapes()
     QFETCH(SX::sx_point, offset);
     QFETCH(SX::sx_point, size);
     QFETCH(double, angle);
+    QFETCH(int, head);
     QFETCH(QString, items);
     Ref<SX::PDF::IDocument> doc;
     Ref<SX::PDF::IPage> page;
@@ -420,7 +494,7 @@ void TestContentGraphics::shapes()
     QVERIFY(!first->get_FillBrush() && !first->get_StrokeBrush());
 
     shape->SetOffset(offset);
-    shape->SetArrowHead(10, 10, 1);
+    shape->SetArrowHead(10, 10, head);
     shape->SetScale(size.x, size.y);
     shape->set_Angle(angle);
     Ref<IBrush> red(f->CreateSolidBrush(rgb(255, 0, 0)));
@@ -450,7 +524,8 @@ void TestContentGraphics::shapes()
     QCOMPARE(shape->get_Angle(), angle);
     QCOMPARE(text(shape->get_Description()).section(' ', 0, 0),
              QString::fromLatin1(type == 0 ? "shape_type_unknown" : type == 1 ? "shape_type_simple_line"
-                                 : type == 3 ? "shape_type_arrow" : type == 51 ? "shape_type_circle"
+                                 : type == 3 ? "shape_type_arrow" : type == 4 ? "shape_type_double_arrow"
+                                 : type == 6 ? "shape_type_helbow_arrow" : type == 51 ? "shape_type_circle"
                                  : type == 52 ? "shape_type_simple_rect" : type == 53 ? "shape_type_rounded_rect"
                                  : type == 54 ? "shape_type_strunc_rect" : "shape_type_triangle"));
 }
@@ -534,6 +609,7 @@ void TestContentGraphics::shapeWrittenAndRead()
         QVERIFY(pdfcoreTestAppendObjects(page.get(), objs, 2));
         save(doc.get(), saved);
     }
+    QVERIFY(qpdfAccepts(saved));
     Ref<SX::PDF::IDocument> doc;
     Ref<SX::PDF::IPage> page;
     IRichObjectCollection* objects = open(saved, doc, page)->get_Objects();
@@ -611,32 +687,9 @@ void TestContentGraphics::jpegStaysJpeg()
     for (int y = 0; y < 10; ++y)
         for (int x = 10; x < 20; ++x)
             img.setPixel(x, y, qRgb(0, 0, 255));
-    QByteArray jpeg;
-    QBuffer buf(&jpeg);
-    buf.open(QIODevice::WriteOnly);
-    QVERIFY(img.save(&buf, "JPG", 95));
-
-    PdfBuild::Page blank;
-    const QString file = write("jpeg-src.pdf", PdfBuild::document({blank}));
-    const QString saved = m_dir.filePath("jpeg-out.pdf");
-    {
-        Ref<SX::PDF::IDocument> doc;
-        Ref<SX::PDF::IPage> page;
-        IRichContent* c = open(file, doc, page);
-        // As the program does: the stream is decoded once for its size, then given as it is.
-        Ref<SX::IStream> stream(memoryStream(jpeg));
-        Ref<SX::Graphics::IBitmapData> decoded(factory()->CreateBitmap(stream.get()));
-        Ref<IImageData> data(c->CreateImageData());
-        data->SetStream(stream.get());
-        Ref<IRichRaster> raster(c->get_ObjectFactory()->CreateRaster());
-        raster->SetImageData(data.get());
-        SX::sx_rect box;
-        raster->GetBBox({1, 0, 0, 1, 0, 0}, &box);
-        QCOMPARE(pt({box.width, box.height}), QStringLiteral("(20,10)"));
-        IRichObject* objs[] = {raster.get()};
-        QVERIFY(pdfcoreTestAppendObjects(page.get(), objs, 1));
-        save(doc.get(), saved);
-    }
+    const QByteArray jpeg = encode(img, "JPG");
+    const QString saved = savedRaster("jpeg", jpeg, true);
+    QVERIFY(!saved.isEmpty());
     QFile f(saved);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -665,31 +718,8 @@ void TestContentGraphics::bitmapStoredLossless()
     img.fill(qRgba(10, 200, 30, 255));
     img.setPixel(1, 0, qRgba(250, 5, 128, 255));
     img.setPixel(3, 1, qRgba(0, 0, 0, 0));
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    QVERIFY(img.save(&buf, "PNG"));
-
-    PdfBuild::Page blank;
-    const QString file = write("png-src.pdf", PdfBuild::document({blank}));
-    const QString saved = m_dir.filePath("png-out.pdf");
-    {
-        Ref<SX::PDF::IDocument> doc;
-        Ref<SX::PDF::IPage> page;
-        IRichContent* c = open(file, doc, page);
-        Ref<SX::IStream> stream(memoryStream(png));
-        Ref<SX::Graphics::IBitmapData> bitmap(factory()->CreateBitmap(stream.get()));
-        Ref<IImageData> data(c->CreateImageData());
-        data->SetBitmap(bitmap.get());
-        Ref<IRichRaster> raster(c->get_ObjectFactory()->CreateRaster());
-        QVERIFY(!Ref<SX::Graphics::IBitmapData>(raster->get_Bitmap()));
-        raster->SetImageData(data.get());
-        Ref<SX::Graphics::IBitmapData> own(raster->get_Bitmap());
-        QCOMPARE(pixel(own.get(), 1, 0), QStringLiteral("250,5,128"));
-        IRichObject* objs[] = {raster.get()};
-        QVERIFY(pdfcoreTestAppendObjects(page.get(), objs, 1));
-        save(doc.get(), saved);
-    }
+    const QString saved = savedRaster("png", encode(img, "PNG"), false);
+    QVERIFY(!saved.isEmpty());
     Ref<SX::PDF::IDocument> doc;
     Ref<SX::PDF::IPage> page;
     IRichObjectCollection* objects = open(saved, doc, page)->get_Objects();
