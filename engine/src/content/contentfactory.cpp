@@ -20,6 +20,22 @@ bool isJpeg(const std::vector<unsigned char>& b)
     return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
 }
 
+// Adobe's CMYK JPEG files store inverted values (APP14 "Adobe" segment): readers of the PDF
+// stream need a Decode array that inverts them back.
+bool adobeInverted(const std::vector<unsigned char>& b)
+{
+    for (size_t i = 2; i + 4 <= b.size() && b[i] == 0xFF;) {
+        const unsigned char marker = b[i + 1];
+        if (marker == 0xDA || marker == 0xD9)
+            break;
+        const size_t len = (size_t(b[i + 2]) << 8) | b[i + 3];
+        if (marker == 0xEE && len >= 7 && i + 9 <= b.size() && std::memcmp(&b[i + 4], "Adobe", 5) == 0)
+            return true;
+        i += 2 + len;
+    }
+    return false;
+}
+
 // Size and components of JPEG data, checked by decoding it.
 void probeJpeg(const std::vector<unsigned char>& bytes, ImageBytes* out)
 {
@@ -128,6 +144,13 @@ pdf_obj* addImageXObject(fz_context* c, pdf_document* doc, const ImageBytes& img
         if (img.jpeg) {
             // The JPEG file's bytes unchanged, decoded by the reader.
             pdf_dict_put(c, dict, PDF_NAME(Filter), PDF_NAME(DCTDecode));
+            if (img.components == 4 && adobeInverted(img.data)) {
+                pdf_obj* decode = pdf_dict_put_array(c, dict, PDF_NAME(Decode), 8);
+                for (int i = 0; i < 4; ++i) {
+                    pdf_array_push_int(c, decode, 1);
+                    pdf_array_push_int(c, decode, 0);
+                }
+            }
             buf = fz_new_buffer_from_copied_data(c, img.data.data(), img.data.size());
             ref = pdf_add_stream(c, doc, buf, dict, 1);
         } else {

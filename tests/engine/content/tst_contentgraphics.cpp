@@ -216,6 +216,7 @@ private slots:
     void shapeWrittenAndRead();
     void factoryPaintsAndVectors();
     void jpegStaysJpeg();
+    void cmykJpegInverted();
     void bitmapStoredLossless();
     void parsedImageBitmap();
     void imageDataErrors();
@@ -571,6 +572,10 @@ void TestContentGraphics::shapeMarkerParsed()
     s->GetScale(&sx, &sy);
     QCOMPARE(QStringLiteral("%1 %2 %3 %4").arg(s->get_ShapeType()).arg(pt(o), pt({sx, sy}), num(s->get_Angle())), expected);
     QCOMPARE(s->get_Items()->get_Count(), 1u);
+    // Written again, the marker keeps every value, the arrow head too.
+    char mark[256];
+    pdfcoreTestOpeningMark(g, mark, sizeof mark);
+    QCOMPARE(QByteArray(mark), content.left(content.indexOf(" BDC") + 4) + "\n");
 }
 
 void TestContentGraphics::shapeWrittenAndRead()
@@ -710,6 +715,31 @@ void TestContentGraphics::jpegStaysJpeg()
     QVERIFY2(near(shown.get(), 6, 10, 255, 0, 0, 40), qPrintable(pixel(shown.get(), 6, 10)));
     QVERIFY2(near(shown.get(), 34, 10, 0, 0, 255, 40), qPrintable(pixel(shown.get(), 34, 10)));
     QCOMPARE(pixel(shown.get(), 50, 10), QStringLiteral("255,255,255"));
+}
+
+void TestContentGraphics::cmykJpegInverted()
+{
+    // 8 x 4 pixels, left half cyan, right half yellow, stored the way Adobe's CMYK JPEG files
+    // are (APP14 "Adobe" segment, inverted values).
+    const QByteArray jpeg = QByteArray::fromHex(
+    "ffd8ffee000e41646f626500640000000000ffdb004300020101010101020101010202020202040302020202050404030406"
+    "0506060605060606070908060709070606080b08090a0a0a0a0a06080b0c0b0a0c090a0a0affc00014080004000804431100"
+    "4d11005911004b1100ffc4001f0000010501010101010100000000000000000102030405060708090a0bffc400b510000201"
+    "0303020403050504040000017d01020300041105122131410613516107227114328191a1082342b1c11552d1f02433627282"
+    "090a161718191a25262728292a3435363738393a434445464748494a535455565758595a636465666768696a737475767778"
+    "797a838485868788898a92939495969798999aa2a3a4a5a6a7a8a9aab2b3b4b5b6b7b8b9bac2c3c4c5c6c7c8c9cad2d3d4d5"
+    "d6d7d8d9dae1e2e3e4e5e6e7e8e9eaf1f2f3f4f5f6f7f8f9faffda000e0443004d0059004b00003f006ffc18c7ff003745ff"
+    "00724ffee7ebf7f29bff0007ce7fcdaeff00dcedff00b80afdfcafffd9");
+    const QString saved = savedRaster("cmyk", jpeg, true);
+    QVERIFY(!saved.isEmpty());
+    Ref<SX::PDF::IDocument> doc;
+    Ref<SX::PDF::IPage> page;
+    open(saved, doc, page);
+    Ref<SX::Graphics::IBitmapData> shown(page->CopyToBitmap(white(), scaleMatrix(page.get(), 4.0), 0, 0));
+    const unsigned char* cyan = shown->get_Bits() + 8 * shown->get_Stride() + 4 * 4;
+    const unsigned char* yellow = shown->get_Bits() + 8 * shown->get_Stride() + 28 * 4;
+    QVERIFY2(cyan[0] < 100 && cyan[1] > 100 && cyan[2] > 180, qPrintable(pixel(shown.get(), 4, 8)));
+    QVERIFY2(yellow[0] > 180 && yellow[1] > 180 && yellow[2] < 100, qPrintable(pixel(shown.get(), 28, 8)));
 }
 
 void TestContentGraphics::bitmapStoredLossless()
