@@ -4,6 +4,9 @@
 
 #include "richcontent.h"
 
+#include "graphics.h"
+#include "shape.h"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -340,6 +343,7 @@ void op_sh(fz_context* ctx, pdf_processor* proc, const char*, fz_shade* shade)
     const GState& g = gs(p);
     auto* v = new VectorObject;
     v->shading = true;
+    v->shadeType = shade ? shade->type : 0;
     v->filled = true;
     v->opacity = g.fillAlpha;
     v->matrix = placement(p, g.ctm);
@@ -351,10 +355,11 @@ void op_sh(fz_context* ctx, pdf_processor* proc, const char*, fz_shade* shade)
     add(p, v);
 }
 
-void image(Parser* p, fz_image* img)
+void image(fz_context* ctx, Parser* p, fz_image* img)
 {
     const GState& g = gs(p);
     auto* r = new RasterObject;
+    r->image = fz_keep_image(ctx, img);
     r->pixelWidth = img->w;
     r->pixelHeight = img->h;
     r->opacity = g.fillAlpha;
@@ -365,14 +370,14 @@ void image(Parser* p, fz_image* img)
     add(p, r);
 }
 
-void op_Do_image(fz_context*, pdf_processor* proc, const char*, fz_image* img)
+void op_Do_image(fz_context* ctx, pdf_processor* proc, const char*, fz_image* img)
 {
-    image(P(proc), img);
+    image(ctx, P(proc), img);
 }
 
-void op_BI(fz_context*, pdf_processor* proc, fz_image* img, const char*)
+void op_BI(fz_context* ctx, pdf_processor* proc, fz_image* img, const char*)
 {
-    image(P(proc), img);
+    image(ctx, P(proc), img);
 }
 
 void op_Do_form(fz_context* ctx, pdf_processor* proc, const char*, pdf_obj* form, pdf_obj*)
@@ -403,9 +408,12 @@ void op_Do_form(fz_context* ctx, pdf_processor* proc, const char*, pdf_obj* form
 
 // Marked content
 
-void beginSection(fz_context* ctx, Parser* p, pdf_obj* cooked)
+void beginSection(fz_context* ctx, Parser* p, const char* tag, pdf_obj* cooked)
 {
     auto* group = new GroupObject;
+    group->children()->userToOwner = p->pdfToPage;
+    group->marked = readMarkedContent(ctx, p->doc, tag, cooked);
+    recognizeShape(ctx, group, tag, cooked);
     bool hidden = false;
     if (cooked && pdf_is_dict(ctx, cooked)) {
         pdf_obj* type = pdf_dict_get(ctx, cooked, PDF_NAME(Type));
@@ -420,14 +428,14 @@ void beginSection(fz_context* ctx, Parser* p, pdf_obj* cooked)
     p->targets->push_back(group->children());
 }
 
-void op_BMC(fz_context* ctx, pdf_processor* proc, const char*)
+void op_BMC(fz_context* ctx, pdf_processor* proc, const char* tag)
 {
-    beginSection(ctx, P(proc), nullptr);
+    beginSection(ctx, P(proc), tag, nullptr);
 }
 
-void op_BDC(fz_context* ctx, pdf_processor* proc, const char*, pdf_obj*, pdf_obj* cooked)
+void op_BDC(fz_context* ctx, pdf_processor* proc, const char* tag, pdf_obj* raw, pdf_obj* cooked)
 {
-    beginSection(ctx, P(proc), cooked);
+    beginSection(ctx, P(proc), tag, cooked ? cooked : raw);
 }
 
 void op_EMC(fz_context*, pdf_processor* proc)
@@ -668,6 +676,7 @@ void parseContentAt(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_o
     sc.path.clear();
     sc.snap.reset();
     targets.assign(1, target);
+    target->userToOwner = pdfToPage;
     groups.clear();
     fonts.clear();
 

@@ -23,6 +23,15 @@ namespace pdfcore {
 class ObjectCollection;
 class ObjectNode;
 class RichContentImpl;
+class MarkedContentImpl;
+class ShapeImpl;
+struct ImageBytes;
+struct NodeGraphics;
+
+// The clip, soft mask and marked-content section of an object (graphics.cpp).
+SX::Content::IPath* clipPathOf(ObjectNode* node);
+SX::IRefObject* opacityMaskOf(ObjectNode* node);
+SX::Content::IMarkedContent* markedContentOf(ObjectNode* node);
 
 class ObjectTrunk final : public RefObject<SX::Content::StubIObjectTrunk<>> {
 public:
@@ -75,6 +84,7 @@ public:
     ObjectCollection* parent = nullptr;
     ObjectTrunk* trunk = nullptr;
     GStateSnap state; // at the painting operator (for text: of the first character)
+    std::shared_ptr<NodeGraphics> graphics; // the paints, pens and paths the getters hand out
 };
 
 class ObjectCollection final : public PermanentObject<SX::Content::StubIRichObjectCollection<>> {
@@ -92,6 +102,8 @@ public:
     void append(ObjectNode* node);
     const std::vector<ObjectNode*>& nodes() const { return m_objects; }
     ObjectNode* ownerNode() const { return m_owner; }
+    // PDF user space of the content the objects were read from to owner space.
+    fz_matrix userToOwner = fz_identity;
     // Owner space to page space.
     SX::sx_matrix ownerTransform() const;
 
@@ -128,9 +140,9 @@ public:
         trunk->AddRef();
         return trunk;
     }
-    SX::Content::IPath* get_ClipPath() override { return nullptr; }
-    SX::IRefObject* get_OpacityMask() override { return nullptr; }
-    SX::Content::IMarkedContent* get_MarkedContent() override { return nullptr; }
+    SX::Content::IPath* get_ClipPath() override { return clipPathOf(this); }
+    SX::IRefObject* get_OpacityMask() override { return opacityMaskOf(this); }
+    SX::Content::IMarkedContent* get_MarkedContent() override { return markedContentOf(this); }
 
 protected:
     ~RichObj() override { orphan(); }
@@ -146,24 +158,39 @@ class GroupObject final : public RichObj<SX::Content::StubIRichGroup<>> {
 public:
     GroupObject() : m_children(this) { type = SX::rich_type_group; }
     ObjectCollection* children() override { return &m_children; }
-    SX::Content::IShape* get_Shape() override { return nullptr; }
+    SX::Content::IShape* get_Shape() override;
     SX::Content::IRichObjectCollection* get_Children() override { return &m_children; }
-    bool get_IsAtomic() override { return false; }
+    // Shapes are selected as a whole.
+    bool get_IsAtomic() override { return shape != nullptr; }
+    // The marked-content operator that opens the group when it is written (shape groups).
+    std::string openingMark();
     // The box of the children.
     void updateBox();
 
+    ShapeImpl* shape = nullptr;          // the shape descriptor of a shape group
+    MarkedContentImpl* marked = nullptr; // the section the group was read from
+
 private:
+    ~GroupObject() override;
     ObjectCollection m_children;
 };
 
 class VectorObject final : public RichObj<SX::Content::StubIRichVector<>> {
 public:
     VectorObject() { type = SX::rich_type_vector; }
-    SX::Content::IPath* get_Path() override { return nullptr; }
+    SX::Content::IBrush* get_FillBrush() override;
+    void put_FillBrush(SX::Content::IBrush* brush) override;
+    SX::Content::IBrush* get_StrokeBrush() override;
+    void put_StrokeBrush(SX::Content::IBrush* brush) override;
+    SX::Content::IPen* get_Pen() override;
+    void put_Pen(SX::Content::IPen* pen) override;
+    SX::Content::IPath* get_Path() override;
     bool filled = false;
     bool stroked = false;
     bool evenOdd = false;
     bool shading = false;
+    int shadeType = 0;  // fz_shade type of a shading
+    int penMode = -1;   // -1 the pen of the stroke, 0 removed, 1 set
     double lineWidth = 1.0;
     PathData path; // empty for a shading
 };
@@ -171,8 +198,18 @@ public:
 class RasterObject final : public RichObj<SX::Content::StubIRichRaster<>> {
 public:
     RasterObject() { type = SX::rich_type_raster; }
+    SX::Graphics::IBitmapData* get_Bitmap() override;
+    void SetImageData(SX::Content::IImageData* data) override;
+    // New image data: the image as an image XObject, painted on (0, 0)-(w, h) of object space.
+    bool emitOwn(EmitContext& e) override;
     int pixelWidth = 0;
     int pixelHeight = 0;
+    fz_image* image = nullptr;                // as read from the content
+    std::shared_ptr<const ImageBytes> data;   // given by SetImageData
+    int xobject = 0;                          // object number of the XObject made for data
+
+private:
+    ~RasterObject() override;
 };
 
 class TextObject final : public RichObj<SX::Content::StubIRichText<>> {
@@ -238,11 +275,22 @@ public:
     unsigned get_UPI() override { return m_upi; }
     bool get_HasHiddenObjects() override;
     unsigned get_Resolution() override { return 72; }
+    SX::Content::IContentFactory* get_ObjectFactory() override;
+    SX::Content::IImageData* CreateImageData() override;
 
     ObjectCollection& objects() { return m_objects; }
 
 private:
     ~RichContentImpl() override;
+    struct Held {
+        SX::IRefObject* p = nullptr;
+        ~Held()
+        {
+            if (p)
+                p->Release();
+        }
+    };
+    Held m_factory; // the object factory, made on first use
     ObjectCollection m_objects;
     ObjectFinder* m_finder = nullptr;
     SX::sx_matrix m_matrix;

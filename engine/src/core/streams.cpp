@@ -150,6 +150,15 @@ std::vector<unsigned char> readAll(SX::IStream* stream)
     return out;
 }
 
+std::vector<unsigned char> readWhole(SX::IStream* stream)
+{
+    if (auto* file = dynamic_cast<FileReadStream*>(stream))
+        file->rewind();
+    else if (auto* memory = dynamic_cast<MemoryStream*>(stream))
+        memory->rewind();
+    return readAll(stream);
+}
+
 unsigned FileReadStream::Write(const void*, unsigned)
 {
     return guarded("IStream::Write", []() -> unsigned { fail(SX::SxErrorInvalidUse, "read-only stream"); });

@@ -40,10 +40,13 @@ fz_stream* newFdStream(fz_context* c, const std::shared_ptr<FileHandle>& file);
 
 // Every remaining byte of an engine stream.
 std::vector<unsigned char> readAll(SX::IStream* stream);
+// Every byte of an engine stream: this engine's own streams are read from their start.
+std::vector<unsigned char> readWhole(SX::IStream* stream);
 
 class FileReadStream final : public RefObject<SX::StubIStream<>> {
 public:
     explicit FileReadStream(std::shared_ptr<FileHandle> file) : m_file(std::move(file)) {}
+    void rewind() { m_pos = 0; }
     unsigned Write(const void*, unsigned) override;
     unsigned Read(void* data, unsigned length) override;
     unsigned long long get_Size() override;
@@ -71,6 +74,11 @@ private:
 
 class MemoryStream final : public RefObject<SX::StubIStream<>> {
 public:
+    void rewind()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pos = 0;
+    }
     unsigned Write(const void* data, unsigned length) override;
     unsigned Read(void* data, unsigned length) override;
     unsigned long long get_Size() override;

@@ -164,41 +164,11 @@ void unpremultiply(unsigned char* p, size_t pixels)
     }
 }
 
-SX::Graphics::IBitmapData* decodeBitmap(const std::vector<unsigned char>& bytes)
+namespace {
+
+// RGBA with straight alpha from a decoded pixmap (taken over).
+SX::Graphics::IBitmapData* bitmapFromPixmap(fz_pixmap* pix, double dpi)
 {
-    if (bytes.empty())
-        fail(SX::SxErrorInvalidFormat, "empty image data");
-    double dpi = 96;
-    fz_buffer* buf = nullptr;
-    fz_image* image = nullptr;
-    fz_pixmap* pix = nullptr;
-    fzCall([&](fz_context* c) {
-        fz_try(c)
-        {
-            buf = fz_new_buffer_from_copied_data(c, bytes.data(), bytes.size());
-            image = fz_new_image_from_buffer(c, buf);
-            if (image->xres > 0)
-                dpi = image->xres;
-            pix = fz_get_pixmap_from_image(c, image, nullptr, nullptr, nullptr, nullptr);
-            fz_colorspace* rgb = fz_device_rgb(c);
-            if (pix->colorspace != rgb) {
-                fz_pixmap* conv = fz_convert_pixmap(c, pix, rgb, nullptr, nullptr, fz_default_color_params, 1);
-                fz_drop_pixmap(c, pix);
-                pix = conv;
-            }
-        }
-        fz_always(c)
-        {
-            fz_drop_image(c, image);
-            fz_drop_buffer(c, buf);
-        }
-        fz_catch(c)
-        {
-            if (fz_caught(c) == FZ_ERROR_MEMORY)
-                fz_rethrow(c);
-            fz_throw(c, FZ_ERROR_SYNTAX, "cannot decode the image: %s", fz_caught_message(c));
-        }
-    });
     fz_context* c = ctx();
     const unsigned w = static_cast<unsigned>(pix->w), h = static_cast<unsigned>(pix->h);
     const int n = pix->n;
@@ -222,6 +192,70 @@ SX::Graphics::IBitmapData* decodeBitmap(const std::vector<unsigned char>& bytes)
     fz_drop_pixmap(c, pix);
     unpremultiply(out.data(), static_cast<size_t>(w) * h);
     return new Bitmap(w, h, w * 4, SX::PixelFormat_RGBA, dpi > 0 ? dpi : 96, std::move(out));
+}
+
+// The image at its own size, converted to RGB. Inside fz_try.
+fz_pixmap* rgbPixmap(fz_context* c, fz_image* image)
+{
+    fz_pixmap* pix = fz_get_pixmap_from_image(c, image, nullptr, nullptr, nullptr, nullptr);
+    fz_colorspace* rgb = fz_device_rgb(c);
+    if (pix->colorspace != rgb) {
+        fz_pixmap* conv = nullptr;
+        fz_try(c) conv = fz_convert_pixmap(c, pix, rgb, nullptr, nullptr, fz_default_color_params, 1);
+        fz_always(c) fz_drop_pixmap(c, pix);
+        fz_catch(c) fz_rethrow(c);
+        pix = conv;
+    }
+    return pix;
+}
+
+} // namespace
+
+SX::Graphics::IBitmapData* decodeBitmap(const std::vector<unsigned char>& bytes)
+{
+    if (bytes.empty())
+        fail(SX::SxErrorInvalidFormat, "empty image data");
+    double dpi = 96;
+    fz_buffer* buf = nullptr;
+    fz_image* image = nullptr;
+    fz_pixmap* pix = nullptr;
+    fzCall([&](fz_context* c) {
+        fz_try(c)
+        {
+            buf = fz_new_buffer_from_copied_data(c, bytes.data(), bytes.size());
+            image = fz_new_image_from_buffer(c, buf);
+            if (image->xres > 0)
+                dpi = image->xres;
+            pix = rgbPixmap(c, image);
+        }
+        fz_always(c)
+        {
+            fz_drop_image(c, image);
+            fz_drop_buffer(c, buf);
+        }
+        fz_catch(c)
+        {
+            if (fz_caught(c) == FZ_ERROR_MEMORY)
+                fz_rethrow(c);
+            fz_throw(c, FZ_ERROR_SYNTAX, "cannot decode the image: %s", fz_caught_message(c));
+        }
+    });
+    return bitmapFromPixmap(pix, dpi);
+}
+
+SX::Graphics::IBitmapData* imageBitmap(fz_image* image)
+{
+    fz_pixmap* pix = nullptr;
+    fzCall([&](fz_context* c) {
+        fz_try(c) pix = rgbPixmap(c, image);
+        fz_catch(c)
+        {
+            if (fz_caught(c) == FZ_ERROR_MEMORY)
+                fz_rethrow(c);
+            fz_throw(c, FZ_ERROR_SYNTAX, "cannot decode the image: %s", fz_caught_message(c));
+        }
+    });
+    return bitmapFromPixmap(pix, image->xres > 0 ? image->xres : 96);
 }
 
 } // namespace pdfcore

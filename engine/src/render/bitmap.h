@@ -53,6 +53,8 @@ private:
 SX::Graphics::IImage* loadImage(const std::vector<unsigned char>& bytes);
 // Decodes them to an RGBA bitmap; throws SxErrorInvalidFormat for undecodable data.
 SX::Graphics::IBitmapData* decodeBitmap(const std::vector<unsigned char>& bytes);
+// An image at its own size as an RGBA bitmap; throws SxErrorInvalidFormat when it cannot be decoded.
+SX::Graphics::IBitmapData* imageBitmap(fz_image* image);
 // Straight alpha from premultiplied RGBA, in place.
 void unpremultiply(unsigned char* rgba, size_t pixels);
 
