@@ -55,6 +55,21 @@ ObjPtr<Graphics::IBitmapData> rgbaCopy(Graphics::IBitmapData* bitmap, bool& ok)
     return copy;
 }
 
+// Runs a guarded call that returns a borrowed object and takes a reference of the holder's own.
+template <class T, class F>
+SafePtr<T> borrowedWithOwnReference(const QString& callText, F&& call)
+{
+    T* object = nullptr;
+    if (!guarded(callText, [&] { object = call(); }))
+        return {};
+    if (!object) {
+        qCritical() << callText << "returned null";
+        return {};
+    }
+    object->AddRef();
+    return SafePtr<T>(object);
+}
+
 } // namespace
 
 PDF::IPages* getSxPages(PDF::IDocument* document)
@@ -108,16 +123,8 @@ SafePtr<Content::IRichContent> getSxRichContent(PDF::IDocument* document, unsign
                                  .arg(docText(document))
                                  .arg(pageIndex)
                                  .arg(contextText(context));
-    Content::IRichContent* content = nullptr;
-    if (!guarded(callText, [&] { content = page->GetRichContent(0); }))
-        return {};
-    if (!content) {
-        qCritical() << callText << "returned null";
-        return {};
-    }
     // The content is borrowed from the page; our own reference keeps it after the page goes.
-    content->AddRef();
-    return SafePtr<Content::IRichContent>(content);
+    return borrowedWithOwnReference<Content::IRichContent>(callText, [&] { return page->GetRichContent(0); });
 }
 
 SafePtr<Content::IObjectFinder> getSxObjectFinder(Content::IRichContent* content, const char* context)
@@ -125,15 +132,7 @@ SafePtr<Content::IObjectFinder> getSxObjectFinder(Content::IRichContent* content
     if (!content)
         return {};
     const QString callText = QStringLiteral("PDF::IRichContent::CreateObjectFinder() %1").arg(contextText(context));
-    Content::IObjectFinder* finder = nullptr;
-    if (!guarded(callText, [&] { finder = content->CreateObjectFinder(); }))
-        return {};
-    if (!finder) {
-        qCritical() << callText << "returned null";
-        return {};
-    }
-    finder->AddRef();
-    return SafePtr<Content::IObjectFinder>(finder);
+    return borrowedWithOwnReference<Content::IObjectFinder>(callText, [&] { return content->CreateObjectFinder(); });
 }
 
 QList<ObjPtr<IRefObject>> findSxObjects(Content::IObjectFinder* finder, sx_rect area, quint64 mask, bool firstOnly,

@@ -327,7 +327,7 @@ public:
 class Document final : public Counted<SX::PDF::IDocument> {
 public:
     void Open(const wchar_t*, unsigned) override {}
-    SX::PDF::IPages* get_Pages() override { return nullptr; }
+    SX::PDF::IPages* get_Pages() override { return pages; }
     const wchar_t* get_DocumentText() override { return text.c_str(); }
     SX::Viewer::IViewableDocument* get_ViewableDocument() override { return nullptr; }
     SX::PDF::IDocProperties* get_Properties() override { return nullptr; }
@@ -345,6 +345,7 @@ public:
     SX::PDF::IFontList* GetFonts(unsigned, bool) override { return nullptr; }
 
     std::wstring text = L"/tmp/a %1 b.pdf";
+    SX::PDF::IPages* pages = nullptr;
 };
 
 } // namespace Fakes

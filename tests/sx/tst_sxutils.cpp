@@ -111,30 +111,6 @@ public:
     SX::PDF::IPage* page;
 };
 
-class FakeDocument final : public Fakes::Counted<SX::PDF::IDocument> {
-public:
-    explicit FakeDocument(SX::PDF::IPages* pages) : pages(pages) {}
-    void Open(const wchar_t*, unsigned) override {}
-    SX::PDF::IPages* get_Pages() override { return pages; }
-    const wchar_t* get_DocumentText() override { return L"fake.pdf"; }
-    SX::Viewer::IViewableDocument* get_ViewableDocument() override { return nullptr; }
-    SX::PDF::IDocProperties* get_Properties() override { return nullptr; }
-    void set_EventSink(SX::IDocEvents*) override {}
-    void SaveAsFile(const wchar_t*) override {}
-    SX::ISearchProvider* CreateSearchProvider() override { return nullptr; }
-    SX::IPrintProvider* CreatePrintProvider(const wchar_t*, const wchar_t*, void*, SX::IStream*) override
-    {
-        return nullptr;
-    }
-    SX::PDF::IOutlineItem* get_OutlineRoot() override { return nullptr; }
-    SX::PDF::IDest* FindNamedDest(const wchar_t*) override { return nullptr; }
-    SX::PDF::IForm* get_Form() override { return nullptr; }
-    SX::PDF::IObjectFactory* get_ObjectFactory() override { return nullptr; }
-    SX::PDF::IFontList* GetFonts(unsigned, bool) override { return nullptr; }
-
-    SX::PDF::IPages* pages;
-};
-
 const unsigned kAll = unsigned(-1);
 
 } // namespace
@@ -482,7 +458,8 @@ void TestSxUtils::noThumbnailWithoutArea()
     page.width = width;
     page.height = height;
     FakePages pages(&page);
-    FakeDocument doc(&pages);
+    Fakes::Document doc;
+    doc.pages = &pages;
     bool ok = true;
     LogCapture log;
     QVERIFY(!SX::Utils::getPageThumb2(&doc, 0, request, 0, 0, ok));
