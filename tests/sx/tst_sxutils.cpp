@@ -121,6 +121,7 @@ class TestSxUtils : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void holders();
     void pageAccess();
     void richContentHolderTakesItsOwnReference();
     void finderOrderAndKinds_data();
@@ -169,6 +170,50 @@ void TestSxUtils::cleanupTestCase()
     m_page = nullptr;
     m_doc = nullptr;
     SX::unload();
+}
+
+void TestSxUtils::holders()
+{
+    Fakes::String a(L"a"), b(L"b");
+    {
+        SX::ObjPtr<SX::IString> held(&a); // adopts
+        QCOMPARE(a.refs, 1ul);
+        held = &a; // the same pointer: nothing given back
+        QCOMPARE(a.releases, 0);
+        {
+            SX::ObjPtr<SX::IString> copy(held);
+            QCOMPARE(a.refs, 2ul);
+            QVERIFY(copy == held);
+            a.AddRef();
+            SX::ObjPtr<SX::IString> other(&b);
+            other = copy; // takes a and gives b back
+            QCOMPARE(b.releases, 1);
+            QCOMPARE(a.refs, 4ul);
+        }
+        QCOMPARE(a.refs, 2ul);
+        a.Release();
+        b.refs = 1;
+        b.AddRef();
+        held = &b; // gives a back, adopts b
+        QCOMPARE(a.refs, 0ul);
+    }
+    QCOMPARE(b.refs, 1ul);
+
+    a.refs = 1;
+    b.refs = 2;
+    {
+        SX::SafePtr<SX::IString> safe(&a);
+        SX::SafePtr<SX::IString> copy(safe);
+        QCOMPARE(a.refs, 2ul);
+        safe = &b; // the old reference is given back, guarded
+        QCOMPARE(a.refs, 1ul);
+        QVERIFY(safe.release());
+        QCOMPARE(b.refs, 1ul);
+        QCOMPARE(safe.get(), static_cast<SX::IString*>(&b));
+        safe.clear();
+    }
+    // Dropping a SafePtr gives nothing back.
+    QCOMPARE(a.refs, 1ul);
 }
 
 void TestSxUtils::pageAccess()
