@@ -151,6 +151,8 @@ QByteArray dumpDocument()
                     " /C [1 0 0]" + onPage);
     annots << b.add("<< /Type /Annot /Subtype /Stamp /Rect [10 50 90 90] /AP << /N " + PdfBuild::ref(form) + " >>" +
                     onPage);
+    annots << b.add("<< /Type /Annot /Subtype /FreeText /Rect [100 40 190 95] /DA (/Helv 10 Tf 0 g) /Contents (c)"
+                    " /CL [110 45 130 60 150 60] /BE << /S /C /I 2 >> /IT /FreeTextCallout" + onPage);
     QByteArray list;
     for (int a : annots)
         list += PdfBuild::ref(a) + " ";
@@ -183,6 +185,7 @@ private slots:
     void actionsAndRawProps();
     void linkAnnot();
     void freeTextAnnot();
+    void freeTextCalloutWithCloudyBorder();
     void inkAnnot();
     void noteWithoutFormattedDescription();
     void stampWithVectorImage();
@@ -477,6 +480,21 @@ void TestSxDumps::freeTextAnnot()
             Intent: 
         }
     })"));
+}
+
+void TestSxDumps::freeTextCalloutWithCloudyBorder()
+{
+    const QStringList out = stableLines(SX::Debug::dumpAnnot(annot(5), 0));
+    const int box = out.indexOf(QStringLiteral("        TextBox: rect(100;40 90x55)"));
+    QVERIFY(box > 0);
+    QCOMPARE(out.mid(box + 1, 3), expected(R"(        StartPoint: point(110; 45)
+        KneePoint: point(130; 60)
+        EndPoint: point(150; 60))"));
+    const int effect = out.indexOf(QStringLiteral("        BorderEffect: 1"));
+    QVERIFY(effect > 0);
+    QCOMPARE(out.mid(effect + 1, 3), expected(R"(        BorderEffectIntensity: 2
+        EndStyle: 0
+        Intent: FreeTextCallout)"));
 }
 
 void TestSxDumps::inkAnnot()
