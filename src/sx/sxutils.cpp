@@ -163,12 +163,14 @@ QList<ObjPtr<IRefObject>> findSxObjects(Content::IObjectFinder* finder, sx_rect 
                  [&] { current = finder->FindNext(); }))
         return result;
     const QString nextText = QStringLiteral("IObjectFinder::FindNext(%1, %2) %3").arg(rectText, optionText, ctx);
+    const QString checkText = QStringLiteral("SX::Utils::findSxObjects() object check %1").arg(ctx);
     while (current) {
         bool matched = false;
         bool take = false;
-        // A getter that throws drops this object only, never the whole search.
-        guarded(QStringLiteral("SX::Utils::findSxObjects() object check %1").arg(ctx), [&] {
-            if ((ObjectTypes::objectType(current) & mask) == 0)
+        // A getter that throws drops this object only, never the whole search. Only content objects
+        // can be read as trunks.
+        guarded(checkText, [&] {
+            if (!ObjectTypes::isContentObject(current) || (ObjectTypes::objectType(current) & mask) == 0)
                 return;
             matched = true;
             Content::IRichObject* target = static_cast<Content::IObjectTrunk*>(current.get())->GetTargetObject();
