@@ -99,8 +99,10 @@ QString dumpDocSecurity(PDF::IDocSecurity* security, int depth)
             const bool owner = checker && !checker->Check(L"", password_owner);
             out.line(d + 2, QStringLiteral("HasUserPassword:  %1").arg(boolText(user)));
             out.line(d + 2, QStringLiteral("HasOwnerPassword: %1").arg(boolText(owner)));
-            out.line(d + 2, QStringLiteral("Algorythm: %1").arg(encryptionAlgorithmToString(password->get_Algorithm())));
-            out.line(d + 2, QStringLiteral("KeyLength: %1").arg(encryptionKeyLengthToString(password->get_KeyLength())));
+            out.line(d + 2,
+                     QStringLiteral("Algorythm: %1").arg(encryptionAlgorithmToString(password->get_Algorithm())));
+            out.line(d + 2,
+                     QStringLiteral("KeyLength: %1").arg(encryptionKeyLengthToString(password->get_KeyLength())));
             const unsigned permissions = password->get_Permissions();
             out.line(d + 2, "Permissions: {");
             for (int bit : {0x2, 0x4, 0x8, 0x10, 0x20, 0x100, 0x200, 0x400, 0x800})
@@ -124,7 +126,8 @@ QString dumpSaveOptions(PDF::ISaveOptions* options, int depth)
     out.line(depth + 1, QStringLiteral("AutoUpdateID: %1").arg(boolText(options->get_AutoUpdateID())));
     out.line(depth + 1, QStringLiteral("AutoUpdateMDate: %1").arg(boolText(options->get_AutoUpdateMDate())));
     out.line(depth + 1, QStringLiteral("AutoUpdateMetadata: %1").arg(boolText(options->get_AutoUpdateMetadata())));
-    out.line(depth + 1, QStringLiteral("AutoDowngradeSecurity: %1").arg(boolText(options->get_AutoDowngradeSecurity())));
+    out.line(depth + 1,
+             QStringLiteral("AutoDowngradeSecurity: %1").arg(boolText(options->get_AutoDowngradeSecurity())));
     out.line(depth + 1, QStringLiteral("AutoResetModified: %1").arg(boolText(options->get_AutoResetModified())));
     out.line(depth + 1, QStringLiteral("Linearized: %1").arg(boolText(options->get_Linearized())));
     out.line(depth, "}");
@@ -239,8 +242,8 @@ QString dumpDocProperties(PDF::IDocProperties* properties, int depth)
         }
     }
     out.append(actionLists(properties,
-                           {pdf_event_doc_open, pdf_event_doc_close, pdf_event_doc_before_save, pdf_event_doc_after_save,
-                            pdf_event_doc_before_print, pdf_event_doc_after_print},
+                           {pdf_event_doc_open, pdf_event_doc_close, pdf_event_doc_before_save,
+                            pdf_event_doc_after_save, pdf_event_doc_before_print, pdf_event_doc_after_print},
                            d));
     out.line(d, QStringLiteral("Metadata: %1").arg(toQString(properties->get_Metadata())));
     out.line(d, QStringLiteral("URIBase: %1").arg(toQString(properties->get_BaseURI())));
@@ -261,7 +264,8 @@ QString dumpDocProperties(PDF::IDocProperties* properties, int depth)
         if (viewerOptions) {
             out.line(d, "IViewerOptions: {");
             out.line(d + 1, QStringLiteral("PageLayout: %1").arg(hexString(viewerOptions->get_PageLayout())));
-            out.line(d + 1, QStringLiteral("UIOptions: 0x%1").arg(viewerOptions->get_UIFlags(), 4, 16, QLatin1Char('0')));
+            out.line(d + 1,
+                     QStringLiteral("UIOptions: 0x%1").arg(viewerOptions->get_UIFlags(), 4, 16, QLatin1Char('0')));
             out.line(d, "}");
         }
     }

@@ -76,7 +76,8 @@ void markedContent(Lines& out, Content::IRichObject* object, int d)
             out.line(d, "MarkInfo->Layer: nullptr");
         } else if (layer->get_IsNamed()) {
             out.line(d, QStringLiteral("MarkInfo->Layer: visible: %1").arg(boolText(layer->get_Visible())));
-            out.line(d, QStringLiteral("MarkInfo->Layer: dynVisibility: %1").arg(boolText(layer->get_DynamicVisibility())));
+            out.line(d, QStringLiteral("MarkInfo->Layer: dynVisibility: %1")
+                            .arg(boolText(layer->get_DynamicVisibility())));
             out.line(d, QStringLiteral("MarkInfo->Layer: locked: %1").arg(boolText(layer->get_Locked())));
             out.line(d, QStringLiteral("MarkInfo->Layer: name: %1").arg(toQString(layer->get_Name())));
             out.line(d, QStringLiteral("MarkInfo->Layer: intent: %1").arg(toQString(layer->get_Intent())));
@@ -114,10 +115,11 @@ void textSection(Lines& out, Content::IRichText* text, int d)
             while (i + run < count && sameStyle(text->GetStyle(i + run), style))
                 ++run;
             const QString range = run == 1 ? QString::number(i) : QStringLiteral("%1-%2").arg(i).arg(i + run);
-            const QString prefix = defaultStyle && sameStyle(style, defaultStyle) ? QStringLiteral("isDef ") : QString();
+            const bool isDefault = defaultStyle && sameStyle(style, defaultStyle);
+            const QString prefix = isDefault ? QStringLiteral("isDef ") : QString();
+            const QString runText = chars.mid(static_cast<int>(i), static_cast<int>(run));
             out.line(d + 1, QStringLiteral("%1%2 (\"%3\"): %4")
-                                .arg(prefix, range, singleLineText(chars.mid(static_cast<int>(i), static_cast<int>(run))),
-                                     textStyleToString(style)));
+                                .arg(prefix, range, singleLineText(runText), textStyleToString(style)));
             i += run;
         }
     }

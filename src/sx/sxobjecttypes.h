@@ -54,7 +54,8 @@ enum ObjectType : quint64 {
 
 // Masks of the predicates below.
 constexpr quint64 ShapeAnnotMask = AnnotSquare | AnnotCircle | AnnotPolygon | AnnotPolyline | AnnotLine | AnnotArrow;
-constexpr quint64 TextMarkupMask = AnnotAreaHighlight | AnnotHighlight | AnnotUnderline | AnnotStrikeout | AnnotSquiggly;
+constexpr quint64 TextMarkupMask =
+    AnnotAreaHighlight | AnnotHighlight | AnnotUnderline | AnnotStrikeout | AnnotSquiggly;
 constexpr quint64 ShapeOrVectorMask = ContentRect | ContentCircle | ContentLine | ContentArrow | ContentVector;
 constexpr quint64 ContentMask = ContentGroup | ContentText | ContentRaster | ContentRect | ContentCircle | ContentLine |
                                 ContentArrow | ContentVector | ContentShape;

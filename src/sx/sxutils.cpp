@@ -153,7 +153,8 @@ QList<ObjPtr<IRefObject>> findSxObjects(Content::IObjectFinder* finder, sx_rect 
         if (!guarded(callText, [&] { finder->FindAtPoint(point, options); }))
             return result;
     } else {
-        const QString callText = QStringLiteral("IObjectFinder::FindWithinArea(%1, %2) %3").arg(rectText, optionText, ctx);
+        const QString callText =
+            QStringLiteral("IObjectFinder::FindWithinArea(%1, %2) %3").arg(rectText, optionText, ctx);
         if (!guarded(callText, [&] { finder->FindWithinArea(area, options); }))
             return result;
     }

@@ -115,33 +115,6 @@ public:
     Collection children;
 };
 
-// Styles are compared by the value of id.
-class Style final : public Counted<SX::Content::ITextStyle> {
-public:
-    explicit Style(int id) : id(id) {}
-    SX::Content::IFontDescription* get_FontDescription() override { return nullptr; }
-    SX::IString* get_FontName() override { return nullptr; }
-    double get_FontSize() override { return id; }
-    void set_FontSize(double) override {}
-    void SetFont(const wchar_t*, const double*, int, bool, int) override {}
-    double get_LetterStretch() override { return 1; }
-    double get_Rise() override { return 0; }
-    double get_LetterSpacing() override { return 0; }
-    double get_WordSpacing() override { return 0; }
-    double get_Leading() override { return 0; }
-    bool get_RightToLeft() override { return false; }
-    bool get_Vertical() override { return false; }
-    const SX::sx_color* get_Color() override { return nullptr; }
-    void set_Color(const SX::sx_color*) override {}
-    SX::Content::IBrush* get_FillBrush() override { return nullptr; }
-    SX::Content::IBrush* get_StrokeBrush() override { return nullptr; }
-    SX::Content::IPen* get_Pen() override { return nullptr; }
-    bool IsEqual(SX::Content::ITextStyle* other) override { return static_cast<Style*>(other)->id == id; }
-    SX::Content::ITextStyle* Clone() override { return nullptr; }
-
-    int id;
-};
-
 class Text final : public RichBase<SX::Content::IRichText> {
 public:
     Text() { richType = SX::rich_type_text; }

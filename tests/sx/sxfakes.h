@@ -257,9 +257,11 @@ public:
     SX::Content::IBrush* get_FillBrush() override { return fill; }
     SX::Content::IBrush* get_StrokeBrush() override { return stroke; }
     SX::Content::IPen* get_Pen() override { return pen; }
-    bool IsEqual(SX::Content::ITextStyle*) override { return false; }
+    // Styles of the same id are equal.
+    bool IsEqual(SX::Content::ITextStyle* other) override { return other && static_cast<TextStyle*>(other)->id == id; }
     SX::Content::ITextStyle* Clone() override { return nullptr; }
 
+    int id = 0;
     SX::Content::IFontDescription* description = nullptr;
     double size = 12;
     bool rightToLeft = true;

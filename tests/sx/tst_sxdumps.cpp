@@ -645,9 +645,12 @@ void TestSxDumps::textRuns()
 {
     QFETCH(QList<int>, styles);
     QFETCH(QStringList, runs);
-    ContentFakes::Style a(1), b(2), c(3);
-    ContentFakes::Style* byId[] = {nullptr, &a, &b, &c};
-    ContentFakes::Style defaultStyle(1);
+    Fakes::TextStyle a, b, c, defaultStyle;
+    a.id = 1;
+    b.id = 2;
+    c.id = 3;
+    defaultStyle.id = 1;
+    Fakes::TextStyle* byId[] = {nullptr, &a, &b, &c};
     ContentFakes::Text text;
     text.chars = styles.isEmpty() ? L"" : L"Hello";
     text.defaultStyle = &defaultStyle;
@@ -658,10 +661,11 @@ void TestSxDumps::textRuns()
     QVERIFY(open > 0);
     QCOMPARE(out.last(), QStringLiteral("}"));
     QCOMPARE(out.at(out.size() - 2), QStringLiteral("    }"));
-    QCOMPARE(out.at(open - 2), QStringLiteral("    Text(%1 chars): %2").arg(text.chars.size()).arg(QString::fromStdWString(text.chars)));
+    const QString chars = QString::fromStdWString(text.chars);
+    QCOMPARE(out.at(open - 2), QStringLiteral("    Text(%1 chars): %2").arg(chars.size()).arg(chars));
     QStringList got = out.mid(open + 1, out.size() - open - 3);
     for (QString& line : got) {
-        for (ContentFakes::Style* s : {&a, &b, &c})
+        for (Fakes::TextStyle* s : {&a, &b, &c})
             line.replace(SX::Debug::textStyleToString(s), QStringLiteral("{%1}").arg(s->id));
     }
     QStringList want;
@@ -696,7 +700,8 @@ void TestSxDumps::objectLines()
         want << QStringLiteral("    ") + e;
     want << QStringLiteral("    Matrix: matrix(dx: 0.00, dy: 0.00, m11: 1.00, m22: 1.00)")
          << QStringLiteral("    Transform: matrix(dx: 0.00, dy: 0.00, m11: 1.00, m22: 1.00)")
-         << QStringLiteral("    Bbox: rect(0;0 10x10)") << QStringLiteral("    MarkInfo: nullptr") << QStringLiteral("}");
+         << QStringLiteral("    Bbox: rect(0;0 10x10)") << QStringLiteral("    MarkInfo: nullptr")
+         << QStringLiteral("}");
     QCOMPARE(lines(SX::Debug::dumpRichObject(&blank, 0)), want);
 }
 

@@ -248,7 +248,8 @@ void TestSxObjectTypes::shapeGroups_data()
     QTest::newRow("arrow") << int(SX::shape_type_arrow) << quint64(ContentArrow) << true;
     QTest::newRow("circle") << int(SX::shape_type_circle) << quint64(ContentCircle) << true;
     QTest::newRow("simple rect") << int(SX::shape_type_simple_rect) << quint64(ContentRect) << true;
-    QTest::newRow("rounded rect is another shape") << int(SX::shape_type_rounded_rect) << quint64(ContentShape) << false;
+    QTest::newRow("rounded rect is another shape")
+        << int(SX::shape_type_rounded_rect) << quint64(ContentShape) << false;
     QTest::newRow("simple curve") << int(SX::shape_type_simple_curve) << quint64(ContentShape) << false;
 }
 

@@ -308,7 +308,8 @@ void TestSxUtils::removedObjectsAreNotFound()
     SX::Content::IRichObject* blueBox = content->get_Objects()->Item(1);
     blueBox->set_Flags(SX::dyn_props_locked);
     SX::SafePtr<SX::Content::IObjectFinder> finder = SX::Utils::getSxObjectFinder(content, "test");
-    const QList<int> indexes = indexesOf(SX::Utils::findSxObjects(finder, SX::sx_rect{60, 50, 0, 0}, ~quint64(0), false, ""));
+    const QList<int> indexes =
+        indexesOf(SX::Utils::findSxObjects(finder, SX::sx_rect{60, 50, 0, 0}, ~quint64(0), false, ""));
     blueBox->set_Flags(0);
     QCOMPARE(indexes, (QList<int>{2, 0}));
     finder.release();
