@@ -365,6 +365,14 @@ void TestSxUtils::firstOnlyStopsAtRemovedObject()
     const auto vectors = SX::Utils::findSxObjects(&finder, SX::sx_rect{1, 1, 0, 0}, ContentVector, true, "");
     QCOMPARE(vectors.size(), 1);
     QCOMPARE(vectors.first().get(), static_cast<SX::IRefObject*>(&second));
+
+    // An object that no longer exists is never found and does not stop a first-only search.
+    ContentFakes::Trunk gone(&text);
+    gone.exists = false;
+    finder.results = {&gone, &third};
+    const auto after = SX::Utils::findSxObjects(&finder, SX::sx_rect{1, 1, 0, 0}, ContentText, true, "");
+    QCOMPARE(after.size(), 1);
+    QCOMPARE(after.first().get(), static_cast<SX::IRefObject*>(&third));
 }
 
 void TestSxUtils::failingFindNextKeepsWhatWasFound()
@@ -592,6 +600,7 @@ void TestSxUtils::imageSupport()
     QVERIFY(!SX::Utils::isImageSupported(text));
     QVERIFY(!SX::Utils::isImageSupported(m_dir.filePath(QStringLiteral("missing.png"))));
     QVERIFY(!SX::Utils::isImageSupported(QString()));
+    QVERIFY(!SX::Utils::isImageSupported(m_dir.path()));
 }
 
 void TestSxUtils::smallHelpers()
