@@ -111,6 +111,61 @@ public:
     SX::PDF::IPage* page;
 };
 
+// A rendered bitmap whose conversion can succeed, answer null or throw.
+class RenderedBitmap final : public Fakes::Counted<SX::Graphics::IBitmapData> {
+public:
+    enum Mode { Converts, Null, Throws };
+    unsigned get_Width() override { return 10; }
+    unsigned get_Height() override { return 5; }
+    unsigned get_Stride() override { return 40; }
+    double get_Resolution() override { return 72; }
+    int get_PixelFormat() override { return SX::PixelFormat_BGRA; }
+    const unsigned char* get_Bits() override { return nullptr; }
+    SX::Graphics::IBitmapData* CopyAs(int format) override
+    {
+        requested = format;
+        if (mode == Throws)
+            throw static_cast<SX::IException*>(&error);
+        if (mode == Null)
+            return nullptr;
+        copy.AddRef();
+        return &copy;
+    }
+    Mode mode = Converts;
+    int requested = 0;
+    Fakes::Bitmap copy;
+    Fakes::Exception error{SX::SxErrorNotImplemented};
+};
+
+class FakeViewer final : public Fakes::Counted<SX::Viewer::IViewer> {
+public:
+    int get_ToolMode() override { return 0; }
+    void set_ToolMode(int) override {}
+    SX::Viewer::IToolState* get_ToolState() override { return nullptr; }
+    SX::Viewer::ICanvas* get_Canvas() override { return nullptr; }
+    void GetWindowSize(unsigned*, unsigned*) override {}
+    void Invalidate(bool, bool) override {}
+    void Relayout(unsigned, unsigned) override {}
+    unsigned get_PageCount() override { return 1; }
+    SX::Viewer::IViewerSettings* get_Settings() override { return nullptr; }
+    SX::Viewer::IViewerConfig* get_Config() override { return nullptr; }
+    void AttachDocument(SX::Viewer::IViewableDocument*) override {}
+    void DetachDocument() override {}
+    SX::Graphics::IBitmapData* GetPageThumb(unsigned page, unsigned width, unsigned height) override
+    {
+        asked = QSize(int(width), int(height));
+        if (page > 0)
+            throw static_cast<SX::IException*>(&error);
+        if (!bitmap)
+            return nullptr;
+        bitmap->AddRef();
+        return bitmap;
+    }
+    RenderedBitmap* bitmap = nullptr;
+    QSize asked;
+    Fakes::Exception error{SX::SxErrorOutOfRange};
+};
+
 const unsigned kAll = unsigned(-1);
 
 } // namespace
@@ -138,7 +193,7 @@ private slots:
     void brokenMediaBox();
     void noThumbnailWithoutArea_data();
     void noThumbnailWithoutArea();
-    void viewerThumbnailNeedsViewer();
+    void viewerThumbnails();
     void textSelection_data();
     void textSelection();
     void imageSupport();
@@ -532,7 +587,7 @@ void TestSxUtils::noThumbnailWithoutArea()
     QCOMPARE(page.drawFlags, 4u);
 }
 
-void TestSxUtils::viewerThumbnailNeedsViewer()
+void TestSxUtils::viewerThumbnails()
 {
     bool ok = true;
     LogCapture log;
@@ -540,6 +595,44 @@ void TestSxUtils::viewerThumbnailNeedsViewer()
     QVERIFY(!ok);
     QCOMPARE(log.warnings().size(), 1);
     QVERIFY(log.warnings().first().startsWith(QStringLiteral("Invalid params while calling GetPageThumb(")));
+
+    RenderedBitmap rendered;
+    FakeViewer viewer;
+    viewer.bitmap = &rendered;
+    {
+        SX::ObjPtr<SX::Graphics::IBitmapData> thumb = SX::Utils::getPageThumb1(&viewer, 0, QSize(30, 20), ok);
+        QVERIFY(ok);
+        QCOMPARE(thumb.get(), static_cast<SX::Graphics::IBitmapData*>(&rendered.copy));
+        QCOMPARE(viewer.asked, QSize(30, 20));
+        QCOMPARE(rendered.requested, int(SX::PixelFormat_RGBA));
+        // The viewer's bitmap is given back once converted.
+        QCOMPARE(rendered.refs, 1ul);
+    }
+    QCOMPARE(rendered.copy.refs, 1ul);
+
+    log.clear();
+    rendered.mode = RenderedBitmap::Null;
+    QVERIFY(!SX::Utils::getPageThumb1(&viewer, 0, QSize(30, 20), ok));
+    QVERIFY(!ok);
+    QCOMPARE(log.texts(QStringLiteral("default")),
+             QStringList{QStringLiteral("SX::Graphics::IBitmapData::CopyAs(PixelFormat_RGBA) returned null!")});
+
+    rendered.mode = RenderedBitmap::Throws;
+    ok = true;
+    QVERIFY(!SX::Utils::getPageThumb1(&viewer, 0, QSize(30, 20), ok));
+    QVERIFY(!ok);
+    QCOMPARE(rendered.refs, 1ul);
+
+    log.clear();
+    QVERIFY(!SX::Utils::getPageThumb1(&viewer, 1, QSize(30, 20), ok));
+    QVERIFY(!ok);
+    QCOMPARE(log.warnings().last(), QStringLiteral("SX::Utils::getPageThumb( 1 QSize(30, 20) ) FAILED!"));
+
+    log.clear();
+    viewer.bitmap = nullptr;
+    QVERIFY(!SX::Utils::getPageThumb1(&viewer, 0, QSize(30, 20), ok));
+    QCOMPARE(log.texts(QStringLiteral("default")),
+             QStringList{QStringLiteral("SX::Viewer::IViewer::GetPageThumb( 0 , QSize(30, 20) ) returned null!")});
 }
 
 void TestSxUtils::textSelection_data()
