@@ -257,9 +257,11 @@ public:
     SX::Content::IBrush* get_FillBrush() override { return fill; }
     SX::Content::IBrush* get_StrokeBrush() override { return stroke; }
     SX::Content::IPen* get_Pen() override { return pen; }
-    bool IsEqual(SX::Content::ITextStyle*) override { return false; }
+    // Styles of the same id are equal.
+    bool IsEqual(SX::Content::ITextStyle* other) override { return other && static_cast<TextStyle*>(other)->id == id; }
     SX::Content::ITextStyle* Clone() override { return nullptr; }
 
+    int id = 0;
     SX::Content::IFontDescription* description = nullptr;
     double size = 12;
     bool rightToLeft = true;
@@ -327,7 +329,7 @@ public:
 class Document final : public Counted<SX::PDF::IDocument> {
 public:
     void Open(const wchar_t*, unsigned) override {}
-    SX::PDF::IPages* get_Pages() override { return nullptr; }
+    SX::PDF::IPages* get_Pages() override { return pages; }
     const wchar_t* get_DocumentText() override { return text.c_str(); }
     SX::Viewer::IViewableDocument* get_ViewableDocument() override { return nullptr; }
     SX::PDF::IDocProperties* get_Properties() override { return nullptr; }
@@ -345,6 +347,7 @@ public:
     SX::PDF::IFontList* GetFonts(unsigned, bool) override { return nullptr; }
 
     std::wstring text = L"/tmp/a %1 b.pdf";
+    SX::PDF::IPages* pages = nullptr;
 };
 
 } // namespace Fakes
