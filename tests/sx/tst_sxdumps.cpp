@@ -112,7 +112,7 @@ QStringList lines(const QString& dump)
 QStringList stableLines(const QString& dump)
 {
     static const QRegularExpression later(
-        QStringLiteral("^\\s*(get_FillBrush|get_StrokeBrush|get_Pen|Path|DefStyle|TextFont|MarkInfo)[:\\->]"));
+        QStringLiteral("^\\s*(get_FillBrush|get_StrokeBrush|get_Pen|Path|DefStyle|TextFont)[:\\->]"));
     static const QRegularExpression run(QStringLiteral("^\\s*(isDef )?\\d+(-\\d+)? \\(\""));
     static const QRegularExpression address(QStringLiteral("IPage: \\d+"));
     QStringList out;
@@ -603,11 +603,13 @@ void TestSxDumps::pageContent()
             Matrix: matrix(dx: 0.00, dy: 100.00, m11: 1.00, m22: -1.00)
             Transform: matrix(dx: 0.00, dy: 100.00, m11: 1.00, m22: -1.00)
             Bbox: rect(10;10 30x20)
+            MarkInfo: nullptr
         }
         rich_type_text: {
             Matrix: matrix(dx: 10.00, dy: 40.00, m11: 1.00, m22: -1.00)
             Transform: matrix(dx: 10.00, dy: 40.00, m11: 1.00, m22: -1.00)
             Bbox: rect(0;-2.99 22.78x13.74)
+            MarkInfo: nullptr
             Text(5 chars): Hello
             Styles: {
             }
@@ -616,12 +618,22 @@ void TestSxDumps::pageContent()
             Matrix: matrix(dx: 0.00, dy: 0.00, m11: 1.00, m22: 1.00)
             Transform: matrix(dx: 0.00, dy: 0.00, m11: 1.00, m22: 1.00)
             Bbox: rect(20;75 10x10)
+            MarkInfo->Name: Span
+            MarkInfo->MCID: 3
+            MarkInfo->RawProps: 1:
+                0. MCID: Num (3)
+            MarkInfo->Layer: nullptr
             Objects: {
                 Child count: 1
                 rich_type_vector: {
                     Matrix: matrix(dx: 0.00, dy: 100.00, m11: 1.00, m22: -1.00)
                     Transform: matrix(dx: 0.00, dy: 100.00, m11: 1.00, m22: -1.00)
                     Bbox: rect(20;15 10x10)
+                    MarkInfo->Name: Span
+                    MarkInfo->MCID: 3
+                    MarkInfo->RawProps: 1:
+                        0. MCID: Num (3)
+                    MarkInfo->Layer: nullptr
                 }
             }
         }
