@@ -56,6 +56,9 @@ std::string num(double v)
 
 std::string matrixOp(const fz_matrix& m)
 {
+    // Nothing to write for the identity (within what the text form can tell apart).
+    if (num(m.a) == "1" && num(m.b) == "0" && num(m.c) == "0" && num(m.d) == "1" && num(m.e) == "0" && num(m.f) == "0")
+        return std::string();
     return num(m.a) + " " + num(m.b) + " " + num(m.c) + " " + num(m.d) + " " + num(m.e) + " " + num(m.f) + " cm\n";
 }
 
@@ -322,8 +325,8 @@ struct Emitter {
                 last->stroke.space != g.stroke.space || last->stroke.name != g.stroke.name)
                 paint(g.stroke, true);
             const fz_matrix tm = fz_concat(s.textToUser, toObject);
-            std::string m = matrixOp(tm);
-            m.replace(m.size() - 3, 2, "Tm");
+            const std::string m = num(tm.a) + " " + num(tm.b) + " " + num(tm.c) + " " + num(tm.d) + " " + num(tm.e) + " " +
+                                  num(tm.f) + " Tm\n";
             put(m + s.operand + (s.kind == 'J' ? " TJ\n" : " Tj\n"));
             last = &g;
         }
