@@ -10,6 +10,7 @@
 
 #include <sx/sxbase.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ struct OpRecord {
     int first = -1;             // operator index range [first, last]
     int last = -1;
     bool clip = false;          // W/W* before the painting operator: painting also sets a clip
+    uint8_t paint = 0;          // vectors: 1 filled, 2 stroked, 4 even-odd, as read
+    uint64_t pathHash = 0;      // vectors: of the path as read (pathHash below)
     std::string name;           // resource of Do / sh; inline images get one on first write
     std::string newName;        // a composite pointed at a private copy of its form
     fz_image* inlineImage = nullptr;
@@ -49,6 +52,13 @@ struct OpTable {
 };
 
 using OpTablePtr = std::shared_ptr<OpTable>;
+
+// A hash of a path's operators and operands: tells whether a vector's path was changed.
+uint64_t pathHash(const PathData& path);
+inline uint8_t paintBits(bool filled, bool stroked, bool evenOdd)
+{
+    return uint8_t((filled ? 1 : 0) | (stroked ? 2 : 0) | (evenOdd ? 4 : 0));
+}
 
 // Operator text helpers shared by the writers.
 std::string hexString(const unsigned char* data, size_t len);

@@ -366,6 +366,8 @@ void paint(Parser* p, bool fill, bool stroke, bool evenOdd)
         OpRecord& rec = (*p->table)->records.back();
         rec.first = p->pathFirst >= 0 ? p->pathFirst : p->cur;
         rec.clip = p->clipPending;
+        rec.paint = paintBits(fill, stroke, evenOdd);
+        rec.pathHash = pathHash(v->path);
     }
     endPath(p);
 }

@@ -23,6 +23,18 @@ OpTable::~OpTable()
     fz_drop_buffer(c, stream);
 }
 
+uint64_t pathHash(const PathData& path)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (const PathSeg& g : path) {
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(&g.p);
+        h = (h ^ g.op) * 1099511628211ull;
+        for (size_t i = 0; i < sizeof g.p; ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
 std::string hexString(const unsigned char* data, size_t len)
 {
     static const char digits[] = "0123456789ABCDEF";
@@ -808,6 +820,28 @@ bool planPatch(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Pat
             fz_catch(ctx)
                 fz_rethrow(ctx);
             detachedText.push_back(int(k));
+            continue;
+        }
+        // A vector whose path or painting changed is written on its own in place of what was read.
+        bool redrawn = false;
+        if (n->type == SX::rich_type_vector) {
+            auto* v = static_cast<VectorObject*>(n);
+            redrawn = !v->shading && (paintBits(v->filled, v->stroked, v->evenOdd) != r.paint || pathHash(v->path) != r.pathHash);
+        }
+        if (redrawn && !r.clip) {
+            for (int i = r.first; i <= r.last; ++i)
+                p.mode[size_t(i)] = Skip;
+            fz_buffer* b = fz_new_buffer(ctx, 256);
+            fz_try(ctx)
+            {
+                Emitter e{ctx, doc, content->source.resources, b};
+                e.object(n, ctmThere, false, now);
+                p.post[r.last].append(reinterpret_cast<const char*>(b->data), b->len);
+            }
+            fz_always(ctx)
+                fz_drop_buffer(ctx, b);
+            fz_catch(ctx)
+                fz_rethrow(ctx);
             continue;
         }
         if (r.clip) {

@@ -640,7 +640,8 @@ void RichContentImpl::write()
         fz_buffer* buf = buildContent(c, doc, this);
         fz_try(c)
         {
-            if (composite) {
+            if (composite || pdf_is_stream(c, source.holder)) {
+                // A form (of a composite, or an appearance): its own stream.
                 pdf_update_stream(c, doc, source.holder, buf, 0);
             } else if (source.written) {
                 pdf_update_stream(c, doc, source.written, buf, 0);
@@ -678,11 +679,18 @@ void RichContentImpl::changedBelow()
     if (!core || !source.holder)
         return;
     int objNum = 0, index = -1;
+    bool page = false;
     pdf_document* doc = core->doc();
     fzCall([&](fz_context* c) {
         objNum = pdf_to_num(c, source.holder);
-        index = pdf_lookup_page_number(c, doc, source.holder);
+        page = pdf_name_eq(c, pdf_dict_get(c, source.holder, PDF_NAME(Type)), PDF_NAME(Page));
+        if (page)
+            index = pdf_lookup_page_number(c, doc, source.holder);
     });
+    if (!page) {
+        core->changed();
+        return;
+    }
     core->pageChanged(objNum);
     core->changed(SX::doc_event_upd_rc_page, index);
 }

@@ -112,6 +112,7 @@ private slots:
     void insertCopy_data();
     void insertCopy();
     void compositeUsedTwice();
+    void arrayOfStreamsBecomesOne();
 
 private:
     QString write(const QByteArray& pdf);
@@ -535,6 +536,38 @@ void TestContentWrite::compositeUsedTwice()
     Ref<SX::PDF::IPage> other(doc->get_Pages()->Item(1));
     QVERIFY(near(pixel(other.get(), 15, 185), kRed));
     QVERIFY(near(pixel(other.get(), 40, 160), kWhite));
+}
+
+void TestContentWrite::arrayOfStreamsBecomesOne()
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    // An operator split across the two streams: they are one content.
+    const int first = b.addStream(QByteArray(), "q 1 0 0 rg 10 10");
+    const int second = b.addStream(QByteArray(), "30 20 re f Q q 0 0 1 rg 100 10 30 20 re f Q");
+    const int page = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 300 200] /Contents [" +
+                           PdfBuild::ref(first) + " " + PdfBuild::ref(second) + "] >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    const QString in = write(b.build(catalog));
+    QString out;
+    {
+        Ref<SX::PDF::IDocument> doc(open(in));
+        Ref<SX::PDF::IPage> p(doc->get_Pages()->Item(0));
+        IRichObjectCollection* objects = p->GetRichContent(0)->get_Objects();
+        QCOMPARE(objects->get_Count(), 2u);
+        objects->Item(1)->ApplyTransformation(translate(0, -100));
+        out = saveChecked(doc.get());
+        QVERIFY(!out.isEmpty());
+    }
+    QVERIFY(!uncompressed(out).contains("/Contents ["));
+    Ref<SX::PDF::IDocument> doc(open(out));
+    Ref<SX::PDF::IPage> p(doc->get_Pages()->Item(0));
+    QCOMPARE(p->GetRichContent(0)->get_Objects()->get_Count(), 2u);
+    QVERIFY(near(pixel(p.get(), 25, 180), kRed));
+    QVERIFY(near(pixel(p.get(), 115, 80), kBlue));
+    QVERIFY(near(pixel(p.get(), 115, 180), kWhite));
 }
 
 QTEST_GUILESS_MAIN(TestContentWrite)
