@@ -434,6 +434,25 @@ struct Emitter {
     }
 };
 
+// n written on its own, as operator text.
+std::string standalone(fz_context* ctx, pdf_document* doc, pdf_obj* resources, ObjectNode* n, const fz_matrix& cur,
+                       bool withClips, const SX::sx_matrix& toUser)
+{
+    std::string text;
+    fz_buffer* b = fz_new_buffer(ctx, 256);
+    fz_try(ctx)
+    {
+        Emitter e{ctx, doc, resources, b};
+        e.object(n, cur, withClips, toUser);
+        text.assign(reinterpret_cast<const char*>(b->data), b->len);
+    }
+    fz_always(ctx)
+        fz_drop_buffer(ctx, b);
+    fz_catch(ctx)
+        fz_rethrow(ctx);
+    return text;
+}
+
 // ---- a processor that forwards every operator to a chained one, with edits by operator index
 
 struct FilterPolicy {
@@ -808,17 +827,7 @@ bool planPatch(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Pat
             if (r.endText < 0)
                 return false;
             skipShows(p, r);
-            fz_buffer* b = fz_new_buffer(ctx, 256);
-            fz_try(ctx)
-            {
-                Emitter e{ctx, doc, content->source.resources, b};
-                e.object(n, ctmThere, false, now);
-                p.post[r.endText].append(reinterpret_cast<const char*>(b->data), b->len);
-            }
-            fz_always(ctx)
-                fz_drop_buffer(ctx, b);
-            fz_catch(ctx)
-                fz_rethrow(ctx);
+            p.post[r.endText].append(standalone(ctx, doc, content->source.resources, n, ctmThere, false, now));
             detachedText.push_back(int(k));
             continue;
         }
@@ -831,33 +840,13 @@ bool planPatch(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Pat
         if (redrawn && !r.clip) {
             for (int i = r.first; i <= r.last; ++i)
                 p.mode[size_t(i)] = Skip;
-            fz_buffer* b = fz_new_buffer(ctx, 256);
-            fz_try(ctx)
-            {
-                Emitter e{ctx, doc, content->source.resources, b};
-                e.object(n, ctmThere, false, now);
-                p.post[r.last].append(reinterpret_cast<const char*>(b->data), b->len);
-            }
-            fz_always(ctx)
-                fz_drop_buffer(ctx, b);
-            fz_catch(ctx)
-                fz_rethrow(ctx);
+            p.post[r.last].append(standalone(ctx, doc, content->source.resources, n, ctmThere, false, now));
             continue;
         }
         if (r.clip) {
             // Painting also sets a clip: the clip stays where it is, the object is painted on its own before it.
             p.mode[size_t(r.last)] = ToN;
-            fz_buffer* b = fz_new_buffer(ctx, 256);
-            fz_try(ctx)
-            {
-                Emitter e{ctx, doc, content->source.resources, b};
-                e.object(n, ctmThere, false, now);
-                p.pre[r.first].append(reinterpret_cast<const char*>(b->data), b->len);
-            }
-            fz_always(ctx)
-                fz_drop_buffer(ctx, b);
-            fz_catch(ctx)
-                fz_rethrow(ctx);
+            p.pre[r.first].append(standalone(ctx, doc, content->source.resources, n, ctmThere, false, now));
             continue;
         }
         // Wrapped where it stands: q, cm from its old to its new placement, its state, its operators, Q.
@@ -913,17 +902,7 @@ bool planPatch(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Pat
     }
     // New objects after everything that was there.
     for (ObjectNode* n : w.fresh) {
-        fz_buffer* b = fz_new_buffer(ctx, 256);
-        fz_try(ctx)
-        {
-            Emitter e{ctx, doc, content->source.resources, b};
-            e.object(n, fz_identity, true, userMatrix(n));
-            tail->append(reinterpret_cast<const char*>(b->data), b->len);
-        }
-        fz_always(ctx)
-            fz_drop_buffer(ctx, b);
-        fz_catch(ctx)
-            fz_rethrow(ctx);
+        tail->append(standalone(ctx, doc, content->source.resources, n, fz_identity, true, userMatrix(n)));
     }
     return true;
 }

@@ -706,14 +706,14 @@ SX::Content::IRichContent* PageImpl::GetRichContent(unsigned)
 {
     return guarded("IPage::GetRichContent", [&]() -> SX::Content::IRichContent* {
         PAGE_OP();
-        PageLists lists;
-        acquirePageLists(*m_core, m_obj, m_num, &lists);
-        if (lists.contentErrors > 0)
-            fail(SX::SxErrorInvalidFormat, "the page content cannot be read");
         const int key = pdf_to_num(ctx(), m_obj);
         auto it = m_core->contents.find(key);
         if (it != m_core->contents.end())
             return it->second;
+        PageLists lists;
+        acquirePageLists(*m_core, m_obj, m_num, &lists);
+        if (lists.contentErrors > 0)
+            fail(SX::SxErrorInvalidFormat, "the page content cannot be read");
         SX::sx_matrix inverse;
         invert(fromFz(lists.ctm), &inverse);
         auto* content = new RichContentImpl(inverse, static_cast<unsigned>(m_num));
