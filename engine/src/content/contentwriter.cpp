@@ -682,11 +682,12 @@ pdf_processor* newFilter(fz_context* ctx, pdf_processor* chain, FilterPolicy* po
 }
 
 // Runs stream through a filter with policy into out.
-void runFilter(fz_context* ctx, pdf_document* doc, pdf_obj* resources, fz_buffer* stream, FilterPolicy* policy,
-               fz_buffer* out, int* depth, int* inText)
+int runFilter(fz_context* ctx, pdf_document* doc, pdf_obj* resources, fz_buffer* stream, FilterPolicy* policy,
+              fz_buffer* out, int* depth, int* inText)
 {
     pdf_processor* chain = pdf_new_buffer_processor(ctx, out, 0);
     pdf_processor* filter = nullptr;
+    int count = 0;
     fz_var(filter);
     fz_try(ctx)
     {
@@ -698,6 +699,7 @@ void runFilter(fz_context* ctx, pdf_document* doc, pdf_obj* resources, fz_buffer
             *depth = F(filter)->depth;
         if (inText)
             *inText = F(filter)->inText;
+        count = F(filter)->op;
     }
     fz_always(ctx)
     {
@@ -706,6 +708,7 @@ void runFilter(fz_context* ctx, pdf_document* doc, pdf_obj* resources, fz_buffer
     }
     fz_catch(ctx)
         fz_rethrow(ctx);
+    return count;
 }
 
 // ---- patch mode
@@ -925,8 +928,10 @@ fz_buffer* buildContent(fz_context* ctx, pdf_document* doc, RichContentImpl* con
                 if (!tail.empty())
                     fz_append_string(ctx, out, "q\n");
                 int depth = 0, inText = 0;
-                runFilter(ctx, doc, src.resources, src.table->stream, &p, out, &depth, &inText);
-                if (!tail.empty()) {
+                const int count = runFilter(ctx, doc, src.resources, src.table->stream, &p, out, &depth, &inText);
+                // The edits are keyed by operator index: only valid if the replay saw what the parse saw.
+                patched = count == src.table->count;
+                if (patched && !tail.empty()) {
                     if (inText)
                         fz_append_string(ctx, out, "ET\n");
                     for (int i = 0; i < depth; ++i)
@@ -934,7 +939,6 @@ fz_buffer* buildContent(fz_context* ctx, pdf_document* doc, RichContentImpl* con
                     fz_append_string(ctx, out, "Q\n");
                     fz_append_data(ctx, out, tail.data(), tail.size());
                 }
-                patched = true;
             }
         }
         if (!patched) {
