@@ -1004,13 +1004,14 @@ void parseContent(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj
     parseContentAt(ctx, doc, stream, resources, pdfToPage, &content->objects(), src.table, 0);
 }
 
-void parseInto(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
-               const fz_matrix& pdfToPage, ObjectCollection* target)
+OpTablePtr parseInto(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
+                     const fz_matrix& pdfToPage, ObjectCollection* target)
 {
     auto table = std::make_shared<OpTable>();
     table->stream = fz_keep_buffer(ctx, stream);
     openForms().clear();
     parseContentAt(ctx, doc, stream, resources, pdfToPage, target, table, 0);
+    return table;
 }
 
 fz_buffer* loadContents(fz_context* ctx, pdf_obj* contents)

@@ -93,9 +93,12 @@ SX::sx_matrix inverse(const SX::sx_matrix& m)
     return out;
 }
 
+// Equal as far as the written numbers tell (six decimals).
 bool sameMatrix(const SX::sx_matrix& a, const SX::sx_matrix& b)
 {
-    return a.m11 == b.m11 && a.m12 == b.m12 && a.m21 == b.m21 && a.m22 == b.m22 && a.dx == b.dx && a.dy == b.dy;
+    auto close = [](double x, double y) { return std::fabs(x - y) <= 1e-6 * std::max(1.0, std::fabs(x)); };
+    return close(a.m11, b.m11) && close(a.m12, b.m12) && close(a.m21, b.m21) && close(a.m22, b.m22) && close(a.dx, b.dx) &&
+           close(a.dy, b.dy);
 }
 
 // A name as operator text, with the characters a name cannot hold escaped.
@@ -957,6 +960,63 @@ fz_buffer* buildContent(fz_context* ctx, pdf_document* doc, RichContentImpl* con
         fz_rethrow(ctx);
     }
     return out;
+}
+
+namespace {
+
+// Pairs the model's objects with those read back from what was written, kind by kind.
+bool pairUp(ObjectCollection* model, ObjectCollection* read, std::vector<std::pair<ObjectNode*, ObjectNode*>>* pairs)
+{
+    std::vector<ObjectNode*> mine;
+    for (ObjectNode* n : model->nodes())
+        if (n->type != SX::rich_type_blank)
+            mine.push_back(n);
+    const std::vector<ObjectNode*>& theirs = read->nodes();
+    if (mine.size() != theirs.size())
+        return false;
+    for (size_t i = 0; i < mine.size(); ++i) {
+        if (mine[i]->type != theirs[i]->type)
+            return false;
+        pairs->emplace_back(mine[i], theirs[i]);
+        if (mine[i]->type == SX::rich_type_group && !pairUp(mine[i]->children(), theirs[i]->children(), pairs))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool rebaseContent(fz_context* ctx, pdf_document* doc, RichContentImpl* content)
+{
+    ContentSource& src = content->source;
+    pdf_obj* stream = src.written ? src.written : (pdf_is_stream(ctx, src.holder) ? src.holder : nullptr);
+    if (!stream || !src.resources)
+        return false;
+    ObjectCollection read;
+    fz_buffer* buf = pdf_load_stream(ctx, stream);
+    OpTablePtr table;
+    fz_try(ctx)
+    {
+        SX::sx_matrix back;
+        invert(src.toUser, &back);
+        table = parseInto(ctx, doc, buf, src.resources, fzm(back), &read);
+    }
+    fz_always(ctx)
+        fz_drop_buffer(ctx, buf);
+    fz_catch(ctx)
+        fz_rethrow(ctx);
+    std::vector<std::pair<ObjectNode*, ObjectNode*>> pairs;
+    if (!table || !pairUp(&content->objects(), &read, &pairs))
+        return false;
+    for (auto& p : pairs) {
+        p.first->table = p.second->table;
+        p.first->origin = p.second->origin;
+        p.first->state = p.second->state;
+        p.first->changed = false;
+    }
+    src.table = table;
+    content->regenerate = false;
+    return true;
 }
 
 void emitStandalone(fz_context* ctx, pdf_document* doc, pdf_obj* resources, fz_buffer* out, ObjectNode* node,

@@ -16,6 +16,10 @@ SX::sx_matrix collectionToUser(const ObjectCollection* c);
 // The new content of content's stream. Inside fzCall.
 fz_buffer* buildContent(fz_context* ctx, pdf_document* doc, RichContentImpl* content);
 
+// After a save: the stream as last written becomes what later edits patch, when reading it back
+// gives the model's objects again; false leaves the content as it was. Inside fzCall.
+bool rebaseContent(fz_context* ctx, pdf_document* doc, RichContentImpl* content);
+
 // node written on its own into out, in the user space of a stream with resources, as an object
 // whose object space maps to that user space by toUser; clips left out. The names it uses are
 // those of resources. Inside fzCall.

@@ -697,11 +697,23 @@ void RichContentImpl::changedBelow()
 
 void RichContentImpl::saved()
 {
-    m_modified = false;
+    std::vector<RichContentImpl*> contents{this};
     std::vector<CompositeObject*> all;
     collectComposites(&m_objects, &all);
     for (CompositeObject* comp : all)
-        static_cast<RichContentImpl*>(comp->get_Content())->m_modified = false;
+        contents.push_back(static_cast<RichContentImpl*>(comp->get_Content()));
+    std::shared_ptr<DocCore> core = this->core();
+    for (RichContentImpl* c : contents) {
+        c->m_modified = false;
+        // Written from the model: what was saved is the stream later edits patch again.
+        if (c->regenerate && core) {
+            try {
+                pdf_document* doc = core->doc();
+                fzCall([&](fz_context* ctx) { rebaseContent(ctx, doc, c); });
+            } catch (...) {
+            }
+        }
+    }
 }
 
 SX::Content::IObjectFinder* RichContentImpl::CreateObjectFinder()

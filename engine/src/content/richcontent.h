@@ -312,8 +312,8 @@ private:
 void parseContent(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
                   const fz_matrix& pdfToPage, RichContentImpl* content);
 // The same into a collection, with a table of its own (copies).
-void parseInto(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
-               const fz_matrix& pdfToPage, ObjectCollection* target);
+OpTablePtr parseInto(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
+                     const fz_matrix& pdfToPage, ObjectCollection* target);
 // The decoded bytes of a page's /Contents (stream or array, joined by newlines). Inside fzCall.
 fz_buffer* loadContents(fz_context* ctx, pdf_obj* contents);
 

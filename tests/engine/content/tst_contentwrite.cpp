@@ -113,6 +113,7 @@ private slots:
     void insertCopy();
     void compositeUsedTwice();
     void arrayOfStreamsBecomesOne();
+    void patchAgainAfterSave();
 
 private:
     QString write(const QByteArray& pdf);
@@ -568,6 +569,31 @@ void TestContentWrite::arrayOfStreamsBecomesOne()
     QVERIFY(near(pixel(p.get(), 25, 180), kRed));
     QVERIFY(near(pixel(p.get(), 115, 80), kBlue));
     QVERIFY(near(pixel(p.get(), 115, 180), kWhite));
+}
+
+void TestContentWrite::patchAgainAfterSave()
+{
+    const QString in = write(document({kContent}));
+    Ref<SX::PDF::IDocument> doc(open(in));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+    objects->Move(0, objects->get_Count());
+    const QString first = saveChecked(doc.get());
+    QVERIFY(!first.isEmpty());
+    // Written from the model: operators as the engine writes objects on their own.
+    QVERIFY(uncompressed(first).contains("4 w 0 J 0 j 10 M [] 0 d\n"));
+    // After the save, that stream is what edits patch: the untouched line passes through operator by operator.
+    objects->Item(3)->ApplyTransformation(translate(100, 0));
+    const QString second = saveChecked(doc.get());
+    QVERIFY(!second.isEmpty());
+    const QByteArray plain = uncompressed(second);
+    QVERIFY(plain.contains("0 0 1 RG\n4 w\n0 J\n0 j\n10 M\n[] 0 d\n"));
+    Ref<SX::PDF::IDocument> again(open(second));
+    Ref<SX::PDF::IPage> p(again->get_Pages()->Item(0));
+    IRichObjectCollection* read = p->GetRichContent(0)->get_Objects();
+    QCOMPARE(read->get_Count(), 5u);
+    QCOMPARE(read->Item(4)->get_RichType(), int(SX::rich_type_vector));
+    QVERIFY(near(pixel(p.get(), 25, 180), kRed));
 }
 
 QTEST_GUILESS_MAIN(TestContentWrite)
