@@ -577,7 +577,7 @@ void RichContentImpl::write()
     pdf_document* doc = core->doc();
     auto* composite = static_cast<CompositeObject*>(ownerNode());
     RichContentImpl* owner = composite ? composite->content() : nullptr;
-    if (composite && !owner)
+    if (composite && (!owner || !composite->record()))
         fail(SX::SxErrorInvalidUse, "the composite was deleted");
     if (!source.holder || !source.table)
         fail(SX::SxErrorInvalidUse, "this content cannot be written");

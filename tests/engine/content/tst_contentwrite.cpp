@@ -111,7 +111,8 @@ private slots:
     void clipPainterDetached();
     void insertCopy_data();
     void insertCopy();
-    void compositeUsedTwice();
+    void compositeEdit_data();
+    void compositeEdit();
     void arrayOfStreamsBecomesOne();
     void patchAgainAfterSave();
 
@@ -502,18 +503,27 @@ void TestContentWrite::insertCopy()
         QVERIFY(near(pixel(page.get(), 25, 80), kRed));
 }
 
-void TestContentWrite::compositeUsedTwice()
+void TestContentWrite::compositeEdit_data()
 {
+    QTest::addColumn<bool>("shared"); // drawn twice on this page and on a second page
+    QTest::newRow("used twice") << true;
+    QTest::newRow("used once") << false;
+}
+
+void TestContentWrite::compositeEdit()
+{
+    QFETCH(bool, shared);
     const QByteArray form = "<< /Type /XObject /Subtype /Form /BBox [0 0 50 50] /Length 24 >>\nstream\n"
                             "1 0 0 rg 0 0 20 20 re f\n\nendstream";
-    const QByteArray content = "q 1 0 0 1 10 10 cm /Fm0 Do Q\nq 1 0 0 1 110 10 cm /Fm0 Do Q\n";
-    const QString in = write(document({content, content}, "/Fm0 OBJ0", {form}));
+    const QByteArray once = "q 1 0 0 1 10 10 cm /Fm0 Do Q\n";
+    const QByteArray twice = once + "q 1 0 0 1 110 10 cm /Fm0 Do Q\n";
+    const QString in = write(shared ? document({twice, twice}, "/Fm0 OBJ0", {form}) : document({once}, "/Fm0 OBJ0", {form}));
     QString out;
     {
         Ref<SX::PDF::IDocument> doc(open(in));
         Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
         IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
-        QCOMPARE(objects->get_Count(), 2u);
+        QCOMPARE(objects->get_Count(), shared ? 2u : 1u);
         auto* first = static_cast<SX::Content::IRichComposite*>(objects->Item(0));
         IRichObject* square = first->get_Content()->get_Objects()->Item(0);
         // Within the form's box, which clips what the form draws.
@@ -521,17 +531,21 @@ void TestContentWrite::compositeUsedTwice()
         out = saveChecked(doc.get());
         QVERIFY(!out.isEmpty());
     }
+    // Only a form drawn elsewhere too is copied for this placement.
+    QCOMPARE(uncompressed(out).contains("/SxFm1"), shared);
     Ref<SX::PDF::IDocument> doc(open(out));
     Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
     IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
-    QCOMPARE(objects->get_Count(), 2u);
     auto box = [&](unsigned i) {
         return pageBox(static_cast<SX::Content::IRichComposite*>(objects->Item(i))->get_Content()->get_Objects()->Item(0));
     };
     QVERIFY(std::fabs(box(0).x0 - 30) < 0.01 && std::fabs(box(0).y0 - 150) < 0.01);
-    QVERIFY(std::fabs(box(1).x0 - 110) < 0.01 && std::fabs(box(1).y0 - 170) < 0.01);
     QVERIFY(near(pixel(page.get(), 40, 160), kRed));
     QVERIFY(near(pixel(page.get(), 15, 185), kWhite));
+    if (!shared)
+        return;
+    QCOMPARE(objects->get_Count(), 2u);
+    QVERIFY(std::fabs(box(1).x0 - 110) < 0.01 && std::fabs(box(1).y0 - 170) < 0.01);
     QVERIFY(near(pixel(page.get(), 120, 180), kRed));
     // The other page draws the form as it was.
     Ref<SX::PDF::IPage> other(doc->get_Pages()->Item(1));
