@@ -121,6 +121,8 @@ private:
     // Saves doc under a new name, checks the file with qpdf and returns its name.
     QString saveChecked(SX::PDF::IDocument* doc);
     QByteArray uncompressed(const QString& path);
+    // Opens in, lets change edit the objects of its first page and returns the checked saved copy.
+    QString edited(const QString& in, const std::function<void(IRichObjectCollection*)>& change);
     QTemporaryDir m_dir;
     int m_files = 0;
 };
@@ -148,6 +150,14 @@ QString TestContentWrite::saveChecked(SX::PDF::IDocument* doc)
     if (code != 0)
         qWarning("qpdf --check failed on %s:\n%s", qPrintable(path), out.constData());
     return code == 0 ? path : QString();
+}
+
+QString TestContentWrite::edited(const QString& in, const std::function<void(IRichObjectCollection*)>& change)
+{
+    Ref<SX::PDF::IDocument> doc(open(in));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    change(page->GetRichContent(0)->get_Objects());
+    return saveChecked(doc.get());
 }
 
 QByteArray TestContentWrite::uncompressed(const QString& path)
@@ -201,12 +211,7 @@ void TestContentWrite::edits()
     QFETCH(QPointF, at);
     QFETCH(QRgb, color);
     QFETCH(QPointF, left);
-    const QString in = write(document({kContent}));
-    QString out;
-    {
-        Ref<SX::PDF::IDocument> doc(open(in));
-        Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
-        IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+    const QString out = edited(write(document({kContent})), [&](IRichObjectCollection* objects) {
         QCOMPARE(objects->get_Count(), 5u);
         switch (edit) {
         case MoveBox: objects->Item(0)->ApplyTransformation(translate(100, -100)); break;
@@ -223,9 +228,8 @@ void TestContentWrite::edits()
         case MoveText: objects->Item(3)->ApplyTransformation(translate(100, 0)); break;
         case DeleteText: objects->Remove(3); break;
         }
-        out = saveChecked(doc.get());
-        QVERIFY(!out.isEmpty());
-    }
+    });
+    QVERIFY(!out.isEmpty());
     Ref<SX::PDF::IDocument> doc(open(out));
     Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
     IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
@@ -366,13 +370,10 @@ void TestContentWrite::regenerateRendersTheSame()
 
 void TestContentWrite::patchKeepsUntouchedOperators()
 {
-    const QString in = write(document({kContent}));
-    Ref<SX::PDF::IDocument> doc(open(in));
-    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
-    IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
-    objects->Remove(1);
-    objects->Item(0)->ApplyTransformation(translate(5, 0));
-    const QString out = saveChecked(doc.get());
+    const QString out = edited(write(document({kContent})), [&](IRichObjectCollection* objects) {
+        objects->Remove(1);
+        objects->Item(0)->ApplyTransformation(translate(5, 0));
+    });
     QVERIFY(!out.isEmpty());
     const QByteArray plain = uncompressed(out);
     QVERIFY(!plain.isEmpty());
@@ -426,17 +427,11 @@ void TestContentWrite::clipPainterDetached()
 {
     // The red square also sets the clip the blue square is painted in.
     const QByteArray content = "q\n1 0 0 rg\n20 20 60 60 re\nW\nf\n0 0 1 rg\n50 50 100 100 re\nf\nQ\n";
-    const QString in = write(document({content}));
-    QString out;
-    {
-        Ref<SX::PDF::IDocument> doc(open(in));
-        Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
-        IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+    const QString out = edited(write(document({content})), [&](IRichObjectCollection* objects) {
         QCOMPARE(objects->get_Count(), 2u);
         objects->Item(0)->ApplyTransformation(translate(180, 0));
-        out = saveChecked(doc.get());
-        QVERIFY(!out.isEmpty());
-    }
+    });
+    QVERIFY(!out.isEmpty());
     Ref<SX::PDF::IDocument> doc(open(out));
     Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
     QVERIFY(near(pixel(page.get(), 230, 170), kRed));   // the red square, moved
@@ -518,19 +513,14 @@ void TestContentWrite::compositeEdit()
     const QByteArray once = "q 1 0 0 1 10 10 cm /Fm0 Do Q\n";
     const QByteArray twice = once + "q 1 0 0 1 110 10 cm /Fm0 Do Q\n";
     const QString in = write(shared ? document({twice, twice}, "/Fm0 OBJ0", {form}) : document({once}, "/Fm0 OBJ0", {form}));
-    QString out;
-    {
-        Ref<SX::PDF::IDocument> doc(open(in));
-        Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
-        IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+    const QString out = edited(in, [&](IRichObjectCollection* objects) {
         QCOMPARE(objects->get_Count(), shared ? 2u : 1u);
         auto* first = static_cast<SX::Content::IRichComposite*>(objects->Item(0));
         IRichObject* square = first->get_Content()->get_Objects()->Item(0);
         // Within the form's box, which clips what the form draws.
         square->ApplyTransformation(translate(20, -20));
-        out = saveChecked(doc.get());
-        QVERIFY(!out.isEmpty());
-    }
+    });
+    QVERIFY(!out.isEmpty());
     // Only a form drawn elsewhere too is copied for this placement.
     QCOMPARE(uncompressed(out).contains("/SxFm1"), shared);
     Ref<SX::PDF::IDocument> doc(open(out));
@@ -565,17 +555,11 @@ void TestContentWrite::arrayOfStreamsBecomesOne()
                            PdfBuild::ref(first) + " " + PdfBuild::ref(second) + "] >>");
     b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
     b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
-    const QString in = write(b.build(catalog));
-    QString out;
-    {
-        Ref<SX::PDF::IDocument> doc(open(in));
-        Ref<SX::PDF::IPage> p(doc->get_Pages()->Item(0));
-        IRichObjectCollection* objects = p->GetRichContent(0)->get_Objects();
+    const QString out = edited(write(b.build(catalog)), [&](IRichObjectCollection* objects) {
         QCOMPARE(objects->get_Count(), 2u);
         objects->Item(1)->ApplyTransformation(translate(0, -100));
-        out = saveChecked(doc.get());
-        QVERIFY(!out.isEmpty());
-    }
+    });
+    QVERIFY(!out.isEmpty());
     QVERIFY(!uncompressed(out).contains("/Contents ["));
     Ref<SX::PDF::IDocument> doc(open(out));
     Ref<SX::PDF::IPage> p(doc->get_Pages()->Item(0));
