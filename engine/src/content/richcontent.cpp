@@ -670,6 +670,7 @@ void RichContentImpl::write()
 void RichContentImpl::changedBelow()
 {
     m_modified = true;
+    m_written = true;
     if (ObjectNode* owner = ownerNode()) {
         if (RichContentImpl* up = owner->content())
             up->changedBelow();

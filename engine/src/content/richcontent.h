@@ -291,6 +291,8 @@ public:
     void saved();
     // This content or one below it was written: marks it and, at the top, the page changed.
     void changedBelow();
+    // The model knows more than its stream: it was written, or an object is hidden.
+    bool holdsState() { return m_written || get_HasHiddenObjects(); }
     // The document this content belongs to (through the composites up to the page).
     std::shared_ptr<DocCore> core() const;
 
@@ -300,6 +302,7 @@ public:
 private:
     ~RichContentImpl() override;
     bool m_modified = false;
+    bool m_written = false;
     ObjectCollection m_objects;
     ObjectFinder* m_finder = nullptr;
     SX::sx_matrix m_matrix;

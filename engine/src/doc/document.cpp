@@ -690,6 +690,13 @@ void PageImpl::detach()
     auto it = m_core->pageWrappers.find(m_num);
     if (it != m_core->pageWrappers.end() && it->second == this)
         m_core->pageWrappers.erase(it);
+    // A model that holds nothing the file does not (no edit written, no hidden object) goes with
+    // the page's last wrapper, so that reading every page keeps no models.
+    auto content = m_core->contents.find(pdf_to_num(ctx(), m_obj));
+    if (content != m_core->contents.end() && !content->second->holdsState()) {
+        content->second->Release();
+        m_core->contents.erase(content);
+    }
 }
 
 void PageImpl::checkAlive()

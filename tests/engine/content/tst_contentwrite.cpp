@@ -268,7 +268,10 @@ void TestContentWrite::hideAndShow()
         QVERIFY(pageBox(box).x1 < 0);
         hidden = saveChecked(doc.get());
         QVERIFY(!hidden.isEmpty());
-        // The flag is model state and survives the save; the geometry is all the file has.
+        // The flag is model state and survives the save, and the page's wrappers; the geometry is
+        // all the file has.
+        page.reset(doc->get_Pages()->Item(0));
+        QCOMPARE(page->GetRichContent(0), content);
         QVERIFY(content->get_HasHiddenObjects());
         box->set_Matrix(saved);
         SX::sx_matrix back;
