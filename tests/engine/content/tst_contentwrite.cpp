@@ -270,6 +270,7 @@ void TestContentWrite::hideAndShow()
         QVERIFY(!hidden.isEmpty());
         // The flag is model state and survives the save, and the page's wrappers; the geometry is
         // all the file has.
+        page.reset();
         page.reset(doc->get_Pages()->Item(0));
         QCOMPARE(page->GetRichContent(0), content);
         QVERIFY(content->get_HasHiddenObjects());
