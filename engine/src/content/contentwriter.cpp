@@ -81,18 +81,6 @@ fz_matrix fzm(const SX::sx_matrix& m)
     return fz_make_matrix(float(m.m11), float(m.m12), float(m.m21), float(m.m22), float(m.dx), float(m.dy));
 }
 
-SX::sx_matrix sxm(const fz_matrix& m)
-{
-    return {m.a, m.b, m.c, m.d, m.e, m.f};
-}
-
-SX::sx_matrix inverse(const SX::sx_matrix& m)
-{
-    SX::sx_matrix out{1, 0, 0, 1, 0, 0};
-    invert(m, &out);
-    return out;
-}
-
 // Equal as far as the written numbers tell (six decimals).
 bool sameMatrix(const SX::sx_matrix& a, const SX::sx_matrix& b)
 {
@@ -115,6 +103,19 @@ std::string nameOp(const std::string& name)
         }
     }
     return out;
+}
+
+// addResource for an object of our own reference, which it drops.
+std::string addOwned(fz_context* ctx, pdf_document* doc, pdf_obj* resources, pdf_obj* type, const char* prefix, pdf_obj* obj)
+{
+    std::string name;
+    fz_try(ctx)
+        name = addResource(ctx, doc, resources, type, prefix, obj);
+    fz_always(ctx)
+        pdf_drop_obj(ctx, obj);
+    fz_catch(ctx)
+        fz_rethrow(ctx);
+    return name;
 }
 
 bool fromTable(const ObjectNode* n, const OpTable* base)
@@ -235,20 +236,19 @@ struct Emitter {
                 return key;
         }
         pdf_obj* gs = pdf_new_dict(ctx, doc, 4);
-        std::string name;
         fz_try(ctx)
         {
             pdf_dict_put(ctx, gs, PDF_NAME(Type), PDF_NAME(ExtGState));
             pdf_dict_put_real(ctx, gs, PDF_NAME(ca), fill);
             pdf_dict_put_real(ctx, gs, PDF_NAME(CA), stroke);
             pdf_dict_put_name(ctx, gs, PDF_NAME(BM), blend.empty() ? "Normal" : blend.c_str());
-            name = addResource(ctx, doc, resources, PDF_NAME(ExtGState), "SxGS", gs);
         }
-        fz_always(ctx)
-            pdf_drop_obj(ctx, gs);
         fz_catch(ctx)
+        {
+            pdf_drop_obj(ctx, gs);
             fz_rethrow(ctx);
-        return name;
+        }
+        return addOwned(ctx, doc, resources, PDF_NAME(ExtGState), "SxGS", gs);
     }
 
     void state(const ObjectNode* n)
@@ -298,15 +298,8 @@ struct Emitter {
 
     std::string imageName(OpRecord* r)
     {
-        if (r->name.empty() && r->inlineImage) {
-            pdf_obj* ref = pdf_add_image(ctx, doc, r->inlineImage);
-            fz_try(ctx)
-                r->name = addResource(ctx, doc, resources, PDF_NAME(XObject), "SxIm", ref);
-            fz_always(ctx)
-                pdf_drop_obj(ctx, ref);
-            fz_catch(ctx)
-                fz_rethrow(ctx);
-        }
+        if (r->name.empty() && r->inlineImage)
+            r->name = addOwned(ctx, doc, resources, PDF_NAME(XObject), "SxIm", pdf_add_image(ctx, doc, r->inlineImage));
         return r->name;
     }
 
@@ -437,23 +430,31 @@ struct Emitter {
     }
 };
 
-// n written on its own, as operator text.
-std::string standalone(fz_context* ctx, pdf_document* doc, pdf_obj* resources, ObjectNode* n, const fz_matrix& cur,
-                       bool withClips, const SX::sx_matrix& toUser)
+// What write puts through an emitter, as operator text.
+template <class F>
+std::string capture(fz_context* ctx, pdf_document* doc, pdf_obj* resources, F&& write)
 {
-    std::string text;
     fz_buffer* b = fz_new_buffer(ctx, 256);
     fz_try(ctx)
     {
         Emitter e{ctx, doc, resources, b};
-        e.object(n, cur, withClips, toUser);
-        text.assign(reinterpret_cast<const char*>(b->data), b->len);
+        write(e);
     }
-    fz_always(ctx)
-        fz_drop_buffer(ctx, b);
     fz_catch(ctx)
+    {
+        fz_drop_buffer(ctx, b);
         fz_rethrow(ctx);
+    }
+    std::string text(reinterpret_cast<const char*>(b->data), b->len);
+    fz_drop_buffer(ctx, b);
     return text;
+}
+
+// n written on its own, as operator text.
+std::string standalone(fz_context* ctx, pdf_document* doc, pdf_obj* resources, ObjectNode* n, const fz_matrix& cur,
+                       bool withClips, const SX::sx_matrix& toUser)
+{
+    return capture(ctx, doc, resources, [&](Emitter& e) { e.object(n, cur, withClips, toUser); });
 }
 
 // ---- a processor that forwards every operator to a chained one, with edits by operator index
@@ -551,6 +552,20 @@ bool filterBegin(fz_context* ctx, Filter* f, int* i)
         if (i >= 0)                                                                          \
             f->policy->after(ctx, i);                                                        \
     }
+
+// BDC with properties of our own reference, which it drops.
+void forwardBDC(fz_context* ctx, pdf_processor* chain, const char* tag, pdf_obj* raw, pdf_obj* cooked)
+{
+    fz_try(ctx)
+    {
+        if (chain->op_BDC)
+            chain->op_BDC(ctx, chain, tag, raw, cooked);
+    }
+    fz_always(ctx)
+        pdf_drop_obj(ctx, raw);
+    fz_catch(ctx)
+        fz_rethrow(ctx);
+}
 
 pdf_processor* newFilter(fz_context* ctx, pdf_processor* chain, FilterPolicy* policy)
 {
@@ -656,21 +671,11 @@ pdf_processor* newFilter(fz_context* ctx, pdf_processor* chain, FilterPolicy* po
         int i = -1;
         if (!filterBegin(ctx, f, &i))
             return;
-        pdf_obj* named = nullptr;
-        if (pdf_is_name(ctx, raw)) {
-            const char* n = f->policy->rename(ctx, PDF_NAME(Properties), pdf_to_name(ctx, raw));
-            if (n != pdf_to_name(ctx, raw))
-                raw = named = pdf_new_name(ctx, n);
-        }
-        fz_try(ctx)
-        {
-            if (f->chain->op_BDC)
-                f->chain->op_BDC(ctx, f->chain, tag, raw, cooked);
-        }
-        fz_always(ctx)
-            pdf_drop_obj(ctx, named);
-        fz_catch(ctx)
-            fz_rethrow(ctx);
+        const char* n = pdf_is_name(ctx, raw) ? f->policy->rename(ctx, PDF_NAME(Properties), pdf_to_name(ctx, raw)) : nullptr;
+        if (n && n != pdf_to_name(ctx, raw))
+            forwardBDC(ctx, f->chain, tag, pdf_new_name(ctx, n), cooked);
+        else if (f->chain->op_BDC)
+            f->chain->op_BDC(ctx, f->chain, tag, raw, cooked);
         if (i >= 0)
             f->policy->after(ctx, i);
     };
@@ -860,20 +865,10 @@ bool planPatch(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Pat
         // L^-1 * now, which is X * ctm for X = ctm * read^-1 * now * ctm^-1.
         const fz_matrix X = fz_concat(fz_concat(fz_concat(ctmThere, fz_invert_matrix(fzm(read))), fzm(now)),
                                       fz_invert_matrix(ctmThere));
-        fz_buffer* b = fz_new_buffer(ctx, 128);
-        fz_try(ctx)
-        {
-            Emitter e{ctx, doc, content->source.resources, b};
-            e.put("q\n");
-            e.put(matrixOp(X));
-            if (n->changed)
-                e.state(n);
-            p.pre[r.first].append(reinterpret_cast<const char*>(b->data), b->len);
-        }
-        fz_always(ctx)
-            fz_drop_buffer(ctx, b);
-        fz_catch(ctx)
-            fz_rethrow(ctx);
+        std::string wrap = "q\n" + matrixOp(X);
+        if (n->changed)
+            wrap += capture(ctx, doc, content->source.resources, [&](Emitter& e) { e.state(n); });
+        p.pre[r.first].append(wrap);
         if (renamed) {
             p.mode[size_t(r.first)] = Replace;
             p.repl[r.first] = nameOp(r.newName) + " Do\n";
@@ -1075,15 +1070,8 @@ struct Renamer final : FilterPolicy {
                 pdf_to_num(ctx, v) == pdf_to_num(ctx, obj))
                 found = k;
         }
-        if (found.empty()) {
-            pdf_obj* copy = pdf_is_indirect(ctx, obj) ? pdf_keep_obj(ctx, obj) : pdf_deep_copy_obj(ctx, obj);
-            fz_try(ctx)
-                found = addResource(ctx, doc, to, type, prefix, copy);
-            fz_always(ctx)
-                pdf_drop_obj(ctx, copy);
-            fz_catch(ctx)
-                fz_rethrow(ctx);
-        }
+        if (found.empty())
+            found = addOwned(ctx, doc, to, type, prefix, pdf_is_indirect(ctx, obj) ? pdf_keep_obj(ctx, obj) : pdf_deep_copy_obj(ctx, obj));
         return done.emplace(key, found).first->second.c_str();
     }
 };

@@ -548,18 +548,25 @@ int countRefs(fz_context* c, pdf_obj* obj, int target, int depth)
     return n;
 }
 
+pdf_obj* loadOrNull(fz_context* c, pdf_document* doc, int num)
+{
+    pdf_obj* obj = nullptr;
+    fz_var(obj);
+    fz_try(c)
+        obj = pdf_load_object(c, doc, num);
+    fz_catch(c)
+        return nullptr;
+    return obj;
+}
+
 int referencesTo(fz_context* c, pdf_document* doc, int target)
 {
     int n = 0;
     const int len = pdf_xref_len(c, doc);
     for (int i = 1; i < len; ++i) {
-        pdf_obj* obj = nullptr;
-        fz_try(c)
-            obj = pdf_load_object(c, doc, i);
-        fz_catch(c)
-            obj = nullptr;
-        if (obj)
-            n += countRefs(c, obj, target, 0);
+        // A damaged object refers to nothing.
+        pdf_obj* obj = loadOrNull(c, doc, i);
+        n += countRefs(c, obj, target, 0);
         pdf_drop_obj(c, obj);
     }
     n += countRefs(c, pdf_trailer(c, doc), target, 0);
