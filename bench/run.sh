@@ -5,7 +5,8 @@
 # page rendered at 96 dpi, and the viewer figures (milliseconds, medians of three runs):
 # viewer_first_page_2415 (Open to the first paint showing page 1 with all its tiles, 1280 x 1024,
 # target <= 300) and viewer_scroll_max_stall_{100,200} (longest GUI-thread step while scrolling the
-# whole file, target <= 50).
+# whole file, target <= 50), and the content-model figures content_parse_10000_ms (the object model
+# of a page with 10,000 small objects) and content_edit_10000_ms (one edit written back).
 # Usage: bench/run.sh [BUILD_DIR]   (needs python3 and mutool from Debian mupdf-tools)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -50,6 +51,15 @@ if [ -x "$VIEWBENCH" ]; then
     viewer_stall_200=$(for i in 1 2 3; do "$VIEWBENCH" "$LONG" 2 2>/dev/null | field scroll-max-ms; done | median)
 fi
 
+CONTENTBENCH="$BUILD/bin/pdfcore-contentbench"
+content_parse=-
+content_edit=-
+if [ -x "$CONTENTBENCH" ]; then
+    content_out=$("$CONTENTBENCH" 5 2>/dev/null)
+    content_parse=$(echo "$content_out" | awk '$1 == "content_parse_10000_ms" { print $2 }')
+    content_edit=$(echo "$content_out" | awk '$1 == "content_edit_10000_ms" { print $2 }')
+fi
+
 echo "cores $(nproc)"
 echo "render_96dpi $(ratio "$ours_render" "$(ratio "$mutool_render" 100)")"
 echo "thumbnail_128 $(ratio "$ours_thumb" "$(ratio "$mutool_thumb" 100)")"
@@ -58,3 +68,5 @@ echo "save_full $(ratio "$ours_save" "$mutool_save")"
 echo "viewer_first_page_2415 $viewer_first"
 echo "viewer_scroll_max_stall_100 $viewer_stall_100"
 echo "viewer_scroll_max_stall_200 $viewer_stall_200"
+echo "content_parse_10000_ms $content_parse"
+echo "content_edit_10000_ms $content_edit"

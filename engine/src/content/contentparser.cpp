@@ -42,10 +42,20 @@ struct Parser {
     pdf_obj* resources;
     int depth;
     std::vector<int>* openForms; // the forms being parsed, outermost first: a cycle stops
+    // Operator numbering and the records of the objects (contentops.h).
+    int op;        // the next operator's index
+    int cur;       // the current operator's index
+    int inGs;      // inside the entries of a "gs"
+    int pathFirst; // the first operator of the path being built, -1 for none
+    OpTablePtr* table;
+    std::vector<int>* blockTexts;   // records of the text objects of the open BT block
+    std::vector<int>* groupMarks;   // records of the open marked-content sections
+    std::vector<TextObject*>* shown; // text objects that got characters from the current show operator
+    bool inShow;
 };
 
-void parseContentAt(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_obj* resources,
-                    const fz_matrix& pdfToPage, ObjectCollection* target, int depth);
+void parseContentAt(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
+                    const fz_matrix& pdfToPage, ObjectCollection* target, const OpTablePtr& table, int depth);
 
 Parser* P(pdf_processor* p)
 {
@@ -71,13 +81,40 @@ GStateSnap snapshot(Parser* p)
     return *p->snap;
 }
 
+OpRecord& newRecord(Parser* p, ObjectNode* node)
+{
+    OpTable& t = **p->table;
+    node->table = *p->table;
+    node->origin = int(t.records.size());
+    t.records.emplace_back();
+    OpRecord& r = t.records.back();
+    r.type = node->type;
+    r.first = r.last = p->cur;
+    return r;
+}
+
 void add(Parser* p, ObjectNode* node)
 {
     if (!node->state)
         node->state = snapshot(p);
     if (p->hiddenDepth > 0)
         node->flags |= SX::dyn_props_hidden;
+    OpRecord& r = newRecord(p, node);
+    r.matrix = node->matrix;
+    if (node->type == SX::rich_type_text) {
+        p->blockTexts->push_back(node->origin);
+        if (p->inShow)
+            p->shown->push_back(static_cast<TextObject*>(node));
+    }
     p->targets->back()->append(node);
+}
+
+// Every callback that stands for one operator of the stream counts it; the entries of an
+// ExtGState reported inside "gs" do not.
+void tick(Parser* p)
+{
+    if (!p->inGs)
+        p->cur = p->op++;
 }
 
 // Object space given by m (PDF user space), to page space for top-level objects; inside a
@@ -224,6 +261,8 @@ void op_k(fz_context*, pdf_processor* proc, float c, float m, float y, float k) 
 
 void addSeg(Parser* p, PathSeg::Op op, std::initializer_list<float> v)
 {
+    if (p->pathFirst < 0)
+        p->pathFirst = p->cur;
     PathSeg seg{op, {0, 0, 0, 0, 0, 0}};
     int i = 0;
     for (float x : v)
@@ -304,6 +343,7 @@ void endPath(Parser* p)
     p->pathBox = fz_empty_rect;
     p->havePath = false;
     p->clipPending = false;
+    p->pathFirst = -1;
     p->path->clear();
 }
 
@@ -326,6 +366,11 @@ void paint(Parser* p, bool fill, bool stroke, bool evenOdd)
         }
         v->box = {r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
         add(p, v);
+        OpRecord& rec = (*p->table)->records.back();
+        rec.first = p->pathFirst >= 0 ? p->pathFirst : p->cur;
+        rec.clip = p->clipPending;
+        rec.paint = paintBits(fill, stroke, evenOdd);
+        rec.pathHash = pathHash(v->path);
     }
     endPath(p);
 }
@@ -337,7 +382,7 @@ void op_B(fz_context*, pdf_processor* proc) { paint(P(proc), true, true, false);
 void op_Bstar(fz_context*, pdf_processor* proc) { paint(P(proc), true, true, true); }
 void op_n(fz_context*, pdf_processor* proc) { endPath(P(proc)); }
 
-void op_sh(fz_context* ctx, pdf_processor* proc, const char*, fz_shade* shade)
+void op_sh(fz_context* ctx, pdf_processor* proc, const char* name, fz_shade* shade)
 {
     Parser* p = P(proc);
     const GState& g = gs(p);
@@ -353,9 +398,10 @@ void op_sh(fz_context* ctx, pdf_processor* proc, const char*, fz_shade* shade)
     else
         v->box = {r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
     add(p, v);
+    (*p->table)->records.back().name = name ? name : "";
 }
 
-void image(fz_context* ctx, Parser* p, fz_image* img)
+RasterObject* image(fz_context* ctx, Parser* p, fz_image* img)
 {
     const GState& g = gs(p);
     auto* r = new RasterObject;
@@ -368,19 +414,22 @@ void image(fz_context* ctx, Parser* p, fz_image* img)
     r->matrix = placement(p, fz_concat(toUnit, g.ctm));
     r->box = {0, 0, double(img->w), double(img->h)};
     add(p, r);
+    return r;
 }
 
-void op_Do_image(fz_context* ctx, pdf_processor* proc, const char*, fz_image* img)
+void op_Do_image(fz_context* ctx, pdf_processor* proc, const char* name, fz_image* img)
 {
     image(ctx, P(proc), img);
+    (*P(proc)->table)->records.back().name = name ? name : "";
 }
 
 void op_BI(fz_context* ctx, pdf_processor* proc, fz_image* img, const char*)
 {
     image(ctx, P(proc), img);
+    (*P(proc)->table)->records.back().inlineImage = fz_keep_image(ctx, img);
 }
 
-void op_Do_form(fz_context* ctx, pdf_processor* proc, const char*, pdf_obj* form, pdf_obj*)
+void op_Do_form(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* form, pdf_obj*)
 {
     Parser* p = P(proc);
     const GState& g = gs(p);
@@ -392,6 +441,7 @@ void op_Do_form(fz_context* ctx, pdf_processor* proc, const char*, pdf_obj* form
     comp->matrix = placement(p, g.ctm);
     comp->box = {bbox.x0, bbox.y0, bbox.x1 - bbox.x0, bbox.y1 - bbox.y0};
     add(p, comp);
+    (*p->table)->records.back().name = name ? name : "";
     // The form's own content: object space of the composite is the space its CTM defines, so
     // the form's operators map into it by the form matrix. Nested too deep (or a cycle) stays empty.
     pdf_obj* res = pdf_dict_get(ctx, form, PDF_NAME(Resources));
@@ -400,20 +450,44 @@ void op_Do_form(fz_context* ctx, pdf_processor* proc, const char*, pdf_obj* form
     std::vector<int>& open = *p->openForms;
     const int id = pdf_is_indirect(ctx, form) ? pdf_to_num(ctx, form) : pdf_obj_parent_num(ctx, form);
     if (p->depth < 12 && (id == 0 || std::find(open.begin(), open.end(), id) == open.end())) {
+        auto* inner = static_cast<RichContentImpl*>(comp->get_Content());
+        ContentSource& src = inner->source;
+        src.holder = pdf_keep_obj(ctx, form);
+        src.resources = pdf_keep_obj(ctx, res);
+        invert(toSx(fm), &src.toUser);
+        src.table = std::make_shared<OpTable>();
+        src.table->stream = pdf_load_stream(ctx, form);
         open.push_back(id);
-        parseContentAt(ctx, p->doc, form, res, fm, comp->children(), p->depth + 1);
+        parseContentAt(ctx, p->doc, src.table->stream, res, fm, comp->children(), src.table, p->depth + 1);
         open.pop_back();
     }
 }
 
 // Marked content
 
-void beginSection(fz_context* ctx, Parser* p, const char* tag, pdf_obj* cooked)
+// The operator text of an object (names, dictionaries), as MuPDF writes it.
+std::string objText(fz_context* ctx, pdf_obj* obj)
+{
+    size_t len = 0;
+    char* text = pdf_sprint_obj(ctx, nullptr, 0, &len, obj, 1, 0);
+    std::string out(text, len);
+    fz_free(ctx, text);
+    return out;
+}
+
+void beginSection(fz_context* ctx, Parser* p, const char* tag, pdf_obj* raw, pdf_obj* cooked)
 {
     auto* group = new GroupObject;
     group->children()->userToOwner = p->pdfToPage;
-    group->marked = readMarkedContent(ctx, p->doc, tag, cooked);
-    recognizeShape(ctx, group, tag, cooked);
+    group->marked = readMarkedContent(ctx, p->doc, tag, cooked ? cooked : raw);
+    recognizeShape(ctx, group, tag, cooked ? cooked : raw);
+    {
+        OpRecord& r = newRecord(p, group);
+        pdf_obj* name = pdf_new_name(ctx, tag ? tag : "Span");
+        r.mark = objText(ctx, name);
+        pdf_drop_obj(ctx, name);
+        r.mark += raw ? " " + objText(ctx, raw) + " BDC" : std::string(" BMC");
+    }
     bool hidden = false;
     if (cooked && pdf_is_dict(ctx, cooked)) {
         pdf_obj* type = pdf_dict_get(ctx, cooked, PDF_NAME(Type));
@@ -430,12 +504,12 @@ void beginSection(fz_context* ctx, Parser* p, const char* tag, pdf_obj* cooked)
 
 void op_BMC(fz_context* ctx, pdf_processor* proc, const char* tag)
 {
-    beginSection(ctx, P(proc), tag, nullptr);
+    beginSection(ctx, P(proc), tag, nullptr, nullptr);
 }
 
 void op_BDC(fz_context* ctx, pdf_processor* proc, const char* tag, pdf_obj* raw, pdf_obj* cooked)
 {
-    beginSection(ctx, P(proc), tag, cooked ? cooked : raw);
+    beginSection(ctx, P(proc), tag, raw, cooked);
 }
 
 void op_EMC(fz_context*, pdf_processor* proc)
@@ -454,6 +528,7 @@ void op_EMC(fz_context*, pdf_processor* proc)
         return;
     }
     group->updateBox();
+    (*p->table)->records[size_t(group->origin)].last = p->cur;
     p->targets->back()->append(group);
 }
 
@@ -464,11 +539,16 @@ void op_BT(fz_context*, pdf_processor* proc)
     Parser* p = P(proc);
     p->tm = p->tlm = fz_identity;
     p->line = nullptr;
+    p->blockTexts->clear();
 }
 
 void op_ET(fz_context*, pdf_processor* proc)
 {
-    P(proc)->line = nullptr;
+    Parser* p = P(proc);
+    p->line = nullptr;
+    for (int r : *p->blockTexts)
+        (*p->table)->records[size_t(r)].endText = p->cur;
+    p->blockTexts->clear();
 }
 
 void op_Tf(fz_context* ctx, pdf_processor* proc, const char* name, pdf_font_desc* font, float size)
@@ -635,6 +715,107 @@ void op_dquote(fz_context* ctx, pdf_processor* proc, float aw, float ac, char* s
     op_squote(ctx, proc, str, len);
 }
 
+// Text showing operators: the text objects that got characters from one operator record it, with
+// the text matrix it starts at, so that the writers can skip it or write it again on its own.
+
+std::string tjText(fz_context* ctx, pdf_obj* array)
+{
+    std::string out = "[";
+    const int n = pdf_array_len(ctx, array);
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* item = pdf_array_get(ctx, array, i);
+        if (pdf_is_string(ctx, item))
+            out += hexString(reinterpret_cast<const unsigned char*>(pdf_to_str_buf(ctx, item)), pdf_to_str_len(ctx, item));
+        else if (pdf_is_number(ctx, item))
+            out += " " + num(pdf_to_real(ctx, item)) + " ";
+    }
+    return out + "]";
+}
+
+template <class F>
+void recordShow(Parser* p, char kind, std::string operand, float aw, float ac, F&& show)
+{
+    TextObject* before = p->line;
+    const size_t lengthBefore = before ? before->text.size() : 0;
+    ShowOp s;
+    s.op = p->cur;
+    s.kind = kind;
+    s.aw = aw;
+    s.ac = ac;
+    const fz_matrix tm = kind == 'j' || kind == 'J' ? p->tm : fz_concat(fz_translate(0, -gs(p).leading), p->tlm);
+    s.textToUser = fz_concat(tm, gs(p).ctm);
+    s.operand = std::move(operand);
+    p->shown->clear();
+    p->inShow = true;
+    show();
+    p->inShow = false;
+    s.state = snapshot(p);
+    if (before && before->text.size() > lengthBefore &&
+        std::find(p->shown->begin(), p->shown->end(), before) == p->shown->end())
+        p->shown->insert(p->shown->begin(), before);
+    OpTable& t = **p->table;
+    for (TextObject* text : *p->shown)
+        t.records[size_t(text->origin)].shows.push_back(s);
+}
+
+void count_Tj(fz_context* ctx, pdf_processor* proc, char* str, size_t len)
+{
+    Parser* p = P(proc);
+    tick(p);
+    recordShow(p, 'j', hexString(reinterpret_cast<unsigned char*>(str), len), 0, 0, [&] { op_Tj(ctx, proc, str, len); });
+}
+
+void count_TJ(fz_context* ctx, pdf_processor* proc, pdf_obj* array)
+{
+    Parser* p = P(proc);
+    tick(p);
+    recordShow(p, 'J', tjText(ctx, array), 0, 0, [&] { op_TJ(ctx, proc, array); });
+}
+
+void count_squote(fz_context* ctx, pdf_processor* proc, char* str, size_t len)
+{
+    Parser* p = P(proc);
+    tick(p);
+    recordShow(p, '\'', hexString(reinterpret_cast<unsigned char*>(str), len), 0, 0,
+               [&] { op_squote(ctx, proc, str, len); });
+}
+
+void count_dquote(fz_context* ctx, pdf_processor* proc, float aw, float ac, char* str, size_t len)
+{
+    Parser* p = P(proc);
+    tick(p);
+    recordShow(p, '"', hexString(reinterpret_cast<unsigned char*>(str), len), aw, ac,
+               [&] { op_dquote(ctx, proc, aw, ac, str, len); });
+}
+
+void op_gs_end(fz_context*, pdf_processor* proc)
+{
+    P(proc)->inGs = 0;
+}
+
+// A callback that counts its operator, then runs the parser's own handling.
+template <class Sig, Sig F>
+struct Counted;
+template <class... A, void (*F)(fz_context*, pdf_processor*, A...)>
+struct Counted<void (*)(fz_context*, pdf_processor*, A...), F> {
+    static void call(fz_context* ctx, pdf_processor* proc, A... a)
+    {
+        tick(P(proc));
+        F(ctx, proc, a...);
+    }
+};
+template <class... A>
+void countOnly(fz_context*, pdf_processor* proc, A...)
+{
+    tick(P(proc));
+}
+void count_gs_begin(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* extgstate)
+{
+    tick(P(proc));
+    op_gs_begin(ctx, proc, name, extgstate);
+    P(proc)->inGs = 1;
+}
+
 } // namespace
 
 namespace {
@@ -648,6 +829,10 @@ struct Scratch {
     std::vector<pdf_font_desc*> fonts;
     PathData path;
     GStateSnap snap;
+    OpTablePtr table;
+    std::vector<int> blockTexts;
+    std::vector<int> groupMarks;
+    std::vector<TextObject*> shown;
 };
 
 std::vector<int>& openForms()
@@ -664,8 +849,8 @@ Scratch& scratch(int depth)
     return *levels[depth];
 }
 
-void parseContentAt(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_obj* resources,
-                    const fz_matrix& pdfToPage, ObjectCollection* target, int depth)
+void parseContentAt(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
+                    const fz_matrix& pdfToPage, ObjectCollection* target, const OpTablePtr& table, int depth)
 {
     Scratch& sc = scratch(depth);
     std::vector<GState>& stack = sc.stack;
@@ -679,6 +864,10 @@ void parseContentAt(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_o
     target->userToOwner = pdfToPage;
     groups.clear();
     fonts.clear();
+    sc.table = table;
+    sc.blockTexts.clear();
+    sc.groupMarks.clear();
+    sc.shown.clear();
 
     Parser* p = static_cast<Parser*>(pdf_new_processor(ctx, sizeof(Parser)));
     p->doc = doc;
@@ -694,82 +883,98 @@ void parseContentAt(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_o
     p->path = &sc.path;
     p->snap = &sc.snap;
     p->tm = p->tlm = fz_identity;
+    p->pathFirst = -1;
+    p->table = &sc.table;
+    p->blockTexts = &sc.blockTexts;
+    p->groupMarks = &sc.groupMarks;
+    p->shown = &sc.shown;
     pdf_processor* s = &p->super;
-    s->op_q = op_q;
-    s->op_Q = op_Q;
-    s->op_cm = op_cm;
-    s->op_w = op_w;
-    s->op_j = op_j;
-    s->op_J = op_J;
-    s->op_M = op_M;
-    s->op_d = op_d;
-    s->op_gs_begin = op_gs_begin;
+    s->op_q = Counted<decltype(&op_q), &op_q>::call;
+    s->op_Q = Counted<decltype(&op_Q), &op_Q>::call;
+    s->op_cm = Counted<decltype(&op_cm), &op_cm>::call;
+    s->op_w = Counted<decltype(&op_w), &op_w>::call;
+    s->op_j = Counted<decltype(&op_j), &op_j>::call;
+    s->op_J = Counted<decltype(&op_J), &op_J>::call;
+    s->op_M = Counted<decltype(&op_M), &op_M>::call;
+    s->op_d = Counted<decltype(&op_d), &op_d>::call;
+    s->op_gs_begin = count_gs_begin;
     s->op_gs_BM = op_gs_BM;
     s->op_gs_SMask = op_gs_SMask;
     s->op_gs_ca = op_gs_ca;
     s->op_gs_CA = op_gs_CA;
-    s->op_CS = op_CS;
-    s->op_cs = op_cs;
-    s->op_SC_color = op_SC_color;
-    s->op_sc_color = op_sc_color;
-    s->op_SC_pattern = op_SC_pattern;
-    s->op_sc_pattern = op_sc_pattern;
-    s->op_SC_shade = op_SC_shade;
-    s->op_sc_shade = op_sc_shade;
-    s->op_G = op_G;
-    s->op_g = op_g;
-    s->op_RG = op_RG;
-    s->op_rg = op_rg;
-    s->op_K = op_K;
-    s->op_k = op_k;
-    s->op_m = op_m;
-    s->op_l = op_l;
-    s->op_c = op_c;
-    s->op_v = op_v;
-    s->op_y = op_y;
-    s->op_h = op_h;
-    s->op_re = op_re;
-    s->op_S = op_S;
-    s->op_s = op_S;
-    s->op_F = op_f;
-    s->op_f = op_f;
-    s->op_fstar = op_fstar;
-    s->op_B = op_B;
-    s->op_Bstar = op_Bstar;
-    s->op_b = op_B;
-    s->op_bstar = op_Bstar;
-    s->op_n = op_n;
-    s->op_W = op_W;
-    s->op_Wstar = op_Wstar;
-    s->op_sh = op_sh;
-    s->op_Do_image = op_Do_image;
-    s->op_BI = op_BI;
-    s->op_Do_form = op_Do_form;
-    s->op_BMC = op_BMC;
-    s->op_BDC = op_BDC;
-    s->op_EMC = op_EMC;
-    s->op_BT = op_BT;
-    s->op_ET = op_ET;
-    s->op_Tf = op_Tf;
-    s->op_Tc = op_Tc;
-    s->op_Tw = op_Tw;
-    s->op_Tz = op_Tz;
-    s->op_TL = op_TL;
-    s->op_Ts = op_Ts;
-    s->op_Tr = op_Tr;
-    s->op_Td = op_Td;
-    s->op_TD = op_TD;
-    s->op_Tm = op_Tm;
-    s->op_Tstar = op_Tstar;
-    s->op_Tj = op_Tj;
-    s->op_TJ = op_TJ;
-    s->op_squote = op_squote;
-    s->op_dquote = op_dquote;
+    s->op_CS = Counted<decltype(&op_CS), &op_CS>::call;
+    s->op_cs = Counted<decltype(&op_cs), &op_cs>::call;
+    s->op_SC_color = Counted<decltype(&op_SC_color), &op_SC_color>::call;
+    s->op_sc_color = Counted<decltype(&op_sc_color), &op_sc_color>::call;
+    s->op_SC_pattern = Counted<decltype(&op_SC_pattern), &op_SC_pattern>::call;
+    s->op_sc_pattern = Counted<decltype(&op_sc_pattern), &op_sc_pattern>::call;
+    s->op_SC_shade = Counted<decltype(&op_SC_shade), &op_SC_shade>::call;
+    s->op_sc_shade = Counted<decltype(&op_sc_shade), &op_sc_shade>::call;
+    s->op_G = Counted<decltype(&op_G), &op_G>::call;
+    s->op_g = Counted<decltype(&op_g), &op_g>::call;
+    s->op_RG = Counted<decltype(&op_RG), &op_RG>::call;
+    s->op_rg = Counted<decltype(&op_rg), &op_rg>::call;
+    s->op_K = Counted<decltype(&op_K), &op_K>::call;
+    s->op_k = Counted<decltype(&op_k), &op_k>::call;
+    s->op_m = Counted<decltype(&op_m), &op_m>::call;
+    s->op_l = Counted<decltype(&op_l), &op_l>::call;
+    s->op_c = Counted<decltype(&op_c), &op_c>::call;
+    s->op_v = Counted<decltype(&op_v), &op_v>::call;
+    s->op_y = Counted<decltype(&op_y), &op_y>::call;
+    s->op_h = Counted<decltype(&op_h), &op_h>::call;
+    s->op_re = Counted<decltype(&op_re), &op_re>::call;
+    s->op_S = Counted<decltype(&op_S), &op_S>::call;
+    s->op_s = Counted<decltype(&op_S), &op_S>::call;
+    s->op_F = Counted<decltype(&op_f), &op_f>::call;
+    s->op_f = Counted<decltype(&op_f), &op_f>::call;
+    s->op_fstar = Counted<decltype(&op_fstar), &op_fstar>::call;
+    s->op_B = Counted<decltype(&op_B), &op_B>::call;
+    s->op_Bstar = Counted<decltype(&op_Bstar), &op_Bstar>::call;
+    s->op_b = Counted<decltype(&op_B), &op_B>::call;
+    s->op_bstar = Counted<decltype(&op_Bstar), &op_Bstar>::call;
+    s->op_n = Counted<decltype(&op_n), &op_n>::call;
+    s->op_W = Counted<decltype(&op_W), &op_W>::call;
+    s->op_Wstar = Counted<decltype(&op_Wstar), &op_Wstar>::call;
+    s->op_sh = Counted<decltype(&op_sh), &op_sh>::call;
+    s->op_Do_image = Counted<decltype(&op_Do_image), &op_Do_image>::call;
+    s->op_BI = Counted<decltype(&op_BI), &op_BI>::call;
+    s->op_Do_form = Counted<decltype(&op_Do_form), &op_Do_form>::call;
+    s->op_BMC = Counted<decltype(&op_BMC), &op_BMC>::call;
+    s->op_BDC = Counted<decltype(&op_BDC), &op_BDC>::call;
+    s->op_EMC = Counted<decltype(&op_EMC), &op_EMC>::call;
+    s->op_BT = Counted<decltype(&op_BT), &op_BT>::call;
+    s->op_ET = Counted<decltype(&op_ET), &op_ET>::call;
+    s->op_Tf = Counted<decltype(&op_Tf), &op_Tf>::call;
+    s->op_Tc = Counted<decltype(&op_Tc), &op_Tc>::call;
+    s->op_Tw = Counted<decltype(&op_Tw), &op_Tw>::call;
+    s->op_Tz = Counted<decltype(&op_Tz), &op_Tz>::call;
+    s->op_TL = Counted<decltype(&op_TL), &op_TL>::call;
+    s->op_Ts = Counted<decltype(&op_Ts), &op_Ts>::call;
+    s->op_Tr = Counted<decltype(&op_Tr), &op_Tr>::call;
+    s->op_Td = Counted<decltype(&op_Td), &op_Td>::call;
+    s->op_TD = Counted<decltype(&op_TD), &op_TD>::call;
+    s->op_Tm = Counted<decltype(&op_Tm), &op_Tm>::call;
+    s->op_Tstar = Counted<decltype(&op_Tstar), &op_Tstar>::call;
+    s->op_Tj = count_Tj;
+    s->op_TJ = count_TJ;
+    s->op_squote = count_squote;
+    s->op_dquote = count_dquote;
+    s->op_gs_end = op_gs_end;
+    // Operators the model ignores still count.
+    s->op_ri = countOnly<const char*>;
+    s->op_i = countOnly<float>;
+    s->op_d0 = countOnly<float, float>;
+    s->op_d1 = countOnly<float, float, float, float, float, float>;
+    s->op_MP = countOnly<const char*>;
+    s->op_DP = countOnly<const char*, pdf_obj*, pdf_obj*>;
+    s->op_BX = countOnly<>;
+    s->op_EX = countOnly<>;
 
     fz_try(ctx)
     {
-        pdf_process_contents(ctx, s, doc, resources, contents, nullptr);
+        pdf_process_glyph(ctx, s, doc, resources, stream);
         pdf_close_processor(ctx, s);
+        table->count = p->op;
     }
     fz_always(ctx)
     {
@@ -798,11 +1003,54 @@ void parseContentAt(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_o
 
 } // namespace
 
-void parseContent(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_obj* resources,
-                  const fz_matrix& pdfToPage, ObjectCollection* target)
+void parseContent(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
+                  const fz_matrix& pdfToPage, RichContentImpl* content)
 {
+    ContentSource& src = content->source;
+    src.table = std::make_shared<OpTable>();
+    src.table->stream = fz_keep_buffer(ctx, stream);
     openForms().clear();
-    parseContentAt(ctx, doc, contents, resources, pdfToPage, target, 0);
+    parseContentAt(ctx, doc, stream, resources, pdfToPage, &content->objects(), src.table, 0);
+}
+
+OpTablePtr parseInto(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
+                     const fz_matrix& pdfToPage, ObjectCollection* target)
+{
+    auto table = std::make_shared<OpTable>();
+    table->stream = fz_keep_buffer(ctx, stream);
+    openForms().clear();
+    parseContentAt(ctx, doc, stream, resources, pdfToPage, target, table, 0);
+    return table;
+}
+
+fz_buffer* loadContents(fz_context* ctx, pdf_obj* contents)
+{
+    fz_buffer* out = fz_new_buffer(ctx, 1024);
+    fz_try(ctx)
+    {
+        if (pdf_is_array(ctx, contents)) {
+            const int n = pdf_array_len(ctx, contents);
+            for (int i = 0; i < n; ++i) {
+                pdf_obj* part = pdf_array_get(ctx, contents, i);
+                if (!pdf_is_stream(ctx, part))
+                    continue;
+                fz_buffer* b = pdf_load_stream(ctx, part);
+                fz_append_buffer(ctx, out, b);
+                fz_drop_buffer(ctx, b);
+                fz_append_byte(ctx, out, '\n');
+            }
+        } else if (pdf_is_stream(ctx, contents)) {
+            fz_buffer* b = pdf_load_stream(ctx, contents);
+            fz_append_buffer(ctx, out, b);
+            fz_drop_buffer(ctx, b);
+        }
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_buffer(ctx, out);
+        fz_rethrow(ctx);
+    }
+    return out;
 }
 
 } // namespace pdfcore

@@ -1,8 +1,14 @@
 #include "richcontent.h"
 
+#include "contentwriter.h"
+
+#include "../core/context.h"
 #include "../core/error.h"
+#include "../doc/doccore.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace pdfcore {
 
@@ -63,7 +69,84 @@ std::string addResource(fz_context* ctx, pdf_document* doc, pdf_obj* resources, 
 
 void ObjectNode::touch()
 {
-    // The writers are not built yet: nothing is written.
+    changed = true;
+    if (RichContentImpl* c = content())
+        c->write();
+}
+
+RichContentImpl* ObjectCollection::content() const
+{
+    const ObjectCollection* c = this;
+    while (c && !c->home)
+        c = c->ownerNode() ? c->ownerNode()->parent : nullptr;
+    return c ? c->home : nullptr;
+}
+
+RichContentImpl* ObjectNode::content() const
+{
+    return parent ? parent->content() : nullptr;
+}
+
+namespace {
+
+// The document lock of the content an object belongs to, for an edit of it.
+std::unique_ptr<DocLock> lockFor(RichContentImpl* content)
+{
+    std::shared_ptr<DocCore> core = content ? content->core() : nullptr;
+    if (!core)
+        fail(SX::SxErrorInvalidUse, "the object no longer belongs to a page");
+    return std::make_unique<DocLock>(*core);
+}
+
+void checkMatrix(const SX::sx_matrix& m)
+{
+    for (double v : {m.m11, m.m12, m.m21, m.m22, m.dx, m.dy})
+        if (!std::isfinite(v))
+            fail(SX::SxErrorInvalidParam, "matrix value is not finite");
+}
+
+} // namespace
+
+void ObjectNode::setMatrix(const SX::sx_matrix& m)
+{
+    guarded("IRichObject::set_Matrix", [&] {
+        checkMatrix(m);
+        auto lock = lockFor(content());
+        matrix = m;
+        if (type == SX::rich_type_group)
+            static_cast<GroupObject*>(this)->updateBox();
+        touch();
+    });
+}
+
+void ObjectNode::applyTransformation(const SX::sx_matrix& t)
+{
+    guarded("IRichObject::ApplyTransformation", [&] {
+        checkMatrix(t);
+        auto lock = lockFor(content());
+        // New transform = old transform then t, in page space: matrix * O * t * O^-1.
+        const SX::sx_matrix owner = parent ? parent->ownerTransform() : SX::sx_matrix{1, 0, 0, 1, 0, 0};
+        SX::sx_matrix back;
+        if (!invert(owner, &back))
+            fail(SX::SxErrorInvalidUse, "the object's owner cannot be inverted");
+        matrix = multiply(multiply(multiply(matrix, owner), t), back);
+        touch();
+    });
+}
+
+void ObjectNode::setOpacity(double value)
+{
+    guarded("IRichObject::set_Opacity", [&] {
+        if (!std::isfinite(value))
+            fail(SX::SxErrorInvalidParam, "opacity is not finite");
+        value = std::max(0.0, std::min(1.0, value));
+        auto lock = lockFor(content());
+        opacity = value;
+        auto g = std::make_shared<GState>(state ? *state : GState());
+        g->fillAlpha = g->strokeAlpha = float(value);
+        state = std::move(g);
+        touch();
+    });
 }
 
 void ObjectNode::attachTrunk()
@@ -155,6 +238,10 @@ int ObjectCollection::IndexOf(SX::Content::IRichObject* object)
 SX::Content::IObjectTrunk* ObjectCollection::Insert(unsigned index, int richType)
 {
     return guarded("IRichObjectCollection::Insert", [&]() -> SX::Content::IObjectTrunk* {
+        std::unique_ptr<DocLock> lock;
+        if (RichContentImpl* c = content())
+            if (std::shared_ptr<DocCore> core = c->core())
+                lock = std::make_unique<DocLock>(*core);
         if (richType != SX::rich_type_blank)
             fail(SX::SxErrorInvalidParam, "only blank objects can be inserted here");
         if (index > m_objects.size())
@@ -173,14 +260,108 @@ void ObjectCollection::Remove(unsigned index)
         if (index >= m_objects.size())
             fail(SX::SxErrorOutOfRange, "object index out of range");
         ObjectNode* object = m_objects[index];
-        // Until the content writer exists, removing a parsed object would change only the model and
-        // leave the object in the saved file.
-        if (object->type != SX::rich_type_blank)
-            fail(SX::SxErrorNotImplemented, "removing content objects is not available yet");
+        if (object->type == SX::rich_type_blank) {
+            // Blank objects are never written: nothing changes in the stream.
+            m_objects.erase(m_objects.begin() + index);
+            object->orphan();
+            object->parent = nullptr;
+            object->iface()->Release();
+            return;
+        }
+        RichContentImpl* c = content();
+        auto lock = lockFor(c);
         m_objects.erase(m_objects.begin() + index);
         object->orphan();
         object->parent = nullptr;
         object->iface()->Release();
+        if (m_owner && m_owner->type == SX::rich_type_group)
+            static_cast<GroupObject*>(m_owner)->updateBox();
+        c->write();
+    });
+}
+
+void ObjectCollection::Move(unsigned from, unsigned to)
+{
+    guarded("IRichObjectCollection::Move", [&] {
+        if (from >= m_objects.size() || to > m_objects.size())
+            fail(SX::SxErrorOutOfRange, "object index out of range");
+        if (to == m_objects.size())
+            to = unsigned(m_objects.size() - 1);
+        RichContentImpl* c = content();
+        auto lock = lockFor(c);
+        if (from == to)
+            return;
+        ObjectNode* node = m_objects[from];
+        m_objects.erase(m_objects.begin() + from);
+        m_objects.insert(m_objects.begin() + to, node);
+        // The stream as read no longer has the painting order.
+        c->regenerate = true;
+        c->write();
+    });
+}
+
+SX::Content::IObjectTrunk* ObjectCollection::InsertCopy(SX::Content::IObjectTrunk* source)
+{
+    return guarded("IRichObjectCollection::InsertCopy", [&]() -> SX::Content::IObjectTrunk* {
+        auto* trunk = dynamic_cast<ObjectTrunk*>(source);
+        if (!trunk)
+            fail(SX::SxErrorInvalidParam, "not a content object");
+        ObjectNode* node = trunk->m_target;
+        if (!node)
+            fail(SX::SxErrorInvalidUse, "the object was deleted");
+        RichContentImpl* target = content();
+        RichContentImpl* from = node->content();
+        auto lock = lockFor(target);
+        if (!from || from->core() != target->core())
+            fail(SX::SxErrorInvalidParam, "the object is not in this document");
+        if (!target->source.resources || !from->source.resources)
+            fail(SX::SxErrorInvalidUse, "this content cannot take objects");
+        const size_t before = m_objects.size();
+        std::shared_ptr<DocCore> core = target->core();
+        pdf_document* doc = core->doc();
+        // Same place on the page: the source's page transform, into this collection's owner space.
+        SX::sx_matrix back;
+        invert(ownerTransform(), &back);
+        const SX::sx_matrix toUser = multiply(multiply(node->transform(), back), collectionToUser(this));
+        SX::sx_matrix userToOwner;
+        invert(collectionToUser(this), &userToOwner);
+        pdf_obj* fromRes = from->source.resources;
+        pdf_obj* toRes = target->source.resources;
+        fzCall([&](fz_context* c) {
+            fz_buffer* own = fz_new_buffer(c, 512);
+            fz_buffer* renamed = nullptr;
+            fz_var(renamed);
+            fz_try(c)
+            {
+                emitStandalone(c, doc, fromRes, own, node, toUser);
+                renamed = fz_new_buffer(c, own->len + 64);
+                renameResources(c, doc, own, fromRes, toRes, renamed);
+                const fz_matrix m = fz_make_matrix(float(userToOwner.m11), float(userToOwner.m12), float(userToOwner.m21),
+                                                   float(userToOwner.m22), float(userToOwner.dx), float(userToOwner.dy));
+                parseInto(c, doc, renamed, toRes, m, this);
+            }
+            fz_always(c)
+            {
+                fz_drop_buffer(c, own);
+                fz_drop_buffer(c, renamed);
+            }
+            fz_catch(c)
+                fz_rethrow(c);
+        });
+        if (m_objects.size() == before) {
+            // Nothing drawable: the copy is an empty object.
+            auto* blank = new BlankObject;
+            append(blank);
+            return blank->GetTrunk();
+        }
+        for (size_t i = before; i < m_objects.size(); ++i)
+            m_objects[i]->changed = true;
+        if (m_owner && m_owner->type == SX::rich_type_group)
+            static_cast<GroupObject*>(m_owner)->updateBox();
+        target->write();
+        ObjectTrunk* made = m_objects[before]->trunk;
+        made->AddRef();
+        return made;
     });
 }
 
@@ -317,6 +498,230 @@ RichContentImpl::~RichContentImpl()
 {
     if (m_finder)
         m_finder->Release();
+    try {
+        fz_context* c = ctx();
+        pdf_drop_obj(c, source.holder);
+        pdf_drop_obj(c, source.resources);
+        pdf_drop_obj(c, source.written);
+    } catch (...) {
+    }
+}
+
+std::shared_ptr<DocCore> RichContentImpl::core() const
+{
+    if (ObjectNode* owner = ownerNode()) {
+        RichContentImpl* up = owner->content();
+        return up ? up->core() : nullptr;
+    }
+    return source.core.lock();
+}
+
+namespace {
+
+void collectComposites(ObjectCollection* c, std::vector<CompositeObject*>* out)
+{
+    for (ObjectNode* n : c->nodes()) {
+        if (n->type == SX::rich_type_composite)
+            out->push_back(static_cast<CompositeObject*>(n));
+        if (ObjectCollection* kids = n->children())
+            collectComposites(kids, out);
+    }
+}
+
+// References to the object number target from the document's objects, not following references.
+int countRefs(fz_context* c, pdf_obj* obj, int target, int depth)
+{
+    if (!obj || depth > 64)
+        return 0;
+    if (pdf_is_indirect(c, obj))
+        return pdf_to_num(c, obj) == target ? 1 : 0;
+    int n = 0;
+    if (pdf_is_array(c, obj)) {
+        const int len = pdf_array_len(c, obj);
+        for (int i = 0; i < len; ++i)
+            n += countRefs(c, pdf_array_get(c, obj, i), target, depth + 1);
+    } else if (pdf_is_dict(c, obj)) {
+        const int len = pdf_dict_len(c, obj);
+        for (int i = 0; i < len; ++i)
+            n += countRefs(c, pdf_dict_get_val(c, obj, i), target, depth + 1);
+    }
+    return n;
+}
+
+pdf_obj* loadOrNull(fz_context* c, pdf_document* doc, int num)
+{
+    pdf_obj* obj = nullptr;
+    fz_var(obj);
+    fz_try(c)
+        obj = pdf_load_object(c, doc, num);
+    fz_catch(c)
+        return nullptr;
+    return obj;
+}
+
+int referencesTo(fz_context* c, pdf_document* doc, int target)
+{
+    int n = 0;
+    const int len = pdf_xref_len(c, doc);
+    for (int i = 1; i < len; ++i) {
+        // A damaged object refers to nothing.
+        pdf_obj* obj = loadOrNull(c, doc, i);
+        n += countRefs(c, obj, target, 0);
+        pdf_drop_obj(c, obj);
+    }
+    n += countRefs(c, pdf_trailer(c, doc), target, 0);
+    return n;
+}
+
+} // namespace
+
+void RichContentImpl::write()
+{
+    std::shared_ptr<DocCore> core = this->core();
+    if (!core)
+        fail(SX::SxErrorInvalidUse, "the content no longer belongs to a document");
+    DocLock lock(*core);
+    pdf_document* doc = core->doc();
+    auto* composite = static_cast<CompositeObject*>(ownerNode());
+    RichContentImpl* owner = composite ? composite->content() : nullptr;
+    if (composite && (!owner || !composite->record()))
+        fail(SX::SxErrorInvalidUse, "the composite was deleted");
+    if (!source.holder || !source.table)
+        fail(SX::SxErrorInvalidUse, "this content cannot be written");
+    bool repoint = false;
+    fzCall([&](fz_context* c) {
+        if (composite && !source.privateForm) {
+            // A form drawn elsewhere too is copied, and only this placement draws the copy.
+            std::vector<CompositeObject*> all;
+            RichContentImpl* top = owner;
+            while (top->ownerNode() && top->ownerNode()->content())
+                top = top->ownerNode()->content();
+            collectComposites(&top->objects(), &all);
+            const int num = pdf_to_num(c, source.holder);
+            int placements = 0;
+            for (CompositeObject* other : all) {
+                auto* oc = static_cast<RichContentImpl*>(other->get_Content());
+                if (oc->source.holder && pdf_to_num(c, oc->source.holder) == num)
+                    ++placements;
+            }
+            pdf_obj* xobjects = pdf_dict_get(c, owner->source.resources, PDF_NAME(XObject));
+            const bool single = placements == 1 && referencesTo(c, doc, num) == 1 && pdf_is_dict(c, xobjects) &&
+                                (!pdf_is_indirect(c, xobjects) || referencesTo(c, doc, pdf_to_num(c, xobjects)) == 1) &&
+                                (!pdf_is_indirect(c, owner->source.resources) ||
+                                 referencesTo(c, doc, pdf_to_num(c, owner->source.resources)) == 1) &&
+                                (owner->ownerNode() || pdf_dict_get(c, owner->source.holder, PDF_NAME(Resources)));
+            if (!single) {
+                pdf_obj* dict = pdf_copy_dict(c, source.holder);
+                pdf_obj* copy = nullptr;
+                fz_var(copy);
+                fz_try(c)
+                {
+                    pdf_dict_del(c, dict, PDF_NAME(Filter));
+                    pdf_dict_del(c, dict, PDF_NAME(DecodeParms));
+                    pdf_dict_del(c, dict, PDF_NAME(Length));
+                    fz_buffer* empty = fz_new_buffer(c, 1);
+                    fz_try(c)
+                        copy = pdf_add_stream(c, doc, empty, dict, 0);
+                    fz_always(c)
+                        fz_drop_buffer(c, empty);
+                    fz_catch(c)
+                        fz_rethrow(c);
+                    const std::string name = addResource(c, doc, owner->source.resources, PDF_NAME(XObject), "SxFm", copy);
+                    OpRecord& r = composite->table->records[size_t(composite->origin)];
+                    r.newName = name;
+                    pdf_drop_obj(c, source.holder);
+                    source.holder = copy;
+                    copy = nullptr;
+                    repoint = true;
+                }
+                fz_always(c)
+                {
+                    pdf_drop_obj(c, dict);
+                    pdf_drop_obj(c, copy);
+                }
+                fz_catch(c)
+                    fz_rethrow(c);
+            }
+            source.privateForm = true;
+        }
+        fz_buffer* buf = buildContent(c, doc, this);
+        fz_try(c)
+        {
+            if (composite || pdf_is_stream(c, source.holder)) {
+                // A form (of a composite, or an appearance): its own stream.
+                pdf_update_stream(c, doc, source.holder, buf, 0);
+            } else if (source.written) {
+                pdf_update_stream(c, doc, source.written, buf, 0);
+            } else {
+                // One stream of our own replaces the page's stream or array of streams.
+                source.written = pdf_add_stream(c, doc, buf, nullptr, 0);
+                pdf_dict_put(c, source.holder, PDF_NAME(Contents), source.written);
+            }
+        }
+        fz_always(c)
+            fz_drop_buffer(c, buf);
+        fz_catch(c)
+            fz_rethrow(c);
+    });
+    m_modified = true;
+    if (composite) {
+        if (repoint)
+            owner->write();
+        else
+            owner->changedBelow();
+        return;
+    }
+    changedBelow();
+}
+
+void RichContentImpl::changedBelow()
+{
+    m_modified = true;
+    m_written = true;
+    if (ObjectNode* owner = ownerNode()) {
+        if (RichContentImpl* up = owner->content())
+            up->changedBelow();
+        return;
+    }
+    std::shared_ptr<DocCore> core = source.core.lock();
+    if (!core || !source.holder)
+        return;
+    int objNum = 0, index = -1;
+    bool page = false;
+    pdf_document* doc = core->doc();
+    fzCall([&](fz_context* c) {
+        objNum = pdf_to_num(c, source.holder);
+        page = pdf_name_eq(c, pdf_dict_get(c, source.holder, PDF_NAME(Type)), PDF_NAME(Page));
+        if (page)
+            index = pdf_lookup_page_number(c, doc, source.holder);
+    });
+    if (!page) {
+        core->changed();
+        return;
+    }
+    core->pageChanged(objNum);
+    core->changed(SX::doc_event_upd_rc_page, index);
+}
+
+void RichContentImpl::saved()
+{
+    std::vector<RichContentImpl*> contents{this};
+    std::vector<CompositeObject*> all;
+    collectComposites(&m_objects, &all);
+    for (CompositeObject* comp : all)
+        contents.push_back(static_cast<RichContentImpl*>(comp->get_Content()));
+    std::shared_ptr<DocCore> core = this->core();
+    for (RichContentImpl* c : contents) {
+        c->m_modified = false;
+        // Written from the model: what was saved is the stream later edits patch again.
+        if (c->regenerate && core) {
+            try {
+                pdf_document* doc = core->doc();
+                fzCall([&](fz_context* ctx) { rebaseContent(ctx, doc, c); });
+            } catch (...) {
+            }
+        }
+    }
 }
 
 SX::Content::IObjectFinder* RichContentImpl::CreateObjectFinder()

@@ -3,6 +3,7 @@
 // marked-content sections, vectors, rasters, text lines, composites for form XObjects), object
 // trunks for identity and the finder.
 
+#include "contentops.h"
 #include "contentstate.h"
 #include "../core/matrix.h"
 #include "../core/refobject.h"
@@ -20,6 +21,7 @@ extern "C" {
 
 namespace pdfcore {
 
+class DocCore;
 class ObjectCollection;
 class ObjectNode;
 class RichContentImpl;
@@ -67,8 +69,20 @@ public:
     // in object space (the writer places them with the object's transform and clips). False:
     // the object has none of its own and is written from the operators it was read from.
     virtual bool emitOwn(EmitContext&) { return false; }
-    // Records that the object changed and writes the content it belongs to.
+    // The opening marked-content operator of a group the program made ("" for the recorded one,
+    // or "/Span BMC" for a new plain group).
+    virtual std::string openingMark() { return std::string(); }
+    // Records that the object changed and writes the content it belongs to into its stream
+    // before returning (raising the page's change events). Call it after changing the model,
+    // outside fzCall; it takes the document's lock itself, so it may be called with or without it.
     void touch();
+    // The content this object belongs to; null once removed.
+    RichContentImpl* content() const;
+
+    // Object operations shared by every kind (under the document's lock, then written).
+    void setMatrix(const SX::sx_matrix& m);
+    void applyTransformation(const SX::sx_matrix& t);
+    void setOpacity(double value);
 
     void attachTrunk();
     void orphan();
@@ -85,6 +99,12 @@ public:
     ObjectTrunk* trunk = nullptr;
     GStateSnap state; // at the painting operator (for text: of the first character)
     std::shared_ptr<NodeGraphics> graphics; // the paints, pens and paths the getters hand out
+    // The operators the object was read from: a record of table (of its content's stream when it
+    // was read from the file, of a private stream for copies); null for objects the program made.
+    OpTablePtr table;
+    int origin = -1;
+    bool changed = false; // state or content changed since it was read
+    const OpRecord* record() const { return table && origin >= 0 ? &table->records[size_t(origin)] : nullptr; }
 };
 
 class ObjectCollection final : public PermanentObject<SX::Content::StubIRichObjectCollection<>> {
@@ -96,7 +116,9 @@ public:
     SX::Content::IRichObject* Item(unsigned index) override;
     int IndexOf(SX::Content::IRichObject* object) override;
     SX::Content::IObjectTrunk* Insert(unsigned index, int richType) override;
+    SX::Content::IObjectTrunk* InsertCopy(SX::Content::IObjectTrunk* source) override;
     void Remove(unsigned index) override;
+    void Move(unsigned from, unsigned to) override;
 
     // Takes over the reference of a new object.
     void append(ObjectNode* node);
@@ -106,6 +128,10 @@ public:
     fz_matrix userToOwner = fz_identity;
     // Owner space to page space.
     SX::sx_matrix ownerTransform() const;
+    // The content whose top level this collection is (null for group children).
+    RichContentImpl* home = nullptr;
+    // The content the collection's objects are written into.
+    RichContentImpl* content() const;
 
 private:
     ObjectNode* m_owner;
@@ -123,11 +149,14 @@ public:
     // The removal flag is model state only; the optional-content flag is read-only.
     void set_Flags(unsigned f) override { flags = (flags & SX::dyn_props_hidden) | (f & ~unsigned(SX::dyn_props_hidden)); }
     double get_Opacity() override { return opacity; }
+    void set_Opacity(double value) override { setOpacity(value); }
     void get_Matrix(SX::sx_matrix* m) override
     {
         if (m)
             *m = matrix;
     }
+    void set_Matrix(const SX::sx_matrix& m) override { setMatrix(m); }
+    void ApplyTransformation(const SX::sx_matrix& t) override { applyTransformation(t); }
     void get_Transform(SX::sx_matrix* m) override
     {
         if (m)
@@ -259,18 +288,31 @@ private:
     size_t m_next = 0;
 };
 
+// What a content was read from and is written into.
+struct ContentSource {
+    std::weak_ptr<DocCore> core;   // page contents only; a composite's content asks its owner
+    pdf_obj* holder = nullptr;     // the page object, or the form XObject (kept)
+    pdf_obj* resources = nullptr;  // kept
+    pdf_obj* written = nullptr;    // the page's own content stream, made at the first write (kept)
+    OpTablePtr table;              // the stream as read
+    SX::sx_matrix toUser{1, 0, 0, 1, 0, 0}; // owner space (page space, composite space) to the stream's user space
+    bool privateForm = false;      // a form XObject drawn only by this composite
+};
+
 class RichContentImpl final : public RefObject<SX::Content::StubIRichContent<>> {
 public:
     RichContentImpl(const SX::sx_matrix& pageToPdf, unsigned upi, ObjectNode* owner = nullptr)
         : m_objects(owner), m_matrix(pageToPdf), m_upi(upi)
     {
+        m_objects.home = this;
+        source.toUser = pageToPdf;
     }
     SX::Content::IObjectFinder* CreateObjectFinder() override;
     SX::Content::IRichObjectCollection* get_Objects() override { return &m_objects; }
     // For a composite's content: its own space to page space.
     void get_Matrix(SX::sx_matrix* m) override;
     void GetBBox(const SX::sx_matrix& m, SX::sx_rect* box) override;
-    bool get_Modified() override { return false; }
+    bool get_Modified() override { return m_modified; }
     bool get_SyncChanges() override { return true; }
     unsigned get_UPI() override { return m_upi; }
     bool get_HasHiddenObjects() override;
@@ -279,6 +321,22 @@ public:
     SX::Content::IImageData* CreateImageData() override;
 
     ObjectCollection& objects() { return m_objects; }
+    // The composite this content belongs to, or null for a page's content.
+    ObjectNode* ownerNode() const { return m_objects.ownerNode(); }
+
+    // Writes the content into its stream (contentwriter.cpp) and raises the page's change events.
+    void write();
+    // After a save that resets the modified marks.
+    void saved();
+    // This content or one below it was written: marks it and, at the top, the page changed.
+    void changedBelow();
+    // The model knows more than its stream: it was written, or an object is hidden.
+    bool holdsState() { return m_written || get_HasHiddenObjects(); }
+    // The document this content belongs to (through the composites up to the page).
+    std::shared_ptr<DocCore> core() const;
+
+    ContentSource source;
+    bool regenerate = false; // the painting order changed: written from the model alone
 
 private:
     ~RichContentImpl() override;
@@ -291,16 +349,24 @@ private:
         }
     };
     Held m_factory; // the object factory, made on first use
+    bool m_modified = false;
+    bool m_written = false;
     ObjectCollection m_objects;
     ObjectFinder* m_finder = nullptr;
     SX::sx_matrix m_matrix;
     unsigned m_upi;
 };
 
-// Builds the object tree of the content stream contents with resources into target; pdfToPage
-// maps PDF user space to page space. Inside fzCall.
-void parseContent(fz_context* ctx, pdf_document* doc, pdf_obj* contents, pdf_obj* resources,
-                  const fz_matrix& pdfToPage, ObjectCollection* target);
+// Builds the object tree of the content stream bytes stream (kept by the table it makes) with
+// resources into content's top level; pdfToPage maps the stream's user space to the owner space.
+// Inside fzCall.
+void parseContent(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
+                  const fz_matrix& pdfToPage, RichContentImpl* content);
+// The same into a collection, with a table of its own (copies).
+OpTablePtr parseInto(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
+                     const fz_matrix& pdfToPage, ObjectCollection* target);
+// The decoded bytes of a page's /Contents (stream or array, joined by newlines). Inside fzCall.
+fz_buffer* loadContents(fz_context* ctx, pdf_obj* contents);
 
 template <class I>
 void RichObj<I>::GetBBox(const SX::sx_matrix& m, SX::sx_rect* out)

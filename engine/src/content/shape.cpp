@@ -151,23 +151,6 @@ bool cornersOf(int type, Corner (&k)[4])
     }
 }
 
-// Numbers in content streams: fixed point, no exponent, no trailing zeros.
-std::string num(double v)
-{
-    if (!std::isfinite(v))
-        v = 0;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.4f", v);
-    std::string s = buf;
-    while (!s.empty() && s.back() == '0')
-        s.pop_back();
-    if (!s.empty() && s.back() == '.')
-        s.pop_back();
-    if (s == "-0" || s.empty())
-        s = "0";
-    return s;
-}
-
 double number(fz_context* ctx, pdf_obj* array, int i, double fallback)
 {
     pdf_obj* v = pdf_array_get(ctx, array, i);

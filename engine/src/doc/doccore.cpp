@@ -7,6 +7,8 @@
 #include "document.h"
 #include "properties.h"
 
+#include "../content/richcontent.h"
+
 #include <cmath>
 #include <exception>
 
@@ -107,6 +109,12 @@ void DocCore::dropLists(PageRecord& record)
     record.listGen = 0;
 }
 
+void DocCore::contentSaved()
+{
+    for (auto& entry : contents)
+        entry.second->saved();
+}
+
 void DocCore::dropAllLists()
 {
     for (auto& entry : records)
@@ -120,6 +128,9 @@ void DocCore::close()
         return;
     closed = true;
     try {
+        for (auto& entry : contents)
+            entry.second->Release();
+        contents.clear();
         dropAllLists();
         records.clear();
         if (pdf)

@@ -35,6 +35,7 @@ class ViewableDocumentImpl;
 class AnnotData;
 class FormImpl;
 class ObjectFactoryImpl;
+class RichContentImpl;
 
 struct SecurityState {
     enum Mode { Keep, None, New };
@@ -119,6 +120,9 @@ public:
     std::map<int, AnnotData*> annotWrappers;  // weak, by annotation object number
     std::map<int, std::shared_ptr<SX::PDF::IAnnots>> annotLists; // by page object number
     std::shared_ptr<FormImpl> form;
+    // Content models by page object number: built once, kept while the document is open so that
+    // model state (hidden objects, the operators read) outlives the page wrappers.
+    std::map<int, RichContentImpl*> contents;
     std::shared_ptr<ObjectFactoryImpl> factory;
 
     // The MuPDF document, created empty on first use of a new document. Throws when closed.
@@ -133,6 +137,8 @@ public:
     void pageChanged(int objNum);
     void dropLists(PageRecord& record);
     void dropAllLists();
+    // A save that resets the modified marks succeeded.
+    void contentSaved();
     // Closes the document (under the mutex): drops MuPDF data; wrappers then throw.
     void close();
 };

@@ -679,8 +679,6 @@ PageImpl::PageImpl(std::shared_ptr<DocCore> core, pdf_obj* obj, int num)
 
 PageImpl::~PageImpl()
 {
-    if (m_content)
-        m_content->Release();
     try {
         pdf_drop_obj(ctx(), m_obj);
     } catch (...) {
@@ -692,6 +690,13 @@ void PageImpl::detach()
     auto it = m_core->pageWrappers.find(m_num);
     if (it != m_core->pageWrappers.end() && it->second == this)
         m_core->pageWrappers.erase(it);
+    // A model that holds nothing the file does not (no edit written, no hidden object) goes with
+    // the page's last wrapper, so that reading every page keeps no models.
+    auto content = m_core->contents.find(pdf_to_num(ctx(), m_obj));
+    if (content != m_core->contents.end() && !content->second->holdsState()) {
+        content->second->Release();
+        m_core->contents.erase(content);
+    }
 }
 
 void PageImpl::checkAlive()
@@ -708,30 +713,44 @@ SX::Content::IRichContent* PageImpl::GetRichContent(unsigned)
 {
     return guarded("IPage::GetRichContent", [&]() -> SX::Content::IRichContent* {
         PAGE_OP();
+        const int key = pdf_to_num(ctx(), m_obj);
+        auto it = m_core->contents.find(key);
+        if (it != m_core->contents.end())
+            return it->second;
         PageLists lists;
         acquirePageLists(*m_core, m_obj, m_num, &lists);
         if (lists.contentErrors > 0)
             fail(SX::SxErrorInvalidFormat, "the page content cannot be read");
-        if (!m_content) {
-            SX::sx_matrix inverse;
-            invert(fromFz(lists.ctm), &inverse);
-            auto* content = new RichContentImpl(inverse, static_cast<unsigned>(m_num));
-            pdf_document* doc = m_core->doc();
-            pdf_obj* page = m_obj;
-            const fz_matrix ctm = lists.ctm;
-            try {
-                fzCall([&](fz_context* c) {
-                    pdf_obj* contents = pdf_dict_get(c, page, PDF_NAME(Contents));
-                    pdf_obj* resources = pdf_dict_get_inheritable(c, page, PDF_NAME(Resources));
-                    parseContent(c, doc, contents, resources, ctm, &content->objects());
-                });
-            } catch (...) {
-                content->Release();
-                throw;
-            }
-            m_content = content;
+        SX::sx_matrix inverse;
+        invert(fromFz(lists.ctm), &inverse);
+        auto* content = new RichContentImpl(inverse, static_cast<unsigned>(m_num));
+        pdf_document* doc = m_core->doc();
+        pdf_obj* page = m_obj;
+        const fz_matrix ctm = lists.ctm;
+        content->source.core = m_core;
+        try {
+            fzCall([&](fz_context* c) {
+                content->source.holder = pdf_keep_obj(c, page);
+                pdf_obj* resources = pdf_dict_get_inheritable(c, page, PDF_NAME(Resources));
+                if (!pdf_is_dict(c, resources)) {
+                    // Objects copied here need resources of the page's own.
+                    resources = pdf_dict_put_dict(c, page, PDF_NAME(Resources), 4);
+                }
+                content->source.resources = pdf_keep_obj(c, resources);
+                fz_buffer* stream = loadContents(c, pdf_dict_get(c, page, PDF_NAME(Contents)));
+                fz_try(c)
+                    parseContent(c, doc, stream, resources, ctm, content);
+                fz_always(c)
+                    fz_drop_buffer(c, stream);
+                fz_catch(c)
+                    fz_rethrow(c);
+            });
+        } catch (...) {
+            content->Release();
+            throw;
         }
-        return m_content;
+        m_core->contents[key] = content;
+        return content;
     });
 }
 

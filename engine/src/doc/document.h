@@ -90,7 +90,6 @@ private:
     pdf_obj* m_obj;
     int m_num;
     bool m_deleted = false;
-    RichContentImpl* m_content = nullptr;
 };
 
 class ViewableDocumentImpl final : public CoreObject<SX::Viewer::StubIViewableDocument<>> {

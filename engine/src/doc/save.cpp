@@ -277,8 +277,10 @@ void saveDocument(DocCore& core, const std::string& path)
         fail(code, widen(("cannot save: " + message).c_str()));
     }
     syncFolder(folder);
-    if (core.save.autoResetModified)
+    if (core.save.autoResetModified) {
         core.modified = false;
+        core.contentSaved();
+    }
     core.raise(SX::doc_event_post_save);
 }
 

@@ -234,9 +234,6 @@ void TestContent::identity()
     QVERIFY(!a->Equals(other.get()));
     QCOMPARE(thrownCode([&] { a->Equals(nullptr); }), int(SX::SxErrorInvalidParam));
 
-    // A parsed object cannot be removed before the writer can drop it from the stream; a blank can.
-    QCOMPARE(thrownCode([&] { objects->Remove(0); }), int(SX::SxErrorNotImplemented));
-    QVERIFY(a->Exists());
     Ref<SX::Content::IObjectTrunk> blank(objects->Insert(6, SX::rich_type_blank));
     Ref<SX::Content::IObjectTrunk> again(objects->Item(6)->GetTrunk());
     QVERIFY(blank->Equals(again.get()));
@@ -245,6 +242,12 @@ void TestContent::identity()
     QVERIFY(!blank->Exists());
     QVERIFY(!blank->GetTargetObject());
     QCOMPARE(objects->get_Count(), 6u);
+    // A removed object's trunk answers no more, and no longer equals a trunk of what is there now.
+    objects->Remove(0);
+    QVERIFY(!a->Exists());
+    QVERIFY(!a->GetTargetObject());
+    QVERIFY(!a->Equals(other.get()));
+    QCOMPARE(objects->get_Count(), 5u);
 }
 
 void TestContent::composites()

@@ -20,7 +20,6 @@ using namespace SX::Content;
 
 // Test hooks of the engine: they write objects into a page the way the content writer will.
 extern "C" int pdfcoreTestOpeningMark(IRichObject* object, char* buffer, int size);
-extern "C" int pdfcoreTestAppendObjects(SX::PDF::IPage* page, IRichObject** objects, int count);
 
 namespace {
 
@@ -272,9 +271,6 @@ QString TestContentGraphics::savedRaster(const QString& name, const QByteArray& 
     SX::sx_rect box;
     raster->GetBBox({1, 0, 0, 1, 0, 0}, &box);
     if (box.width != bitmap->get_Width() || box.height != bitmap->get_Height())
-        return QString();
-    IRichObject* objs[] = {raster.get()};
-    if (!pdfcoreTestAppendObjects(page.get(), objs, 1))
         return QString();
     save(doc.get(), saved);
     return qpdfAccepts(saved) ? saved : QString();
@@ -610,8 +606,6 @@ void TestContentGraphics::shapeWrittenAndRead()
         pdfcoreTestOpeningMark(rect.get(), mark, sizeof mark);
         QCOMPARE(QByteArray(mark),
                  QByteArray("/SxShape <</ShapeType 52 /Offset [50 50] /Size [60 40] /Angle 30 /Head [10 10 1]>> BDC\n"));
-        IRichObject* objs[] = {rect.get(), arrow.get()};
-        QVERIFY(pdfcoreTestAppendObjects(page.get(), objs, 2));
         save(doc.get(), saved);
     }
     QVERIFY(qpdfAccepts(saved));

@@ -1,0 +1,68 @@
+#pragma once
+// What the parser records of the operators each object was read from, so that the writers can
+// replay a content stream with edits applied by operator index, and write any object on its own.
+//
+// Operators are numbered in the order a pdf_processor receives them; the parser and the writers
+// count the same callbacks (see countsAsOperator), entries of an ExtGState that MuPDF reports as
+// separate calls inside "gs" are not counted.
+
+#include "contentstate.h"
+
+#include <sx/sxbase.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pdfcore {
+
+// One text showing operator (Tj, TJ, ', ") of a text object.
+struct ShowOp {
+    int op = -1;
+    char kind = 'j';            // 'j' Tj, 'J' TJ, '\'' and '"' the quote operators
+    float aw = 0, ac = 0;       // operands of "
+    fz_matrix textToUser{1, 0, 0, 1, 0, 0}; // text matrix at the start of the string, then CTM
+    std::string operand;        // the string (hex) or the TJ array, as operator text
+    GStateSnap state;           // text state after the operator's own state changes
+};
+
+struct OpRecord {
+    int type = 0;               // rich_type of the object
+    int first = -1;             // operator index range [first, last]
+    int last = -1;
+    bool clip = false;          // W/W* before the painting operator: painting also sets a clip
+    uint8_t paint = 0;          // vectors: 1 filled, 2 stroked, 4 even-odd, as read
+    uint64_t pathHash = 0;      // vectors: of the path as read (pathHash below)
+    std::string name;           // resource of Do / sh; inline images get one on first write
+    std::string newName;        // a composite pointed at a private copy of its form
+    fz_image* inlineImage = nullptr;
+    SX::sx_matrix matrix{1, 0, 0, 1, 0, 0}; // the object's matrix when read (object to owner space)
+    std::vector<ShowOp> shows;  // text objects
+    int endText = -1;           // text objects: the ET of their block
+    std::string mark;           // groups: the opening marked-content operator as written
+};
+
+// The operators of one content stream as read, and the records of the objects found in it.
+struct OpTable {
+    ~OpTable();
+    fz_buffer* stream = nullptr; // the bytes the records refer to
+    int count = 0;               // operators counted
+    std::vector<OpRecord> records;
+};
+
+using OpTablePtr = std::shared_ptr<OpTable>;
+
+// A hash of a path's operators and operands: tells whether a vector's path was changed.
+uint64_t pathHash(const PathData& path);
+inline uint8_t paintBits(bool filled, bool stroked, bool evenOdd)
+{
+    return uint8_t((filled ? 1 : 0) | (stroked ? 2 : 0) | (evenOdd ? 4 : 0));
+}
+
+// Operator text helpers shared by the writers.
+std::string hexString(const unsigned char* data, size_t len);
+std::string num(double v);
+std::string matrixOp(const fz_matrix& m); // "a b c d e f cm"
+
+} // namespace pdfcore

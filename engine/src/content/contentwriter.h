@@ -1,0 +1,33 @@
+#pragma once
+// Writing a content model back into its stream. Patch mode replays the stream as read with the
+// edits applied by operator index; regenerate mode writes every object on its own, in model order.
+
+#include "richcontent.h"
+
+namespace pdfcore {
+
+// Object space of node to the user space of the stream it is written into, as it is now.
+SX::sx_matrix userMatrix(const ObjectNode* node);
+// The stream's owner space to its user space, as when the objects were read.
+SX::sx_matrix homeToUser(const ObjectNode* node);
+// Owner space of the collection's objects to the stream's user space.
+SX::sx_matrix collectionToUser(const ObjectCollection* c);
+
+// The new content of content's stream. Inside fzCall.
+fz_buffer* buildContent(fz_context* ctx, pdf_document* doc, RichContentImpl* content);
+
+// After a save: the stream as last written becomes what later edits patch, when reading it back
+// gives the model's objects again; false leaves the content as it was. Inside fzCall.
+bool rebaseContent(fz_context* ctx, pdf_document* doc, RichContentImpl* content);
+
+// node written on its own into out, in the user space of a stream with resources, as an object
+// whose object space maps to that user space by toUser; clips left out. The names it uses are
+// those of resources. Inside fzCall.
+void emitStandalone(fz_context* ctx, pdf_document* doc, pdf_obj* resources, fz_buffer* out, ObjectNode* node,
+                    const SX::sx_matrix& toUser);
+
+// Copies the operators of in (which use the resources from) to out, giving every resource they
+// name a fresh name in to ("/SxF1", "/SxIm1" ...). Inside fzCall.
+void renameResources(fz_context* ctx, pdf_document* doc, fz_buffer* in, pdf_obj* from, pdf_obj* to, fz_buffer* out);
+
+} // namespace pdfcore
