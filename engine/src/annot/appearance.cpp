@@ -3,6 +3,7 @@
 #include "factory.h"
 #include "richtext.h"
 
+#include "../content/richcontent.h"
 #include "../core/matrix.h"
 
 #include <cmath>
@@ -528,6 +529,72 @@ void updateAppearance(AnnotData& a)
             fz_rethrow(c);
         }
     });
+}
+
+// ---- appearance forms of stamps
+
+SX::Content::IRichContent* AppearanceForm::get_Content()
+{
+    return guarded("IAppearanceForm::get_Content", [&]() -> SX::Content::IRichContent* {
+        DocLock lock(*m_core);
+        if (!m_content) {
+            // The form's own space: one unit per pixel, origin top-left, y down.
+            const double h = m_canvas->get_Height();
+            m_content = new RichContentImpl(SX::sx_matrix{1, 0, 0, -1, 0, h}, 0);
+            m_content->pdfDoc = m_core->doc();
+        }
+        return m_content;
+    });
+}
+
+void releaseFormContent(DocCore* core, RichContentImpl* content)
+{
+    if (!content)
+        return;
+    try {
+        std::lock_guard<std::recursive_mutex> lock(core->mutex);
+        content->Release();
+    } catch (...) {
+    }
+}
+
+namespace {
+
+void writeObjects(EmitContext& e, const ObjectCollection& objects, const SX::sx_matrix& toPdf)
+{
+    for (ObjectNode* node : objects.nodes()) {
+        if (node->flags & SX::dyn_props_locked)
+            continue;
+        if (ObjectCollection* kids = node->children()) {
+            if (node->type == SX::rich_type_group)
+                writeObjects(e, *kids, toPdf);
+            continue;
+        }
+        const SX::sx_matrix m = multiply(node->transform(), toPdf);
+        fz_append_printf(e.ctx, e.out, "q %g %g %g %g %g %g cm\n", m.m11, m.m12, m.m21, m.m22, m.dx, m.dy);
+        if (node->state && node->state->fillAlpha < 1) {
+            pdf_obj* gs = pdf_new_dict(e.ctx, e.doc, 3);
+            pdf_dict_put(e.ctx, gs, PDF_NAME(Type), PDF_NAME(ExtGState));
+            pdf_dict_put_real(e.ctx, gs, PDF_NAME(ca), node->state->fillAlpha);
+            pdf_dict_put_real(e.ctx, gs, PDF_NAME(CA), node->state->fillAlpha);
+            const std::string name = addResource(e.ctx, e.doc, e.resources, PDF_NAME(ExtGState), "SxGS", gs);
+            pdf_drop_obj(e.ctx, gs);
+            fz_append_printf(e.ctx, e.out, "/%s gs\n", name.c_str());
+        }
+        // Objects without operators of their own are the content writer's.
+        node->emitOwn(e);
+        fz_append_string(e.ctx, e.out, "Q\n");
+    }
+}
+
+} // namespace
+
+void writeFormContent(fz_context* c, pdf_document* doc, pdf_obj* resources, RichContentImpl* content, fz_buffer* buf)
+{
+    EmitContext e{c, doc, resources, buf};
+    SX::sx_matrix toPdf;
+    content->get_Matrix(&toPdf);
+    writeObjects(e, content->objects(), toPdf);
 }
 
 } // namespace pdfcore

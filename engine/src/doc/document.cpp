@@ -717,6 +717,7 @@ SX::Content::IRichContent* PageImpl::GetRichContent(unsigned)
             invert(fromFz(lists.ctm), &inverse);
             auto* content = new RichContentImpl(inverse, static_cast<unsigned>(m_num));
             pdf_document* doc = m_core->doc();
+            content->pdfDoc = doc;
             pdf_obj* page = m_obj;
             const fz_matrix ctm = lists.ctm;
             try {
