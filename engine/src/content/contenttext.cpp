@@ -575,11 +575,15 @@ void TextObject::encodeRange(size_t from, size_t to)
     }
 }
 
-void TextObject::insertChars(size_t pos, const std::wstring& raw, ContentTextStyle* base, bool)
+void TextObject::insertChars(size_t pos, const std::wstring& raw, ContentTextStyle* given, bool)
 {
     const std::wstring s = normaliseBreaks(raw);
     if (s.empty())
         return;
+    // Characters never share the default style object: changing it must not restyle them.
+    ContentTextStyle* base = given == m_default ? new ContentTextStyle(m_default->data(), this) : given;
+    if (base == given)
+        base->AddRef();
     const GStateSnap st = !charStates.empty() ? charStates[pos > 0 ? pos - 1 : 0] : state;
     std::vector<TextChar> add(s.size());
     for (size_t k = 0; k < s.size(); ++k)
@@ -591,6 +595,7 @@ void TextObject::insertChars(size_t pos, const std::wstring& raw, ContentTextSty
     styles.insert(styles.begin() + static_cast<long>(pos), s.size(), base);
     for (size_t k = 0; k < s.size(); ++k)
         base->AddRef();
+    base->Release();
     encodeRange(pos, pos + s.size());
     relayout(pos);
     touch();
@@ -837,12 +842,24 @@ void TextObject::updateBoxes()
     double asc, desc, size;
     SX::sx_rect all{0, 0, 0, 0};
     bool any = false;
+    // Spaces at the end of a line have no ink: they do not widen the box.
+    std::vector<bool> trailing(chars.size(), false);
+    bool tail = true;
+    for (size_t i = chars.size(); i-- > 0;) {
+        if (i + 1 < chars.size() && (chars[i + 1].y != chars[i].y || chars[i].ch == L'\r'))
+            tail = true;
+        tail = tail && (chars[i].ch == L' ' || chars[i].ch == L'\r');
+        trailing[i] = tail && chars[i].ch == L' ' && i > 0 && chars[i - 1].y == chars[i].y &&
+                      chars[i - 1].ch != L' ' && chars[i - 1].ch != L'\r';
+    }
     for (size_t i = 0; i < chars.size(); ++i) {
         extent(styles[i], &asc, &desc, &size);
         const TextChar& c = chars[i];
         const double rise = styles[i]->data()->rise;
         const double top = yDown ? c.y - rise - asc * size : c.y + rise + desc * size;
         glyphs[i] = {c.x, top, c.advance, (asc - desc) * size};
+        if (trailing[i])
+            continue;
         if (!any) {
             all = glyphs[i];
             any = true;
@@ -1027,3 +1044,111 @@ TextObject* createTextObject(RichContentImpl* content)
 }
 
 } // namespace pdfcore
+
+#ifdef PDFCORE_TEST_HOOKS
+// Test-only entry points while the content writer is not part of the engine: they put an
+// object's own operators on its page, make a text object and give a path the underline goes to.
+
+#include "../doc/document.h"
+
+namespace pdfcore {
+namespace {
+
+class TestPath final : public RefObject<SX::Content::StubIPath<>>, public PathSink {
+public:
+    void appendRect(const SX::sx_rect& r) override { m_rects.push_back(r); }
+    unsigned get_FigureCount() override { return static_cast<unsigned>(m_rects.size()); }
+    void GetBBox(SX::sx_rect* box) override
+    {
+        if (m_rects.empty()) {
+            *box = {0, 0, 0, 0};
+            return;
+        }
+        double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
+        for (const SX::sx_rect& r : m_rects) {
+            x0 = std::min(x0, r.x);
+            y0 = std::min(y0, r.y);
+            x1 = std::max(x1, r.x + r.width);
+            y1 = std::max(y1, r.y + r.height);
+        }
+        *box = {x0, y0, x1 - x0, y1 - y0};
+    }
+
+private:
+    std::vector<SX::sx_rect> m_rects;
+};
+
+} // namespace
+} // namespace pdfcore
+
+extern "C" SX_API void pdfcoreTestAppendOwn(SX::PDF::IPage* page, SX::Content::IRichObject* object)
+{
+    using namespace pdfcore;
+    guarded("pdfcoreTestAppendOwn", [&] {
+        auto* p = dynamic_cast<PageImpl*>(page);
+        auto* node = dynamic_cast<ObjectNode*>(object);
+        if (!p || !node)
+            fail(SX::SxErrorInvalidParam, "not a page or not a content object");
+        SX::sx_matrix toPdf;
+        page->GetRichContent(0)->get_Matrix(&toPdf);
+        const SX::sx_matrix m = multiply(node->transform(), toPdf);
+        DocLock lock(*p->owner());
+        pdf_document* doc = p->owner()->doc();
+        fzCall([&](fz_context* c) {
+            pdf_obj* res = pdf_dict_get_inheritable(c, p->obj(), PDF_NAME(Resources));
+            if (!res)
+                res = pdf_dict_put_dict(c, p->obj(), PDF_NAME(Resources), 2);
+            fz_buffer* buf = fz_new_buffer(c, 256);
+            pdf_obj* stm = nullptr;
+            fz_var(stm);
+            fz_try(c)
+            {
+                fz_append_printf(c, buf, "q %g %g %g %g %g %g cm\n", m.m11, m.m12, m.m21, m.m22, m.dx, m.dy);
+                EmitContext e{c, doc, res, buf};
+                node->emitOwn(e);
+                fz_append_string(c, buf, "Q\n");
+                stm = pdf_add_stream(c, doc, buf, nullptr, 0);
+                pdf_obj* contents = pdf_dict_get(c, p->obj(), PDF_NAME(Contents));
+                if (pdf_is_array(c, contents)) {
+                    pdf_array_push(c, contents, stm);
+                } else {
+                    pdf_obj* arr = pdf_dict_put_array(c, p->obj(), PDF_NAME(Contents), 2);
+                    if (contents)
+                        pdf_array_push(c, arr, contents);
+                    pdf_array_push(c, arr, stm);
+                }
+            }
+            fz_always(c)
+            {
+                pdf_drop_obj(c, stm);
+                fz_drop_buffer(c, buf);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
+        });
+        p->owner()->pageChanged(p->num());
+    });
+}
+
+extern "C" SX_API SX::Content::IRichText* pdfcoreTestCreateText(SX::Content::IRichContent* content,
+                                                                 const SX::sx_matrix* matrix)
+{
+    using namespace pdfcore;
+    return guarded("pdfcoreTestCreateText", [&]() -> SX::Content::IRichText* {
+        auto* rc = dynamic_cast<RichContentImpl*>(content);
+        if (!rc)
+            fail(SX::SxErrorInvalidParam, "not a content");
+        TextObject* t = createTextObject(rc);
+        if (matrix)
+            t->matrix = *matrix;
+        return t;
+    });
+}
+
+extern "C" SX_API SX::Content::IPath* pdfcoreTestNewPath()
+{
+    return new pdfcore::TestPath;
+}
+#endif

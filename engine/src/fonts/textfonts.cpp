@@ -400,7 +400,7 @@ FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face,
     fz_var(font);
     fz_try(ctx)
     {
-        font = fz_new_font_from_buffer(ctx, nullptr, buf, 0, 0);
+        font = fz_new_font_from_buffer(ctx, face.psName.empty() ? nullptr : face.psName.c_str(), buf, 0, 0);
         obj = winAnsi ? pdf_add_simple_font(ctx, doc, font, PDF_SIMPLE_ENCODING_LATIN) : pdf_add_cid_font(ctx, doc, font);
     }
     fz_always(ctx)
