@@ -108,6 +108,8 @@ private slots:
     void underline();
     void setFont_data();
     void setFont();
+    void fontWithoutWidths();
+    void textStamp();
 
 private:
     SX::Content::IRichText* line(Ref<SX::PDF::IDocument>& doc, Ref<SX::PDF::IPage>& page);
@@ -356,6 +358,11 @@ void TestContentText::createAndType()
     const SX::sx_rect b = pageBox(back);
     QVERIFY(qAbs(b.x - where.x) < 0.05 && qAbs(b.width - where.width) < 0.1);
     QVERIFY(darkPixels(p.get(), where) > 150);
+
+    // The text's opacity is that of its graphic state's paint.
+    t->get_GraphicState()->get_FillBrush()->set_Opacity(0.5);
+    QCOMPARE(t->get_GraphicState()->get_FillBrush()->get_Opacity(), 0.5);
+    QCOMPARE(t->get_Opacity(), 0.5);
 }
 
 void TestContentText::layout_data()
@@ -479,7 +486,80 @@ void TestContentText::setFont()
     QVERIFY2(bytes < 1500000, qPrintable(QString::number(bytes)));
     Ref<SX::PDF::IDocument> again(open(m_dir.filePath(QStringLiteral("setfont.pdf"))));
     Ref<SX::PDF::IPage> p(again->get_Pages()->Item(0));
-    QCOMPARE(text(lastText(p->GetRichContent(0))->get_Text()), QStringLiteral("Text \u65e5\u672c"));
+    SX::Content::IRichText* back = lastText(p->GetRichContent(0));
+    QCOMPARE(text(back->get_Text()), QStringLiteral("Text \u65e5\u672c"));
+    // The font read back from the file shows further characters itself.
+    back->InsertText(1, L"ex", 0);
+    QCOMPARE(text(back->get_Text()), QStringLiteral("Texext \u65e5\u672c"));
+    QVERIFY(back->GetStyle(1)->IsEqual(back->GetStyle(0)));
+    QVERIFY(back->GetStyle(2)->IsEqual(back->GetStyle(0)));
+}
+
+void TestContentText::fontWithoutWidths()
+{
+    // An embedded font whose widths stop at "o", as in a subset: "e" is shown by it, "z" is not.
+    QFile face(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    if (!face.open(QIODevice::ReadOnly))
+        QSKIP("DejaVu Sans is not installed");
+    const QByteArray program = face.readAll();
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int file = b.addStream(" /Length1 " + QByteArray::number(program.size()), program);
+    const int descriptor = b.add("<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans /Flags 32 /FontBBox [0 -200 1000 900]"
+                                 " /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 " +
+                                 PdfBuild::ref(file) + " >>");
+    QByteArray widths;
+    for (int c = 32; c <= 111; ++c)
+        widths += "600 ";
+    const int font = b.add("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans /FirstChar 32 /LastChar 111"
+                           " /Widths [" + widths + "] /Encoding /WinAnsiEncoding /FontDescriptor " +
+                           PdfBuild::ref(descriptor) + " >>");
+    const int content = b.addStream(QByteArray(), "BT /F1 10 Tf 10 60 Td (Hello) Tj ET");
+    const int pageObj = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
+                              PdfBuild::ref(content) + " /Resources << /Font << /F1 " + PdfBuild::ref(font) + " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(pageObj) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    const QString path = m_dir.filePath(QStringLiteral("subset.pdf"));
+    QVERIFY(PdfBuild::write(path, b.build(catalog)));
+
+    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    auto* t = static_cast<SX::Content::IRichText*>(page->GetRichContent(0)->get_Objects()->Item(0));
+    QCOMPARE(fontName(t->GetStyle(0)), QStringLiteral("DejaVuSans"));
+    t->InsertText(5, L"ez", 0);
+    QVERIFY(t->GetStyle(5)->IsEqual(t->GetStyle(0)));
+    QVERIFY(!t->GetStyle(6)->IsEqual(t->GetStyle(0)));
+    // The substitute is the face of the run's own family.
+    QCOMPARE(text(t->GetStyle(6)->get_FontDescription()->get_FamilyName()), QStringLiteral("DejaVu Sans"));
+}
+
+void TestContentText::textStamp()
+{
+    Ref<SX::PDF::IDocument> doc(open(m_file));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    SX::PDF::IObjectFactory* of = doc->get_ObjectFactory();
+    Ref<SX::PDF::IImageResource> canvas(of->CreateImageResource(100, 40, SX::PixelFormat_BlackWhite, nullptr, 4, 50));
+    Ref<SX::PDF::IAppearanceForm> form(of->CreateForm(canvas.get(), false));
+    SX::Content::IRichContent* content = form->get_Content();
+    QVERIFY(content);
+    QCOMPARE(form->get_Content(), content);
+    QCOMPARE(content->get_UPI(), 0u);
+    // The form's space: pixels, y down; the text's first baseline 25 pixels from the top.
+    const SX::sx_matrix at{1, 0, 0, 1, 10, 25};
+    Ref<SX::Content::IRichText> t(pdfcoreTestCreateText(content, &at));
+    t->get_DefaultStyle()->set_FontSize(16);
+    t->InsertText(0, L"DRAFT", 0);
+    t->Layout(80, SX::text_layout_alignment, 2);
+    Ref<SX::PDF::IAnnot> a(page->get_Annots()->Insert(SX::PDF::annot_type_stamp, 0));
+    a->set_Rect({10, 10, 100, 40});
+    static_cast<SX::PDF::IStamp*>(a.get())->SetAppearance(form.get());
+    // Page space: the stamp covers (10, 50)-(110, 90).
+    QVERIFY2(darkPixels(page.get(), {10, 50, 100, 40}) > 100, qPrintable(QString::number(darkPixels(page.get(), {10, 50, 100, 40}))));
+    saveChecked(doc.get(), QStringLiteral("stamp.pdf"));
+    Ref<SX::PDF::IDocument> again(open(m_dir.filePath(QStringLiteral("stamp.pdf"))));
+    Ref<SX::PDF::IPage> p(again->get_Pages()->Item(0));
+    QVERIFY(darkPixels(p.get(), {10, 50, 100, 40}) > 100);
 }
 
 QTEST_GUILESS_MAIN(TestContentText)
