@@ -116,6 +116,8 @@ private:
     SX::Content::IRichText* made(Ref<SX::PDF::IDocument>& doc, Ref<SX::PDF::IPage>& page, Ref<SX::Content::IRichText>& t,
                                  double x = 20, double y = 50);
     qint64 saveChecked(SX::PDF::IDocument* doc, const QString& name);
+    SX::Content::IRichText* writeAndReopen(SX::PDF::IDocument* doc, SX::PDF::IPage* page, SX::Content::IRichText* t,
+                                           const QString& name, Ref<SX::PDF::IDocument>& again, Ref<SX::PDF::IPage>& p);
     QTemporaryDir m_dir;
     QString m_file;
 };
@@ -160,6 +162,20 @@ qint64 TestContentText::saveChecked(SX::PDF::IDocument* doc, const QString& name
         [&] { QCOMPARE(code, 0); }();
     }
     return QFileInfo(path).size();
+}
+
+// Writes t's own operators on its page, saves and reopens; the last text object read back.
+SX::Content::IRichText* TestContentText::writeAndReopen(SX::PDF::IDocument* doc, SX::PDF::IPage* page,
+                                                        SX::Content::IRichText* t, const QString& name,
+                                                        Ref<SX::PDF::IDocument>& again, Ref<SX::PDF::IPage>& p)
+{
+    pdfcoreTestAppendOwn(page, t);
+    const qint64 size = saveChecked(doc, name);
+    // A face embedded whole at most, CJK fonts not embedded: far below a font collection.
+    [&] { QVERIFY2(size < 1500000, qPrintable(QString::number(size))); }();
+    again.reset(open(m_dir.filePath(name)));
+    p.reset(again->get_Pages()->Item(0));
+    return lastText(p->GetRichContent(0));
 }
 
 void TestContentText::stylesAndRuns()
@@ -296,14 +312,9 @@ void TestContentText::substitutesRenderAndSave()
     const QString cjk = fontName(t->GetStyle(5));
     QVERIFY(latin != cjk && latin != QLatin1String("Helvetica") && cjk != QLatin1String("Helvetica"));
 
-    pdfcoreTestAppendOwn(page.get(), t);
-    const qint64 size = saveChecked(doc.get(), QStringLiteral("substitutes.pdf"));
-    // One Latin face embedded, the CJK font not embedded: far below a font collection.
-    QVERIFY2(size < 1500000, qPrintable(QString::number(size)));
-
-    Ref<SX::PDF::IDocument> again(open(m_dir.filePath(QStringLiteral("substitutes.pdf"))));
-    Ref<SX::PDF::IPage> p(again->get_Pages()->Item(0));
-    SX::Content::IRichText* back = lastText(p->GetRichContent(0));
+    Ref<SX::PDF::IDocument> again;
+    Ref<SX::PDF::IPage> p;
+    SX::Content::IRichText* back = writeAndReopen(doc.get(), page.get(), t, QStringLiteral("substitutes.pdf"), again, p);
     QVERIFY(back);
     QCOMPARE(text(back->get_Text()), edited);
     // The written line sits where the read line was.
@@ -344,15 +355,11 @@ void TestContentText::createAndType()
     QCOMPARE(box.x, 0.0);
     QVERIFY(box.y < 0 && box.y + box.height > 0);
 
-    pdfcoreTestAppendOwn(page.get(), t);
+    Ref<SX::PDF::IDocument> again;
+    Ref<SX::PDF::IPage> p;
+    SX::Content::IRichText* back = writeAndReopen(doc.get(), page.get(), t, QStringLiteral("typed.pdf"), again, p);
     const SX::sx_rect where = pageBox(t);
     QVERIFY2(darkPixels(page.get(), where) > 150, qPrintable(QString::number(darkPixels(page.get(), where))));
-    const qint64 size = saveChecked(doc.get(), QStringLiteral("typed.pdf"));
-    QVERIFY2(size < 1500000, qPrintable(QString::number(size)));
-
-    Ref<SX::PDF::IDocument> again(open(m_dir.filePath(QStringLiteral("typed.pdf"))));
-    Ref<SX::PDF::IPage> p(again->get_Pages()->Item(0));
-    SX::Content::IRichText* back = lastText(p->GetRichContent(0));
     QVERIFY(back);
     QCOMPARE(text(back->get_Text()), typed);
     const SX::sx_rect b = pageBox(back);
@@ -480,13 +487,11 @@ void TestContentText::setFont()
         QCOMPARE(fontName(def), psName);
     t->InsertText(0, L"Text \u65e5\u672c", 0);
     QVERIFY(t->GetStyle(0)->IsEqual(def));
-    pdfcoreTestAppendOwn(page.get(), t);
+    Ref<SX::PDF::IDocument> again;
+    Ref<SX::PDF::IPage> p;
+    SX::Content::IRichText* back = writeAndReopen(doc.get(), page.get(), t, QStringLiteral("setfont.pdf"), again, p);
     QVERIFY(darkPixels(page.get(), pageBox(t)) > 100);
-    const qint64 bytes = saveChecked(doc.get(), QStringLiteral("setfont.pdf"));
-    QVERIFY2(bytes < 1500000, qPrintable(QString::number(bytes)));
-    Ref<SX::PDF::IDocument> again(open(m_dir.filePath(QStringLiteral("setfont.pdf"))));
-    Ref<SX::PDF::IPage> p(again->get_Pages()->Item(0));
-    SX::Content::IRichText* back = lastText(p->GetRichContent(0));
+    QVERIFY(back);
     QCOMPARE(text(back->get_Text()), QStringLiteral("Text \u65e5\u672c"));
     // The font read back from the file shows further characters itself.
     back->InsertText(1, L"ex", 0);
