@@ -1152,3 +1152,44 @@ extern "C" SX_API SX::Content::IPath* pdfcoreTestNewPath()
     return new pdfcore::TestPath;
 }
 #endif
+
+#ifdef PDFCORE_TEST_HOOKS
+#include "../fonts/sfnt.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+// The face of a collection cut out: its size, or 0 when it cannot be cut out or MuPDF cannot
+// load the result; glyphs receives the face's glyph count.
+extern "C" SX_API size_t pdfcoreTestCutFace(const char* file, int index, int* glyphs)
+{
+    using namespace pdfcore;
+    return guarded("pdfcoreTestCutFace", [&]() -> size_t {
+        std::vector<unsigned char> bytes;
+        if (!loadStandaloneFace(file, index, &bytes) || bytes.size() < 4 || memcmp(bytes.data(), "ttcf", 4) == 0)
+            return 0;
+        int count = 0;
+        fzCall([&](fz_context* c) {
+            fz_buffer* buf = fz_new_buffer_from_copied_data(c, bytes.data(), bytes.size());
+            fz_font* font = nullptr;
+            fz_var(font);
+            fz_try(c)
+            {
+                font = fz_new_font_from_buffer(c, nullptr, buf, 0, 0);
+                count = fz_font_ft_face(c, font) ? static_cast<FT_Face>(fz_font_ft_face(c, font))->num_glyphs : 0;
+            }
+            fz_always(c)
+            {
+                fz_drop_font(c, font);
+                fz_drop_buffer(c, buf);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
+        });
+        *glyphs = count;
+        return bytes.size();
+    });
+}
+#endif

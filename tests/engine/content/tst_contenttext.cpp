@@ -16,6 +16,7 @@ extern "C" void pdfcoreTestAppendOwn(SX::PDF::IPage* page, SX::Content::IRichObj
 extern "C" SX::Content::IRichText* pdfcoreTestCreateText(SX::Content::IRichContent* content,
                                                          const SX::sx_matrix* matrix);
 extern "C" SX::Content::IPath* pdfcoreTestNewPath();
+extern "C" size_t pdfcoreTestCutFace(const char* file, int index, int* glyphs);
 
 namespace {
 
@@ -110,6 +111,7 @@ private slots:
     void setFont();
     void fontWithoutWidths();
     void textStamp();
+    void faceOfCollection();
 
 private:
     SX::Content::IRichText* line(Ref<SX::PDF::IDocument>& doc, Ref<SX::PDF::IPage>& page);
@@ -565,6 +567,24 @@ void TestContentText::textStamp()
     Ref<SX::PDF::IDocument> again(open(m_dir.filePath(QStringLiteral("stamp.pdf"))));
     Ref<SX::PDF::IPage> p(again->get_Pages()->Item(0));
     QVERIFY(darkPixels(p.get(), {10, 50, 100, 40}) > 100);
+}
+
+void TestContentText::faceOfCollection()
+{
+    const QString collection = QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+    if (!QFileInfo::exists(collection))
+        QSKIP("no font collection installed");
+    const QByteArray path = QFile::encodeName(collection);
+    int glyphs = 0;
+    // A face cut out of the collection is a font of its own with all its glyphs.
+    const size_t face = pdfcoreTestCutFace(path.constData(), 1, &glyphs);
+    QVERIFY(face > 0 && qint64(face) < QFileInfo(collection).size());
+    QVERIFY2(glyphs > 60000, qPrintable(QString::number(glyphs)));
+    QCOMPARE(pdfcoreTestCutFace(path.constData(), 99, &glyphs), size_t(0));
+    // A plain font file is used as it is.
+    const QString plain = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (QFileInfo::exists(plain))
+        QCOMPARE(qint64(pdfcoreTestCutFace(QFile::encodeName(plain).constData(), 0, &glyphs)), QFileInfo(plain).size());
 }
 
 QTEST_GUILESS_MAIN(TestContentText)
