@@ -950,9 +950,11 @@ bool TextObject::emitOwn(EmitContext& e)
     const StyleData* cur = nullptr;
     bool open = false;
     double nextX = 0, runY = 0;
-    // Text state as BT leaves it.
-    double tc = 0, tw = 0, tz = 1, tl = 0, ts = 0;
-    int tr = 0;
+    // BT keeps the text state of what came before: the first run sets all of it.
+    const double unset = std::nan("");
+    double tc = unset, tw = unset, tz = unset, tl = unset, ts = unset;
+    int tr = -1;
+    double lineWidth = unset;
     const FontRef* font = nullptr;
     double size = 0;
     Paint fill, stroke;
@@ -993,6 +995,8 @@ bool TextObject::emitOwn(EmitContext& e)
             }
             if (strokes(d.render) && (!colourSet || !samePaint(stroke, d.stroke)))
                 out += paintOps(stroke = d.stroke, true);
+            if (strokes(d.render) && lineWidth != d.pen.width)
+                out += num(lineWidth = d.pen.width) + " w\n";
             colourSet = true;
             out += std::string(yDown ? "1 0 0 -1 " : "1 0 0 1 ") + num(c.x) + " " + num(c.y) + " Tm\n<";
             open = true;

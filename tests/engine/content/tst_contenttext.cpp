@@ -6,6 +6,7 @@
 #include "../../support/pdfbuild.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 using namespace EngineTest;
@@ -112,6 +113,8 @@ private slots:
     void fontWithoutWidths();
     void textStamp();
     void faceOfCollection();
+    void writtenLineLooksTheSame_data();
+    void writtenLineLooksTheSame();
 
 private:
     SX::Content::IRichText* line(Ref<SX::PDF::IDocument>& doc, Ref<SX::PDF::IPage>& page);
@@ -585,6 +588,75 @@ void TestContentText::faceOfCollection()
     const QString plain = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     if (QFileInfo::exists(plain))
         QCOMPARE(qint64(pdfcoreTestCutFace(QFile::encodeName(plain).constData(), 0, &glyphs)), QFileInfo(plain).size());
+}
+
+namespace {
+
+// One page drawing text; hidden: inside an optional-content section that is off.
+QByteArray linePage(const QByteArray& text, bool hidden)
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int ocg = b.add("<< /Type /OCG /Name (hidden) >>");
+    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    // q/Q: no text state of the hidden text carries over to what is written after it.
+    const QByteArray body = hidden ? "q /OC /oc1 BDC " + text + " EMC Q" : text;
+    const int content = b.addStream(QByteArray(), body);
+    const int pageObj = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
+                              PdfBuild::ref(content) + " /Resources << /Font << /F1 " + PdfBuild::ref(font) +
+                              " >> /Properties << /oc1 " + PdfBuild::ref(ocg) + " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(pageObj) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " /OCProperties << /OCGs [" + PdfBuild::ref(ocg) +
+                       "] /D << /OFF [" + PdfBuild::ref(ocg) + "] >> >> >>");
+    return b.build(catalog);
+}
+
+QImage rendered(SX::PDF::IPage* page)
+{
+    Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page, 2.0), 0, 0));
+    QImage img(bmp->get_Bits(), int(bmp->get_Width()), int(bmp->get_Height()), int(bmp->get_Stride()),
+               QImage::Format_RGBA8888);
+    return img.copy();
+}
+
+} // namespace
+
+void TestContentText::writtenLineLooksTheSame_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("kerning, spacing, scaling, rise, colours")
+        << QByteArray("BT /F1 9 Tf 1.5 0 0 1.5 10 40 Tm 120 Tz 0.4 Tc 2 Tw [(Hel) -400 (lo) 250 (W)] TJ 2 Ts (or) Tj "
+                      "0 Ts 0 0 1 rg (ld a b) Tj ET");
+    QTest::newRow("rotated, stroked") << QByteArray("BT /F1 14 Tf 0 1 -1 0 150 10 Tm 1 Tr 0.5 w 1 0 0 RG (Up) Tj ET");
+    QTest::newRow("two lines") << QByteArray("BT /F1 12 Tf 14 TL 10 80 Td (First) Tj T* (Second) ' ET");
+}
+
+void TestContentText::writtenLineLooksTheSame()
+{
+    QFETCH(QByteArray, text);
+    const QString shown = m_dir.filePath(QStringLiteral("shown.pdf")), hidden = m_dir.filePath(QStringLiteral("hidden.pdf"));
+    QVERIFY(PdfBuild::write(shown, linePage(text, false)));
+    QVERIFY(PdfBuild::write(hidden, linePage(text, true)));
+    Ref<SX::PDF::IDocument> a(open(shown));
+    Ref<SX::PDF::IPage> pa(a->get_Pages()->Item(0));
+    const QImage expected = rendered(pa.get());
+    Ref<SX::PDF::IDocument> b(open(hidden));
+    Ref<SX::PDF::IPage> pb(b->get_Pages()->Item(0));
+    auto* group = static_cast<SX::Content::IRichGroup*>(pb->GetRichContent(0)->get_Objects()->Item(0));
+    QCOMPARE(group->get_Flags() & SX::dyn_props_hidden, unsigned(SX::dyn_props_hidden));
+    for (unsigned i = 0; i < group->get_Children()->get_Count(); ++i)
+        pdfcoreTestAppendOwn(pb.get(), group->get_Children()->Item(i));
+    const QImage actual = rendered(pb.get());
+    int inked = 0, differ = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb e = expected.pixel(x, y), g = actual.pixel(x, y);
+            inked += qGray(e) < 128;
+            differ += qAbs(qGray(e) - qGray(g)) > 96;
+        }
+    QVERIFY(inked > 50);
+    QVERIFY2(differ * 50 < inked, qPrintable(QStringLiteral("%1 of %2").arg(differ).arg(inked)));
 }
 
 QTEST_GUILESS_MAIN(TestContentText)
