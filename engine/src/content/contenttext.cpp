@@ -115,6 +115,21 @@ private:
     SX::sx_color m_color = {};
 };
 
+// The pen of stroked text: width, caps, joins and miter of the style (dashes are not shown).
+class TextPen final : public RefObject<SX::Content::StubIPen<>> {
+public:
+    explicit TextPen(ContentTextStyle* style) : m_style(style) {}
+    void orphan() { m_style = nullptr; }
+    double get_Width() override { return m_style ? m_style->m_data->pen.width : 1.0; }
+    int get_LineCap() override { return m_style ? m_style->m_data->pen.cap : 0; }
+    int get_LineJoin() override { return m_style ? m_style->m_data->pen.join : 0; }
+    double get_MiterLimit() override { return m_style ? m_style->m_data->pen.miter : 10.0; }
+    SX::Content::IDashStyle* get_DashStyle() override { return nullptr; }
+
+private:
+    ContentTextStyle* m_style;
+};
+
 // The graphics state of a text object as the program sees it: the paint that carries the
 // text's opacity.
 class TextGraphicState final : public RefObject<SX::Content::StubIGraphicState<>> {
@@ -191,6 +206,19 @@ ContentTextStyle::~ContentTextStyle()
             b->Release();
         }
     }
+    if (m_pen) {
+        m_pen->orphan();
+        m_pen->Release();
+    }
+}
+
+SX::Content::IPen* ContentTextStyle::get_Pen()
+{
+    if (!strokes(m_data->render))
+        return nullptr;
+    if (!m_pen)
+        m_pen = new TextPen(this);
+    return m_pen;
 }
 
 void ContentTextStyle::replace(StyleDataPtr data)

@@ -10,6 +10,7 @@ namespace pdfcore {
 
 class ContentTextStyle;
 class TextBrush;
+class TextPen;
 
 // Everything a run of characters is drawn with. Immutable once shared: styles change by
 // replacing their data.
@@ -76,18 +77,20 @@ public:
     void set_Color(const SX::sx_color* color) override;
     SX::Content::IBrush* get_FillBrush() override;
     SX::Content::IBrush* get_StrokeBrush() override;
-    SX::Content::IPen* get_Pen() override { return nullptr; }
+    SX::Content::IPen* get_Pen() override;
     bool IsEqual(SX::Content::ITextStyle* other) override;
     SX::Content::ITextStyle* Clone() override;
 
 private:
     ~ContentTextStyle() override;
     friend class TextBrush;
+    friend class TextPen;
     StyleDataPtr m_data;
     TextObject* m_owner;
     ContentFontDescription* m_description = nullptr;
     TextBrush* m_fillBrush = nullptr;
     TextBrush* m_strokeBrush = nullptr;
+    TextPen* m_pen = nullptr;
     SX::sx_color m_color = {};
 };
 

@@ -625,16 +625,20 @@ QImage rendered(SX::PDF::IPage* page)
 void TestContentText::writtenLineLooksTheSame_data()
 {
     QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<double>("penWidth"); // of stroked text; 0: filled
     QTest::newRow("kerning, spacing, scaling, rise, colours")
         << QByteArray("BT /F1 9 Tf 1.5 0 0 1.5 10 40 Tm 120 Tz 0.4 Tc 2 Tw [(Hel) -400 (lo) 250 (W)] TJ 2 Ts (or) Tj "
-                      "0 Ts 0 0 1 rg (ld a b) Tj ET");
-    QTest::newRow("rotated, stroked") << QByteArray("BT /F1 14 Tf 0 1 -1 0 150 10 Tm 1 Tr 0.5 w 1 0 0 RG (Up) Tj ET");
-    QTest::newRow("two lines") << QByteArray("BT /F1 12 Tf 14 TL 10 80 Td (First) Tj T* (Second) ' ET");
+                      "0 Ts 0 0 1 rg (ld a b) Tj ET")
+        << 0.0;
+    QTest::newRow("rotated, stroked") << QByteArray("BT /F1 14 Tf 0 1 -1 0 150 10 Tm 1 Tr 0.5 w 1 0 0 RG (Up) Tj ET")
+                                      << 0.5;
+    QTest::newRow("two lines") << QByteArray("BT /F1 12 Tf 14 TL 10 80 Td (First) Tj T* (Second) ' ET") << 0.0;
 }
 
 void TestContentText::writtenLineLooksTheSame()
 {
     QFETCH(QByteArray, text);
+    QFETCH(double, penWidth);
     const QString shown = m_dir.filePath(QStringLiteral("shown.pdf")), hidden = m_dir.filePath(QStringLiteral("hidden.pdf"));
     QVERIFY(PdfBuild::write(shown, linePage(text, false)));
     QVERIFY(PdfBuild::write(hidden, linePage(text, true)));
@@ -645,8 +649,13 @@ void TestContentText::writtenLineLooksTheSame()
     Ref<SX::PDF::IPage> pb(b->get_Pages()->Item(0));
     auto* group = static_cast<SX::Content::IRichGroup*>(pb->GetRichContent(0)->get_Objects()->Item(0));
     QCOMPARE(group->get_Flags() & SX::dyn_props_hidden, unsigned(SX::dyn_props_hidden));
-    for (unsigned i = 0; i < group->get_Children()->get_Count(); ++i)
-        pdfcoreTestAppendOwn(pb.get(), group->get_Children()->Item(i));
+    for (unsigned i = 0; i < group->get_Children()->get_Count(); ++i) {
+        auto* line = static_cast<SX::Content::IRichText*>(group->get_Children()->Item(i));
+        SX::Content::ITextStyle* style = line->GetStyle(0);
+        QCOMPARE(style->get_Pen() ? style->get_Pen()->get_Width() : 0.0, penWidth);
+        QCOMPARE(!style->get_FillBrush(), penWidth > 0);
+        pdfcoreTestAppendOwn(pb.get(), line);
+    }
     const QImage actual = rendered(pb.get());
     int inked = 0, differ = 0;
     for (int y = 0; y < expected.height(); ++y)
