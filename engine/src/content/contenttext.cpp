@@ -212,6 +212,21 @@ ContentTextStyle::~ContentTextStyle()
     }
 }
 
+bool ContentTextStyle::get_RightToLeft()
+{
+    // The run's characters: those of the owning text that use this style.
+    if (!m_owner)
+        return false;
+    for (size_t i = 0; i < m_owner->chars.size(); ++i) {
+        if (m_owner->styles[i] != this)
+            continue;
+        const QChar::Direction d = QChar::direction(static_cast<uint>(m_owner->chars[i].ch));
+        if (d == QChar::DirR || d == QChar::DirAL)
+            return true;
+    }
+    return false;
+}
+
 SX::Content::IPen* ContentTextStyle::get_Pen()
 {
     if (!strokes(m_data->render))

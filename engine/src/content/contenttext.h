@@ -71,7 +71,7 @@ public:
     double get_LetterSpacing() override { return m_data->charSpace; }
     double get_WordSpacing() override { return m_data->wordSpace; }
     double get_Leading() override { return m_data->leading; }
-    bool get_RightToLeft() override { return false; }
+    bool get_RightToLeft() override;
     bool get_Vertical() override { return m_data->font && m_data->font->desc && m_data->font->desc->wmode == 1; }
     const SX::sx_color* get_Color() override;
     void set_Color(const SX::sx_color* color) override;

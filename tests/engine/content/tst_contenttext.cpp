@@ -276,10 +276,13 @@ void TestContentText::fontsForNewCharacters_data()
     QTest::addColumn<QString>("chars");
     QTest::addColumn<bool>("keepsFont");
     QTest::addColumn<QString>("family"); // of the substitute; empty: not checked
+    QTest::addColumn<bool>("rtl");
 
-    QTest::newRow("in the encoding") << QStringLiteral("\u00e9\u20ac") << true << QString();
-    QTest::newRow("not in the encoding") << QStringLiteral("\u0142") << false << QStringLiteral("Liberation Sans");
-    QTest::newRow("CJK") << QStringLiteral("\u65e5\u672c") << false << QString();
+    QTest::newRow("in the encoding") << QStringLiteral("\u00e9\u20ac") << true << QString() << false;
+    QTest::newRow("not in the encoding") << QStringLiteral("\u0142") << false << QStringLiteral("Liberation Sans")
+                                         << false;
+    QTest::newRow("CJK") << QStringLiteral("\u65e5\u672c") << false << QString() << false;
+    QTest::newRow("right to left") << QStringLiteral("\u05e9\u05dc\u05d5\u05dd") << false << QString() << true;
 }
 
 void TestContentText::fontsForNewCharacters()
@@ -287,10 +290,13 @@ void TestContentText::fontsForNewCharacters()
     QFETCH(QString, chars);
     QFETCH(bool, keepsFont);
     QFETCH(QString, family);
+    QFETCH(bool, rtl);
     Ref<SX::PDF::IDocument> doc;
     Ref<SX::PDF::IPage> page;
     SX::Content::IRichText* t = line(doc, page);
     t->InsertText(5, wide(chars).c_str(), 0);
+    QCOMPARE(t->GetStyle(5)->get_RightToLeft(), rtl);
+    QVERIFY(!t->GetStyle(0)->get_RightToLeft());
     SX::Content::ITextStyle* run = t->GetStyle(4);
     for (int i = 0; i < chars.size(); ++i) {
         SX::Content::ITextStyle* s = t->GetStyle(5 + unsigned(i));
