@@ -134,8 +134,11 @@ void addToUnicode(fz_context* ctx, pdf_document* doc, const FontRef& font, int g
         out = fz_new_buffer(ctx, len + 64);
         fz_append_data(ctx, out, data, at);
         fz_append_data(ctx, out, entry, static_cast<size_t>(n));
-        for (char c : utf)
-            fz_append_printf(ctx, out, "%02X", static_cast<unsigned char>(c));
+        for (char c : utf) {
+            char byte[4];
+            snprintf(byte, sizeof byte, "%02X", static_cast<unsigned char>(c));
+            fz_append_data(ctx, out, byte, 2);
+        }
         fz_append_string(ctx, out, ">\nendbfchar\n");
         fz_append_data(ctx, out, data + at, len - at);
         pdf_update_stream(ctx, doc, tu, out, 0);

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QRawFont>
 #include <QTemporaryDir>
 
 using namespace EngineTest;
@@ -111,6 +112,7 @@ private slots:
     void setFont_data();
     void setFont();
     void fontWithoutWidths();
+    void identityFontGetsToUnicode();
     void textStamp();
     void faceOfCollection();
     void writtenLineLooksTheSame_data();
@@ -550,6 +552,68 @@ void TestContentText::fontWithoutWidths()
     QCOMPARE(text(t->GetStyle(6)->get_FontDescription()->get_FamilyName()), QStringLiteral("DejaVu Sans"));
 }
 
+void TestContentText::identityFontGetsToUnicode()
+{
+    // A two-byte Identity-H font whose ToUnicode map lacks "e" and whose widths lack "z".
+    const QString facePath = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    QFile face(facePath);
+    if (!face.open(QIODevice::ReadOnly))
+        QSKIP("DejaVu Sans is not installed");
+    const QByteArray program = face.readAll();
+    QRawFont raw(facePath, 2048, QFont::PreferNoHinting);
+    QVERIFY(raw.isValid());
+    const QVector<quint32> gids = raw.glyphIndexesForString(QStringLiteral("Helo"));
+    const QVector<QPointF> adv = raw.advancesForGlyphIndexes(gids, QRawFont::UseDesignMetrics);
+    auto hex = [](quint32 v) { return QByteArray::number(v, 16).rightJustified(4, '0').toUpper(); };
+    QByteArray widths, map;
+    for (int i = 0; i < gids.size(); ++i)
+        widths += QByteArray::number(gids[i]) + " [" +
+                  QByteArray::number(qRound(adv[i].x() * 1000 / raw.unitsPerEm())) + "] ";
+    for (int i : {0, 2, 3})
+        map += "<" + hex(gids[i]) + "> <" + hex(QStringLiteral("Helo").at(i).unicode()) + ">\n";
+    const QByteArray cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                            "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+                            "1 begincodespacerange <0000> <FFFF> endcodespacerange\n3 beginbfchar\n" +
+                            map + "endbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop end end\n";
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int file = b.addStream(" /Length1 " + QByteArray::number(program.size()), program);
+    const int descriptor = b.add("<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans /Flags 32 /FontBBox [0 -200 1000 900]"
+                                 " /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 " +
+                                 PdfBuild::ref(file) + " >>");
+    const int toUnicode = b.addStream(QByteArray(), cmap);
+    const int font = b.add("<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+DejaVuSans /Encoding /Identity-H"
+                           " /ToUnicode " + PdfBuild::ref(toUnicode) +
+                           " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+DejaVuSans"
+                           " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+                           PdfBuild::ref(descriptor) + " /CIDToGIDMap /Identity /W [" + widths + "] >>] >>");
+    const QByteArray shown = "<" + hex(gids[0]) + hex(gids[2]) + hex(gids[3]) + ">";
+    const int content = b.addStream(QByteArray(), "BT /F1 10 Tf 10 60 Td " + shown + " Tj ET");
+    const int pageObj = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
+                              PdfBuild::ref(content) + " /Resources << /Font << /F1 " + PdfBuild::ref(font) + " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(pageObj) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    const QString path = m_dir.filePath(QStringLiteral("identity.pdf"));
+    QVERIFY(PdfBuild::write(path, b.build(catalog)));
+
+    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    auto* t = static_cast<SX::Content::IRichText*>(page->GetRichContent(0)->get_Objects()->Item(0));
+    QCOMPARE(text(t->get_Text()), QStringLiteral("Hlo"));
+    t->InsertText(1, L"e", 0);
+    t->InsertText(4, L"z", 0);
+    QVERIFY(t->GetStyle(1)->IsEqual(t->GetStyle(0)));
+    QVERIFY(!t->GetStyle(4)->IsEqual(t->GetStyle(0)));
+    Ref<SX::PDF::IDocument> again;
+    Ref<SX::PDF::IPage> p;
+    SX::Content::IRichText* back = writeAndReopen(doc.get(), page.get(), t, QStringLiteral("identity2.pdf"), again, p);
+    QVERIFY(back);
+    // "e" reads back through the ToUnicode entry added for it.
+    QCOMPARE(text(back->get_Text()), QStringLiteral("Heloz"));
+}
+
 void TestContentText::textStamp()
 {
     Ref<SX::PDF::IDocument> doc(open(m_file));
@@ -674,5 +738,5 @@ void TestContentText::writtenLineLooksTheSame()
     QVERIFY2(differ * 50 < inked, qPrintable(QStringLiteral("%1 of %2").arg(differ).arg(inked)));
 }
 
-QTEST_GUILESS_MAIN(TestContentText)
+QTEST_MAIN(TestContentText)
 #include "tst_contenttext.moc"
