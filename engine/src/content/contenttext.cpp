@@ -572,7 +572,9 @@ void TextObject::encodeRange(size_t from, size_t to)
             if (ch.ch == L'\r' || ch.synthetic)
                 continue;
             const StyleData& d = *styles[i]->data();
-            if (d.font && encodeChar(c, doc, *d.font, static_cast<int>(ch.ch), &ch.code))
+            // A style taken from another document names a font this one does not have.
+            const bool own = d.font && d.font->dict && pdf_get_bound_document(c, d.font->dict) == doc;
+            if (own && encodeChar(c, doc, *d.font, static_cast<int>(ch.ch), &ch.code))
                 continue;
             const bool cjk = isCjkChar(static_cast<int>(ch.ch));
             auto it = std::find_if(needs.begin(), needs.end(),
@@ -618,7 +620,7 @@ void TextObject::encodeRange(size_t from, size_t to)
     }
 }
 
-void TextObject::insertChars(size_t pos, const std::wstring& raw, ContentTextStyle* given, bool)
+void TextObject::insertChars(size_t pos, const std::wstring& raw, ContentTextStyle* given)
 {
     const std::wstring s = normaliseBreaks(raw);
     if (s.empty())
@@ -656,7 +658,7 @@ void TextObject::InsertText(unsigned pos, const wchar_t* s, unsigned)
                                                : styles[pos - 1];
         base->AddRef(); // the insertion may drop the last other reference
         try {
-            insertChars(pos, s, base, false);
+            insertChars(pos, s, base);
         } catch (...) {
             base->Release();
             throw;
@@ -675,7 +677,7 @@ void TextObject::InsertStyledText(const wchar_t* s, SX::Content::ITextStyle* sty
             fail(SX::SxErrorOutOfRange, "position out of range");
         auto* own = new ContentTextStyle(given->data(), this);
         try {
-            insertChars(pos, s, own, true);
+            insertChars(pos, s, own);
         } catch (...) {
             own->Release();
             throw;

@@ -236,7 +236,7 @@ public:
 
 private:
     ~TextObject() override;
-    void insertChars(size_t pos, const std::wstring& s, ContentTextStyle* base, bool forceStyle);
+    void insertChars(size_t pos, const std::wstring& s, ContentTextStyle* base);
     void setCharStyle(size_t i, ContentTextStyle* style);
     void encodeRange(size_t from, size_t to);
     void updateBoxes();

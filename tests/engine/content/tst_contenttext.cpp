@@ -224,6 +224,14 @@ void TestContentText::stylesAndRuns()
     t->GetStyle(5)->set_FontSize(20);
     QCOMPARE(t->GetStyle(9)->get_FontSize(), 20.0);
     QCOMPARE(runs(t), QStringLiteral("0-2 2-5 5-10"));
+
+    // A style of another document: its font is not taken over, the text gets a face of its family.
+    Ref<SX::PDF::IDocument> other;
+    Ref<SX::PDF::IPage> otherPage;
+    SX::Content::IRichText* foreign = line(other, otherPage);
+    foreign->SetStyle(0, 1, t->GetStyle(9));
+    QCOMPARE(foreign->GetStyle(0)->get_FontSize(), 20.0);
+    QCOMPARE(fontName(foreign->GetStyle(0)), QStringLiteral("LiberationSans"));
 }
 
 void TestContentText::editing_data()
