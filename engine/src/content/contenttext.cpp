@@ -244,8 +244,12 @@ void ContentTextStyle::replace(StyleDataPtr data)
         m_description->Release();
         m_description = nullptr;
     }
-    if (m_owner)
+    if (m_owner) {
+        // Re-encoding may move every character of this style to a substitute.
+        AddRef();
         m_owner->styleChanged(this);
+        Release();
+    }
 }
 
 SX::Content::IFontDescription* ContentTextStyle::get_FontDescription()
@@ -566,6 +570,14 @@ void TextObject::encodeRange(size_t from, size_t to)
         std::vector<size_t> at;
     };
     std::vector<Need> needs;
+    struct Unhold {
+        std::vector<Need>& needs;
+        ~Unhold()
+        {
+            for (Need& n : needs)
+                n.style->Release();
+        }
+    } unhold{needs};
     fzCall([&](fz_context* c) {
         for (size_t i = from; i < to && i < chars.size(); ++i) {
             TextChar& ch = chars[i];
@@ -580,6 +592,7 @@ void TextObject::encodeRange(size_t from, size_t to)
             auto it = std::find_if(needs.begin(), needs.end(),
                                    [&](const Need& n) { return n.style == styles[i] && n.cjk == cjk; });
             if (it == needs.end()) {
+                styles[i]->AddRef(); // the characters may all leave it below
                 needs.push_back({styles[i], cjk, std::wstring(), {}});
                 it = needs.end() - 1;
             }
