@@ -92,6 +92,34 @@ int darkPixels(SX::PDF::IPage* page, const SX::sx_rect& area)
     return n;
 }
 
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// One page showing content in /F1, a font with DejaVu Sans embedded: fontDict is the font
+// dictionary, in which DESCRIPTOR stands for the font descriptor and TOUNICODE for a stream of
+// toUnicode (when given).
+QByteArray embeddedFontPage(const QByteArray& program, const QByteArray& fontDict, const QByteArray& content,
+                            const QByteArray& toUnicode = QByteArray())
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int file = b.addStream(" /Length1 " + QByteArray::number(program.size()), program);
+    const int descriptor = b.add("<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans /Flags 32 /FontBBox [0 -200 1000 900]"
+                                 " /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 " +
+                                 PdfBuild::ref(file) + " >>");
+    QByteArray dict = fontDict;
+    dict.replace("DESCRIPTOR", PdfBuild::ref(descriptor));
+    if (!toUnicode.isEmpty())
+        dict.replace("TOUNICODE", PdfBuild::ref(b.addStream(QByteArray(), toUnicode)));
+    const int font = b.add(dict);
+    const int stream = b.addStream(QByteArray(), content);
+    const int pageObj = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
+                              PdfBuild::ref(stream) + " /Resources << /Font << /F1 " + PdfBuild::ref(font) + " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(pageObj) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    return b.build(catalog);
+}
+
 } // namespace
 
 class TestContentText : public QObject {
@@ -524,30 +552,18 @@ void TestContentText::setFont()
 void TestContentText::fontWithoutWidths()
 {
     // An embedded font whose widths stop at "o", as in a subset: "e" is shown by it, "z" is not.
-    QFile face(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    QFile face(QString::fromLatin1(kDejaVu));
     if (!face.open(QIODevice::ReadOnly))
         QSKIP("DejaVu Sans is not installed");
-    const QByteArray program = face.readAll();
-    PdfBuild::Builder b;
-    const int catalog = b.reserve();
-    const int tree = b.reserve();
-    const int file = b.addStream(" /Length1 " + QByteArray::number(program.size()), program);
-    const int descriptor = b.add("<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans /Flags 32 /FontBBox [0 -200 1000 900]"
-                                 " /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 " +
-                                 PdfBuild::ref(file) + " >>");
     QByteArray widths;
     for (int c = 32; c <= 111; ++c)
         widths += "600 ";
-    const int font = b.add("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans /FirstChar 32 /LastChar 111"
-                           " /Widths [" + widths + "] /Encoding /WinAnsiEncoding /FontDescriptor " +
-                           PdfBuild::ref(descriptor) + " >>");
-    const int content = b.addStream(QByteArray(), "BT /F1 10 Tf 10 60 Td (Hello) Tj ET");
-    const int pageObj = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
-                              PdfBuild::ref(content) + " /Resources << /Font << /F1 " + PdfBuild::ref(font) + " >> >> >>");
-    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(pageObj) + "] /Count 1 >>");
-    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
     const QString path = m_dir.filePath(QStringLiteral("subset.pdf"));
-    QVERIFY(PdfBuild::write(path, b.build(catalog)));
+    QVERIFY(PdfBuild::write(path, embeddedFontPage(face.readAll(),
+                                                   "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans"
+                                                   " /FirstChar 32 /LastChar 111 /Widths [" + widths +
+                                                       "] /Encoding /WinAnsiEncoding /FontDescriptor DESCRIPTOR >>",
+                                                   "BT /F1 10 Tf 10 60 Td (Hello) Tj ET")));
 
     Ref<SX::PDF::IDocument> doc(open(path));
     Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
@@ -563,12 +579,10 @@ void TestContentText::fontWithoutWidths()
 void TestContentText::identityFontGetsToUnicode()
 {
     // A two-byte Identity-H font whose ToUnicode map lacks "e" and whose widths lack "z".
-    const QString facePath = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    QFile face(facePath);
+    QFile face(QString::fromLatin1(kDejaVu));
     if (!face.open(QIODevice::ReadOnly))
         QSKIP("DejaVu Sans is not installed");
-    const QByteArray program = face.readAll();
-    QRawFont raw(facePath, 2048, QFont::PreferNoHinting);
+    QRawFont raw(QString::fromLatin1(kDejaVu), 2048, QFont::PreferNoHinting);
     QVERIFY(raw.isValid());
     const QVector<quint32> gids = raw.glyphIndexesForString(QStringLiteral("Helo"));
     const QVector<QPointF> adv = raw.advancesForGlyphIndexes(gids, QRawFont::UseDesignMetrics);
@@ -584,27 +598,16 @@ void TestContentText::identityFontGetsToUnicode()
                             "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
                             "1 begincodespacerange <0000> <FFFF> endcodespacerange\n3 beginbfchar\n" +
                             map + "endbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop end end\n";
-    PdfBuild::Builder b;
-    const int catalog = b.reserve();
-    const int tree = b.reserve();
-    const int file = b.addStream(" /Length1 " + QByteArray::number(program.size()), program);
-    const int descriptor = b.add("<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans /Flags 32 /FontBBox [0 -200 1000 900]"
-                                 " /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 " +
-                                 PdfBuild::ref(file) + " >>");
-    const int toUnicode = b.addStream(QByteArray(), cmap);
-    const int font = b.add("<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+DejaVuSans /Encoding /Identity-H"
-                           " /ToUnicode " + PdfBuild::ref(toUnicode) +
-                           " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+DejaVuSans"
-                           " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
-                           PdfBuild::ref(descriptor) + " /CIDToGIDMap /Identity /W [" + widths + "] >>] >>");
     const QByteArray shown = "<" + hex(gids[0]) + hex(gids[2]) + hex(gids[3]) + ">";
-    const int content = b.addStream(QByteArray(), "BT /F1 10 Tf 10 60 Td " + shown + " Tj ET");
-    const int pageObj = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
-                              PdfBuild::ref(content) + " /Resources << /Font << /F1 " + PdfBuild::ref(font) + " >> >> >>");
-    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(pageObj) + "] /Count 1 >>");
-    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
     const QString path = m_dir.filePath(QStringLiteral("identity.pdf"));
-    QVERIFY(PdfBuild::write(path, b.build(catalog)));
+    QVERIFY(PdfBuild::write(
+        path, embeddedFontPage(face.readAll(),
+                               "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+DejaVuSans /Encoding /Identity-H"
+                               " /ToUnicode TOUNICODE /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2"
+                               " /BaseFont /ABCDEF+DejaVuSans /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity)"
+                               " /Supplement 0 >> /FontDescriptor DESCRIPTOR /CIDToGIDMap /Identity /W [" +
+                                   widths + "] >>] >>",
+                               "BT /F1 10 Tf 10 60 Td " + shown + " Tj ET", cmap)));
 
     Ref<SX::PDF::IDocument> doc(open(path));
     Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
@@ -663,7 +666,7 @@ void TestContentText::faceOfCollection()
     QVERIFY2(glyphs > 60000, qPrintable(QString::number(glyphs)));
     QCOMPARE(pdfcoreTestCutFace(path.constData(), 99, &glyphs), size_t(0));
     // A plain font file is used as it is.
-    const QString plain = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const QString plain = QString::fromLatin1(kDejaVu);
     if (QFileInfo::exists(plain))
         QCOMPARE(qint64(pdfcoreTestCutFace(QFile::encodeName(plain).constData(), 0, &glyphs)), QFileInfo(plain).size());
 }
