@@ -3,6 +3,8 @@
 #include "factory.h"
 #include "richtext.h"
 
+#include "../content/contentwriter.h"
+#include "../content/richcontent.h"
 #include "../core/matrix.h"
 
 #include <cmath>
@@ -528,6 +530,44 @@ void updateAppearance(AnnotData& a)
             fz_rethrow(c);
         }
     });
+}
+
+// ---- appearance forms of stamps
+
+SX::Content::IRichContent* AppearanceForm::get_Content()
+{
+    return guarded("IAppearanceForm::get_Content", [&]() -> SX::Content::IRichContent* {
+        DocLock lock(*m_core);
+        if (!m_content) {
+            // The form's own space: one unit per pixel, origin top-left, y down.
+            const double h = m_canvas->get_Height();
+            m_content = new RichContentImpl(SX::sx_matrix{1, 0, 0, -1, 0, h}, 0);
+            m_content->pdfDoc = m_core->doc();
+            m_content->source.core = m_core;
+            m_content->source.standalone = true;
+        }
+        return m_content;
+    });
+}
+
+void releaseFormContent(DocCore* core, RichContentImpl* content)
+{
+    if (!content)
+        return;
+    try {
+        std::lock_guard<std::recursive_mutex> lock(core->mutex);
+        content->Release();
+    } catch (...) {
+    }
+}
+
+void writeFormContent(fz_context* c, pdf_document* doc, pdf_obj* resources, RichContentImpl* content, fz_buffer* buf)
+{
+    SX::sx_matrix toPdf;
+    content->get_Matrix(&toPdf);
+    for (ObjectNode* node : content->objects().nodes())
+        if (!(node->flags & SX::dyn_props_locked))
+            emitStandalone(c, doc, resources, buf, node, multiply(node->matrix, toPdf));
 }
 
 } // namespace pdfcore

@@ -5,6 +5,10 @@
 #include "annots.h"
 
 namespace pdfcore {
+class RichContentImpl;
+}
+
+namespace pdfcore {
 
 // Regenerates /AP /N of an annotation on its page (under the lock).
 void updateAppearance(AnnotData& a);
@@ -17,6 +21,11 @@ TextStyle readTextStyle(AnnotData& a);
 void storeTextStyle(AnnotData& a, const TextStyle& style);
 // Writes /RC (and /DS, /DA) from plain text with the current style.
 void rebuildRichText(AnnotData& a, const std::wstring& text);
+// The objects made in an appearance form's content, written into the form stream buf in
+// PDF user space of the form; resources receive what they use. Inside fzCall.
+void writeFormContent(fz_context* c, pdf_document* doc, pdf_obj* resources, RichContentImpl* content, fz_buffer* buf);
+// Releases a form's content under the document lock (null does nothing).
+void releaseFormContent(DocCore* core, RichContentImpl* content);
 // The form-field object of a widget (new), kinds 19-23.
 SX::IRefObject* fieldForWidget(DocCore& core, AnnotData* widget);
 

@@ -1,6 +1,7 @@
 #include "factory.h"
 
 #include "annots.h"
+#include "appearance.h"
 
 #include "../core/streams.h"
 
@@ -29,13 +30,15 @@ unsigned ImageResource::get_Height()
     return static_cast<unsigned>(m_image->h);
 }
 
-AppearanceForm::AppearanceForm(ImageResource* canvas, bool drawImage) : m_canvas(canvas), m_draw(drawImage)
+AppearanceForm::AppearanceForm(ImageResource* canvas, bool drawImage, std::shared_ptr<DocCore> core)
+    : m_canvas(canvas), m_draw(drawImage), m_core(std::move(core))
 {
     m_canvas->AddRef();
 }
 
 AppearanceForm::~AppearanceForm()
 {
+    releaseFormContent(m_core.get(), m_content);
     m_canvas->Release();
 }
 
@@ -206,7 +209,7 @@ SX::PDF::IAppearanceForm* ObjectFactoryImpl::CreateForm(SX::PDF::IImageResource*
         ImageResource* r = dynamic_cast<ImageResource*>(canvas);
         if (!r)
             fail(SX::SxErrorInvalidParam, "null image resource");
-        return new AppearanceForm(r, drawImage);
+        return new AppearanceForm(r, drawImage, m_core.shared_from_this());
     });
 }
 
@@ -242,15 +245,15 @@ void AnnotData::setStampAppearance(SX::PDF::IAppearanceForm* form)
             fz_var(xobj);
             fz_try(c)
             {
-                std::string s;
+                buf = fz_new_buffer(c, 256);
                 if (f->drawsImage()) {
                     pdf_obj* img = pdf_add_image(c, doc, f->canvas()->image());
                     pdf_dict_puts_drop(c, pdf_dict_put_dict(c, res, PDF_NAME(XObject), 1), "Im0", img);
-                    char op[96];
-                    snprintf(op, sizeof op, "q %g 0 0 %g 0 0 cm /Im0 Do Q\n", w, h);
-                    s = op;
+                    fz_append_printf(c, buf, "q %g 0 0 %g 0 0 cm /Im0 Do Q\n", w, h);
                 }
-                buf = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(s.data()), s.size());
+                // What the program made in the form's content (text stamps: frame and text).
+                if (f->content())
+                    writeFormContent(c, doc, res, f->content(), buf);
                 xobj = pdf_new_xobject(c, doc, fz_make_rect(0, 0, w, h), fz_identity, res, buf);
                 pdf_obj* ap = pdf_dict_put_dict(c, obj, PDF_NAME(AP), 1);
                 pdf_dict_put(c, ap, PDF_NAME(N), xobj);

@@ -19,17 +19,24 @@ private:
     fz_image* m_image;
 };
 
+class RichContentImpl;
+
 class AppearanceForm final : public RefObject<SX::PDF::StubIAppearanceForm<>> {
 public:
-    AppearanceForm(ImageResource* canvas, bool drawImage);
+    AppearanceForm(ImageResource* canvas, bool drawImage, std::shared_ptr<DocCore> core);
     ~AppearanceForm() override;
     ImageResource* canvas() const { return m_canvas; }
     bool drawsImage() const { return m_draw; }
     void GetSize(SX::sx_size* size) override;
+    SX::Content::IRichContent* get_Content() override;
+    // The objects made in the form's content, or null when none was asked for.
+    RichContentImpl* content() const { return m_content; }
 
 private:
     ImageResource* m_canvas;
     bool m_draw;
+    std::shared_ptr<DocCore> m_core;
+    RichContentImpl* m_content = nullptr;
 };
 
 class ObjectFactoryImpl final : public OwnedObject<SX::PDF::StubIObjectFactory<>> {

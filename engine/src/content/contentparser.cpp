@@ -4,6 +4,7 @@
 
 #include "richcontent.h"
 
+#include "contenttext.h"
 #include "graphics.h"
 #include "shape.h"
 
@@ -595,9 +596,33 @@ void op_Tstar(fz_context*, pdf_processor* proc)
     moveLine(p, 0, -gs(p).leading);
 }
 
+// The style of the next character of line: the previous character's when the state did not
+// change since, else a new one (the parse's font pointer is kept by the style's font).
+ContentTextStyle* styleFor(fz_context* ctx, Parser* p, TextObject* line, const GStateSnap& st, bool* made)
+{
+    *made = false;
+    if (!line->styles.empty() && line->charStates.back() == st)
+        return line->styles.back();
+    StyleDataPtr d = styleFromState(ctx, *st, p->resources);
+    if (!line->styles.empty() && sameStyle(*line->styles.back()->data(), *d))
+        return line->styles.back();
+    *made = true;
+    return new ContentTextStyle(d, line);
+}
+
+void appendChar(fz_context* ctx, Parser* p, TextObject* line, const TextChar& c, const SX::sx_rect& glyph)
+{
+    const GStateSnap st = snapshot(p);
+    bool made = false;
+    ContentTextStyle* style = styleFor(ctx, p, line, st, &made);
+    line->appendRead(c, st, style, glyph);
+    if (made)
+        style->Release();
+}
+
 // The text object for a character drawn at the current text matrix: the current line when the
 // character sits on its baseline, else a new line.
-TextObject* lineFor(Parser* p, const fz_matrix& userFromText)
+TextObject* lineFor(fz_context* ctx, Parser* p, const fz_matrix& userFromText)
 {
     const SX::sx_matrix page = placement(p, userFromText);
     if (p->line) {
@@ -608,9 +633,12 @@ TextObject* lineFor(Parser* p, const fz_matrix& userFromText)
             const double gap = rel.dx - p->lineEnd.x;
             if (gap > 0.25 * std::max(1.0, p->line->fontSize) && !p->line->text.empty() &&
                 p->line->text.back() != L' ') {
-                p->line->text.push_back(L' ');
-                p->line->glyphs.push_back({p->lineEnd.x, 0, gap, 0});
-                p->line->charStates.push_back(snapshot(p));
+                TextChar space;
+                space.ch = L' ';
+                space.x = p->lineEnd.x;
+                space.advance = gap;
+                space.synthetic = true;
+                appendChar(ctx, p, p->line, space, {p->lineEnd.x, 0, gap, 0});
             }
             return p->line;
         }
@@ -619,6 +647,7 @@ TextObject* lineFor(Parser* p, const fz_matrix& userFromText)
     t->matrix = page;
     t->opacity = gs(p).fillAlpha;
     t->fontSize = gs(p).size;
+    t->doc = p->doc;
     invert(page, &p->lineInverse);
     p->lineEnd = {0, 0};
     add(p, t);
@@ -635,6 +664,7 @@ void showString(fz_context* ctx, Parser* p, unsigned char* s, size_t len)
     unsigned char* end = s + len;
     while (s < end) {
         unsigned int cpt = 0;
+        unsigned char* start = s;
         const int n = pdf_decode_cmap(font->encoding, s, end, &cpt);
         s += n > 0 ? n : 1;
         const int cid = pdf_lookup_cmap(font->encoding, cpt);
@@ -652,16 +682,16 @@ void showString(fz_context* ctx, Parser* p, unsigned char* s, size_t len)
         // Text space of this character: size and horizontal scaling, rise, then the text matrix and CTM.
         const fz_matrix trm = fz_concat(fz_make_matrix(g.size * g.scale, 0, 0, g.size, 0, g.rise),
                                         fz_concat(p->tm, g.ctm));
-        TextObject* t = lineFor(p, fz_concat(p->tm, g.ctm));
+        TextObject* t = lineFor(ctx, p, fz_concat(p->tm, g.ctm));
         const double asc = font->ascent != 0 ? font->ascent / 1000.0 : 0.8;
         const double desc = font->descent != 0 ? font->descent / 1000.0 : -0.2;
         fz_rect glyph = fz_make_rect(0, float(desc), w, float(asc));
         glyph = fz_transform_rect(glyph, fz_concat(trm, p->pdfToPage));
         SX::sx_rect inObject =
             transform(p->lineInverse, SX::sx_rect{glyph.x0, glyph.y0, glyph.x1 - glyph.x0, glyph.y1 - glyph.y0});
-        t->text.push_back(static_cast<wchar_t>(ucs));
-        t->glyphs.push_back(inObject);
-        t->charStates.push_back(snapshot(p));
+        // Where the character starts on the line, in the line's space.
+        const SX::sx_point origin =
+            transform(p->lineInverse, transform(placement(p, fz_concat(p->tm, g.ctm)), SX::sx_point{0, 0}));
         double advance = w * g.size + g.charSpace;
         if (n == 1 && cpt == 32)
             advance += g.wordSpace;
@@ -670,6 +700,13 @@ void showString(fz_context* ctx, Parser* p, unsigned char* s, size_t len)
         const SX::sx_point endPoint =
             transform(p->lineInverse, transform(placement(p, fz_concat(p->tm, g.ctm)), SX::sx_point{0, 0}));
         p->lineEnd = endPoint;
+        TextChar c;
+        c.ch = static_cast<wchar_t>(ucs);
+        c.x = origin.x;
+        c.y = origin.y;
+        c.advance = endPoint.x - origin.x;
+        c.code.assign(reinterpret_cast<const char*>(start), static_cast<size_t>(s - start));
+        appendChar(ctx, p, t, c, inObject);
         // The line's box grows with each glyph.
         if (t->box.width <= 0 && t->box.height <= 0)
             t->box = inObject;

@@ -1014,4 +1014,10 @@ MarkedContentImpl* readMarkedContent(fz_context* ctx, pdf_document* doc, const c
     return mc;
 }
 
+void PathImpl::appendRect(const SX::sx_rect& r)
+{
+    PathSeg seg{PathSeg::Rect, {float(r.x), float(r.y), float(r.width), float(r.height), 0, 0}};
+    append(PathData{seg});
+}
+
 } // namespace pdfcore

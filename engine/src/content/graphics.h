@@ -67,8 +67,18 @@ private:
     std::vector<SegmentImpl*> m_segments;
 };
 
+// Where BuildUnderlinePath puts its rectangles: implemented by the content's path objects.
+class PathSink {
+public:
+    virtual void appendRect(const SX::sx_rect& rect) = 0;
+
+protected:
+    ~PathSink() = default;
+};
+
+
 // A path: figures split at moves and closes, rectangles as closed figures.
-class PathImpl final : public RefObject<SX::Content::StubIPath<>> {
+class PathImpl final : public RefObject<SX::Content::StubIPath<>>, public PathSink {
 public:
     PathImpl() = default;
     unsigned get_FigureCount() override;
@@ -85,6 +95,7 @@ public:
     // The path as operators in its own coordinates (mapped parts flattened into it).
     PathData flattened() const;
     bool sameSource(const PathData& data) const;
+    void appendRect(const SX::sx_rect& r) override;
 
     // The transform given when the path was made by the factory (the space it is meant for).
     SX::sx_matrix matrix{1, 0, 0, 1, 0, 0};

@@ -586,6 +586,10 @@ void RichContentImpl::write()
     RichContentImpl* owner = composite ? composite->content() : nullptr;
     if (composite && (!owner || !composite->record()))
         fail(SX::SxErrorInvalidUse, "the composite was deleted");
+    if (source.standalone) {
+        m_modified = true;
+        return;
+    }
     if (!source.holder || !source.table)
         fail(SX::SxErrorInvalidUse, "this content cannot be written");
     bool repoint = false;

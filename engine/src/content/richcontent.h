@@ -241,18 +241,76 @@ private:
     ~RasterObject() override;
 };
 
+class ContentTextStyle;
+class TextGraphicState;
+
+// One character of a text object: where it sits and what shows it.
+struct TextChar {
+    wchar_t ch = 0;
+    double x = 0;       // origin on the baseline, object space
+    double y = 0;
+    double advance = 0; // along the baseline, object space
+    std::string code;   // the bytes that show it in its style's font; empty: a line break or a
+                        // synthesised word space, which draw nothing
+    bool synthetic = false; // a word space made for a gap between glyphs
+};
+
+// A line of text read from the content, or a text object the program made (which may hold
+// several lines, "\r" between them). Object space of a read line is the text space at the
+// start of its baseline (y up); that of a made object has the origin at the start of the first
+// baseline and y down, like page space.
 class TextObject final : public RichObj<SX::Content::StubIRichText<>> {
 public:
-    TextObject() { type = SX::rich_type_text; }
+    TextObject();
     unsigned get_Length() override { return static_cast<unsigned>(text.size()); }
     SX::IString* get_Text() override { return newString(text); }
     bool get_HasText() override { return !text.empty(); }
     unsigned get_PositionCount() override { return get_Length(); }
+    SX::Content::ITextStyle* get_DefaultStyle() override;
+    SX::Content::ITextStyle* GetStyle(unsigned index) override;
+    void SetStyle(unsigned start, unsigned count, SX::Content::ITextStyle* style) override;
+    void InsertText(unsigned pos, const wchar_t* text, unsigned flags) override;
+    void RemoveText(unsigned pos, unsigned count) override;
+    void InsertStyledText(const wchar_t* text, SX::Content::ITextStyle* style, unsigned pos) override;
+    void Layout(double width, unsigned flags, int alignment) override;
+    void BuildUnderlinePath(unsigned start, unsigned end, SX::Content::IPath* target) override;
+    SX::Content::IGraphicState* get_GraphicState() override;
+    bool emitOwn(EmitContext& ctx) override;
 
+    // Appends one character read from the content (the parser); style may be shared with the
+    // previous character.
+    void appendRead(const TextChar& c, const GStateSnap& state, ContentTextStyle* style, const SX::sx_rect& glyph);
+    // A style of this object changed: positions and boxes are computed again.
+    void styleChanged(ContentTextStyle* style);
+    void setDefaultStyle(ContentTextStyle* style);
+    // Positions from character from on (all of them for a laid-out object), then boxes.
+    void relayout(size_t from);
+
+    // Kept in step, one entry per character.
     std::wstring text;
-    std::vector<SX::sx_rect> glyphs; // per character, object space
-    std::vector<GStateSnap> charStates; // per character
+    std::vector<SX::sx_rect> glyphs;     // object space
+    std::vector<GStateSnap> charStates;
+    std::vector<TextChar> chars;
+    std::vector<ContentTextStyle*> styles; // held
+
     double fontSize = 0;
+    bool yDown = false;     // made by the program
+    bool laidOut = false;   // positions come from Layout (made objects, or after Layout)
+    double layoutWidth = 0; // 0: no wrapping
+    int alignment = 1;      // 1 left, 2 centre, 3 right
+    pdf_document* doc = nullptr;
+
+private:
+    ~TextObject() override;
+    void insertChars(size_t pos, const std::wstring& s, ContentTextStyle* base);
+    void setCharStyle(size_t i, ContentTextStyle* style);
+    void encodeRange(size_t from, size_t to);
+    void updateBoxes();
+    double advanceOf(size_t i) const;
+    void layoutAll();
+    double leadingAt(size_t i) const;
+    ContentTextStyle* m_default = nullptr;
+    TextGraphicState* m_gstate = nullptr;
 };
 
 class CompositeObject final : public RichObj<SX::Content::StubIRichComposite<>> {
@@ -297,6 +355,7 @@ struct ContentSource {
     OpTablePtr table;              // the stream as read
     SX::sx_matrix toUser{1, 0, 0, 1, 0, 0}; // owner space (page space, composite space) to the stream's user space
     bool privateForm = false;      // a form XObject drawn only by this composite
+    bool standalone = false;       // no stream of its own: whoever places it writes it (appearance forms)
 };
 
 class RichContentImpl final : public RefObject<SX::Content::StubIRichContent<>> {
@@ -337,6 +396,8 @@ public:
 
     ContentSource source;
     bool regenerate = false; // the painting order changed: written from the model alone
+    // The document the content belongs to, for objects that add resources (new text fonts).
+    pdf_document* pdfDoc = nullptr;
 
 private:
     ~RichContentImpl() override;

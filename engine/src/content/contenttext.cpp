@@ -1,0 +1,1135 @@
+#include "contenttext.h"
+
+#include "../annot/textstyle.h"
+#include "../core/context.h"
+#include "../core/error.h"
+#include "../core/log.h"
+#include "../core/root.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace pdfcore {
+
+// ---- paints and brushes
+
+namespace {
+
+SX::sx_color paintColor(const Paint& p)
+{
+    if (p.space == Paint::Rgb || (p.space == Paint::Named && p.n == 3))
+        return colorFromComponents(p.c, 3, true);
+    if (p.space == Paint::Cmyk || (p.space == Paint::Named && p.n == 4))
+        return colorFromComponents(p.c, 4, false);
+    if (p.space == Paint::Gray || (p.space == Paint::Named && p.n == 1))
+        return colorFromComponents(p.c, 1, false);
+    SX::sx_color none = {};
+    return none;
+}
+
+bool samePaint(const Paint& a, const Paint& b)
+{
+    if (a.space != b.space || a.n != b.n || a.name != b.name)
+        return false;
+    for (int i = 0; i < a.n; ++i)
+        if (std::fabs(a.c[i] - b.c[i]) > 1e-6f)
+            return false;
+    return true;
+}
+
+bool fills(int render)
+{
+    return render == 0 || render == 2 || render == 4 || render == 6;
+}
+
+bool strokes(int render)
+{
+    return render == 1 || render == 2 || render == 5 || render == 6;
+}
+
+} // namespace
+
+// A solid or pattern paint of a text style, or the object's own text paint.
+class TextBrush final : public RefObject<SX::Content::StubIBrush<>> {
+public:
+    TextBrush(ContentTextStyle* style, bool stroke) : m_style(style), m_stroke(stroke) {}
+    explicit TextBrush(TextObject* object) : m_object(object) {}
+    void orphan()
+    {
+        m_style = nullptr;
+        m_object = nullptr;
+    }
+    int get_BrushType() override { return paint().space == Paint::Pattern ? 5 : 1; }
+    double get_Opacity() override
+    {
+        if (m_style)
+            return m_stroke ? m_style->m_data->strokeAlpha : m_style->m_data->fillAlpha;
+        if (m_object && m_object->state)
+            return m_object->state->fillAlpha;
+        return 1.0;
+    }
+    void set_Opacity(double value) override
+    {
+        guarded("IBrush::set_Opacity", [&] {
+            if (!(value >= 0 && value <= 1))
+                fail(SX::SxErrorInvalidParam, "opacity out of range");
+            if (m_style) {
+                auto d = std::make_shared<StyleData>(*m_style->m_data);
+                (m_stroke ? d->strokeAlpha : d->fillAlpha) = static_cast<float>(value);
+                m_style->replace(d);
+            } else if (m_object) {
+                auto g = std::make_shared<GState>(m_object->state ? *m_object->state : GState());
+                g->fillAlpha = static_cast<float>(value);
+                m_object->state = g;
+                m_object->opacity = value;
+                m_object->touch();
+            }
+        });
+    }
+    const SX::sx_color* get_Color() override
+    {
+        const Paint& p = paint();
+        if (p.space == Paint::Pattern)
+            return nullptr;
+        m_color = paintColor(p);
+        return &m_color;
+    }
+
+private:
+    const Paint& paint()
+    {
+        static const Paint black;
+        if (m_style)
+            return m_stroke ? m_style->m_data->stroke : m_style->m_data->fill;
+        if (m_object && m_object->state)
+            return m_object->state->fill;
+        return black;
+    }
+    ContentTextStyle* m_style = nullptr;
+    TextObject* m_object = nullptr;
+    bool m_stroke = false;
+    SX::sx_color m_color = {};
+};
+
+// The pen of stroked text: width, caps, joins and miter of the style (dashes are not shown).
+class TextPen final : public RefObject<SX::Content::StubIPen<>> {
+public:
+    explicit TextPen(ContentTextStyle* style) : m_style(style) {}
+    void orphan() { m_style = nullptr; }
+    double get_Width() override { return m_style ? m_style->m_data->pen.width : 1.0; }
+    int get_LineCap() override { return m_style ? m_style->m_data->pen.cap : 0; }
+    int get_LineJoin() override { return m_style ? m_style->m_data->pen.join : 0; }
+    double get_MiterLimit() override { return m_style ? m_style->m_data->pen.miter : 10.0; }
+    SX::Content::IDashStyle* get_DashStyle() override { return nullptr; }
+
+private:
+    ContentTextStyle* m_style;
+};
+
+// The graphics state of a text object as the program sees it: the paint that carries the
+// text's opacity.
+class TextGraphicState final : public RefObject<SX::Content::StubIGraphicState<>> {
+public:
+    explicit TextGraphicState(TextObject* object) : m_brush(new TextBrush(object)) {}
+    void orphan() { m_brush->orphan(); }
+    SX::Content::IBrush* get_FillBrush() override { return m_brush; }
+
+private:
+    ~TextGraphicState() override
+    {
+        m_brush->orphan();
+        m_brush->Release();
+    }
+    TextBrush* m_brush;
+};
+
+// ---- styles
+
+bool sameStyle(const StyleData& a, const StyleData& b)
+{
+    const bool sameFont = a.font == b.font ||
+                          (a.font && b.font && a.font->dict && b.font->dict && pdf_is_indirect(ctx(), a.font->dict) &&
+                           pdf_to_num(ctx(), a.font->dict) == pdf_to_num(ctx(), b.font->dict) &&
+                           a.font->desc == b.font->desc);
+    return sameFont && a.size == b.size && samePaint(a.fill, b.fill) && samePaint(a.stroke, b.stroke) &&
+           a.fillAlpha == b.fillAlpha && a.strokeAlpha == b.strokeAlpha && a.render == b.render &&
+           a.charSpace == b.charSpace && a.wordSpace == b.wordSpace && a.scale == b.scale && a.rise == b.rise &&
+           a.leading == b.leading;
+}
+
+StyleDataPtr styleFromState(fz_context* c, const GState& g, pdf_obj* resources)
+{
+    auto d = std::make_shared<StyleData>();
+    pdf_obj* dict = pdf_dict_gets(c, pdf_dict_get(c, resources, PDF_NAME(Font)), g.fontName.c_str());
+    d->font = documentFont(c, dict, g.font);
+    d->resName = g.fontName;
+    d->size = g.size;
+    d->fill = g.fill;
+    d->stroke = g.stroke;
+    d->fillAlpha = g.fillAlpha;
+    d->strokeAlpha = g.strokeAlpha;
+    d->pen = g.pen;
+    d->render = g.render;
+    d->charSpace = g.charSpace;
+    d->wordSpace = g.wordSpace;
+    d->scale = g.scale;
+    d->leading = g.leading;
+    d->rise = g.rise;
+    return d;
+}
+
+ContentFontDescription::ContentFontDescription(const std::string& psName)
+    : m_psName(QString::fromStdString(psName).toStdWString())
+{
+    ResolvedFont r;
+    if (resolveFontName(psName, &r)) {
+        m_family = r.family;
+        m_weight = r.weight;
+        m_stretch = r.stretch;
+        m_italic = r.style != 0;
+    }
+}
+
+ContentTextStyle::ContentTextStyle(StyleDataPtr data, TextObject* owner) : m_data(std::move(data)), m_owner(owner) {}
+
+ContentTextStyle::~ContentTextStyle()
+{
+    if (m_description)
+        m_description->Release();
+    for (TextBrush* b : {m_fillBrush, m_strokeBrush}) {
+        if (b) {
+            b->orphan();
+            b->Release();
+        }
+    }
+    if (m_pen) {
+        m_pen->orphan();
+        m_pen->Release();
+    }
+}
+
+bool ContentTextStyle::get_RightToLeft()
+{
+    // The run's characters: those of the owning text that use this style.
+    if (!m_owner)
+        return false;
+    for (size_t i = 0; i < m_owner->chars.size(); ++i) {
+        if (m_owner->styles[i] != this)
+            continue;
+        const QChar::Direction d = QChar::direction(static_cast<uint>(m_owner->chars[i].ch));
+        if (d == QChar::DirR || d == QChar::DirAL)
+            return true;
+    }
+    return false;
+}
+
+SX::Content::IPen* ContentTextStyle::get_Pen()
+{
+    if (!strokes(m_data->render))
+        return nullptr;
+    if (!m_pen)
+        m_pen = new TextPen(this);
+    return m_pen;
+}
+
+void ContentTextStyle::replace(StyleDataPtr data)
+{
+    const bool fontChanged = data->font != m_data->font;
+    m_data = std::move(data);
+    if (fontChanged && m_description) {
+        m_description->Release();
+        m_description = nullptr;
+    }
+    if (m_owner) {
+        // Re-encoding may move every character of this style to a substitute.
+        AddRef();
+        m_owner->styleChanged(this);
+        Release();
+    }
+}
+
+SX::Content::IFontDescription* ContentTextStyle::get_FontDescription()
+{
+    return guarded("ITextStyle::get_FontDescription", [&]() -> SX::Content::IFontDescription* {
+        if (!m_description)
+            m_description = new ContentFontDescription(m_data->font ? m_data->font->baseName : std::string());
+        return m_description;
+    });
+}
+
+SX::IString* ContentTextStyle::get_FontName()
+{
+    return newString(QString::fromStdString(m_data->font ? m_data->font->baseName : std::string()).toStdWString());
+}
+
+void ContentTextStyle::set_FontSize(double size)
+{
+    guarded("ITextStyle::set_FontSize", [&] {
+        if (!std::isfinite(size) || size == 0)
+            fail(SX::SxErrorInvalidParam, "font size must not be 0");
+        auto d = std::make_shared<StyleData>(*m_data);
+        d->size = size;
+        replace(d);
+    });
+}
+
+void ContentTextStyle::SetFont(const wchar_t* family, const double* size, int weight, bool italic, int stretch)
+{
+    guarded("ITextStyle::SetFont", [&] {
+        if (!family || !*family)
+            fail(SX::SxErrorInvalidParam, "empty font family");
+        if (size && (!std::isfinite(*size) || *size == 0))
+            fail(SX::SxErrorInvalidParam, "font size must not be 0");
+        weight = std::max(100, std::min(900, weight));
+        stretch = std::max(1, std::min(9, stretch));
+        FaceInfo face;
+        if (!findFamilyFace(family, weight, italic, stretch, &face)) {
+            ResolvedFont r;
+            if (!resolveFontName(narrow(family), &r) || !findFamilyFace(r.family, weight, italic, stretch, &face))
+                fail(SX::SxErrorInvalidParam, L"no installed font family " + std::wstring(family));
+        }
+        pdf_document* doc = m_owner ? m_owner->doc : nullptr;
+        FontHandle font;
+        fzCall([&](fz_context* c) {
+            if (!doc && m_data->font && m_data->font->dict)
+                doc = pdf_get_bound_document(c, m_data->font->dict);
+            if (doc)
+                font = fontForFace(c, doc, face, false);
+        });
+        if (!doc)
+            fail(SX::SxErrorInvalidUse, "the style belongs to no document");
+        if (!font)
+            fail(SX::SxErrorInvalidParam, L"the font cannot be used: " + std::wstring(family));
+        auto d = std::make_shared<StyleData>(*m_data);
+        d->font = font;
+        d->resName.clear();
+        if (size)
+            d->size = *size;
+        replace(d);
+    });
+}
+
+const SX::sx_color* ContentTextStyle::get_Color()
+{
+    m_color = paintColor(m_data->fill);
+    return &m_color;
+}
+
+void ContentTextStyle::set_Color(const SX::sx_color* color)
+{
+    guarded("ITextStyle::set_Color", [&] {
+        float v[4] = {0, 0, 0, 0};
+        const int n = colorComponents(color, v);
+        if (n == 0)
+            fail(SX::SxErrorInvalidParam, "no colour");
+        auto d = std::make_shared<StyleData>(*m_data);
+        d->fill = Paint();
+        d->fill.space = n == 1 ? Paint::Gray : n == 3 ? Paint::Rgb : Paint::Cmyk;
+        d->fill.n = n;
+        for (int i = 0; i < n; ++i)
+            d->fill.c[i] = v[i];
+        replace(d);
+    });
+}
+
+SX::Content::IBrush* ContentTextStyle::get_FillBrush()
+{
+    if (!fills(m_data->render))
+        return nullptr;
+    if (!m_fillBrush)
+        m_fillBrush = new TextBrush(this, false);
+    return m_fillBrush;
+}
+
+SX::Content::IBrush* ContentTextStyle::get_StrokeBrush()
+{
+    if (!strokes(m_data->render))
+        return nullptr;
+    if (!m_strokeBrush)
+        m_strokeBrush = new TextBrush(this, true);
+    return m_strokeBrush;
+}
+
+bool ContentTextStyle::IsEqual(SX::Content::ITextStyle* other)
+{
+    auto* o = dynamic_cast<ContentTextStyle*>(other);
+    return o && (o == this || sameStyle(*m_data, *o->m_data));
+}
+
+SX::Content::ITextStyle* ContentTextStyle::Clone()
+{
+    return new ContentTextStyle(m_data);
+}
+
+// ---- text objects
+
+namespace {
+
+// The default style of new text: text.default of pdfcore.pds.
+StyleDataPtr defaultStyleData(fz_context* c, pdf_document* doc)
+{
+    const EngineConfig& cfg = config();
+    auto d = std::make_shared<StyleData>();
+    d->size = cfg.textSize > 0 ? cfg.textSize : 12;
+    d->fill.space = Paint::Rgb;
+    d->fill.n = 3;
+    d->fill.c[0] = ((cfg.textColor >> 16) & 0xFF) / 255.f;
+    d->fill.c[1] = ((cfg.textColor >> 8) & 0xFF) / 255.f;
+    d->fill.c[2] = (cfg.textColor & 0xFF) / 255.f;
+    if (base14Names().contains(cfg.textFont)) {
+        d->font = standardFont(c, doc, cfg.textFont.toStdString());
+    } else {
+        FaceInfo face;
+        if (findFamilyFace(cfg.textFont.toStdWString(), 400, false, 5, &face))
+            d->font = fontForFace(c, doc, face, false);
+        if (!d->font)
+            d->font = standardFont(c, doc, "Helvetica");
+    }
+    return d;
+}
+
+// The family, weight, italic state and stretch a substitute for a style's font should have.
+void substituteStyle(const StyleData& d, std::wstring* family, int* weight, bool* italic, int* stretch)
+{
+    *weight = 400;
+    *italic = false;
+    *stretch = 5;
+    family->clear();
+    ResolvedFont r;
+    if (d.font && resolveFontName(d.font->baseName, &r)) {
+        *family = r.family;
+        *weight = r.weight;
+        *italic = r.style != 0;
+        *stretch = r.stretch;
+    } else if (d.font && d.font->desc) {
+        *italic = (d.font->desc->flags & PDF_FD_ITALIC) != 0;
+        const std::string& n = d.font->baseName;
+        if (n.find("Bold") != std::string::npos)
+            *weight = 700;
+    }
+}
+
+std::string paintOps(const Paint& p, bool stroke)
+{
+    std::string out;
+    auto comps = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            out += num(p.c[i]) + " ";
+    };
+    switch (p.space) {
+    case Paint::Gray: comps(1); out += stroke ? "G" : "g"; break;
+    case Paint::Rgb: comps(3); out += stroke ? "RG" : "rg"; break;
+    case Paint::Cmyk: comps(4); out += stroke ? "K" : "k"; break;
+    case Paint::Named:
+        out = "/" + p.name + (stroke ? " CS " : " cs ");
+        comps(p.n);
+        out += stroke ? "SCN" : "scn";
+        break;
+    case Paint::Pattern:
+        out = "/" + (p.patternSpace.empty() ? std::string("Pattern") : p.patternSpace) + (stroke ? " CS " : " cs ");
+        comps(p.n);
+        out += "/" + p.name + (stroke ? " SCN" : " scn");
+        break;
+    }
+    return out + "\n";
+}
+
+bool sameObject(fz_context* c, pdf_obj* a, pdf_obj* b)
+{
+    if (a == b)
+        return true;
+    return pdf_is_indirect(c, a) && pdf_is_indirect(c, b) && pdf_to_num(c, a) == pdf_to_num(c, b);
+}
+
+// The name of the font in the resources the text is written with; added when missing.
+std::string fontResource(EmitContext& e, const FontRef& font, std::map<const FontRef*, std::string>& names)
+{
+    const auto it = names.find(&font);
+    if (it != names.end())
+        return it->second;
+    fz_context* c = e.ctx;
+    pdf_obj* fonts = pdf_dict_get(c, e.resources, PDF_NAME(Font));
+    std::string name;
+    for (int i = 0; i < pdf_dict_len(c, fonts) && name.empty(); ++i)
+        if (sameObject(c, pdf_dict_get_val(c, fonts, i), font.dict))
+            name = pdf_to_name(c, pdf_dict_get_key(c, fonts, i));
+    if (name.empty())
+        name = addResource(c, e.doc, e.resources, PDF_NAME(Font), "SxF", font.dict);
+    names[&font] = name;
+    return name;
+}
+
+} // namespace
+
+TextObject::TextObject()
+{
+    type = SX::rich_type_text;
+}
+
+TextObject::~TextObject()
+{
+    for (ContentTextStyle* s : styles) {
+        if (s->owner() == this)
+            s->detach();
+        s->Release();
+    }
+    if (m_default) {
+        m_default->detach();
+        m_default->Release();
+    }
+    if (m_gstate) {
+        m_gstate->orphan();
+        m_gstate->Release();
+    }
+}
+
+void TextObject::appendRead(const TextChar& c, const GStateSnap& st, ContentTextStyle* style, const SX::sx_rect& glyph)
+{
+    text.push_back(c.ch);
+    chars.push_back(c);
+    glyphs.push_back(glyph);
+    charStates.push_back(st);
+    style->AddRef();
+    styles.push_back(style);
+}
+
+void TextObject::setDefaultStyle(ContentTextStyle* style)
+{
+    style->AddRef();
+    if (m_default) {
+        m_default->detach();
+        m_default->Release();
+    }
+    m_default = style;
+}
+
+SX::Content::ITextStyle* TextObject::get_DefaultStyle()
+{
+    return guarded("IRichText::get_DefaultStyle", [&]() -> SX::Content::ITextStyle* {
+        if (!m_default) {
+            StyleDataPtr d;
+            if (!styles.empty())
+                d = styles.front()->data();
+            else
+                fzCall([&](fz_context* c) { d = defaultStyleData(c, doc); });
+            auto* s = new ContentTextStyle(d, this);
+            setDefaultStyle(s);
+            s->Release();
+        }
+        return m_default;
+    });
+}
+
+SX::Content::ITextStyle* TextObject::GetStyle(unsigned index)
+{
+    return guarded("IRichText::GetStyle", [&]() -> SX::Content::ITextStyle* {
+        if (index >= styles.size())
+            fail(SX::SxErrorOutOfRange, "character index out of range");
+        return styles[index];
+    });
+}
+
+void TextObject::setCharStyle(size_t i, ContentTextStyle* style)
+{
+    if (styles[i] == style)
+        return;
+    style->AddRef();
+    styles[i]->Release();
+    styles[i] = style;
+}
+
+// Codes for the characters [from, to) in their styles' fonts; a character the font cannot
+// show gets a substitute font (a CJK font for CJK characters).
+void TextObject::encodeRange(size_t from, size_t to)
+{
+    if (!doc)
+        fail(SX::SxErrorInvalidUse, "the text belongs to no document");
+    // The substitute style per style and kind, made once for all characters that need it.
+    struct Need {
+        ContentTextStyle* style;
+        bool cjk;
+        std::wstring chars;
+        std::vector<size_t> at;
+    };
+    std::vector<Need> needs;
+    struct Unhold {
+        std::vector<Need>& needs;
+        ~Unhold()
+        {
+            for (Need& n : needs)
+                n.style->Release();
+        }
+    } unhold{needs};
+    fzCall([&](fz_context* c) {
+        for (size_t i = from; i < to && i < chars.size(); ++i) {
+            TextChar& ch = chars[i];
+            if (ch.ch == L'\r' || ch.synthetic)
+                continue;
+            const StyleData& d = *styles[i]->data();
+            // A style taken from another document names a font this one does not have.
+            const bool own = d.font && d.font->dict && pdf_get_bound_document(c, d.font->dict) == doc;
+            if (own && encodeChar(c, doc, *d.font, static_cast<int>(ch.ch), &ch.code))
+                continue;
+            const bool cjk = isCjkChar(static_cast<int>(ch.ch));
+            auto it = std::find_if(needs.begin(), needs.end(),
+                                   [&](const Need& n) { return n.style == styles[i] && n.cjk == cjk; });
+            if (it == needs.end()) {
+                styles[i]->AddRef(); // the characters may all leave it below
+                needs.push_back({styles[i], cjk, std::wstring(), {}});
+                it = needs.end() - 1;
+            }
+            if (it->chars.find(ch.ch) == std::wstring::npos)
+                it->chars.push_back(ch.ch);
+            it->at.push_back(i);
+        }
+    });
+    for (Need& n : needs) {
+        const StyleData& d = *n.style->data();
+        FontHandle font;
+        std::wstring family;
+        int weight = 400, stretch = 5;
+        bool italic = false;
+        substituteStyle(d, &family, &weight, &italic, &stretch);
+        fzCall([&](fz_context* c) {
+            if (n.cjk)
+                font = cjkFont(c, doc, cjkOrdering(n.chars), d.font && d.font->serif);
+            else
+                font = substituteFont(c, doc, family, weight, italic, stretch, n.chars);
+        });
+        if (!font) {
+            Log::write(Log::Warning, QStringLiteral("no font shows the characters \"%1\"")
+                                         .arg(QString::fromStdWString(n.chars)));
+            continue;
+        }
+        auto sd = std::make_shared<StyleData>(d);
+        sd->font = font;
+        sd->resName.clear();
+        auto* sub = new ContentTextStyle(sd, this);
+        fzCall([&](fz_context* c) {
+            for (size_t i : n.at) {
+                setCharStyle(i, sub);
+                encodeChar(c, doc, *font, static_cast<int>(chars[i].ch), &chars[i].code);
+            }
+        });
+        sub->Release();
+    }
+}
+
+void TextObject::insertChars(size_t pos, const std::wstring& raw, ContentTextStyle* given)
+{
+    const std::wstring s = normaliseBreaks(raw);
+    if (s.empty())
+        return;
+    // Characters never share the default style object: changing it must not restyle them.
+    ContentTextStyle* base = given == m_default ? new ContentTextStyle(m_default->data(), this) : given;
+    if (base == given)
+        base->AddRef();
+    const GStateSnap st = !charStates.empty() ? charStates[pos > 0 ? pos - 1 : 0] : state;
+    std::vector<TextChar> add(s.size());
+    for (size_t k = 0; k < s.size(); ++k)
+        add[k].ch = s[k];
+    chars.insert(chars.begin() + static_cast<long>(pos), add.begin(), add.end());
+    text.insert(pos, s);
+    glyphs.insert(glyphs.begin() + static_cast<long>(pos), s.size(), SX::sx_rect{0, 0, 0, 0});
+    charStates.insert(charStates.begin() + static_cast<long>(pos), s.size(), st);
+    styles.insert(styles.begin() + static_cast<long>(pos), s.size(), base);
+    for (size_t k = 0; k < s.size(); ++k)
+        base->AddRef();
+    base->Release();
+    encodeRange(pos, pos + s.size());
+    relayout(pos);
+    touch();
+}
+
+void TextObject::InsertText(unsigned pos, const wchar_t* s, unsigned)
+{
+    guarded("IRichText::InsertText", [&] {
+        if (!s)
+            fail(SX::SxErrorInvalidParam, "null text");
+        if (pos > chars.size())
+            fail(SX::SxErrorOutOfRange, "position out of range");
+        ContentTextStyle* base = chars.empty() ? static_cast<ContentTextStyle*>(get_DefaultStyle())
+                                 : pos == 0    ? styles[0]
+                                               : styles[pos - 1];
+        base->AddRef(); // the insertion may drop the last other reference
+        try {
+            insertChars(pos, s, base);
+        } catch (...) {
+            base->Release();
+            throw;
+        }
+        base->Release();
+    });
+}
+
+void TextObject::InsertStyledText(const wchar_t* s, SX::Content::ITextStyle* style, unsigned pos)
+{
+    guarded("IRichText::InsertStyledText", [&] {
+        auto* given = dynamic_cast<ContentTextStyle*>(style);
+        if (!s || !given)
+            fail(SX::SxErrorInvalidParam, "null text or style");
+        if (pos > chars.size())
+            fail(SX::SxErrorOutOfRange, "position out of range");
+        auto* own = new ContentTextStyle(given->data(), this);
+        try {
+            insertChars(pos, s, own);
+        } catch (...) {
+            own->Release();
+            throw;
+        }
+        own->Release();
+    });
+}
+
+void TextObject::RemoveText(unsigned pos, unsigned count)
+{
+    guarded("IRichText::RemoveText", [&] {
+        if (pos > chars.size() || count > chars.size() - pos)
+            fail(SX::SxErrorOutOfRange, "range out of range");
+        if (count == 0)
+            return;
+        const auto b = static_cast<long>(pos), e = static_cast<long>(pos + count);
+        for (long i = b; i < e; ++i)
+            styles[static_cast<size_t>(i)]->Release();
+        styles.erase(styles.begin() + b, styles.begin() + e);
+        chars.erase(chars.begin() + b, chars.begin() + e);
+        glyphs.erase(glyphs.begin() + b, glyphs.begin() + e);
+        charStates.erase(charStates.begin() + b, charStates.begin() + e);
+        text.erase(pos, count);
+        relayout(pos);
+        touch();
+    });
+}
+
+void TextObject::SetStyle(unsigned start, unsigned count, SX::Content::ITextStyle* style)
+{
+    guarded("IRichText::SetStyle", [&] {
+        auto* given = dynamic_cast<ContentTextStyle*>(style);
+        if (!given)
+            fail(SX::SxErrorInvalidParam, "null style");
+        if (start > chars.size() || count > chars.size() - start)
+            fail(SX::SxErrorOutOfRange, "range out of range");
+        if (count == 0)
+            return;
+        auto* own = new ContentTextStyle(given->data(), this);
+        for (size_t i = start; i < start + count; ++i)
+            setCharStyle(i, own);
+        own->Release();
+        encodeRange(start, start + count);
+        relayout(start);
+        touch();
+    });
+}
+
+void TextObject::styleChanged(ContentTextStyle* style)
+{
+    if (style == m_default && chars.empty()) {
+        updateBoxes();
+        return;
+    }
+    size_t from = chars.size();
+    for (size_t i = 0; i < chars.size(); ++i)
+        if (styles[i] == style) {
+            from = i;
+            break;
+        }
+    if (from == chars.size())
+        return;
+    encodeRange(from, chars.size());
+    relayout(from);
+    touch();
+}
+
+double TextObject::advanceOf(size_t i) const
+{
+    const TextChar& c = chars[i];
+    if (c.ch == L'\r')
+        return 0;
+    if (c.synthetic || c.code.empty())
+        return c.synthetic ? c.advance : 0;
+    const StyleData& d = *styles[i]->data();
+    double w = d.font ? codeAdvance(ctx(), *d.font, c.code) * d.size : 0;
+    w += d.charSpace;
+    if (c.code.size() == 1 && c.code[0] == ' ')
+        w += d.wordSpace;
+    return w * d.scale;
+}
+
+double TextObject::leadingAt(size_t i) const
+{
+    const ContentTextStyle* s = i < styles.size() ? styles[i] : !styles.empty() ? styles.back() : m_default;
+    if (!s)
+        return 1.2 * 12;
+    const StyleData& d = *s->data();
+    if (d.leading > 0)
+        return d.leading;
+    // The largest size on the line starting at i.
+    double size = std::fabs(d.size);
+    for (size_t k = i; k < chars.size() && chars[k].ch != L'\r'; ++k)
+        size = std::max(size, std::fabs(styles[k]->data()->size));
+    return 1.2 * size;
+}
+
+void TextObject::relayout(size_t from)
+{
+    if (laidOut) {
+        layoutAll();
+        updateBoxes();
+        return;
+    }
+    const double down = yDown ? 1 : -1;
+    for (size_t i = from; i < chars.size(); ++i) {
+        TextChar& c = chars[i];
+        c.advance = advanceOf(i);
+        if (i == 0) {
+            c.x = 0;
+            c.y = 0;
+            continue;
+        }
+        const TextChar& prev = chars[i - 1];
+        if (prev.ch == L'\r') {
+            c.x = 0;
+            c.y = prev.y + down * leadingAt(i);
+        } else {
+            c.x = prev.x + prev.advance;
+            c.y = prev.y;
+        }
+    }
+    updateBoxes();
+}
+
+void TextObject::layoutAll()
+{
+    struct Line {
+        size_t begin, end; // end exclusive; a "\r" ends the line it is on
+        double width;
+    };
+    std::vector<Line> lines;
+    const size_t n = chars.size();
+    for (size_t i = 0; i < n; ++i)
+        chars[i].advance = advanceOf(i);
+    auto widthOf = [&](size_t b, size_t e) {
+        while (e > b && (chars[e - 1].ch == L' ' || chars[e - 1].ch == L'\r'))
+            --e;
+        double w = 0;
+        for (size_t k = b; k < e; ++k)
+            w += chars[k].advance;
+        return w;
+    };
+    size_t start = 0;
+    while (start <= n) {
+        size_t end = start;
+        while (end < n && chars[end].ch != L'\r')
+            ++end;
+        const size_t paraEnd = end < n ? end + 1 : n; // the break stays on its line
+        size_t lineStart = start;
+        double w = 0;
+        size_t lastBreak = std::string::npos;
+        for (size_t i = start; i < end; ++i) {
+            const double a = chars[i].advance;
+            if (layoutWidth > 0 && w + a > layoutWidth + 1e-6 && i > lineStart && chars[i].ch != L' ') {
+                const size_t cut = lastBreak != std::string::npos && lastBreak > lineStart ? lastBreak : i;
+                lines.push_back({lineStart, cut, 0});
+                lineStart = cut;
+                w = 0;
+                for (size_t k = lineStart; k < i; ++k)
+                    w += chars[k].advance;
+                lastBreak = std::string::npos;
+            }
+            w += a;
+            if (chars[i].ch == L' ')
+                lastBreak = i + 1;
+        }
+        lines.push_back({lineStart, paraEnd, 0});
+        if (end >= n)
+            break;
+        start = end + 1;
+    }
+    double widest = 0;
+    for (Line& l : lines) {
+        l.width = widthOf(l.begin, l.end);
+        widest = std::max(widest, l.width);
+    }
+    const double box = layoutWidth > 0 ? layoutWidth : widest;
+    const double down = yDown ? 1 : -1;
+    double y = 0;
+    for (size_t li = 0; li < lines.size(); ++li) {
+        const Line& l = lines[li];
+        if (li > 0)
+            y += down * leadingAt(l.begin);
+        double x = alignment == 2 ? (box - l.width) / 2 : alignment == 3 ? box - l.width : 0;
+        for (size_t k = l.begin; k < l.end; ++k) {
+            chars[k].x = x;
+            chars[k].y = y;
+            x += chars[k].advance;
+        }
+    }
+}
+
+void TextObject::updateBoxes()
+{
+    auto extent = [](const ContentTextStyle* s, double* asc, double* desc, double* size) {
+        *asc = 0.8;
+        *desc = -0.2;
+        *size = 12;
+        if (!s)
+            return;
+        const StyleData& d = *s->data();
+        if (d.font)
+            fontExtent(*d.font, asc, desc);
+        *size = std::fabs(d.size);
+    };
+    double asc, desc, size;
+    SX::sx_rect all{0, 0, 0, 0};
+    bool any = false;
+    // Spaces at the end of a line have no ink: they do not widen the box.
+    std::vector<bool> trailing(chars.size(), false);
+    bool tail = true;
+    for (size_t i = chars.size(); i-- > 0;) {
+        if (i + 1 < chars.size() && (chars[i + 1].y != chars[i].y || chars[i].ch == L'\r'))
+            tail = true;
+        tail = tail && (chars[i].ch == L' ' || chars[i].ch == L'\r');
+        trailing[i] = tail && chars[i].ch == L' ' && i > 0 && chars[i - 1].y == chars[i].y &&
+                      chars[i - 1].ch != L' ' && chars[i - 1].ch != L'\r';
+    }
+    for (size_t i = 0; i < chars.size(); ++i) {
+        extent(styles[i], &asc, &desc, &size);
+        const TextChar& c = chars[i];
+        const double rise = styles[i]->data()->rise;
+        const double top = yDown ? c.y - rise - asc * size : c.y + rise + desc * size;
+        glyphs[i] = {c.x, top, c.advance, (asc - desc) * size};
+        if (trailing[i])
+            continue;
+        if (!any) {
+            all = glyphs[i];
+            any = true;
+        } else {
+            const double x0 = std::min(all.x, glyphs[i].x), y0 = std::min(all.y, glyphs[i].y);
+            const double x1 = std::max(all.x + all.width, glyphs[i].x + glyphs[i].width);
+            const double y1 = std::max(all.y + all.height, glyphs[i].y + glyphs[i].height);
+            all = {x0, y0, x1 - x0, y1 - y0};
+        }
+    }
+    if (!any) {
+        // An empty object: its box is the line of the default style at the origin.
+        extent(m_default, &asc, &desc, &size);
+        all = yDown ? SX::sx_rect{0, -asc * size, 0, (asc - desc) * size}
+                    : SX::sx_rect{0, desc * size, 0, (asc - desc) * size};
+    }
+    box = all;
+    if (!styles.empty())
+        fontSize = styles.front()->data()->size;
+}
+
+void TextObject::Layout(double width, unsigned, int align)
+{
+    guarded("IRichText::Layout", [&] {
+        if (!std::isfinite(width) || width < 0)
+            fail(SX::SxErrorInvalidParam, "negative width");
+        if (align < 1 || align > 3)
+            fail(SX::SxErrorInvalidParam, "alignment out of range");
+        laidOut = true;
+        layoutWidth = width;
+        alignment = align;
+        relayout(0);
+        touch();
+    });
+}
+
+void TextObject::BuildUnderlinePath(unsigned start, unsigned end, SX::Content::IPath* target)
+{
+    guarded("IRichText::BuildUnderlinePath", [&] {
+        if (start >= end)
+            fail(SX::SxErrorInvalidUse, "empty character range");
+        if (end > chars.size())
+            fail(SX::SxErrorOutOfRange, "range out of range");
+        auto* sink = dynamic_cast<PathSink*>(target);
+        if (!target)
+            fail(SX::SxErrorInvalidParam, "null path");
+        if (!sink)
+            fail(SX::SxErrorNotImplemented, "a path of another kind");
+        std::vector<SX::sx_rect> rects;
+        size_t i = start;
+        while (i < end) {
+            if (chars[i].ch == L'\r') {
+                ++i;
+                continue;
+            }
+            const size_t first = i;
+            size_t last = i;
+            while (i < end && chars[i].ch != L'\r' && std::fabs(chars[i].y - chars[first].y) < 1e-6)
+                last = i++;
+            const StyleData& d = *styles[first]->data();
+            double pos = -0.1, thick = 0.05;
+            if (d.font)
+                underlineMetrics(ctx(), *d.font, &pos, &thick);
+            const double size = std::fabs(d.size);
+            const double centre = yDown ? chars[first].y - pos * size : chars[first].y + pos * size;
+            const double x0 = chars[first].x, x1 = chars[last].x + chars[last].advance;
+            rects.push_back({x0, centre - thick * size / 2, x1 - x0, thick * size});
+        }
+        for (const SX::sx_rect& r : rects)
+            sink->appendRect(r);
+    });
+}
+
+SX::Content::IGraphicState* TextObject::get_GraphicState()
+{
+    if (!m_gstate)
+        m_gstate = new TextGraphicState(this);
+    return m_gstate;
+}
+
+bool TextObject::emitOwn(EmitContext& e)
+{
+    for (size_t i = 0; i < chars.size(); ++i)
+        if (!chars[i].code.empty() && (!styles[i]->data()->font || !styles[i]->data()->font->dict))
+            return false;
+    std::string out = "BT\n";
+    std::map<const FontRef*, std::string> names;
+    const StyleData* cur = nullptr;
+    bool open = false;
+    double nextX = 0, runY = 0;
+    // BT keeps the text state of what came before: the first run sets all of it.
+    const double unset = std::nan("");
+    double tc = unset, tw = unset, tz = unset, tl = unset, ts = unset;
+    int tr = -1;
+    double lineWidth = unset;
+    const FontRef* font = nullptr;
+    double size = 0;
+    Paint fill, stroke;
+    bool colourSet = false;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const TextChar& c = chars[i];
+        if (c.code.empty()) {
+            if (open)
+                out += "> Tj\n";
+            open = false;
+            continue;
+        }
+        const StyleData& d = *styles[i]->data();
+        const bool sameRun = open && cur && (cur == &d || sameStyle(*cur, d)) && std::fabs(c.x - nextX) < 1e-4 &&
+                             std::fabs(c.y - runY) < 1e-4;
+        if (!sameRun) {
+            if (open)
+                out += "> Tj\n";
+            if (font != d.font.get() || size != d.size) {
+                out += "/" + fontResource(e, *d.font, names) + " " + num(d.size) + " Tf\n";
+                font = d.font.get();
+                size = d.size;
+            }
+            if (tc != d.charSpace)
+                out += num(tc = d.charSpace) + " Tc\n";
+            if (tw != d.wordSpace)
+                out += num(tw = d.wordSpace) + " Tw\n";
+            if (tz != d.scale)
+                out += num((tz = d.scale) * 100) + " Tz\n";
+            if (tl != d.leading)
+                out += num(tl = d.leading) + " TL\n";
+            if (ts != d.rise)
+                out += num(ts = d.rise) + " Ts\n";
+            if (tr != d.render)
+                out += std::to_string(tr = d.render) + " Tr\n";
+            if (!colourSet || !samePaint(fill, d.fill)) {
+                out += paintOps(fill = d.fill, false);
+            }
+            if (strokes(d.render) && (!colourSet || !samePaint(stroke, d.stroke)))
+                out += paintOps(stroke = d.stroke, true);
+            if (strokes(d.render) && lineWidth != d.pen.width)
+                out += num(lineWidth = d.pen.width) + " w\n";
+            colourSet = true;
+            out += std::string(yDown ? "1 0 0 -1 " : "1 0 0 1 ") + num(c.x) + " " + num(c.y) + " Tm\n<";
+            open = true;
+            cur = &d;
+            runY = c.y;
+        }
+        static const char* hex = "0123456789ABCDEF";
+        for (char b : c.code) {
+            const auto u = static_cast<unsigned char>(b);
+            out.push_back(hex[u >> 4]);
+            out.push_back(hex[u & 15]);
+        }
+        nextX = c.x + c.advance;
+    }
+    if (open)
+        out += "> Tj\n";
+    out += "ET\n";
+    fz_append_data(e.ctx, e.out, out.data(), out.size());
+    return true;
+}
+
+TextObject* createTextObject(RichContentImpl* content)
+{
+    if (!content || !content->pdfDoc)
+        fail(SX::SxErrorInvalidUse, "the content belongs to no document");
+    auto* t = new TextObject;
+    t->yDown = true;
+    t->laidOut = true;
+    t->doc = content->pdfDoc;
+    try {
+        StyleDataPtr d;
+        fzCall([&](fz_context* c) { d = defaultStyleData(c, t->doc); });
+        auto* s = new ContentTextStyle(d, t);
+        t->setDefaultStyle(s);
+        s->Release();
+        auto g = std::make_shared<GState>();
+        g->fill = d->fill;
+        t->state = g;
+        t->fontSize = d->size;
+        t->relayout(0);
+    } catch (...) {
+        t->Release();
+        throw;
+    }
+    content->objects().append(t);
+    t->touch();
+    t->AddRef();
+    return t;
+}
+
+} // namespace pdfcore
+
+#ifdef PDFCORE_TEST_HOOKS
+#include "../fonts/sfnt.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+// The face of a collection cut out: its size, or 0 when it cannot be cut out or MuPDF cannot
+// load the result; glyphs receives the face's glyph count.
+extern "C" SX_API size_t pdfcoreTestCutFace(const char* file, int index, int* glyphs)
+{
+    using namespace pdfcore;
+    return guarded("pdfcoreTestCutFace", [&]() -> size_t {
+        std::vector<unsigned char> bytes;
+        if (!loadStandaloneFace(file, index, &bytes) || bytes.size() < 4 || memcmp(bytes.data(), "ttcf", 4) == 0)
+            return 0;
+        int count = 0;
+        fzCall([&](fz_context* c) {
+            fz_buffer* buf = fz_new_buffer_from_copied_data(c, bytes.data(), bytes.size());
+            fz_font* font = nullptr;
+            fz_var(font);
+            fz_try(c)
+            {
+                font = fz_new_font_from_buffer(c, nullptr, buf, 0, 0);
+                count = fz_font_ft_face(c, font) ? static_cast<FT_Face>(fz_font_ft_face(c, font))->num_glyphs : 0;
+            }
+            fz_always(c)
+            {
+                fz_drop_font(c, font);
+                fz_drop_buffer(c, buf);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
+        });
+        *glyphs = count;
+        return bytes.size();
+    });
+}
+#endif

@@ -1,0 +1,347 @@
+#include "fontquery.h"
+
+#include "../core/error.h"
+#include "../core/root.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+namespace pdfcore {
+
+namespace {
+
+std::mutex& fcMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+FcConfig* fcConfig()
+{
+    static FcConfig* config = FcInitLoadConfigAndFonts();
+    return config;
+}
+
+std::string utf8(const std::wstring& s)
+{
+    return QString::fromStdWString(s).toStdString();
+}
+
+std::wstring wideFrom(const FcChar8* s)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(s)).toStdWString();
+}
+
+std::string folded(const std::string& s)
+{
+    std::string out;
+    for (char c : s)
+        if (c != ' ')
+            out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return out;
+}
+
+int stretchFromWidth(int width)
+{
+    static const int widths[] = {50, 63, 75, 88, 100, 113, 125, 150, 200};
+    int best = 5;
+    int bestDist = 1000;
+    for (int i = 0; i < 9; ++i) {
+        const int d = std::abs(widths[i] - width);
+        if (d < bestDist) {
+            bestDist = d;
+            best = i + 1;
+        }
+    }
+    return best;
+}
+
+int widthFromStretch(int stretch)
+{
+    static const int widths[] = {FC_WIDTH_ULTRACONDENSED, FC_WIDTH_EXTRACONDENSED, FC_WIDTH_CONDENSED,
+                                 FC_WIDTH_SEMICONDENSED,  FC_WIDTH_NORMAL,         FC_WIDTH_SEMIEXPANDED,
+                                 FC_WIDTH_EXPANDED,       FC_WIDTH_EXTRAEXPANDED,  FC_WIDTH_ULTRAEXPANDED};
+    return widths[std::max(1, std::min(9, stretch)) - 1];
+}
+
+void fillFace(FcPattern* p, FaceInfo* out)
+{
+    FcChar8* s = nullptr;
+    int v = 0;
+    if (FcPatternGetString(p, FC_FILE, 0, &s) == FcResultMatch)
+        out->file = reinterpret_cast<const char*>(s);
+    if (FcPatternGetInteger(p, FC_INDEX, 0, &v) == FcResultMatch)
+        out->index = v;
+    if (FcPatternGetString(p, FC_FAMILY, 0, &s) == FcResultMatch)
+        out->family = wideFrom(s);
+    if (FcPatternGetString(p, FC_POSTSCRIPT_NAME, 0, &s) == FcResultMatch)
+        out->psName = reinterpret_cast<const char*>(s);
+    if (FcPatternGetInteger(p, FC_WEIGHT, 0, &v) == FcResultMatch)
+        out->weight = std::max(100, std::min(900, (FcWeightToOpenType(v) + 50) / 100 * 100));
+    if (FcPatternGetInteger(p, FC_SLANT, 0, &v) == FcResultMatch)
+        out->style = v == FC_SLANT_ITALIC ? 2 : v == FC_SLANT_OBLIQUE ? 1 : 0;
+    if (FcPatternGetInteger(p, FC_WIDTH, 0, &v) == FcResultMatch)
+        out->stretch = stretchFromWidth(v);
+    FcLangSet* langs = nullptr;
+    out->cjk = false;
+    if (FcPatternGetLangSet(p, FC_LANG, 0, &langs) == FcResultMatch) {
+        for (const char* lang : {"ja", "zh-cn", "zh-tw", "ko"})
+            if (FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(lang)) == FcLangEqual)
+                out->cjk = true;
+    }
+}
+
+FcPattern* stylePattern(int weight, bool italic, int stretch)
+{
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(std::max(100, std::min(900, weight))));
+    FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddInteger(pat, FC_WIDTH, widthFromStretch(stretch));
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    return pat;
+}
+
+} // namespace
+
+bool FaceInfo::collection() const
+{
+    const size_t n = file.size();
+    if (n < 4)
+        return false;
+    const std::string ext = folded(file.substr(n - 4));
+    return ext == ".ttc" || ext == ".otc";
+}
+
+bool findFamilyFace(const std::wstring& family, int weight, bool italic, int stretch, FaceInfo* out)
+{
+    if (family.empty())
+        return false;
+    std::lock_guard<std::mutex> lock(fcMutex());
+    FcConfig* config = fcConfig();
+    if (!config)
+        return false;
+    const std::string name = utf8(family);
+    FcPattern* pat = stylePattern(weight, italic, stretch);
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcConfigSubstitute(config, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    // The family asked for and its strongly bound aliases (metric aliases); weak ones are the
+    // generic fallbacks, which do not count as having the family.
+    std::set<std::string> accepted;
+    FcValue value;
+    FcValueBinding binding;
+    for (int i = 0; FcPatternGetWithBinding(pat, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
+        if (value.type == FcTypeString && binding != FcValueBindingWeak)
+            accepted.insert(folded(reinterpret_cast<const char*>(value.u.s)));
+    }
+    FcResult result;
+    FcPattern* match = FcFontMatch(config, pat, &result);
+    bool found = false;
+    if (match) {
+        FcChar8* s = nullptr;
+        for (int i = 0; !found && FcPatternGetString(match, FC_FAMILY, i, &s) == FcResultMatch; ++i)
+            found = accepted.count(folded(reinterpret_cast<const char*>(s))) > 0;
+        if (found)
+            fillFace(match, out);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pat);
+    return found && !out->file.empty();
+}
+
+bool findPsNameFace(const std::string& psName, FaceInfo* out)
+{
+    if (psName.empty())
+        return false;
+    std::lock_guard<std::mutex> lock(fcMutex());
+    FcConfig* config = fcConfig();
+    if (!config)
+        return false;
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(psName.c_str()));
+    FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT,
+                                       FC_WIDTH, FC_LANG, nullptr);
+    FcFontSet* set = FcFontList(config, pat, os);
+    bool found = false;
+    if (set) {
+        for (int i = 0; i < set->nfont && !found; ++i) {
+            FcChar8* s = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_POSTSCRIPT_NAME, 0, &s) == FcResultMatch &&
+                psName == reinterpret_cast<const char*>(s)) {
+                fillFace(set->fonts[i], out);
+                found = !out->file.empty();
+            }
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    return found;
+}
+
+bool findFaceCovering(const std::wstring& text, int weight, bool italic, FaceInfo* out)
+{
+    std::lock_guard<std::mutex> lock(fcMutex());
+    FcConfig* config = fcConfig();
+    if (!config)
+        return false;
+    FcPattern* pat = stylePattern(weight, italic, 5);
+    FcCharSet* chars = FcCharSetCreate();
+    for (wchar_t ch : text)
+        if (ch > 32)
+            FcCharSetAddChar(chars, static_cast<FcChar32>(ch));
+    FcPatternAddCharSet(pat, FC_CHARSET, chars);
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcConfigSubstitute(config, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result;
+    FcFontSet* set = FcFontSort(config, pat, FcFalse, nullptr, &result);
+    bool found = false;
+    if (set) {
+        for (int i = 0; i < set->nfont && !found; ++i) {
+            FcCharSet* has = nullptr;
+            if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch)
+                continue;
+            if (FcCharSetIsSubset(chars, has)) {
+                FcPattern* full = FcFontRenderPrepare(config, pat, set->fonts[i]);
+                fillFace(full ? full : set->fonts[i], out);
+                if (full)
+                    FcPatternDestroy(full);
+                found = !out->file.empty();
+            }
+        }
+        FcFontSetDestroy(set);
+    }
+    FcCharSetDestroy(chars);
+    FcPatternDestroy(pat);
+    return found;
+}
+
+std::string withoutSubsetPrefix(const std::string& name)
+{
+    if (name.size() > 7 && name[6] == '+' &&
+        std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
+        return name.substr(7);
+    return name;
+}
+
+namespace {
+
+bool answerFamily(const std::wstring& family, int weight, int style, int stretch, bool faceValues,
+                  ResolvedFont* out)
+{
+    FaceInfo face;
+    if (!findFamilyFace(family, weight, style != 0, stretch, &face))
+        return false;
+    out->family = faceValues ? face.family : family;
+    out->weight = faceValues ? face.weight : weight;
+    out->style = faceValues ? face.style : style;
+    out->stretch = faceValues ? face.stretch : stretch;
+    return true;
+}
+
+// "Arial,BoldItalic", "Helvetica-Oblique", "TimesNewRomanBold": the family part and the style.
+bool splitStyle(const std::string& name, std::string* base, int* weight, int* style)
+{
+    static const struct {
+        const char* word;
+        int weight;
+        int style;
+    } words[] = {{"BoldItalic", 700, 2}, {"BoldOblique", 700, 1}, {"Bold", 700, 0},
+                 {"Italic", 400, 2},     {"Oblique", 400, 1},     {"Regular", 400, 0}};
+    std::string head = name;
+    std::string tail;
+    const size_t sep = name.find_first_of(",-");
+    if (sep != std::string::npos) {
+        head = name.substr(0, sep);
+        tail = name.substr(sep + 1);
+    }
+    for (const auto& w : words) {
+        const std::string word = w.word;
+        if (!tail.empty() ? tail == word
+                          : head.size() > word.size() && head.compare(head.size() - word.size(), word.size(), word) == 0) {
+            *base = tail.empty() ? head.substr(0, head.size() - word.size()) : head;
+            *weight = w.weight;
+            *style = w.style;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool resolveFontName(const std::string& rawName, ResolvedFont* out)
+{
+    const std::string name = withoutSubsetPrefix(rawName);
+    if (name.empty())
+        return false;
+    const std::wstring wname = QString::fromStdString(name).toStdWString();
+    // 1: the program's substitutions.
+    if (SX::IRoot* root = rootObject()) {
+        int w = 400, s = 0, st = 5;
+        try {
+            if (const wchar_t* family = root->get_AppSettings()->GetSystemFont(wname.c_str(), &w, &s, &st)) {
+                *out = {family, w, s, st};
+                return true;
+            }
+        } catch (SX::IException*) {
+        }
+    }
+    const EngineConfig& cfg = config();
+    const QString qname = QString::fromStdString(name);
+    // 2: aliases.
+    const auto alias = cfg.aliases.constFind(qname);
+    if (alias != cfg.aliases.constEnd() &&
+        answerFamily(alias->family.toStdWString(), alias->weight, alias->style, alias->stretch, false, out))
+        return true;
+    // 3: an installed face of that PostScript name.
+    FaceInfo face;
+    if (findPsNameFace(name, &face)) {
+        *out = {face.family, face.weight, face.style, face.stretch};
+        return true;
+    }
+    // 4: the standard names and the style forms.
+    const auto std14 = cfg.base14.constFind(qname);
+    if (std14 != cfg.base14.constEnd())
+        return answerFamily(std14->face.family.toStdWString(), std14->face.weight, std14->face.style,
+                            std14->face.stretch, true, out);
+    std::string base;
+    int weight = 400, style = 0;
+    if (splitStyle(name, &base, &weight, &style) && !base.empty()) {
+        const QString qbase = QString::fromStdString(base);
+        std::wstring family;
+        const auto a = cfg.aliases.constFind(qbase);
+        const auto b = cfg.base14.constFind(qbase);
+        if (a != cfg.aliases.constEnd())
+            family = a->family.toStdWString();
+        else if (b != cfg.base14.constEnd())
+            family = b->face.family.toStdWString();
+        else if (findPsNameFace(base, &face))
+            family = face.family;
+        if (!family.empty() && answerFamily(family, weight, style, 5, true, out))
+            return true;
+    }
+    // 5: CJK names.
+    QString key = qname.section(QLatin1Char(','), 0, 0);
+    for (const char* suffix : {"-BoldItalic", "-Bold", "-Italic", "-Regular"})
+        if (key.endsWith(QLatin1String(suffix)))
+            key.chop(static_cast<int>(strlen(suffix)));
+    key = key.toLower();
+    const auto cjk = cfg.cjkNames.constFind(key);
+    if (cjk != cfg.cjkNames.constEnd()) {
+        for (const QString& candidate : cjk->candidates)
+            if (answerFamily(candidate.toStdWString(), 400, 0, 5, false, out))
+                return true;
+    }
+    return false;
+}
+
+} // namespace pdfcore

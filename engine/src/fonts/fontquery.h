@@ -1,0 +1,44 @@
+#pragma once
+// Installed faces through fontconfig, shared by the font resolver and the fonts the engine adds
+// to documents for new text. fontconfig is not thread-safe for one config: every query runs under
+// one mutex.
+
+#include <string>
+#include <vector>
+
+namespace pdfcore {
+
+struct FaceInfo {
+    std::string file;
+    int index = 0;       // face inside a collection
+    std::wstring family; // the first (English) family name
+    std::string psName;
+    int weight = 400;    // OpenType 100-900
+    int style = 0;       // 0 upright, 1 oblique, 2 italic
+    int stretch = 5;     // 1-9
+    bool cjk = false;    // the face covers Chinese, Japanese or Korean
+    bool collection() const;
+};
+
+// The installed face of family with that weight (100-900), italic state and stretch (1-9). Only
+// a face of that family or of a configured metric alias counts (no generic fallback).
+bool findFamilyFace(const std::wstring& family, int weight, bool italic, int stretch, FaceInfo* out);
+// The installed face with exactly that PostScript name.
+bool findPsNameFace(const std::string& psName, FaceInfo* out);
+// Any installed face of that style that has glyphs for every character of text.
+bool findFaceCovering(const std::wstring& text, int weight, bool italic, FaceInfo* out);
+
+// What the font resolver answers for a PDF font name (without subset prefix): the installed
+// family and its weight, style and stretch; false when the name resolves to no installed family.
+struct ResolvedFont {
+    std::wstring family;
+    int weight = 400;
+    int style = 0;
+    int stretch = 5;
+};
+bool resolveFontName(const std::string& name, ResolvedFont* out);
+
+// Removes a subset prefix ("ABCDEF+").
+std::string withoutSubsetPrefix(const std::string& name);
+
+} // namespace pdfcore

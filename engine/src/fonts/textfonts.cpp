@@ -1,0 +1,450 @@
+#include "textfonts.h"
+
+#include "sfnt.h"
+
+#include "../annot/textstyle.h"
+#include "../core/context.h"
+#include "../core/root.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace pdfcore {
+
+namespace {
+
+// Fonts in use, per document: the same dictionary gives the same font, and a face added once
+// is found again (MuPDF also finds an added face again by its digest).
+std::mutex g_cacheMutex;
+std::map<std::string, std::weak_ptr<const FontRef>>& cache()
+{
+    static std::map<std::string, std::weak_ptr<const FontRef>> c;
+    return c;
+}
+
+FontHandle cached(const std::string& key)
+{
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    auto& c = cache();
+    const auto it = c.find(key);
+    if (it == c.end())
+        return nullptr;
+    FontHandle f = it->second.lock();
+    if (!f)
+        c.erase(it);
+    return f;
+}
+
+void remember(const std::string& key, const FontHandle& font)
+{
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    auto& c = cache();
+    for (auto it = c.begin(); it != c.end();)
+        it = it->second.expired() ? c.erase(it) : std::next(it);
+    c[key] = font;
+}
+
+std::string docKey(pdf_document* doc)
+{
+    return std::to_string(reinterpret_cast<uintptr_t>(doc)) + ":";
+}
+
+std::string nameOf(fz_context* ctx, pdf_obj* dict)
+{
+    const char* n = pdf_to_name(ctx, pdf_dict_get(ctx, dict, PDF_NAME(BaseFont)));
+    if (!n || !*n)
+        n = pdf_to_name(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Name)));
+    return withoutSubsetPrefix(n ? n : "");
+}
+
+void describe(fz_context* ctx, pdf_obj* dict, FontRef* f)
+{
+    f->baseName = nameOf(ctx, dict);
+    pdf_obj* subtype = pdf_dict_get(ctx, dict, PDF_NAME(Subtype));
+    if (pdf_name_eq(ctx, subtype, PDF_NAME(Type0))) {
+        f->kind = FontRef::Type0;
+        pdf_obj* enc = pdf_dict_get(ctx, dict, PDF_NAME(Encoding));
+        const std::string encName = pdf_is_name(ctx, enc) ? pdf_to_name(ctx, enc) : "";
+        pdf_obj* cid = pdf_array_get(ctx, pdf_dict_get(ctx, dict, PDF_NAME(DescendantFonts)), 0);
+        pdf_obj* map = pdf_dict_get(ctx, cid, PDF_NAME(CIDToGIDMap));
+        f->trueType = pdf_name_eq(ctx, pdf_dict_get(ctx, cid, PDF_NAME(Subtype)), PDF_NAME(CIDFontType2));
+        f->identity = encName == "Identity-H" && (!map || pdf_name_eq(ctx, map, PDF_NAME(Identity)));
+        f->utf16 = encName.find("UTF16-H") != std::string::npos || encName.find("UCS2-H") != std::string::npos;
+    } else if (pdf_name_eq(ctx, subtype, PDF_NAME(Type3))) {
+        f->kind = FontRef::Type3;
+    } else {
+        f->kind = FontRef::Simple;
+        f->trueType = pdf_name_eq(ctx, subtype, PDF_NAME(TrueType));
+    }
+    f->serif = f->desc && (f->desc->flags & PDF_FD_SERIF);
+}
+
+void putUtf16(std::string* out, int ucs)
+{
+    auto unit = [out](int u) {
+        out->push_back(static_cast<char>((u >> 8) & 0xFF));
+        out->push_back(static_cast<char>(u & 0xFF));
+    };
+    if (ucs >= 0x10000) {
+        const int v = ucs - 0x10000;
+        unit(0xD800 + (v >> 10));
+        unit(0xDC00 + (v & 0x3FF));
+    } else {
+        unit(ucs);
+    }
+}
+
+int cidOf(fz_context*, const FontRef& font, const std::string& code)
+{
+    if (code.empty() || !font.desc || !font.desc->encoding)
+        return 0;
+    auto* s = reinterpret_cast<unsigned char*>(const_cast<char*>(code.data()));
+    unsigned int cpt = 0;
+    pdf_decode_cmap(font.desc->encoding, s, s + code.size(), &cpt);
+    return pdf_lookup_cmap(font.desc->encoding, cpt);
+}
+
+// Adds "gid -> ucs" to the font's ToUnicode CMap, so that the new character extracts.
+void addToUnicode(fz_context* ctx, pdf_document* doc, const FontRef& font, int gid, int ucs)
+{
+    pdf_obj* tu = pdf_dict_get(ctx, font.dict, PDF_NAME(ToUnicode));
+    if (!pdf_is_stream(ctx, tu) || font.toUnicodeAdded.count(gid))
+        return;
+    fz_buffer* old = pdf_load_stream(ctx, tu);
+    fz_buffer* out = nullptr;
+    fz_var(out);
+    fz_try(ctx)
+    {
+        unsigned char* data = nullptr;
+        const size_t len = fz_buffer_storage(ctx, old, &data);
+        const char* endcmap = "endcmap";
+        size_t at = len;
+        for (size_t i = 0; i + 7 <= len; ++i)
+            if (memcmp(data + i, endcmap, 7) == 0)
+                at = i;
+        std::string utf;
+        putUtf16(&utf, ucs);
+        char entry[64];
+        int n = snprintf(entry, sizeof entry, "1 beginbfchar\n<%04X> <", gid);
+        out = fz_new_buffer(ctx, len + 64);
+        fz_append_data(ctx, out, data, at);
+        fz_append_data(ctx, out, entry, static_cast<size_t>(n));
+        for (char c : utf) {
+            char byte[4];
+            snprintf(byte, sizeof byte, "%02X", static_cast<unsigned char>(c));
+            fz_append_data(ctx, out, byte, 2);
+        }
+        fz_append_string(ctx, out, ">\nendbfchar\n");
+        fz_append_data(ctx, out, data + at, len - at);
+        pdf_update_stream(ctx, doc, tu, out, 0);
+        pdf_dict_del(ctx, tu, PDF_NAME(Filter));
+        pdf_dict_del(ctx, tu, PDF_NAME(DecodeParms));
+    }
+    fz_always(ctx)
+    {
+        fz_drop_buffer(ctx, old);
+        fz_drop_buffer(ctx, out);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+    font.toUnicodeAdded.insert(gid);
+}
+
+bool hasGlyph(fz_context* ctx, fz_font* font, int ucs)
+{
+    return font && (ucs == ' ' || fz_encode_character(ctx, font, ucs) > 0);
+}
+
+// Ordering and serif flag of an installed CJK face, from its family name.
+int orderingOfFamily(const std::wstring& family)
+{
+    if (family.find(L" JP") != std::wstring::npos)
+        return FZ_ADOBE_JAPAN;
+    if (family.find(L" KR") != std::wstring::npos)
+        return FZ_ADOBE_KOREA;
+    if (family.find(L" TC") != std::wstring::npos || family.find(L" HK") != std::wstring::npos)
+        return FZ_ADOBE_CNS;
+    return FZ_ADOBE_GB;
+}
+
+FontHandle finish(fz_context* ctx, pdf_document* doc, pdf_obj* obj, const std::string& key, FontRef* f)
+{
+    // obj is the new reference from MuPDF's add function; the font takes it over.
+    f->dict = obj;
+    f->desc = pdf_load_font(ctx, doc, nullptr, obj);
+    describe(ctx, obj, f);
+    f->added = true;
+    FontHandle handle(f);
+    remember(key, handle);
+    return handle;
+}
+
+bool defaultFace(FaceInfo* out)
+{
+    const EngineConfig& cfg = config();
+    std::wstring family = cfg.textFont.toStdWString();
+    const auto it = cfg.base14.constFind(cfg.textFont);
+    if (it != cfg.base14.constEnd())
+        family = it->face.family.toStdWString();
+    return findFamilyFace(family, 400, false, 5, out) || findFamilyFace(L"Liberation Sans", 400, false, 5, out) ||
+           findFamilyFace(L"DejaVu Sans", 400, false, 5, out);
+}
+
+} // namespace
+
+FontRef::~FontRef()
+{
+    try {
+        fz_context* c = ctx();
+        pdf_drop_font(c, desc);
+        pdf_drop_obj(c, dict);
+    } catch (...) {
+    }
+}
+
+FontHandle documentFont(fz_context* ctx, pdf_obj* dict, pdf_font_desc* desc)
+{
+    if (!desc)
+        return nullptr;
+    std::string key;
+    if (pdf_is_indirect(ctx, dict)) {
+        key = docKey(pdf_get_bound_document(ctx, dict)) + "obj" + std::to_string(pdf_to_num(ctx, dict));
+        if (FontHandle f = cached(key))
+            if (f->desc == desc)
+                return f;
+    }
+    auto* f = new FontRef;
+    f->desc = pdf_keep_font(ctx, desc);
+    f->dict = pdf_keep_obj(ctx, dict);
+    describe(ctx, dict, f);
+    FontHandle handle(f);
+    if (!key.empty())
+        remember(key, handle);
+    return handle;
+}
+
+bool isCjkChar(int u)
+{
+    return (u >= 0x1100 && u <= 0x11FF) || (u >= 0x2E80 && u <= 0x303F) || (u >= 0x3040 && u <= 0x30FF) ||
+           (u >= 0x3100 && u <= 0x31FF) || (u >= 0x3200 && u <= 0x4DBF) || (u >= 0x4E00 && u <= 0x9FFF) ||
+           (u >= 0xA960 && u <= 0xA97F) || (u >= 0xAC00 && u <= 0xD7AF) || (u >= 0xF900 && u <= 0xFAFF) ||
+           (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFFEF) || (u >= 0x20000 && u <= 0x3FFFF);
+}
+
+bool encodeChar(fz_context* ctx, pdf_document* doc, const FontRef& font, int ucs, std::string* code)
+{
+    code->clear();
+    pdf_font_desc* d = font.desc;
+    if (!d || font.kind == FontRef::Type3 || ucs <= 0)
+        return false;
+    if (font.utf16) {
+        putUtf16(code, ucs);
+        if (cidOf(ctx, font, *code) > 0 && (!font.added || font.face.file.empty() || hasGlyph(ctx, d->font, ucs)))
+            return true;
+        code->clear();
+        return false;
+    }
+    if (font.winAnsi) {
+        const int c = fz_windows_1252_from_unicode(ucs);
+        if (c <= 0 || !hasGlyph(ctx, d->font, ucs))
+            return false;
+        code->push_back(static_cast<char>(c));
+        return true;
+    }
+    if (font.kind == FontRef::Type0) {
+        if (!font.identity || !font.trueType)
+            return false;
+        const int gid = fz_encode_character(ctx, d->font, ucs);
+        if (gid <= 0 || gid > 0xFFFF)
+            return false;
+        if (!font.added) {
+            // The glyph must have its own width in the font's metrics.
+            const double w = fz_advance_glyph(ctx, d->font, gid, 0) * 1000;
+            if (std::abs(pdf_lookup_hmtx(ctx, d, gid).w - w) > 2)
+                return false;
+            if (d->to_unicode) {
+                int out[8];
+                const int n = pdf_lookup_cmap_full(d->to_unicode, gid, out);
+                if (n >= 1 && out[0] != ucs)
+                    return false;
+                if (n < 1)
+                    addToUnicode(ctx, doc, font, gid, ucs);
+            }
+        }
+        code->push_back(static_cast<char>(gid >> 8));
+        code->push_back(static_cast<char>(gid & 0xFF));
+        return true;
+    }
+    // A simple font: a code of its encoding that stands for the character, with a glyph in
+    // the program and a width.
+    if (!d->cid_to_ucs)
+        return false;
+    for (size_t c = 0; c < d->cid_to_ucs_len && c < 256; ++c) {
+        if (d->cid_to_ucs[c] != ucs)
+            continue;
+        const int cid = static_cast<int>(c);
+        if (pdf_font_cid_to_gid(ctx, d, cid) <= 0 && ucs != ' ')
+            continue;
+        if (pdf_lookup_hmtx(ctx, d, cid).w <= 0 && ucs != ' ')
+            continue;
+        code->push_back(static_cast<char>(c));
+        return true;
+    }
+    return false;
+}
+
+double codeAdvance(fz_context* ctx, const FontRef& font, const std::string& code)
+{
+    if (!font.desc || code.empty())
+        return 0;
+    return pdf_lookup_hmtx(ctx, font.desc, cidOf(ctx, font, code)).w / 1000.0;
+}
+
+void fontExtent(const FontRef& font, double* ascent, double* descent)
+{
+    const pdf_font_desc* d = font.desc;
+    *ascent = d && d->ascent != 0 ? d->ascent / 1000.0 : 0.8;
+    *descent = d && d->descent != 0 ? d->descent / 1000.0 : -0.2;
+}
+
+void underlineMetrics(fz_context* ctx, const FontRef& font, double* position, double* thickness)
+{
+    *position = -0.1;
+    *thickness = 0.05;
+    if (!font.desc || !font.desc->font)
+        return;
+    auto* face = static_cast<FT_Face>(fz_font_ft_face(ctx, font.desc->font));
+    if (!face || face->units_per_EM == 0 || face->underline_thickness <= 0)
+        return;
+    *position = double(face->underline_position) / face->units_per_EM;
+    *thickness = double(face->underline_thickness) / face->units_per_EM;
+}
+
+FontHandle standardFont(fz_context* ctx, pdf_document* doc, const std::string& name)
+{
+    const std::string key = docKey(doc) + "std" + name;
+    if (FontHandle f = cached(key))
+        return f;
+    pdf_obj* dict = pdf_new_dict(ctx, doc, 4);
+    pdf_obj* obj = nullptr;
+    fz_var(obj);
+    fz_try(ctx)
+    {
+        pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Font));
+        pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Type1));
+        pdf_dict_put_name(ctx, dict, PDF_NAME(BaseFont), name.c_str());
+        pdf_dict_put(ctx, dict, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
+        obj = pdf_add_object(ctx, doc, dict);
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, dict);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+    auto* f = new FontRef;
+    return finish(ctx, doc, obj, key, f);
+}
+
+FontHandle cjkFont(fz_context* ctx, pdf_document* doc, int ordering, bool serif)
+{
+    const std::string key = docKey(doc) + "cjk" + std::to_string(ordering) + (serif ? "s" : "g");
+    if (FontHandle f = cached(key))
+        return f;
+    fz_font* face = fz_new_cjk_font(ctx, ordering);
+    pdf_obj* obj = nullptr;
+    fz_var(obj);
+    fz_try(ctx)
+    {
+        obj = pdf_add_cjk_font(ctx, doc, face, ordering, 0, serif ? 1 : 0);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_font(ctx, face);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+    auto* f = new FontRef;
+    f->serif = serif;
+    FontHandle h = finish(ctx, doc, obj, key, f);
+    return h;
+}
+
+FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face, bool winAnsi)
+{
+    if (face.cjk)
+        return cjkFont(ctx, doc, orderingOfFamily(face.family), face.family.find(L"Serif") != std::wstring::npos);
+    const std::string key = docKey(doc) + face.file + "#" + std::to_string(face.index) + (winAnsi ? "w" : "i");
+    if (FontHandle f = cached(key))
+        return f;
+    std::vector<unsigned char> bytes;
+    if (!loadStandaloneFace(face.file, face.index, &bytes)) {
+        // Never the whole collection: the default face stands in.
+        FaceInfo fallback;
+        if (defaultFace(&fallback) && fallback.file != face.file)
+            return fontForFace(ctx, doc, fallback, winAnsi);
+        return nullptr;
+    }
+    fz_buffer* buf = fz_new_buffer_from_copied_data(ctx, bytes.data(), bytes.size());
+    fz_font* font = nullptr;
+    pdf_obj* obj = nullptr;
+    fz_var(obj);
+    fz_var(font);
+    fz_try(ctx)
+    {
+        font = fz_new_font_from_buffer(ctx, face.psName.empty() ? nullptr : face.psName.c_str(), buf, 0, 0);
+        obj = winAnsi ? pdf_add_simple_font(ctx, doc, font, PDF_SIMPLE_ENCODING_LATIN) : pdf_add_cid_font(ctx, doc, font);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_font(ctx, font);
+        fz_drop_buffer(ctx, buf);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+    auto* f = new FontRef;
+    f->face = face;
+    FontHandle h = finish(ctx, doc, obj, key, f);
+    return h;
+}
+
+FontHandle substituteFont(fz_context* ctx, pdf_document* doc, const std::wstring& family, int weight, bool italic,
+                          int stretch, const std::wstring& chars)
+{
+    bool winAnsi = true;
+    for (wchar_t ch : chars)
+        if (fz_windows_1252_from_unicode(static_cast<int>(ch)) <= 0)
+            winAnsi = false;
+    FaceInfo face;
+    bool found = findFamilyFace(family, weight, italic, stretch, &face);
+    if (!found || face.cjk)
+        found = defaultFace(&face);
+    if (found) {
+        FontHandle f = fontForFace(ctx, doc, face, winAnsi);
+        bool all = f != nullptr;
+        std::string code;
+        for (size_t i = 0; all && i < chars.size(); ++i)
+            all = encodeChar(ctx, doc, *f, static_cast<int>(chars[i]), &code);
+        if (all)
+            return f;
+    }
+    // A face of that style that has every character.
+    if (findFaceCovering(chars, weight, italic, &face))
+        return fontForFace(ctx, doc, face, winAnsi);
+    return nullptr;
+}
+
+} // namespace pdfcore

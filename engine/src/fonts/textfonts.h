@@ -1,0 +1,69 @@
+#pragma once
+// The fonts page-content text is drawn with: fonts read from a document (kept alive beyond the
+// parse), and the fonts the engine adds for new characters (a substitute face through fontconfig,
+// simple WinAnsi or Identity-H, CJK non-embedded). All functions run inside fzCall.
+
+#include "fontquery.h"
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include <memory>
+#include <set>
+#include <string>
+
+namespace pdfcore {
+
+struct FontRef {
+    enum Kind { Simple, Type0, Type3 };
+    FontRef() = default;
+    FontRef(const FontRef&) = delete;
+    FontRef& operator=(const FontRef&) = delete;
+    ~FontRef();
+
+    pdf_font_desc* desc = nullptr; // kept
+    pdf_obj* dict = nullptr;       // kept; the font dictionary
+    std::string baseName;          // /BaseFont without subset prefix
+    Kind kind = Simple;
+    bool identity = false;   // Type 0 with Identity-H: two-byte codes are glyph ids
+    bool trueType = false;   // the program is TrueType (Type 0: CIDFontType2)
+    bool winAnsi = false;    // added by us as a simple WinAnsi font
+    bool utf16 = false;      // added by us as a CJK font: codes are UTF-16BE
+    bool added = false;      // added by the engine to the document
+    bool serif = false;
+    FaceInfo face;           // for added fonts: the installed face
+    mutable std::set<int> toUnicodeAdded; // glyph ids given a ToUnicode entry by us
+};
+using FontHandle = std::shared_ptr<const FontRef>;
+
+// A font read from a document: dict is the font dictionary the resource name stands for.
+FontHandle documentFont(fz_context* ctx, pdf_obj* dict, pdf_font_desc* desc);
+
+// The bytes that show ucs in font, or false when the font cannot show it. For a Type 0
+// Identity-H TrueType font, a missing ToUnicode entry is added to the font's ToUnicode CMap.
+bool encodeChar(fz_context* ctx, pdf_document* doc, const FontRef& font, int ucs, std::string* code);
+// The advance of a code in text space per unit of font size (without spacings and scaling).
+double codeAdvance(fz_context* ctx, const FontRef& font, const std::string& code);
+// Ascent and descent (negative) per unit of font size.
+void fontExtent(const FontRef& font, double* ascent, double* descent);
+// Underline position (negative: below the baseline) and thickness per unit of font size.
+void underlineMetrics(fz_context* ctx, const FontRef& font, double* position, double* thickness);
+
+bool isCjkChar(int ucs);
+
+// A font added to doc for characters the run's font cannot show: the installed face of family
+// (weight 100-900, italic, stretch 1-9), else of the text.default family, else any face that has
+// the characters. Simple WinAnsi when every character is WinAnsi, else Identity-H; CJK text gets
+// a non-embedded CJK font. Null when no face is found.
+FontHandle substituteFont(fz_context* ctx, pdf_document* doc, const std::wstring& family, int weight, bool italic,
+                          int stretch, const std::wstring& chars);
+// The font of an installed face: CJK faces non-embedded, others embedded (a face of a collection
+// cut out first; when that fails, the text.default face instead).
+FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face, bool winAnsi);
+// A standard (base-14) font, not embedded, WinAnsi.
+FontHandle standardFont(fz_context* ctx, pdf_document* doc, const std::string& name);
+FontHandle cjkFont(fz_context* ctx, pdf_document* doc, int ordering, bool serif);
+
+} // namespace pdfcore
