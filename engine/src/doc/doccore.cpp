@@ -8,6 +8,7 @@
 #include "properties.h"
 
 #include "../content/richcontent.h"
+#include "../fonts/textfonts.h"
 
 #include <cmath>
 #include <exception>
@@ -133,8 +134,10 @@ void DocCore::close()
         contents.clear();
         dropAllLists();
         records.clear();
-        if (pdf)
+        if (pdf) {
+            forgetDocumentFonts(pdf);
             pdf_drop_document(ctx(), pdf);
+        }
     } catch (...) {
     }
     pdf = nullptr;

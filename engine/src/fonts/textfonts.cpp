@@ -447,4 +447,13 @@ FontHandle substituteFont(fz_context* ctx, pdf_document* doc, const std::wstring
     return nullptr;
 }
 
+void forgetDocumentFonts(pdf_document* doc)
+{
+    const std::string prefix = docKey(doc);
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    auto& c = cache();
+    for (auto it = c.lower_bound(prefix); it != c.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
+        it = c.erase(it);
+}
+
 } // namespace pdfcore

@@ -65,5 +65,7 @@ FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face,
 // A standard (base-14) font, not embedded, WinAnsi.
 FontHandle standardFont(fz_context* ctx, pdf_document* doc, const std::string& name);
 FontHandle cjkFont(fz_context* ctx, pdf_document* doc, int ordering, bool serif);
+// The document goes: its fonts are no longer found (a later document may get its address).
+void forgetDocumentFonts(pdf_document* doc);
 
 } // namespace pdfcore
