@@ -64,5 +64,8 @@ inline uint8_t paintBits(bool filled, bool stroked, bool evenOdd)
 std::string hexString(const unsigned char* data, size_t len);
 std::string num(double v);
 std::string matrixOp(const fz_matrix& m); // "a b c d e f cm"
+// "1 0 0 rg\n", "/CS0 cs 0.5 scn\n" ...: the operators that set the paint; empty for a named
+// colour space without a name.
+std::string paintOperators(const Paint& p, bool stroke);
 
 } // namespace pdfcore

@@ -413,30 +413,6 @@ void substituteStyle(const StyleData& d, std::wstring* family, int* weight, bool
     }
 }
 
-std::string paintOps(const Paint& p, bool stroke)
-{
-    std::string out;
-    auto comps = [&](int n) {
-        for (int i = 0; i < n; ++i)
-            out += num(p.c[i]) + " ";
-    };
-    switch (p.space) {
-    case Paint::Gray: comps(1); out += stroke ? "G" : "g"; break;
-    case Paint::Rgb: comps(3); out += stroke ? "RG" : "rg"; break;
-    case Paint::Cmyk: comps(4); out += stroke ? "K" : "k"; break;
-    case Paint::Named:
-        out = "/" + p.name + (stroke ? " CS " : " cs ");
-        comps(p.n);
-        out += stroke ? "SCN" : "scn";
-        break;
-    case Paint::Pattern:
-        out = "/" + (p.patternSpace.empty() ? std::string("Pattern") : p.patternSpace) + (stroke ? " CS " : " cs ");
-        comps(p.n);
-        out += "/" + p.name + (stroke ? " SCN" : " scn");
-        break;
-    }
-    return out + "\n";
-}
 
 bool sameObject(fz_context* c, pdf_obj* a, pdf_obj* b)
 {
@@ -1035,10 +1011,10 @@ bool TextObject::emitOwn(EmitContext& e)
             if (tr != d.render)
                 out += std::to_string(tr = d.render) + " Tr\n";
             if (!colourSet || !samePaint(fill, d.fill)) {
-                out += paintOps(fill = d.fill, false);
+                out += paintOperators(fill = d.fill, false);
             }
             if (strokes(d.render) && (!colourSet || !samePaint(stroke, d.stroke)))
-                out += paintOps(stroke = d.stroke, true);
+                out += paintOperators(stroke = d.stroke, true);
             if (strokes(d.render) && lineWidth != d.pen.width)
                 out += num(lineWidth = d.pen.width) + " w\n";
             colourSet = true;

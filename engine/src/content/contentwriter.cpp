@@ -105,6 +105,30 @@ std::string nameOp(const std::string& name)
     return out;
 }
 
+} // namespace
+
+std::string paintOperators(const Paint& p, bool stroke)
+{
+    std::string comps;
+    for (int i = 0; i < p.n; ++i)
+        comps += num(p.c[i]) + " ";
+    switch (p.space) {
+    case Paint::Gray: return comps + (stroke ? "G\n" : "g\n");
+    case Paint::Rgb: return comps + (stroke ? "RG\n" : "rg\n");
+    case Paint::Cmyk: return comps + (stroke ? "K\n" : "k\n");
+    case Paint::Named:
+        if (p.name.empty())
+            return std::string();
+        return nameOp(p.name) + (stroke ? " CS " : " cs ") + comps + (stroke ? "SCN\n" : "scn\n");
+    case Paint::Pattern:
+        return nameOp(p.patternSpace.empty() ? std::string("Pattern") : p.patternSpace) + (stroke ? " CS " : " cs ") +
+               comps + nameOp(p.name) + (stroke ? " SCN\n" : " scn\n");
+    }
+    return std::string();
+}
+
+namespace {
+
 // addResource for an object of our own reference, which it drops.
 std::string addOwned(fz_context* ctx, pdf_document* doc, pdf_obj* resources, pdf_obj* type, const char* prefix, pdf_obj* obj)
 {
@@ -186,28 +210,7 @@ struct Emitter {
         put(s);
     }
 
-    void paint(const Paint& p, bool stroke)
-    {
-        std::string s;
-        std::string comps;
-        for (int i = 0; i < p.n; ++i)
-            comps += num(p.c[i]) + " ";
-        switch (p.space) {
-        case Paint::Gray: s = comps + (stroke ? "G\n" : "g\n"); break;
-        case Paint::Rgb: s = comps + (stroke ? "RG\n" : "rg\n"); break;
-        case Paint::Cmyk: s = comps + (stroke ? "K\n" : "k\n"); break;
-        case Paint::Named:
-            if (p.name.empty())
-                return;
-            s = nameOp(p.name) + (stroke ? " CS " : " cs ") + comps + (stroke ? "SCN\n" : "scn\n");
-            break;
-        case Paint::Pattern:
-            s = nameOp(p.patternSpace.empty() ? std::string("Pattern") : p.patternSpace) + (stroke ? " CS " : " cs ") + comps +
-                nameOp(p.name) + (stroke ? " SCN\n" : " scn\n");
-            break;
-        }
-        put(s);
-    }
+    void paint(const Paint& p, bool stroke) { put(paintOperators(p, stroke)); }
 
     void pen(const PenState& pen)
     {
