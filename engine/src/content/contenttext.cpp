@@ -1,6 +1,7 @@
 #include "contenttext.h"
 
 #include "../annot/textstyle.h"
+#include "../doc/doccore.h"
 #include "../core/context.h"
 #include "../core/error.h"
 #include "../core/log.h"
@@ -624,6 +625,7 @@ void TextObject::insertChars(size_t pos, const std::wstring& raw, ContentTextSty
 void TextObject::InsertText(unsigned pos, const wchar_t* s, unsigned)
 {
     guarded("IRichText::InsertText", [&] {
+        auto lock = editLock(content());
         if (!s)
             fail(SX::SxErrorInvalidParam, "null text");
         if (pos > chars.size())
@@ -645,6 +647,7 @@ void TextObject::InsertText(unsigned pos, const wchar_t* s, unsigned)
 void TextObject::InsertStyledText(const wchar_t* s, SX::Content::ITextStyle* style, unsigned pos)
 {
     guarded("IRichText::InsertStyledText", [&] {
+        auto lock = editLock(content());
         auto* given = dynamic_cast<ContentTextStyle*>(style);
         if (!s || !given)
             fail(SX::SxErrorInvalidParam, "null text or style");
@@ -664,6 +667,7 @@ void TextObject::InsertStyledText(const wchar_t* s, SX::Content::ITextStyle* sty
 void TextObject::RemoveText(unsigned pos, unsigned count)
 {
     guarded("IRichText::RemoveText", [&] {
+        auto lock = editLock(content());
         if (pos > chars.size() || count > chars.size() - pos)
             fail(SX::SxErrorOutOfRange, "range out of range");
         if (count == 0)
@@ -684,6 +688,7 @@ void TextObject::RemoveText(unsigned pos, unsigned count)
 void TextObject::SetStyle(unsigned start, unsigned count, SX::Content::ITextStyle* style)
 {
     guarded("IRichText::SetStyle", [&] {
+        auto lock = editLock(content());
         auto* given = dynamic_cast<ContentTextStyle*>(style);
         if (!given)
             fail(SX::SxErrorInvalidParam, "null style");
@@ -904,6 +909,7 @@ void TextObject::updateBoxes()
 void TextObject::Layout(double width, unsigned, int align)
 {
     guarded("IRichText::Layout", [&] {
+        auto lock = editLock(content());
         if (!std::isfinite(width) || width < 0)
             fail(SX::SxErrorInvalidParam, "negative width");
         if (align < 1 || align > 3)

@@ -830,6 +830,7 @@ SX::Content::IPen* VectorObject::get_Pen()
 void VectorObject::put_FillBrush(SX::Content::IBrush* brush)
 {
     guarded("IRichVector::put_FillBrush", [&] {
+        auto lock = editLock(content());
         if (shading)
             fail(SX::SxErrorNotImplemented, "a shading keeps its own paint");
         setPaint(this, brush, false);
@@ -840,6 +841,7 @@ void VectorObject::put_FillBrush(SX::Content::IBrush* brush)
 void VectorObject::put_StrokeBrush(SX::Content::IBrush* brush)
 {
     guarded("IRichVector::put_StrokeBrush", [&] {
+        auto lock = editLock(content());
         if (shading)
             fail(SX::SxErrorNotImplemented, "a shading has no stroke");
         setPaint(this, brush, true);
@@ -850,6 +852,7 @@ void VectorObject::put_StrokeBrush(SX::Content::IBrush* brush)
 void VectorObject::put_Pen(SX::Content::IPen* pen)
 {
     guarded("IRichVector::put_Pen", [&] {
+        auto lock = editLock(content());
         if (shading)
             fail(SX::SxErrorNotImplemented, "a shading has no stroke");
         setPen(this, pen);

@@ -87,16 +87,17 @@ RichContentImpl* ObjectNode::content() const
     return parent ? parent->content() : nullptr;
 }
 
-namespace {
-
 // The document lock of the content an object belongs to, for an edit of it.
-std::unique_ptr<DocLock> lockFor(RichContentImpl* content)
+std::unique_ptr<DocLock> editLock(RichContentImpl* content)
 {
     std::shared_ptr<DocCore> core = content ? content->core() : nullptr;
     if (!core)
         fail(SX::SxErrorInvalidUse, "the object no longer belongs to a page");
     return std::make_unique<DocLock>(*core);
 }
+
+namespace {
+
 
 void checkMatrix(const SX::sx_matrix& m)
 {
@@ -111,7 +112,7 @@ void ObjectNode::setMatrix(const SX::sx_matrix& m)
 {
     guarded("IRichObject::set_Matrix", [&] {
         checkMatrix(m);
-        auto lock = lockFor(content());
+        auto lock = editLock(content());
         matrix = m;
         if (type == SX::rich_type_group)
             static_cast<GroupObject*>(this)->updateBox();
@@ -123,7 +124,7 @@ void ObjectNode::applyTransformation(const SX::sx_matrix& t)
 {
     guarded("IRichObject::ApplyTransformation", [&] {
         checkMatrix(t);
-        auto lock = lockFor(content());
+        auto lock = editLock(content());
         // New transform = old transform then t, in page space: matrix * O * t * O^-1.
         const SX::sx_matrix owner = parent ? parent->ownerTransform() : SX::sx_matrix{1, 0, 0, 1, 0, 0};
         SX::sx_matrix back;
@@ -140,7 +141,7 @@ void ObjectNode::setOpacity(double value)
         if (!std::isfinite(value))
             fail(SX::SxErrorInvalidParam, "opacity is not finite");
         value = std::max(0.0, std::min(1.0, value));
-        auto lock = lockFor(content());
+        auto lock = editLock(content());
         opacity = value;
         auto g = std::make_shared<GState>(state ? *state : GState());
         g->fillAlpha = g->strokeAlpha = float(value);
@@ -269,7 +270,7 @@ void ObjectCollection::Remove(unsigned index)
             return;
         }
         RichContentImpl* c = content();
-        auto lock = lockFor(c);
+        auto lock = editLock(c);
         m_objects.erase(m_objects.begin() + index);
         object->orphan();
         object->parent = nullptr;
@@ -288,7 +289,7 @@ void ObjectCollection::Move(unsigned from, unsigned to)
         if (to == m_objects.size())
             to = unsigned(m_objects.size() - 1);
         RichContentImpl* c = content();
-        auto lock = lockFor(c);
+        auto lock = editLock(c);
         if (from == to)
             return;
         ObjectNode* node = m_objects[from];
@@ -311,7 +312,7 @@ SX::Content::IObjectTrunk* ObjectCollection::InsertCopy(SX::Content::IObjectTrun
             fail(SX::SxErrorInvalidUse, "the object was deleted");
         RichContentImpl* target = content();
         RichContentImpl* from = node->content();
-        auto lock = lockFor(target);
+        auto lock = editLock(target);
         if (!from || from->core() != target->core())
             fail(SX::SxErrorInvalidParam, "the object is not in this document");
         if (!target->source.resources || !from->source.resources)

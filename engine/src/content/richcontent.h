@@ -22,6 +22,7 @@ extern "C" {
 namespace pdfcore {
 
 class DocCore;
+class DocLock;
 class ObjectCollection;
 class ObjectNode;
 class RichContentImpl;
@@ -421,6 +422,10 @@ private:
 // Builds the object tree of the content stream bytes stream (kept by the table it makes) with
 // resources into content's top level; pdfToPage maps the stream's user space to the owner space.
 // Inside fzCall.
+// The document lock for an edit of the content's objects; throws when the content no longer
+// belongs to a document.
+std::unique_ptr<DocLock> editLock(RichContentImpl* content);
+
 void parseContent(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
                   const fz_matrix& pdfToPage, RichContentImpl* content);
 // The same into a collection, with a table of its own (copies).

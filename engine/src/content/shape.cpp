@@ -2,6 +2,7 @@
 
 #include "graphics.h"
 
+#include "../doc/doccore.h"
 #include "../core/error.h"
 
 #include <cmath>
@@ -323,6 +324,8 @@ void ShapeImpl::SetArrowHead(double length, double width, int enabled)
 void ShapeImpl::Update()
 {
     guarded("IShape::Update", [&] {
+        GroupObject* g = group();
+        auto lock = editLock(g ? g->content() : nullptr);
         fold();
         rebuild();
         group()->touch();
