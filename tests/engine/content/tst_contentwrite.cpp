@@ -168,7 +168,7 @@ QByteArray TestContentWrite::uncompressed(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-enum Edit { MoveBox, ResizeBox, RotateBox, OpacityBox, DeleteBox, ReorderBox, MoveImage, MoveText, DeleteText };
+enum Edit { MoveBox, ResizeBox, RotateBox, OpacityBox, DeleteBox, ReorderBox, MoveImage, MoveText, DeleteText, RecolourFill, RecolourStroke };
 
 void TestContentWrite::edits_data()
 {
@@ -198,6 +198,11 @@ void TestContentWrite::edits_data()
     // A moved line is written after the rest of its text block: it comes back last.
     QTest::newRow("move text") << int(MoveText) << 5 << 4 << QRectF(QPointF(110, 29.25), QPointF(132.78, 42.99)) << none
                                << kWhite << none;
+    // Paints given from another object: the box filled blue, the line stroked red.
+    QTest::newRow("recolour fill") << int(RecolourFill) << 5 << 0 << QRectF(QPointF(10, 170), QPointF(40, 190))
+                                   << QPointF(25, 180) << kBlue << none;
+    QTest::newRow("recolour stroke") << int(RecolourStroke) << 5 << 1 << QRectF(QPointF(58, 158), QPointF(92, 192))
+                                     << QPointF(75, 175) << kRed << none;
     QTest::newRow("delete text") << int(DeleteText) << 4 << 3 << QRectF(QPointF(10, 44.25), QPointF(36.11, 57.99)) << none
                                  << kWhite << QPointF(13, 38);
 }
@@ -227,6 +232,16 @@ void TestContentWrite::edits()
         case MoveImage: objects->Item(2)->ApplyTransformation(translate(0, -100)); break;
         case MoveText: objects->Item(3)->ApplyTransformation(translate(100, 0)); break;
         case DeleteText: objects->Remove(3); break;
+        case RecolourFill: {
+            auto* box = static_cast<SX::Content::IRichVector*>(objects->Item(0));
+            box->put_FillBrush(static_cast<SX::Content::IRichVector*>(objects->Item(1))->get_StrokeBrush());
+            break;
+        }
+        case RecolourStroke: {
+            auto* line = static_cast<SX::Content::IRichVector*>(objects->Item(1));
+            line->put_StrokeBrush(static_cast<SX::Content::IRichVector*>(objects->Item(0))->get_FillBrush());
+            break;
+        }
         }
     });
     QVERIFY(!out.isEmpty());
