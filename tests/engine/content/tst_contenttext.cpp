@@ -638,6 +638,17 @@ void TestContentText::textStamp()
     t->get_DefaultStyle()->set_FontSize(16);
     t->InsertText(0, L"DRAFT", 0);
     t->Layout(80, SX::text_layout_alignment, 2);
+    // The stamp's frame: a rounded rectangle stroked round the form.
+    SX::Content::IContentFactory* f = content->get_ObjectFactory();
+    Ref<SX::Content::IRichGroup> frame(f->CreateShape(SX::shape_type_rounded_rect));
+    frame->get_Shape()->SetOffset({50, 20});
+    frame->get_Shape()->SetScale(96, 36);
+    Ref<SX::Content::IBrush> ink(f->CreateSolidBrush(EngineTest::rgb(0, 0, 0)));
+    Ref<SX::Content::IPen> pen(f->CreatePen(3));
+    auto* outline = static_cast<SX::Content::IRichVector*>(frame->get_Shape()->get_Items()->Item(0));
+    outline->put_StrokeBrush(ink.get());
+    outline->put_Pen(pen.get());
+    frame->get_Shape()->Update();
     Ref<SX::PDF::IAnnot> a(page->get_Annots()->Insert(SX::PDF::annot_type_stamp, 0));
     a->set_Rect({10, 10, 100, 40});
     static_cast<SX::PDF::IStamp*>(a.get())->SetAppearance(form.get());
@@ -647,6 +658,8 @@ void TestContentText::textStamp()
     Ref<SX::PDF::IDocument> again(open(m_dir.filePath(QStringLiteral("stamp.pdf"))));
     Ref<SX::PDF::IPage> p(again->get_Pages()->Item(0));
     QVERIFY(darkPixels(p.get(), {10, 50, 100, 40}) > 100);
+    // The frame's left edge: form x 2..3 is page x 12..13, away from the centred text.
+    QVERIFY2(darkPixels(p.get(), {11, 60, 3, 20}) > 20, qPrintable(QString::number(darkPixels(p.get(), {11, 60, 3, 20}))));
 }
 
 void TestContentText::faceOfCollection()
