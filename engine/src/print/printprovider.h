@@ -1,0 +1,77 @@
+#pragma once
+// Printing one document: pages as 300-dpi raster bands, painted onto the program's QPrinter or
+// written as PostScript into an engine stream. Page selection and placement are the provider's
+// properties; the program's status callback sees every sheet first and can stop the job.
+
+#include "../core/stubs.h"
+#include "../doc/doccore.h"
+
+#include <string>
+#include <vector>
+
+class QPrinter;
+
+namespace pdfcore {
+
+// Every annotation kind except popups (which never print).
+constexpr unsigned kDefaultPrintAnnots = 0x0FFFFFFFu & ~0x8000u;
+
+// 1-based "1-3,5,7-9" ranges as zero-based page indexes, in the order given. False when the
+// text is malformed (empty parts, a zero, a first page after the last, anything else).
+bool parsePageRanges(const std::wstring& text, std::vector<std::pair<unsigned, unsigned>>* ranges);
+
+class PrintProviderImpl final : public CoreObject<SX::StubIPrintProvider<>> {
+public:
+    PrintProviderImpl(std::shared_ptr<DocCore> core, std::wstring jobTitle, std::wstring printerName,
+                      QPrinter* printer, SX::IStream* output);
+
+    unsigned get_AdjustPaperSize() override;
+    void set_AdjustPaperSize(unsigned value) override;
+    bool get_AutoRotate() override;
+    void set_AutoRotate(bool on) override;
+    bool get_Centered() override;
+    void set_Centered(bool on) override;
+    unsigned get_DrawOptions() override;
+    void set_DrawOptions(unsigned options) override;
+    SX::IString* get_PageRange() override;
+    void set_PageRange(const wchar_t* range) override;
+    int get_PageScale() override;
+    void set_PageScale(int percent) override;
+    int get_PageSet() override;
+    void set_PageSet(int set) override;
+    unsigned get_PDFAnnots() override;
+    void set_PDFAnnots(unsigned types) override;
+    int get_PrintAs() override;
+    void set_PrintAs(int mode) override;
+    bool get_ReverseOrder() override;
+    void set_ReverseOrder(bool on) override;
+    void Print(SX::IPrintStatus* status) override;
+
+private:
+    ~PrintProviderImpl() override;
+    // The page indexes of one copy, in print order; collapsed pages left out. Under the mutex.
+    std::vector<unsigned> sheets();
+    void printToPrinter(const std::vector<unsigned>& sheets, SX::IPrintStatus* status);
+    void printToStream(const std::vector<unsigned>& sheets, SX::IPrintStatus* status);
+
+    std::wstring m_jobTitle;
+    std::wstring m_printerName;
+    QPrinter* m_printer;
+    SX::IStream* m_output;
+
+    unsigned m_adjustPaperSize = 0x1;
+    bool m_autoRotate = true;
+    bool m_centered = true;
+    unsigned m_drawOptions = 0;
+    std::wstring m_pageRange;
+    int m_pageScale = 100;
+    int m_pageSet = SX::page_set_all;
+    unsigned m_annots = kDefaultPrintAnnots;
+    bool m_reverse = false;
+};
+
+// IDocument::CreatePrintProvider.
+SX::IPrintProvider* createPrintProvider(DocCore& core, const wchar_t* jobTitle, const wchar_t* printerName,
+                                        void* deviceMode, SX::IStream* output);
+
+} // namespace pdfcore
