@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cwctype>
+
+#include <zlib.h>
 
 namespace pdfcore {
 
@@ -272,96 +275,103 @@ Raster rasterOf(const SheetPage& page, double pixelsPerPoint)
     return r;
 }
 
-// PostScript output: MuPDF's raster PostScript writer into a memory buffer, moved into the
-// engine stream after every step so that no stream error has to cross MuPDF's error handling.
+// PostScript output: one flate-compressed RGB image per page (LanguageLevel 2), written band by
+// band into the engine stream. MuPDF 1.21's own PostScript band writer repeats the end of the
+// compressed data after the stream's end, which PostScript interpreters refuse.
 class PostScriptSink {
 public:
-    explicit PostScriptSink(SX::IStream* stream) : m_stream(stream)
-    {
-        fzCall([&](fz_context* c) {
-            m_buffer = fz_new_buffer(c, 64 * 1024);
-            fz_try(c) m_out = fz_new_output_with_buffer(c, m_buffer);
-            fz_catch(c)
-            {
-                fz_drop_buffer(c, m_buffer);
-                m_buffer = nullptr;
-                fz_rethrow(c);
-            }
-        });
-    }
+    explicit PostScriptSink(SX::IStream* stream) : m_stream(stream) {}
     ~PostScriptSink()
     {
-        fz_context* c = ctx();
-        if (m_writer)
-            fz_drop_band_writer(c, m_writer);
-        fz_drop_output(c, m_out);
-        fz_drop_buffer(c, m_buffer);
+        if (m_deflating)
+            deflateEnd(&m_z);
     }
     PostScriptSink(const PostScriptSink&) = delete;
     PostScriptSink& operator=(const PostScriptSink&) = delete;
 
-    void header()
+    void header(const std::wstring& title)
     {
-        fzCall([&](fz_context* c) { fz_write_ps_file_header(c, m_out); });
-        drain();
+        std::string t;
+        for (wchar_t ch : title)
+            t.push_back(ch >= 0x20 && ch < 0x7F && ch != L'(' && ch != L')' && ch != L'\\' ? static_cast<char>(ch) : '?');
+        write("%!PS-Adobe-3.0\n%%Creator: pdfcore\n%%Title: (" + t +
+              ")\n%%LanguageLevel: 2\n%%DocumentData: Binary\n%%Pages: (atend)\n%%EndComments\n"
+              "%%BeginProlog\n%%EndProlog\n%%BeginSetup\n%%EndSetup\n\n");
     }
-    void beginPage(int w, int h, int dpi, int pageNumber)
+    // A page of w x h pixels at dpi.
+    void beginPage(int w, int h, double dpi, int pageNumber)
     {
-        fzCall([&](fz_context* c) {
-            m_writer = fz_new_ps_band_writer(c, m_out);
-            fz_write_header(c, m_writer, w, h, 3, 0, dpi, dpi, pageNumber, fz_device_rgb(c), nullptr);
-        });
-        drain();
+        const int wPoints = std::max(1, static_cast<int>(std::lround(w * 72.0 / dpi)));
+        const int hPoints = std::max(1, static_cast<int>(std::lround(h * 72.0 / dpi)));
+        const std::string n = std::to_string(pageNumber);
+        const std::string size = std::to_string(wPoints) + " " + std::to_string(hPoints);
+        char matrix[96];
+        std::snprintf(matrix, sizeof matrix, "[ %.6g 0 0 -%.6g 0 %d ]", static_cast<double>(w) / wPoints,
+                      static_cast<double>(h) / hPoints, h);
+        write("%%Page: " + n + " " + n + "\n%%PageBoundingBox: 0 0 " + size + "\n%%BeginPageSetup\n<</PageSize [" +
+              size + "]>> setpagedevice\n%%EndPageSetup\n\n/DataFile currentfile /FlateDecode filter def\n\n"
+              "/DeviceRGB setcolorspace\n<<\n/ImageType 1\n/Width " + std::to_string(w) + "\n/Height " +
+              std::to_string(h) + "\n/ImageMatrix " + matrix +
+              "\n/MultipleDataSources false\n/DataSource DataFile\n/BitsPerComponent 8\n/Interpolate false\n>>\n"
+              "image\n");
+        m_z = z_stream();
+        if (deflateInit(&m_z, Z_DEFAULT_COMPRESSION) != Z_OK)
+            fail(SX::SxErrorOutOfMemory, "cannot start compressing");
+        m_deflating = true;
     }
     void band(fz_pixmap* pix)
     {
-        fzCall([&](fz_context* c) {
-            fz_write_band(c, m_writer, static_cast<int>(pix->stride), pix->h, pix->samples);
-        });
-        drain();
+        const size_t row = static_cast<size_t>(pix->w) * 3;
+        for (int y = 0; y < pix->h; ++y)
+            compress(pix->samples + static_cast<size_t>(y) * pix->stride, row, Z_NO_FLUSH);
     }
     void endPage()
     {
-        fz_band_writer* writer = m_writer;
-        m_writer = nullptr;
-        fzCall([&](fz_context* c) {
-            fz_try(c) fz_close_band_writer(c, writer);
-            fz_always(c) fz_drop_band_writer(c, writer);
-            fz_catch(c) fz_rethrow(c);
-        });
-        drain();
+        compress(nullptr, 0, Z_FINISH);
+        deflateEnd(&m_z);
+        m_deflating = false;
+        write("\nshowpage\n%%PageTrailer\n%%EndPageTrailer\n\n");
     }
     void trailer(int pages)
     {
-        fzCall([&](fz_context* c) {
-            fz_write_ps_file_trailer(c, m_out, pages);
-            fz_close_output(c, m_out);
-        });
-        drain();
+        write("%%Trailer\n%%Pages: " + std::to_string(pages) + "\n%%EOF\n");
         m_stream->Flush();
     }
 
 private:
-    void drain()
+    void write(const void* data, size_t size)
     {
-        fzCall([&](fz_context* c) { fz_flush_output(c, m_out); });
-        unsigned char* data = nullptr;
-        const size_t size = fz_buffer_storage(ctx(), m_buffer, &data);
+        const auto* p = static_cast<const unsigned char*>(data);
         size_t done = 0;
         while (done < size) {
             const unsigned part = static_cast<unsigned>(std::min<size_t>(size - done, 1u << 20));
-            const unsigned written = m_stream->Write(data + done, part);
+            const unsigned written = m_stream->Write(p + done, part);
             if (written == 0)
                 fail(SX::SxErrorSystem, "the output stream takes no more data");
             done += written;
         }
-        fz_clear_buffer(ctx(), m_buffer);
+    }
+    void write(const std::string& text) { write(text.data(), text.size()); }
+    void compress(const unsigned char* data, size_t size, int flush)
+    {
+        unsigned char out[16384];
+        m_z.next_in = const_cast<unsigned char*>(data);
+        m_z.avail_in = static_cast<uInt>(size);
+        for (;;) {
+            m_z.next_out = out;
+            m_z.avail_out = sizeof out;
+            const int rc = deflate(&m_z, flush);
+            if (rc == Z_STREAM_ERROR)
+                fail(SX::SxErrorLibrary, "compression failed");
+            write(out, sizeof out - m_z.avail_out);
+            if (flush == Z_FINISH ? rc == Z_STREAM_END : (m_z.avail_in == 0 && m_z.avail_out != 0))
+                break;
+        }
     }
 
     SX::IStream* m_stream;
-    fz_buffer* m_buffer = nullptr;
-    fz_output* m_out = nullptr;
-    fz_band_writer* m_writer = nullptr;
+    z_stream m_z = z_stream();
+    bool m_deflating = false;
 };
 
 // Copies the engine prints itself, and whether a whole copy comes before the next one.
@@ -704,7 +714,7 @@ void PrintProviderImpl::printToStream(const std::vector<unsigned>& list, SX::IPr
     const unsigned count = static_cast<unsigned>(list.size());
     const int dpi = config().printDpi;
     PostScriptSink sink(m_output);
-    sink.header();
+    sink.header(m_jobTitle);
     int pages = 0;
     for (const auto& step : order) {
         if (!goOn(status, plan.copies > 1 ? step.first : 0, step.second, count))
@@ -718,7 +728,7 @@ void PrintProviderImpl::printToStream(const std::vector<unsigned>& list, SX::IPr
         // Each page at its own size: a file has no paper to fit.
         const Raster raster = rasterOf(page, dpi / 72.0);
         const int w = raster.bbox.x1 - raster.bbox.x0, h = raster.bbox.y1 - raster.bbox.y0;
-        sink.beginPage(w, h, std::max(1, static_cast<int>(std::lround(raster.zoom * 72))), ++pages);
+        sink.beginPage(w, h, raster.zoom * 72, ++pages);
         for (int y = raster.bbox.y0; y < raster.bbox.y1; y += raster.bandRows) {
             fz_irect band = raster.bbox;
             band.y0 = y;
