@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cwctype>
 
 #include <zlib.h>
@@ -66,18 +67,10 @@ bool parsePageRanges(const std::wstring& text, std::vector<std::pair<unsigned, u
 
 namespace {
 
-// What one sheet draws: the cached content list and a list of the annotations that print.
+// What one sheet draws: the cached content list, and in place of the viewer's annotation and
+// widget lists one list of the annotations that print.
 struct SheetPage {
     PageLists lists;
-    fz_display_list* annots = nullptr;
-    SheetPage() = default;
-    SheetPage(const SheetPage&) = delete;
-    SheetPage& operator=(const SheetPage&) = delete;
-    ~SheetPage()
-    {
-        if (annots)
-            fz_drop_display_list(ctx(), annots);
-    }
     // Shown size in points, /Rotate applied.
     fz_rect shown() const { return fz_transform_rect(lists.box, lists.ctm); }
 };
@@ -192,42 +185,20 @@ bool loadSheet(DocCore& core, unsigned index, unsigned annotTypes, SheetPage* ou
         return false;
     const int num = pdf_to_num(ctx(), pageObj);
     acquirePageLists(core, pageObj, num, &out->lists);
-    out->annots = buildPrintAnnots(core, pageObj, annotTypes, out->lists.box);
+    fz_context* c = ctx();
+    fz_drop_display_list(c, out->lists.annots);
+    fz_drop_display_list(c, out->lists.widgets);
+    out->lists.annots = nullptr;
+    out->lists.widgets = nullptr;
+    out->lists.annots = buildPrintAnnots(core, pageObj, annotTypes, out->lists.box);
     return true;
 }
 
-// One band of the page: lists drawn with m (PDF user space to raster pixels) into an RGB pixmap
-// covering band, white underneath. No lock needed.
+// One band of the page, white underneath, opaque. No lock needed.
 fz_pixmap* renderBand(const SheetPage& page, const fz_matrix& m, const fz_irect& band)
 {
-    fz_pixmap* pix = nullptr;
-    fzCall([&](fz_context* c) {
-        fz_device* dev = nullptr;
-        fz_var(dev);
-        fz_try(c)
-        {
-            pix = fz_new_pixmap_with_bbox(c, fz_device_rgb(c), band, nullptr, 0);
-            fz_clear_pixmap_with_value(c, pix, 255);
-            dev = fz_new_draw_device(c, fz_identity, pix);
-            const fz_rect scissor = fz_rect_from_irect(band);
-            if (page.lists.content)
-                fz_run_display_list(c, page.lists.content, dev, m, scissor, nullptr);
-            if (page.annots)
-                fz_run_display_list(c, page.annots, dev, m, scissor, nullptr);
-            fz_close_device(c, dev);
-        }
-        fz_always(c)
-        {
-            fz_drop_device(c, dev);
-        }
-        fz_catch(c)
-        {
-            fz_drop_pixmap(c, pix);
-            pix = nullptr;
-            fz_rethrow(c);
-        }
-    });
-    return pix;
+    static const unsigned char white[4] = {255, 255, 255, 255};
+    return drawPageLists(page.lists, white, m, band, SX::copy_page_content | SX::copy_annots, nullptr);
 }
 
 class PixmapHolder {
@@ -319,11 +290,16 @@ public:
             fail(SX::SxErrorOutOfMemory, "cannot start compressing");
         m_deflating = true;
     }
+    // An opaque RGB pixmap with alpha; the alpha bytes are left out.
     void band(fz_pixmap* pix)
     {
-        const size_t row = static_cast<size_t>(pix->w) * 3;
-        for (int y = 0; y < pix->h; ++y)
-            compress(pix->samples + static_cast<size_t>(y) * pix->stride, row, Z_NO_FLUSH);
+        std::vector<unsigned char> row(static_cast<size_t>(pix->w) * 3);
+        for (int y = 0; y < pix->h; ++y) {
+            const unsigned char* s = pix->samples + static_cast<size_t>(y) * pix->stride;
+            for (int x = 0; x < pix->w; ++x, s += pix->n)
+                std::memcpy(&row[static_cast<size_t>(x) * 3], s, 3);
+            compress(row.data(), row.size(), Z_NO_FLUSH);
+        }
     }
     void endPage()
     {
@@ -435,46 +411,6 @@ PrintProviderImpl::~PrintProviderImpl()
         m_output->Release();
 }
 
-unsigned PrintProviderImpl::get_AdjustPaperSize()
-{
-    return m_adjustPaperSize;
-}
-
-void PrintProviderImpl::set_AdjustPaperSize(unsigned value)
-{
-    m_adjustPaperSize = value;
-}
-
-bool PrintProviderImpl::get_AutoRotate()
-{
-    return m_autoRotate;
-}
-
-void PrintProviderImpl::set_AutoRotate(bool on)
-{
-    m_autoRotate = on;
-}
-
-bool PrintProviderImpl::get_Centered()
-{
-    return m_centered;
-}
-
-void PrintProviderImpl::set_Centered(bool on)
-{
-    m_centered = on;
-}
-
-unsigned PrintProviderImpl::get_DrawOptions()
-{
-    return m_drawOptions;
-}
-
-void PrintProviderImpl::set_DrawOptions(unsigned options)
-{
-    m_drawOptions = options;
-}
-
 SX::IString* PrintProviderImpl::get_PageRange()
 {
     return guarded("IPrintProvider::get_PageRange", [&]() -> SX::IString* { return newString(m_pageRange); });
@@ -491,11 +427,6 @@ void PrintProviderImpl::set_PageRange(const wchar_t* range)
     });
 }
 
-int PrintProviderImpl::get_PageScale()
-{
-    return m_pageScale;
-}
-
 void PrintProviderImpl::set_PageScale(int percent)
 {
     guarded("IPrintProvider::set_PageScale", [&] {
@@ -503,11 +434,6 @@ void PrintProviderImpl::set_PageScale(int percent)
             fail(SX::SxErrorInvalidParam, "page scale out of range");
         m_pageScale = percent;
     });
-}
-
-int PrintProviderImpl::get_PageSet()
-{
-    return m_pageSet;
 }
 
 void PrintProviderImpl::set_PageSet(int set)
@@ -519,37 +445,12 @@ void PrintProviderImpl::set_PageSet(int set)
     });
 }
 
-unsigned PrintProviderImpl::get_PDFAnnots()
-{
-    return m_annots;
-}
-
-void PrintProviderImpl::set_PDFAnnots(unsigned types)
-{
-    m_annots = types;
-}
-
-int PrintProviderImpl::get_PrintAs()
-{
-    return 0;
-}
-
 void PrintProviderImpl::set_PrintAs(int mode)
 {
     guarded("IPrintProvider::set_PrintAs", [&] {
         if (mode != 0)
             fail(SX::SxErrorNotImplemented, "only raster printing is offered");
     });
-}
-
-bool PrintProviderImpl::get_ReverseOrder()
-{
-    return m_reverse;
-}
-
-void PrintProviderImpl::set_ReverseOrder(bool on)
-{
-    m_reverse = on;
 }
 
 std::vector<unsigned> PrintProviderImpl::sheets()
@@ -692,7 +593,7 @@ void PrintProviderImpl::printToPrinter(const std::vector<unsigned>& list, SX::IP
                 band.y1 = std::min(raster.bbox.y1, y + raster.bandRows);
                 PixmapHolder pix(renderBand(page, raster.matrix, band));
                 const QImage image(pix.get()->samples, pix.get()->w, pix.get()->h,
-                                   static_cast<int>(pix.get()->stride), QImage::Format_RGB888);
+                                   static_cast<int>(pix.get()->stride), QImage::Format_RGBX8888);
                 const QRectF target(band.x0 / pxPerPt, band.y0 / pxPerPt, (band.x1 - band.x0) / pxPerPt,
                                     (band.y1 - band.y0) / pxPerPt);
                 painter.drawImage(target, image);

@@ -25,26 +25,27 @@ public:
     PrintProviderImpl(std::shared_ptr<DocCore> core, std::wstring jobTitle, std::wstring printerName,
                       QPrinter* printer, SX::IStream* output);
 
-    unsigned get_AdjustPaperSize() override;
-    void set_AdjustPaperSize(unsigned value) override;
-    bool get_AutoRotate() override;
-    void set_AutoRotate(bool on) override;
-    bool get_Centered() override;
-    void set_Centered(bool on) override;
-    unsigned get_DrawOptions() override;
-    void set_DrawOptions(unsigned options) override;
+    unsigned get_AdjustPaperSize() override { return m_adjustPaperSize; }
+    void set_AdjustPaperSize(unsigned value) override { m_adjustPaperSize = value; }
+    bool get_AutoRotate() override { return m_autoRotate; }
+    void set_AutoRotate(bool on) override { m_autoRotate = on; }
+    bool get_Centered() override { return m_centered; }
+    void set_Centered(bool on) override { m_centered = on; }
+    // Kept for the caller; printing draws like CopyToBitmap, which has no options either.
+    unsigned get_DrawOptions() override { return m_drawOptions; }
+    void set_DrawOptions(unsigned options) override { m_drawOptions = options; }
     SX::IString* get_PageRange() override;
     void set_PageRange(const wchar_t* range) override;
-    int get_PageScale() override;
+    int get_PageScale() override { return m_pageScale; }
     void set_PageScale(int percent) override;
-    int get_PageSet() override;
+    int get_PageSet() override { return m_pageSet; }
     void set_PageSet(int set) override;
-    unsigned get_PDFAnnots() override;
-    void set_PDFAnnots(unsigned types) override;
-    int get_PrintAs() override;
+    unsigned get_PDFAnnots() override { return m_annots; }
+    void set_PDFAnnots(unsigned types) override { m_annots = types; }
+    int get_PrintAs() override { return 0; }
     void set_PrintAs(int mode) override;
-    bool get_ReverseOrder() override;
-    void set_ReverseOrder(bool on) override;
+    bool get_ReverseOrder() override { return m_reverse; }
+    void set_ReverseOrder(bool on) override { m_reverse = on; }
     void Print(SX::IPrintStatus* status) override;
 
 private:

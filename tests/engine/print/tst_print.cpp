@@ -268,6 +268,14 @@ void TestPrint::malformedRangesAndSettings()
     QVERIFY(events.types.isEmpty());
     doc->set_EventSink(nullptr);
 
+    // A printer that cannot start the job: a clear error, and the job's events still pair up.
+    auto broken = pdfPrinter(m_dir.filePath(QStringLiteral("no-such-folder/out.pdf")));
+    Ref<SX::IPrintProvider> brokenJob(provider(doc.get(), broken.get()));
+    doc->set_EventSink(&events);
+    QCOMPARE(thrownCode([&] { brokenJob->Print(&status); }), int(SX::SxErrorSystem));
+    QCOMPARE(events.types, (QList<int>{SX::doc_event_pre_print, SX::doc_event_post_print}));
+    doc->set_EventSink(nullptr);
+
     // Collapsed pages never print.
     const QString tiny = m_dir.filePath(QStringLiteral("tiny.pdf"));
     PdfBuild::Page collapsed = colourPage(colours()[1]);
