@@ -20,6 +20,8 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk
   # tests and benchmarks
   xvfb xauth xcompmgr mupdf-tools qpdf poppler-utils dbus-daemon
+  # renders the PostScript output of printing back in the tests
+  ghostscript
 )
 
 missing=()

@@ -28,6 +28,8 @@ public:
     void SaveAsFile(const wchar_t* path) override;
     SX::PDF::IForm* get_Form() override;
     SX::PDF::IObjectFactory* get_ObjectFactory() override;
+    SX::IPrintProvider* CreatePrintProvider(const wchar_t* jobTitle, const wchar_t* printerName, void* deviceMode,
+                                            SX::IStream* output) override;
 
 private:
     ~DocumentImpl() override;
