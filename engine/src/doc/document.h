@@ -28,6 +28,8 @@ public:
     void SaveAsFile(const wchar_t* path) override;
     SX::PDF::IForm* get_Form() override;
     SX::PDF::IObjectFactory* get_ObjectFactory() override;
+    SX::PDF::IOutlineItem* get_OutlineRoot() override;    // in outline.cpp
+    SX::PDF::IDest* FindNamedDest(const wchar_t* name) override;
 
 private:
     ~DocumentImpl() override;
