@@ -3,6 +3,7 @@
 #include "document.h"
 #include "properties.h"
 
+#include "../core/linkitem.h"
 #include "../core/stubs.h"
 
 #include <algorithm>
@@ -102,32 +103,6 @@ const OutlineTree& treeOf(DocCore& core)
     s.built = true;
     return s.tree;
 }
-
-// ---- link item of an outline item
-
-class OutlineLink final : public RefObject<SX::StubILinkItem<>> {
-public:
-    OutlineLink(bool local, unsigned page, double x, double y, std::wstring uri)
-        : m_local(local), m_page(page), m_x(x), m_y(y), m_uri(std::move(uri))
-    {
-    }
-    bool get_IsLocal() override { return m_local; }
-    unsigned get_PageIndex() override { return m_local ? m_page : 0; }
-    void GetPosition(double* x, double* y) override
-    {
-        if (x)
-            *x = m_x;
-        if (y)
-            *y = m_y;
-    }
-    SX::IString* get_URI() override { return newString(m_uri); }
-
-private:
-    bool m_local;
-    unsigned m_page;
-    double m_x, m_y;
-    std::wstring m_uri;
-};
 
 } // namespace
 
@@ -468,8 +443,8 @@ public:
                 y = std::isfinite(p.y) && p.y > 0 ? p.y : 0;
             });
             if (page >= 0)
-                return new OutlineLink(true, static_cast<unsigned>(page), x, y, std::wstring());
-            return new OutlineLink(false, 0, 0, 0, uri);
+                return new LinkItem(true, static_cast<unsigned>(page), x, y, std::wstring());
+            return new LinkItem(false, 0, 0, 0, uri);
         });
     }
 
