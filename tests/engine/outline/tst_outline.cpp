@@ -141,6 +141,12 @@ void apply(Item* root, const QString& op)
     }
 }
 
+// Every object of a file as qpdf reads it, by "obj:N 0 R", plus "trailer".
+QJsonObject qpdfObjects(const QString& path)
+{
+    return QJsonDocument::fromJson(run("qpdf", {"--json=2", "--json-key=qpdf", path})).object()["qpdf"].toArray()[1].toObject();
+}
+
 // Structural check of a written file independent of the engine: qpdf --check, then every outline
 // dictionary's First/Last/Prev/Next/Parent and Count from qpdf's own object dump.
 void checkWritten(const QString& path)
@@ -150,8 +156,7 @@ void checkWritten(const QString& path)
     int code = 0;
     run("qpdf", {"--check", path}, &code);
     QCOMPARE(code, 0);
-    const QJsonObject all = QJsonDocument::fromJson(run("qpdf", {"--json=2", "--json-key=qpdf", path}))
-                                .object()["qpdf"].toArray()[1].toObject();
+    const QJsonObject all = qpdfObjects(path);
     auto value = [&](const QString& ref) { return all["obj:" + ref]["value"].toObject(); };
     const QJsonObject trailer = all["trailer"]["value"].toObject();
     const QString outlines = value(trailer["/Root"].toString())["/Outlines"].toString();
@@ -193,8 +198,7 @@ void checkWritten(const QString& path)
 // The /Count of the outline item with that title in a written file, as qpdf reads it.
 int countOf(const QString& path, const QString& title)
 {
-    const QJsonObject all = QJsonDocument::fromJson(run("qpdf", {"--json=2", "--json-key=qpdf", path}))
-                                .object()["qpdf"].toArray()[1].toObject();
+    const QJsonObject all = qpdfObjects(path);
     for (auto it = all.begin(); it != all.end(); ++it) {
         const QJsonObject d = it.value()["value"].toObject();
         if (d["/Title"].toString() == "u:" + title)
@@ -333,9 +337,9 @@ private slots:
         }
         checkWritten(out);
         // Open and closed items keep their state: B was open, a leaf that gets children is closed.
-        if (tree.contains(".B1") || tree.contains("..B1"))
+        if (haveTool("qpdf") && (tree.contains(".B1") || tree.contains("..B1")))
             QVERIFY(countOf(out, "B") > 0);
-        if (tree.contains("A") && tree.indexOf("A") + 1 < tree.size() && tree[tree.indexOf("A") + 1].startsWith('.'))
+        if (haveTool("qpdf") && tree.contains("A") && tree.indexOf("A") + 1 < tree.size() && tree[tree.indexOf("A") + 1].startsWith('.'))
             QVERIFY(countOf(out, "A") < 0);
         Ref<SX::PDF::IDocument> reopened(open(out));
         Ref<Item> root(reopened->get_OutlineRoot());
