@@ -247,16 +247,42 @@ private slots:
         Ref<SX::PDF::IPDFActions> actions(d->get_Actions());
         QVERIFY(actions);
         QCOMPARE(actions->get_Count(), 1u);
-        Ref<SX::ILinkItem> link(d->AsLinkItem());
-        QVERIFY(link->get_IsLocal());
-        QCOMPARE(link->get_PageIndex(), 2u);
-        double x = -1, y = -1;
-        link->GetPosition(&x, &y);
-        QCOMPARE(x, 0.0);
-        QCOMPARE(y, 150.0); // 300 high page: PDF y 150 is page-space y 150
         Ref<Item> b2(find(root.get(), "B2"));
         QVERIFY(!b2->get_Dest());
         QCOMPARE(text(b2->get_NamedDest()), QString());
+    }
+
+    // What the viewer goes to for an item: the page and the page-space position (300 high pages).
+    void linkItems_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::newRow("XYZ") << "A" << 0 << 10.0 << 20.0;
+        QTest::newRow("Fit") << "B" << 1 << 0.0 << 0.0;
+        QTest::newRow("named destination") << "C" << 1 << 0.0 << 0.0;
+        QTest::newRow("GoTo action, FitH") << "D" << 2 << 0.0 << 150.0;
+        QTest::newRow("no destination") << "B1" << -1 << 0.0 << 0.0;
+    }
+    void linkItems()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, page);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        Ref<SX::PDF::IDocument> doc(open(m_fixture));
+        Ref<Item> root(doc->get_OutlineRoot());
+        Ref<Item> item(find(root.get(), title));
+        Ref<SX::ILinkItem> link(item->AsLinkItem());
+        QVERIFY(link);
+        QCOMPARE(link->get_IsLocal(), page >= 0);
+        QCOMPARE(link->get_PageIndex(), page >= 0 ? unsigned(page) : 0u);
+        double px = -1, py = -1;
+        link->GetPosition(&px, &py);
+        QCOMPARE(px, page >= 0 ? x : 0.0);
+        QCOMPARE(py, page >= 0 ? y : 0.0);
+        QCOMPARE(text(link->get_URI()), QString());
     }
 
     void namedDest_data()
