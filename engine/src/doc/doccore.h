@@ -36,6 +36,7 @@ class AnnotData;
 class FormImpl;
 class ObjectFactoryImpl;
 class RichContentImpl;
+class OutlineState;
 
 struct SecurityState {
     enum Mode { Keep, None, New };
@@ -124,6 +125,7 @@ public:
     // model state (hidden objects, the operators read) outlives the page wrappers.
     std::map<int, RichContentImpl*> contents;
     std::shared_ptr<ObjectFactoryImpl> factory;
+    std::shared_ptr<OutlineState> outline;   // outline wrappers and the outline as read
 
     // The MuPDF document, created empty on first use of a new document. Throws when closed.
     pdf_document* doc();

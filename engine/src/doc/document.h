@@ -30,6 +30,8 @@ public:
     SX::PDF::IObjectFactory* get_ObjectFactory() override;
     SX::IPrintProvider* CreatePrintProvider(const wchar_t* jobTitle, const wchar_t* printerName, void* deviceMode,
                                             SX::IStream* output) override;
+    SX::PDF::IOutlineItem* get_OutlineRoot() override;    // in outline.cpp
+    SX::PDF::IDest* FindNamedDest(const wchar_t* name) override;
 
 private:
     ~DocumentImpl() override;

@@ -500,13 +500,7 @@ public:
         return guarded("IDest::get_DisplayType", [&]() -> int {
             DocLock lock(*m_core);
             int type = SX::DestDisplay_Undefined;
-            fzCall([&](fz_context* c) {
-                const char* n = pdf_to_name(c, pdf_array_get(c, m_dest, 1));
-                static const char* names[] = {"XYZ", "Fit", "FitH", "FitV", "FitR", "FitB", "FitBH", "FitBV"};
-                for (int i = 0; i < 8; ++i)
-                    if (!strcmp(n, names[i]))
-                        type = i + 1;
-            });
+            type = currentType();
             return type;
         });
     }
@@ -559,7 +553,133 @@ public:
         });
     }
 
+    void set_Page(SX::PDF::IPage* page) override
+    {
+        guarded("IDest::set_Page", [&] {
+            auto* impl = dynamic_cast<PageImpl*>(page);
+            if (!impl || impl->owner() != m_core.get())
+                fail(SX::SxErrorInvalidParam, "the page is not a page of this document");
+            DocLock lock(*m_core);
+            if (pdf_lookup_page_number(ctx(), m_core->doc(), impl->obj()) < 0)
+                fail(SX::SxErrorInvalidUse, "the page was deleted");
+            fzCall([&](fz_context* c) {
+                if (pdf_array_len(c, m_dest) == 0)
+                    pdf_array_push(c, m_dest, impl->obj());
+                else
+                    pdf_array_put(c, m_dest, 0, impl->obj());
+            });
+            m_core->changed();
+        });
+    }
+    void set_DisplayType(int type) override
+    {
+        guarded("IDest::set_DisplayType", [&] {
+            if (type < SX::DestDisplay_XYZ || type > SX::DestDisplay_FitBV)
+                fail(SX::SxErrorInvalidParam, "unknown destination display type");
+            DocLock lock(*m_core);
+            double v[4];
+            unsigned unset = 0;
+            readOffsets(v, &unset);
+            const double zoom = readZoom();
+            fzCall([&](fz_context* c) { write(c, type, v, unset, zoom); });
+            m_core->changed();
+        });
+    }
+    void set_Zoom(double zoom) override
+    {
+        guarded("IDest::set_Zoom", [&] {
+            DocLock lock(*m_core);
+            if (currentType() != SX::DestDisplay_XYZ)
+                return;
+            double v[4];
+            unsigned unset = 0;
+            readOffsets(v, &unset);
+            fzCall([&](fz_context* c) { write(c, SX::DestDisplay_XYZ, v, unset, zoom); });
+            m_core->changed();
+        });
+    }
+    void SetOffsets(double left, double top, double right, double bottom, unsigned asIs) override
+    {
+        guarded("IDest::SetOffsets", [&] {
+            DocLock lock(*m_core);
+            int type = currentType();
+            if (type == SX::DestDisplay_Undefined)
+                type = SX::DestDisplay_XYZ;
+            const double v[4] = {left, bottom, right, top};
+            const double zoom = readZoom();
+            fzCall([&](fz_context* c) { write(c, type, v, asIs, zoom); });
+            m_core->changed();
+        });
+    }
+
 private:
+    int currentType()
+    {
+        int type = SX::DestDisplay_Undefined;
+        fzCall([&](fz_context* c) {
+            const char* n = pdf_to_name(c, pdf_array_get(c, m_dest, 1));
+            for (int i = 0; i < 8; ++i)
+                if (!strcmp(n, kTypeNames[i]))
+                    type = i + 1;
+        });
+        return type;
+    }
+    double readZoom()
+    {
+        double z = 0;
+        fzCall([&](fz_context* c) {
+            if (pdf_name_eq(c, pdf_array_get(c, m_dest, 1), PDF_NAME(XYZ)))
+                z = pdf_to_real(c, pdf_array_get(c, m_dest, 4));
+        });
+        return z;
+    }
+    // left, bottom, right, top; unset coordinates get their offset_as_is bit.
+    void readOffsets(double v[4], unsigned* unset)
+    {
+        GetOffsets(&v[0], &v[3], &v[2], &v[1], unset);
+    }
+    // Rewrites the array after the page for the display type; a coordinate that is -1, not
+    // finite or flagged as-is is written as null.
+    void write(fz_context* c, int type, const double v[4], unsigned asIs, double zoom)
+    {
+        auto value = [&](int slot, unsigned bit) -> pdf_obj* {
+            const double d = v[slot];
+            if ((asIs & bit) || d == -1 || !std::isfinite(d))
+                return PDF_NULL;
+            return pdf_new_real(c, static_cast<float>(d));
+        };
+        auto push = [&](pdf_obj* o) { pdf_array_push_drop(c, m_dest, o); };
+        if (pdf_array_len(c, m_dest) == 0)
+            pdf_array_push_int(c, m_dest, 0);
+        while (pdf_array_len(c, m_dest) > 1)
+            pdf_array_delete(c, m_dest, pdf_array_len(c, m_dest) - 1);
+        pdf_array_push_name(c, m_dest, kTypeNames[type - 1]);
+        switch (type) {
+        case SX::DestDisplay_XYZ:
+            push(value(0, SX::offset_as_is_left));
+            push(value(3, SX::offset_as_is_top));
+            push(zoom > 0 && std::isfinite(zoom) ? pdf_new_real(c, static_cast<float>(zoom)) : PDF_NULL);
+            break;
+        case SX::DestDisplay_FitH:
+        case SX::DestDisplay_FitBH:
+            push(value(3, SX::offset_as_is_top));
+            break;
+        case SX::DestDisplay_FitV:
+        case SX::DestDisplay_FitBV:
+            push(value(0, SX::offset_as_is_left));
+            break;
+        case SX::DestDisplay_FitR:
+            push(value(0, SX::offset_as_is_left));
+            push(value(1, SX::offset_as_is_bottom));
+            push(value(2, SX::offset_as_is_right));
+            push(value(3, SX::offset_as_is_top));
+            break;
+        default:
+            break;
+        }
+    }
+
+    static constexpr const char* kTypeNames[8] = {"XYZ", "Fit", "FitH", "FitV", "FitR", "FitB", "FitBH", "FitBV"};
     pdf_obj* m_dest;
 };
 
