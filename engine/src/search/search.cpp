@@ -245,66 +245,110 @@ SX::ISearchMatch* SearchProviderImpl::get_Match()
     return m_current.get();
 }
 
-std::vector<SearchProviderImpl::MatchRef> SearchProviderImpl::searchPage(unsigned page)
+namespace {
+
+// A new text page of the page's shown box, filled by draw(context, device) in page space.
+template <class Draw>
+fz_stext_page* newTextPage(const fz_rect& box, const fz_matrix& ctm, Draw&& draw)
 {
     fz_stext_page* stext = nullptr;
-    fz_display_list* list = nullptr;
+    fzCall([&](fz_context* c) {
+        fz_device* dev = nullptr;
+        fz_var(dev);
+        fz_try(c)
+        {
+            stext = fz_new_stext_page(c, fz_transform_rect(box, ctm));
+            // Flags 0: ligatures expanded, white space normalised, no dehyphenation.
+            const fz_stext_options options = {};
+            dev = fz_new_stext_device(c, stext, &options);
+            draw(c, dev);
+            fz_close_device(c, dev);
+        }
+        fz_always(c)
+        {
+            fz_drop_device(c, dev);
+        }
+        fz_catch(c)
+        {
+            fz_drop_stext_page(c, stext);
+            stext = nullptr;
+            fz_rethrow(c);
+        }
+    });
+    return stext;
+}
+
+// The structured text of a page's content in page space (null when the page is gone), and the
+// page's transform. A cached display list is read after the mutex is released.
+fz_stext_page* pageText(DocCore& core, unsigned page, fz_matrix* ctm)
+{
+    struct KeptList {
+        fz_display_list* list = nullptr;
+        ~KeptList()
+        {
+            if (list)
+                try {
+                    fz_drop_display_list(ctx(), list);
+                } catch (...) {
+                }
+        }
+    } kept;
     fz_rect box = fz_empty_rect;
-    fz_matrix ctm = fz_identity;
-    try {
-        DocLock lock(*m_core);
+    {
+        DocLock lock(core);
         // Without a password that opens it, the content cannot be decrypted.
-        if (m_core->security.encrypted && m_core->security.needsPassword && !m_core->security.userOk)
+        if (core.security.encrypted && core.security.needsPassword && !core.security.userOk)
             fail(SX::SxErrorPermDenied, "the document is locked by its password");
-        pdf_document* doc = m_core->doc();
+        pdf_document* doc = core.doc();
         pdf_obj* obj = nullptr;
         fzCall([&](fz_context* c) {
             if (static_cast<int>(page) < pdf_count_pages(c, doc))
                 obj = pdf_lookup_page_obj(c, doc, static_cast<int>(page));
             if (obj)
-                pageGeometry(c, obj, &box, &ctm);
+                pageGeometry(c, obj, &box, ctm);
         });
         if (!obj)
-            return {};
-        const int num = pdf_to_num(ctx(), obj);
-        auto rec = m_core->records.find(num);
-        if (rec != m_core->records.end() && rec->second.content && rec->second.listGen == rec->second.gen) {
-            // A cached display list is immutable: it is read after the mutex is released.
-            list = fz_keep_display_list(ctx(), rec->second.content);
-            box = rec->second.box;
-            ctm = rec->second.ctm;
-        } else {
-            fzCall([&](fz_context* c) {
-                pdf_page* p = nullptr;
-                fz_device* dev = nullptr;
-                fz_var(p);
-                fz_var(dev);
+            return nullptr;
+        auto rec = core.records.find(pdf_to_num(ctx(), obj));
+        if (rec == core.records.end() || !rec->second.content || rec->second.listGen != rec->second.gen) {
+            return newTextPage(box, *ctm, [&](fz_context* c, fz_device* dev) {
+                pdf_page* p = pdf_load_page(c, doc, static_cast<int>(page));
                 fz_try(c)
                 {
-                    p = pdf_load_page(c, doc, static_cast<int>(page));
                     fz_rect mubox;
                     fz_matrix muctm;
                     pdf_page_transform(c, p, &mubox, &muctm);
-                    stext = fz_new_stext_page(c, fz_transform_rect(box, ctm));
-                    fz_stext_options options = {};
-                    dev = fz_new_stext_device(c, stext, &options);
                     fz_cookie cookie = {};
-                    pdf_run_page_contents(c, p, dev, fz_concat(fz_invert_matrix(muctm), ctm), &cookie);
-                    fz_close_device(c, dev);
+                    pdf_run_page_contents(c, p, dev, fz_concat(fz_invert_matrix(muctm), *ctm), &cookie);
                 }
                 fz_always(c)
                 {
-                    fz_drop_device(c, dev);
                     fz_drop_page(c, reinterpret_cast<fz_page*>(p));
                 }
                 fz_catch(c)
                 {
-                    fz_drop_stext_page(c, stext);
-                    stext = nullptr;
                     fz_rethrow(c);
                 }
             });
         }
+        kept.list = fz_keep_display_list(ctx(), rec->second.content);
+        box = rec->second.box;
+        *ctm = rec->second.ctm;
+    }
+    return newTextPage(box, *ctm, [&](fz_context* c, fz_device* dev) {
+        fz_cookie cookie = {};
+        fz_run_display_list(c, kept.list, dev, *ctm, fz_infinite_rect, &cookie);
+    });
+}
+
+} // namespace
+
+std::vector<SearchProviderImpl::MatchRef> SearchProviderImpl::searchPage(unsigned page)
+{
+    fz_stext_page* stext = nullptr;
+    fz_matrix ctm = fz_identity;
+    try {
+        stext = pageText(*m_core, page, &ctm);
     } catch (const EngineError& e) {
         if (!pageFault(e.code()))
             throw;
@@ -312,41 +356,6 @@ std::vector<SearchProviderImpl::MatchRef> SearchProviderImpl::searchPage(unsigne
                                      .arg(page + 1)
                                      .arg(QString::fromStdWString(e.message())));
         return {};
-    }
-    if (list) {
-        try {
-            fzCall([&](fz_context* c) {
-                fz_device* dev = nullptr;
-                fz_var(dev);
-                fz_try(c)
-                {
-                    stext = fz_new_stext_page(c, fz_transform_rect(box, ctm));
-                    fz_stext_options options = {};
-                    dev = fz_new_stext_device(c, stext, &options);
-                    fz_cookie cookie = {};
-                    fz_run_display_list(c, list, dev, ctm, fz_infinite_rect, &cookie);
-                    fz_close_device(c, dev);
-                }
-                fz_always(c)
-                {
-                    fz_drop_device(c, dev);
-                    fz_drop_display_list(c, list);
-                }
-                fz_catch(c)
-                {
-                    fz_drop_stext_page(c, stext);
-                    stext = nullptr;
-                    fz_rethrow(c);
-                }
-            });
-        } catch (const EngineError& e) {
-            if (!pageFault(e.code()))
-                throw;
-            Log::write(Log::Warning, QStringLiteral("search: page %1 skipped: %2")
-                                         .arg(page + 1)
-                                         .arg(QString::fromStdWString(e.message())));
-            return {};
-        }
     }
 
     // Matching needs no lock: the text page is ours.
