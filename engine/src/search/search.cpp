@@ -220,7 +220,13 @@ bool SearchProviderImpl::FindNext(SX::ISearchStatus* status)
             // Called with no engine lock held: the handler may call back into the engine.
             if (status && !status->OnProgress(page, count))
                 break;
-            m_pending = searchPage(page);
+            try {
+                m_pending = searchPage(page);
+            } catch (...) {
+                // The page was not searched: the next call tries it again.
+                m_nextPage = page;
+                throw;
+            }
             if (!m_pending.empty()) {
                 m_current = std::move(m_pending[0]);
                 m_pendingPos = 1;

@@ -171,6 +171,7 @@ private slots:
     void cachedPagesGiveTheSameMatches();
     void searchOnWorkerWhileEditing();
     void closedDocument();
+    void lockedDocument();
 
 private:
     QTemporaryDir m_dir;
@@ -512,6 +513,29 @@ void TestSearch::closedDocument()
     // A kept match still answers; the provider of a closed document refuses to go on.
     QCOMPARE(text(match->GetContextText(64)), QStringLiteral("Word word sword WORD"));
     QCOMPARE(thrownCode([&] { provider->FindNext(nullptr); }), int(SX::SxErrorInvalidUse));
+}
+
+// Until the password is given, the text cannot be decrypted: the search says so instead of
+// finding nothing.
+void TestSearch::lockedDocument()
+{
+    if (!haveTool(QStringLiteral("qpdf")))
+        QSKIP("qpdf is not installed: encrypted fixtures cannot be made");
+    const QString locked = m_dir.filePath(QStringLiteral("locked.pdf"));
+    int rc = -1;
+    run(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("u"), QStringLiteral("o"), QStringLiteral("256"),
+                                 QStringLiteral("--"), m_file, locked},
+        &rc);
+    QCOMPARE(rc, 0);
+    Ref<SX::PDF::IDocument> doc(open(locked));
+    Ref<SX::ISearchProvider> provider(doc->CreateSearchProvider());
+    provider->Reset(L"sword", 0, 0);
+    QCOMPARE(thrownCode([&] { provider->FindNext(nullptr); }), int(SX::SxErrorPermDenied));
+    QVERIFY(doc->get_Properties()->get_Security()->get_PasswordSecurity()->SetUserPassword(L"u"));
+    // The refused page is searched on the next call.
+    QVERIFY(provider->FindNext(nullptr));
+    QCOMPARE(provider->get_PageIndex(), 0u);
+    QCOMPARE(pagesOf(searchAll(doc.get(), QStringLiteral("sword"))), QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TestSearch)
