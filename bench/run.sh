@@ -7,6 +7,8 @@
 # target <= 300) and viewer_scroll_max_stall_{100,200} (longest GUI-thread step while scrolling the
 # whole file, target <= 50), and the content-model figures content_parse_10000_ms (the object model
 # of a page with 10,000 small objects) and content_edit_10000_ms (one edit written back).
+# search_2415 is the ratio of a whole-document search for a word that does not occur (open
+# included) to mutool draw -F txt of the same file, per page (target <= 1.5).
 # Usage: bench/run.sh [BUILD_DIR]   (needs python3 and mutool from Debian mupdf-tools)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -60,6 +62,14 @@ if [ -x "$CONTENTBENCH" ]; then
     content_edit=$(echo "$content_out" | awk '$1 == "content_edit_10000_ms" { print $2 }')
 fi
 
+SEARCHBENCH="$BUILD/bin/pdfcore-searchbench"
+search_ratio=-
+if [ -x "$SEARCHBENCH" ]; then
+    ours_search=$(for i in 1 2 3; do "$SEARCHBENCH" "$LONG" 2>/dev/null | field ms-per-page; done | median)
+    mutool_search=$(for i in 1 2 3; do wall_ms mutool draw -q -F txt -o /dev/null "$LONG"; done | median)
+    search_ratio=$(ratio "$ours_search" "$(ratio "$mutool_search" 2415)")
+fi
+
 echo "cores $(nproc)"
 echo "render_96dpi $(ratio "$ours_render" "$(ratio "$mutool_render" 100)")"
 echo "thumbnail_128 $(ratio "$ours_thumb" "$(ratio "$mutool_thumb" 100)")"
@@ -70,3 +80,4 @@ echo "viewer_scroll_max_stall_100 $viewer_stall_100"
 echo "viewer_scroll_max_stall_200 $viewer_stall_200"
 echo "content_parse_10000_ms $content_parse"
 echo "content_edit_10000_ms $content_edit"
+echo "search_2415 $search_ratio"

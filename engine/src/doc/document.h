@@ -22,6 +22,7 @@ public:
     void Open(const wchar_t* path, unsigned flags) override;
     SX::PDF::IPages* get_Pages() override;
     const wchar_t* get_DocumentText() override;
+    SX::ISearchProvider* CreateSearchProvider() override; // search/search.cpp
     SX::Viewer::IViewableDocument* get_ViewableDocument() override;
     SX::PDF::IDocProperties* get_Properties() override;
     void set_EventSink(SX::IDocEvents* sink) override;

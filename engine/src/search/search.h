@@ -1,0 +1,67 @@
+#pragma once
+// Text search over the structured text of the page content, page by page on the caller's thread.
+// The document mutex is held for at most one page: a page whose content display list is cached
+// is searched without it.
+
+#include "../doc/doccore.h"
+
+#include "../core/refobject.h"
+#include "../core/stubs.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pdfcore {
+
+// One match: immutable once made, so the program may keep it and use it on any thread.
+class SearchMatchImpl final : public RefObject<SX::StubISearchMatch<>> {
+public:
+    // quads in annotation space; context is the match's block text, the match at [start, start + length).
+    SearchMatchImpl(unsigned page, std::vector<SX::sx_quad> quads, std::shared_ptr<const std::wstring> context,
+                    size_t start, size_t length);
+
+    SX::IString* GetContextText(unsigned maxChars) override;
+    SX::Graphics::IRegion* GetRegion(const SX::sx_matrix& pageTransform) override;
+    unsigned get_PageIndex() override { return m_page; }
+
+    const std::vector<SX::sx_quad>& quads() const { return m_quads; }
+
+private:
+    ~SearchMatchImpl() override = default;
+    unsigned m_page;
+    std::vector<SX::sx_quad> m_quads;
+    std::shared_ptr<const std::wstring> m_context;
+    size_t m_start;
+    size_t m_length;
+};
+
+class SearchProviderImpl final : public CoreObject<SX::StubISearchProvider<>> {
+public:
+    explicit SearchProviderImpl(std::shared_ptr<DocCore> core);
+
+    void Reset(const wchar_t* text, unsigned reserved, unsigned flags) override;
+    bool FindNext(SX::ISearchStatus* status) override;
+    unsigned get_PageIndex() override;
+    SX::ISearchMatch* get_Match() override;
+
+private:
+    struct Release {
+        void operator()(SearchMatchImpl* m) const { m->Release(); }
+    };
+    using MatchRef = std::unique_ptr<SearchMatchImpl, Release>;
+
+    ~SearchProviderImpl() override = default;
+    // The matches of one page, in reading order.
+    std::vector<MatchRef> searchPage(unsigned page);
+
+    std::wstring m_query;     // white space collapsed, case folded unless matching case
+    unsigned m_flags = 0;
+    unsigned m_nextPage = 0;
+    bool m_finished = true;
+    std::vector<MatchRef> m_pending;  // the rest of the current page's matches
+    size_t m_pendingPos = 0;
+    MatchRef m_current;
+};
+
+} // namespace pdfcore
