@@ -28,6 +28,7 @@ public:
     void SaveAsFile(const wchar_t* path) override;
     SX::PDF::IForm* get_Form() override;
     SX::PDF::IObjectFactory* get_ObjectFactory() override;
+    SX::PDF::IFontList* GetFonts(unsigned mask, bool withAnnots) override;
 
 private:
     ~DocumentImpl() override;
@@ -61,6 +62,7 @@ public:
     int num() const { return m_num; }
     DocCore* owner() const { return m_core.get(); }
     void markDeleted() { m_deleted = true; }
+    bool deleted() const { return m_deleted; }
 
     SX::Content::IRichContent* GetRichContent(unsigned flags) override;
     void RecognizeContentBox(SX::sx_rect* box, unsigned flags) override;
@@ -79,6 +81,8 @@ public:
     SX::IString* get_Tag() override;
     void set_Tag(const wchar_t* tag) override;
     SX::PDF::IAnnots* get_Annots() override;
+    SX::PDF::IFontList* GetFonts(unsigned mask, bool withAnnots) override;
+    void PrepareFonts() override;
 
 private:
     ~PageImpl() override;
