@@ -130,6 +130,7 @@ private slots:
     void nameEntriesAndNullArguments();
     void embedMarkedFonts();
     void typedTextEmbedsASubset();
+    void simpleSubstituteIsASubset();
 
 private:
     // Saves, checks with qpdf when installed; the file's size.
@@ -407,6 +408,66 @@ void TestFonts::typedTextEmbedsASubset()
     }
     // The open document still draws with the whole face.
     QVERIFY(darkPixels(page.get()) > 0);
+}
+
+void TestFonts::simpleSubstituteIsASubset()
+{
+    // A page in an embedded subset of DejaVu Sans whose widths stop at "o": later characters
+    // of WinAnsi get a simple TrueType substitute of the same family.
+    QFile face(QString::fromLatin1(kDejaVu));
+    if (!face.open(QIODevice::ReadOnly))
+        QSKIP("DejaVu Sans is not installed");
+    const QByteArray program = face.readAll();
+    QByteArray widths;
+    for (int c = 32; c <= 111; ++c)
+        widths += "600 ";
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int file = b.addStream(" /Length1 " + QByteArray::number(program.size()), program);
+    const int descriptor = b.add("<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans /Flags 32 /FontBBox [0 -200 1000 900]"
+                                 " /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 " +
+                                 ref(file) + " >>");
+    const int font = b.add("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans /FirstChar 32 /LastChar 111"
+                           " /Widths [" + widths + "] /Encoding /WinAnsiEncoding /FontDescriptor " + ref(descriptor) + " >>");
+    const int stream = b.addStream(QByteArray(), "BT /F1 10 Tf 10 60 Td (Hello) Tj ET");
+    const int pageObj = b.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 200 100] /Contents " + ref(stream) +
+                              " /Resources << /Font << /F1 " + ref(font) + " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + ref(pageObj) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
+    const QString path = m_dir.filePath(QStringLiteral("subset.pdf"));
+    QVERIFY(PdfBuild::write(path, b.build(catalog)));
+    qint64 before = 0;
+    {
+        Ref<SX::PDF::IDocument> plain(open(path));
+        before = saveChecked(plain.get(), QStringLiteral("subset-plain.pdf"));
+    }
+
+    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    auto* t = static_cast<SX::Content::IRichText*>(page->GetRichContent(0)->get_Objects()->Item(0));
+    t->InsertText(5, L"zyx~\u00fc", 0);
+    const qint64 growth = saveChecked(doc.get(), QStringLiteral("subset-typed.pdf")) - before;
+    qInfo("file grew by %lld bytes for a simple substitute showing 5 characters", growth);
+    QVERIFY2(growth > 0 && growth < 16000, qPrintable(QString::number(growth)));
+
+    Ref<SX::PDF::IDocument> back(open(m_dir.filePath(QStringLiteral("subset-typed.pdf"))));
+    Ref<SX::PDF::IPage> p(back->get_Pages()->Item(0));
+    Ref<SX::PDF::IFontList> list(p->GetFonts(63, false));
+    QCOMPARE(list->get_Count(), 2u);
+    for (unsigned i = 0; i < 2; ++i) {
+        Ref<SX::PDF::IFont> f(list->Item(i));
+        QCOMPARE(text(f->get_PSName()), QStringLiteral("DejaVuSans"));
+        QVERIFY(f->get_Embedded() && f->get_Subset());
+        if (text(f->GetNameEntry("BaseFont")) != QLatin1String("ABCDEF+DejaVuSans"))
+            QCOMPARE(f->get_FontType(), int(SX::FontTypeTrueType));
+    }
+    auto* readBack = static_cast<SX::Content::IRichText*>(p->GetRichContent(0)->get_Objects()->Item(0));
+    QCOMPARE(text(readBack->get_Text()), QStringLiteral("Hellozyx~\u00fc"));
+    Ref<SX::PDF::IDocument> orig(open(path));
+    Ref<SX::PDF::IPage> op(orig->get_Pages()->Item(0));
+    QVERIFY2(darkPixels(p.get()) > darkPixels(op.get()) * 3 / 2,
+             qPrintable(QStringLiteral("%1 %2").arg(darkPixels(p.get())).arg(darkPixels(op.get()))));
 }
 
 QTEST_GUILESS_MAIN(TestFonts)
