@@ -170,26 +170,28 @@ pdf_obj* addFontStream(fz_context* c, pdf_document* doc, const unsigned char* da
     return stream;
 }
 
-// A standard font: MuPDF's built-in compact Type 1 face.
-bool embedStandard(fz_context* c, pdf_document* doc, pdf_obj* font, const std::string& name)
+// Puts a font program into the descriptor of holder (the font itself, or a Type 0 font's
+// descendant), completing the descriptor and a simple font's widths; false when MuPDF fails.
+bool attachProgram(fz_context* c, pdf_document* doc, pdf_obj* font, pdf_obj* holder, const std::string& name,
+                   const unsigned char* data, size_t size, int flags, pdf_obj* fileKey, pdf_obj* fileSubtype,
+                   pdf_obj* fontSubtype)
 {
-    int len = 0;
-    const unsigned char* data = fz_lookup_base14_font(c, name.c_str(), &len);
-    if (!data || len <= 0)
-        return false;
     fz_font* face = nullptr;
     bool done = false;
     fz_var(face);
     fz_var(done);
     fz_try(c)
     {
-        face = fz_new_font_from_memory(c, name.c_str(), data, len, 0, 0);
-        completeWidths(c, doc, font);
-        const bool symbolic = name == "Symbol" || name == "ZapfDingbats";
-        pdf_obj* fd = completeDescriptor(c, doc, font, name, face, symbolic ? PDF_FD_SYMBOLIC : PDF_FD_NONSYMBOLIC);
-        pdf_obj* stream = addFontStream(c, doc, data, static_cast<size_t>(len), false);
-        pdf_dict_put(c, stream, PDF_NAME(Subtype), PDF_NAME(Type1C));
-        pdf_dict_put_drop(c, fd, PDF_NAME(FontFile3), stream);
+        face = fz_new_font_from_memory(c, name.c_str(), data, static_cast<int>(size), 0, 0);
+        if (holder == font)
+            completeWidths(c, doc, font);
+        if (fontSubtype)
+            pdf_dict_put(c, font, PDF_NAME(Subtype), fontSubtype);
+        pdf_obj* fd = completeDescriptor(c, doc, holder, name, face, flags);
+        pdf_obj* stream = addFontStream(c, doc, data, size, pdf_name_eq(c, fileKey, PDF_NAME(FontFile2)));
+        if (fileSubtype)
+            pdf_dict_put(c, stream, PDF_NAME(Subtype), fileSubtype);
+        pdf_dict_put_drop(c, fd, fileKey, stream);
         done = true;
     }
     fz_always(c)
@@ -201,6 +203,18 @@ bool embedStandard(fz_context* c, pdf_document* doc, pdf_obj* font, const std::s
         logFont(name, fz_caught_message(c));
     }
     return done;
+}
+
+// A standard font: MuPDF's built-in compact Type 1 face.
+bool embedStandard(fz_context* c, pdf_document* doc, pdf_obj* font, const std::string& name)
+{
+    int len = 0;
+    const unsigned char* data = fz_lookup_base14_font(c, name.c_str(), &len);
+    if (!data || len <= 0)
+        return false;
+    const bool symbolic = name == "Symbol" || name == "ZapfDingbats";
+    return attachProgram(c, doc, font, font, name, data, static_cast<size_t>(len),
+                         symbolic ? PDF_FD_SYMBOLIC : PDF_FD_NONSYMBOLIC, PDF_NAME(FontFile3), PDF_NAME(Type1C), nullptr);
 }
 
 // An installed face for the font's name as its font file (a collection's face cut out first).
@@ -216,41 +230,15 @@ bool embedInstalled(fz_context* c, pdf_document* doc, pdf_obj* font, const std::
     std::vector<unsigned char> bytes;
     if (!loadStandaloneFace(face.file, face.index, &bytes))
         return false;
-    if (cid && !hasTable(bytes, "glyf"))
+    const bool trueType = hasTable(bytes, "glyf");
+    if (cid && !trueType)
         return false;
-    fz_font* fzf = nullptr;
-    bool done = false;
-    fz_var(fzf);
-    fz_var(done);
-    fz_try(c)
-    {
-        fzf = fz_new_font_from_memory(c, name.c_str(), bytes.data(), static_cast<int>(bytes.size()), 0, 0);
-        const bool trueType = hasTable(bytes, "glyf");
-        pdf_obj* holder = cid ? descendantOf(c, font) : font;
-        if (!cid) {
-            completeWidths(c, doc, font);
-            if (trueType)
-                pdf_dict_put(c, font, PDF_NAME(Subtype), PDF_NAME(TrueType));
-        }
-        pdf_obj* fd = completeDescriptor(c, doc, holder, name, fzf, PDF_FD_NONSYMBOLIC);
-        pdf_obj* stream = addFontStream(c, doc, bytes.data(), bytes.size(), trueType);
-        if (trueType) {
-            pdf_dict_put_drop(c, fd, PDF_NAME(FontFile2), stream);
-        } else {
-            pdf_dict_put(c, stream, PDF_NAME(Subtype), PDF_NAME(OpenType));
-            pdf_dict_put_drop(c, fd, PDF_NAME(FontFile3), stream);
-        }
-        done = true;
-    }
-    fz_always(c)
-    {
-        fz_drop_font(c, fzf);
-    }
-    fz_catch(c)
-    {
-        logFont(name, fz_caught_message(c));
-    }
-    return done;
+    pdf_obj* holder = cid ? descendantOf(c, font) : font;
+    if (trueType)
+        return attachProgram(c, doc, font, holder, name, bytes.data(), bytes.size(), PDF_FD_NONSYMBOLIC,
+                             PDF_NAME(FontFile2), nullptr, cid ? nullptr : PDF_NAME(TrueType));
+    return attachProgram(c, doc, font, holder, name, bytes.data(), bytes.size(), PDF_FD_NONSYMBOLIC, PDF_NAME(FontFile3),
+                         PDF_NAME(OpenType), nullptr);
 }
 
 bool isStandardName(fz_context* c, const std::string& name)

@@ -183,16 +183,7 @@ SX::Content::IRichText* TestContentText::made(Ref<SX::PDF::IDocument>& doc, Ref<
 // Saves, checks the file with qpdf when it is installed, and returns its size.
 qint64 TestContentText::saveChecked(SX::PDF::IDocument* doc, const QString& name)
 {
-    const QString path = m_dir.filePath(name);
-    save(doc, path);
-    if (haveTool(QStringLiteral("qpdf"))) {
-        int code = -1;
-        const QByteArray out = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &code);
-        if (code != 0)
-            qWarning() << out;
-        [&] { QCOMPARE(code, 0); }();
-    }
-    return QFileInfo(path).size();
+    return EngineTest::saveChecked(doc, m_dir.filePath(name));
 }
 
 // Saves t's page, reopens it; the last text object read back.

@@ -133,8 +133,7 @@ private slots:
     void simpleSubstituteIsASubset();
 
 private:
-    // Saves, checks with qpdf when installed; the file's size.
-    qint64 saveChecked(SX::PDF::IDocument* doc, const QString& name);
+    QString path(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
     QTemporaryDir m_dir;
     QString m_fixture;
 };
@@ -144,20 +143,6 @@ void TestFonts::initTestCase()
     QVERIFY(m_dir.isValid());
     m_fixture = m_dir.filePath(QStringLiteral("fonts.pdf"));
     QVERIFY(PdfBuild::write(m_fixture, fontsFixture()));
-}
-
-qint64 TestFonts::saveChecked(SX::PDF::IDocument* doc, const QString& name)
-{
-    const QString path = m_dir.filePath(name);
-    save(doc, path);
-    if (haveTool(QStringLiteral("qpdf"))) {
-        int code = -1;
-        const QByteArray out = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &code);
-        if (code != 0)
-            qWarning() << out;
-        [&] { QCOMPARE(code, 0); }();
-    }
-    return QFileInfo(path).size();
 }
 
 void TestFonts::pageAndDocumentLists_data()
@@ -361,7 +346,7 @@ void TestFonts::typedTextEmbedsASubset()
     qint64 before = 0;
     {
         Ref<SX::PDF::IDocument> plain(open(blank));
-        before = saveChecked(plain.get(), QStringLiteral("plain.pdf"));
+        before = saveChecked(plain.get(), path("plain.pdf"));
     }
 
     Ref<SX::PDF::IDocument> doc(open(blank));
@@ -374,14 +359,14 @@ void TestFonts::typedTextEmbedsASubset()
     QCOMPARE(typed.size(), 20);
     for (const QChar ch : typed)
         t->InsertText(t->get_Length(), wide(QString(ch)).c_str(), 0);
-    const qint64 after = saveChecked(doc.get(), QStringLiteral("typed.pdf"));
+    const qint64 after = saveChecked(doc.get(), path("typed.pdf"));
     const qint64 growth = after - before;
     qInfo("file grew by %lld bytes for 20 characters (font file %lld bytes)", growth, face.size());
     QVERIFY2(growth > 0 && growth < 16000, qPrintable(QString::number(growth)));
 
     // Saving again after more typing still holds every glyph used.
     t->InsertText(t->get_Length(), L" \u00e9z", 0);
-    saveChecked(doc.get(), QStringLiteral("typed2.pdf"));
+    saveChecked(doc.get(), path("typed2.pdf"));
     const QString full = typed + QStringLiteral(" \u00e9z");
     QCOMPARE(text(t->get_Text()), full);
 
@@ -435,19 +420,19 @@ void TestFonts::simpleSubstituteIsASubset()
                               " /Resources << /Font << /F1 " + ref(font) + " >> >> >>");
     b.set(tree, "<< /Type /Pages /Kids [" + ref(pageObj) + "] /Count 1 >>");
     b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
-    const QString path = m_dir.filePath(QStringLiteral("subset.pdf"));
-    QVERIFY(PdfBuild::write(path, b.build(catalog)));
+    const QString source = m_dir.filePath(QStringLiteral("subset.pdf"));
+    QVERIFY(PdfBuild::write(source, b.build(catalog)));
     qint64 before = 0;
     {
-        Ref<SX::PDF::IDocument> plain(open(path));
-        before = saveChecked(plain.get(), QStringLiteral("subset-plain.pdf"));
+        Ref<SX::PDF::IDocument> plain(open(source));
+        before = saveChecked(plain.get(), path("subset-plain.pdf"));
     }
 
-    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::PDF::IDocument> doc(open(source));
     Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
     auto* t = static_cast<SX::Content::IRichText*>(page->GetRichContent(0)->get_Objects()->Item(0));
     t->InsertText(5, L"zyx~\u00fc", 0);
-    const qint64 growth = saveChecked(doc.get(), QStringLiteral("subset-typed.pdf")) - before;
+    const qint64 growth = saveChecked(doc.get(), path("subset-typed.pdf")) - before;
     qInfo("file grew by %lld bytes for a simple substitute showing 5 characters", growth);
     QVERIFY2(growth > 0 && growth < 16000, qPrintable(QString::number(growth)));
 
@@ -464,7 +449,7 @@ void TestFonts::simpleSubstituteIsASubset()
     }
     auto* readBack = static_cast<SX::Content::IRichText*>(p->GetRichContent(0)->get_Objects()->Item(0));
     QCOMPARE(text(readBack->get_Text()), QStringLiteral("Hellozyx~\u00fc"));
-    Ref<SX::PDF::IDocument> orig(open(path));
+    Ref<SX::PDF::IDocument> orig(open(source));
     Ref<SX::PDF::IPage> op(orig->get_Pages()->Item(0));
     QVERIFY2(darkPixels(p.get()) > darkPixels(op.get()) * 3 / 2,
              qPrintable(QStringLiteral("%1 %2").arg(darkPixels(p.get())).arg(darkPixels(op.get()))));
