@@ -406,22 +406,13 @@ void TestFonts::simpleSubstituteIsASubset()
     QByteArray widths;
     for (int c = 32; c <= 111; ++c)
         widths += "600 ";
-    PdfBuild::Builder b;
-    const int catalog = b.reserve();
-    const int tree = b.reserve();
-    const int file = b.addStream(" /Length1 " + QByteArray::number(program.size()), program);
-    const int descriptor = b.add("<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans /Flags 32 /FontBBox [0 -200 1000 900]"
-                                 " /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 " +
-                                 ref(file) + " >>");
-    const int font = b.add("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans /FirstChar 32 /LastChar 111"
-                           " /Widths [" + widths + "] /Encoding /WinAnsiEncoding /FontDescriptor " + ref(descriptor) + " >>");
-    const int stream = b.addStream(QByteArray(), "BT /F1 10 Tf 10 60 Td (Hello) Tj ET");
-    const int pageObj = b.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 200 100] /Contents " + ref(stream) +
-                              " /Resources << /Font << /F1 " + ref(font) + " >> >> >>");
-    b.set(tree, "<< /Type /Pages /Kids [" + ref(pageObj) + "] /Count 1 >>");
-    b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
     const QString source = m_dir.filePath(QStringLiteral("subset.pdf"));
-    QVERIFY(PdfBuild::write(source, b.build(catalog)));
+    QVERIFY(PdfBuild::write(source, PdfBuild::embeddedFontPage(
+                                        program,
+                                        "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans /FirstChar 32"
+                                        " /LastChar 111 /Widths [" + widths + "] /Encoding /WinAnsiEncoding"
+                                        " /FontDescriptor DESCRIPTOR >>",
+                                        "BT /F1 10 Tf 10 60 Td (Hello) Tj ET")));
     qint64 before = 0;
     {
         Ref<SX::PDF::IDocument> plain(open(source));
