@@ -15,17 +15,6 @@ namespace {
 
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-struct Facts {
-    int type;
-    int format;
-    bool embedded;
-    bool subset;
-    QString encoding;
-    bool encodingExt;
-    bool symbolic;
-    int cjk;
-};
-
 // Page 1 draws fonts of every type: directly, in a form XObject and in a Type 3 font's glyph
 // resources; page 2 shares Helvetica and has an annotation whose appearance uses Symbol.
 QByteArray fontsFixture()
