@@ -4,6 +4,7 @@
 #include <sx/sx.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -103,6 +104,20 @@ inline QByteArray run(const QString& program, const QStringList& args, int* exit
     if (exitCode)
         *exitCode = p.exitCode();
     return p.readAllStandardOutput();
+}
+
+// Saves doc to path and checks the file with qpdf when it is installed; the file's size.
+inline qint64 saveChecked(SX::PDF::IDocument* doc, const QString& path)
+{
+    save(doc, path);
+    if (haveTool(QStringLiteral("qpdf"))) {
+        int code = -1;
+        const QByteArray out = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &code);
+        if (code != 0)
+            qWarning() << out;
+        [&] { QCOMPARE(code, 0); }();
+    }
+    return QFileInfo(path).size();
 }
 
 inline SX::sx_color rgb(uint8_t r, uint8_t g, uint8_t b)

@@ -92,6 +92,32 @@ inline QByteArray document(const QList<Page>& pages, const QByteArray& info = QB
     return b.build(catalog);
 }
 
+// One page showing content in /F1, a font with DejaVu Sans embedded: fontDict is the font
+// dictionary, in which DESCRIPTOR stands for the font descriptor and TOUNICODE for a stream of
+// toUnicode (when given).
+inline QByteArray embeddedFontPage(const QByteArray& program, const QByteArray& fontDict, const QByteArray& content,
+                            const QByteArray& toUnicode = QByteArray())
+{
+    Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int file = b.addStream(" /Length1 " + QByteArray::number(program.size()), program);
+    const int descriptor = b.add("<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans /Flags 32 /FontBBox [0 -200 1000 900]"
+                                 " /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 " +
+                                 ref(file) + " >>");
+    QByteArray dict = fontDict;
+    dict.replace("DESCRIPTOR", ref(descriptor));
+    if (!toUnicode.isEmpty())
+        dict.replace("TOUNICODE", ref(b.addStream(QByteArray(), toUnicode)));
+    const int font = b.add(dict);
+    const int stream = b.addStream(QByteArray(), content);
+    const int pageObj = b.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
+                              ref(stream) + " /Resources << /Font << /F1 " + ref(font) + " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + ref(pageObj) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
+    return b.build(catalog);
+}
+
 inline bool write(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);

@@ -11,6 +11,7 @@
 #include "../annot/region.h"
 #include "../doc/document.h"
 #include "../fonts/appsettings.h"
+#include "../fonts/fontlist.h"
 #include "../render/bitmap.h"
 #include "../viewer/viewer.h"
 
@@ -62,6 +63,10 @@ public:
     SX::Graphics::IRegion* CreateRegion() override
     {
         return guarded("IFactory::CreateRegion", []() -> SX::Graphics::IRegion* { return new Region; });
+    }
+    SX::PDF::IFontList* CreateFontList() override
+    {
+        return guarded("IFactory::CreateFontList", []() -> SX::PDF::IFontList* { return newFontList(); });
     }
     SX::IMatrixUtility* get_MatrixUtility() override { return &m_matrix; }
     SX::Viewer::IWinViewer* CreateWinViewer(double left, double top, double width, double height,

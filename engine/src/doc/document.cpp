@@ -8,6 +8,7 @@
 #include "../annot/form.h"
 #include "../content/richcontent.h"
 #include "../core/matrix.h"
+#include "../fonts/fontlist.h"
 #include "../render/pagerender.h"
 
 #include <QString>
@@ -1138,6 +1139,28 @@ SX::PDF::IObjectFactory* DocumentImpl::get_ObjectFactory()
             m_core->factory = std::make_shared<ObjectFactoryImpl>(*m_core);
         return m_core->factory.get();
     });
+}
+
+SX::PDF::IFontList* DocumentImpl::GetFonts(unsigned mask, bool withAnnots)
+{
+    return guarded("IDocument::GetFonts", [&]() -> SX::PDF::IFontList* {
+        DocLock lock(*m_core);
+        return documentFontList(m_core, mask, withAnnots);
+    });
+}
+
+SX::PDF::IFontList* PageImpl::GetFonts(unsigned mask, bool withAnnots)
+{
+    return guarded("IPage::GetFonts", [&]() -> SX::PDF::IFontList* {
+        PAGE_OP();
+        return pageFontList(m_core, m_obj, mask, withAnnots);
+    });
+}
+
+void PageImpl::PrepareFonts()
+{
+    // Fonts load when the page is first drawn or its content read; nothing to do ahead.
+    guarded("IPage::PrepareFonts", [&] { PAGE_OP(); });
 }
 
 } // namespace pdfcore

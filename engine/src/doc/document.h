@@ -33,6 +33,7 @@ public:
                                             SX::IStream* output) override;
     SX::PDF::IOutlineItem* get_OutlineRoot() override;    // in outline.cpp
     SX::PDF::IDest* FindNamedDest(const wchar_t* name) override;
+    SX::PDF::IFontList* GetFonts(unsigned mask, bool withAnnots) override;
 
 private:
     ~DocumentImpl() override;
@@ -66,6 +67,7 @@ public:
     int num() const { return m_num; }
     DocCore* owner() const { return m_core.get(); }
     void markDeleted() { m_deleted = true; }
+    bool deleted() const { return m_deleted; }
 
     SX::Content::IRichContent* GetRichContent(unsigned flags) override;
     void RecognizeContentBox(SX::sx_rect* box, unsigned flags) override;
@@ -84,6 +86,8 @@ public:
     SX::IString* get_Tag() override;
     void set_Tag(const wchar_t* tag) override;
     SX::PDF::IAnnots* get_Annots() override;
+    SX::PDF::IFontList* GetFonts(unsigned mask, bool withAnnots) override;
+    void PrepareFonts() override;
 
 private:
     ~PageImpl() override;

@@ -3,6 +3,7 @@
 #include "properties.h"
 
 #include "../core/log.h"
+#include "../fonts/fontembed.h"
 
 #include <QString>
 
@@ -231,6 +232,7 @@ void saveDocument(DocCore& core, const std::string& path)
     {
         fz_context* c = ctx();
         fz_output* output = nullptr;
+        FontWriteState fonts;
         fz_var(output);
         fz_var(code);
         fz_try(c)
@@ -238,11 +240,13 @@ void saveDocument(DocCore& core, const std::string& path)
             output = fz_new_output(c, 65536, &out, outWrite, nullptr, nullptr);
             output->seek = outSeek;
             output->tell = outTell;
+            prepareFontsForWrite(c, doc, &fonts);
             pdf_write_document(c, doc, output, &opts);
             fz_close_output(c, output);
         }
         fz_always(c)
         {
+            restoreFontsAfterWrite(c, doc, &fonts);
             fz_drop_output(c, output);
         }
         fz_catch(c)

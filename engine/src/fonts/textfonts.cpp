@@ -1,5 +1,6 @@
 #include "textfonts.h"
 
+#include "fontembed.h"
 #include "sfnt.h"
 
 #include "../annot/textstyle.h"
@@ -278,6 +279,8 @@ bool encodeChar(fz_context* ctx, pdf_document* doc, const FontRef& font, int ucs
                     addToUnicode(ctx, doc, font, gid, ucs);
             }
         }
+        if (font.added)
+            noteGlyphUse(ctx, doc, font.dict, gid, ucs);
         code->push_back(static_cast<char>(gid >> 8));
         code->push_back(static_cast<char>(gid & 0xFF));
         return true;
@@ -294,6 +297,8 @@ bool encodeChar(fz_context* ctx, pdf_document* doc, const FontRef& font, int ucs
             continue;
         if (pdf_lookup_hmtx(ctx, d, cid).w <= 0 && ucs != ' ')
             continue;
+        if (font.added)
+            noteGlyphUse(ctx, doc, font.dict, pdf_font_cid_to_gid(ctx, d, cid), ucs);
         code->push_back(static_cast<char>(c));
         return true;
     }
@@ -418,6 +423,8 @@ FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face,
     auto* f = new FontRef;
     f->face = face;
     FontHandle h = finish(ctx, doc, obj, key, f);
+    // Embedded whole for now; the file gets only the glyphs the text uses.
+    noteAddedFont(ctx, doc, h->dict);
     return h;
 }
 
@@ -449,6 +456,7 @@ FontHandle substituteFont(fz_context* ctx, pdf_document* doc, const std::wstring
 
 void forgetDocumentFonts(pdf_document* doc)
 {
+    forgetFontMarks(ctx(), doc);
     const std::string prefix = docKey(doc);
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     auto& c = cache();

@@ -90,32 +90,6 @@ int darkPixels(SX::PDF::IPage* page, const SX::sx_rect& area)
 
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-// One page showing content in /F1, a font with DejaVu Sans embedded: fontDict is the font
-// dictionary, in which DESCRIPTOR stands for the font descriptor and TOUNICODE for a stream of
-// toUnicode (when given).
-QByteArray embeddedFontPage(const QByteArray& program, const QByteArray& fontDict, const QByteArray& content,
-                            const QByteArray& toUnicode = QByteArray())
-{
-    PdfBuild::Builder b;
-    const int catalog = b.reserve();
-    const int tree = b.reserve();
-    const int file = b.addStream(" /Length1 " + QByteArray::number(program.size()), program);
-    const int descriptor = b.add("<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans /Flags 32 /FontBBox [0 -200 1000 900]"
-                                 " /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 " +
-                                 PdfBuild::ref(file) + " >>");
-    QByteArray dict = fontDict;
-    dict.replace("DESCRIPTOR", PdfBuild::ref(descriptor));
-    if (!toUnicode.isEmpty())
-        dict.replace("TOUNICODE", PdfBuild::ref(b.addStream(QByteArray(), toUnicode)));
-    const int font = b.add(dict);
-    const int stream = b.addStream(QByteArray(), content);
-    const int pageObj = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
-                              PdfBuild::ref(stream) + " /Resources << /Font << /F1 " + PdfBuild::ref(font) + " >> >> >>");
-    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(pageObj) + "] /Count 1 >>");
-    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
-    return b.build(catalog);
-}
-
 } // namespace
 
 class TestContentText : public QObject {
@@ -183,16 +157,7 @@ SX::Content::IRichText* TestContentText::made(Ref<SX::PDF::IDocument>& doc, Ref<
 // Saves, checks the file with qpdf when it is installed, and returns its size.
 qint64 TestContentText::saveChecked(SX::PDF::IDocument* doc, const QString& name)
 {
-    const QString path = m_dir.filePath(name);
-    save(doc, path);
-    if (haveTool(QStringLiteral("qpdf"))) {
-        int code = -1;
-        const QByteArray out = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &code);
-        if (code != 0)
-            qWarning() << out;
-        [&] { QCOMPARE(code, 0); }();
-    }
-    return QFileInfo(path).size();
+    return EngineTest::saveChecked(doc, m_dir.filePath(name));
 }
 
 // Saves t's page, reopens it; the last text object read back.
@@ -554,7 +519,7 @@ void TestContentText::fontWithoutWidths()
     for (int c = 32; c <= 111; ++c)
         widths += "600 ";
     const QString path = m_dir.filePath(QStringLiteral("subset.pdf"));
-    QVERIFY(PdfBuild::write(path, embeddedFontPage(face.readAll(),
+    QVERIFY(PdfBuild::write(path, PdfBuild::embeddedFontPage(face.readAll(),
                                                    "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans"
                                                    " /FirstChar 32 /LastChar 111 /Widths [" + widths +
                                                        "] /Encoding /WinAnsiEncoding /FontDescriptor DESCRIPTOR >>",
@@ -596,7 +561,7 @@ void TestContentText::identityFontGetsToUnicode()
     const QByteArray shown = "<" + hex(gids[0]) + hex(gids[2]) + hex(gids[3]) + ">";
     const QString path = m_dir.filePath(QStringLiteral("identity.pdf"));
     QVERIFY(PdfBuild::write(
-        path, embeddedFontPage(face.readAll(),
+        path, PdfBuild::embeddedFontPage(face.readAll(),
                                "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+DejaVuSans /Encoding /Identity-H"
                                " /ToUnicode TOUNICODE /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2"
                                " /BaseFont /ABCDEF+DejaVuSans /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity)"

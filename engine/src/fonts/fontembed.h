@@ -1,0 +1,53 @@
+#pragma once
+// Fonts written at save: fonts marked for embedding get their font program, and the faces the
+// engine added for new text are written as subsets of the glyphs the text uses. All functions
+// run inside fzCall (MuPDF errors propagate), under the document lock.
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include <vector>
+
+namespace pdfcore {
+
+// Marks stay for the document's life: a font marked once is embedded by every later save.
+void markForEmbedding(fz_context* ctx, pdf_document* doc, pdf_obj* font);
+bool markedForEmbedding(fz_context* ctx, pdf_document* doc, pdf_obj* font);
+
+// A font the engine added with its whole face embedded; written as a subset at save.
+void noteAddedFont(fz_context* ctx, pdf_document* doc, pdf_obj* font);
+// A glyph (and the character it shows) that text now uses in an added font.
+void noteGlyphUse(fz_context* ctx, pdf_document* doc, pdf_obj* font, int gid, int ucs);
+
+// What a write changed only for the file, put back after it.
+struct FontWriteState {
+    struct Stream {
+        pdf_obj* stream = nullptr; // kept
+        fz_buffer* original = nullptr;
+        int length1 = 0;
+    };
+    // A dictionary entry replaced for the file (names, widths, ToUnicode).
+    struct Entry {
+        pdf_obj* dict = nullptr;  // kept
+        pdf_obj* key = nullptr;
+        pdf_obj* value = nullptr; // kept
+    };
+    std::vector<Stream> streams;
+    std::vector<Entry> entries;
+    std::vector<int> made; // objects made only for the file, deleted after it
+};
+
+// Embeds the marked fonts (for good) and swaps the added fonts' programs for subsets.
+void prepareFontsForWrite(fz_context* ctx, pdf_document* doc, FontWriteState* state);
+// Puts the whole programs and entries back; never throws.
+void restoreFontsAfterWrite(fz_context* ctx, pdf_document* doc, FontWriteState* state);
+
+// Subsets font data to the glyphs and characters given (glyph ids kept); empty when it cannot.
+std::vector<unsigned char> subsetFont(const unsigned char* data, size_t size, const std::vector<int>& gids,
+                                      const std::vector<int>& chars);
+
+void forgetFontMarks(fz_context* ctx, pdf_document* doc);
+
+} // namespace pdfcore
