@@ -34,12 +34,31 @@ constexpr double kDragThreshold = 3.0;   // pixels a press must travel to become
 
 // ---- styles: parts of their tool state, counted with the viewer
 
-class TrackerStyleImpl final : public StubITrackerStyle<> {
+// A style object: counted with the viewer; every setter repaints.
+template <class Stub>
+class StyleFacet : public Stub {
 public:
-    explicit TrackerStyleImpl(Tool* t) : t(t) {}
+    explicit StyleFacet(Tool* t) : t(t) {}
     unsigned long AddRef() override { return t->host->hostAddRef(); }
     unsigned long Release() override { return t->host->hostRelease(); }
     int get_ObjectKind() override { return SX::object_kind_none; }
+
+protected:
+    template <class F>
+    void op(const char* name, F&& body)
+    {
+        guarded(name, [&] {
+            t->host->checkUse();
+            body();
+            t->host->repaint();
+        });
+    }
+    Tool* t;
+};
+
+class TrackerStyleImpl final : public StyleFacet<StubITrackerStyle<>> {
+public:
+    using StyleFacet::StyleFacet;
     void set_Kind(int kind) override
     {
         op("ITrackerStyle::set_Kind", [&] {
@@ -77,26 +96,11 @@ public:
     {
         op("ITrackerStyle::set_Padding", [&] { t->look.padding = std::isfinite(padding) ? padding : 0.0; });
     }
-
-private:
-    template <class F>
-    void op(const char* name, F&& body)
-    {
-        guarded(name, [&] {
-            t->host->checkUse();
-            body();
-            t->host->repaint();
-        });
-    }
-    Tool* t;
 };
 
-class HandleStyleImpl final : public StubIHandleStyle<> {
+class HandleStyleImpl final : public StyleFacet<StubIHandleStyle<>> {
 public:
-    explicit HandleStyleImpl(Tool* t) : t(t) {}
-    unsigned long AddRef() override { return t->host->hostAddRef(); }
-    unsigned long Release() override { return t->host->hostRelease(); }
-    int get_ObjectKind() override { return SX::object_kind_none; }
+    using StyleFacet::StyleFacet;
     void SetHandles(const SX::sx_color* stroke, const SX::sx_color* fill, double size) override
     {
         op("IHandleStyle::SetHandles", [&] {
@@ -122,18 +126,6 @@ public:
             t->look.shapeSize = std::max(0.0, size);
         });
     }
-
-private:
-    template <class F>
-    void op(const char* name, F&& body)
-    {
-        guarded(name, [&] {
-            t->host->checkUse();
-            body();
-            t->host->repaint();
-        });
-    }
-    Tool* t;
 };
 
 // ---- the common part of every tool state
@@ -186,6 +178,16 @@ class PlainTool final : public State<StubIToolState<>> {
 public:
     using State::State;
 };
+
+// Item i of a tool's list, as a new reference.
+template <class T>
+T* itemOf(const std::vector<T*>& list, unsigned i)
+{
+    if (i >= list.size())
+        fail(SX::SxErrorOutOfRange, "index out of range");
+    list[i]->AddRef();
+    return list[i];
+}
 
 // Page-space rectangle of an annotation's /Rect.
 QRectF annotBox(SX::PDF::IPage* page, SX::PDF::IAnnot* a)
@@ -244,12 +246,7 @@ public:
     }
     SX::PDF::IAnnot* GetMarked(unsigned i) override
     {
-        return op("IToolStateAnnot::GetMarked", [&] {
-            if (i >= m_marked.size())
-                fail(SX::SxErrorOutOfRange, "marked index out of range");
-            m_marked[i]->AddRef();
-            return m_marked[i];
-        });
+        return op("IToolStateAnnot::GetMarked", [&] { return itemOf(m_marked, i); });
     }
     int get_FocusIndex() override
     {
@@ -542,19 +539,10 @@ public:
 
     bool press(const MouseInput& in) override
     {
-        const int p = host->pageAtView(in.view);
+        bool handOver;
+        const int p = this->startOnPage(in, &handOver);
         if (p < 0)
-            return false;
-        if (p != page)
-            this->movePage(p);
-        if (this->modeLeft())
-            return false;
-        if (this->report(SX::sx_tool_start))
-            return false;
-        if (this->modeLeft())
-            return true;
-        if (page != p)
-            return false;
+            return handOver;
         m_a = m_b = host->viewToPage(p, in.view);
         m_dragging = true;
         host->captureMouse(true);
@@ -736,19 +724,10 @@ public:
 private:
     bool begin(const MouseInput& in, bool word)
     {
-        const int p = host->pageAtView(in.view);
+        bool handOver;
+        const int p = startOnPage(in, &handOver);
         if (p < 0)
-            return false;
-        if (p != page)
-            movePage(p);
-        if (modeLeft())
-            return false;
-        if (report(SX::sx_tool_start))
-            return false;
-        if (modeLeft())
-            return true;
-        if (page != p)
-            return false;
+            return handOver;
         clear();
         m_chars = host->pageChars(p);
         m_anchor = nearest(host->viewToPage(p, in.view));
@@ -873,12 +852,7 @@ public:
     }
     SX::Content::IObjectTrunk* GetSelection(unsigned i) override
     {
-        return op("IToolStatePageContent::GetSelection", [&] {
-            if (i >= m_sel.size())
-                fail(SX::SxErrorOutOfRange, "selection index out of range");
-            m_sel[i]->AddRef();
-            return m_sel[i];
-        });
+        return op("IToolStatePageContent::GetSelection", [&] { return itemOf(m_sel, i); });
     }
     int get_PrimaryIndex() override
     {
@@ -936,18 +910,9 @@ public:
     {
         const int p = host->pageAtView(in.view);
         if (m_mode >= SX::Viewer::tool_pc_mode_add && m_mode <= SX::Viewer::tool_pc_mode_add_shape) {
-            if (p < 0)
-                return false;
-            if (p != page)
-                movePage(p);
-            if (modeLeft())
-                return false;
-            if (report(SX::sx_tool_start))
-                return false;
-            if (modeLeft())
-                return true;
-            if (page != p)
-                return false;
+            bool handOver;
+            if (startOnPage(in, &handOver) < 0)
+                return handOver;
             m_a = m_b = host->viewToPage(p, in.view);
             m_drawing = true;
             host->captureMouse(true);
@@ -1379,6 +1344,23 @@ void Tool::movePage(int newPage)
     page = newPage;
     host->repaint();
     report(SX::sx_tool_change_page);
+}
+
+int Tool::startOnPage(const MouseInput& in, bool* handOver)
+{
+    *handOver = false;
+    const int p = host->pageAtView(in.view);
+    if (p < 0)
+        return -1;
+    if (p != page)
+        movePage(p);
+    if (modeLeft() || report(SX::sx_tool_start))
+        return -1;
+    if (modeLeft()) {
+        *handOver = true;
+        return -1;
+    }
+    return page == p ? p : -1;
 }
 
 Tool* createTool(ToolHost* host, int mode)

@@ -115,6 +115,9 @@ public:
 
     // Moves the tool to another page: ends the gesture, drops the old page's marks, raises 5.
     void movePage(int newPage);
+    // The start of a press on a page: moves the tool there and raises 2. The page when the tool
+    // goes on with the press, else -1; *handOver when a handler of 2 switched the mode.
+    int startOnPage(const MouseInput& in, bool* handOver);
     // Raises an activity of this tool; true when cancelled.
     bool report(unsigned char activity);
     bool modeLeft() const { return host->currentMode() != mode || !host->hostAlive(); }

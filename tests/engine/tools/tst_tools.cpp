@@ -100,6 +100,19 @@ LPARAM at(QPointF v)
     return MAKELPARAM(int(std::lround(v.x())), int(std::lround(v.y())));
 }
 
+// A scripted gesture: press, a move half-way (then Escape when asked), a move to the end, release.
+void script(Fixture& f, QPointF p0, QPointF p1, unsigned keys, bool escape)
+{
+    f.send(WM_LBUTTONDOWN, keys, at(p0));
+    f.send(WM_MOUSEMOVE, keys, at((p0 + p1) / 2));
+    if (escape) {
+        f.send(WM_KEYDOWN, VK_ESCAPE, 1);
+        f.send(WM_KEYUP, VK_ESCAPE, 1);
+    }
+    f.send(WM_MOUSEMOVE, keys, at(p1));
+    f.send(WM_LBUTTONUP, 0, at(p1));
+}
+
 bool sameRect(const QRectF& a, const QRectF& b, double tolerance = 0.01)
 {
     return std::abs(a.left() - b.left()) < tolerance && std::abs(a.top() - b.top()) < tolerance &&
@@ -240,15 +253,7 @@ void TestTools::annotGestures()
         }
     };
     const unsigned keys = action == CtrlMultiOnB ? MK_LBUTTON | MK_CONTROL : MK_LBUTTON;
-    const QPointF p0 = view(f, from), p1 = view(f, to);
-    f.send(WM_LBUTTONDOWN, keys, at(p0));
-    f.send(WM_MOUSEMOVE, keys, at((p0 + p1) / 2));
-    if (action == EscapeInDrag) {
-        f.send(WM_KEYDOWN, VK_ESCAPE, 1);
-        f.send(WM_KEYUP, VK_ESCAPE, 1);
-    }
-    f.send(WM_MOUSEMOVE, keys, at(p1));
-    f.send(WM_LBUTTONUP, 0, at(p1));
+    script(f, view(f, from), view(f, to), keys, action == EscapeInDrag);
 
     QCOMPARE(activities(f.events), expected);
     // Mouse positions are whole pixels: three quarters of a point at 100 %.
@@ -408,13 +413,7 @@ void TestTools::trackerAndRectMarkTools()
         if (action == CancelStart && isActivity(e, SX::sx_tool_start))
             e->Cancel();
     };
-    const QPointF p0 = view(f, QPointF(20, 30)), p1 = view(f, QPointF(80, 60));
-    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(p0));
-    f.send(WM_MOUSEMOVE, MK_LBUTTON, at((p0 + p1) / 2));
-    if (action == EscapeInDrag)
-        f.send(WM_KEYDOWN, VK_ESCAPE, 1);
-    f.send(WM_MOUSEMOVE, MK_LBUTTON, at(p1));
-    f.send(WM_LBUTTONUP, 0, at(p1));
+    script(f, view(f, QPointF(20, 30)), view(f, QPointF(80, 60)), MK_LBUTTON, action == EscapeInDrag);
     QCOMPARE(activities(f.events), expected);
     if (action != None)
         return;
@@ -502,13 +501,7 @@ void TestTools::selectText()
         if (action == CancelStart && isActivity(e, SX::sx_tool_start))
             e->Cancel();
     };
-    const QPointF p0 = view(f, from), p1 = view(f, to);
-    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(p0));
-    f.send(WM_MOUSEMOVE, MK_LBUTTON, at((p0 + p1) / 2));
-    if (action == EscapeInDrag)
-        f.send(WM_KEYDOWN, VK_ESCAPE, 1);
-    f.send(WM_MOUSEMOVE, MK_LBUTTON, at(p1));
-    f.send(WM_LBUTTONUP, 0, at(p1));
+    script(f, view(f, from), view(f, to), MK_LBUTTON, action == EscapeInDrag);
 
     QCOMPARE(activities(f.events), expected);
     QCOMPARE(text(tool->get_SelectedText()), selected);
@@ -657,13 +650,7 @@ void TestTools::pageContentGestures()
         }
     };
     const unsigned keys = action == CtrlMultiOnB ? MK_LBUTTON | MK_CONTROL : MK_LBUTTON;
-    const QPointF p0 = view(f, from), p1 = view(f, to);
-    f.send(WM_LBUTTONDOWN, keys, at(p0));
-    f.send(WM_MOUSEMOVE, keys, at((p0 + p1) / 2));
-    if (action == EscapeInDrag)
-        f.send(WM_KEYDOWN, VK_ESCAPE, 1);
-    f.send(WM_MOUSEMOVE, keys, at(p1));
-    f.send(WM_LBUTTONUP, 0, at(p1));
+    script(f, view(f, from), view(f, to), keys, action == EscapeInDrag);
 
     QCOMPARE(activities(f.events), expected);
     const QRectF box = objectBox(object(f, 0));
