@@ -383,12 +383,8 @@ public:
     bool dragging() const override { return m_dragging; }
     void cancelGesture() override
     {
-        if (!m_dragging)
-            return;
-        m_dragging = false;
-        host->captureMouse(false);
-        host->repaint();
-        report(SX::sx_tool_cancel);
+        if (finishGesture(m_dragging))
+            report(SX::sx_tool_cancel);
     }
     void entered() override
     {
@@ -692,20 +688,14 @@ public:
     }
     void release(const MouseInput&) override
     {
-        if (!m_dragging)
-            return;
-        m_dragging = false;
-        host->captureMouse(false);
-        report(SX::sx_tool_apply);
+        if (finishGesture(m_dragging))
+            report(SX::sx_tool_apply);
     }
     bool dragging() const override { return m_dragging; }
     void cancelGesture() override
     {
-        if (!m_dragging)
-            return;
-        m_dragging = false;
-        host->captureMouse(false);
-        report(SX::sx_tool_cancel);
+        if (finishGesture(m_dragging))
+            report(SX::sx_tool_cancel);
     }
     void entered() override
     {
@@ -1344,6 +1334,16 @@ void Tool::movePage(int newPage)
     page = newPage;
     host->repaint();
     report(SX::sx_tool_change_page);
+}
+
+bool Tool::finishGesture(bool& flag)
+{
+    if (!flag)
+        return false;
+    flag = false;
+    host->captureMouse(false);
+    host->repaint();
+    return true;
 }
 
 int Tool::startOnPage(const MouseInput& in, bool* handOver)

@@ -118,6 +118,8 @@ public:
     // The start of a press on a page: moves the tool there and raises 2. The page when the tool
     // goes on with the press, else -1; *handOver when a handler of 2 switched the mode.
     int startOnPage(const MouseInput& in, bool* handOver);
+    // Ends the gesture that flag marks (capture released, drawing dropped); true when there was one.
+    bool finishGesture(bool& flag);
     // Raises an activity of this tool; true when cancelled.
     bool report(unsigned char activity);
     bool modeLeft() const { return host->currentMode() != mode || !host->hostAlive(); }
