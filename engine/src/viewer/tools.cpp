@@ -1223,6 +1223,127 @@ private:
     QPointF m_start, m_now, m_a, m_b;
 };
 
+// ---- ink: one stroke per drag, appended to the target the program gives
+
+class InkTool final : public State<StubIToolStateInk<>> {
+public:
+    using State::State;
+    ~InkTool() override
+    {
+        if (m_target)
+            m_target->Release();
+    }
+    SX::PDF::IInk* get_Target() override
+    {
+        return op("IToolStateInk::get_Target", [&] {
+            if (m_target)
+                m_target->AddRef();
+            return m_target;
+        });
+    }
+    void set_Target(SX::PDF::IInk* ink) override
+    {
+        op("IToolStateInk::set_Target", [&] {
+            if (ink)
+                ink->AddRef();
+            if (m_target)
+                m_target->Release();
+            m_target = ink;
+        });
+    }
+    bool press(const MouseInput& in) override
+    {
+        bool handOver;
+        const int p = startOnPage(in, &handOver);
+        if (p < 0 || !m_target)
+            return handOver;
+        m_points.assign(1, annotPoint(in.view));
+        m_dragging = true;
+        host->captureMouse(true);
+        return false;
+    }
+    void move(const MouseInput& in) override
+    {
+        if (!m_dragging)
+            return;
+        const SX::sx_point a = annotPoint(in.view);
+        if (std::hypot(a.x - m_points.back().x, a.y - m_points.back().y) < 1.0)
+            return;
+        m_points.push_back(a);
+        host->repaint();
+    }
+    void release(const MouseInput&) override
+    {
+        if (!finishGesture(m_dragging) || !m_target)
+            return;
+        std::vector<SX::sx_point> stroke = m_points;
+        if (stroke.size() == 1)
+            stroke.push_back(stroke.front());   // a dot
+        m_target->AddSegment(stroke.data(), static_cast<unsigned>(stroke.size()));
+        m_points.clear();
+        host->raiseDocActivity();
+        if (!modeLeft())
+            report(SX::sx_tool_apply);
+    }
+    bool dragging() const override { return m_dragging; }
+    void cancelGesture() override
+    {
+        m_points.clear();
+        if (finishGesture(m_dragging))
+            report(SX::sx_tool_cancel);
+    }
+    void entered() override { resetTool(); }
+    void resetTool() override
+    {
+        finishGesture(m_dragging);
+        m_points.clear();
+    }
+    void paint(QPainter& painter) override
+    {
+        if (!m_dragging || m_points.empty() || !m_target)
+            return;
+        SX::sx_matrix m;
+        if (!pageMatrix(&m))
+            return;
+        QPolygonF line;
+        for (const SX::sx_point& a : m_points) {
+            const SX::sx_point q = transform(m, a);
+            line << host->pageToView(page, QPointF(q.x, q.y));
+        }
+        QColor c = QColor::fromRgba(toRgb(m_target->get_Color(), 0xFF000000));
+        c.setAlphaF(std::clamp(m_target->get_Opacity(), 0.0, 1.0));
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(c, std::max(1.0, m_target->get_BorderWidth() * host->pixelsPerPoint()), Qt::SolidLine,
+                            Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(line);
+        painter.restore();
+    }
+
+private:
+    bool pageMatrix(SX::sx_matrix* m)
+    {
+        SX::PDF::IPage* pg = page >= 0 ? host->pageObject(static_cast<unsigned>(page)) : nullptr;
+        if (!pg)
+            return false;
+        pg->GetPageMatrix(1.0, 0, SX::sx_point{0, 0}, 72, m);
+        pg->Release();
+        return true;
+    }
+    SX::sx_point annotPoint(QPointF view)
+    {
+        SX::sx_matrix m, inv;
+        const QPointF p = host->viewToPage(page, view);
+        if (!pageMatrix(&m) || !invert(m, &inv))
+            return SX::sx_point{p.x(), p.y()};
+        return transform(inv, SX::sx_point{p.x(), p.y()});
+    }
+
+    SX::PDF::IInk* m_target = nullptr;
+    std::vector<SX::sx_point> m_points;
+    bool m_dragging = false;
+};
+
 // Modes whose tools come later keep their plain state behaviour.
 template <class Stub>
 class LaterTool final : public State<Stub> {
@@ -1373,7 +1494,7 @@ Tool* createTool(ToolHost* host, int mode)
     case tool_mode_page_content: return new PageContentTool(host, mode);
     case tool_mode_annot: return new AnnotTool(host, mode);
     case tool_mode_free_text: return new LaterTool<StubIToolStateFreeText<>>(host, mode);
-    case tool_mode_ink: return new LaterTool<StubIToolStateInk<>>(host, mode);
+    case tool_mode_ink: return new InkTool(host, mode);
     case tool_mode_eraser: return new LaterTool<StubIToolStateEraser<>>(host, mode);
     case tool_mode_shape: return new LaterTool<StubIToolStateShape<>>(host, mode);
     default: return new PlainTool(host, mode);

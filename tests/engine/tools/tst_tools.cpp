@@ -30,6 +30,7 @@ QString modeName(int mode)
     case tool_mode_shape: return QStringLiteral("shape");
     case tool_mode_select_text: return QStringLiteral("select");
     case tool_mode_page_content: return QStringLiteral("pc");
+    case tool_mode_ink: return QStringLiteral("ink");
     default: return QString::number(mode);
     }
 }
@@ -156,6 +157,7 @@ private slots:
     void pageContentGestures();
     void pageContentDragOnRotatedPageAtZoom2();
     void pageContentZonesAndAddMode();
+    void inkStrokeGoesToTheTargetGivenAtStart();
 
 private:
     QString file(const QString& name, const QByteArray& bytes) { return writeFile(*m_dir, name, bytes); }
@@ -732,6 +734,46 @@ void TestTools::pageContentZonesAndAddMode()
     QCOMPARE(page->GetRichContent(0)->get_Objects()->get_Count(), count);
     // Editing text needs exactly one selected text object.
     QCOMPARE(thrownCode([&] { tool->set_Mode(SX::Viewer::tool_pc_mode_edit_text); }), int(SX::SxErrorInvalidUse));
+}
+
+void TestTools::inkStrokeGoesToTheTargetGivenAtStart()
+{
+    Fixture f(file("ink.pdf", squaresDocument()));
+    IViewer* v = f.viewer.get();
+    v->set_ToolMode(tool_mode_ink);
+    auto* tool = static_cast<IToolStateInk*>(v->get_ToolState());
+    tool->set_Page(0);
+    Ref<SX::PDF::IPage> page(f.doc->get_Pages()->Item(0));
+    Ref<SX::PDF::IAnnot> created;
+    // The program creates the ink annotation when the stroke starts.
+    f.events.handler = [&](IViewerEvent* e) {
+        if (isActivity(e, SX::sx_tool_start)) {
+            created.reset(page->get_Annots()->Insert(SX::PDF::annot_type_ink, 0));
+            tool->set_Target(static_cast<SX::PDF::IInk*>(created.get()));
+        }
+    };
+    f.events.seen.clear();
+    script(f, view(f, QPointF(20, 30)), view(f, QPointF(80, 60)), MK_LBUTTON, false);
+    QCOMPARE(activities(f.events), (QStringList{"ink 2", "doc", "ink 3"}));
+    auto* ink = static_cast<SX::PDF::IInk*>(created.get());
+    QCOMPARE(int(ink->get_SegmentCount()), 1);
+    Ref<SX::Graphics::IPointsArray> stroke(ink->GetSegment(0));
+    QCOMPARE(int(stroke->get_Count()), 3);   // press, half-way, end
+    SX::sx_point last;
+    stroke->GetPoint(2, &last);
+    // Annotation space: y up from the bottom of the 200 pt page.
+    QVERIFY(std::abs(last.x - 80) < 1 && std::abs(last.y - 140) < 1);
+
+    // Escape drops the stroke in progress; without a target a stroke is dropped silently.
+    f.events.handler = nullptr;
+    f.events.seen.clear();
+    script(f, view(f, QPointF(20, 30)), view(f, QPointF(80, 60)), MK_LBUTTON, true);
+    QCOMPARE(activities(f.events), (QStringList{"ink 2", "ink 4"}));
+    QCOMPARE(int(ink->get_SegmentCount()), 1);
+    tool->set_Target(nullptr);
+    f.events.seen.clear();
+    script(f, view(f, QPointF(20, 30)), view(f, QPointF(80, 60)), MK_LBUTTON, false);
+    QCOMPARE(activities(f.events), QStringList{"ink 2"});
 }
 
 QTEST_MAIN(TestTools)
