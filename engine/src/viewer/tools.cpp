@@ -1344,6 +1344,218 @@ private:
     bool m_dragging = false;
 };
 
+// ---- eraser: cuts the target strokes within a circle around the mouse
+
+using Stroke = std::vector<SX::sx_point>;
+
+std::vector<Stroke> strokesOf(SX::PDF::IInk* ink)
+{
+    std::vector<Stroke> out(ink->get_SegmentCount());
+    for (unsigned i = 0; i < out.size(); ++i) {
+        SX::Graphics::IPointsArray* a = ink->GetSegment(i);
+        out[i].resize(a->get_Count());
+        for (unsigned k = 0; k < out[i].size(); ++k)
+            a->GetPoint(k, &out[i][k]);
+        a->Release();
+    }
+    return out;
+}
+
+void setStrokes(SX::PDF::IInk* ink, const std::vector<Stroke>& strokes)
+{
+    for (unsigned i = ink->get_SegmentCount(); i > 0; --i)
+        ink->RemoveSegment(i - 1);
+    for (const Stroke& s : strokes)
+        ink->AddSegment(s.data(), static_cast<unsigned>(s.size()));
+}
+
+double strokeLength(const Stroke& s)
+{
+    double l = 0;
+    for (size_t i = 1; i < s.size(); ++i)
+        l += std::hypot(s[i].x - s[i - 1].x, s[i].y - s[i - 1].y);
+    return l;
+}
+
+// The parts of the strokes outside the circle (c, r); parts shorter than 1 point are dropped.
+// True when anything was cut.
+bool cutStrokes(std::vector<Stroke>* strokes, SX::sx_point c, double r)
+{
+    std::vector<Stroke> out;
+    bool cut = false;
+    auto inside = [&](const SX::sx_point& p) { return std::hypot(p.x - c.x, p.y - c.y) < r; };
+    for (const Stroke& s : *strokes) {
+        Stroke part;
+        auto flush = [&] {
+            if (part.size() >= 2 && strokeLength(part) >= 1.0)
+                out.push_back(part);
+            part.clear();
+        };
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (i == 0) {
+                if (!inside(s[0]))
+                    part.push_back(s[0]);
+                else
+                    cut = true;
+                continue;
+            }
+            const SX::sx_point a = s[i - 1], b = s[i];
+            // Where the segment a + t (b - a) crosses the circle.
+            const double dx = b.x - a.x, dy = b.y - a.y, fx = a.x - c.x, fy = a.y - c.y;
+            const double A = dx * dx + dy * dy, B = 2 * (fx * dx + fy * dy), C = fx * fx + fy * fy - r * r;
+            const double disc = B * B - 4 * A * C;
+            std::vector<double> ts;
+            if (A > 0 && disc > 0) {
+                const double q = std::sqrt(disc);
+                for (double t : {(-B - q) / (2 * A), (-B + q) / (2 * A)})
+                    if (t > 0 && t < 1)
+                        ts.push_back(t);
+            }
+            bool in = inside(a);
+            for (double t : ts) {
+                const SX::sx_point x{a.x + t * dx, a.y + t * dy};
+                if (in) {
+                    part.push_back(x);   // leaving the circle
+                } else {
+                    part.push_back(x);   // entering it
+                    flush();
+                }
+                in = !in;
+                cut = true;
+            }
+            if (!inside(b))
+                part.push_back(b);
+            else
+                cut = true;
+        }
+        flush();
+    }
+    if (cut)
+        *strokes = std::move(out);
+    return cut;
+}
+
+class EraserTool final : public State<StubIToolStateEraser<>> {
+public:
+    using State::State;
+    ~EraserTool() override { dropTargets(); }
+    double get_Size() override { return op("IToolStateEraser::get_Size", [&] { return m_size; }); }
+    void set_Size(double d) override
+    {
+        op("IToolStateEraser::set_Size", [&] {
+            if (!std::isfinite(d) || d <= 0)
+                fail(SX::SxErrorInvalidParam, "eraser size must be positive");
+            m_size = d;
+        });
+    }
+    void SetTargets(SX::PDF::IInk* const* inks, unsigned count) override
+    {
+        op("IToolStateEraser::SetTargets", [&] {
+            if (count && !inks)
+                fail(SX::SxErrorInvalidParam, "null targets");
+            std::vector<SX::PDF::IInk*> next(inks, inks + count);
+            for (SX::PDF::IInk* i : next)
+                if (!i)
+                    fail(SX::SxErrorInvalidParam, "null target");
+            for (SX::PDF::IInk* i : next)
+                i->AddRef();
+            dropTargets();
+            m_targets = std::move(next);
+            m_given = true;
+        });
+    }
+    bool get_HasTargets() override { return op("IToolStateEraser::get_HasTargets", [&] { return m_given; }); }
+    unsigned get_HeldCount() override
+    {
+        return op("IToolStateEraser::get_HeldCount", [&] { return static_cast<unsigned>(m_targets.size()); });
+    }
+    SX::PDF::IAnnot* GetHeld(unsigned i) override
+    {
+        return op("IToolStateEraser::GetHeld", [&]() -> SX::PDF::IAnnot* { return itemOf(m_targets, i); });
+    }
+    bool press(const MouseInput& in) override
+    {
+        m_given = false;
+        bool handOver;
+        if (startOnPage(in, &handOver) < 0)
+            return handOver;
+        m_saved.clear();
+        for (SX::PDF::IInk* ink : m_targets)
+            m_saved.push_back(strokesOf(ink));
+        m_dragging = true;
+        host->captureMouse(true);
+        erase(in.view);
+        return false;
+    }
+    void move(const MouseInput& in) override
+    {
+        if (m_dragging)
+            erase(in.view);
+    }
+    void release(const MouseInput& in) override
+    {
+        if (!m_dragging)
+            return;
+        erase(in.view);
+        finishGesture(m_dragging);
+        m_saved.clear();
+        report(SX::sx_tool_apply);
+    }
+    bool dragging() const override { return m_dragging; }
+    void cancelGesture() override
+    {
+        if (!finishGesture(m_dragging))
+            return;
+        // A cancelled stroke changes nothing.
+        for (size_t i = 0; i < m_targets.size() && i < m_saved.size(); ++i)
+            setStrokes(m_targets[i], m_saved[i]);
+        m_saved.clear();
+        report(SX::sx_tool_cancel);
+    }
+    void resetTool() override
+    {
+        finishGesture(m_dragging);
+        m_saved.clear();
+    }
+
+private:
+    void erase(QPointF view)
+    {
+        SX::PDF::IPage* pg = page >= 0 ? host->pageObject(static_cast<unsigned>(page)) : nullptr;
+        if (!pg)
+            return;
+        SX::sx_matrix m, inv;
+        pg->GetPageMatrix(1.0, 0, SX::sx_point{0, 0}, 72, &m);
+        pg->Release();
+        if (!invert(m, &inv))
+            return;
+        const QPointF p = host->viewToPage(page, view);
+        const SX::sx_point c = transform(inv, SX::sx_point{p.x(), p.y()});
+        bool changed = false;
+        for (SX::PDF::IInk* ink : m_targets) {
+            std::vector<Stroke> strokes = strokesOf(ink);
+            if (cutStrokes(&strokes, c, m_size / 2)) {
+                setStrokes(ink, strokes);
+                changed = true;
+            }
+        }
+        if (changed)
+            host->raiseDocActivity();
+    }
+    void dropTargets()
+    {
+        std::vector<SX::PDF::IInk*> old;
+        old.swap(m_targets);
+        for (SX::PDF::IInk* i : old)
+            i->Release();
+    }
+
+    std::vector<SX::PDF::IInk*> m_targets;
+    std::vector<std::vector<Stroke>> m_saved;
+    double m_size = 50;
+    bool m_given = false, m_dragging = false;
+};
+
 // Modes whose tools come later keep their plain state behaviour.
 template <class Stub>
 class LaterTool final : public State<Stub> {
@@ -1495,7 +1707,7 @@ Tool* createTool(ToolHost* host, int mode)
     case tool_mode_annot: return new AnnotTool(host, mode);
     case tool_mode_free_text: return new LaterTool<StubIToolStateFreeText<>>(host, mode);
     case tool_mode_ink: return new InkTool(host, mode);
-    case tool_mode_eraser: return new LaterTool<StubIToolStateEraser<>>(host, mode);
+    case tool_mode_eraser: return new EraserTool(host, mode);
     case tool_mode_shape: return new LaterTool<StubIToolStateShape<>>(host, mode);
     default: return new PlainTool(host, mode);
     }

@@ -31,6 +31,7 @@ QString modeName(int mode)
     case tool_mode_select_text: return QStringLiteral("select");
     case tool_mode_page_content: return QStringLiteral("pc");
     case tool_mode_ink: return QStringLiteral("ink");
+    case tool_mode_eraser: return QStringLiteral("eraser");
     default: return QString::number(mode);
     }
 }
@@ -158,6 +159,7 @@ private slots:
     void pageContentDragOnRotatedPageAtZoom2();
     void pageContentZonesAndAddMode();
     void inkStrokeGoesToTheTargetGivenAtStart();
+    void eraserCutsWithinTheCircle();
 
 private:
     QString file(const QString& name, const QByteArray& bytes) { return writeFile(*m_dir, name, bytes); }
@@ -774,6 +776,56 @@ void TestTools::inkStrokeGoesToTheTargetGivenAtStart()
     f.events.seen.clear();
     script(f, view(f, QPointF(20, 30)), view(f, QPointF(80, 60)), MK_LBUTTON, false);
     QCOMPARE(activities(f.events), QStringList{"ink 2"});
+}
+
+void TestTools::eraserCutsWithinTheCircle()
+{
+    Fixture f(file("eraser.pdf", squaresDocument()));
+    Ref<SX::PDF::IPage> page(f.doc->get_Pages()->Item(0));
+    Ref<SX::PDF::IAnnot> a(page->get_Annots()->Insert(SX::PDF::annot_type_ink, 0));
+    auto* ink = static_cast<SX::PDF::IInk*>(a.get());
+    // A horizontal stroke at annotation y 100 (page y 100) from x 20 to 220.
+    const SX::sx_point line[] = {{20, 100}, {220, 100}};
+    ink->AddSegment(line, 2);
+    IViewer* v = f.viewer.get();
+    v->set_ToolMode(tool_mode_eraser);
+    auto* tool = static_cast<IToolStateEraser*>(v->get_ToolState());
+    tool->set_Page(0);
+    tool->set_Size(40);
+    SX::PDF::IInk* targets[] = {ink};
+    f.events.handler = [&](IViewerEvent* e) {
+        if (isActivity(e, SX::sx_tool_start) && !tool->get_HasTargets())
+            tool->SetTargets(targets, 1);
+    };
+    // A still press and release at x 120: the stroke loses exactly x 100..140.
+    const QPointF at120 = view(f, QPointF(120, 100));
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(at120));
+    f.send(WM_LBUTTONUP, 0, at(at120));
+    QCOMPARE(int(tool->get_HeldCount()), 1);
+    QCOMPARE(int(ink->get_SegmentCount()), 2);
+    Ref<SX::Graphics::IPointsArray> left(ink->GetSegment(0)), right(ink->GetSegment(1));
+    SX::sx_point l1, r0;
+    left->GetPoint(left->get_Count() - 1, &l1);
+    right->GetPoint(0, &r0);
+    const double px = 72.0 / 96;   // the press lies on a whole pixel
+    QVERIFY2(std::abs(l1.x - 100) < px && std::abs(r0.x - 140) < px, qPrintable(QStringLiteral("%1 %2").arg(l1.x).arg(r0.x)));
+    QVERIFY(std::abs(l1.y - 100) < 1e-6);
+
+    // A stroke cancelled by Escape puts the geometry back.
+    f.events.seen.clear();
+    const QPointF at40 = view(f, QPointF(40, 100));
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(at40));
+    f.send(WM_MOUSEMOVE, MK_LBUTTON, at(view(f, QPointF(200, 100))));
+    f.send(WM_KEYDOWN, VK_ESCAPE, 1);
+    f.send(WM_LBUTTONUP, 0, at(at40));
+    QCOMPARE(activities(f.events).last(), QStringLiteral("eraser 4"));
+    QCOMPARE(int(ink->get_SegmentCount()), 2);
+    Ref<SX::Graphics::IPointsArray> back(ink->GetSegment(1));
+    back->GetPoint(0, &r0);
+    QVERIFY(std::abs(r0.x - 140) < px);
+    QCOMPARE(tool->get_Size(), 40.0);
+    tool->ResetTool();
+    QCOMPARE(tool->get_Size(), 40.0);
 }
 
 QTEST_MAIN(TestTools)
