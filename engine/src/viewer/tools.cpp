@@ -322,7 +322,7 @@ public:
         if (zone == SX::tracker_zone_none || m_marked.empty() || page < 0)
             return false;
         m_zone = zone == SX::tracker_zone_rotate ? SX::tracker_zone_move : zone;
-        m_dragging = true;
+        drag = true;
         m_active = false;
         m_start = in.view;
         m_now = in.view;
@@ -331,7 +331,7 @@ public:
     }
     void move(const MouseInput& in) override
     {
-        if (!m_dragging)
+        if (!drag)
             return;
         m_now = in.view;
         const QPointF d = m_now - m_start;
@@ -341,11 +341,11 @@ public:
     }
     void release(const MouseInput& in) override
     {
-        if (!m_dragging)
+        if (!drag)
             return;
         m_now = in.view;
         const bool active = m_active || std::max(std::abs(m_now.x() - m_start.x()), std::abs(m_now.y() - m_start.y())) >= kDragThreshold;
-        m_dragging = false;
+        drag = false;
         host->captureMouse(false);
         host->repaint();
         if (!active || m_marked.empty())
@@ -380,28 +380,22 @@ public:
             return;
         report(SX::sx_tool_apply);
     }
-    bool dragging() const override { return m_dragging; }
-    void cancelGesture() override
-    {
-        if (finishGesture(m_dragging))
-            report(SX::sx_tool_cancel);
-    }
     void entered() override
     {
-        m_dragging = false;
+        drag = false;
         dropAll();
     }
     void resetTool() override
     {
-        if (m_dragging) {
-            m_dragging = false;
+        if (drag) {
+            drag = false;
             host->captureMouse(false);
         }
         setMarked({}, true);
     }
     void dropPageMarks() override
     {
-        m_dragging = false;
+        drag = false;
         setMarked({}, true);
     }
     int zoneAt(QPointF p) override
@@ -416,7 +410,7 @@ public:
         QRectF frame;
         if (!frameRect(&frame))
             return;
-        if (m_dragging && m_active) {
+        if (drag && m_active) {
             const QPointF d = m_now - m_start;
             frame = isResize(m_zone) ? resized(frame, m_zone, d) : frame.translated(d);
         }
@@ -519,7 +513,7 @@ private:
     static constexpr unsigned kPressable = 0x0FFFFFFFu & ~unsigned(SX::PDF::annot_type_popup);
     unsigned m_mask = 0x0FFFFFFFu;
     bool m_multi = false;
-    bool m_dragging = false, m_active = false;
+    bool m_active = false;
     int m_zone = 0;
     QPointF m_start, m_now;
 };
@@ -530,6 +524,7 @@ template <class Stub>
 class RectTool : public State<Stub> {
 public:
     using State<Stub>::State;
+    using Tool::drag;
     using Tool::host;
     using Tool::page;
 
@@ -540,13 +535,13 @@ public:
         if (p < 0)
             return handOver;
         m_a = m_b = host->viewToPage(p, in.view);
-        m_dragging = true;
+        drag = true;
         host->captureMouse(true);
         return false;
     }
     void move(const MouseInput& in) override
     {
-        if (!m_dragging)
+        if (!drag)
             return;
         const QPointF b = host->viewToPage(page, in.view);
         if (b == m_b)
@@ -557,20 +552,19 @@ public:
     }
     void release(const MouseInput& in) override
     {
-        if (!m_dragging)
+        if (!drag)
             return;
         m_b = host->viewToPage(page, in.view);
-        m_dragging = false;
+        drag = false;
         host->captureMouse(false);
         host->repaint();
         this->report(SX::sx_tool_apply);
     }
-    bool dragging() const override { return m_dragging; }
     void cancelGesture() override
     {
-        if (!m_dragging)
+        if (!drag)
             return;
-        m_dragging = false;
+        drag = false;
         host->captureMouse(false);
         host->repaint();
         this->report(SX::sx_tool_cancel);
@@ -578,9 +572,9 @@ public:
     void entered() override { resetTool(); }
     void resetTool() override
     {
-        if (m_dragging)
+        if (drag)
             host->captureMouse(false);
-        m_dragging = false;
+        drag = false;
         m_a = m_b = QPointF();
     }
 
@@ -590,7 +584,6 @@ protected:
     {
         return QRectF(host->pageToView(page, m_a), host->pageToView(page, m_b)).normalized();
     }
-    bool m_dragging = false;
     QPointF m_a, m_b;
 };
 
@@ -614,7 +607,7 @@ public:
     }
     void paint(QPainter& painter) override
     {
-        if (!m_dragging)
+        if (!drag)
             return;
         const QRectF r = viewRect();
         if (m_style == 1) {
@@ -648,7 +641,7 @@ public:
     }
     void paint(QPainter& painter) override
     {
-        if (!m_dragging)
+        if (!drag)
             return;
         painter.setPen(QPen(QColor(0, 0, 0), 1.0, Qt::DashLine));
         painter.setBrush(Qt::NoBrush);
@@ -674,7 +667,7 @@ public:
     void doubleClick(const MouseInput& in) override { begin(in, true); }
     void move(const MouseInput& in) override
     {
-        if (!m_dragging || m_anchor < 0)
+        if (!drag || m_anchor < 0)
             return;
         const QPointF d = in.view - m_pressView;
         if (!m_moved && std::max(std::abs(d.x()), std::abs(d.y())) < kDragThreshold)
@@ -688,25 +681,19 @@ public:
     }
     void release(const MouseInput&) override
     {
-        if (finishGesture(m_dragging))
+        if (finishGesture(drag))
             report(SX::sx_tool_apply);
-    }
-    bool dragging() const override { return m_dragging; }
-    void cancelGesture() override
-    {
-        if (finishGesture(m_dragging))
-            report(SX::sx_tool_cancel);
     }
     void entered() override
     {
-        m_dragging = false;
+        drag = false;
         clear();
     }
     void resetTool() override
     {
-        if (m_dragging)
+        if (drag)
             host->captureMouse(false);
-        m_dragging = false;
+        drag = false;
         clear();
     }
     void dropPageMarks() override { clear(); }
@@ -741,7 +728,7 @@ private:
             report(SX::sx_tool_apply);
             return false;
         }
-        m_dragging = true;
+        drag = true;
         host->captureMouse(true);
         return false;
     }
@@ -802,7 +789,7 @@ private:
     std::vector<SX::sx_quad> m_quads;
     std::wstring m_text;
     int m_anchor = -1, m_first = -1, m_last = -1;
-    bool m_dragging = false, m_moved = false;
+    bool m_moved = false;
     QPointF m_pressView;
 };
 
@@ -874,7 +861,7 @@ public:
     void ClearSelection(bool keepPrimary) override
     {
         op("IToolStatePageContent::ClearSelection", [&] {
-            if (m_dragging)
+            if (drag)
                 endDrag(true);
             if (keepPrimary && m_primary >= 0)
                 setSelection({m_sel[m_primary]}, 0);
@@ -946,7 +933,7 @@ public:
             return false;
         frameRect(&m_frame);
         m_zone = zone;
-        m_dragging = true;
+        drag = true;
         m_active = false;
         m_start = m_now = in.view;
         host->captureMouse(true);
@@ -959,7 +946,7 @@ public:
             host->repaint();
             return;
         }
-        if (!m_dragging)
+        if (!drag)
             return;
         m_now = in.view;
         m_shift = in.shift();
@@ -978,7 +965,7 @@ public:
             report(SX::sx_tool_apply);
             return;
         }
-        if (!m_dragging)
+        if (!drag)
             return;
         m_now = in.view;
         m_shift = in.shift();
@@ -996,29 +983,29 @@ public:
             return;
         report(SX::sx_tool_pc_transform);
     }
-    bool dragging() const override { return m_dragging || m_drawing; }
+    bool dragging() const override { return drag || m_drawing; }
     void cancelGesture() override
     {
-        if (m_dragging || m_drawing) {
+        if (drag || m_drawing) {
             m_drawing = false;
             endDrag(true);
         }
     }
     void entered() override
     {
-        m_dragging = m_drawing = false;
+        drag = m_drawing = false;
         drop();
     }
     void resetTool() override
     {
-        if (m_dragging || m_drawing)
+        if (drag || m_drawing)
             host->captureMouse(false);
-        m_dragging = m_drawing = false;
+        drag = m_drawing = false;
         setSelection({}, -1);
     }
     void dropPageMarks() override
     {
-        m_dragging = m_drawing = false;
+        drag = m_drawing = false;
         setSelection({}, -1);
     }
     int zoneAt(QPointF p) override
@@ -1051,7 +1038,7 @@ public:
         QRectF frame;
         if (!frameRect(&frame))
             return;
-        if (m_dragging && m_active) {
+        if (drag && m_active) {
             // The outline of the selection as the release would leave it.
             const SX::sx_matrix t = dragMatrix();
             const QRectF pf(host->viewToPage(page, frame.topLeft()), host->viewToPage(page, frame.bottomRight()));
@@ -1117,8 +1104,8 @@ private:
     }
     void endDrag(bool cancelled)
     {
-        const bool was = m_dragging || m_drawing;
-        m_dragging = m_drawing = false;
+        const bool was = drag || m_drawing;
+        drag = m_drawing = false;
         host->captureMouse(false);
         host->repaint();
         if (cancelled && was)
@@ -1217,7 +1204,7 @@ private:
     int m_mode = SX::Viewer::tool_pc_mode_select;
     unsigned m_hitTest = SX::ht_none;
     bool m_multi = false;
-    bool m_dragging = false, m_active = false, m_drawing = false, m_shift = false;
+    bool m_active = false, m_drawing = false, m_shift = false;
     int m_zone = 0;
     QRectF m_frame;
     QPointF m_start, m_now, m_a, m_b;
@@ -1258,13 +1245,13 @@ public:
         if (p < 0 || !m_target)
             return handOver;
         m_points.assign(1, annotPoint(in.view));
-        m_dragging = true;
+        drag = true;
         host->captureMouse(true);
         return false;
     }
     void move(const MouseInput& in) override
     {
-        if (!m_dragging)
+        if (!drag)
             return;
         const SX::sx_point a = annotPoint(in.view);
         if (std::hypot(a.x - m_points.back().x, a.y - m_points.back().y) < 1.0)
@@ -1274,7 +1261,7 @@ public:
     }
     void release(const MouseInput&) override
     {
-        if (!finishGesture(m_dragging) || !m_target)
+        if (!finishGesture(drag) || !m_target)
             return;
         std::vector<SX::sx_point> stroke = m_points;
         if (stroke.size() == 1)
@@ -1285,22 +1272,21 @@ public:
         if (!modeLeft())
             report(SX::sx_tool_apply);
     }
-    bool dragging() const override { return m_dragging; }
     void cancelGesture() override
     {
         m_points.clear();
-        if (finishGesture(m_dragging))
+        if (finishGesture(drag))
             report(SX::sx_tool_cancel);
     }
     void entered() override { resetTool(); }
     void resetTool() override
     {
-        finishGesture(m_dragging);
+        finishGesture(drag);
         m_points.clear();
     }
     void paint(QPainter& painter) override
     {
-        if (!m_dragging || m_points.empty() || !m_target)
+        if (!drag || m_points.empty() || !m_target)
             return;
         SX::sx_matrix m;
         if (!pageMatrix(&m))
@@ -1341,7 +1327,6 @@ private:
 
     SX::PDF::IInk* m_target = nullptr;
     std::vector<SX::sx_point> m_points;
-    bool m_dragging = false;
 };
 
 // ---- eraser: cuts the target strokes within a circle around the mouse
@@ -1482,29 +1467,28 @@ public:
         m_saved.clear();
         for (SX::PDF::IInk* ink : m_targets)
             m_saved.push_back(strokesOf(ink));
-        m_dragging = true;
+        drag = true;
         host->captureMouse(true);
         erase(in.view);
         return false;
     }
     void move(const MouseInput& in) override
     {
-        if (m_dragging)
+        if (drag)
             erase(in.view);
     }
     void release(const MouseInput& in) override
     {
-        if (!m_dragging)
+        if (!drag)
             return;
         erase(in.view);
-        finishGesture(m_dragging);
+        finishGesture(drag);
         m_saved.clear();
         report(SX::sx_tool_apply);
     }
-    bool dragging() const override { return m_dragging; }
     void cancelGesture() override
     {
-        if (!finishGesture(m_dragging))
+        if (!finishGesture(drag))
             return;
         // A cancelled stroke changes nothing.
         for (size_t i = 0; i < m_targets.size() && i < m_saved.size(); ++i)
@@ -1514,7 +1498,7 @@ public:
     }
     void resetTool() override
     {
-        finishGesture(m_dragging);
+        finishGesture(drag);
         m_saved.clear();
     }
 
@@ -1553,7 +1537,7 @@ private:
     std::vector<SX::PDF::IInk*> m_targets;
     std::vector<std::vector<Stroke>> m_saved;
     double m_size = 50;
-    bool m_given = false, m_dragging = false;
+    bool m_given = false;
 };
 
 // Modes whose tools come later keep their plain state behaviour.

@@ -102,9 +102,13 @@ public:
     virtual void doubleClick(const MouseInput& in) { press(in); }
     virtual void move(const MouseInput&) {}
     virtual void release(const MouseInput&) {}
-    virtual bool dragging() const { return false; }
+    virtual bool dragging() const { return drag; }
     // Abandons a gesture in progress (raising 4 when there was one).
-    virtual void cancelGesture() {}
+    virtual void cancelGesture()
+    {
+        if (finishGesture(drag))
+            report(SX::sx_tool_cancel);
+    }
     // The mode is entered again: what is left from its previous use goes.
     virtual void entered() {}
     virtual void resetTool() {}
@@ -128,6 +132,7 @@ public:
     const int mode;
     int page = -1;
     unsigned char activity = 0;
+    bool drag = false;   // a gesture is in progress
     TrackerLook look;
     SX::Viewer::ITrackerStyle* trackerStyle = nullptr;
     SX::Viewer::IHandleStyle* handleStyle = nullptr;
