@@ -1,6 +1,7 @@
 #include "viewer.h"
 
 #include "tiles.h"
+#include "tools.h"
 
 #include "../core/error.h"
 #include "../core/linkitem.h"
@@ -8,13 +9,16 @@
 #include "../core/refobject.h"
 #include "../core/root.h"
 #include "../core/stubs.h"
+#include "../annot/region.h"
 #include "../doc/document.h"
 #include "../render/bitmap.h"
 #include "../render/pagerender.h"
 
 #include <wynwin/qtbridge.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QPainter>
@@ -245,10 +249,10 @@ class ClipboardImpl final : public Facet<SX::Viewer::StubISystemClipboard<>> {
 public:
     using Facet::Facet;
     bool get_CanCut() override { return false; }
-    bool get_CanCopy() override { return false; }
+    bool get_CanCopy() override;
     bool get_CanPaste() override { return false; }
     bool Cut() override { return false; }
-    bool Copy() override { return false; }
+    bool Copy() override;
     bool Paste() override { return false; }
     void set_Restrictions(unsigned restrictions) override { this->restrictions = restrictions; }
     unsigned restrictions = 0;
@@ -283,34 +287,12 @@ public:
     void GotoLink(SX::ILinkItem* link) override;
     SX::Graphics::IRegion* get_MarkedRegion() override;
     void ResetMarking(SX::Graphics::IRegion* region, int page) override;
-    bool get_HasTextMarking() override { return false; }
-    int get_TextMarkingPage() override { return -1; }
-    SX::Graphics::IRegion* GetTextMarking() override { return nullptr; }
-    SX::IString* get_TextMarkingText() override { return newString(std::wstring()); }
+    bool get_HasTextMarking() override;
+    int get_TextMarkingPage() override;
+    SX::Graphics::IRegion* GetTextMarking() override;
+    SX::IString* get_TextMarkingText() override;
     int get_FirstVisiblePage() override;
     unsigned get_VisiblePageCount() override;
-};
-
-struct ToolData {
-    virtual ~ToolData() = default;
-    int page = -1;
-    unsigned char activity = 0;
-};
-
-// One tool state per mode; the tools' own operations arrive with their tools.
-template <class Stub>
-class ToolState final : public Facet<Stub>, public ToolData {
-public:
-    ToolState(ViewerImpl* v, int mode) : Facet<Stub>(v), m_mode(mode) {}
-    int get_ToolMode() override { return m_mode; }
-    int get_Page() override { return page; }
-    void set_Page(unsigned page) override;
-    unsigned char get_Activity() override { return activity; }
-    int GetTrackerZone(int, int) override { return 0; }
-    void ResetTool() override {}
-
-private:
-    int m_mode;
 };
 
 class WinViewerImpl final : public Facet<SX::Viewer::StubIWinViewer<>> {
@@ -342,7 +324,7 @@ struct Anchor {
     int vx = 0, vy = 0;      // shown at this view point
 };
 
-class ViewerImpl final : public RefObject<SX::Viewer::StubIViewer<>> {
+class ViewerImpl final : public RefObject<SX::Viewer::StubIViewer<>>, public ToolHost {
 public:
     ViewerImpl();
     ~ViewerImpl() override;
@@ -377,6 +359,42 @@ public:
     LRESULT procedure(UINT msg, WPARAM wp, LPARAM lp);
     void windowDestroyed();
 
+    // What the tools use of the viewer.
+    unsigned long hostAddRef() override { return AddRef(); }
+    unsigned long hostRelease() override { return Release(); }
+    void checkUse() override
+    {
+        if (!m_alive)
+            fail(SX::SxErrorInvalidUse, "the viewer's window is destroyed");
+        if (QThread::currentThread() != m_thread)
+            fail(SX::SxErrorInvalidUse, "viewers belong to the GUI thread");
+    }
+    bool hostAlive() const override { return m_alive; }
+    unsigned pageCount() const override { return static_cast<unsigned>(m_sizes.size()); }
+    int pageAtView(QPointF view) const override;
+    QPointF viewToPage(int page, QPointF view) const override;
+    QPointF pageToView(int page, QPointF point) const override;
+    double pixelsPerPoint() const override { return scale(); }
+    double dipScale() const override { return m_active.resolution / 96.0; }
+    SX::PDF::IPage* pageObject(unsigned index) override;
+    int currentMode() const override { return m_toolMode; }
+    bool raiseTool(IToolState* state) override
+    {
+        ToolEvent e(state);
+        return raise(e);
+    }
+    void raiseDocActivity() override { raisePlain(SX::viewer_event_doc_activity); }
+    void repaint() override
+    {
+        if (m_hwnd && m_alive)
+            InvalidateRect(m_hwnd, nullptr, FALSE);
+    }
+    void captureMouse(bool on) override;
+    std::vector<PageChar> pageChars(int page) override;
+    void setTextMarking(int page, const std::vector<SX::sx_quad>& quads, const std::wstring& text) override;
+    void paintQuads(QPainter& p, const QRect& pageView, const std::vector<SX::sx_quad>& quads);
+    Tool* currentTool() const { return m_tools.at(m_toolMode); }
+
     // Raises an event; true when a handler cancelled it.
     bool raise(IViewerEvent& e);
     bool raisePlain(int type)
@@ -407,7 +425,8 @@ public:
 
     // Input and painting.
     void mouse(UINT msg, WPARAM wp, LPARAM lp);
-    void toolMouse(UINT msg, int x, int y);
+    void toolMouse(UINT msg, int x, int y, unsigned keys);
+    void toolInput(UINT msg, int x, int y, unsigned keys);
     void key(UINT msg, WPARAM wp, LPARAM lp);
     void viewerKey(int vk, bool ctrl);
     void wheel(WPARAM wp, LPARAM lp);
@@ -428,9 +447,8 @@ public:
     ConfigImpl m_config{this};
     ClipboardImpl m_clipboard{this};
     CanvasImpl m_canvas{this};
-    std::map<int, IToolState*> m_tools;
-    std::map<int, ToolData*> m_toolData;
-    std::vector<std::unique_ptr<ToolData>> m_toolOwners;
+    std::map<int, Tool*> m_tools;
+    std::vector<std::unique_ptr<Tool>> m_toolOwners;
     int m_toolMode = SX::Viewer::tool_mode_none;
     Settings m_active;
 
@@ -452,8 +470,13 @@ public:
 
     SX::Graphics::IRegion* m_marking = nullptr;
     int m_markingPage = -1;
+    std::vector<SX::sx_quad> m_textQuads;
+    int m_textPage = -1;
+    std::wstring m_text;
+    bool m_quietText = false;
 
     bool m_dropChar = false;
+    bool m_captured = false, m_releasingCapture = false;
     bool m_mouseInside = false;
     int m_mouseX = 0, m_mouseY = 0;
     bool m_pressed = false;
@@ -525,32 +548,15 @@ void onDocumentChange(DocCore* core)
 
 ViewerImpl::ViewerImpl()
 {
-    auto add = [this](int mode, IToolState* state, ToolData* data) {
-        m_tools[mode] = state;
-        m_toolData[mode] = data;
-        m_toolOwners.emplace_back(data);
-    };
     using namespace SX;
-    for (int mode : {tool_mode_none, tool_mode_custom, tool_mode_cropper, tool_mode_snapshot, tool_mode_lens,
-                     tool_mode_text_box, tool_mode_stylus, tool_mode_measure}) {
-        auto* s = new ToolState<Viewer::StubIToolState<>>(this, mode);
-        add(mode, s, s);
+    for (int mode : {tool_mode_none, tool_mode_custom, tool_mode_tracker, tool_mode_cropper, tool_mode_rect_mark,
+                     tool_mode_select_text, tool_mode_snapshot, tool_mode_lens, tool_mode_text_box, tool_mode_stylus,
+                     tool_mode_measure, tool_mode_page_content, tool_mode_annot, tool_mode_free_text, tool_mode_ink,
+                     tool_mode_eraser, tool_mode_shape}) {
+        Tool* t = createTool(this, mode);
+        m_tools[mode] = t;
+        m_toolOwners.emplace_back(t);
     }
-#define PDFCORE_TOOL(mode, Iface)                                                                                   \
-    {                                                                                                               \
-        auto* s = new ToolState<Viewer::Stub##Iface<>>(this, mode);                                                 \
-        add(mode, s, s);                                                                                            \
-    }
-    PDFCORE_TOOL(tool_mode_tracker, IToolStateTracker)
-    PDFCORE_TOOL(tool_mode_rect_mark, IToolStateRectMark)
-    PDFCORE_TOOL(tool_mode_select_text, IToolStateSelectText)
-    PDFCORE_TOOL(tool_mode_page_content, IToolStatePageContent)
-    PDFCORE_TOOL(tool_mode_annot, IToolStateAnnot)
-    PDFCORE_TOOL(tool_mode_free_text, IToolStateFreeText)
-    PDFCORE_TOOL(tool_mode_ink, IToolStateInk)
-    PDFCORE_TOOL(tool_mode_eraser, IToolStateEraser)
-    PDFCORE_TOOL(tool_mode_shape, IToolStateShape)
-#undef PDFCORE_TOOL
 }
 
 ViewerImpl::~ViewerImpl()
@@ -906,14 +912,14 @@ void ViewerImpl::mouse(UINT msg, WPARAM wp, LPARAM lp)
     MouseEvent e(act | static_cast<unsigned>(wp & 0xFFFF), x, y, (wp & MK_CONTROL) != 0);
     if (raise(e) || !m_alive)
         return;
-    toolMouse(msg, x, y);
+    toolMouse(msg, x, y, static_cast<unsigned>(wp & 0xFFFF));
 }
 
-void ViewerImpl::toolMouse(UINT msg, int x, int y)
+void ViewerImpl::toolMouse(UINT msg, int x, int y, unsigned keys)
 {
-    // Only links belong to the viewer itself; the tools of the other modes come later.
     if (m_toolMode != SX::Viewer::tool_mode_none) {
         m_pressed = false;
+        toolInput(msg, x, y, keys);
         return;
     }
     if (msg == WM_LBUTTONDOWN) {
@@ -1030,6 +1036,10 @@ void ViewerImpl::key(UINT msg, WPARAM wp, LPARAM lp)
         m_dropChar = cancelled;
     if (cancelled || !m_alive || !k.pressed)
         return;
+    if (k.key == VK_ESCAPE && currentTool()->dragging()) {
+        currentTool()->cancelGesture();
+        return;
+    }
     viewerKey(k.key, k.ctrl);
 }
 
@@ -1073,6 +1083,159 @@ void ViewerImpl::wheel(WPARAM wp, LPARAM lp)
                                                  : (std::ceil(percent / step - 1e-9) - 1) * step;
     next = std::clamp(next, 10.0, 1000.0);
     setZoomAbout(next / 100.0, pt.x, pt.y);
+}
+
+// Mouse messages of a tool mode go to the tool current now. A press whose start activity made
+// a handler switch the mode is handed to the new tool as if it had just arrived.
+void ViewerImpl::toolInput(UINT msg, int x, int y, unsigned keys)
+{
+    MouseInput in;
+    in.view = QPointF(x, y);
+    in.keys = keys;
+    switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        for (int hops = 0; hops < 8 && m_alive && m_toolMode != SX::Viewer::tool_mode_none; ++hops) {
+            Tool* t = currentTool();
+            const bool handOver = msg == WM_LBUTTONDBLCLK ? (t->doubleClick(in), false) : t->press(in);
+            if (!handOver || !m_alive || currentTool() == t)
+                break;
+        }
+        break;
+    case WM_MOUSEMOVE: currentTool()->move(in); break;
+    case WM_LBUTTONUP: currentTool()->release(in); break;
+    default: break;
+    }
+}
+
+int ViewerImpl::pageAtView(QPointF view) const
+{
+    const double cx = view.x() + m_hoff, cy = view.y() + m_voff;
+    for (size_t i = 0; i < m_rects.size(); ++i) {
+        const QRect& r = m_rects[i];
+        if (!collapsed(i) && cx >= r.x() && cy >= r.y() && cx < r.x() + r.width() && cy < r.y() + r.height())
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+QPointF ViewerImpl::viewToPage(int page, QPointF view) const
+{
+    if (page < 0 || static_cast<size_t>(page) >= m_rects.size())
+        return QPointF();
+    const double k = 1.0 / scale();
+    return QPointF((view.x() + m_hoff - m_rects[page].x()) * k, (view.y() + m_voff - m_rects[page].y()) * k);
+}
+
+QPointF ViewerImpl::pageToView(int page, QPointF point) const
+{
+    if (page < 0 || static_cast<size_t>(page) >= m_rects.size())
+        return QPointF();
+    const double s = scale();
+    return QPointF(m_rects[page].x() + point.x() * s - m_hoff, m_rects[page].y() + point.y() * s - m_voff);
+}
+
+SX::PDF::IPage* ViewerImpl::pageObject(unsigned index)
+{
+    if (!m_viewable || index >= m_sizes.size())
+        return nullptr;
+    SX::PDF::IDocument* doc = m_viewable->get_Document();
+    if (!doc)
+        return nullptr;
+    SX::PDF::IPages* pages = doc->get_Pages();
+    SX::PDF::IPage* page = index < pages->get_Count() ? pages->Item(index) : nullptr;
+    doc->Release();
+    return page;
+}
+
+void ViewerImpl::captureMouse(bool on)
+{
+    if (!m_hwnd || on == m_captured)
+        return;
+    m_captured = on;
+    if (on) {
+        SetCapture(m_hwnd);
+    } else {
+        m_releasingCapture = true;
+        ReleaseCapture();
+        m_releasingCapture = false;
+    }
+}
+
+std::vector<PageChar> ViewerImpl::pageChars(int page)
+{
+    std::vector<PageChar> out;
+    if (!m_core || page < 0 || static_cast<size_t>(page) >= m_sizes.size())
+        return out;
+    DocLock lock(*m_core);
+    std::vector<PageChar>* list = &out;
+    fzCall([&](fz_context* c) {
+        fz_page* p = nullptr;
+        fz_stext_page* text = nullptr;
+        fz_var(p);
+        fz_var(text);
+        fz_try(c)
+        {
+            fz_document* doc = reinterpret_cast<fz_document*>(m_core->doc());
+            p = fz_load_page(c, doc, page);
+            text = fz_new_stext_page_from_page(c, p, nullptr);
+            int line = 0;
+            for (fz_stext_block* b = text->first_block; b; b = b->next) {
+                if (b->type != FZ_STEXT_BLOCK_TEXT)
+                    continue;
+                for (fz_stext_line* l = b->u.t.first_line; l; l = l->next, ++line)
+                    for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
+                        PageChar t;
+                        t.quad = {{ch->quad.ul.x, ch->quad.ul.y}, {ch->quad.ur.x, ch->quad.ur.y},
+                                  {ch->quad.ll.x, ch->quad.ll.y}, {ch->quad.lr.x, ch->quad.lr.y}};
+                        t.c = static_cast<wchar_t>(ch->c);
+                        t.line = line;
+                        list->push_back(t);
+                    }
+            }
+        }
+        fz_always(c)
+        {
+            fz_drop_stext_page(c, text);
+            fz_drop_page(c, p);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+    });
+    return out;
+}
+
+void ViewerImpl::setTextMarking(int page, const std::vector<SX::sx_quad>& quads, const std::wstring& text)
+{
+    const bool empty = quads.empty() || page < 0;
+    if (empty && m_textPage < 0)
+        return;
+    m_textQuads = empty ? std::vector<SX::sx_quad>() : quads;
+    m_textPage = empty ? -1 : page;
+    m_text = empty ? std::wstring() : text;
+    repaint();
+    if (!m_quietText)
+        raisePlain(SX::viewer_event_change_marking);
+}
+
+void ViewerImpl::paintQuads(QPainter& p, const QRect& vr, const std::vector<SX::sx_quad>& quads)
+{
+    const double s = scale();
+    QColor mark = qcolor(m_active.marking);
+    mark.setAlpha(89);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const SX::sx_quad& q : quads) {
+        QPolygonF poly;
+        for (const SX::sx_point& pt : {q.p1, q.p2, q.p4, q.p3})
+            poly << QPointF(vr.x() + pt.x * s, vr.y() + pt.y * s);
+        QPainterPath path;
+        path.addPolygon(poly);
+        p.fillPath(path, mark);
+    }
+    p.restore();
 }
 
 // ---- painting: finished tiles only, never the document
@@ -1166,22 +1329,19 @@ void ViewerImpl::paint(QPainter& p, const QRect& clip)
             p.drawImage(t.first, t.second);
         p.restore();
         if (m_marking && m_markingPage == page) {
-            QColor mark = qcolor(m_active.marking);
-            mark.setAlpha(89);
-            p.save();
-            p.setRenderHint(QPainter::Antialiasing);
-            for (unsigned i = 0; i < m_marking->get_QuadCount(); ++i) {
-                SX::sx_quad q;
-                m_marking->GetQuad(i, &q);
-                QPolygonF poly;
-                for (const SX::sx_point& pt : {q.p1, q.p2, q.p4, q.p3})
-                    poly << QPointF(vr.x() + pt.x * s, vr.y() + pt.y * s);
-                QPainterPath path;
-                path.addPolygon(poly);
-                p.fillPath(path, mark);
-            }
-            p.restore();
+            std::vector<SX::sx_quad> quads(m_marking->get_QuadCount());
+            for (unsigned i = 0; i < quads.size(); ++i)
+                m_marking->GetQuad(i, &quads[i]);
+            paintQuads(p, vr, quads);
         }
+        if (m_textPage == page)
+            paintQuads(p, vr, m_textQuads);
+    }
+    if (m_toolMode != SX::Viewer::tool_mode_none) {
+        p.save();
+        p.setClipRect(clip);
+        currentTool()->paint(p);
+        p.restore();
     }
     m_painted = true;
     m_complete = complete;
@@ -1265,6 +1425,10 @@ LRESULT ViewerImpl::procedure(UINT msg, WPARAM wp, LPARAM lp)
     case WM_MOUSEWHEEL:
         wheel(wp, lp);
         return 0;
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(lp) != m_hwnd && !m_releasingCapture && currentTool()->dragging())
+            currentTool()->cancelGesture();
+        return 0;
     case WM_MOUSELEAVE: {
         m_mouseInside = false;
         MouseEvent e(SX::mouse_act_leave, m_mouseX, m_mouseY, false);
@@ -1329,22 +1493,21 @@ void ViewerImpl::set_ToolMode(int mode)
         if (mode == m_toolMode)
             return;
         m_pressed = false;
+        Tool* old = currentTool();
+        old->cancelGesture();
+        if (!m_alive || m_toolMode == mode)
+            return;
         m_toolMode = mode;
-        IToolState* state = it->second;
-        ToolData* data = m_toolData.at(mode);
-        ToolEvent e(state);
-        // The activity is readable from the tool state during the event.
-        data->activity = SX::sx_tool_change;
-        raise(e);
-        data->activity = 0;
-        if (m_hwnd)
-            InvalidateRect(m_hwnd, nullptr, FALSE);
+        Tool* now = it->second;
+        now->entered();
+        now->report(SX::sx_tool_change);
+        repaint();
     });
 }
 
 IToolState* ViewerImpl::get_ToolState()
 {
-    return op("IViewer::get_ToolState", [&] { return m_tools.at(m_toolMode); });
+    return op("IViewer::get_ToolState", [&] { return currentTool()->state(); });
 }
 
 ICanvas* ViewerImpl::get_Canvas()
@@ -1531,23 +1694,6 @@ void WinViewerImpl::set_FollowLinks(bool on)
 void WinViewerImpl::set_CtrlWheelZoom(bool on)
 {
     v->op("IWinViewer::set_CtrlWheelZoom", [&] { v->m_ctrlWheelZoom = on; });
-}
-
-// ---- tool states
-
-template <class Stub>
-void ToolState<Stub>::set_Page(unsigned newPage)
-{
-    this->v->op("IToolState::set_Page", [&] {
-        this->v->checkPage(newPage);
-        if (static_cast<int>(newPage) == page)
-            return;
-        page = static_cast<int>(newPage);
-        activity = SX::sx_tool_change_page;
-        ToolEvent e(this);
-        this->v->raise(e);
-        activity = 0;
-    });
 }
 
 // ---- settings
@@ -1856,7 +2002,14 @@ void CanvasImpl::ResetMarking(SX::Graphics::IRegion* region, int page)
         const bool empty = !region || region->get_QuadCount() == 0;
         if (!empty && (page < 0 || static_cast<size_t>(page) >= v->m_sizes.size()))
             fail(SX::SxErrorOutOfRange, "page index out of range");
-        const bool had = v->m_marking != nullptr;
+        bool had = v->m_marking != nullptr;
+        if (!region && page == -1 && v->m_textPage >= 0) {
+            had = true;
+            v->m_quietText = true;
+            v->m_tools.at(SX::Viewer::tool_mode_select_text)->resetTool();
+            v->m_quietText = false;
+            v->setTextMarking(-1, {}, std::wstring());
+        }
         if (v->m_marking)
             v->m_marking->Release();
         v->m_marking = empty ? nullptr : region->Copy(nullptr, 0);
@@ -1866,6 +2019,45 @@ void CanvasImpl::ResetMarking(SX::Graphics::IRegion* region, int page)
         if (had || !empty)
             v->raisePlain(SX::viewer_event_change_marking);
     });
+}
+
+bool ClipboardImpl::get_CanCopy()
+{
+    return v->op("ISystemClipboard::get_CanCopy", [&] { return v->m_textPage >= 0 && !v->m_text.empty(); });
+}
+
+bool ClipboardImpl::Copy()
+{
+    return v->op("ISystemClipboard::Copy", [&] {
+        if (v->m_textPage < 0 || v->m_text.empty())
+            return false;
+        QString text = QString::fromStdWString(v->m_text);
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+        return true;
+    });
+}
+
+bool CanvasImpl::get_HasTextMarking()
+{
+    return v->op("ICanvas::get_HasTextMarking", [&] { return v->m_textPage >= 0; });
+}
+
+int CanvasImpl::get_TextMarkingPage()
+{
+    return v->op("ICanvas::get_TextMarkingPage", [&] { return v->m_textPage; });
+}
+
+SX::Graphics::IRegion* CanvasImpl::GetTextMarking()
+{
+    return v->op("ICanvas::GetTextMarking", [&]() -> SX::Graphics::IRegion* {
+        return v->m_textPage >= 0 ? new Region(v->m_textQuads) : nullptr;
+    });
+}
+
+SX::IString* CanvasImpl::get_TextMarkingText()
+{
+    return v->op("ICanvas::get_TextMarkingText", [&] { return newString(v->m_text); });
 }
 
 int CanvasImpl::get_FirstVisiblePage()

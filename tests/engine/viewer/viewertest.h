@@ -108,6 +108,8 @@ public:
         viewer.reset();
         win->Release();
         viewableRef.reset();
+        for (SX::IRefObject* o : held)
+            o->Release();
         doc.reset();
     }
     ICanvas* canvas() const { return viewer->get_Canvas(); }
@@ -144,6 +146,7 @@ public:
     IViewableDocument* viewable = nullptr;
     Ref<IViewableDocument> viewableRef;
     Recorder events;
+    std::vector<SX::IRefObject*> held;   // released before the document
 };
 
 } // namespace ViewerTest

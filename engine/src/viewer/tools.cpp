@@ -1,0 +1,1700 @@
+#include "tools.h"
+
+#include "../core/error.h"
+#include "../core/matrix.h"
+#include "../core/refobject.h"
+#include "../core/stubs.h"
+#include "../annot/region.h"
+#include "../render/pagerender.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+#include <vector>
+
+namespace pdfcore {
+
+namespace {
+
+using namespace SX::Viewer;
+
+QRgb toRgb(const SX::sx_color* c, QRgb fallback)
+{
+    if (!c)
+        return fallback;
+    unsigned char rgba[4];
+    colorToRgba(c, rgba);
+    return qRgba(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+constexpr double kDragThreshold = 3.0;   // pixels a press must travel to become a drag
+
+// ---- styles: parts of their tool state, counted with the viewer
+
+// A style object: counted with the viewer; every setter repaints.
+template <class Stub>
+class StyleFacet : public Stub {
+public:
+    explicit StyleFacet(Tool* t) : t(t) {}
+    unsigned long AddRef() override { return t->host->hostAddRef(); }
+    unsigned long Release() override { return t->host->hostRelease(); }
+    int get_ObjectKind() override { return SX::object_kind_none; }
+
+protected:
+    template <class F>
+    void op(const char* name, F&& body)
+    {
+        guarded(name, [&] {
+            t->host->checkUse();
+            body();
+            t->host->repaint();
+        });
+    }
+    Tool* t;
+};
+
+class TrackerStyleImpl final : public StyleFacet<StubITrackerStyle<>> {
+public:
+    using StyleFacet::StyleFacet;
+    void set_Kind(int kind) override
+    {
+        op("ITrackerStyle::set_Kind", [&] {
+            if (kind != SX::tracker_kind_none && kind != SX::tracker_kind_frame && kind != SX::tracker_kind_handles &&
+                kind != SX::tracker_kind_rotate)
+                fail(SX::SxErrorInvalidParam, "unknown tracker kind");
+            t->look.kind = kind;
+        });
+    }
+    void SetFrame(const SX::sx_color* stroke, const SX::sx_color* fill, double width) override
+    {
+        op("ITrackerStyle::SetFrame", [&] {
+            t->look.frameStroke = toRgb(stroke, 0);
+            t->look.hasFill = fill != nullptr;
+            t->look.frameFill = toRgb(fill, 0);
+            t->look.frameWidth = std::max(0.0, width);
+        });
+    }
+    void SetItemFrames(const SX::sx_color* color, double width) override
+    {
+        op("ITrackerStyle::SetItemFrames", [&] {
+            t->look.itemColor = toRgb(color, 0);
+            t->look.itemWidth = std::max(0.0, width);
+        });
+    }
+    void SetPreview(const SX::sx_color* color, double width, int alpha) override
+    {
+        op("ITrackerStyle::SetPreview", [&] {
+            t->look.previewColor = toRgb(color, 0);
+            t->look.previewWidth = std::max(0.0, width);
+            t->look.previewAlpha = std::clamp(alpha, 0, 255);
+        });
+    }
+    void set_Padding(double padding) override
+    {
+        op("ITrackerStyle::set_Padding", [&] { t->look.padding = std::isfinite(padding) ? padding : 0.0; });
+    }
+};
+
+class HandleStyleImpl final : public StyleFacet<StubIHandleStyle<>> {
+public:
+    using StyleFacet::StyleFacet;
+    void SetHandles(const SX::sx_color* stroke, const SX::sx_color* fill, double size) override
+    {
+        op("IHandleStyle::SetHandles", [&] {
+            t->look.handleStroke = toRgb(stroke, 0);
+            t->look.handleHasFill = fill != nullptr;
+            t->look.handleFill = toRgb(fill, 0);
+            t->look.handleSize = std::max(0.0, size);
+        });
+    }
+    void SetRotateHandle(const SX::sx_color* stroke, const SX::sx_color* fill, double size, double distance) override
+    {
+        op("IHandleStyle::SetRotateHandle", [&] {
+            t->look.rotateStroke = toRgb(stroke, 0);
+            t->look.rotateFill = toRgb(fill, 0);
+            t->look.rotateSize = std::max(0.0, size);
+            t->look.rotateDistance = std::max(0.0, distance);
+        });
+    }
+    void SetShapeHandles(const SX::sx_color* fill, double size) override
+    {
+        op("IHandleStyle::SetShapeHandles", [&] {
+            t->look.shapeFill = toRgb(fill, 0);
+            t->look.shapeSize = std::max(0.0, size);
+        });
+    }
+};
+
+// ---- the common part of every tool state
+
+template <class Stub>
+class State : public Stub, public Tool {
+public:
+    State(ToolHost* h, int m) : Tool(h, m) {}
+    IToolState* state() override { return this; }
+    unsigned long AddRef() override { return host->hostAddRef(); }
+    unsigned long Release() override { return host->hostRelease(); }
+    int get_ObjectKind() override { return SX::object_kind_none; }
+    int get_ToolMode() override { return mode; }
+    int get_Page() override { return op("IToolState::get_Page", [&] { return page; }); }
+    void set_Page(unsigned newPage) override
+    {
+        op("IToolState::set_Page", [&] {
+            if (newPage >= host->pageCount())
+                fail(SX::SxErrorOutOfRange, "page index out of range");
+            movePage(static_cast<int>(newPage));
+        });
+    }
+    unsigned char get_Activity() override { return activity; }
+    int GetTrackerZone(int x, int y) override
+    {
+        return op("IToolState::GetTrackerZone", [&] { return zoneAt(QPointF(x, y)); });
+    }
+    ITrackerStyle* get_TrackerStyle() override { return trackerStyle; }
+    IHandleStyle* get_HandleStyle() override { return handleStyle; }
+    void ResetTool() override
+    {
+        op("IToolState::ResetTool", [&] {
+            resetTool();
+            host->repaint();
+        });
+    }
+
+protected:
+    template <class F>
+    auto op(const char* name, F&& body) -> decltype(body())
+    {
+        return guarded(name, [&]() -> decltype(body()) {
+            host->checkUse();
+            return body();
+        });
+    }
+};
+
+class PlainTool final : public State<StubIToolState<>> {
+public:
+    using State::State;
+};
+
+// Item i of a tool's list, as a new reference.
+template <class T>
+T* itemOf(const std::vector<T*>& list, unsigned i)
+{
+    if (i >= list.size())
+        fail(SX::SxErrorOutOfRange, "index out of range");
+    list[i]->AddRef();
+    return list[i];
+}
+
+// Page-space rectangle of an annotation's /Rect.
+QRectF annotBox(SX::PDF::IPage* page, SX::PDF::IAnnot* a)
+{
+    SX::sx_matrix m;
+    page->GetPageMatrix(1.0, 0, SX::sx_point{0, 0}, 72, &m);
+    SX::sx_rect r;
+    a->get_Rect(&r);
+    const SX::sx_rect b = transform(m, r);
+    return QRectF(b.x, b.y, b.width, b.height);
+}
+
+// A page-space matrix as the matching annotation-space one.
+SX::sx_matrix toAnnotSpace(SX::PDF::IPage* page, const SX::sx_matrix& pageSpace)
+{
+    SX::sx_matrix p, inv;
+    page->GetPageMatrix(1.0, 0, SX::sx_point{0, 0}, 72, &p);
+    if (!invert(p, &inv))
+        fail(SX::SxErrorInvalidUse, "page matrix cannot be inverted");
+    return multiply(multiply(p, pageSpace), inv);
+}
+
+// The frame a resize drag of zone makes of frame when the mouse moved by d (same space).
+QRectF resized(const QRectF& frame, int zone, QPointF d)
+{
+    double l = frame.left(), t = frame.top(), r = frame.right(), b = frame.bottom();
+    switch (zone) {
+    case SX::tracker_zone_lt: l += d.x(); t += d.y(); break;
+    case SX::tracker_zone_rt: r += d.x(); t += d.y(); break;
+    case SX::tracker_zone_lb: l += d.x(); b += d.y(); break;
+    case SX::tracker_zone_rb: r += d.x(); b += d.y(); break;
+    case SX::tracker_zone_l: l += d.x(); break;
+    case SX::tracker_zone_t: t += d.y(); break;
+    case SX::tracker_zone_r: r += d.x(); break;
+    case SX::tracker_zone_b: b += d.y(); break;
+    default: return frame.translated(d);
+    }
+    return QRectF(QPointF(std::min(l, r), std::min(t, b)), QPointF(std::max(l, r), std::max(t, b)));
+}
+
+bool isResize(int zone)
+{
+    return zone >= SX::tracker_zone_lt && zone <= SX::tracker_zone_b;
+}
+
+// ---- annotation tool
+
+class AnnotTool final : public State<StubIToolStateAnnot<>> {
+public:
+    using State::State;
+    ~AnnotTool() override { dropAll(); }
+
+    unsigned get_MarkedCount() override
+    {
+        return op("IToolStateAnnot::get_MarkedCount", [&] { return static_cast<unsigned>(m_marked.size()); });
+    }
+    SX::PDF::IAnnot* GetMarked(unsigned i) override
+    {
+        return op("IToolStateAnnot::GetMarked", [&] { return itemOf(m_marked, i); });
+    }
+    int get_FocusIndex() override
+    {
+        return op("IToolStateAnnot::get_FocusIndex", [&] { return static_cast<int>(m_marked.size()) - 1; });
+    }
+    void MarkAnnot(SX::PDF::IAnnot* a) override
+    {
+        op("IToolStateAnnot::MarkAnnot", [&] {
+            const int p = pageOf(a);
+            if (p != page)
+                movePage(p);
+            std::vector<SX::PDF::IAnnot*> next = m_multi ? m_marked : std::vector<SX::PDF::IAnnot*>();
+            auto it = std::find(next.begin(), next.end(), a);
+            if (it != next.end())
+                next.erase(it);
+            next.push_back(a);
+            setMarked(next, true);
+        });
+    }
+    void UnmarkAnnot(SX::PDF::IAnnot* a) override
+    {
+        op("IToolStateAnnot::UnmarkAnnot", [&] {
+            if (!a)
+                fail(SX::SxErrorInvalidParam, "null annotation");
+            std::vector<SX::PDF::IAnnot*> next = m_marked;
+            next.erase(std::remove(next.begin(), next.end(), a), next.end());
+            setMarked(next, true);
+        });
+    }
+    unsigned get_MarkMask() override { return op("IToolStateAnnot::get_MarkMask", [&] { return m_mask; }); }
+    void set_MarkMask(unsigned types) override { op("IToolStateAnnot::set_MarkMask", [&] { m_mask = types; }); }
+    bool get_MultiSelect() override { return op("IToolStateAnnot::get_MultiSelect", [&] { return m_multi; }); }
+    void set_MultiSelect(bool on) override { op("IToolStateAnnot::set_MultiSelect", [&] { m_multi = on; }); }
+
+    bool press(const MouseInput& in) override
+    {
+        const int p = host->pageAtView(in.view);
+        int zone = zoneAt(in.view);
+        SX::PDF::IAnnot* hit = nullptr;
+        if (zone == SX::tracker_zone_none && p >= 0) {
+            if (p != page)
+                movePage(p);
+            hit = annotAt(p, in.view);
+        }
+        if (zone == SX::tracker_zone_none && !hit) {
+            setMarked({}, true);
+            return false;
+        }
+        if (hit) {
+            const bool marked = std::find(m_marked.begin(), m_marked.end(), hit) != m_marked.end();
+            if (in.ctrl() && m_multi) {
+                std::vector<SX::PDF::IAnnot*> next = m_marked;
+                if (marked)
+                    next.erase(std::remove(next.begin(), next.end(), hit), next.end());
+                else
+                    next.push_back(hit);
+                setMarked(next, true);
+                hit->Release();
+                return false;
+            }
+            if (!marked)
+                setMarked({hit}, true);
+            hit->Release();
+            if (modeLeft())
+                return false;
+        }
+        if (report(SX::sx_tool_start))
+            return false;
+        if (modeLeft())
+            return true;
+        // The handler may have changed the marks: the drag starts from what is under the press now.
+        zone = zoneAt(in.view);
+        if (zone == SX::tracker_zone_none || m_marked.empty() || page < 0)
+            return false;
+        m_zone = zone == SX::tracker_zone_rotate ? SX::tracker_zone_move : zone;
+        drag = true;
+        m_active = false;
+        m_start = in.view;
+        m_now = in.view;
+        host->captureMouse(true);
+        return false;
+    }
+    void move(const MouseInput& in) override
+    {
+        if (!drag)
+            return;
+        m_now = in.view;
+        const QPointF d = m_now - m_start;
+        if (std::max(std::abs(d.x()), std::abs(d.y())) >= kDragThreshold)
+            m_active = true;
+        host->repaint();
+    }
+    void release(const MouseInput& in) override
+    {
+        if (!drag)
+            return;
+        m_now = in.view;
+        const bool active = m_active || std::max(std::abs(m_now.x() - m_start.x()), std::abs(m_now.y() - m_start.y())) >= kDragThreshold;
+        drag = false;
+        host->captureMouse(false);
+        host->repaint();
+        if (!active || m_marked.empty())
+            return;
+        const double k = 1.0 / host->pixelsPerPoint();
+        const QPointF d = (m_now - m_start) * k;
+        SX::PDF::IPage* pg = host->pageObject(static_cast<unsigned>(page));
+        if (!pg)
+            return;
+        const bool resize = isResize(m_zone);
+        if (resize) {
+            SX::PDF::IAnnot* focus = m_marked.back();
+            const QRectF from = annotBox(pg, focus);
+            const QRectF to = resized(from, m_zone, d);
+            const double sx = from.width() > 0 ? std::max(to.width(), 1.0) / from.width() : 1.0;
+            const double sy = from.height() > 0 ? std::max(to.height(), 1.0) / from.height() : 1.0;
+            const SX::sx_matrix m = {sx, 0, 0, sy, to.left() - from.left() * sx, to.top() - from.top() * sy};
+            focus->Transform(toAnnotSpace(pg, m));
+        } else {
+            const SX::sx_matrix m = toAnnotSpace(pg, {1, 0, 0, 1, d.x(), d.y()});
+            for (SX::PDF::IAnnot* a : std::vector<SX::PDF::IAnnot*>(m_marked))
+                a->Transform(m);
+        }
+        for (SX::PDF::IAnnot* a : std::vector<SX::PDF::IAnnot*>(m_marked))
+            a->ResetAppearance();
+        pg->Release();
+        host->raiseDocActivity();
+        if (modeLeft())
+            return;
+        report(resize ? SX::sx_tool_annot_resize : SX::sx_tool_annot_move);
+        if (modeLeft())
+            return;
+        report(SX::sx_tool_apply);
+    }
+    void entered() override
+    {
+        drag = false;
+        dropAll();
+    }
+    void resetTool() override
+    {
+        if (drag) {
+            drag = false;
+            host->captureMouse(false);
+        }
+        setMarked({}, true);
+    }
+    void dropPageMarks() override
+    {
+        drag = false;
+        setMarked({}, true);
+    }
+    int zoneAt(QPointF p) override
+    {
+        QRectF frame;
+        if (!frameRect(&frame))
+            return SX::tracker_zone_none;
+        return trackerZoneAt(currentLook(), frame, p, host->dipScale());
+    }
+    void paint(QPainter& painter) override
+    {
+        QRectF frame;
+        if (!frameRect(&frame))
+            return;
+        if (drag && m_active) {
+            const QPointF d = m_now - m_start;
+            frame = isResize(m_zone) ? resized(frame, m_zone, d) : frame.translated(d);
+        }
+        paintTracker(painter, currentLook(), frame, host->dipScale());
+    }
+
+private:
+    // Text-like annotations get a frame only, the others handles too.
+    TrackerLook currentLook()
+    {
+        TrackerLook l = look;
+        if (m_marked.size() == 1) {
+            const int t = m_marked[0]->get_Type();
+            if (t & (SX::PDF::annot_type_freetext | SX::PDF::annot_type_text | SX::PDF::annot_type_highlight |
+                     SX::PDF::annot_type_underline | SX::PDF::annot_type_strikeout | SX::PDF::annot_type_squiggly))
+                l.kind = std::min(l.kind, static_cast<int>(SX::tracker_kind_frame));
+        }
+        return l;
+    }
+    // The frame in view space around the marked annotations.
+    bool frameRect(QRectF* out)
+    {
+        if (m_marked.empty() || page < 0 || static_cast<unsigned>(page) >= host->pageCount())
+            return false;
+        SX::PDF::IPage* pg = host->pageObject(static_cast<unsigned>(page));
+        if (!pg)
+            return false;
+        QRectF u;
+        for (SX::PDF::IAnnot* a : m_marked) {
+            try {
+                u = u.isNull() ? annotBox(pg, a) : u.united(annotBox(pg, a));
+            } catch (SX::IException*) {
+            }
+        }
+        pg->Release();
+        const QPointF tl = host->pageToView(page, u.topLeft());
+        const QPointF br = host->pageToView(page, u.bottomRight());
+        const double pad = look.padding * host->dipScale();
+        *out = QRectF(tl, br).normalized().adjusted(-pad, -pad, pad, pad);
+        return true;
+    }
+    SX::PDF::IAnnot* annotAt(int p, QPointF view)
+    {
+        SX::PDF::IPage* pg = host->pageObject(static_cast<unsigned>(p));
+        if (!pg)
+            return nullptr;
+        SX::sx_matrix m, inv;
+        pg->GetPageMatrix(1.0, 0, SX::sx_point{0, 0}, 72, &m);
+        SX::PDF::IAnnot* found = nullptr;
+        if (invert(m, &inv)) {
+            const QPointF pp = host->viewToPage(p, view);
+            const SX::sx_point ap = transform(inv, SX::sx_point{pp.x(), pp.y()});
+            SX::IRefObject* o = pg->get_Annots()->FindAtPoint(ap, m_mask & kPressable);
+            found = dynamic_cast<SX::PDF::IAnnot*>(o);
+            if (o && !found)
+                o->Release();
+        }
+        pg->Release();
+        return found;
+    }
+    int pageOf(SX::PDF::IAnnot* a)
+    {
+        if (!a)
+            fail(SX::SxErrorInvalidParam, "null annotation");
+        const unsigned n = host->pageCount();
+        for (unsigned i = 0; i < n; ++i) {
+            SX::PDF::IPage* pg = host->pageObject(i);
+            if (!pg)
+                continue;
+            const int at = pg->get_Annots()->IndexOf(a);
+            pg->Release();
+            if (at >= 0)
+                return static_cast<int>(i);
+        }
+        fail(SX::SxErrorInvalidUse, "the annotation is not on a page of this document");
+    }
+    // Replaces the marked set (references taken here); raises 30 when it changed.
+    void setMarked(std::vector<SX::PDF::IAnnot*> next, bool raise)
+    {
+        if (next == m_marked)
+            return;
+        for (SX::PDF::IAnnot* a : next)
+            a->AddRef();
+        dropAll();
+        m_marked = std::move(next);
+        host->repaint();
+        if (raise)
+            report(SX::sx_tool_change_annot_set);
+    }
+    void dropAll()
+    {
+        std::vector<SX::PDF::IAnnot*> old;
+        old.swap(m_marked);
+        for (SX::PDF::IAnnot* a : old)
+            a->Release();
+    }
+
+    std::vector<SX::PDF::IAnnot*> m_marked;
+    // Every subtype bit but popups (never marked); the reply bit is a filter, not a type.
+    static constexpr unsigned kPressable = 0x0FFFFFFFu & ~unsigned(SX::PDF::annot_type_popup);
+    unsigned m_mask = 0x0FFFFFFFu;
+    bool m_multi = false;
+    bool m_active = false;
+    int m_zone = 0;
+    QPointF m_start, m_now;
+};
+
+// ---- tracker tool and rect mark: a rectangle dragged on one page
+
+template <class Stub>
+class RectTool : public State<Stub> {
+public:
+    using State<Stub>::State;
+    using Tool::drag;
+    using Tool::host;
+    using Tool::page;
+
+    bool press(const MouseInput& in) override
+    {
+        bool handOver;
+        const int p = this->startOnPage(in, &handOver);
+        if (p < 0)
+            return handOver;
+        m_a = m_b = host->viewToPage(p, in.view);
+        drag = true;
+        host->captureMouse(true);
+        return false;
+    }
+    void move(const MouseInput& in) override
+    {
+        if (!drag)
+            return;
+        const QPointF b = host->viewToPage(page, in.view);
+        if (b == m_b)
+            return;
+        m_b = b;
+        host->repaint();
+        changed();
+    }
+    void release(const MouseInput& in) override
+    {
+        if (!drag)
+            return;
+        m_b = host->viewToPage(page, in.view);
+        drag = false;
+        host->captureMouse(false);
+        host->repaint();
+        this->report(SX::sx_tool_apply);
+    }
+    void cancelGesture() override
+    {
+        if (!drag)
+            return;
+        drag = false;
+        host->captureMouse(false);
+        host->repaint();
+        this->report(SX::sx_tool_cancel);
+    }
+    void entered() override { resetTool(); }
+    void resetTool() override
+    {
+        if (drag)
+            host->captureMouse(false);
+        drag = false;
+        m_a = m_b = QPointF();
+    }
+
+protected:
+    virtual void changed() {}
+    QRectF viewRect() const
+    {
+        return QRectF(host->pageToView(page, m_a), host->pageToView(page, m_b)).normalized();
+    }
+    QPointF m_a, m_b;
+};
+
+class TrackerTool final : public RectTool<StubIToolStateTracker<>> {
+public:
+    using RectTool::RectTool;
+    void GetCorners(SX::sx_point* a, SX::sx_point* b) override
+    {
+        op("IToolStateTracker::GetCorners", [&] {
+            if (a)
+                *a = {m_a.x(), m_a.y()};
+            if (b)
+                *b = {m_b.x(), m_b.y()};
+        });
+    }
+    int get_Style() override { return op("IToolStateTracker::get_Style", [&] { return m_style; }); }
+    void set_Style(int style) override { op("IToolStateTracker::set_Style", [&] { m_style = style; }); }
+    void set_Color(const SX::sx_color* color) override
+    {
+        op("IToolStateTracker::set_Color", [&] { m_color = toRgb(color, m_color); });
+    }
+    void paint(QPainter& painter) override
+    {
+        if (!drag)
+            return;
+        const QRectF r = viewRect();
+        if (m_style == 1) {
+            QColor c = QColor::fromRgba(m_color);
+            c.setAlpha(127);
+            painter.fillRect(r, c);
+        } else {
+            painter.setPen(QPen(QColor::fromRgba(m_color), 1.0));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(r);
+        }
+    }
+
+private:
+    void changed() override { report(SX::sx_tool_change_tracker); }
+    int m_style = 0;
+    QRgb m_color = 0xFFFFFF00;
+};
+
+class RectMarkTool final : public RectTool<StubIToolStateRectMark<>> {
+public:
+    using RectTool::RectTool;
+    void GetRect(SX::sx_rect* r) override
+    {
+        op("IToolStateRectMark::GetRect", [&] {
+            if (!r)
+                fail(SX::SxErrorInvalidParam, "null rectangle");
+            const QRectF q = QRectF(m_a, m_b).normalized();
+            *r = {q.x(), q.y(), q.width(), q.height()};
+        });
+    }
+    void paint(QPainter& painter) override
+    {
+        if (!drag)
+            return;
+        painter.setPen(QPen(QColor(0, 0, 0), 1.0, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(viewRect());
+    }
+};
+
+// ---- select text: a range of the page's characters in reading order
+
+class SelectTextTool final : public State<StubIToolStateSelectText<>> {
+public:
+    using State::State;
+    SX::Graphics::IRegion* GetRegion() override
+    {
+        return op("IToolStateSelectText::GetRegion",
+                  [&]() -> SX::Graphics::IRegion* { return new Region(m_quads); });
+    }
+    SX::IString* get_SelectedText() override
+    {
+        return op("IToolStateSelectText::get_SelectedText", [&] { return newString(m_text); });
+    }
+    bool press(const MouseInput& in) override { return begin(in, false); }
+    void doubleClick(const MouseInput& in) override { begin(in, true); }
+    void move(const MouseInput& in) override
+    {
+        if (!drag || m_anchor < 0)
+            return;
+        const QPointF d = in.view - m_pressView;
+        if (!m_moved && std::max(std::abs(d.x()), std::abs(d.y())) < kDragThreshold)
+            return;
+        m_moved = true;
+        const int at = nearest(host->viewToPage(page, in.view));
+        if (at < 0)
+            return;
+        if (select(std::min(m_anchor, at), std::max(m_anchor, at)))
+            report(SX::sx_tool_change_text_selection);
+    }
+    void release(const MouseInput&) override
+    {
+        if (finishGesture(drag))
+            report(SX::sx_tool_apply);
+    }
+    void entered() override
+    {
+        drag = false;
+        clear();
+    }
+    void resetTool() override
+    {
+        if (drag)
+            host->captureMouse(false);
+        drag = false;
+        clear();
+    }
+    void dropPageMarks() override { clear(); }
+
+private:
+    bool begin(const MouseInput& in, bool word)
+    {
+        bool handOver;
+        const int p = startOnPage(in, &handOver);
+        if (p < 0)
+            return handOver;
+        clear();
+        m_chars = host->pageChars(p);
+        m_anchor = nearest(host->viewToPage(p, in.view));
+        m_pressView = in.view;
+        m_moved = false;
+        if (word && m_anchor >= 0) {
+            // The word around the character: letters and digits of the same line.
+            auto inWord = [&](int i) {
+                return i >= 0 && i < static_cast<int>(m_chars.size()) && m_chars[i].line == m_chars[m_anchor].line &&
+                       !std::iswspace(static_cast<wint_t>(m_chars[i].c));
+            };
+            if (!inWord(m_anchor))
+                return false;
+            int a = m_anchor, b = m_anchor;
+            while (inWord(a - 1))
+                --a;
+            while (inWord(b + 1))
+                ++b;
+            if (select(a, b))
+                report(SX::sx_tool_change_text_selection);
+            report(SX::sx_tool_apply);
+            return false;
+        }
+        drag = true;
+        host->captureMouse(true);
+        return false;
+    }
+    int nearest(QPointF p) const
+    {
+        int best = -1;
+        double bestD = 0;
+        for (size_t i = 0; i < m_chars.size(); ++i) {
+            const SX::sx_quad& q = m_chars[i].quad;
+            const double x0 = std::min({q.p1.x, q.p2.x, q.p3.x, q.p4.x}), x1 = std::max({q.p1.x, q.p2.x, q.p3.x, q.p4.x});
+            const double y0 = std::min({q.p1.y, q.p2.y, q.p3.y, q.p4.y}), y1 = std::max({q.p1.y, q.p2.y, q.p3.y, q.p4.y});
+            const double dx = p.x() < x0 ? x0 - p.x() : p.x() > x1 ? p.x() - x1 : 0;
+            const double dy = p.y() < y0 ? y0 - p.y() : p.y() > y1 ? p.y() - y1 : 0;
+            // Lines first: a point beside a line picks from that line.
+            const double d = dy * 1000 + dx;
+            if (best < 0 || d < bestD) {
+                best = static_cast<int>(i);
+                bestD = d;
+            }
+        }
+        return best;
+    }
+    // Selects characters first..last; true when the selection changed.
+    bool select(int first, int last)
+    {
+        if (first == m_first && last == m_last)
+            return false;
+        m_first = first;
+        m_last = last;
+        m_quads.clear();
+        m_text.clear();
+        for (int i = first; i <= last; ++i) {
+            const PageChar& ch = m_chars[i];
+            if (i > first && ch.line != m_chars[i - 1].line)
+                m_text += L'\n';
+            m_text += ch.c;
+            if (i == first || ch.line != m_chars[i - 1].line) {
+                m_quads.push_back(ch.quad);
+            } else {
+                m_quads.back().p2 = ch.quad.p2;
+                m_quads.back().p4 = ch.quad.p4;
+            }
+        }
+        host->setTextMarking(page, m_quads, m_text);
+        return true;
+    }
+    void clear()
+    {
+        m_first = m_last = -1;
+        const bool had = !m_quads.empty();
+        m_quads.clear();
+        m_text.clear();
+        if (had)
+            host->setTextMarking(-1, {}, std::wstring());
+    }
+
+    std::vector<PageChar> m_chars;
+    std::vector<SX::sx_quad> m_quads;
+    std::wstring m_text;
+    int m_anchor = -1, m_first = -1, m_last = -1;
+    bool m_moved = false;
+    QPointF m_pressView;
+};
+
+// ---- page content: selection, tracker drags of the selection, drawing drags of the add modes
+
+class PageContentTool final : public State<StubIToolStatePageContent<>> {
+public:
+    using State::State;
+    ~PageContentTool() override { drop(); }
+
+    int get_Mode() override { return op("IToolStatePageContent::get_Mode", [&] { return m_mode; }); }
+    void set_Mode(int mode) override
+    {
+        op("IToolStatePageContent::set_Mode", [&] {
+            if (mode < SX::Viewer::tool_pc_mode_select || mode > SX::Viewer::tool_pc_mode_edit_shape)
+                fail(SX::SxErrorInvalidParam, "unknown page-content mode");
+            if (mode == SX::Viewer::tool_pc_mode_edit_text) {
+                SX::Content::IRichObject* o = m_sel.size() == 1 ? m_sel[0]->GetTargetObject() : nullptr;
+                if (!o || o->get_RichType() != SX::rich_type_text)
+                    fail(SX::SxErrorInvalidUse, "editing needs exactly one selected text object");
+                fail(SX::SxErrorNotImplemented, "the page-content text editor is not available yet");
+            }
+            if (mode == m_mode)
+                return;
+            cancelGesture();
+            m_mode = mode;
+            host->repaint();
+        });
+    }
+    unsigned get_HitTest() override { return op("IToolStatePageContent::get_HitTest", [&] { return m_hitTest; }); }
+    void set_HitTest(unsigned ht) override { op("IToolStatePageContent::set_HitTest", [&] { m_hitTest = ht; }); }
+    bool get_MultiSelect() override { return op("IToolStatePageContent::get_MultiSelect", [&] { return m_multi; }); }
+    void set_MultiSelect(bool on) override { op("IToolStatePageContent::set_MultiSelect", [&] { m_multi = on; }); }
+    unsigned get_SelectionCount() override
+    {
+        return op("IToolStatePageContent::get_SelectionCount", [&] { return static_cast<unsigned>(m_sel.size()); });
+    }
+    SX::Content::IObjectTrunk* GetSelection(unsigned i) override
+    {
+        return op("IToolStatePageContent::GetSelection", [&] { return itemOf(m_sel, i); });
+    }
+    int get_PrimaryIndex() override
+    {
+        return op("IToolStatePageContent::get_PrimaryIndex", [&] { return m_primary; });
+    }
+    void SetObjectSel(SX::Content::IObjectTrunk* object, bool selected, bool primary) override
+    {
+        op("IToolStatePageContent::SetObjectSel", [&] {
+            if (!object || !object->Exists())
+                fail(SX::SxErrorInvalidParam, "no content object");
+            if (page < 0)
+                fail(SX::SxErrorInvalidUse, "the tool serves no page");
+            std::vector<SX::Content::IObjectTrunk*> next = m_sel;
+            int at = indexOf(object);
+            int prim = m_primary;
+            if (selected && at < 0) {
+                next.push_back(object);
+                at = static_cast<int>(next.size()) - 1;
+            } else if (!selected && at >= 0) {
+                next.erase(next.begin() + at);
+                prim = prim == at ? -1 : prim > at ? prim - 1 : prim;
+                at = -1;
+            }
+            if (selected && (primary || prim < 0))
+                prim = at;
+            setSelection(next, prim);
+        });
+    }
+    void ClearSelection(bool keepPrimary) override
+    {
+        op("IToolStatePageContent::ClearSelection", [&] {
+            if (drag)
+                endDrag(true);
+            if (keepPrimary && m_primary >= 0)
+                setSelection({m_sel[m_primary]}, 0);
+            else
+                setSelection({}, -1);
+        });
+    }
+    IRichTextEditor* get_TextEditor() override
+    {
+        return op("IToolStatePageContent::get_TextEditor", [&]() -> IRichTextEditor* { return nullptr; });
+    }
+    void GetDragPoints(SX::sx_point* start, SX::sx_point* end) override
+    {
+        op("IToolStatePageContent::GetDragPoints", [&] {
+            if (start)
+                *start = {m_a.x(), m_a.y()};
+            if (end)
+                *end = {m_b.x(), m_b.y()};
+        });
+    }
+
+    bool press(const MouseInput& in) override
+    {
+        const int p = host->pageAtView(in.view);
+        if (m_mode >= SX::Viewer::tool_pc_mode_add && m_mode <= SX::Viewer::tool_pc_mode_add_shape) {
+            bool handOver;
+            if (startOnPage(in, &handOver) < 0)
+                return handOver;
+            m_a = m_b = host->viewToPage(p, in.view);
+            m_drawing = true;
+            host->captureMouse(true);
+            return false;
+        }
+        int zone = zoneAt(in.view);
+        if (zone == SX::tracker_zone_none && p >= 0 && (m_hitTest & SX::ht_sel_objects)) {
+            if (p != page)
+                movePage(p);
+            SX::Content::IObjectTrunk* hit = objectAt(p, host->viewToPage(p, in.view));
+            if (hit && in.ctrl() && m_multi) {
+                std::vector<SX::Content::IObjectTrunk*> next = m_sel;
+                const int at = indexOf(hit);
+                if (at >= 0)
+                    next.erase(next.begin() + at);
+                else
+                    next.push_back(hit);
+                setSelection(next, next.empty() ? -1 : static_cast<int>(next.size()) - 1);
+                hit->Release();
+                return false;
+            }
+            if (hit) {
+                if (indexOf(hit) < 0)
+                    setSelection({hit}, 0);
+                hit->Release();
+            } else {
+                setSelection({}, -1);
+            }
+            if (modeLeft())
+                return false;
+            zone = zoneAt(in.view);
+        }
+        if (zone == SX::tracker_zone_none)
+            return false;
+        if (report(SX::sx_tool_start))
+            return false;
+        if (modeLeft())
+            return true;
+        zone = zoneAt(in.view);
+        if (zone == SX::tracker_zone_none || m_sel.empty())
+            return false;
+        frameRect(&m_frame);
+        m_zone = zone;
+        drag = true;
+        m_active = false;
+        m_start = m_now = in.view;
+        host->captureMouse(true);
+        return false;
+    }
+    void move(const MouseInput& in) override
+    {
+        if (m_drawing) {
+            m_b = host->viewToPage(page, in.view);
+            host->repaint();
+            return;
+        }
+        if (!drag)
+            return;
+        m_now = in.view;
+        m_shift = in.shift();
+        const QPointF d = m_now - m_start;
+        if (std::max(std::abs(d.x()), std::abs(d.y())) >= kDragThreshold)
+            m_active = true;
+        host->repaint();
+    }
+    void release(const MouseInput& in) override
+    {
+        if (m_drawing) {
+            m_b = host->viewToPage(page, in.view);
+            m_drawing = false;
+            host->captureMouse(false);
+            host->repaint();
+            report(SX::sx_tool_apply);
+            return;
+        }
+        if (!drag)
+            return;
+        m_now = in.view;
+        m_shift = in.shift();
+        const QPointF d = m_now - m_start;
+        const bool active = m_active || std::max(std::abs(d.x()), std::abs(d.y())) >= kDragThreshold;
+        endDrag(false);
+        if (!active)
+            return;
+        const SX::sx_matrix t = dragMatrix();
+        for (SX::Content::IObjectTrunk* trunk : std::vector<SX::Content::IObjectTrunk*>(m_sel))
+            if (SX::Content::IRichObject* o = trunk->GetTargetObject())
+                o->ApplyTransformation(t);
+        host->raiseDocActivity();
+        if (modeLeft())
+            return;
+        report(SX::sx_tool_pc_transform);
+    }
+    bool dragging() const override { return drag || m_drawing; }
+    void cancelGesture() override
+    {
+        if (drag || m_drawing) {
+            m_drawing = false;
+            endDrag(true);
+        }
+    }
+    void entered() override
+    {
+        drag = m_drawing = false;
+        drop();
+    }
+    void resetTool() override
+    {
+        if (drag || m_drawing)
+            host->captureMouse(false);
+        drag = m_drawing = false;
+        setSelection({}, -1);
+    }
+    void dropPageMarks() override
+    {
+        drag = m_drawing = false;
+        setSelection({}, -1);
+    }
+    int zoneAt(QPointF p) override
+    {
+        QRectF frame;
+        if (m_mode >= SX::Viewer::tool_pc_mode_add && m_mode <= SX::Viewer::tool_pc_mode_add_shape)
+            return SX::tracker_zone_none;
+        if (!frameRect(&frame))
+            return SX::tracker_zone_none;
+        return trackerZoneAt(look, frame, p, host->dipScale());
+    }
+    void paint(QPainter& painter) override
+    {
+        if (m_drawing) {
+            QColor c = QColor::fromRgba(look.previewColor);
+            c.setAlpha(look.previewAlpha);
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(c, look.previewWidth * host->dipScale()));
+            const QPointF a = host->pageToView(page, m_a), b = host->pageToView(page, m_b);
+            if (m_mode == SX::Viewer::tool_pc_mode_add_line)
+                painter.drawLine(a, b);
+            else if (m_mode == SX::Viewer::tool_pc_mode_add_ellipse)
+                painter.drawEllipse(QRectF(a, b).normalized());
+            else
+                painter.drawRect(QRectF(a, b).normalized());
+            painter.restore();
+            return;
+        }
+        QRectF frame;
+        if (!frameRect(&frame))
+            return;
+        if (drag && m_active) {
+            // The outline of the selection as the release would leave it.
+            const SX::sx_matrix t = dragMatrix();
+            const QRectF pf(host->viewToPage(page, frame.topLeft()), host->viewToPage(page, frame.bottomRight()));
+            QPolygonF poly;
+            for (QPointF c : {pf.topLeft(), pf.topRight(), pf.bottomRight(), pf.bottomLeft()}) {
+                const SX::sx_point q = transform(t, SX::sx_point{c.x(), c.y()});
+                poly << host->pageToView(page, QPointF(q.x, q.y));
+            }
+            painter.save();
+            painter.setPen(QPen(QColor::fromRgba(look.frameStroke), std::max(1.0, look.frameWidth * host->dipScale())));
+            painter.drawPolygon(poly);
+            painter.restore();
+            return;
+        }
+        if (m_sel.size() > 1 && look.itemWidth > 0) {
+            painter.save();
+            painter.setPen(QPen(QColor::fromRgba(look.itemColor), look.itemWidth * host->dipScale()));
+            for (SX::Content::IObjectTrunk* trunk : m_sel) {
+                QRectF box;
+                if (objectBox(trunk, &box))
+                    painter.drawRect(QRectF(host->pageToView(page, box.topLeft()), host->pageToView(page, box.bottomRight())));
+            }
+            painter.restore();
+        }
+        paintTracker(painter, look, frame, host->dipScale());
+    }
+
+private:
+    int indexOf(SX::Content::IObjectTrunk* t) const
+    {
+        for (size_t i = 0; i < m_sel.size(); ++i)
+            if (m_sel[i] == t || m_sel[i]->Equals(t))
+                return static_cast<int>(i);
+        return -1;
+    }
+    void setSelection(std::vector<SX::Content::IObjectTrunk*> next, int primary)
+    {
+        if (next == m_sel && primary == m_primary)
+            return;
+        const bool changed = next != m_sel;
+        for (SX::Content::IObjectTrunk* t : next)
+            t->AddRef();
+        drop();
+        m_sel = std::move(next);
+        // The page's content lives while a selected object of it may be used.
+        if (!m_sel.empty() && !m_pageObject)
+            m_pageObject = host->pageObject(static_cast<unsigned>(page));
+        m_primary = m_sel.empty() ? -1 : std::clamp(primary, -1, static_cast<int>(m_sel.size()) - 1);
+        host->repaint();
+        if (changed)
+            report(SX::sx_tool_pc_change_selection);
+    }
+    void drop()
+    {
+        std::vector<SX::Content::IObjectTrunk*> old;
+        old.swap(m_sel);
+        m_primary = -1;
+        for (SX::Content::IObjectTrunk* t : old)
+            t->Release();
+        if (m_pageObject)
+            m_pageObject->Release();
+        m_pageObject = nullptr;
+    }
+    void endDrag(bool cancelled)
+    {
+        const bool was = drag || m_drawing;
+        drag = m_drawing = false;
+        host->captureMouse(false);
+        host->repaint();
+        if (cancelled && was)
+            report(SX::sx_tool_cancel);
+    }
+    SX::Content::IObjectTrunk* objectAt(int p, QPointF point)
+    {
+        SX::PDF::IPage* pg = host->pageObject(static_cast<unsigned>(p));
+        if (!pg)
+            return nullptr;
+        SX::Content::IObjectTrunk* found = nullptr;
+        try {
+            SX::Content::IRichContent* content = pg->GetRichContent(0);
+            SX::Content::IObjectFinder* finder = content ? content->CreateObjectFinder() : nullptr;
+            if (finder) {
+                finder->FindAtPoint(SX::sx_point{point.x(), point.y()}, SX::find_opt_reverse_find);
+                SX::IRefObject* o = finder->FindNext();
+                found = dynamic_cast<SX::Content::IObjectTrunk*>(o);
+                if (o && !found)
+                    o->Release();
+            }
+        } catch (SX::IException*) {
+            found = nullptr;
+        }
+        pg->Release();
+        return found;
+    }
+    bool objectBox(SX::Content::IObjectTrunk* trunk, QRectF* out)
+    {
+        SX::Content::IRichObject* o = trunk->Exists() ? trunk->GetTargetObject() : nullptr;
+        if (!o)
+            return false;
+        SX::sx_matrix m;
+        o->get_Transform(&m);
+        SX::sx_rect r;
+        o->GetBBox(m, &r);
+        *out = QRectF(r.x, r.y, r.width, r.height);
+        return true;
+    }
+    bool frameRect(QRectF* out)
+    {
+        if (m_sel.empty() || page < 0)
+            return false;
+        QRectF u;
+        bool any = false;
+        for (SX::Content::IObjectTrunk* t : m_sel) {
+            QRectF b;
+            if (objectBox(t, &b)) {
+                u = any ? u.united(b) : b;
+                any = true;
+            }
+        }
+        if (!any)
+            return false;
+        const double pad = look.padding * host->dipScale();
+        *out = QRectF(host->pageToView(page, u.topLeft()), host->pageToView(page, u.bottomRight()))
+                   .normalized()
+                   .adjusted(-pad, -pad, pad, pad);
+        return true;
+    }
+    // The page-space transformation of the drag so far.
+    SX::sx_matrix dragMatrix() const
+    {
+        const double k = 1.0 / host->pixelsPerPoint();
+        const QPointF d = (m_now - m_start) * k;
+        const QRectF from(host->viewToPage(page, m_frame.topLeft()), host->viewToPage(page, m_frame.bottomRight()));
+        if (m_zone == SX::tracker_zone_rotate) {
+            const QPointF c = from.center();
+            const QPointF s = host->viewToPage(page, m_start) - c, n = host->viewToPage(page, m_now) - c;
+            double a = std::atan2(n.y(), n.x()) - std::atan2(s.y(), s.x());
+            if (m_shift)
+                a = std::round(a / (M_PI / 12)) * (M_PI / 12);
+            const double co = std::cos(a), si = std::sin(a);
+            SX::sx_matrix m = {1, 0, 0, 1, -c.x(), -c.y()};
+            m = multiply(m, SX::sx_matrix{co, si, -si, co, 0, 0});
+            return multiply(m, SX::sx_matrix{1, 0, 0, 1, c.x(), c.y()});
+        }
+        if (isResize(m_zone)) {
+            QRectF to = resized(from, m_zone, d);
+            double sx = from.width() > 0 ? std::max(to.width(), 1.0) / from.width() : 1.0;
+            double sy = from.height() > 0 ? std::max(to.height(), 1.0) / from.height() : 1.0;
+            if (m_shift)
+                sx = sy = std::max(sx, sy);
+            // The side or corner opposite the handle stays where it is.
+            const bool left = m_zone == SX::tracker_zone_lt || m_zone == SX::tracker_zone_lb || m_zone == SX::tracker_zone_l;
+            const bool top = m_zone == SX::tracker_zone_lt || m_zone == SX::tracker_zone_rt || m_zone == SX::tracker_zone_t;
+            const double fx = left ? from.right() : from.left(), fy = top ? from.bottom() : from.top();
+            return SX::sx_matrix{sx, 0, 0, sy, fx - fx * sx, fy - fy * sy};
+        }
+        return SX::sx_matrix{1, 0, 0, 1, d.x(), d.y()};
+    }
+
+    std::vector<SX::Content::IObjectTrunk*> m_sel;
+    SX::PDF::IPage* m_pageObject = nullptr;
+    int m_primary = -1;
+    int m_mode = SX::Viewer::tool_pc_mode_select;
+    unsigned m_hitTest = SX::ht_none;
+    bool m_multi = false;
+    bool m_active = false, m_drawing = false, m_shift = false;
+    int m_zone = 0;
+    QRectF m_frame;
+    QPointF m_start, m_now, m_a, m_b;
+};
+
+// ---- ink: one stroke per drag, appended to the target the program gives
+
+class InkTool final : public State<StubIToolStateInk<>> {
+public:
+    using State::State;
+    ~InkTool() override
+    {
+        if (m_target)
+            m_target->Release();
+    }
+    SX::PDF::IInk* get_Target() override
+    {
+        return op("IToolStateInk::get_Target", [&] {
+            if (m_target)
+                m_target->AddRef();
+            return m_target;
+        });
+    }
+    void set_Target(SX::PDF::IInk* ink) override
+    {
+        op("IToolStateInk::set_Target", [&] {
+            if (ink)
+                ink->AddRef();
+            if (m_target)
+                m_target->Release();
+            m_target = ink;
+        });
+    }
+    bool press(const MouseInput& in) override
+    {
+        bool handOver;
+        const int p = startOnPage(in, &handOver);
+        if (p < 0 || !m_target)
+            return handOver;
+        m_points.assign(1, annotPoint(in.view));
+        drag = true;
+        host->captureMouse(true);
+        return false;
+    }
+    void move(const MouseInput& in) override
+    {
+        if (!drag)
+            return;
+        const SX::sx_point a = annotPoint(in.view);
+        if (std::hypot(a.x - m_points.back().x, a.y - m_points.back().y) < 1.0)
+            return;
+        m_points.push_back(a);
+        host->repaint();
+    }
+    void release(const MouseInput&) override
+    {
+        if (!finishGesture(drag) || !m_target)
+            return;
+        std::vector<SX::sx_point> stroke = m_points;
+        if (stroke.size() == 1)
+            stroke.push_back(stroke.front());   // a dot
+        m_target->AddSegment(stroke.data(), static_cast<unsigned>(stroke.size()));
+        m_points.clear();
+        host->raiseDocActivity();
+        if (!modeLeft())
+            report(SX::sx_tool_apply);
+    }
+    void cancelGesture() override
+    {
+        m_points.clear();
+        if (finishGesture(drag))
+            report(SX::sx_tool_cancel);
+    }
+    void entered() override { resetTool(); }
+    void resetTool() override
+    {
+        finishGesture(drag);
+        m_points.clear();
+    }
+    void paint(QPainter& painter) override
+    {
+        if (!drag || m_points.empty() || !m_target)
+            return;
+        SX::sx_matrix m;
+        if (!pageMatrix(&m))
+            return;
+        QPolygonF line;
+        for (const SX::sx_point& a : m_points) {
+            const SX::sx_point q = transform(m, a);
+            line << host->pageToView(page, QPointF(q.x, q.y));
+        }
+        QColor c = QColor::fromRgba(toRgb(m_target->get_Color(), 0xFF000000));
+        c.setAlphaF(std::clamp(m_target->get_Opacity(), 0.0, 1.0));
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(c, std::max(1.0, m_target->get_BorderWidth() * host->pixelsPerPoint()), Qt::SolidLine,
+                            Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(line);
+        painter.restore();
+    }
+
+private:
+    bool pageMatrix(SX::sx_matrix* m)
+    {
+        SX::PDF::IPage* pg = page >= 0 ? host->pageObject(static_cast<unsigned>(page)) : nullptr;
+        if (!pg)
+            return false;
+        pg->GetPageMatrix(1.0, 0, SX::sx_point{0, 0}, 72, m);
+        pg->Release();
+        return true;
+    }
+    SX::sx_point annotPoint(QPointF view)
+    {
+        SX::sx_matrix m, inv;
+        const QPointF p = host->viewToPage(page, view);
+        if (!pageMatrix(&m) || !invert(m, &inv))
+            return SX::sx_point{p.x(), p.y()};
+        return transform(inv, SX::sx_point{p.x(), p.y()});
+    }
+
+    SX::PDF::IInk* m_target = nullptr;
+    std::vector<SX::sx_point> m_points;
+};
+
+// ---- eraser: cuts the target strokes within a circle around the mouse
+
+using Stroke = std::vector<SX::sx_point>;
+
+std::vector<Stroke> strokesOf(SX::PDF::IInk* ink)
+{
+    std::vector<Stroke> out(ink->get_SegmentCount());
+    for (unsigned i = 0; i < out.size(); ++i) {
+        SX::Graphics::IPointsArray* a = ink->GetSegment(i);
+        out[i].resize(a->get_Count());
+        for (unsigned k = 0; k < out[i].size(); ++k)
+            a->GetPoint(k, &out[i][k]);
+        a->Release();
+    }
+    return out;
+}
+
+void setStrokes(SX::PDF::IInk* ink, const std::vector<Stroke>& strokes)
+{
+    for (unsigned i = ink->get_SegmentCount(); i > 0; --i)
+        ink->RemoveSegment(i - 1);
+    for (const Stroke& s : strokes)
+        ink->AddSegment(s.data(), static_cast<unsigned>(s.size()));
+}
+
+double strokeLength(const Stroke& s)
+{
+    double l = 0;
+    for (size_t i = 1; i < s.size(); ++i)
+        l += std::hypot(s[i].x - s[i - 1].x, s[i].y - s[i - 1].y);
+    return l;
+}
+
+// The parts of the strokes outside the circle (c, r); parts shorter than 1 point are dropped.
+// True when anything was cut.
+bool cutStrokes(std::vector<Stroke>* strokes, SX::sx_point c, double r)
+{
+    std::vector<Stroke> out;
+    bool cut = false;
+    auto inside = [&](const SX::sx_point& p) { return std::hypot(p.x - c.x, p.y - c.y) < r; };
+    for (const Stroke& s : *strokes) {
+        Stroke part;
+        auto flush = [&] {
+            if (part.size() >= 2 && strokeLength(part) >= 1.0)
+                out.push_back(part);
+            part.clear();
+        };
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (i == 0) {
+                if (!inside(s[0]))
+                    part.push_back(s[0]);
+                else
+                    cut = true;
+                continue;
+            }
+            const SX::sx_point a = s[i - 1], b = s[i];
+            // Where the segment a + t (b - a) crosses the circle.
+            const double dx = b.x - a.x, dy = b.y - a.y, fx = a.x - c.x, fy = a.y - c.y;
+            const double A = dx * dx + dy * dy, B = 2 * (fx * dx + fy * dy), C = fx * fx + fy * fy - r * r;
+            const double disc = B * B - 4 * A * C;
+            std::vector<double> ts;
+            if (A > 0 && disc > 0) {
+                const double q = std::sqrt(disc);
+                for (double t : {(-B - q) / (2 * A), (-B + q) / (2 * A)})
+                    if (t > 0 && t < 1)
+                        ts.push_back(t);
+            }
+            bool in = inside(a);
+            for (double t : ts) {
+                const SX::sx_point x{a.x + t * dx, a.y + t * dy};
+                if (in) {
+                    part.push_back(x);   // leaving the circle
+                } else {
+                    part.push_back(x);   // entering it
+                    flush();
+                }
+                in = !in;
+                cut = true;
+            }
+            if (!inside(b))
+                part.push_back(b);
+            else
+                cut = true;
+        }
+        flush();
+    }
+    if (cut)
+        *strokes = std::move(out);
+    return cut;
+}
+
+class EraserTool final : public State<StubIToolStateEraser<>> {
+public:
+    using State::State;
+    ~EraserTool() override { dropTargets(); }
+    double get_Size() override { return op("IToolStateEraser::get_Size", [&] { return m_size; }); }
+    void set_Size(double d) override
+    {
+        op("IToolStateEraser::set_Size", [&] {
+            if (!std::isfinite(d) || d <= 0)
+                fail(SX::SxErrorInvalidParam, "eraser size must be positive");
+            m_size = d;
+        });
+    }
+    void SetTargets(SX::PDF::IInk* const* inks, unsigned count) override
+    {
+        op("IToolStateEraser::SetTargets", [&] {
+            if (count && !inks)
+                fail(SX::SxErrorInvalidParam, "null targets");
+            std::vector<SX::PDF::IInk*> next(inks, inks + count);
+            for (SX::PDF::IInk* i : next)
+                if (!i)
+                    fail(SX::SxErrorInvalidParam, "null target");
+            for (SX::PDF::IInk* i : next)
+                i->AddRef();
+            dropTargets();
+            m_targets = std::move(next);
+            m_given = true;
+        });
+    }
+    bool get_HasTargets() override { return op("IToolStateEraser::get_HasTargets", [&] { return m_given; }); }
+    unsigned get_HeldCount() override
+    {
+        return op("IToolStateEraser::get_HeldCount", [&] { return static_cast<unsigned>(m_targets.size()); });
+    }
+    SX::PDF::IAnnot* GetHeld(unsigned i) override
+    {
+        return op("IToolStateEraser::GetHeld", [&]() -> SX::PDF::IAnnot* { return itemOf(m_targets, i); });
+    }
+    bool press(const MouseInput& in) override
+    {
+        m_given = false;
+        bool handOver;
+        if (startOnPage(in, &handOver) < 0)
+            return handOver;
+        m_saved.clear();
+        for (SX::PDF::IInk* ink : m_targets)
+            m_saved.push_back(strokesOf(ink));
+        drag = true;
+        host->captureMouse(true);
+        erase(in.view);
+        return false;
+    }
+    void move(const MouseInput& in) override
+    {
+        if (drag)
+            erase(in.view);
+    }
+    void release(const MouseInput& in) override
+    {
+        if (!drag)
+            return;
+        erase(in.view);
+        finishGesture(drag);
+        m_saved.clear();
+        report(SX::sx_tool_apply);
+    }
+    void cancelGesture() override
+    {
+        if (!finishGesture(drag))
+            return;
+        // A cancelled stroke changes nothing.
+        for (size_t i = 0; i < m_targets.size() && i < m_saved.size(); ++i)
+            setStrokes(m_targets[i], m_saved[i]);
+        m_saved.clear();
+        report(SX::sx_tool_cancel);
+    }
+    void resetTool() override
+    {
+        finishGesture(drag);
+        m_saved.clear();
+    }
+
+private:
+    void erase(QPointF view)
+    {
+        SX::PDF::IPage* pg = page >= 0 ? host->pageObject(static_cast<unsigned>(page)) : nullptr;
+        if (!pg)
+            return;
+        SX::sx_matrix m, inv;
+        pg->GetPageMatrix(1.0, 0, SX::sx_point{0, 0}, 72, &m);
+        pg->Release();
+        if (!invert(m, &inv))
+            return;
+        const QPointF p = host->viewToPage(page, view);
+        const SX::sx_point c = transform(inv, SX::sx_point{p.x(), p.y()});
+        bool changed = false;
+        for (SX::PDF::IInk* ink : m_targets) {
+            std::vector<Stroke> strokes = strokesOf(ink);
+            if (cutStrokes(&strokes, c, m_size / 2)) {
+                setStrokes(ink, strokes);
+                changed = true;
+            }
+        }
+        if (changed)
+            host->raiseDocActivity();
+    }
+    void dropTargets()
+    {
+        std::vector<SX::PDF::IInk*> old;
+        old.swap(m_targets);
+        for (SX::PDF::IInk* i : old)
+            i->Release();
+    }
+
+    std::vector<SX::PDF::IInk*> m_targets;
+    std::vector<std::vector<Stroke>> m_saved;
+    double m_size = 50;
+    bool m_given = false;
+};
+
+// Modes whose tools come later keep their plain state behaviour.
+template <class Stub>
+class LaterTool final : public State<Stub> {
+public:
+    using State<Stub>::State;
+};
+
+} // namespace
+
+// ---- tracker geometry
+
+int trackerZoneAt(const TrackerLook& look, const QRectF& frame, QPointF p, double dip)
+{
+    if (look.kind == SX::tracker_kind_none)
+        return SX::tracker_zone_none;
+    const double l = frame.left(), t = frame.top(), r = frame.right(), b = frame.bottom();
+    const double cx = (l + r) / 2, cy = (t + b) / 2;
+    if (look.kind & 2) {
+        if (look.kind == SX::tracker_kind_rotate && look.rotateSize > 0) {
+            const double reach = look.rotateSize * dip / 2 + 2;
+            const QPointF c(cx, t - look.rotateDistance * dip);
+            if (std::hypot(p.x() - c.x(), p.y() - c.y()) <= reach)
+                return SX::tracker_zone_rotate;
+        }
+        if (look.handleSize > 0) {
+            const double reach = look.handleSize * dip / 2 + 2;
+            const struct {
+                double x, y;
+                int zone;
+            } handles[] = {{l, t, SX::tracker_zone_lt}, {r, t, SX::tracker_zone_rt}, {l, b, SX::tracker_zone_lb},
+                           {r, b, SX::tracker_zone_rb}, {l, cy, SX::tracker_zone_l}, {cx, t, SX::tracker_zone_t},
+                           {r, cy, SX::tracker_zone_r}, {cx, b, SX::tracker_zone_b}};
+            for (const auto& h : handles)
+                if (std::abs(p.x() - h.x) <= reach && std::abs(p.y() - h.y) <= reach)
+                    return h.zone;
+        }
+    }
+    const double line = 3.0;
+    const bool nearX = p.x() >= l - line && p.x() <= r + line;
+    const bool nearY = p.y() >= t - line && p.y() <= b + line;
+    if ((nearY && (std::abs(p.x() - l) <= line || std::abs(p.x() - r) <= line)) ||
+        (nearX && (std::abs(p.y() - t) <= line || std::abs(p.y() - b) <= line)))
+        return SX::tracker_zone_move;
+    if (p.x() > l && p.x() < r && p.y() > t && p.y() < b)
+        return SX::tracker_zone_body;
+    return SX::tracker_zone_none;
+}
+
+void paintTracker(QPainter& painter, const TrackerLook& look, const QRectF& frame, double dip)
+{
+    if (look.kind == SX::tracker_kind_none)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (look.hasFill)
+        painter.fillRect(frame, QColor::fromRgba(look.frameFill));
+    if (look.frameWidth > 0) {
+        painter.setPen(QPen(QColor::fromRgba(look.frameStroke), look.frameWidth * dip));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(frame);
+    }
+    const double l = frame.left(), t = frame.top(), r = frame.right(), b = frame.bottom();
+    const double cx = (l + r) / 2, cy = (t + b) / 2;
+    if ((look.kind & 2) && look.handleSize > 0) {
+        const double s = look.handleSize * dip;
+        painter.setPen(QPen(QColor::fromRgba(look.handleStroke), 1.0));
+        painter.setBrush(look.handleHasFill ? QBrush(QColor::fromRgba(look.handleFill)) : QBrush(Qt::NoBrush));
+        for (QPointF c : {QPointF(l, t), QPointF(r, t), QPointF(l, b), QPointF(r, b), QPointF(l, cy), QPointF(cx, t),
+                          QPointF(r, cy), QPointF(cx, b)})
+            painter.drawRect(QRectF(c.x() - s / 2, c.y() - s / 2, s, s));
+    }
+    if (look.kind == SX::tracker_kind_rotate && look.rotateSize > 0) {
+        const double s = look.rotateSize * dip;
+        const QPointF c(cx, t - look.rotateDistance * dip);
+        painter.setPen(QPen(QColor::fromRgba(look.rotateStroke), 1.0));
+        painter.drawLine(QPointF(cx, t), c);
+        painter.setBrush(QColor::fromRgba(look.rotateFill));
+        painter.drawEllipse(c, s / 2, s / 2);
+    }
+    painter.restore();
+}
+
+// ---- Tool
+
+Tool::Tool(ToolHost* h, int m) : host(h), mode(m)
+{
+    trackerStyle = new TrackerStyleImpl(this);
+    handleStyle = new HandleStyleImpl(this);
+}
+
+Tool::~Tool()
+{
+    delete static_cast<TrackerStyleImpl*>(trackerStyle);
+    delete static_cast<HandleStyleImpl*>(handleStyle);
+}
+
+bool Tool::report(unsigned char act)
+{
+    activity = act;
+    return host->raiseTool(state());
+}
+
+void Tool::movePage(int newPage)
+{
+    if (newPage == page)
+        return;
+    cancelGesture();
+    dropPageMarks();
+    page = newPage;
+    host->repaint();
+    report(SX::sx_tool_change_page);
+}
+
+bool Tool::finishGesture(bool& flag)
+{
+    if (!flag)
+        return false;
+    flag = false;
+    host->captureMouse(false);
+    host->repaint();
+    return true;
+}
+
+int Tool::startOnPage(const MouseInput& in, bool* handOver)
+{
+    *handOver = false;
+    const int p = host->pageAtView(in.view);
+    if (p < 0)
+        return -1;
+    if (p != page)
+        movePage(p);
+    if (modeLeft() || report(SX::sx_tool_start))
+        return -1;
+    if (modeLeft()) {
+        *handOver = true;
+        return -1;
+    }
+    return page == p ? p : -1;
+}
+
+Tool* createTool(ToolHost* host, int mode)
+{
+    using namespace SX::Viewer;
+    switch (mode) {
+    case tool_mode_tracker: return new TrackerTool(host, mode);
+    case tool_mode_rect_mark: return new RectMarkTool(host, mode);
+    case tool_mode_select_text: return new SelectTextTool(host, mode);
+    case tool_mode_page_content: return new PageContentTool(host, mode);
+    case tool_mode_annot: return new AnnotTool(host, mode);
+    case tool_mode_free_text: return new LaterTool<StubIToolStateFreeText<>>(host, mode);
+    case tool_mode_ink: return new InkTool(host, mode);
+    case tool_mode_eraser: return new EraserTool(host, mode);
+    case tool_mode_shape: return new LaterTool<StubIToolStateShape<>>(host, mode);
+    default: return new PlainTool(host, mode);
+    }
+}
+
+} // namespace pdfcore

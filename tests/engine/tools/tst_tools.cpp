@@ -1,0 +1,832 @@
+// The viewer's tools driven by scripted mouse sequences: annotation marking, move and resize,
+// tracker zones, the tracker and rect-mark tools, and the re-entrancy of their events.
+#include "viewer/viewertest.h"
+
+using namespace ViewerTest;
+using namespace wynwin;
+
+namespace {
+
+// One page 300 x 200 pt; square A at /Rect [50 50 150 100] (page space x 50..150, y 100..150),
+// square B at [200 120 250 170] (page space x 200..250, y 30..80); both filled, so their insides hit.
+QByteArray squaresDocument(int rotate = 0)
+{
+    PdfBuild::Page p;
+    p.mediaBox = "0 0 300 200";
+    p.content = "0 0 1 rg 10 10 20 20 re f";
+    if (rotate)
+        p.extra = "/Rotate " + QByteArray::number(rotate);
+    p.annots << "/Type /Annot /Subtype /Square /Rect [50 50 150 100] /C [1 0 0] /IC [1 1 0] /Border [0 0 1]"
+             << "/Type /Annot /Subtype /Square /Rect [200 120 250 170] /C [0 0 1] /IC [0 1 1] /Border [0 0 1]";
+    return PdfBuild::document({p});
+}
+
+QString modeName(int mode)
+{
+    switch (mode) {
+    case tool_mode_tracker: return QStringLiteral("tracker");
+    case tool_mode_rect_mark: return QStringLiteral("rect");
+    case tool_mode_annot: return QStringLiteral("annot");
+    case tool_mode_shape: return QStringLiteral("shape");
+    case tool_mode_select_text: return QStringLiteral("select");
+    case tool_mode_page_content: return QStringLiteral("pc");
+    case tool_mode_ink: return QStringLiteral("ink");
+    case tool_mode_eraser: return QStringLiteral("eraser");
+    default: return QString::number(mode);
+    }
+}
+
+// Tool activities as "mode activity" and document activity as "doc", in order.
+QStringList activities(const Recorder& r)
+{
+    QStringList out;
+    for (const Seen& s : r.seen) {
+        if (s.type == SX::viewer_event_tool_activity)
+            out << modeName(int(s.value)) + " " + QString::number(s.activity);
+        else if (s.type == SX::viewer_event_doc_activity)
+            out << QStringLiteral("doc");
+        else if (s.type == SX::viewer_event_change_marking)
+            out << QStringLiteral("marking");
+    }
+    return out;
+}
+
+bool isActivity(IViewerEvent* e, unsigned char act)
+{
+    return e->get_Type() == SX::viewer_event_tool_activity &&
+           static_cast<IViewerEvent_ToolActivity*>(e)->get_ToolState()->get_Activity() == act;
+}
+
+bool isPress(IViewerEvent* e)
+{
+    return e->get_Type() == SX::viewer_event_mouse_activity &&
+           (static_cast<IViewerEvent_MouseActivity*>(e)->get_MouseCode() & SX::mouse_act_mask) == SX::mouse_act_left_down;
+}
+
+SX::PDF::IAnnot* annot(Fixture& f, unsigned index)
+{
+    Ref<SX::PDF::IPage> page(f.doc->get_Pages()->Item(0));
+    return page->get_Annots()->Item(index);
+}
+
+// The annotation's /Rect in page space.
+QRectF pageBox(Fixture& f, SX::PDF::IAnnot* a)
+{
+    Ref<SX::PDF::IPage> page(f.doc->get_Pages()->Item(0));
+    SX::sx_matrix m;
+    page->GetPageMatrix(1.0, 0, SX::sx_point{0, 0}, 72, &m);
+    SX::sx_rect r;
+    a->get_Rect(&r);
+    SX::sx_point pts[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}};
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (SX::sx_point& p : pts) {
+        const double x = p.x * m.m11 + p.y * m.m21 + m.dx, y = p.x * m.m12 + p.y * m.m22 + m.dy;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
+    return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+}
+
+// A page point as a view point.
+QPointF view(Fixture& f, QPointF page)
+{
+    SX::sx_point p{page.x(), page.y()};
+    f.canvas()->PageToCanvas(0, &p);
+    return QPointF(p.x - f.canvas()->get_HorzOffset(), p.y - f.canvas()->get_VertOffset());
+}
+
+LPARAM at(QPointF v)
+{
+    return MAKELPARAM(int(std::lround(v.x())), int(std::lround(v.y())));
+}
+
+// A scripted gesture: press, a move half-way (then Escape when asked), a move to the end, release.
+void script(Fixture& f, QPointF p0, QPointF p1, unsigned keys, bool escape)
+{
+    f.send(WM_LBUTTONDOWN, keys, at(p0));
+    f.send(WM_MOUSEMOVE, keys, at((p0 + p1) / 2));
+    if (escape) {
+        f.send(WM_KEYDOWN, VK_ESCAPE, 1);
+        f.send(WM_KEYUP, VK_ESCAPE, 1);
+    }
+    f.send(WM_MOUSEMOVE, keys, at(p1));
+    f.send(WM_LBUTTONUP, 0, at(p1));
+}
+
+bool sameRect(const QRectF& a, const QRectF& b, double tolerance = 0.01)
+{
+    return std::abs(a.left() - b.left()) < tolerance && std::abs(a.top() - b.top()) < tolerance &&
+           std::abs(a.right() - b.right()) < tolerance && std::abs(a.bottom() - b.bottom()) < tolerance;
+}
+
+// What the handler does during a scripted sequence.
+enum Action {
+    None,
+    CancelPress,         // cancels the 4100 of the press
+    CancelStart,         // cancels 2
+    ResetInStart,        // ResetTool inside 2
+    TrackerInStart,      // switches to the tracker tool inside 2
+    CancelMoveReport,    // cancels 31 (an after activity)
+    EscapeInDrag,        // Escape after the first move
+    MaskText,            // mark mask without squares
+    CtrlMultiOnB,        // multi-select, Ctrl+press on B
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+class TestTools : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { m_dir.reset(new QTemporaryDir); }
+    void annotGestures_data();
+    void annotGestures();
+    void annotDragOnRotatedPageAtZoom2();
+    void trackerZonesAtTwoZooms();
+    void markAnnotRules();
+    void trackerAndRectMarkTools_data();
+    void trackerAndRectMarkTools();
+    void modeChangeDuringDragCancelsIt();
+    void selectText_data();
+    void selectText();
+    void selectionStaysUntilResetMarking();
+    void pageContentGestures_data();
+    void pageContentGestures();
+    void pageContentDragOnRotatedPageAtZoom2();
+    void pageContentZonesAndAddMode();
+    void inkStrokeGoesToTheTargetGivenAtStart();
+    void eraserCutsWithinTheCircle();
+
+private:
+    QString file(const QString& name, const QByteArray& bytes) { return writeFile(*m_dir, name, bytes); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestTools::annotGestures_data()
+{
+    QTest::addColumn<bool>("premark");
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QRectF>("boxA");
+    QTest::addColumn<int>("markedAfter");
+
+    const QRectF a(50, 100, 100, 50);
+    const QStringList moved = {"annot 30", "annot 2", "doc", "annot 31", "annot 3"};
+    QTest::newRow("press on A and drag moves it") << false << QPointF(100, 125) << QPointF(130, 105) << int(None) << moved
+                                                 << a.translated(30, -20) << 1;
+    QTest::newRow("less than 3 pixels is a click") << false << QPointF(100, 125) << QPointF(101, 125) << int(None)
+                                                   << QStringList{"annot 30", "annot 2"} << a << 1;
+    QTest::newRow("marked: right-bottom handle resizes")
+        << true << QPointF(150, 150) << QPointF(170, 160) << int(None)
+        << QStringList{"annot 2", "doc", "annot 32", "annot 3"} << QRectF(50, 100, 120, 60) << 1;
+    QTest::newRow("marked: left handle resizes")
+        << true << QPointF(50, 125) << QPointF(40, 125) << int(None)
+        << QStringList{"annot 2", "doc", "annot 32", "annot 3"} << QRectF(40, 100, 110, 50) << 1;
+    QTest::newRow("marked: frame line moves") << true << QPointF(75, 100) << QPointF(85, 110) << int(None)
+                                              << QStringList{"annot 2", "doc", "annot 31", "annot 3"}
+                                              << a.translated(10, 10) << 1;
+    QTest::newRow("cancelled press: nothing") << false << QPointF(100, 125) << QPointF(130, 105) << int(CancelPress)
+                                              << QStringList() << a << 0;
+    QTest::newRow("cancelled start: marked, not dragged") << false << QPointF(100, 125) << QPointF(130, 105)
+                                                          << int(CancelStart) << QStringList{"annot 30", "annot 2"} << a << 1;
+    QTest::newRow("reset inside start: nothing dragged")
+        << false << QPointF(100, 125) << QPointF(130, 105) << int(ResetInStart)
+        << QStringList{"annot 30", "annot 2", "annot 30"} << a << 0;
+    QTest::newRow("switch to tracker inside start: the press goes to it")
+        << false << QPointF(100, 125) << QPointF(130, 105) << int(TrackerInStart)
+        << QStringList{"annot 30", "annot 2", "tracker 1", "tracker 5", "tracker 2", "tracker 10", "tracker 10", "tracker 3"}
+        << a << 1;
+    QTest::newRow("cancelled move report changes nothing")
+        << false << QPointF(100, 125) << QPointF(130, 105) << int(CancelMoveReport) << moved << a.translated(30, -20) << 1;
+    QTest::newRow("escape during the drag") << false << QPointF(100, 125) << QPointF(130, 105) << int(EscapeInDrag)
+                                            << QStringList{"annot 30", "annot 2", "annot 4"} << a << 1;
+    QTest::newRow("press on empty area unmarks") << true << QPointF(20, 20) << QPointF(40, 40) << int(None)
+                                                 << QStringList{"annot 30"} << a << 0;
+    QTest::newRow("mark mask without squares") << false << QPointF(100, 125) << QPointF(130, 105) << int(MaskText)
+                                               << QStringList() << a << 0;
+    QTest::newRow("ctrl+press with multi-select adds, no drag")
+        << true << QPointF(225, 55) << QPointF(240, 70) << int(CtrlMultiOnB) << QStringList{"annot 30"} << a << 2;
+}
+
+void TestTools::annotGestures()
+{
+    QFETCH(bool, premark);
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(int, action);
+    QFETCH(QStringList, expected);
+    QFETCH(QRectF, boxA);
+    QFETCH(int, markedAfter);
+
+    Fixture f(file("squares.pdf", squaresDocument()));
+    IViewer* v = f.viewer.get();
+    v->set_ToolMode(tool_mode_annot);
+    auto* tool = static_cast<IToolStateAnnot*>(v->get_ToolState());
+    Ref<SX::PDF::IAnnot> a(annot(f, 0));
+    tool->set_Page(0);
+    if (premark)
+        tool->MarkAnnot(a.get());
+    if (action == MaskText)
+        tool->set_MarkMask(SX::PDF::annot_type_text);
+    if (action == CtrlMultiOnB)
+        tool->set_MultiSelect(true);
+    f.events.seen.clear();
+
+    QRectF atReport;   // A's box when 31 or 32 arrives
+    f.events.handler = [&](IViewerEvent* e) {
+        if (action == CancelPress && isPress(e))
+            e->Cancel();
+        if (isActivity(e, SX::sx_tool_start) && static_cast<IViewerEvent_ToolActivity*>(e)->get_ToolState() == tool) {
+            if (action == CancelStart)
+                e->Cancel();
+            if (action == ResetInStart)
+                tool->ResetTool();
+            if (action == TrackerInStart)
+                v->set_ToolMode(tool_mode_tracker);
+        }
+        if (isActivity(e, SX::sx_tool_annot_move) || isActivity(e, SX::sx_tool_annot_resize)) {
+            atReport = pageBox(f, a.get());
+            if (action == CancelMoveReport)
+                e->Cancel();
+        }
+    };
+    const unsigned keys = action == CtrlMultiOnB ? MK_LBUTTON | MK_CONTROL : MK_LBUTTON;
+    script(f, view(f, from), view(f, to), keys, action == EscapeInDrag);
+
+    QCOMPARE(activities(f.events), expected);
+    // Mouse positions are whole pixels: three quarters of a point at 100 %.
+    QVERIFY2(sameRect(pageBox(f, a.get()), boxA, 0.76), qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                                                     .arg(pageBox(f, a.get()).left())
+                                                                     .arg(pageBox(f, a.get()).top())
+                                                                     .arg(pageBox(f, a.get()).right())
+                                                                     .arg(pageBox(f, a.get()).bottom())));
+    if (!atReport.isNull())
+        QVERIFY(sameRect(atReport, boxA, 0.76));   // the geometry was written before 31/32
+    if (action != TrackerInStart)
+        QCOMPARE(int(tool->get_MarkedCount()), markedAfter);
+    else
+        QCOMPARE(int(tool->get_MarkedCount()), 1);
+}
+
+void TestTools::annotDragOnRotatedPageAtZoom2()
+{
+    Fixture f(file("rotated.pdf", squaresDocument(90)));
+    f.canvas()->set_Zoom(2.0);
+    IViewer* v = f.viewer.get();
+    v->set_ToolMode(tool_mode_annot);
+    auto* tool = static_cast<IToolStateAnnot*>(v->get_ToolState());
+    Ref<SX::PDF::IAnnot> a(annot(f, 0));
+    const QRectF before = pageBox(f, a.get());
+    // The page is 200 x 300 as displayed; bring A into the window.
+    f.canvas()->ShowRect(0, SX::sx_rect{before.x(), before.y(), before.width(), before.height()}, 1, 0);
+    tool->MarkAnnot(a.get());
+    const QPointF p0 = view(f, before.center());
+    const QPointF d(40, -24);   // pixels
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(p0));
+    f.send(WM_MOUSEMOVE, MK_LBUTTON, at(p0 + d));
+    f.send(WM_LBUTTONUP, 0, at(p0 + d));
+    const double s = 2.0 * 96 / 72;   // pixels per point
+    QVERIFY(sameRect(pageBox(f, a.get()), before.translated(d / s), 0.01));
+}
+
+void TestTools::trackerZonesAtTwoZooms()
+{
+    for (double zoom : {1.0, 2.0}) {
+        Fixture f(file("zones.pdf", squaresDocument()));
+        f.canvas()->set_Zoom(zoom);
+        IViewer* v = f.viewer.get();
+        v->set_ToolMode(tool_mode_annot);
+        auto* tool = static_cast<IToolStateAnnot*>(v->get_ToolState());
+        Ref<SX::PDF::IAnnot> a(annot(f, 0));
+        QCOMPARE(tool->GetTrackerZone(10, 10), int(SX::tracker_zone_none));   // nothing marked
+        tool->MarkAnnot(a.get());
+        const QRectF r(view(f, QPointF(50, 100)), view(f, QPointF(150, 150)));
+        const double l = r.left(), t = r.top(), rr = r.right(), b = r.bottom(), cx = r.center().x(), cy = r.center().y();
+        const struct {
+            QPointF p;
+            int zone;
+        } cases[] = {
+            {{l, t}, SX::tracker_zone_lt},          {{rr, t}, SX::tracker_zone_rt},
+            {{l, b}, SX::tracker_zone_lb},          {{rr + 3, b + 3}, SX::tracker_zone_rb},
+            {{l, cy}, SX::tracker_zone_l},          {{cx, t - 3}, SX::tracker_zone_t},
+            {{rr, cy}, SX::tracker_zone_r},         {{cx, b}, SX::tracker_zone_b},
+            {{l + 20, t + 2}, SX::tracker_zone_move}, {{cx, cy}, SX::tracker_zone_body},
+            {{l + 20, t - 8}, SX::tracker_zone_none}, {{rr + 10, cy}, SX::tracker_zone_none},
+        };
+        auto zone = [&](double x, double y) { return tool->GetTrackerZone(int(std::lround(x)), int(std::lround(y))); };
+        for (const auto& c : cases)
+            QVERIFY2(zone(c.p.x(), c.p.y()) == c.zone,
+                     qPrintable(QStringLiteral("zoom %1 at %2,%3: %4 not %5")
+                                    .arg(zoom)
+                                    .arg(c.p.x())
+                                    .arg(c.p.y())
+                                    .arg(zone(c.p.x(), c.p.y()))
+                                    .arg(c.zone)));
+        // A frame-only tracker has no handles; a rotate tracker has its round handle above the top.
+        tool->get_TrackerStyle()->set_Kind(SX::tracker_kind_frame);
+        QCOMPARE(zone(l, t), int(SX::tracker_zone_move));
+        tool->get_TrackerStyle()->set_Kind(SX::tracker_kind_rotate);
+        tool->get_HandleStyle()->SetRotateHandle(nullptr, nullptr, 5.0, 15.0);
+        QCOMPARE(zone(cx, t - 15), int(SX::tracker_zone_rotate));
+        // Padding widens the frame by device-independent pixels.
+        tool->get_TrackerStyle()->set_Kind(SX::tracker_kind_handles);
+        tool->get_TrackerStyle()->set_Padding(10);
+        QCOMPARE(zone(l - 10, t - 10), int(SX::tracker_zone_lt));
+    }
+}
+
+void TestTools::markAnnotRules()
+{
+    Fixture f(file("mark.pdf", squaresDocument()));
+    IViewer* v = f.viewer.get();
+    v->set_ToolMode(tool_mode_annot);
+    auto* tool = static_cast<IToolStateAnnot*>(v->get_ToolState());
+    Ref<SX::PDF::IAnnot> a(annot(f, 0)), b(annot(f, 1));
+    f.events.seen.clear();
+
+    // The first mark moves the tool to the annotation's page (5), then the set changes (30).
+    tool->MarkAnnot(a.get());
+    QCOMPARE(activities(f.events), (QStringList{"annot 5", "annot 30"}));
+    QCOMPARE(tool->get_Page(), 0);
+    // Marking the same again changes nothing; without multi-select another replaces it.
+    f.events.seen.clear();
+    tool->MarkAnnot(a.get());
+    QVERIFY(activities(f.events).isEmpty());
+    tool->MarkAnnot(b.get());
+    QCOMPARE(int(tool->get_MarkedCount()), 1);
+    Ref<SX::PDF::IAnnot> marked(tool->GetMarked(0));
+    QCOMPARE(marked.get(), b.get());   // the same wrapper
+    tool->set_MultiSelect(true);
+    tool->MarkAnnot(a.get());
+    QCOMPARE(int(tool->get_MarkedCount()), 2);
+    QCOMPARE(tool->get_FocusIndex(), 1);
+    tool->UnmarkAnnot(b.get());
+    QCOMPARE(int(tool->get_MarkedCount()), 1);
+    QCOMPARE(thrownCode([&] { tool->MarkAnnot(nullptr); }), int(SX::SxErrorInvalidParam));
+
+    // A removed annotation cannot be marked.
+    Ref<SX::PDF::IPage> page(f.doc->get_Pages()->Item(0));
+    page->get_Annots()->Remove(b.get());
+    QCOMPARE(thrownCode([&] { tool->MarkAnnot(b.get()); }), int(SX::SxErrorInvalidUse));
+
+    // ResetTool unmarks (30) and raises no change of tool; none and back gives a fresh start.
+    f.events.seen.clear();
+    tool->ResetTool();
+    QCOMPARE(activities(f.events), QStringList{"annot 30"});
+    tool->MarkAnnot(a.get());
+    v->set_ToolMode(tool_mode_none);
+    v->set_ToolMode(tool_mode_annot);
+    QCOMPARE(int(tool->get_MarkedCount()), 0);
+    QCOMPARE(v->get_ToolState(), static_cast<IToolState*>(tool));
+}
+
+void TestTools::trackerAndRectMarkTools_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("tracker drag") << int(tool_mode_tracker) << int(None)
+                                  << QStringList{"tracker 2", "tracker 10", "tracker 10", "tracker 3"};
+    QTest::newRow("tracker, start cancelled") << int(tool_mode_tracker) << int(CancelStart)
+                                              << QStringList{"tracker 2"};
+    QTest::newRow("tracker, escape") << int(tool_mode_tracker) << int(EscapeInDrag)
+                                     << QStringList{"tracker 2", "tracker 10", "tracker 4"};
+    QTest::newRow("rect mark drag") << int(tool_mode_rect_mark) << int(None) << QStringList{"rect 2", "rect 3"};
+}
+
+void TestTools::trackerAndRectMarkTools()
+{
+    QFETCH(int, mode);
+    QFETCH(int, action);
+    QFETCH(QStringList, expected);
+
+    Fixture f(file("tracker.pdf", squaresDocument()));
+    IViewer* v = f.viewer.get();
+    v->set_ToolMode(mode);
+    IToolState* state = v->get_ToolState();
+    state->set_Page(0);
+    f.events.seen.clear();
+    f.events.handler = [&](IViewerEvent* e) {
+        if (action == CancelStart && isActivity(e, SX::sx_tool_start))
+            e->Cancel();
+    };
+    script(f, view(f, QPointF(20, 30)), view(f, QPointF(80, 60)), MK_LBUTTON, action == EscapeInDrag);
+    QCOMPARE(activities(f.events), expected);
+    if (action != None)
+        return;
+    const double tol = 72.0 / 96;   // one pixel
+    if (mode == tool_mode_tracker) {
+        SX::sx_point c0, c1;
+        static_cast<IToolStateTracker*>(state)->GetCorners(&c0, &c1);
+        QVERIFY(std::abs(c0.x - 20) < tol && std::abs(c0.y - 30) < tol);
+        QVERIFY(std::abs(c1.x - 80) < tol && std::abs(c1.y - 60) < tol);
+    } else {
+        SX::sx_rect r;
+        static_cast<IToolStateRectMark*>(state)->GetRect(&r);
+        QVERIFY(std::abs(r.x - 20) < tol && std::abs(r.y - 30) < tol);
+        QVERIFY(std::abs(r.width - 60) < tol && std::abs(r.height - 30) < tol);
+    }
+}
+
+void TestTools::modeChangeDuringDragCancelsIt()
+{
+    Fixture f(file("modechange.pdf", squaresDocument()));
+    IViewer* v = f.viewer.get();
+    v->set_ToolMode(tool_mode_annot);
+    Ref<SX::PDF::IAnnot> a(annot(f, 0));
+    const QRectF before = pageBox(f, a.get());
+    const QPointF p0 = view(f, QPointF(100, 125));
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(p0));
+    f.send(WM_MOUSEMOVE, MK_LBUTTON, at(p0 + QPointF(30, 30)));
+    f.events.seen.clear();
+    // The old tool reports the abandoned drag, then the new one its entry.
+    v->set_ToolMode(tool_mode_tracker);
+    QCOMPARE(activities(f.events), (QStringList{"annot 4", "tracker 1"}));
+    f.send(WM_LBUTTONUP, 0, at(p0 + QPointF(30, 30)));
+    QVERIFY(sameRect(pageBox(f, a.get()), before));
+}
+
+// Two lines of Helvetica 20 on a 300 x 200 page: baselines at page y 50 and 90, from x 20.
+QByteArray textDocument()
+{
+    PdfBuild::Page p;
+    p.mediaBox = "0 0 300 200";
+    p.content = "BT /F1 20 Tf 20 150 Td (Hello world) Tj 0 -40 Td (Second line) Tj ET";
+    return PdfBuild::document({p});
+}
+
+void TestTools::selectText_data()
+{
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("quads");
+
+    QTest::newRow("across two lines") << QPointF(21, 43) << QPointF(42, 84) << int(None)
+                                      << QStringList{"select 2", "marking", "select 20", "marking", "select 20", "select 3"}
+                                      << QStringLiteral("Hello world\nSe") << 2;
+    QTest::newRow("within a word") << QPointF(21, 43) << QPointF(48, 43) << int(None)
+                                   << QStringList{"select 2", "marking", "select 20", "marking", "select 20", "select 3"}
+                                   << QStringLiteral("Hel") << 1;
+    QTest::newRow("press and release in place selects nothing")
+        << QPointF(21, 43) << QPointF(21, 43) << int(None) << QStringList{"select 2", "select 3"} << QString() << 0;
+    QTest::newRow("cancelled start selects nothing") << QPointF(21, 43) << QPointF(42, 84) << int(CancelStart)
+                                                     << QStringList{"select 2"} << QString() << 0;
+    QTest::newRow("escape during the drag keeps what was selected")
+        << QPointF(21, 43) << QPointF(42, 84) << int(EscapeInDrag)
+        << QStringList{"select 2", "marking", "select 20", "select 4"} << QStringLiteral("Hello world\nS") << 2;
+}
+
+void TestTools::selectText()
+{
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(int, action);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, selected);
+    QFETCH(int, quads);
+
+    Fixture f(file("text.pdf", textDocument()));
+    IViewer* v = f.viewer.get();
+    v->set_ToolMode(tool_mode_select_text);
+    auto* tool = static_cast<IToolStateSelectText*>(v->get_ToolState());
+    tool->set_Page(0);
+    f.events.seen.clear();
+    f.events.handler = [&](IViewerEvent* e) {
+        if (action == CancelStart && isActivity(e, SX::sx_tool_start))
+            e->Cancel();
+    };
+    script(f, view(f, from), view(f, to), MK_LBUTTON, action == EscapeInDrag);
+
+    QCOMPARE(activities(f.events), expected);
+    QCOMPARE(text(tool->get_SelectedText()), selected);
+    QCOMPARE(text(f.canvas()->get_TextMarkingText()), selected);
+    QCOMPARE(f.canvas()->get_HasTextMarking(), quads > 0);
+    QCOMPARE(f.canvas()->get_TextMarkingPage(), quads > 0 ? 0 : -1);
+    Ref<SX::Graphics::IRegion> region(tool->GetRegion());
+    QCOMPARE(int(region->get_QuadCount()), quads);
+    if (quads == 0)
+        return;
+    // The first line's quad runs from the press character in page space, around its baseline.
+    SX::sx_quad q;
+    region->GetQuad(0, &q);
+    QVERIFY2(std::abs(q.p1.x - 20) < 1.0, qPrintable(QString::number(q.p1.x)));
+    QVERIFY(q.p1.y < 50 && q.p3.y > 45 && q.p1.y > 25);
+    if (quads == 2) {
+        // "Hello world" is 98.9 pt wide in Helvetica 20; the second line starts at x 20 again.
+        QVERIFY2(std::abs(q.p2.x - 118.9) < 1.0, qPrintable(QString::number(q.p2.x)));
+        region->GetQuad(1, &q);
+        QVERIFY(std::abs(q.p1.x - 20) < 1.0);
+        QVERIFY(q.p1.y < 90 && q.p3.y > 85);
+    }
+    Ref<SX::Graphics::IRegion> marking(f.canvas()->GetTextMarking());
+    QCOMPARE(int(marking->get_QuadCount()), quads);
+}
+
+void TestTools::selectionStaysUntilResetMarking()
+{
+    Fixture f(file("text2.pdf", textDocument()));
+    IViewer* v = f.viewer.get();
+    v->set_ToolMode(tool_mode_select_text);
+    auto* tool = static_cast<IToolStateSelectText*>(v->get_ToolState());
+    // A double click selects the word.
+    f.send(WM_LBUTTONDBLCLK, MK_LBUTTON, at(view(f, QPointF(90, 43))));
+    QCOMPARE(text(tool->get_SelectedText()), QStringLiteral("world"));
+    QVERIFY(f.win->get_SystemClipboard()->get_CanCopy());
+    f.events.seen.clear();
+    f.canvas()->ResetMarking(nullptr, -1);
+    QCOMPARE(activities(f.events), QStringList{"marking"});
+    QVERIFY(!f.canvas()->get_HasTextMarking());
+    QCOMPARE(text(tool->get_SelectedText()), QString());
+    QVERIFY(!f.win->get_SystemClipboard()->get_CanCopy());
+    // ResetTool after a new selection clears it as well.
+    f.send(WM_LBUTTONDBLCLK, MK_LBUTTON, at(view(f, QPointF(30, 43))));
+    QCOMPARE(text(f.canvas()->get_TextMarkingText()), QStringLiteral("Hello"));
+    tool->ResetTool();
+    QVERIFY(!f.canvas()->get_HasTextMarking());
+}
+
+// Two filled rectangles: A at page x 50..150, y 100..150; B at x 200..250, y 30..80.
+QByteArray rectsDocument(int rotate = 0)
+{
+    PdfBuild::Page p;
+    p.mediaBox = "0 0 300 200";
+    p.content = "1 0 0 rg 50 50 100 50 re f 0 0 1 rg 200 120 50 50 re f";
+    if (rotate)
+        p.extra = "/Rotate " + QByteArray::number(rotate);
+    return PdfBuild::document({p});
+}
+
+// Borrowed from the page's content, which lives while the fixture holds its first page.
+SX::Content::IRichObject* object(Fixture& f, unsigned index)
+{
+    SX::PDF::IPage* page = f.doc->get_Pages()->Item(0);
+    f.held.emplace_back(page);
+    return page->GetRichContent(0)->get_Objects()->Item(index);
+}
+
+QRectF objectBox(SX::Content::IRichObject* o)
+{
+    SX::sx_matrix m;
+    o->get_Transform(&m);
+    SX::sx_rect r;
+    o->GetBBox(m, &r);
+    return QRectF(r.x, r.y, r.width, r.height);
+}
+
+void TestTools::pageContentGestures_data()
+{
+    QTest::addColumn<unsigned>("hitTest");
+    QTest::addColumn<bool>("preselect");
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QRectF>("boxA");
+    QTest::addColumn<int>("selectedAfter");
+
+    const unsigned six = SX::ht_sel_objects | SX::ht_sel_in_composite;
+    const QRectF a(50, 100, 100, 50);
+    QTest::newRow("hit test 6: press picks A and the drag moves it")
+        << six << false << QPointF(100, 125) << QPointF(130, 105) << int(None)
+        << QStringList{"pc 64", "pc 2", "doc", "pc 65"} << a.translated(30, -20) << 1;
+    QTest::newRow("hit test 0: a press selects nothing") << 0u << false << QPointF(100, 125) << QPointF(130, 105)
+                                                         << int(None) << QStringList() << a << 0;
+    QTest::newRow("hit test 0: the program's selection is dragged")
+        << 0u << true << QPointF(100, 125) << QPointF(130, 105) << int(None)
+        << QStringList{"pc 2", "doc", "pc 65"} << a.translated(30, -20) << 1;
+    QTest::newRow("right-bottom handle resizes") << 0u << true << QPointF(150, 150) << QPointF(170, 160) << int(None)
+                                                 << QStringList{"pc 2", "doc", "pc 65"} << QRectF(50, 100, 120, 60) << 1;
+    QTest::newRow("less than 3 pixels is nothing") << six << true << QPointF(100, 125) << QPointF(101, 125) << int(None)
+                                                   << QStringList{"pc 2"} << a << 1;
+    QTest::newRow("cancelled start: selected, not moved") << six << false << QPointF(100, 125) << QPointF(130, 105)
+                                                          << int(CancelStart) << QStringList{"pc 64", "pc 2"} << a << 1;
+    QTest::newRow("escape during the drag") << six << true << QPointF(100, 125) << QPointF(130, 105)
+                                            << int(EscapeInDrag) << QStringList{"pc 2", "pc 4"} << a << 1;
+    QTest::newRow("press on empty area clears") << six << true << QPointF(20, 20) << QPointF(40, 40) << int(None)
+                                                << QStringList{"pc 64"} << a << 0;
+    QTest::newRow("ctrl+press with multi-select adds B, no drag")
+        << six << true << QPointF(225, 55) << QPointF(240, 70) << int(CtrlMultiOnB) << QStringList{"pc 64"} << a << 2;
+    QTest::newRow("reset inside start: nothing moves") << six << false << QPointF(100, 125) << QPointF(130, 105)
+                                                       << int(ResetInStart) << QStringList{"pc 64", "pc 2", "pc 64"}
+                                                       << a << 0;
+}
+
+void TestTools::pageContentGestures()
+{
+    QFETCH(unsigned, hitTest);
+    QFETCH(bool, preselect);
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(int, action);
+    QFETCH(QStringList, expected);
+    QFETCH(QRectF, boxA);
+    QFETCH(int, selectedAfter);
+
+    Fixture f(file("rects.pdf", rectsDocument()));
+    IViewer* v = f.viewer.get();
+    v->set_ToolMode(tool_mode_page_content);
+    auto* tool = static_cast<IToolStatePageContent*>(v->get_ToolState());
+    tool->set_Page(0);
+    tool->set_HitTest(hitTest);
+    SX::Content::IRichObject* a = object(f, 0);
+    Ref<SX::Content::IObjectTrunk> trunkA(a->GetTrunk());
+    if (preselect)
+        tool->SetObjectSel(trunkA.get(), true, true);
+    if (action == CtrlMultiOnB)
+        tool->set_MultiSelect(true);
+    f.events.seen.clear();
+    f.events.handler = [&](IViewerEvent* e) {
+        if (isActivity(e, SX::sx_tool_start)) {
+            if (action == CancelStart)
+                e->Cancel();
+            if (action == ResetInStart)
+                tool->ResetTool();
+        }
+    };
+    const unsigned keys = action == CtrlMultiOnB ? MK_LBUTTON | MK_CONTROL : MK_LBUTTON;
+    script(f, view(f, from), view(f, to), keys, action == EscapeInDrag);
+
+    QCOMPARE(activities(f.events), expected);
+    const QRectF box = objectBox(object(f, 0));
+    QVERIFY2(sameRect(box, boxA, 0.76),
+             qPrintable(QStringLiteral("%1 %2 %3 %4").arg(box.left()).arg(box.top()).arg(box.right()).arg(box.bottom())));
+    QCOMPARE(int(tool->get_SelectionCount()), selectedAfter);
+    if (selectedAfter) {
+        Ref<SX::Content::IObjectTrunk> first(tool->GetSelection(0));
+        QVERIFY(first->Equals(trunkA.get()));
+    }
+}
+
+void TestTools::pageContentDragOnRotatedPageAtZoom2()
+{
+    Fixture f(file("rects-rotated.pdf", rectsDocument(90)));
+    f.canvas()->set_Zoom(2.0);
+    IViewer* v = f.viewer.get();
+    v->set_ToolMode(tool_mode_page_content);
+    auto* tool = static_cast<IToolStatePageContent*>(v->get_ToolState());
+    tool->set_Page(0);
+    SX::Content::IRichObject* a = object(f, 0);
+    const QRectF before = objectBox(a);
+    f.canvas()->ShowRect(0, SX::sx_rect{before.x(), before.y(), before.width(), before.height()}, 1, 0);
+    Ref<SX::Content::IObjectTrunk> trunk(a->GetTrunk());
+    tool->SetObjectSel(trunk.get(), true, true);
+    const QPointF p0 = view(f, before.center());
+    const QPointF d(-36, 28);   // pixels
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(p0));
+    f.send(WM_MOUSEMOVE, MK_LBUTTON, at(p0 + d));
+    f.send(WM_LBUTTONUP, 0, at(p0 + d));
+    const double s = 2.0 * 96 / 72;
+    const QRectF after = objectBox(object(f, 0));
+    QVERIFY2(sameRect(after, before.translated(d / s), 0.01),
+             qPrintable(QStringLiteral("%1 %2 -> %3 %4").arg(before.left()).arg(before.top()).arg(after.left()).arg(after.top())));
+}
+
+void TestTools::pageContentZonesAndAddMode()
+{
+    for (double zoom : {1.0, 2.0}) {
+        Fixture f(file("rects-zones.pdf", rectsDocument()));
+        f.canvas()->set_Zoom(zoom);
+        IViewer* v = f.viewer.get();
+        v->set_ToolMode(tool_mode_page_content);
+        auto* tool = static_cast<IToolStatePageContent*>(v->get_ToolState());
+        tool->set_Page(0);
+        Ref<SX::Content::IObjectTrunk> trunk(object(f, 0)->GetTrunk());
+        tool->SetObjectSel(trunk.get(), true, true);
+        QCOMPARE(tool->get_PrimaryIndex(), 0);
+        const QRectF r(view(f, QPointF(50, 100)), view(f, QPointF(150, 150)));
+        tool->get_TrackerStyle()->set_Kind(SX::tracker_kind_rotate);
+        auto zone = [&](double x, double y) { return tool->GetTrackerZone(int(std::lround(x)), int(std::lround(y))); };
+        QCOMPARE(zone(r.left(), r.top()), int(SX::tracker_zone_lt));
+        QCOMPARE(zone(r.right(), r.center().y()), int(SX::tracker_zone_r));
+        QCOMPARE(zone(r.center().x(), r.center().y()), int(SX::tracker_zone_body));
+        QCOMPARE(zone(r.center().x(), r.top() - 15), int(SX::tracker_zone_rotate));
+        QCOMPARE(zone(r.right() + 20, r.center().y()), int(SX::tracker_zone_none));
+    }
+
+    // Add modes draw and report the drag; the engine creates nothing.
+    Fixture f(file("rects-add.pdf", rectsDocument()));
+    IViewer* v = f.viewer.get();
+    v->set_ToolMode(tool_mode_page_content);
+    auto* tool = static_cast<IToolStatePageContent*>(v->get_ToolState());
+    tool->set_Page(0);
+    tool->set_Mode(SX::Viewer::tool_pc_mode_add_rect);
+    Ref<SX::PDF::IPage> page(f.doc->get_Pages()->Item(0));
+    const unsigned count = page->GetRichContent(0)->get_Objects()->get_Count();
+    f.events.seen.clear();
+    const QPointF p0 = view(f, QPointF(20, 30)), p1 = view(f, QPointF(80, 60));
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(p0));
+    f.send(WM_MOUSEMOVE, MK_LBUTTON, at(p1));
+    f.send(WM_LBUTTONUP, 0, at(p1));
+    QCOMPARE(activities(f.events), (QStringList{"pc 2", "pc 3"}));
+    SX::sx_point s0, s1;
+    tool->GetDragPoints(&s0, &s1);
+    const double tol = 72.0 / 96;
+    QVERIFY(std::abs(s0.x - 20) < tol && std::abs(s0.y - 30) < tol);
+    QVERIFY(std::abs(s1.x - 80) < tol && std::abs(s1.y - 60) < tol);
+    QCOMPARE(page->GetRichContent(0)->get_Objects()->get_Count(), count);
+    // Editing text needs exactly one selected text object.
+    QCOMPARE(thrownCode([&] { tool->set_Mode(SX::Viewer::tool_pc_mode_edit_text); }), int(SX::SxErrorInvalidUse));
+}
+
+void TestTools::inkStrokeGoesToTheTargetGivenAtStart()
+{
+    Fixture f(file("ink.pdf", squaresDocument()));
+    IViewer* v = f.viewer.get();
+    v->set_ToolMode(tool_mode_ink);
+    auto* tool = static_cast<IToolStateInk*>(v->get_ToolState());
+    tool->set_Page(0);
+    Ref<SX::PDF::IPage> page(f.doc->get_Pages()->Item(0));
+    Ref<SX::PDF::IAnnot> created;
+    // The program creates the ink annotation when the stroke starts.
+    f.events.handler = [&](IViewerEvent* e) {
+        if (isActivity(e, SX::sx_tool_start)) {
+            created.reset(page->get_Annots()->Insert(SX::PDF::annot_type_ink, 0));
+            tool->set_Target(static_cast<SX::PDF::IInk*>(created.get()));
+        }
+    };
+    f.events.seen.clear();
+    script(f, view(f, QPointF(20, 30)), view(f, QPointF(80, 60)), MK_LBUTTON, false);
+    QCOMPARE(activities(f.events), (QStringList{"ink 2", "doc", "ink 3"}));
+    auto* ink = static_cast<SX::PDF::IInk*>(created.get());
+    QCOMPARE(int(ink->get_SegmentCount()), 1);
+    Ref<SX::Graphics::IPointsArray> stroke(ink->GetSegment(0));
+    QCOMPARE(int(stroke->get_Count()), 3);   // press, half-way, end
+    SX::sx_point last;
+    stroke->GetPoint(2, &last);
+    // Annotation space: y up from the bottom of the 200 pt page.
+    QVERIFY(std::abs(last.x - 80) < 1 && std::abs(last.y - 140) < 1);
+
+    // Escape drops the stroke in progress; without a target a stroke is dropped silently.
+    f.events.handler = nullptr;
+    f.events.seen.clear();
+    script(f, view(f, QPointF(20, 30)), view(f, QPointF(80, 60)), MK_LBUTTON, true);
+    QCOMPARE(activities(f.events), (QStringList{"ink 2", "ink 4"}));
+    QCOMPARE(int(ink->get_SegmentCount()), 1);
+    tool->set_Target(nullptr);
+    f.events.seen.clear();
+    script(f, view(f, QPointF(20, 30)), view(f, QPointF(80, 60)), MK_LBUTTON, false);
+    QCOMPARE(activities(f.events), QStringList{"ink 2"});
+}
+
+void TestTools::eraserCutsWithinTheCircle()
+{
+    Fixture f(file("eraser.pdf", squaresDocument()));
+    Ref<SX::PDF::IPage> page(f.doc->get_Pages()->Item(0));
+    Ref<SX::PDF::IAnnot> a(page->get_Annots()->Insert(SX::PDF::annot_type_ink, 0));
+    auto* ink = static_cast<SX::PDF::IInk*>(a.get());
+    // A horizontal stroke at annotation y 100 (page y 100) from x 20 to 220.
+    const SX::sx_point line[] = {{20, 100}, {220, 100}};
+    ink->AddSegment(line, 2);
+    IViewer* v = f.viewer.get();
+    v->set_ToolMode(tool_mode_eraser);
+    auto* tool = static_cast<IToolStateEraser*>(v->get_ToolState());
+    tool->set_Page(0);
+    tool->set_Size(40);
+    SX::PDF::IInk* targets[] = {ink};
+    f.events.handler = [&](IViewerEvent* e) {
+        if (isActivity(e, SX::sx_tool_start) && !tool->get_HasTargets())
+            tool->SetTargets(targets, 1);
+    };
+    // A still press and release at x 120: the stroke loses exactly x 100..140.
+    const QPointF at120 = view(f, QPointF(120, 100));
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(at120));
+    f.send(WM_LBUTTONUP, 0, at(at120));
+    QCOMPARE(int(tool->get_HeldCount()), 1);
+    QCOMPARE(int(ink->get_SegmentCount()), 2);
+    Ref<SX::Graphics::IPointsArray> left(ink->GetSegment(0)), right(ink->GetSegment(1));
+    SX::sx_point l1, r0;
+    left->GetPoint(left->get_Count() - 1, &l1);
+    right->GetPoint(0, &r0);
+    const double px = 72.0 / 96;   // the press lies on a whole pixel
+    QVERIFY2(std::abs(l1.x - 100) < px && std::abs(r0.x - 140) < px, qPrintable(QStringLiteral("%1 %2").arg(l1.x).arg(r0.x)));
+    QVERIFY(std::abs(l1.y - 100) < 1e-6);
+
+    // A stroke cancelled by Escape puts the geometry back.
+    f.events.seen.clear();
+    const QPointF at40 = view(f, QPointF(40, 100));
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(at40));
+    f.send(WM_MOUSEMOVE, MK_LBUTTON, at(view(f, QPointF(200, 100))));
+    f.send(WM_KEYDOWN, VK_ESCAPE, 1);
+    f.send(WM_LBUTTONUP, 0, at(at40));
+    QCOMPARE(activities(f.events).last(), QStringLiteral("eraser 4"));
+    QCOMPARE(int(ink->get_SegmentCount()), 2);
+    Ref<SX::Graphics::IPointsArray> back(ink->GetSegment(1));
+    back->GetPoint(0, &r0);
+    QVERIFY(std::abs(r0.x - 140) < px);
+    QCOMPARE(tool->get_Size(), 40.0);
+    tool->ResetTool();
+    QCOMPARE(tool->get_Size(), 40.0);
+}
+
+QTEST_MAIN(TestTools)
+#include "tst_tools.moc"
