@@ -542,7 +542,6 @@ SX::Content::IRichContent* AppearanceForm::get_Content()
             // The form's own space: one unit per pixel, origin top-left, y down.
             const double h = m_canvas->get_Height();
             m_content = new RichContentImpl(SX::sx_matrix{1, 0, 0, -1, 0, h}, 0);
-            m_content->pdfDoc = m_core->doc();
             m_content->source.core = m_core;
             m_content->source.standalone = true;
         }

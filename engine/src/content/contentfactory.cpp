@@ -273,13 +273,7 @@ bool RasterObject::emitOwn(EmitContext& e)
         xobject = pdf_to_num(c, ref);
     }
     // The same image placed again in this content keeps its name.
-    std::string name;
-    pdf_obj* xobjects = pdf_dict_get(c, e.resources, PDF_NAME(XObject));
-    for (int i = 0, n = pdf_dict_len(c, xobjects); i < n && name.empty(); ++i)
-        if (pdf_to_num(c, pdf_dict_get_val(c, xobjects, i)) == xobject)
-            name = pdf_to_name(c, pdf_dict_get_key(c, xobjects, i));
-    if (name.empty())
-        name = addResource(c, e.doc, e.resources, PDF_NAME(XObject), "SxIm", ref);
+    const std::string name = resourceName(c, e.doc, e.resources, PDF_NAME(XObject), "SxIm", ref);
     pdf_drop_obj(c, ref);
     // The image covers the unit square, its first row at the top; object space is pixels, y down.
     fz_append_printf(c, e.out, "%d 0 0 %d 0 %d cm /%s Do\n", data->width, -data->height, data->height, name.c_str());

@@ -415,27 +415,13 @@ void substituteStyle(const StyleData& d, std::wstring* family, int* weight, bool
 }
 
 
-bool sameObject(fz_context* c, pdf_obj* a, pdf_obj* b)
-{
-    if (a == b)
-        return true;
-    return pdf_is_indirect(c, a) && pdf_is_indirect(c, b) && pdf_to_num(c, a) == pdf_to_num(c, b);
-}
-
 // The name of the font in the resources the text is written with; added when missing.
 std::string fontResource(EmitContext& e, const FontRef& font, std::map<const FontRef*, std::string>& names)
 {
     const auto it = names.find(&font);
     if (it != names.end())
         return it->second;
-    fz_context* c = e.ctx;
-    pdf_obj* fonts = pdf_dict_get(c, e.resources, PDF_NAME(Font));
-    std::string name;
-    for (int i = 0; i < pdf_dict_len(c, fonts) && name.empty(); ++i)
-        if (sameObject(c, pdf_dict_get_val(c, fonts, i), font.dict))
-            name = pdf_to_name(c, pdf_dict_get_key(c, fonts, i));
-    if (name.empty())
-        name = addResource(c, e.doc, e.resources, PDF_NAME(Font), "SxF", font.dict);
+    const std::string name = resourceName(e.ctx, e.doc, e.resources, PDF_NAME(Font), "SxF", font.dict);
     names[&font] = name;
     return name;
 }
@@ -1046,12 +1032,13 @@ bool TextObject::emitOwn(EmitContext& e)
 
 TextObject* createTextObject(RichContentImpl* content)
 {
-    if (!content || !content->pdfDoc)
+    const std::shared_ptr<DocCore> core = content ? content->core() : nullptr;
+    if (!core)
         fail(SX::SxErrorInvalidUse, "the content belongs to no document");
     auto* t = new TextObject;
     t->yDown = true;
     t->laidOut = true;
-    t->doc = content->pdfDoc;
+    t->doc = core->doc();
     try {
         StyleDataPtr d;
         fzCall([&](fz_context* c) { d = defaultStyleData(c, t->doc); });

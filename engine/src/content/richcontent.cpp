@@ -67,6 +67,18 @@ std::string addResource(fz_context* ctx, pdf_document* doc, pdf_obj* resources, 
     }
 }
 
+std::string resourceName(fz_context* ctx, pdf_document* doc, pdf_obj* resources, pdf_obj* type,
+                         const char* prefix, pdf_obj* obj)
+{
+    pdf_obj* dict = pdf_dict_get(ctx, resources, type);
+    for (int i = 0, n = pdf_dict_len(ctx, dict); i < n; ++i) {
+        pdf_obj* v = pdf_dict_get_val(ctx, dict, i);
+        if (v == obj || (pdf_is_indirect(ctx, v) && pdf_is_indirect(ctx, obj) && pdf_to_num(ctx, v) == pdf_to_num(ctx, obj)))
+            return pdf_to_name(ctx, pdf_dict_get_key(ctx, dict, i));
+    }
+    return addResource(ctx, doc, resources, type, prefix, obj);
+}
+
 void ObjectNode::touch()
 {
     changed = true;

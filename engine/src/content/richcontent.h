@@ -59,6 +59,10 @@ struct EmitContext {
 // the name. Inside fzCall.
 std::string addResource(fz_context* ctx, pdf_document* doc, pdf_obj* resources, pdf_obj* type,
                         const char* prefix, pdf_obj* obj);
+// The name obj (the same object, or the same indirect object) already has in resources/<type>,
+// else a fresh one as addResource gives. Inside fzCall.
+std::string resourceName(fz_context* ctx, pdf_document* doc, pdf_obj* resources, pdf_obj* type,
+                         const char* prefix, pdf_obj* obj);
 
 // What every content object shares; the kind classes below add their own data.
 class ObjectNode {
@@ -397,8 +401,6 @@ public:
 
     ContentSource source;
     bool regenerate = false; // the painting order changed: written from the model alone
-    // The document the content belongs to, for objects that add resources (new text fonts).
-    pdf_document* pdfDoc = nullptr;
 
 private:
     ~RichContentImpl() override;

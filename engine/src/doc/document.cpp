@@ -729,7 +729,6 @@ SX::Content::IRichContent* PageImpl::GetRichContent(unsigned)
         pdf_obj* page = m_obj;
         const fz_matrix ctm = lists.ctm;
         content->source.core = m_core;
-        content->pdfDoc = doc;
         try {
             fzCall([&](fz_context* c) {
                 content->source.holder = pdf_keep_obj(c, page);
