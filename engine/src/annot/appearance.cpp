@@ -409,10 +409,17 @@ void transformKeys(AnnotData& a, const SX::sx_matrix& m)
         }
         pdf_obj* ink = pdf_dict_get(c, a.obj, PDF_NAME(InkList));
         if (pdf_is_array(c, ink)) {
+            // The old list goes when the new one replaces it: read it fully first.
             pdf_obj* out = pdf_new_array(c, doc, pdf_array_len(c, ink));
+            fz_try(c)
+                for (int i = 0; i < pdf_array_len(c, ink); ++i)
+                    pdf_array_push_drop(c, out, transformedPoints(c, doc, pdf_array_get(c, ink, i), m));
+            fz_catch(c)
+            {
+                pdf_drop_obj(c, out);
+                fz_rethrow(c);
+            }
             pdf_dict_put_drop(c, a.obj, PDF_NAME(InkList), out);
-            for (int i = 0; i < pdf_array_len(c, ink); ++i)
-                pdf_array_push_drop(c, out, transformedPoints(c, doc, pdf_array_get(c, ink, i), m));
         }
         pdf_obj* rd = pdf_dict_gets(c, a.obj, "RD");
         if (pdf_array_len(c, rd) == 4) {
