@@ -1,4 +1,4 @@
-#include "tools.h"
+#include "toolstate.h"
 
 #include "../core/error.h"
 #include "../core/matrix.h"
@@ -17,10 +17,6 @@
 
 namespace pdfcore {
 
-namespace {
-
-using namespace SX::Viewer;
-
 QRgb toRgb(const SX::sx_color* c, QRgb fallback)
 {
     if (!c)
@@ -30,7 +26,53 @@ QRgb toRgb(const SX::sx_color* c, QRgb fallback)
     return qRgba(rgba[0], rgba[1], rgba[2], rgba[3]);
 }
 
-constexpr double kDragThreshold = 3.0;   // pixels a press must travel to become a drag
+// Page-space rectangle of an annotation's /Rect.
+QRectF annotBox(SX::PDF::IPage* page, SX::PDF::IAnnot* a)
+{
+    SX::sx_matrix m;
+    page->GetPageMatrix(1.0, 0, SX::sx_point{0, 0}, 72, &m);
+    SX::sx_rect r;
+    a->get_Rect(&r);
+    const SX::sx_rect b = transform(m, r);
+    return QRectF(b.x, b.y, b.width, b.height);
+}
+
+// A page-space matrix as the matching annotation-space one.
+SX::sx_matrix toAnnotSpace(SX::PDF::IPage* page, const SX::sx_matrix& pageSpace)
+{
+    SX::sx_matrix p, inv;
+    page->GetPageMatrix(1.0, 0, SX::sx_point{0, 0}, 72, &p);
+    if (!invert(p, &inv))
+        fail(SX::SxErrorInvalidUse, "page matrix cannot be inverted");
+    return multiply(multiply(p, pageSpace), inv);
+}
+
+// The frame a resize drag of zone makes of frame when the mouse moved by d (same space).
+QRectF resized(const QRectF& frame, int zone, QPointF d)
+{
+    double l = frame.left(), t = frame.top(), r = frame.right(), b = frame.bottom();
+    switch (zone) {
+    case SX::tracker_zone_lt: l += d.x(); t += d.y(); break;
+    case SX::tracker_zone_rt: r += d.x(); t += d.y(); break;
+    case SX::tracker_zone_lb: l += d.x(); b += d.y(); break;
+    case SX::tracker_zone_rb: r += d.x(); b += d.y(); break;
+    case SX::tracker_zone_l: l += d.x(); break;
+    case SX::tracker_zone_t: t += d.y(); break;
+    case SX::tracker_zone_r: r += d.x(); break;
+    case SX::tracker_zone_b: b += d.y(); break;
+    default: return frame.translated(d);
+    }
+    return QRectF(QPointF(std::min(l, r), std::min(t, b)), QPointF(std::max(l, r), std::max(t, b)));
+}
+
+bool isResize(int zone)
+{
+    return zone >= SX::tracker_zone_lt && zone <= SX::tracker_zone_b;
+}
+
+namespace {
+
+using namespace SX::Viewer;
 
 // ---- styles: parts of their tool state, counted with the viewer
 
@@ -128,116 +170,16 @@ public:
     }
 };
 
-// ---- the common part of every tool state
-
-template <class Stub>
-class State : public Stub, public Tool {
+class PlainTool final : public ToolState<StubIToolState<>> {
 public:
-    State(ToolHost* h, int m) : Tool(h, m) {}
-    IToolState* state() override { return this; }
-    unsigned long AddRef() override { return host->hostAddRef(); }
-    unsigned long Release() override { return host->hostRelease(); }
-    int get_ObjectKind() override { return SX::object_kind_none; }
-    int get_ToolMode() override { return mode; }
-    int get_Page() override { return op("IToolState::get_Page", [&] { return page; }); }
-    void set_Page(unsigned newPage) override
-    {
-        op("IToolState::set_Page", [&] {
-            if (newPage >= host->pageCount())
-                fail(SX::SxErrorOutOfRange, "page index out of range");
-            movePage(static_cast<int>(newPage));
-        });
-    }
-    unsigned char get_Activity() override { return activity; }
-    int GetTrackerZone(int x, int y) override
-    {
-        return op("IToolState::GetTrackerZone", [&] { return zoneAt(QPointF(x, y)); });
-    }
-    ITrackerStyle* get_TrackerStyle() override { return trackerStyle; }
-    IHandleStyle* get_HandleStyle() override { return handleStyle; }
-    void ResetTool() override
-    {
-        op("IToolState::ResetTool", [&] {
-            resetTool();
-            host->repaint();
-        });
-    }
-
-protected:
-    template <class F>
-    auto op(const char* name, F&& body) -> decltype(body())
-    {
-        return guarded(name, [&]() -> decltype(body()) {
-            host->checkUse();
-            return body();
-        });
-    }
+    using ToolState::ToolState;
 };
-
-class PlainTool final : public State<StubIToolState<>> {
-public:
-    using State::State;
-};
-
-// Item i of a tool's list, as a new reference.
-template <class T>
-T* itemOf(const std::vector<T*>& list, unsigned i)
-{
-    if (i >= list.size())
-        fail(SX::SxErrorOutOfRange, "index out of range");
-    list[i]->AddRef();
-    return list[i];
-}
-
-// Page-space rectangle of an annotation's /Rect.
-QRectF annotBox(SX::PDF::IPage* page, SX::PDF::IAnnot* a)
-{
-    SX::sx_matrix m;
-    page->GetPageMatrix(1.0, 0, SX::sx_point{0, 0}, 72, &m);
-    SX::sx_rect r;
-    a->get_Rect(&r);
-    const SX::sx_rect b = transform(m, r);
-    return QRectF(b.x, b.y, b.width, b.height);
-}
-
-// A page-space matrix as the matching annotation-space one.
-SX::sx_matrix toAnnotSpace(SX::PDF::IPage* page, const SX::sx_matrix& pageSpace)
-{
-    SX::sx_matrix p, inv;
-    page->GetPageMatrix(1.0, 0, SX::sx_point{0, 0}, 72, &p);
-    if (!invert(p, &inv))
-        fail(SX::SxErrorInvalidUse, "page matrix cannot be inverted");
-    return multiply(multiply(p, pageSpace), inv);
-}
-
-// The frame a resize drag of zone makes of frame when the mouse moved by d (same space).
-QRectF resized(const QRectF& frame, int zone, QPointF d)
-{
-    double l = frame.left(), t = frame.top(), r = frame.right(), b = frame.bottom();
-    switch (zone) {
-    case SX::tracker_zone_lt: l += d.x(); t += d.y(); break;
-    case SX::tracker_zone_rt: r += d.x(); t += d.y(); break;
-    case SX::tracker_zone_lb: l += d.x(); b += d.y(); break;
-    case SX::tracker_zone_rb: r += d.x(); b += d.y(); break;
-    case SX::tracker_zone_l: l += d.x(); break;
-    case SX::tracker_zone_t: t += d.y(); break;
-    case SX::tracker_zone_r: r += d.x(); break;
-    case SX::tracker_zone_b: b += d.y(); break;
-    default: return frame.translated(d);
-    }
-    return QRectF(QPointF(std::min(l, r), std::min(t, b)), QPointF(std::max(l, r), std::max(t, b)));
-}
-
-bool isResize(int zone)
-{
-    return zone >= SX::tracker_zone_lt && zone <= SX::tracker_zone_b;
-}
 
 // ---- annotation tool
 
-class AnnotTool final : public State<StubIToolStateAnnot<>> {
+class AnnotTool final : public ToolState<StubIToolStateAnnot<>> {
 public:
-    using State::State;
+    using ToolState::ToolState;
     ~AnnotTool() override { dropAll(); }
 
     unsigned get_MarkedCount() override
@@ -521,9 +463,9 @@ private:
 // ---- tracker tool and rect mark: a rectangle dragged on one page
 
 template <class Stub>
-class RectTool : public State<Stub> {
+class RectTool : public ToolState<Stub> {
 public:
-    using State<Stub>::State;
+    using ToolState<Stub>::ToolState;
     using Tool::drag;
     using Tool::host;
     using Tool::page;
@@ -651,9 +593,9 @@ public:
 
 // ---- select text: a range of the page's characters in reading order
 
-class SelectTextTool final : public State<StubIToolStateSelectText<>> {
+class SelectTextTool final : public ToolState<StubIToolStateSelectText<>> {
 public:
-    using State::State;
+    using ToolState::ToolState;
     SX::Graphics::IRegion* GetRegion() override
     {
         return op("IToolStateSelectText::GetRegion",
@@ -793,428 +735,11 @@ private:
     QPointF m_pressView;
 };
 
-// ---- page content: selection, tracker drags of the selection, drawing drags of the add modes
-
-class PageContentTool final : public State<StubIToolStatePageContent<>> {
-public:
-    using State::State;
-    ~PageContentTool() override { drop(); }
-
-    int get_Mode() override { return op("IToolStatePageContent::get_Mode", [&] { return m_mode; }); }
-    void set_Mode(int mode) override
-    {
-        op("IToolStatePageContent::set_Mode", [&] {
-            if (mode < SX::Viewer::tool_pc_mode_select || mode > SX::Viewer::tool_pc_mode_edit_shape)
-                fail(SX::SxErrorInvalidParam, "unknown page-content mode");
-            if (mode == SX::Viewer::tool_pc_mode_edit_text) {
-                SX::Content::IRichObject* o = m_sel.size() == 1 ? m_sel[0]->GetTargetObject() : nullptr;
-                if (!o || o->get_RichType() != SX::rich_type_text)
-                    fail(SX::SxErrorInvalidUse, "editing needs exactly one selected text object");
-                fail(SX::SxErrorNotImplemented, "the page-content text editor is not available yet");
-            }
-            if (mode == m_mode)
-                return;
-            cancelGesture();
-            m_mode = mode;
-            host->repaint();
-        });
-    }
-    unsigned get_HitTest() override { return op("IToolStatePageContent::get_HitTest", [&] { return m_hitTest; }); }
-    void set_HitTest(unsigned ht) override { op("IToolStatePageContent::set_HitTest", [&] { m_hitTest = ht; }); }
-    bool get_MultiSelect() override { return op("IToolStatePageContent::get_MultiSelect", [&] { return m_multi; }); }
-    void set_MultiSelect(bool on) override { op("IToolStatePageContent::set_MultiSelect", [&] { m_multi = on; }); }
-    unsigned get_SelectionCount() override
-    {
-        return op("IToolStatePageContent::get_SelectionCount", [&] { return static_cast<unsigned>(m_sel.size()); });
-    }
-    SX::Content::IObjectTrunk* GetSelection(unsigned i) override
-    {
-        return op("IToolStatePageContent::GetSelection", [&] { return itemOf(m_sel, i); });
-    }
-    int get_PrimaryIndex() override
-    {
-        return op("IToolStatePageContent::get_PrimaryIndex", [&] { return m_primary; });
-    }
-    void SetObjectSel(SX::Content::IObjectTrunk* object, bool selected, bool primary) override
-    {
-        op("IToolStatePageContent::SetObjectSel", [&] {
-            if (!object || !object->Exists())
-                fail(SX::SxErrorInvalidParam, "no content object");
-            if (page < 0)
-                fail(SX::SxErrorInvalidUse, "the tool serves no page");
-            std::vector<SX::Content::IObjectTrunk*> next = m_sel;
-            int at = indexOf(object);
-            int prim = m_primary;
-            if (selected && at < 0) {
-                next.push_back(object);
-                at = static_cast<int>(next.size()) - 1;
-            } else if (!selected && at >= 0) {
-                next.erase(next.begin() + at);
-                prim = prim == at ? -1 : prim > at ? prim - 1 : prim;
-                at = -1;
-            }
-            if (selected && (primary || prim < 0))
-                prim = at;
-            setSelection(next, prim);
-        });
-    }
-    void ClearSelection(bool keepPrimary) override
-    {
-        op("IToolStatePageContent::ClearSelection", [&] {
-            if (drag)
-                endDrag(true);
-            if (keepPrimary && m_primary >= 0)
-                setSelection({m_sel[m_primary]}, 0);
-            else
-                setSelection({}, -1);
-        });
-    }
-    IRichTextEditor* get_TextEditor() override
-    {
-        return op("IToolStatePageContent::get_TextEditor", [&]() -> IRichTextEditor* { return nullptr; });
-    }
-    void GetDragPoints(SX::sx_point* start, SX::sx_point* end) override
-    {
-        op("IToolStatePageContent::GetDragPoints", [&] {
-            if (start)
-                *start = {m_a.x(), m_a.y()};
-            if (end)
-                *end = {m_b.x(), m_b.y()};
-        });
-    }
-
-    bool press(const MouseInput& in) override
-    {
-        const int p = host->pageAtView(in.view);
-        if (m_mode >= SX::Viewer::tool_pc_mode_add && m_mode <= SX::Viewer::tool_pc_mode_add_shape) {
-            bool handOver;
-            if (startOnPage(in, &handOver) < 0)
-                return handOver;
-            m_a = m_b = host->viewToPage(p, in.view);
-            m_drawing = true;
-            host->captureMouse(true);
-            return false;
-        }
-        int zone = zoneAt(in.view);
-        if (zone == SX::tracker_zone_none && p >= 0 && (m_hitTest & SX::ht_sel_objects)) {
-            if (p != page)
-                movePage(p);
-            SX::Content::IObjectTrunk* hit = objectAt(p, host->viewToPage(p, in.view));
-            if (hit && in.ctrl() && m_multi) {
-                std::vector<SX::Content::IObjectTrunk*> next = m_sel;
-                const int at = indexOf(hit);
-                if (at >= 0)
-                    next.erase(next.begin() + at);
-                else
-                    next.push_back(hit);
-                setSelection(next, next.empty() ? -1 : static_cast<int>(next.size()) - 1);
-                hit->Release();
-                return false;
-            }
-            if (hit) {
-                if (indexOf(hit) < 0)
-                    setSelection({hit}, 0);
-                hit->Release();
-            } else {
-                setSelection({}, -1);
-            }
-            if (modeLeft())
-                return false;
-            zone = zoneAt(in.view);
-        }
-        if (zone == SX::tracker_zone_none)
-            return false;
-        if (report(SX::sx_tool_start))
-            return false;
-        if (modeLeft())
-            return true;
-        zone = zoneAt(in.view);
-        if (zone == SX::tracker_zone_none || m_sel.empty())
-            return false;
-        frameRect(&m_frame);
-        m_zone = zone;
-        drag = true;
-        m_active = false;
-        m_start = m_now = in.view;
-        host->captureMouse(true);
-        return false;
-    }
-    void move(const MouseInput& in) override
-    {
-        if (m_drawing) {
-            m_b = host->viewToPage(page, in.view);
-            host->repaint();
-            return;
-        }
-        if (!drag)
-            return;
-        m_now = in.view;
-        m_shift = in.shift();
-        const QPointF d = m_now - m_start;
-        if (std::max(std::abs(d.x()), std::abs(d.y())) >= kDragThreshold)
-            m_active = true;
-        host->repaint();
-    }
-    void release(const MouseInput& in) override
-    {
-        if (m_drawing) {
-            m_b = host->viewToPage(page, in.view);
-            m_drawing = false;
-            host->captureMouse(false);
-            host->repaint();
-            report(SX::sx_tool_apply);
-            return;
-        }
-        if (!drag)
-            return;
-        m_now = in.view;
-        m_shift = in.shift();
-        const QPointF d = m_now - m_start;
-        const bool active = m_active || std::max(std::abs(d.x()), std::abs(d.y())) >= kDragThreshold;
-        endDrag(false);
-        if (!active)
-            return;
-        const SX::sx_matrix t = dragMatrix();
-        for (SX::Content::IObjectTrunk* trunk : std::vector<SX::Content::IObjectTrunk*>(m_sel))
-            if (SX::Content::IRichObject* o = trunk->GetTargetObject())
-                o->ApplyTransformation(t);
-        host->raiseDocActivity();
-        if (modeLeft())
-            return;
-        report(SX::sx_tool_pc_transform);
-    }
-    bool dragging() const override { return drag || m_drawing; }
-    void cancelGesture() override
-    {
-        if (drag || m_drawing) {
-            m_drawing = false;
-            endDrag(true);
-        }
-    }
-    void entered() override
-    {
-        drag = m_drawing = false;
-        drop();
-    }
-    void resetTool() override
-    {
-        if (drag || m_drawing)
-            host->captureMouse(false);
-        drag = m_drawing = false;
-        setSelection({}, -1);
-    }
-    void dropPageMarks() override
-    {
-        drag = m_drawing = false;
-        setSelection({}, -1);
-    }
-    int zoneAt(QPointF p) override
-    {
-        QRectF frame;
-        if (m_mode >= SX::Viewer::tool_pc_mode_add && m_mode <= SX::Viewer::tool_pc_mode_add_shape)
-            return SX::tracker_zone_none;
-        if (!frameRect(&frame))
-            return SX::tracker_zone_none;
-        return trackerZoneAt(look, frame, p, host->dipScale());
-    }
-    void paint(QPainter& painter) override
-    {
-        if (m_drawing) {
-            QColor c = QColor::fromRgba(look.previewColor);
-            c.setAlpha(look.previewAlpha);
-            painter.save();
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(c, look.previewWidth * host->dipScale()));
-            const QPointF a = host->pageToView(page, m_a), b = host->pageToView(page, m_b);
-            if (m_mode == SX::Viewer::tool_pc_mode_add_line)
-                painter.drawLine(a, b);
-            else if (m_mode == SX::Viewer::tool_pc_mode_add_ellipse)
-                painter.drawEllipse(QRectF(a, b).normalized());
-            else
-                painter.drawRect(QRectF(a, b).normalized());
-            painter.restore();
-            return;
-        }
-        QRectF frame;
-        if (!frameRect(&frame))
-            return;
-        if (drag && m_active) {
-            // The outline of the selection as the release would leave it.
-            const SX::sx_matrix t = dragMatrix();
-            const QRectF pf(host->viewToPage(page, frame.topLeft()), host->viewToPage(page, frame.bottomRight()));
-            QPolygonF poly;
-            for (QPointF c : {pf.topLeft(), pf.topRight(), pf.bottomRight(), pf.bottomLeft()}) {
-                const SX::sx_point q = transform(t, SX::sx_point{c.x(), c.y()});
-                poly << host->pageToView(page, QPointF(q.x, q.y));
-            }
-            painter.save();
-            painter.setPen(QPen(QColor::fromRgba(look.frameStroke), std::max(1.0, look.frameWidth * host->dipScale())));
-            painter.drawPolygon(poly);
-            painter.restore();
-            return;
-        }
-        if (m_sel.size() > 1 && look.itemWidth > 0) {
-            painter.save();
-            painter.setPen(QPen(QColor::fromRgba(look.itemColor), look.itemWidth * host->dipScale()));
-            for (SX::Content::IObjectTrunk* trunk : m_sel) {
-                QRectF box;
-                if (objectBox(trunk, &box))
-                    painter.drawRect(QRectF(host->pageToView(page, box.topLeft()), host->pageToView(page, box.bottomRight())));
-            }
-            painter.restore();
-        }
-        paintTracker(painter, look, frame, host->dipScale());
-    }
-
-private:
-    int indexOf(SX::Content::IObjectTrunk* t) const
-    {
-        for (size_t i = 0; i < m_sel.size(); ++i)
-            if (m_sel[i] == t || m_sel[i]->Equals(t))
-                return static_cast<int>(i);
-        return -1;
-    }
-    void setSelection(std::vector<SX::Content::IObjectTrunk*> next, int primary)
-    {
-        if (next == m_sel && primary == m_primary)
-            return;
-        const bool changed = next != m_sel;
-        for (SX::Content::IObjectTrunk* t : next)
-            t->AddRef();
-        drop();
-        m_sel = std::move(next);
-        // The page's content lives while a selected object of it may be used.
-        if (!m_sel.empty() && !m_pageObject)
-            m_pageObject = host->pageObject(static_cast<unsigned>(page));
-        m_primary = m_sel.empty() ? -1 : std::clamp(primary, -1, static_cast<int>(m_sel.size()) - 1);
-        host->repaint();
-        if (changed)
-            report(SX::sx_tool_pc_change_selection);
-    }
-    void drop()
-    {
-        std::vector<SX::Content::IObjectTrunk*> old;
-        old.swap(m_sel);
-        m_primary = -1;
-        for (SX::Content::IObjectTrunk* t : old)
-            t->Release();
-        if (m_pageObject)
-            m_pageObject->Release();
-        m_pageObject = nullptr;
-    }
-    void endDrag(bool cancelled)
-    {
-        const bool was = drag || m_drawing;
-        drag = m_drawing = false;
-        host->captureMouse(false);
-        host->repaint();
-        if (cancelled && was)
-            report(SX::sx_tool_cancel);
-    }
-    SX::Content::IObjectTrunk* objectAt(int p, QPointF point)
-    {
-        SX::PDF::IPage* pg = host->pageObject(static_cast<unsigned>(p));
-        if (!pg)
-            return nullptr;
-        SX::Content::IObjectTrunk* found = nullptr;
-        try {
-            SX::Content::IRichContent* content = pg->GetRichContent(0);
-            SX::Content::IObjectFinder* finder = content ? content->CreateObjectFinder() : nullptr;
-            if (finder) {
-                finder->FindAtPoint(SX::sx_point{point.x(), point.y()}, SX::find_opt_reverse_find);
-                SX::IRefObject* o = finder->FindNext();
-                found = dynamic_cast<SX::Content::IObjectTrunk*>(o);
-                if (o && !found)
-                    o->Release();
-            }
-        } catch (SX::IException*) {
-            found = nullptr;
-        }
-        pg->Release();
-        return found;
-    }
-    bool objectBox(SX::Content::IObjectTrunk* trunk, QRectF* out)
-    {
-        SX::Content::IRichObject* o = trunk->Exists() ? trunk->GetTargetObject() : nullptr;
-        if (!o)
-            return false;
-        SX::sx_matrix m;
-        o->get_Transform(&m);
-        SX::sx_rect r;
-        o->GetBBox(m, &r);
-        *out = QRectF(r.x, r.y, r.width, r.height);
-        return true;
-    }
-    bool frameRect(QRectF* out)
-    {
-        if (m_sel.empty() || page < 0)
-            return false;
-        QRectF u;
-        bool any = false;
-        for (SX::Content::IObjectTrunk* t : m_sel) {
-            QRectF b;
-            if (objectBox(t, &b)) {
-                u = any ? u.united(b) : b;
-                any = true;
-            }
-        }
-        if (!any)
-            return false;
-        const double pad = look.padding * host->dipScale();
-        *out = QRectF(host->pageToView(page, u.topLeft()), host->pageToView(page, u.bottomRight()))
-                   .normalized()
-                   .adjusted(-pad, -pad, pad, pad);
-        return true;
-    }
-    // The page-space transformation of the drag so far.
-    SX::sx_matrix dragMatrix() const
-    {
-        const double k = 1.0 / host->pixelsPerPoint();
-        const QPointF d = (m_now - m_start) * k;
-        const QRectF from(host->viewToPage(page, m_frame.topLeft()), host->viewToPage(page, m_frame.bottomRight()));
-        if (m_zone == SX::tracker_zone_rotate) {
-            const QPointF c = from.center();
-            const QPointF s = host->viewToPage(page, m_start) - c, n = host->viewToPage(page, m_now) - c;
-            double a = std::atan2(n.y(), n.x()) - std::atan2(s.y(), s.x());
-            if (m_shift)
-                a = std::round(a / (M_PI / 12)) * (M_PI / 12);
-            const double co = std::cos(a), si = std::sin(a);
-            SX::sx_matrix m = {1, 0, 0, 1, -c.x(), -c.y()};
-            m = multiply(m, SX::sx_matrix{co, si, -si, co, 0, 0});
-            return multiply(m, SX::sx_matrix{1, 0, 0, 1, c.x(), c.y()});
-        }
-        if (isResize(m_zone)) {
-            QRectF to = resized(from, m_zone, d);
-            double sx = from.width() > 0 ? std::max(to.width(), 1.0) / from.width() : 1.0;
-            double sy = from.height() > 0 ? std::max(to.height(), 1.0) / from.height() : 1.0;
-            if (m_shift)
-                sx = sy = std::max(sx, sy);
-            // The side or corner opposite the handle stays where it is.
-            const bool left = m_zone == SX::tracker_zone_lt || m_zone == SX::tracker_zone_lb || m_zone == SX::tracker_zone_l;
-            const bool top = m_zone == SX::tracker_zone_lt || m_zone == SX::tracker_zone_rt || m_zone == SX::tracker_zone_t;
-            const double fx = left ? from.right() : from.left(), fy = top ? from.bottom() : from.top();
-            return SX::sx_matrix{sx, 0, 0, sy, fx - fx * sx, fy - fy * sy};
-        }
-        return SX::sx_matrix{1, 0, 0, 1, d.x(), d.y()};
-    }
-
-    std::vector<SX::Content::IObjectTrunk*> m_sel;
-    SX::PDF::IPage* m_pageObject = nullptr;
-    int m_primary = -1;
-    int m_mode = SX::Viewer::tool_pc_mode_select;
-    unsigned m_hitTest = SX::ht_none;
-    bool m_multi = false;
-    bool m_active = false, m_drawing = false, m_shift = false;
-    int m_zone = 0;
-    QRectF m_frame;
-    QPointF m_start, m_now, m_a, m_b;
-};
-
 // ---- ink: one stroke per drag, appended to the target the program gives
 
-class InkTool final : public State<StubIToolStateInk<>> {
+class InkTool final : public ToolState<StubIToolStateInk<>> {
 public:
-    using State::State;
+    using ToolState::ToolState;
     ~InkTool() override
     {
         if (m_target)
@@ -1420,9 +945,9 @@ bool cutStrokes(std::vector<Stroke>* strokes, SX::sx_point c, double r)
     return cut;
 }
 
-class EraserTool final : public State<StubIToolStateEraser<>> {
+class EraserTool final : public ToolState<StubIToolStateEraser<>> {
 public:
-    using State::State;
+    using ToolState::ToolState;
     ~EraserTool() override { dropTargets(); }
     double get_Size() override { return op("IToolStateEraser::get_Size", [&] { return m_size; }); }
     void set_Size(double d) override
@@ -1538,13 +1063,6 @@ private:
     std::vector<std::vector<Stroke>> m_saved;
     double m_size = 50;
     bool m_given = false;
-};
-
-// Modes whose tools come later keep their plain state behaviour.
-template <class Stub>
-class LaterTool final : public State<Stub> {
-public:
-    using State<Stub>::State;
 };
 
 } // namespace
@@ -1687,12 +1205,12 @@ Tool* createTool(ToolHost* host, int mode)
     case tool_mode_tracker: return new TrackerTool(host, mode);
     case tool_mode_rect_mark: return new RectMarkTool(host, mode);
     case tool_mode_select_text: return new SelectTextTool(host, mode);
-    case tool_mode_page_content: return new PageContentTool(host, mode);
+    case tool_mode_page_content: return createPageContentTool(host, mode);
     case tool_mode_annot: return new AnnotTool(host, mode);
-    case tool_mode_free_text: return new LaterTool<StubIToolStateFreeText<>>(host, mode);
+    case tool_mode_free_text: return createFreeTextTool(host, mode);
     case tool_mode_ink: return new InkTool(host, mode);
     case tool_mode_eraser: return new EraserTool(host, mode);
-    case tool_mode_shape: return new LaterTool<StubIToolStateShape<>>(host, mode);
+    case tool_mode_shape: return createShapeTool(host, mode);
     default: return new PlainTool(host, mode);
     }
 }
