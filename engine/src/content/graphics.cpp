@@ -778,6 +778,24 @@ void setPen(ObjectNode* node, SX::Content::IPen* pen)
     }
 }
 
+void setVectorPath(VectorObject* v, const PathData& path)
+{
+    guarded("IRichVector path edit", [&] {
+        for (const PathSeg& seg : path)
+            for (float f : seg.p)
+                if (!std::isfinite(f))
+                    fail(SX::SxErrorInvalidParam, "path point is not finite");
+        auto lock = editLock(v->content());
+        v->path = path;
+        updateVectorBox(v);
+        // The groups around it take the new box.
+        for (ObjectCollection* c = v->parent; c && c->ownerNode() && c->ownerNode()->type == SX::rich_type_group;
+             c = c->ownerNode()->parent)
+            static_cast<GroupObject*>(c->ownerNode())->updateBox();
+        v->touch();
+    });
+}
+
 void updateVectorBox(VectorObject* v)
 {
     if (v->shading)

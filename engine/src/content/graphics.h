@@ -270,5 +270,7 @@ void setPen(ObjectNode* node, SX::Content::IPen* pen);
 
 // The vector's box: its path's control points, widened by half the line width when stroked.
 void updateVectorBox(VectorObject* v);
+// Gives the vector a new path in its object space and writes the content before returning.
+void setVectorPath(VectorObject* v, const PathData& path);
 
 } // namespace pdfcore

@@ -1,10 +1,13 @@
 #include "toolstate.h"
 
+#include "../content/graphics.h"
+#include "../content/richcontent.h"
 #include "../core/matrix.h"
 #include "../core/refobject.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -16,13 +19,237 @@ namespace {
 
 using namespace SX::Viewer;
 
-// ---- page content: selection, tracker drags of the selection, drawing drags of the add modes
+const double kPi = 3.14159265358979323846;
+const double kSnap = kPi / 12;   // Shift turns in steps of 15 degrees
+
+QPointF qp(SX::sx_point p) { return QPointF(p.x, p.y); }
+SX::sx_point sp(QPointF p) { return SX::sx_point{p.x(), p.y()}; }
+QPointF apply(const SX::sx_matrix& m, QPointF p) { return qp(transform(m, sp(p))); }
+QTransform qtransform(const SX::sx_matrix& m) { return QTransform(m.m11, m.m12, m.m21, m.m22, m.dx, m.dy); }
+
+bool isOpenShape(int type)
+{
+    return type >= SX::shape_type_simple_line && type <= 10;
+}
+
+// A shape's geometry in the space of its owner: the centre, size and angle (degrees) of a closed
+// shape; the start point and the signed extent of a line or arrow.
+struct ShapeGeom {
+    int type = 0;
+    QPointF offset;
+    double sx = 0, sy = 0, angle = 0;
+};
+
+ShapeGeom readShape(SX::Content::IShape* s)
+{
+    ShapeGeom g;
+    g.type = s->get_ShapeType();
+    SX::sx_point o;
+    s->GetOffset(&o);
+    g.offset = qp(o);
+    s->GetScale(&g.sx, &g.sy);
+    g.angle = isOpenShape(g.type) ? 0.0 : s->get_Angle();
+    return g;
+}
+
+void writeShape(SX::Content::IShape* s, const ShapeGeom& g)
+{
+    s->SetOffset(sp(g.offset));
+    s->SetScale(g.sx, g.sy);
+    if (!isOpenShape(g.type))
+        s->set_Angle(g.angle);
+    s->Update();
+}
+
+// A closed shape's own frame (centred on the offset, turned by the angle) into owner space.
+QTransform localToOwner(const ShapeGeom& g)
+{
+    const double a = g.angle * kPi / 180, c = std::cos(a), s = std::sin(a);
+    return QTransform(c, s, -s, c, g.offset.x(), g.offset.y());
+}
+
+// The shape that an owner-space transformation t makes of g: what a tracker drag does to a shape.
+ShapeGeom transformedShape(const ShapeGeom& g, const SX::sx_matrix& t)
+{
+    ShapeGeom n = g;
+    n.offset = apply(t, g.offset);
+    if (isOpenShape(g.type)) {
+        const QPointF end = apply(t, g.offset + QPointF(g.sx, g.sy));
+        n.sx = end.x() - n.offset.x();
+        n.sy = end.y() - n.offset.y();
+        return n;
+    }
+    if (t.m11 == 1 && t.m12 == 0 && t.m21 == 0 && t.m22 == 1)
+        return n;
+    // The frame's edge vectors through t; shear, which a shape cannot show, is dropped.
+    const double a = g.angle * kPi / 180, w = std::abs(g.sx), h = std::abs(g.sy);
+    auto linear = [&](QPointF p) { return QPointF(p.x() * t.m11 + p.y() * t.m21, p.x() * t.m12 + p.y() * t.m22); };
+    const QPointF u = linear(QPointF(w * std::cos(a), w * std::sin(a)));
+    const QPointF v = linear(QPointF(-h * std::sin(a), h * std::cos(a)));
+    const double w2 = std::hypot(u.x(), u.y());
+    if (w2 <= 0) {
+        n.sy = std::copysign(std::hypot(v.x(), v.y()), g.sy);
+        return n;
+    }
+    const double turned = std::atan2(u.y(), u.x()) * 180 / kPi;
+    n.angle = g.angle + std::remainder(turned - g.angle, 360.0);
+    n.sx = std::copysign(w2, g.sx);
+    n.sy = std::copysign(std::abs(u.x() * v.y() - u.y() * v.x()) / w2, g.sy);
+    return n;
+}
+
+// The frame a resize drag of zone makes of from when the mouse moved by d; keep holds its
+// proportions, the side or corner opposite the handle staying where it is.
+QRectF resizedFrame(const QRectF& from, int zone, QPointF d, bool keep)
+{
+    const QRectF to = resized(from, zone, d);
+    if (!keep || from.width() <= 0 || from.height() <= 0)
+        return to;
+    const bool left = zone == SX::tracker_zone_lt || zone == SX::tracker_zone_lb || zone == SX::tracker_zone_l;
+    const bool right = zone == SX::tracker_zone_rt || zone == SX::tracker_zone_rb || zone == SX::tracker_zone_r;
+    const bool top = zone == SX::tracker_zone_lt || zone == SX::tracker_zone_rt || zone == SX::tracker_zone_t;
+    const bool bottom = zone == SX::tracker_zone_lb || zone == SX::tracker_zone_rb || zone == SX::tracker_zone_b;
+    const double kx = to.width() / from.width(), ky = to.height() / from.height();
+    const double k = (left || right) && (top || bottom) ? std::max(kx, ky) : (left || right) ? kx : ky;
+    const double w = from.width() * k, h = from.height() * k;
+    const double x = left ? from.right() - w : right ? from.left() : from.center().x() - w / 2;
+    const double y = top ? from.bottom() - h : bottom ? from.top() : from.center().y() - h / 2;
+    return QRectF(x, y, w, h);
+}
+
+// A point of a vector's path: the segment and the index of its x in the operands; 10 + corner
+// for the corners of a rectangle.
+struct PathPoint {
+    size_t seg;
+    int slot;
+};
+
+std::vector<PathPoint> pathPoints(const PathData& d)
+{
+    std::vector<PathPoint> out;
+    for (size_t i = 0; i < d.size(); ++i) {
+        switch (d[i].op) {
+        case PathSeg::Move:
+        case PathSeg::Line: out.push_back({i, 0}); break;
+        case PathSeg::Curve: out.push_back({i, 4}); break;
+        case PathSeg::CurveV:
+        case PathSeg::CurveY: out.push_back({i, 2}); break;
+        case PathSeg::Rect:
+            for (int c = 0; c < 4; ++c)
+                out.push_back({i, 10 + c});
+            break;
+        case PathSeg::Close: break;
+        }
+    }
+    return out;
+}
+
+QPointF rectCorner(const PathSeg& s, int corner)
+{
+    const double x = s.p[0], y = s.p[1], w = s.p[2], h = s.p[3];
+    switch (corner) {
+    case 0: return QPointF(x, y);
+    case 1: return QPointF(x + w, y);
+    case 2: return QPointF(x + w, y + h);
+    default: return QPointF(x, y + h);
+    }
+}
+
+QPointF pointOf(const PathData& d, PathPoint at)
+{
+    const PathSeg& s = d[at.seg];
+    if (at.slot >= 10)
+        return rectCorner(s, at.slot - 10);
+    return QPointF(s.p[at.slot], s.p[at.slot + 1]);
+}
+
+// The path with one point moved to p; a rectangle becomes the closed polygon of its corners.
+PathData withPoint(PathData d, PathPoint at, QPointF p)
+{
+    PathSeg& s = d[at.seg];
+    if (at.slot < 10) {
+        s.p[at.slot] = float(p.x());
+        s.p[at.slot + 1] = float(p.y());
+        return d;
+    }
+    QPointF c[4];
+    for (int i = 0; i < 4; ++i)
+        c[i] = i == at.slot - 10 ? p : rectCorner(s, i);
+    auto seg = [](PathSeg::Op op, QPointF q) { return PathSeg{op, {float(q.x()), float(q.y()), 0, 0, 0, 0}}; };
+    const PathData polygon{seg(PathSeg::Move, c[0]), seg(PathSeg::Line, c[1]), seg(PathSeg::Line, c[2]),
+                           seg(PathSeg::Line, c[3]), PathSeg{PathSeg::Close, {0, 0, 0, 0, 0, 0}}};
+    d.erase(d.begin() + long(at.seg));
+    d.insert(d.begin() + long(at.seg), polygon.begin(), polygon.end());
+    return d;
+}
+
+QPainterPath painterPath(const PathData& d)
+{
+    QPainterPath out;
+    for (const PathSeg& s : d) {
+        switch (s.op) {
+        case PathSeg::Move: out.moveTo(s.p[0], s.p[1]); break;
+        case PathSeg::Line: out.lineTo(s.p[0], s.p[1]); break;
+        case PathSeg::Curve: out.cubicTo(s.p[0], s.p[1], s.p[2], s.p[3], s.p[4], s.p[5]); break;
+        case PathSeg::CurveV: out.cubicTo(out.currentPosition(), QPointF(s.p[0], s.p[1]), QPointF(s.p[2], s.p[3])); break;
+        case PathSeg::CurveY: out.cubicTo(s.p[0], s.p[1], s.p[2], s.p[3], s.p[2], s.p[3]); break;
+        case PathSeg::Close: out.closeSubpath(); break;
+        case PathSeg::Rect: out.addRect(QRectF(s.p[0], s.p[1], s.p[2], s.p[3])); break;
+        }
+    }
+    return out;
+}
+
+double distanceToSegment(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF ab = b - a;
+    const double len2 = QPointF::dotProduct(ab, ab);
+    const double k = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / len2, 0.0, 1.0) : 0.0;
+    const QPointF q = a + ab * k;
+    return std::hypot(p.x() - q.x(), p.y() - q.y());
+}
+
+SX::Content::IShape* shapeOf(SX::Content::IRichObject* o)
+{
+    if (!o || o->get_RichType() != SX::rich_type_group)
+        return nullptr;
+    return static_cast<SX::Content::IRichGroup*>(o)->get_Shape();
+}
+
+// Owner space of the object to page space.
+bool ownerToPage(SX::Content::IRichObject* o, SX::sx_matrix* out)
+{
+    SX::sx_matrix m, t, back;
+    o->get_Matrix(&m);
+    o->get_Transform(&t);
+    if (!invert(m, &back))
+        return false;
+    *out = multiply(back, t);
+    return true;
+}
+
+// ---- page content: selection, tracker drags of the selection, drawing drags of the add modes,
+// handle drags of the edit modes
 
 class PageContentTool final : public ToolState<StubIToolStatePageContent<>> {
 public:
     using ToolState::ToolState;
-    ~PageContentTool() override { drop(); }
+    ~PageContentTool() override
+    {
+        forgetEdit();
+        drop();
+    }
 
+    void set_Page(unsigned newPage) override
+    {
+        op("IToolState::set_Page", [&] {
+            if (newPage >= host->pageCount())
+                fail(SX::SxErrorOutOfRange, "page index out of range");
+            if (!readable(static_cast<int>(newPage)))
+                fail(SX::SxErrorInvalidFormat, "the page's content cannot be read");
+            movePage(static_cast<int>(newPage));
+        });
+    }
     int get_Mode() override { return op("IToolStatePageContent::get_Mode", [&] { return m_mode; }); }
     void set_Mode(int mode) override
     {
@@ -109,7 +336,10 @@ public:
     bool press(const MouseInput& in) override
     {
         const int p = host->pageAtView(in.view);
-        if (m_mode >= SX::Viewer::tool_pc_mode_add && m_mode <= SX::Viewer::tool_pc_mode_add_shape) {
+        // Bad pages never become the tool's page.
+        if (p >= 0 && p != page && !readable(p))
+            return false;
+        if (addMode()) {
             bool handOver;
             if (startOnPage(in, &handOver) < 0)
                 return handOver;
@@ -118,7 +348,8 @@ public:
             host->captureMouse(true);
             return false;
         }
-        int zone = zoneAt(in.view);
+        int index = -1;
+        int zone = zoneOf(in.view, &index);
         if (zone == SX::tracker_zone_none && p >= 0 && (m_hitTest & SX::ht_sel_objects)) {
             if (p != page)
                 movePage(p);
@@ -143,7 +374,7 @@ public:
             }
             if (modeLeft())
                 return false;
-            zone = zoneAt(in.view);
+            zone = zoneOf(in.view, &index);
         }
         if (zone == SX::tracker_zone_none)
             return false;
@@ -151,16 +382,53 @@ public:
             return false;
         if (modeLeft())
             return true;
-        zone = zoneAt(in.view);
+        zone = zoneOf(in.view, &index);
         if (zone == SX::tracker_zone_none || m_sel.empty())
             return false;
-        frameRect(&m_frame);
+        Target t;
+        if (editTarget(&t))
+            beginEdit(t, index);
+        else
+            frameRect(&m_frame);
         m_zone = zone;
         drag = true;
         m_active = false;
+        m_shift = in.shift();
         m_start = m_now = in.view;
         host->captureMouse(true);
         return false;
+    }
+    // A double click on a selected object is the program's first (63); a text object then
+    // starts being edited.
+    void doubleClick(const MouseInput& in) override
+    {
+        const int p = host->pageAtView(in.view);
+        if (m_mode == SX::Viewer::tool_pc_mode_edit_text || addMode() || p < 0 || p != page || m_sel.empty()) {
+            press(in);
+            return;
+        }
+        SX::Content::IObjectTrunk* hit = objectAt(p, host->viewToPage(p, in.view));
+        const int at = hit ? indexOf(hit) : -1;
+        if (hit)
+            hit->Release();
+        if (at < 0) {
+            press(in);
+            return;
+        }
+        SX::Content::IObjectTrunk* target = m_sel[static_cast<size_t>(at)];
+        target->AddRef();
+        const bool cancelled = report(SX::sx_tool_pc_dbl_click);
+        SX::Content::IRichObject* o = !cancelled && !modeLeft() && target->Exists() ? target->GetTargetObject() : nullptr;
+        if (o && o->get_RichType() == SX::rich_type_text && m_mode == SX::Viewer::tool_pc_mode_select) {
+            try {
+                if (m_sel.size() != 1 || m_sel[0] != target)
+                    setSelection({target}, 0);
+                set_Mode(SX::Viewer::tool_pc_mode_edit_text);
+            } catch (SX::IException*) {
+                // The editor could not start: the text stays selected.
+            }
+        }
+        target->Release();
     }
     void move(const MouseInput& in) override
     {
@@ -194,13 +462,36 @@ public:
         m_shift = in.shift();
         const QPointF d = m_now - m_start;
         const bool active = m_active || std::max(std::abs(d.x()), std::abs(d.y())) >= kDragThreshold;
+        SX::Content::IObjectTrunk* edited = m_editTrunk;
+        m_editTrunk = nullptr;
+        const bool wasEdit = m_edit;
         endDrag(false);
+        if (wasEdit) {
+            if (active && edited)
+                finishEdit(edited);
+            if (edited)
+                edited->Release();
+            return;
+        }
         if (!active)
             return;
         const SX::sx_matrix t = dragMatrix();
-        for (SX::Content::IObjectTrunk* trunk : std::vector<SX::Content::IObjectTrunk*>(m_sel))
-            if (SX::Content::IRichObject* o = trunk->GetTargetObject())
-                o->ApplyTransformation(t);
+        try {
+            for (SX::Content::IObjectTrunk* trunk : std::vector<SX::Content::IObjectTrunk*>(m_sel)) {
+                SX::Content::IRichObject* o = trunk->Exists() ? trunk->GetTargetObject() : nullptr;
+                if (!o)
+                    continue;
+                // Shapes keep being shapes: their geometry changes, not their matrix.
+                SX::sx_matrix toPage, fromPage;
+                SX::Content::IShape* shape = shapeOf(o);
+                if (shape && ownerToPage(o, &toPage) && invert(toPage, &fromPage))
+                    writeShape(shape, transformedShape(readShape(shape), multiply(multiply(toPage, t), fromPage)));
+                else
+                    o->ApplyTransformation(t);
+            }
+        } catch (SX::IException*) {
+            return;
+        }
         host->raiseDocActivity();
         if (modeLeft())
             return;
@@ -217,6 +508,7 @@ public:
     void entered() override
     {
         drag = m_drawing = false;
+        forgetEdit();
         drop();
     }
     void resetTool() override
@@ -224,21 +516,19 @@ public:
         if (drag || m_drawing)
             host->captureMouse(false);
         drag = m_drawing = false;
+        forgetEdit();
         setSelection({}, -1);
     }
     void dropPageMarks() override
     {
         drag = m_drawing = false;
+        forgetEdit();
         setSelection({}, -1);
     }
     int zoneAt(QPointF p) override
     {
-        QRectF frame;
-        if (m_mode >= SX::Viewer::tool_pc_mode_add && m_mode <= SX::Viewer::tool_pc_mode_add_shape)
-            return SX::tracker_zone_none;
-        if (!frameRect(&frame))
-            return SX::tracker_zone_none;
-        return trackerZoneAt(look, frame, p, host->dipScale());
+        int index;
+        return zoneOf(p, &index);
     }
     void paint(QPainter& painter) override
     {
@@ -258,6 +548,16 @@ public:
             painter.restore();
             return;
         }
+        if (drag && m_edit) {
+            if (m_active)
+                paintEditPreview(painter);
+            return;
+        }
+        Target target;
+        if (!drag && editTarget(&target)) {
+            paintHandles(painter, target);
+            return;
+        }
         QRectF frame;
         if (!frameRect(&frame))
             return;
@@ -266,10 +566,8 @@ public:
             const SX::sx_matrix t = dragMatrix();
             const QRectF pf(host->viewToPage(page, frame.topLeft()), host->viewToPage(page, frame.bottomRight()));
             QPolygonF poly;
-            for (QPointF c : {pf.topLeft(), pf.topRight(), pf.bottomRight(), pf.bottomLeft()}) {
-                const SX::sx_point q = transform(t, SX::sx_point{c.x(), c.y()});
-                poly << host->pageToView(page, QPointF(q.x, q.y));
-            }
+            for (QPointF c : {pf.topLeft(), pf.topRight(), pf.bottomRight(), pf.bottomLeft()})
+                poly << host->pageToView(page, apply(t, c));
             painter.save();
             painter.setPen(QPen(QColor::fromRgba(look.frameStroke), std::max(1.0, look.frameWidth * host->dipScale())));
             painter.drawPolygon(poly);
@@ -290,6 +588,329 @@ public:
     }
 
 private:
+    // What the edit modes work on: the one selected shape (also in edit-vector mode) or, in
+    // edit-vector mode, the one selected plain vector.
+    struct Target {
+        SX::Content::IRichObject* object = nullptr;
+        SX::Content::IShape* shape = nullptr;
+        VectorObject* vector = nullptr;
+        SX::sx_matrix toPage{1, 0, 0, 1, 0, 0};   // shapes: owner space, vectors: object space
+    };
+    struct Handle {
+        QPointF view;
+        int zone;
+        int index;
+    };
+
+    bool addMode() const
+    {
+        return m_mode >= SX::Viewer::tool_pc_mode_add && m_mode <= SX::Viewer::tool_pc_mode_add_shape;
+    }
+    bool editMode() const
+    {
+        return m_mode == SX::Viewer::tool_pc_mode_edit_vector || m_mode == SX::Viewer::tool_pc_mode_edit_shape;
+    }
+    bool editTarget(Target* t) const
+    {
+        if (!editMode() || m_sel.size() != 1 || page < 0 || !m_sel[0]->Exists())
+            return false;
+        SX::Content::IRichObject* o = m_sel[0]->GetTargetObject();
+        if (!o)
+            return false;
+        t->object = o;
+        t->shape = shapeOf(o);
+        if (t->shape)
+            return ownerToPage(o, &t->toPage);
+        if (m_mode != SX::Viewer::tool_pc_mode_edit_vector || o->get_RichType() != SX::rich_type_vector)
+            return false;
+        t->vector = dynamic_cast<VectorObject*>(o);
+        if (!t->vector || t->vector->shading || t->vector->path.empty())
+            return false;
+        o->get_Transform(&t->toPage);
+        return true;
+    }
+    // A page that gets a page-content tool page: its content can be read.
+    bool readable(int p)
+    {
+        SX::PDF::IPage* pg = host->pageObject(static_cast<unsigned>(p));
+        if (!pg)
+            return false;
+        bool ok = true;
+        try {
+            pg->GetRichContent(0);
+        } catch (SX::IException* e) {
+            ok = e->get_Code() != SX::SxErrorInvalidFormat;
+        }
+        pg->Release();
+        return ok;
+    }
+
+    QPointF ownerToView(const Target& t, QPointF p) const { return host->pageToView(page, apply(t.toPage, p)); }
+    // Page space to view space of the tool's page (an affine map).
+    QTransform pageToView() const
+    {
+        const QPointF o = host->pageToView(page, QPointF(0, 0));
+        const QPointF x = host->pageToView(page, QPointF(1, 0)) - o, y = host->pageToView(page, QPointF(0, 1)) - o;
+        return QTransform(x.x(), x.y(), y.x(), y.y(), o.x(), o.y());
+    }
+    std::vector<Handle> handlesOf(const Target& t, const ShapeGeom& g, const PathData* path) const
+    {
+        std::vector<Handle> out;
+        if (!(look.kind & 2) || look.shapeSize <= 0)
+            return out;
+        if (t.vector) {
+            const std::vector<PathPoint> pts = pathPoints(*path);
+            for (size_t i = 0; i < pts.size(); ++i)
+                out.push_back({ownerToView(t, pointOf(*path, pts[i])), SX::tracker_zone_lt, static_cast<int>(i)});
+            return out;
+        }
+        if (isOpenShape(g.type)) {
+            out.push_back({ownerToView(t, g.offset), SX::tracker_zone_lt, 0});
+            out.push_back({ownerToView(t, g.offset + QPointF(g.sx, g.sy)), SX::tracker_zone_rb, 1});
+            return out;
+        }
+        const QTransform local = localToOwner(g);
+        const double hx = std::abs(g.sx) / 2, hy = std::abs(g.sy) / 2;
+        auto at = [&](double x, double y) { return ownerToView(t, local.map(QPointF(x, y))); };
+        if (look.kind == SX::tracker_kind_rotate) {
+            // Above the middle of the top side, away from the centre.
+            const QPointF top = at(0, -hy), centre = at(0, 0);
+            QPointF up = top - centre;
+            if (std::hypot(up.x(), up.y()) < 1e-9)
+                up = at(0, -1) - centre;
+            const double len = std::hypot(up.x(), up.y());
+            if (len > 0)
+                out.push_back({top + up * (look.rotateDistance * host->dipScale() / len), SX::tracker_zone_rotate, 0});
+        }
+        const struct {
+            double x, y;
+            int zone;
+        } resize[] = {{-hx, -hy, SX::tracker_zone_lt}, {hx, -hy, SX::tracker_zone_rt}, {-hx, hy, SX::tracker_zone_lb},
+                      {hx, hy, SX::tracker_zone_rb},   {-hx, 0, SX::tracker_zone_l},   {0, -hy, SX::tracker_zone_t},
+                      {hx, 0, SX::tracker_zone_r},     {0, hy, SX::tracker_zone_b}};
+        for (const auto& h : resize)
+            out.push_back({at(h.x, h.y), h.zone, h.zone});
+        return out;
+    }
+    // The zone of the edit handles, or of the tracker, under a view point; index names the handle.
+    int zoneOf(QPointF p, int* index)
+    {
+        *index = -1;
+        if (addMode())
+            return SX::tracker_zone_none;
+        Target t;
+        if (!editTarget(&t)) {
+            QRectF frame;
+            if (!frameRect(&frame))
+                return SX::tracker_zone_none;
+            return trackerZoneAt(look, frame, p, host->dipScale());
+        }
+        if (look.kind == SX::tracker_kind_none)
+            return SX::tracker_zone_none;
+        const ShapeGeom g = t.shape ? readShape(t.shape) : ShapeGeom();
+        const double reach = look.shapeSize * host->dipScale() / 2 + 2;
+        for (const Handle& h : handlesOf(t, g, t.vector ? &t.vector->path : nullptr)) {
+            if (std::hypot(p.x() - h.view.x(), p.y() - h.view.y()) <= reach) {
+                *index = h.index;
+                return h.zone;
+            }
+        }
+        if (t.vector) {
+            QRectF box;
+            if (objectBox(m_sel[0], &box)) {
+                const QRectF v = QRectF(host->pageToView(page, box.topLeft()), host->pageToView(page, box.bottomRight()))
+                                     .normalized()
+                                     .adjusted(-2, -2, 2, 2);
+                if (v.contains(p))
+                    return SX::tracker_zone_body;
+            }
+            return SX::tracker_zone_none;
+        }
+        if (isOpenShape(g.type)) {
+            const double near = std::max(4.0, reach);
+            return distanceToSegment(p, ownerToView(t, g.offset), ownerToView(t, g.offset + QPointF(g.sx, g.sy))) <= near
+                       ? SX::tracker_zone_body
+                       : SX::tracker_zone_none;
+        }
+        SX::sx_matrix fromPage;
+        if (!invert(t.toPage, &fromPage))
+            return SX::tracker_zone_none;
+        bool invertible = false;
+        const QTransform back = localToOwner(g).inverted(&invertible);
+        const QPointF q = back.map(apply(fromPage, host->viewToPage(page, p)));
+        return invertible && std::abs(q.x()) <= std::abs(g.sx) / 2 && std::abs(q.y()) <= std::abs(g.sy) / 2
+                   ? SX::tracker_zone_body
+                   : SX::tracker_zone_none;
+    }
+
+    void beginEdit(const Target& t, int index)
+    {
+        forgetEdit();
+        m_edit = true;
+        m_editIndex = index;
+        m_editToPage = t.toPage;
+        if (!invert(m_editToPage, &m_editFromPage))
+            m_editFromPage = {1, 0, 0, 1, 0, 0};
+        if (t.shape)
+            m_geom = readShape(t.shape);
+        m_path = t.vector ? t.vector->path : PathData();
+        m_editTrunk = m_sel[0];
+        m_editTrunk->AddRef();
+    }
+    void forgetEdit()
+    {
+        m_edit = false;
+        if (m_editTrunk)
+            m_editTrunk->Release();
+        m_editTrunk = nullptr;
+    }
+    // The mouse travel of the drag so far in owner (shapes) or object (vectors) space.
+    QPointF editDelta() const
+    {
+        const QPointF s = apply(m_editFromPage, host->viewToPage(page, m_start));
+        return apply(m_editFromPage, host->viewToPage(page, m_now)) - s;
+    }
+    ShapeGeom editedShape() const
+    {
+        ShapeGeom g = m_geom;
+        const QPointF d = editDelta();
+        if (m_zone == SX::tracker_zone_body || m_zone == SX::tracker_zone_move) {
+            g.offset += d;
+        } else if (isOpenShape(g.type)) {
+            if (m_editIndex == 0) {
+                g.offset += d;
+                g.sx -= d.x();
+                g.sy -= d.y();
+            } else {
+                g.sx += d.x();
+                g.sy += d.y();
+            }
+        } else if (m_zone == SX::tracker_zone_rotate) {
+            const QPointF s = apply(m_editFromPage, host->viewToPage(page, m_start)) - g.offset;
+            const QPointF n = apply(m_editFromPage, host->viewToPage(page, m_now)) - g.offset;
+            double a = std::atan2(n.y(), n.x()) - std::atan2(s.y(), s.x());
+            if (m_shift)
+                a = std::round(a / kSnap) * kSnap;
+            g.angle += a * 180 / kPi;
+        } else if (isResize(m_zone)) {
+            // Resized in the shape's own frame, so a turned shape keeps its angle.
+            const double r = g.angle * kPi / 180, c = std::cos(r), s = std::sin(r);
+            const QPointF local(d.x() * c + d.y() * s, -d.x() * s + d.y() * c);
+            const double hx = std::abs(g.sx) / 2, hy = std::abs(g.sy) / 2;
+            const QRectF to = resizedFrame(QRectF(-hx, -hy, 2 * hx, 2 * hy), m_zone, local, m_shift);
+            g.offset = localToOwner(g).map(to.center());
+            g.sx = std::copysign(std::max(to.width(), 1.0), g.sx);
+            g.sy = std::copysign(std::max(to.height(), 1.0), g.sy);
+        }
+        return g;
+    }
+    PathData editedPath() const
+    {
+        const std::vector<PathPoint> pts = pathPoints(m_path);
+        if (m_editIndex < 0 || static_cast<size_t>(m_editIndex) >= pts.size())
+            return m_path;
+        const PathPoint at = pts[static_cast<size_t>(m_editIndex)];
+        // The point follows the mouse in page space.
+        const QPointF before = apply(m_editToPage, pointOf(m_path, at));
+        const QPointF moved = before + host->viewToPage(page, m_now) - host->viewToPage(page, m_start);
+        return withPoint(m_path, at, apply(m_editFromPage, moved));
+    }
+    bool vectorMove() const { return m_zone == SX::tracker_zone_body || m_zone == SX::tracker_zone_move; }
+    void finishEdit(SX::Content::IObjectTrunk* edited)
+    {
+        // The handler of the press may have changed the selection: then nothing is written.
+        Target t;
+        if (m_sel.size() != 1 || m_sel[0] != edited || !editTarget(&t) || (t.vector == nullptr) != m_path.empty())
+            return;
+        try {
+            if (t.shape) {
+                writeShape(t.shape, editedShape());
+            } else if (vectorMove()) {
+                const QPointF d = host->viewToPage(page, m_now) - host->viewToPage(page, m_start);
+                t.object->ApplyTransformation(SX::sx_matrix{1, 0, 0, 1, d.x(), d.y()});
+            } else {
+                setVectorPath(t.vector, editedPath());
+            }
+        } catch (SX::IException*) {
+            return;
+        }
+        host->raiseDocActivity();
+        if (modeLeft())
+            return;
+        report(SX::sx_tool_apply);
+    }
+    void paintEditPreview(QPainter& painter)
+    {
+        QPainterPath outline;
+        QTransform toView = qtransform(m_editToPage) * pageToView();
+        if (!m_path.empty()) {
+            if (vectorMove()) {
+                const QPointF d = host->viewToPage(page, m_now) - host->viewToPage(page, m_start);
+                toView = qtransform(m_editToPage) * QTransform::fromTranslate(d.x(), d.y()) * pageToView();
+                outline = painterPath(m_path);
+            } else {
+                outline = painterPath(editedPath());
+            }
+        } else {
+            const ShapeGeom g = editedShape();
+            if (isOpenShape(g.type)) {
+                outline.moveTo(g.offset);
+                outline.lineTo(g.offset + QPointF(g.sx, g.sy));
+            } else {
+                QPainterPath local;
+                const QRectF r(-std::abs(g.sx) / 2, -std::abs(g.sy) / 2, std::abs(g.sx), std::abs(g.sy));
+                if (g.type == SX::shape_type_circle)
+                    local.addEllipse(r);
+                else
+                    local.addRect(r);
+                outline = localToOwner(g).map(local);
+            }
+        }
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor::fromRgba(look.frameStroke), std::max(1.0, look.frameWidth * host->dipScale())));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(toView.map(outline));
+        painter.restore();
+    }
+    void paintHandles(QPainter& painter, const Target& t)
+    {
+        if (look.kind == SX::tracker_kind_none)
+            return;
+        const ShapeGeom g = t.shape ? readShape(t.shape) : ShapeGeom();
+        const double dip = host->dipScale();
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (t.shape && !isOpenShape(g.type) && look.frameWidth > 0) {
+            QPainterPath frame;
+            frame.addRect(QRectF(-std::abs(g.sx) / 2, -std::abs(g.sy) / 2, std::abs(g.sx), std::abs(g.sy)));
+            painter.setPen(QPen(QColor::fromRgba(look.frameStroke), look.frameWidth * dip));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath((qtransform(t.toPage) * pageToView()).map(localToOwner(g).map(frame)));
+        }
+        const double s = look.shapeSize * dip;
+        const QColor fill = QColor::fromRgba(look.shapeFill);
+        const std::vector<Handle> handles = handlesOf(t, g, t.vector ? &t.vector->path : nullptr);
+        for (const Handle& h : handles) {
+            if (h.zone != SX::tracker_zone_rotate)
+                continue;
+            const auto top = std::find_if(handles.begin(), handles.end(),
+                                          [](const Handle& o) { return o.zone == SX::tracker_zone_t; });
+            painter.setPen(QPen(fill, 1.0));
+            if (top != handles.end())
+                painter.drawLine(top->view, h.view);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawEllipse(h.view, s / 2, s / 2);
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        for (const Handle& h : handles)
+            if (h.zone != SX::tracker_zone_rotate)
+                painter.drawRect(QRectF(h.view.x() - s / 2, h.view.y() - s / 2, s, s));
+        painter.restore();
+    }
+
     int indexOf(SX::Content::IObjectTrunk* t) const
     {
         for (size_t i = 0; i < m_sel.size(); ++i)
@@ -329,6 +950,7 @@ private:
     {
         const bool was = drag || m_drawing;
         drag = m_drawing = false;
+        forgetEdit();
         host->captureMouse(false);
         host->repaint();
         if (cancelled && was)
@@ -400,7 +1022,7 @@ private:
             const QPointF s = host->viewToPage(page, m_start) - c, n = host->viewToPage(page, m_now) - c;
             double a = std::atan2(n.y(), n.x()) - std::atan2(s.y(), s.x());
             if (m_shift)
-                a = std::round(a / (M_PI / 12)) * (M_PI / 12);
+                a = std::round(a / kSnap) * kSnap;
             const double co = std::cos(a), si = std::sin(a);
             SX::sx_matrix m = {1, 0, 0, 1, -c.x(), -c.y()};
             m = multiply(m, SX::sx_matrix{co, si, -si, co, 0, 0});
@@ -431,6 +1053,13 @@ private:
     int m_zone = 0;
     QRectF m_frame;
     QPointF m_start, m_now, m_a, m_b;
+    // A handle drag of the edit modes: the object, the handle and the geometry at the press.
+    bool m_edit = false;
+    SX::Content::IObjectTrunk* m_editTrunk = nullptr;
+    int m_editIndex = -1;
+    SX::sx_matrix m_editToPage{1, 0, 0, 1, 0, 0}, m_editFromPage{1, 0, 0, 1, 0, 0};
+    ShapeGeom m_geom;
+    PathData m_path;
 };
 
 } // namespace

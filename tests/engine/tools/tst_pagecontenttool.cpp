@@ -1,0 +1,486 @@
+// The page-content tool driven by scripted mouse messages: the handles of the edit modes, tracker
+// drags of shapes, double clicks, bad pages and the tracker on a rotated page.
+#include "viewer/viewertest.h"
+
+using namespace ViewerTest;
+using namespace wynwin;
+using namespace SX::Content;
+
+namespace {
+
+// One page 300 x 200 pt. In page space: a stroked path (40,40) (100,60) (70,100), object 0;
+// the text "Hello" on the baseline y 50 from x 180, object 1. Shapes are added by the tests.
+QByteArray drawingDocument(int rotate = 0, bool badSecondPage = false)
+{
+    PdfBuild::Page p;
+    p.mediaBox = "0 0 300 200";
+    p.content = "0 0 1 RG 2 w 40 160 m 100 140 l 70 100 l S BT /F1 20 Tf 180 150 Td (Hello) Tj ET";
+    if (rotate)
+        p.extra = "/Rotate " + QByteArray::number(rotate);
+    QList<PdfBuild::Page> pages{p};
+    if (badSecondPage) {
+        PdfBuild::Page bad;
+        bad.mediaBox = p.mediaBox;
+        bad.content = "q 1 0 0 1 0 0 cm /Missing Do Q BT /NoFont 12 Tf (x) Tj ET";
+        pages << bad;
+    }
+    return PdfBuild::document(pages);
+}
+
+struct Geom {
+    double x, y, sx, sy, angle;
+};
+
+Geom geomOf(IShape* s)
+{
+    SX::sx_point o;
+    s->GetOffset(&o);
+    Geom g{o.x, o.y, 0, 0, s->get_Angle()};
+    s->GetScale(&g.sx, &g.sy);
+    return g;
+}
+
+QString show(const Geom& g)
+{
+    return QStringLiteral("(%1, %2) size %3 x %4 angle %5").arg(g.x).arg(g.y).arg(g.sx).arg(g.sy).arg(g.angle);
+}
+
+bool same(const Geom& a, const Geom& b, double tol = 1e-4)
+{
+    return std::abs(a.x - b.x) < tol && std::abs(a.y - b.y) < tol && std::abs(a.sx - b.sx) < tol &&
+           std::abs(a.sy - b.sy) < tol && std::abs(a.angle - b.angle) < tol;
+}
+
+// The points of a path in page space.
+QList<QPointF> pagePoints(IRichObject* o)
+{
+    SX::sx_matrix m;
+    o->get_Transform(&m);
+    auto page = [&](SX::sx_point p) { return QPointF(m.m11 * p.x + m.m21 * p.y + m.dx, m.m12 * p.x + m.m22 * p.y + m.dy); };
+    QList<QPointF> out;
+    IPath* path = static_cast<IRichVector*>(o)->get_Path();
+    for (unsigned i = 0; i < path->get_FigureCount(); ++i) {
+        IFigure* f = path->GetFigure(i);
+        SX::sx_point p;
+        f->GetStartPoint(&p);
+        out << page(p);
+        for (unsigned k = 0; k < f->get_SegmentCount(); ++k) {
+            ISegment* s = f->GetSegment(k);
+            s->GetPoint(s->get_SegmentType() == SX::segment_type_bezier ? 2 : 0, &p);
+            out << page(p);
+        }
+    }
+    return out;
+}
+
+QRectF pageBoxOf(IRichObject* o)
+{
+    SX::sx_matrix m;
+    o->get_Transform(&m);
+    SX::sx_rect r;
+    o->GetBBox(m, &r);
+    return QRectF(r.x, r.y, r.width, r.height);
+}
+
+LPARAM at(QPointF v)
+{
+    return MAKELPARAM(int(std::lround(v.x())), int(std::lround(v.y())));
+}
+
+// A viewer in page-content mode on a drawing document. At zoom 0.75 a point is one pixel, so
+// whole page points are whole pixels and the expected geometry is exact.
+struct Env {
+    Env(const QString& path, double zoom = 0.75) : f(path)
+    {
+        f.canvas()->set_Zoom(zoom);
+        f.viewer->set_ToolMode(tool_mode_page_content);
+        tool = static_cast<IToolStatePageContent*>(f.viewer->get_ToolState());
+        tool->set_Page(0);
+        page = f.doc->get_Pages()->Item(0);
+        f.held.push_back(page);
+        content = page->GetRichContent(0);
+    }
+    IRichObject* object(unsigned i) { return content->get_Objects()->Item(i); }
+    IRichGroup* addShape(int type, double x, double y, double sx, double sy)
+    {
+        IContentFactory* factory = content->get_ObjectFactory();
+        IRichGroup* g = factory->CreateShape(type);
+        f.held.push_back(g);
+        g->get_Shape()->SetOffset({x, y});
+        g->get_Shape()->SetScale(sx, sy);
+        Ref<IBrush> red(factory->CreateSolidBrush(rgb(255, 0, 0)));
+        Ref<IPen> pen(factory->CreatePen(2));
+        auto* item = static_cast<IRichVector*>(g->get_Children()->Item(0));
+        if (type == SX::shape_type_simple_line) {
+            item->put_StrokeBrush(red.get());
+            item->put_Pen(pen.get());
+        } else {
+            item->put_FillBrush(red.get());
+        }
+        g->get_Shape()->Update();
+        return g;
+    }
+    void select(IRichObject* o)
+    {
+        Ref<IObjectTrunk> t(o->GetTrunk());
+        tool->SetObjectSel(t.get(), true, true);
+    }
+    QPointF view(QPointF p, unsigned pageIndex = 0)
+    {
+        SX::sx_point c{p.x(), p.y()};
+        f.canvas()->PageToCanvas(pageIndex, &c);
+        return QPointF(c.x - f.canvas()->get_HorzOffset(), c.y - f.canvas()->get_VertOffset());
+    }
+    void drag(QPointF v0, QPointF v1, unsigned keys = 0)
+    {
+        f.send(WM_LBUTTONDOWN, MK_LBUTTON | keys, at(v0));
+        f.send(WM_MOUSEMOVE, MK_LBUTTON | keys, at((v0 + v1) / 2));
+        f.send(WM_MOUSEMOVE, MK_LBUTTON | keys, at(v1));
+        f.send(WM_LBUTTONUP, keys, at(v1));
+    }
+    // Tool activities as numbers and document activity as "doc", in order.
+    QStringList activities() const
+    {
+        QStringList out;
+        for (const Seen& s : f.events.seen) {
+            if (s.type == SX::viewer_event_tool_activity)
+                out << QString::number(s.activity);
+            else if (s.type == SX::viewer_event_doc_activity)
+                out << QStringLiteral("doc");
+        }
+        return out;
+    }
+    QString saveAndReopen(const QString& path)
+    {
+        save(f.doc.get(), path);
+        return path;
+    }
+
+    Fixture f;
+    IToolStatePageContent* tool = nullptr;
+    SX::PDF::IPage* page = nullptr;
+    IRichContent* content = nullptr;
+};
+
+// A shape of the reopened document, by index of the page's objects.
+Geom reopenedShape(const QString& path, unsigned index, bool* isShape)
+{
+    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    IRichObject* o = page->GetRichContent(0)->get_Objects()->Item(index);
+    IShape* s = o->get_RichType() == SX::rich_type_group ? static_cast<IRichGroup*>(o)->get_Shape() : nullptr;
+    *isShape = s != nullptr;
+    return s ? geomOf(s) : Geom{};
+}
+
+enum Target { Rect, Line, Vector };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Geom)
+
+class TestPageContentTool : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void editHandles_data();
+    void editHandles();
+    void editVectorPoint();
+    void trackerDragsShapes_data();
+    void trackerDragsShapes();
+    void rotateHandleTurnsByTheDraggedAngle();
+    void doubleClick_data();
+    void doubleClick();
+    void badPage();
+    void zonesOnRotatedPage();
+
+private:
+    QString file(const QString& name, const QByteArray& bytes) { return writeFile(m_dir, name, bytes); }
+    QTemporaryDir m_dir;
+};
+
+// The rectangle: centre (150, 140), 80 x 40, so page box (110, 120)-(190, 160); the line from
+// (200, 100) to (260, 140).
+void TestPageContentTool::editHandles_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QPointF>("from");   // page space; the rotate handle is 15 px above (150, 120)
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<Geom>("after");
+
+    const QStringList applied{"2", "doc", "3"};
+    QTest::newRow("rect: corner") << int(Rect) << QPointF(190, 160) << QPointF(210, 170) << false << applied
+                                  << Geom{160, 145, 100, 50, 0};
+    QTest::newRow("rect: side") << int(Rect) << QPointF(110, 140) << QPointF(100, 150) << false << applied
+                                << Geom{145, 140, 90, 40, 0};
+    QTest::newRow("rect: corner with shift keeps the ratio")
+        << int(Rect) << QPointF(190, 160) << QPointF(210, 160) << true << applied << Geom{160, 145, 100, 50, 0};
+    QTest::newRow("rect: rotate handle, shift snaps") << int(Rect) << QPointF(150, 105) << QPointF(200, 138) << true
+                                                      << applied << Geom{150, 140, 80, 40, 90};
+    QTest::newRow("rect: body moves") << int(Rect) << QPointF(140, 135) << QPointF(160, 125) << false << applied
+                                      << Geom{170, 130, 80, 40, 0};
+    QTest::newRow("rect: under 3 pixels nothing") << int(Rect) << QPointF(190, 160) << QPointF(192, 161) << false
+                                                  << QStringList{"2"} << Geom{150, 140, 80, 40, 0};
+    QTest::newRow("line: end point") << int(Line) << QPointF(260, 140) << QPointF(270, 120) << false << applied
+                                     << Geom{200, 100, 70, 20, 0};
+    QTest::newRow("line: start point") << int(Line) << QPointF(200, 100) << QPointF(190, 110) << false << applied
+                                       << Geom{190, 110, 70, 30, 0};
+}
+
+void TestPageContentTool::editHandles()
+{
+    QFETCH(int, target);
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(bool, shift);
+    QFETCH(QStringList, expected);
+    QFETCH(Geom, after);
+
+    Env e(file("edit.pdf", drawingDocument()));
+    IRichGroup* rect = e.addShape(SX::shape_type_simple_rect, 150, 140, 80, 40);
+    IRichGroup* line = e.addShape(SX::shape_type_simple_line, 200, 100, 60, 40);
+    IRichGroup* shape = target == Rect ? rect : line;
+    e.select(shape);
+    e.tool->set_Mode(SX::Viewer::tool_pc_mode_edit_shape);
+    // The program's look of the edit modes.
+    e.tool->get_TrackerStyle()->set_Kind(SX::tracker_kind_rotate);
+    const SX::sx_color accent = rgb(255, 0, 80);
+    e.tool->get_TrackerStyle()->SetFrame(&accent, nullptr, 0.0);
+    e.tool->get_HandleStyle()->SetShapeHandles(&accent, 5.0);
+    const QPointF v0 = e.view(from);
+    QVERIFY2(v0 == QPointF(std::round(v0.x()), std::round(v0.y())), "whole pixels");
+    QVERIFY(e.tool->GetTrackerZone(int(v0.x()), int(v0.y())) != SX::tracker_zone_none);
+    e.f.events.seen.clear();
+    e.drag(v0, e.view(to), shift ? MK_SHIFT : 0);
+
+    QCOMPARE(e.activities(), expected);
+    const Geom now = geomOf(shape->get_Shape());
+    QVERIFY2(same(now, after), qPrintable(show(now)));
+    QCOMPARE(int(e.tool->get_SelectionCount()), 1);
+    bool isShape = false;
+    const Geom reopened = reopenedShape(e.saveAndReopen(m_dir.filePath("edit-saved.pdf")), target == Rect ? 2 : 3, &isShape);
+    QVERIFY(isShape);
+    QVERIFY2(same(reopened, after), qPrintable(show(reopened)));
+}
+
+void TestPageContentTool::editVectorPoint()
+{
+    Env e(file("vector.pdf", drawingDocument()));
+    IRichObject* path = e.object(0);
+    e.select(path);
+    // Edit-shape mode offers no points of a plain vector: the tracker stays.
+    e.tool->set_Mode(SX::Viewer::tool_pc_mode_edit_shape);
+    const QPointF corner = e.view(pageBoxOf(path).bottomRight());
+    QCOMPARE(e.tool->GetTrackerZone(int(corner.x()), int(corner.y())), int(SX::tracker_zone_rb));
+    e.tool->set_Mode(SX::Viewer::tool_pc_mode_edit_vector);
+    const QPointF p1 = e.view(QPointF(100, 60));
+    QVERIFY(e.tool->GetTrackerZone(int(p1.x()), int(p1.y())) != SX::tracker_zone_none);
+    e.f.events.seen.clear();
+    e.drag(p1, e.view(QPointF(110, 75)));
+    QCOMPARE(e.activities(), (QStringList{"2", "doc", "3"}));
+    const QList<QPointF> expected{{40, 40}, {110, 75}, {70, 100}};
+    auto near = [](const QList<QPointF>& a, const QList<QPointF>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (int i = 0; i < a.size(); ++i)
+            if (std::abs(a[i].x() - b[i].x()) > 1e-4 || std::abs(a[i].y() - b[i].y()) > 1e-4)
+                return false;
+        return true;
+    };
+    QVERIFY(near(pagePoints(path), expected));
+    const QString saved = e.saveAndReopen(m_dir.filePath("vector-saved.pdf"));
+    Ref<SX::PDF::IDocument> doc(open(saved));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+    bool found = false;
+    for (unsigned i = 0; i < objects->get_Count(); ++i)
+        if (objects->Item(i)->get_RichType() == SX::rich_type_vector)
+            found = found || near(pagePoints(objects->Item(i)), expected);
+    QVERIFY(found);
+}
+
+void TestPageContentTool::trackerDragsShapes_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<Geom>("after");
+
+    QTest::newRow("rect moved") << int(Rect) << QPointF(150, 140) << QPointF(170, 130) << false
+                                << Geom{170, 130, 80, 40, 0};
+    QTest::newRow("rect resized") << int(Rect) << QPointF(190, 160) << QPointF(210, 170) << false
+                                  << Geom{160, 145, 100, 50, 0};
+    QTest::newRow("rect resized with shift keeps the ratio")
+        << int(Rect) << QPointF(190, 160) << QPointF(210, 160) << true << Geom{160, 145, 100, 50, 0};
+    QTest::newRow("rect resized without shift") << int(Rect) << QPointF(190, 160) << QPointF(210, 160) << false
+                                                << Geom{160, 140, 100, 40, 0};
+    QTest::newRow("rect rotated, shift snaps to 15 degrees")
+        << int(Rect) << QPointF(150, 105) << QPointF(193, 131) << true << Geom{150, 140, 80, 40, 75};
+    QTest::newRow("line moved") << int(Line) << QPointF(230, 120) << QPointF(240, 130) << false
+                                << Geom{210, 110, 60, 40, 0};
+}
+
+void TestPageContentTool::trackerDragsShapes()
+{
+    QFETCH(int, target);
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(bool, shift);
+    QFETCH(Geom, after);
+
+    Env e(file("tracker.pdf", drawingDocument()));
+    IRichGroup* rect = e.addShape(SX::shape_type_simple_rect, 150, 140, 80, 40);
+    IRichGroup* line = e.addShape(SX::shape_type_simple_line, 200, 100, 60, 40);
+    IRichGroup* shape = target == Rect ? rect : line;
+    e.select(shape);
+    e.tool->get_TrackerStyle()->set_Kind(SX::tracker_kind_rotate);
+    e.f.events.seen.clear();
+    e.drag(e.view(from), e.view(to), shift ? MK_SHIFT : 0);
+
+    QCOMPARE(e.activities(), (QStringList{"2", "doc", "65"}));
+    // Still a shape: its geometry changed, its matrix did not.
+    SX::sx_matrix m;
+    shape->get_Matrix(&m);
+    QCOMPARE(m.m11, 1.0);
+    QCOMPARE(m.dx, 0.0);
+    const Geom now = geomOf(shape->get_Shape());
+    QVERIFY2(same(now, after), qPrintable(show(now)));
+    bool isShape = false;
+    const Geom reopened = reopenedShape(e.saveAndReopen(m_dir.filePath("tracker-saved.pdf")), target == Rect ? 2 : 3, &isShape);
+    QVERIFY(isShape);
+    QVERIFY2(same(reopened, after), qPrintable(show(reopened)));
+}
+
+void TestPageContentTool::rotateHandleTurnsByTheDraggedAngle()
+{
+    Env e(file("rotate.pdf", drawingDocument()));
+    IRichObject* path = e.object(0);
+    e.select(path);
+    e.tool->get_TrackerStyle()->set_Kind(SX::tracker_kind_rotate);
+    const QRectF box = pageBoxOf(path);
+    const QPointF c = box.center();
+    SX::sx_matrix before;
+    path->get_Transform(&before);
+    const QPointF handle = e.view(QPointF(c.x(), box.top())) - QPointF(0, 15);
+    const QPointF end = e.view(c) + QPointF(40, -30);
+    QCOMPARE(e.tool->GetTrackerZone(int(std::lround(handle.x())), int(std::lround(handle.y()))), int(SX::tracker_zone_rotate));
+    e.drag(handle, end);
+
+    // The angle between the press and the release, seen from the centre of the selection.
+    auto pageOf = [&](QPointF v) {
+        SX::sx_point p{std::round(v.x()) + e.f.canvas()->get_HorzOffset(), std::round(v.y()) + e.f.canvas()->get_VertOffset()};
+        e.f.canvas()->CanvasToPage(0, &p);
+        return QPointF(p.x, p.y) - c;
+    };
+    const QPointF s = pageOf(handle), n = pageOf(end);
+    const double expected = std::atan2(n.y(), n.x()) - std::atan2(s.y(), s.x());
+    SX::sx_matrix after;
+    path->get_Transform(&after);
+    const double turned = std::atan2(after.m12, after.m11) - std::atan2(before.m12, before.m11);
+    QVERIFY2(std::abs(std::remainder(turned - expected, 2 * M_PI)) < 1e-6,
+             qPrintable(QStringLiteral("%1 %2").arg(turned * 180 / M_PI).arg(expected * 180 / M_PI)));
+    // About the centre: it stays where it was.
+    SX::sx_matrix back;
+    factory()->get_MatrixUtility()->Invert(before, &back);
+    SX::sx_point p{c.x(), c.y()};
+    factory()->get_MatrixUtility()->TransformPoint(back, &p);
+    factory()->get_MatrixUtility()->TransformPoint(after, &p);
+    QVERIFY(std::abs(p.x - c.x()) < 1e-6 && std::abs(p.y - c.y()) < 1e-6);
+}
+
+void TestPageContentTool::doubleClick_data()
+{
+    QTest::addColumn<int>("object");   // 0 the path, 1 the text
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<bool>("editing");
+
+    QTest::newRow("text: 63, then editing") << 1 << false << true;
+    QTest::newRow("text, 63 cancelled") << 1 << true << false;
+    QTest::newRow("vector: 63 only") << 0 << false << false;
+}
+
+void TestPageContentTool::doubleClick()
+{
+    QFETCH(int, object);
+    QFETCH(bool, cancel);
+    QFETCH(bool, editing);
+
+    Env e(file("dblclick.pdf", drawingDocument()));
+    IRichObject* o = e.object(unsigned(object));
+    QCOMPARE(o->get_RichType(), object == 1 ? int(SX::rich_type_text) : int(SX::rich_type_vector));
+    e.select(o);
+    e.f.events.handler = [&](IViewerEvent* ev) {
+        if (cancel && ev->get_Type() == SX::viewer_event_tool_activity &&
+            static_cast<IViewerEvent_ToolActivity*>(ev)->get_ToolState()->get_Activity() == SX::sx_tool_pc_dbl_click)
+            ev->Cancel();
+    };
+    e.f.events.seen.clear();
+    const QPointF v = e.view(object == 1 ? QPointF(195, 44) : QPointF(70, 50));
+    e.f.send(WM_LBUTTONDBLCLK, MK_LBUTTON, at(v));
+    e.f.send(WM_LBUTTONUP, 0, at(v));
+
+    const QStringList seen = e.activities();
+    QVERIFY2(!seen.isEmpty() && seen.first() == QLatin1String("63"), qPrintable(seen.join(' ')));
+    QCOMPARE(int(e.tool->get_SelectionCount()), 1);
+    if (editing && e.tool->get_Mode() == SX::Viewer::tool_pc_mode_edit_text) {
+        // With the text editor available the text is being edited.
+        QVERIFY(seen.contains(QStringLiteral("66")));
+    } else {
+        // Without it (or when not asked to) the double click ends there: no drag, nothing changed.
+        QCOMPARE(seen, QStringList{"63"});
+        QCOMPARE(e.tool->get_Mode(), int(SX::Viewer::tool_pc_mode_select));
+    }
+}
+
+void TestPageContentTool::badPage()
+{
+    Env e(file("bad.pdf", drawingDocument(0, true)));
+    e.tool->set_HitTest(SX::ht_sel_objects | SX::ht_sel_in_composite);
+    e.f.events.seen.clear();
+    QCOMPARE(thrownCode([&] { e.tool->set_Page(1); }), int(SX::SxErrorInvalidFormat));
+    QCOMPARE(e.tool->get_Page(), 0);
+    // A press on the bad page changes nothing, in select and in add mode.
+    const QPointF v = e.view(QPointF(20, 10), 1);
+    QVERIFY(v.y() < 300);
+    for (int mode : {int(SX::Viewer::tool_pc_mode_select), int(SX::Viewer::tool_pc_mode_add_rect)}) {
+        e.tool->set_Mode(mode);
+        e.drag(v, v + QPointF(30, 20));
+        QCOMPARE(e.activities(), QStringList());
+        QCOMPARE(e.tool->get_Page(), 0);
+    }
+}
+
+void TestPageContentTool::zonesOnRotatedPage()
+{
+    for (double zoom : {1.0, 2.0}) {
+        Env e(file("rotated.pdf", drawingDocument(90)), zoom);
+        IRichObject* path = e.object(0);
+        const QRectF box = pageBoxOf(path);
+        // Shown the other way up: the page is 200 wide.
+        QVERIFY2(box.right() <= 200.5, qPrintable(QString::number(box.right())));
+        e.f.canvas()->ShowRect(0, SX::sx_rect{box.x(), box.y(), box.width(), box.height()}, 1, 0);
+        e.select(path);
+        e.tool->get_TrackerStyle()->set_Kind(SX::tracker_kind_rotate);
+        const QRectF r(e.view(box.topLeft()), e.view(box.bottomRight()));
+        auto zone = [&](QPointF p) { return e.tool->GetTrackerZone(int(std::lround(p.x())), int(std::lround(p.y()))); };
+        const double dip = 1.0;
+        QCOMPARE(zone(r.topLeft()), int(SX::tracker_zone_lt));
+        QCOMPARE(zone(r.bottomRight()), int(SX::tracker_zone_rb));
+        QCOMPARE(zone(QPointF(r.left(), r.center().y())), int(SX::tracker_zone_l));
+        QCOMPARE(zone(r.center()), int(SX::tracker_zone_body));
+        QCOMPARE(zone(QPointF(r.center().x(), r.top() - 15 * dip)), int(SX::tracker_zone_rotate));
+        QCOMPARE(zone(r.bottomRight() + QPointF(20, 20)), int(SX::tracker_zone_none));
+        // A drag of the right side follows the displayed page: the box grows to the right.
+        e.drag(QPointF(r.right(), r.center().y()), QPointF(r.right() + 20, r.center().y()));
+        const QRectF grown = pageBoxOf(path);
+        QVERIFY2(std::abs(grown.left() - box.left()) < 0.5 && std::abs(grown.width() - (box.width() + 20 / (zoom * 96 / 72))) < 0.8,
+                 qPrintable(QStringLiteral("%1 %2 -> %3 %4").arg(box.left()).arg(box.width()).arg(grown.left()).arg(grown.width())));
+    }
+}
+
+QTEST_MAIN(TestPageContentTool)
+#include "tst_pagecontenttool.moc"
