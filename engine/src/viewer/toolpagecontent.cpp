@@ -350,9 +350,13 @@ public:
         }
         int index = -1;
         int zone = zoneOf(in.view, &index);
-        if (zone == SX::tracker_zone_none && p >= 0 && (m_hitTest & SX::ht_sel_objects)) {
-            if (p != page)
-                movePage(p);
+        // A press on another page moves the tool there before anything else.
+        if (zone == SX::tracker_zone_none && p >= 0 && p != page) {
+            movePage(p);
+            if (modeLeft())
+                return false;
+        }
+        if (zone == SX::tracker_zone_none && p >= 0 && p == page && (m_hitTest & SX::ht_sel_objects)) {
             SX::Content::IObjectTrunk* hit = objectAt(p, host->viewToPage(p, in.view));
             if (hit && in.ctrl() && m_multi) {
                 std::vector<SX::Content::IObjectTrunk*> next = m_sel;
@@ -565,12 +569,23 @@ public:
             // The outline of the selection as the release would leave it.
             const SX::sx_matrix t = dragMatrix();
             const QRectF pf(host->viewToPage(page, frame.topLeft()), host->viewToPage(page, frame.bottomRight()));
-            QPolygonF poly;
-            for (QPointF c : {pf.topLeft(), pf.topRight(), pf.bottomRight(), pf.bottomLeft()})
-                poly << host->pageToView(page, apply(t, c));
+            auto moved = [&](const QRectF& r) {
+                QPolygonF poly;
+                for (QPointF c : {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()})
+                    poly << host->pageToView(page, apply(t, c));
+                return poly;
+            };
             painter.save();
+            if (m_sel.size() > 1 && look.itemWidth > 0) {
+                painter.setPen(QPen(QColor::fromRgba(look.itemColor), look.itemWidth * host->dipScale()));
+                for (SX::Content::IObjectTrunk* trunk : m_sel) {
+                    QRectF box;
+                    if (objectBox(trunk, &box))
+                        painter.drawPolygon(moved(box));
+                }
+            }
             painter.setPen(QPen(QColor::fromRgba(look.frameStroke), std::max(1.0, look.frameWidth * host->dipScale())));
-            painter.drawPolygon(poly);
+            painter.drawPolygon(moved(pf));
             painter.restore();
             return;
         }

@@ -101,13 +101,14 @@ struct Env {
         content = page->GetRichContent(0);
     }
     IRichObject* object(unsigned i) { return content->get_Objects()->Item(i); }
-    IRichGroup* addShape(int type, double x, double y, double sx, double sy)
+    IRichGroup* addShape(int type, double x, double y, double sx, double sy, double angle = 0)
     {
         IContentFactory* factory = content->get_ObjectFactory();
         IRichGroup* g = factory->CreateShape(type);
         f.held.push_back(g);
         g->get_Shape()->SetOffset({x, y});
         g->get_Shape()->SetScale(sx, sy);
+        g->get_Shape()->set_Angle(angle);
         Ref<IBrush> red(factory->CreateSolidBrush(rgb(255, 0, 0)));
         Ref<IPen> pen(factory->CreatePen(2));
         auto* item = static_cast<IRichVector*>(g->get_Children()->Item(0));
@@ -187,6 +188,7 @@ private slots:
     void editHandles_data();
     void editHandles();
     void editVectorPoint();
+    void editHandlesFollowTheShape();
     void trackerDragsShapes_data();
     void trackerDragsShapes();
     void rotateHandleTurnsByTheDraggedAngle();
@@ -205,6 +207,7 @@ private:
 void TestPageContentTool::editHandles_data()
 {
     QTest::addColumn<int>("target");
+    QTest::addColumn<double>("angle");   // of the rectangle
     QTest::addColumn<QPointF>("from");   // page space; the rotate handle is 15 px above (150, 120)
     QTest::addColumn<QPointF>("to");
     QTest::addColumn<bool>("shift");
@@ -212,27 +215,32 @@ void TestPageContentTool::editHandles_data()
     QTest::addColumn<Geom>("after");
 
     const QStringList applied{"2", "doc", "3"};
-    QTest::newRow("rect: corner") << int(Rect) << QPointF(190, 160) << QPointF(210, 170) << false << applied
+    QTest::newRow("rect: corner") << int(Rect) << 0.0 << QPointF(190, 160) << QPointF(210, 170) << false << applied
                                   << Geom{160, 145, 100, 50, 0};
-    QTest::newRow("rect: side") << int(Rect) << QPointF(110, 140) << QPointF(100, 150) << false << applied
+    QTest::newRow("rect: side") << int(Rect) << 0.0 << QPointF(110, 140) << QPointF(100, 150) << false << applied
                                 << Geom{145, 140, 90, 40, 0};
     QTest::newRow("rect: corner with shift keeps the ratio")
-        << int(Rect) << QPointF(190, 160) << QPointF(210, 160) << true << applied << Geom{160, 145, 100, 50, 0};
-    QTest::newRow("rect: rotate handle, shift snaps") << int(Rect) << QPointF(150, 105) << QPointF(200, 138) << true
+        << int(Rect) << 0.0 << QPointF(190, 160) << QPointF(210, 160) << true << applied << Geom{160, 145, 100, 50, 0};
+    QTest::newRow("rect: rotate handle, shift snaps") << int(Rect) << 0.0 << QPointF(150, 105) << QPointF(200, 138) << true
                                                       << applied << Geom{150, 140, 80, 40, 90};
-    QTest::newRow("rect: body moves") << int(Rect) << QPointF(140, 135) << QPointF(160, 125) << false << applied
+    // Turned by 90 degrees the corner (190, 160) of the shape's own frame lies at (130, 180); the
+    // drag resizes in that frame and the angle stays.
+    QTest::newRow("turned rect: corner") << int(Rect) << 90.0 << QPointF(130, 180) << QPointF(140, 200) << false
+                                         << applied << Geom{155, 150, 100, 30, 90};
+    QTest::newRow("rect: body moves") << int(Rect) << 0.0 << QPointF(140, 135) << QPointF(160, 125) << false << applied
                                       << Geom{170, 130, 80, 40, 0};
-    QTest::newRow("rect: under 3 pixels nothing") << int(Rect) << QPointF(190, 160) << QPointF(192, 161) << false
+    QTest::newRow("rect: under 3 pixels nothing") << int(Rect) << 0.0 << QPointF(190, 160) << QPointF(192, 161) << false
                                                   << QStringList{"2"} << Geom{150, 140, 80, 40, 0};
-    QTest::newRow("line: end point") << int(Line) << QPointF(260, 140) << QPointF(270, 120) << false << applied
+    QTest::newRow("line: end point") << int(Line) << 0.0 << QPointF(260, 140) << QPointF(270, 120) << false << applied
                                      << Geom{200, 100, 70, 20, 0};
-    QTest::newRow("line: start point") << int(Line) << QPointF(200, 100) << QPointF(190, 110) << false << applied
+    QTest::newRow("line: start point") << int(Line) << 0.0 << QPointF(200, 100) << QPointF(190, 110) << false << applied
                                        << Geom{190, 110, 70, 30, 0};
 }
 
 void TestPageContentTool::editHandles()
 {
     QFETCH(int, target);
+    QFETCH(double, angle);
     QFETCH(QPointF, from);
     QFETCH(QPointF, to);
     QFETCH(bool, shift);
@@ -240,7 +248,7 @@ void TestPageContentTool::editHandles()
     QFETCH(Geom, after);
 
     Env e(file("edit.pdf", drawingDocument()));
-    IRichGroup* rect = e.addShape(SX::shape_type_simple_rect, 150, 140, 80, 40);
+    IRichGroup* rect = e.addShape(SX::shape_type_simple_rect, 150, 140, 80, 40, angle);
     IRichGroup* line = e.addShape(SX::shape_type_simple_line, 200, 100, 60, 40);
     IRichGroup* shape = target == Rect ? rect : line;
     e.select(shape);
@@ -300,6 +308,35 @@ void TestPageContentTool::editVectorPoint()
         if (objects->Item(i)->get_RichType() == SX::rich_type_vector)
             found = found || near(pagePoints(objects->Item(i)), expected);
     QVERIFY(found);
+}
+
+void TestPageContentTool::editHandlesFollowTheShape()
+{
+    Env e(file("drawn.pdf", drawingDocument()));
+    const double a = 30 * M_PI / 180;
+    IRichGroup* rect = e.addShape(SX::shape_type_simple_rect, 150, 100, 80, 40, 30);
+    e.select(rect);
+    e.tool->get_TrackerStyle()->set_Kind(SX::tracker_kind_rotate);
+    const SX::sx_color accent = rgb(0, 200, 80);
+    e.tool->get_TrackerStyle()->SetFrame(&accent, nullptr, 0.0);
+    e.tool->get_HandleStyle()->SetShapeHandles(&accent, 5.0);
+    auto turned = [&](double x, double y) {
+        return e.view(QPointF(150 + x * std::cos(a) - y * std::sin(a), 100 + x * std::sin(a) + y * std::cos(a)));
+    };
+    const QPointF corner = turned(40, 20), top = turned(0, -20);
+    const QPointF rotate = top + (top - turned(0, 0)) / std::hypot(top.x() - turned(0, 0).x(), top.y() - turned(0, 0).y()) * 15;
+    auto isAccent = [&](const QImage& image, QPointF p) {
+        const QRgb c = image.pixel(int(p.x()), int(p.y()));
+        return std::abs(qRed(c) - 0) < 3 && std::abs(qGreen(c) - 200) < 3 && std::abs(qBlue(c) - 80) < 3;
+    };
+    // Select mode draws the tracker around the box; edit-shape mode the shape's own handles.
+    QVERIFY(!isAccent(e.f.settled(), corner));
+    e.tool->set_Mode(SX::Viewer::tool_pc_mode_edit_shape);
+    const QImage image = e.f.settled();
+    QVERIFY(isAccent(image, corner));
+    QVERIFY(isAccent(image, rotate));
+    QCOMPARE(e.tool->GetTrackerZone(int(corner.x()), int(corner.y())), int(SX::tracker_zone_rb));
+    QCOMPARE(e.tool->GetTrackerZone(int(std::lround(rotate.x())), int(std::lround(rotate.y()))), int(SX::tracker_zone_rotate));
 }
 
 void TestPageContentTool::trackerDragsShapes_data()
