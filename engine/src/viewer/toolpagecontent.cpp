@@ -496,10 +496,7 @@ public:
         } catch (SX::IException*) {
             return;
         }
-        host->raiseDocActivity();
-        if (modeLeft())
-            return;
-        report(SX::sx_tool_pc_transform);
+        changed(SX::sx_tool_pc_transform);
     }
     bool dragging() const override { return drag || m_drawing; }
     void cancelGesture() override
@@ -849,10 +846,14 @@ private:
         } catch (SX::IException*) {
             return;
         }
+        changed(SX::sx_tool_apply);
+    }
+    // The tool changed the document: the viewer's activity, then the tool's own.
+    void changed(unsigned char act)
+    {
         host->raiseDocActivity();
-        if (modeLeft())
-            return;
-        report(SX::sx_tool_apply);
+        if (!modeLeft())
+            report(act);
     }
     void paintEditPreview(QPainter& painter)
     {

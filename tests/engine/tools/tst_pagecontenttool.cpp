@@ -151,27 +151,26 @@ struct Env {
         }
         return out;
     }
-    QString saveAndReopen(const QString& path)
-    {
-        save(f.doc.get(), path);
-        return path;
-    }
-
     Fixture f;
     IToolStatePageContent* tool = nullptr;
     SX::PDF::IPage* page = nullptr;
     IRichContent* content = nullptr;
 };
 
-// A shape of the reopened document, by index of the page's objects.
-Geom reopenedShape(const QString& path, unsigned index, bool* isShape)
+// The shape has that geometry, and so has object index of the page once saved and reopened.
+void verifyShape(Env& e, IRichGroup* shape, unsigned index, const Geom& expected)
 {
+    const Geom now = geomOf(shape->get_Shape());
+    QVERIFY2(same(now, expected), qPrintable(show(now)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.pdf"));
+    save(e.f.doc.get(), path);
     Ref<SX::PDF::IDocument> doc(open(path));
     Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
     IRichObject* o = page->GetRichContent(0)->get_Objects()->Item(index);
     IShape* s = o->get_RichType() == SX::rich_type_group ? static_cast<IRichGroup*>(o)->get_Shape() : nullptr;
-    *isShape = s != nullptr;
-    return s ? geomOf(s) : Geom{};
+    QVERIFY(s);
+    QVERIFY2(same(geomOf(s), expected), qPrintable(show(geomOf(s))));
 }
 
 enum Target { Rect, Line, Vector };
@@ -265,13 +264,8 @@ void TestPageContentTool::editHandles()
     e.drag(v0, e.view(to), shift ? MK_SHIFT : 0);
 
     QCOMPARE(e.activities(), expected);
-    const Geom now = geomOf(shape->get_Shape());
-    QVERIFY2(same(now, after), qPrintable(show(now)));
     QCOMPARE(int(e.tool->get_SelectionCount()), 1);
-    bool isShape = false;
-    const Geom reopened = reopenedShape(e.saveAndReopen(m_dir.filePath("edit-saved.pdf")), target == Rect ? 2 : 3, &isShape);
-    QVERIFY(isShape);
-    QVERIFY2(same(reopened, after), qPrintable(show(reopened)));
+    verifyShape(e, shape, target == Rect ? 2 : 3, after);
 }
 
 void TestPageContentTool::editVectorPoint()
@@ -299,7 +293,8 @@ void TestPageContentTool::editVectorPoint()
         return true;
     };
     QVERIFY(near(pagePoints(path), expected));
-    const QString saved = e.saveAndReopen(m_dir.filePath("vector-saved.pdf"));
+    const QString saved = m_dir.filePath("vector-saved.pdf");
+    save(e.f.doc.get(), saved);
     Ref<SX::PDF::IDocument> doc(open(saved));
     Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
     IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
@@ -384,12 +379,7 @@ void TestPageContentTool::trackerDragsShapes()
     shape->get_Matrix(&m);
     QCOMPARE(m.m11, 1.0);
     QCOMPARE(m.dx, 0.0);
-    const Geom now = geomOf(shape->get_Shape());
-    QVERIFY2(same(now, after), qPrintable(show(now)));
-    bool isShape = false;
-    const Geom reopened = reopenedShape(e.saveAndReopen(m_dir.filePath("tracker-saved.pdf")), target == Rect ? 2 : 3, &isShape);
-    QVERIFY(isShape);
-    QVERIFY2(same(reopened, after), qPrintable(show(reopened)));
+    verifyShape(e, shape, target == Rect ? 2 : 3, after);
 }
 
 void TestPageContentTool::rotateHandleTurnsByTheDraggedAngle()
