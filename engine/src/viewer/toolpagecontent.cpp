@@ -425,11 +425,10 @@ public:
         SX::Content::IRichObject* o = !cancelled && !modeLeft() && target->Exists() ? target->GetTargetObject() : nullptr;
         if (o && o->get_RichType() == SX::rich_type_text && m_mode == SX::Viewer::tool_pc_mode_select) {
             try {
-                if (m_sel.size() != 1 || m_sel[0] != target)
-                    setSelection({target}, 0);
                 set_Mode(SX::Viewer::tool_pc_mode_edit_text);
             } catch (SX::IException*) {
-                // The editor could not start: the text stays selected.
+                // The editor could not start (several objects selected, or no editor): the
+                // selection stays as it is.
             }
         }
         target->Release();
@@ -549,13 +548,12 @@ public:
             painter.restore();
             return;
         }
-        if (drag && m_edit) {
-            if (m_active)
-                paintEditPreview(painter);
+        if (drag && m_edit && m_active) {
+            paintEditPreview(painter);
             return;
         }
         Target target;
-        if (!drag && editTarget(&target)) {
+        if ((!drag || m_edit) && editTarget(&target)) {
             paintHandles(painter, target);
             return;
         }

@@ -132,10 +132,15 @@ struct Env {
         f.canvas()->PageToCanvas(pageIndex, &c);
         return QPointF(c.x - f.canvas()->get_HorzOffset(), c.y - f.canvas()->get_VertOffset());
     }
-    void drag(QPointF v0, QPointF v1, unsigned keys = 0)
+    // Press, a move half-way (then Escape when asked), a move to the end, release.
+    void drag(QPointF v0, QPointF v1, unsigned keys = 0, bool escape = false)
     {
         f.send(WM_LBUTTONDOWN, MK_LBUTTON | keys, at(v0));
         f.send(WM_MOUSEMOVE, MK_LBUTTON | keys, at((v0 + v1) / 2));
+        if (escape) {
+            f.send(WM_KEYDOWN, VK_ESCAPE, 1);
+            f.send(WM_KEYUP, VK_ESCAPE, 1);
+        }
         f.send(WM_MOUSEMOVE, MK_LBUTTON | keys, at(v1));
         f.send(WM_LBUTTONUP, keys, at(v1));
     }
@@ -174,6 +179,7 @@ void verifyShape(Env& e, IRichGroup* shape, unsigned index, const Geom& expected
 }
 
 enum Target { Rect, Line, Vector };
+enum How { Plain, Shift, Escape };
 
 } // namespace
 
@@ -209,30 +215,32 @@ void TestPageContentTool::editHandles_data()
     QTest::addColumn<double>("angle");   // of the rectangle
     QTest::addColumn<QPointF>("from");   // page space; the rotate handle is 15 px above (150, 120)
     QTest::addColumn<QPointF>("to");
-    QTest::addColumn<bool>("shift");
+    QTest::addColumn<int>("how");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<Geom>("after");
 
     const QStringList applied{"2", "doc", "3"};
-    QTest::newRow("rect: corner") << int(Rect) << 0.0 << QPointF(190, 160) << QPointF(210, 170) << false << applied
+    QTest::newRow("rect: corner") << int(Rect) << 0.0 << QPointF(190, 160) << QPointF(210, 170) << int(Plain) << applied
                                   << Geom{160, 145, 100, 50, 0};
-    QTest::newRow("rect: side") << int(Rect) << 0.0 << QPointF(110, 140) << QPointF(100, 150) << false << applied
+    QTest::newRow("rect: side") << int(Rect) << 0.0 << QPointF(110, 140) << QPointF(100, 150) << int(Plain) << applied
                                 << Geom{145, 140, 90, 40, 0};
     QTest::newRow("rect: corner with shift keeps the ratio")
-        << int(Rect) << 0.0 << QPointF(190, 160) << QPointF(210, 160) << true << applied << Geom{160, 145, 100, 50, 0};
-    QTest::newRow("rect: rotate handle, shift snaps") << int(Rect) << 0.0 << QPointF(150, 105) << QPointF(200, 138) << true
+        << int(Rect) << 0.0 << QPointF(190, 160) << QPointF(210, 160) << int(Shift) << applied << Geom{160, 145, 100, 50, 0};
+    QTest::newRow("rect: rotate handle, shift snaps") << int(Rect) << 0.0 << QPointF(150, 105) << QPointF(200, 138) << int(Shift)
                                                       << applied << Geom{150, 140, 80, 40, 90};
     // Turned by 90 degrees the corner (190, 160) of the shape's own frame lies at (130, 180); the
     // drag resizes in that frame and the angle stays.
-    QTest::newRow("turned rect: corner") << int(Rect) << 90.0 << QPointF(130, 180) << QPointF(140, 200) << false
+    QTest::newRow("turned rect: corner") << int(Rect) << 90.0 << QPointF(130, 180) << QPointF(140, 200) << int(Plain)
                                          << applied << Geom{155, 150, 100, 30, 90};
-    QTest::newRow("rect: body moves") << int(Rect) << 0.0 << QPointF(140, 135) << QPointF(160, 125) << false << applied
+    QTest::newRow("rect: body moves") << int(Rect) << 0.0 << QPointF(140, 135) << QPointF(160, 125) << int(Plain) << applied
                                       << Geom{170, 130, 80, 40, 0};
-    QTest::newRow("rect: under 3 pixels nothing") << int(Rect) << 0.0 << QPointF(190, 160) << QPointF(192, 161) << false
+    QTest::newRow("rect: under 3 pixels nothing") << int(Rect) << 0.0 << QPointF(190, 160) << QPointF(192, 161) << int(Plain)
                                                   << QStringList{"2"} << Geom{150, 140, 80, 40, 0};
-    QTest::newRow("line: end point") << int(Line) << 0.0 << QPointF(260, 140) << QPointF(270, 120) << false << applied
+    QTest::newRow("rect: escape during the drag") << int(Rect) << 0.0 << QPointF(190, 160) << QPointF(210, 170)
+                                                  << int(Escape) << QStringList{"2", "4"} << Geom{150, 140, 80, 40, 0};
+    QTest::newRow("line: end point") << int(Line) << 0.0 << QPointF(260, 140) << QPointF(270, 120) << int(Plain) << applied
                                      << Geom{200, 100, 70, 20, 0};
-    QTest::newRow("line: start point") << int(Line) << 0.0 << QPointF(200, 100) << QPointF(190, 110) << false << applied
+    QTest::newRow("line: start point") << int(Line) << 0.0 << QPointF(200, 100) << QPointF(190, 110) << int(Plain) << applied
                                        << Geom{190, 110, 70, 30, 0};
 }
 
@@ -242,7 +250,7 @@ void TestPageContentTool::editHandles()
     QFETCH(double, angle);
     QFETCH(QPointF, from);
     QFETCH(QPointF, to);
-    QFETCH(bool, shift);
+    QFETCH(int, how);
     QFETCH(QStringList, expected);
     QFETCH(Geom, after);
 
@@ -261,7 +269,7 @@ void TestPageContentTool::editHandles()
     QVERIFY2(v0 == QPointF(std::round(v0.x()), std::round(v0.y())), "whole pixels");
     QVERIFY(e.tool->GetTrackerZone(int(v0.x()), int(v0.y())) != SX::tracker_zone_none);
     e.f.events.seen.clear();
-    e.drag(v0, e.view(to), shift ? MK_SHIFT : 0);
+    e.drag(v0, e.view(to), how == Shift ? MK_SHIFT : 0, how == Escape);
 
     QCOMPARE(e.activities(), expected);
     QCOMPARE(int(e.tool->get_SelectionCount()), 1);
