@@ -144,6 +144,7 @@ enum Action {
     ResetAfter,        // created; ResetTool after the first move
     ShapeInStart,      // 2's handler sets the square under the current point (a press on a shape)
     CancelStart,       // 2 cancelled
+    AnnotInStart,      // 2's handler switches to the annotation tool, which takes the press
 };
 
 } // namespace
@@ -217,6 +218,10 @@ void TestShapeTool::gestures_data()
                                         << changed << Points{QPointF(210, 40), QPointF(270, 80)};
     QTest::newRow("handle drag under 3 pixels writes nothing")
         << int(Line) << int(None) << QPointF(260, 90) << QPointF(261, 90) << false << QStringList{"shape 2"} << Points();
+    QTest::newRow("2's handler switches to the annotation tool: the press goes there")
+        << -1 << int(AnnotInStart) << QPointF(100, 125) << QPointF(130, 105) << false
+        << QStringList{"shape 2", "64 1", "64 5", "64 30", "64 2", "doc", "64 31", "64 3"}
+        << Points{QPointF(80, 80), QPointF(180, 130)};
     QTest::newRow("cancelled 2 ignores the press") << int(Square) << int(CancelStart) << QPointF(100, 125)
                                                    << QPointF(130, 105) << false << QStringList{"shape 2"} << Points();
 }
@@ -254,6 +259,10 @@ void TestShapeTool::gestures()
             current = QPointF(c.x, c.y);
             if (action == CancelStart)
                 e->Cancel();
+            if (action == AnnotInStart && v->get_ToolMode() == tool_mode_shape) {
+                target.reset(annot(f, Square));
+                v->set_ToolMode(tool_mode_annot);
+            }
             if (action == ShapeInStart) {
                 target.reset(annot(f, Square));
                 if (rectOf(f, target.get()).contains(current))
@@ -332,7 +341,7 @@ void TestShapeTool::gestures()
     }
     // The shape stays current after its gesture.
     Ref<SX::PDF::IAnnot> shape(tool->get_Shape());
-    QCOMPARE(shape.get(), target.get());
+    QCOMPARE(shape.get(), action == AnnotInStart ? nullptr : target.get());
 }
 
 void TestShapeTool::setShapeRules()
@@ -386,6 +395,23 @@ void TestShapeTool::setShapeRules()
     f.send(WM_LBUTTONUP, 0, at(h + QPointF(20, 20)));
     QCOMPARE(activities(f.events), QStringList{"shape 4"});
     QVERIFY(same(geometry(f, line.get()), before, 1e-9));
+
+    // Leaving the mode during a drawing after 51 discards it, so the program can take the annotation out.
+    Ref<SX::PDF::IPage> first(f.doc->get_Pages()->Item(0));
+    Ref<SX::PDF::IAnnot> created;
+    f.events.handler = [&](IViewerEvent* e) {
+        if (activityOf(e) == SX::sx_tool_shape_create) {
+            created.reset(first->get_Annots()->Insert(SX::PDF::annot_type_circle, 0));
+            tool->set_Shape(created.get());
+        }
+    };
+    const QPointF p0 = view(f, QPointF(170, 110));
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(p0));
+    f.send(WM_MOUSEMOVE, MK_LBUTTON, at(p0 + QPointF(30, 30)));
+    v->set_ToolMode(tool_mode_annot);
+    f.send(WM_LBUTTONUP, 0, at(p0 + QPointF(30, 30)));
+    QCOMPARE(activities(f.events), (QStringList{"shape 4", "shape 2", "shape 51", "shape 52", "64 1"}));
+    QCOMPARE(rectOf(f, created.get()).size(), QSizeF(0, 0));
 }
 
 void TestShapeTool::handleZonesAtTwoZooms()
