@@ -196,9 +196,11 @@ public:
             if (!m_shape || !write(false))
                 return;
             host->raiseDocActivity();
-            if (modeLeft() || (report(SX::sx_tool_shape_change), modeLeft()))
+            if (modeLeft())
                 return;
-            report(SX::sx_tool_apply);
+            report(SX::sx_tool_shape_change);
+            if (!modeLeft())
+                report(SX::sx_tool_apply);
         }
     }
     void cancelGesture() override
@@ -279,38 +281,37 @@ private:
             finishGesture(drag);
         }
     }
-    bool pageSpace(PageSpace* ps, SX::PDF::IPage** pg)
+    // Runs body(page, space) on the tool's page; false when the tool has none.
+    template <class F>
+    bool onPage(F&& body)
     {
         if (page < 0 || static_cast<unsigned>(page) >= host->pageCount())
             return false;
-        *pg = host->pageObject(static_cast<unsigned>(page));
-        if (!*pg)
+        SX::PDF::IPage* pg = host->pageObject(static_cast<unsigned>(page));
+        if (!pg)
             return false;
-        if (!ps->load(*pg)) {
-            (*pg)->Release();
-            return false;
-        }
-        return true;
+        struct Drop {
+            SX::PDF::IPage* p;
+            ~Drop() { p->Release(); }
+        } drop{pg};
+        PageSpace ps;
+        return ps.load(pg) && body(pg, ps);
     }
     // The current shape's geometry, when it is still on the tool's page.
     bool current(Outline* o)
     {
         if (!m_shape)
             return false;
-        PageSpace ps;
-        SX::PDF::IPage* pg;
-        if (!pageSpace(&ps, &pg))
-            return false;
-        bool ok = false;
         try {
-            if (pg->get_Annots()->IndexOf(m_shape) >= 0) {
+            return onPage([&](SX::PDF::IPage* pg, const PageSpace& ps) {
+                if (pg->get_Annots()->IndexOf(m_shape) < 0)
+                    return false;
                 *o = readOutline(pg, ps, m_shape);
-                ok = true;
-            }
+                return true;
+            });
         } catch (SX::IException*) {
+            return false;
         }
-        pg->Release();
-        return ok;
     }
     QPointF pageDelta() const { return host->viewToPage(page, m_now) - host->viewToPage(page, m_start); }
     // The current shape as the handle drag in progress changes it.
@@ -319,6 +320,8 @@ private:
         const QPointF d = pageDelta();
         switch (m_hit.kind) {
         case Hit::Vertex: {
+            if (static_cast<size_t>(m_hit.index) >= o.points.size())
+                break;   // the program changed the vertices meanwhile
             QPointF& v = o.points[static_cast<size_t>(m_hit.index)];
             v += d;
             if (m_shift && o.type == SX::PDF::annot_type_line)
@@ -357,19 +360,9 @@ private:
     // Writes the drawing or the handle drag into the shape; false when it could not be written.
     bool write(bool drawing)
     {
-        PageSpace ps;
-        SX::PDF::IPage* pg;
-        if (!pageSpace(&ps, &pg))
-            return false;
-        bool ok = false;
-        try {
-            ok = drawing ? writeDrawing(ps) : writeEdit(pg, ps);
-        } catch (...) {
-            pg->Release();
-            throw;
-        }
-        pg->Release();
-        return ok;
+        return onPage([&](SX::PDF::IPage* pg, const PageSpace& ps) {
+            return drawing ? writeDrawing(ps) : writeEdit(pg, ps);
+        });
     }
     bool writeDrawing(const PageSpace& ps)
     {
