@@ -871,6 +871,16 @@ QString strokesDiffer(const std::vector<std::vector<SX::sx_point>>& a, const std
     return QString();
 }
 
+// Enters mode with its tool state on page 0.
+template <class State = IToolState>
+State* enter(Fixture& f, int mode)
+{
+    f.viewer->set_ToolMode(mode);
+    auto* state = static_cast<State*>(f.viewer->get_ToolState());
+    state->set_Page(0);
+    return state;
+}
+
 // A horizontal ink stroke at annotation y 100 (page y 100 on the 200 pt pages) from x 20 to 220.
 SX::PDF::IInk* lineInk(Fixture& f)
 {
@@ -913,10 +923,7 @@ void TestTools::captureLossCancelsTheGesture()
     const auto lineBefore = line ? strokesOf(line) : std::vector<std::vector<SX::sx_point>>();
     Ref<SX::PDF::IAnnot> a(mode == tool_mode_annot ? annot(f, 0) : nullptr);
     const QRectF boxBefore = a ? pageBox(f, a.get()) : QRectF();
-    IViewer* v = f.viewer.get();
-    v->set_ToolMode(mode);
-    IToolState* state = v->get_ToolState();
-    state->set_Page(0);
+    IToolState* state = enter(f, mode);
     Ref<SX::PDF::IAnnot> created;
     f.events.handler = [&](IViewerEvent* e) {
         if (!isActivity(e, SX::sx_tool_start))
@@ -970,9 +977,7 @@ void TestTools::tripleClickSelectsTheLine()
     QFETCH(QString, selected);
 
     Fixture f(file("triple.pdf", textDocument()));
-    IViewer* v = f.viewer.get();
-    v->set_ToolMode(tool_mode_select_text);
-    auto* tool = static_cast<IToolStateSelectText*>(v->get_ToolState());
+    auto* tool = enter<IToolStateSelectText>(f, tool_mode_select_text);
     const QPointF p = view(f, where);
     f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(p));
     f.send(WM_LBUTTONUP, 0, at(p));
@@ -1000,10 +1005,7 @@ void TestTools::eraserThrottlesLiveUpdates()
     for (int run = 0; run < 2; ++run) {
         Fixture f(file(QStringLiteral("throttle%1.pdf").arg(run), squaresDocument()));
         SX::PDF::IInk* line = lineInk(f);
-        IViewer* v = f.viewer.get();
-        v->set_ToolMode(tool_mode_eraser);
-        auto* tool = static_cast<IToolStateEraser*>(v->get_ToolState());
-        tool->set_Page(0);
+        auto* tool = enter<IToolStateEraser>(f, tool_mode_eraser);
         tool->set_Size(30);
         f.events.handler = [&](IViewerEvent* e) {
             if (isActivity(e, SX::sx_tool_start) && !tool->get_HasTargets())
@@ -1040,10 +1042,7 @@ void TestTools::eraserThrottlesLiveUpdates()
 void TestTools::inkDotAndHandledEscape()
 {
     Fixture f(file("inkdot.pdf", squaresDocument()));
-    IViewer* v = f.viewer.get();
-    v->set_ToolMode(tool_mode_ink);
-    auto* tool = static_cast<IToolStateInk*>(v->get_ToolState());
-    tool->set_Page(0);
+    auto* tool = enter<IToolStateInk>(f, tool_mode_ink);
     Ref<SX::PDF::IPage> page(f.doc->get_Pages()->Item(0));
     Ref<SX::PDF::IAnnot> created;
     const SX::sx_color red = rgb(255, 0, 0);
@@ -1100,9 +1099,7 @@ void TestTools::annotDragPreviewShowsTheAppearance()
     QFETCH(QPointF, newPlace);
 
     Fixture f(file("preview.pdf", squaresDocument()));
-    IViewer* v = f.viewer.get();
-    v->set_ToolMode(tool_mode_annot);
-    auto* tool = static_cast<IToolStateAnnot*>(v->get_ToolState());
+    auto* tool = enter<IToolStateAnnot>(f, tool_mode_annot);
     Ref<SX::PDF::IAnnot> a(annot(f, 0));
     if (premark)
         tool->MarkAnnot(a.get());
