@@ -1046,11 +1046,13 @@ void TestTools::inkDotAndHandledEscape()
     Ref<SX::PDF::IPage> page(f.doc->get_Pages()->Item(0));
     Ref<SX::PDF::IAnnot> created;
     const SX::sx_color red = rgb(255, 0, 0);
+    double opacity = 1.0;
     f.events.handler = [&](IViewerEvent* e) {
         if (isActivity(e, SX::sx_tool_start)) {
             created.reset(page->get_Annots()->Insert(SX::PDF::annot_type_ink, 0));
             created->set_Color(&red);
             created->set_BorderWidth(6);
+            created->set_Opacity(opacity);
             tool->set_Target(static_cast<SX::PDF::IInk*>(created.get()));
         }
         // The program handles Escape itself.
@@ -1073,8 +1075,22 @@ void TestTools::inkDotAndHandledEscape()
     QVERIFY2(qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80, qPrintable(QString::number(c, 16)));
 
     // Escape handled by the program: the engine never sees it and the stroke ends at the release.
+    // Meanwhile the stroke is drawn with the target's colour, opacity and width (6 pt, 8 pixels).
+    opacity = 0.5;
     f.events.seen.clear();
-    script(f, view(f, QPointF(20, 30)), view(f, QPointF(80, 60)), MK_LBUTTON, true);
+    const QPointF p0 = view(f, QPointF(20, 30)), p1 = view(f, QPointF(50, 30)), p2 = view(f, QPointF(80, 60));
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(p0));
+    f.send(WM_MOUSEMOVE, MK_LBUTTON, at(p1));
+    f.send(WM_KEYDOWN, VK_ESCAPE, 1);
+    const QImage drawing = f.grab();
+    for (int dy : {0, 3}) {
+        const QRgb s = drawing.pixel(((p0 + p1) / 2).toPoint() + QPoint(0, dy));
+        QVERIFY2(qRed(s) > 230 && std::abs(qGreen(s) - 128) < 30 && std::abs(qBlue(s) - 128) < 30,
+                 qPrintable(QString::number(s, 16)));
+    }
+    QCOMPARE(drawing.pixel(((p0 + p1) / 2).toPoint() + QPoint(0, 8)), qRgb(255, 255, 255));
+    f.send(WM_MOUSEMOVE, MK_LBUTTON, at(p2));
+    f.send(WM_LBUTTONUP, 0, at(p2));
     QCOMPARE(activities(f.events), (QStringList{"ink 2", "doc", "ink 3"}));
     QCOMPARE(int(strokesOf(static_cast<SX::PDF::IInk*>(created.get())).front().size()), 3);
 }
