@@ -428,13 +428,15 @@ public:
     }
     void paint(QPainter& painter) override
     {
+        const QPointF d = m_now - m_start;
+        const bool resizing = drag && m_active && isResize(m_zone);
         QRectF frame;
-        if (!frameRect(&frame))
+        if (!frameRect(&frame, resizing ? &d : nullptr))
             return;
         if (drag && m_active) {
-            const QPointF d = m_now - m_start;
             paintPreview(painter, d);
-            frame = isResize(m_zone) ? resized(frame, m_zone, d) : frame.translated(d);
+            if (!resizing)
+                frame.translate(d);
         }
         paintTracker(painter, currentLook(), frame, host->dipScale());
     }
@@ -510,7 +512,8 @@ private:
         return l;
     }
     // The frame in view space around the marked annotations.
-    bool frameRect(QRectF* out)
+    // While a resize drags by resizeBy (view pixels), the focus's box is the one it will get.
+    bool frameRect(QRectF* out, const QPointF* resizeBy = nullptr)
     {
         if (m_marked.empty() || page < 0 || static_cast<unsigned>(page) >= host->pageCount())
             return false;
@@ -520,7 +523,10 @@ private:
         QRectF u;
         for (SX::PDF::IAnnot* a : m_marked) {
             try {
-                u = u.isNull() ? annotBox(pg, a) : u.united(annotBox(pg, a));
+                QRectF b = annotBox(pg, a);
+                if (resizeBy && a == m_marked.back())
+                    b = resized(b, m_zone, *resizeBy / host->pixelsPerPoint());
+                u = u.isNull() ? b : u.united(b);
             } catch (SX::IException*) {
             }
         }
