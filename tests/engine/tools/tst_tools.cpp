@@ -168,6 +168,8 @@ private slots:
     void inkDotAndHandledEscape();
     void annotDragPreviewShowsTheAppearance_data();
     void annotDragPreviewShowsTheAppearance();
+    void freshStartAfterNone_data();
+    void freshStartAfterNone();
 
 private:
     QString file(const QString& name, const QByteArray& bytes) { return writeFile(*m_dir, name, bytes); }
@@ -1141,6 +1143,60 @@ void TestTools::annotDragPreviewShowsTheAppearance()
     f.send(WM_LBUTTONUP, 0, at(p1));
     QVERIFY(!yellow(f.grab().pixel(newAt)));
     QVERIFY(sameRect(pageBox(f, a.get()), box));
+}
+
+void TestTools::freshStartAfterNone_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("onReturn");
+
+    QTest::newRow("annot marks") << int(tool_mode_annot) << QStringList{"annot 1"};
+    QTest::newRow("text selection") << int(tool_mode_select_text) << QStringList{"marking", "select 1"};
+    QTest::newRow("ink target") << int(tool_mode_ink) << QStringList{"ink 1"};
+    QTest::newRow("eraser targets") << int(tool_mode_eraser) << QStringList{"eraser 1"};
+}
+
+void TestTools::freshStartAfterNone()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, onReturn);
+
+    Fixture f(file("fresh.pdf", mode == tool_mode_select_text ? textDocument() : squaresDocument()));
+    SX::PDF::IInk* line = lineInk(f);
+    IToolState* state = enter(f, mode);
+    // What each tool keeps from its use.
+    switch (mode) {
+    case tool_mode_annot: {
+        Ref<SX::PDF::IAnnot> a(annot(f, 0));
+        static_cast<IToolStateAnnot*>(state)->MarkAnnot(a.get());
+        break;
+    }
+    case tool_mode_select_text:
+        f.send(WM_LBUTTONDBLCLK, MK_LBUTTON, at(view(f, QPointF(90, 43))));
+        QVERIFY(f.canvas()->get_HasTextMarking());
+        break;
+    case tool_mode_ink: static_cast<IToolStateInk*>(state)->set_Target(line); break;
+    case tool_mode_eraser: static_cast<IToolStateEraser*>(state)->SetTargets(&line, 1); break;
+    }
+    f.viewer->set_ToolMode(tool_mode_none);
+    f.events.seen.clear();
+    f.viewer->set_ToolMode(mode);
+    QCOMPARE(activities(f.events), onReturn);
+    QCOMPARE(f.viewer->get_ToolState(), state);
+    switch (mode) {
+    case tool_mode_annot: QCOMPARE(int(static_cast<IToolStateAnnot*>(state)->get_MarkedCount()), 0); break;
+    case tool_mode_select_text:
+        QVERIFY(!f.canvas()->get_HasTextMarking());
+        QCOMPARE(text(static_cast<IToolStateSelectText*>(state)->get_SelectedText()), QString());
+        break;
+    case tool_mode_ink: QVERIFY(!static_cast<IToolStateInk*>(state)->get_Target()); break;
+    case tool_mode_eraser: {
+        auto* eraser = static_cast<IToolStateEraser*>(state);
+        QCOMPARE(int(eraser->get_HeldCount()), 0);
+        QVERIFY(!eraser->get_HasTargets());
+        break;
+    }
+    }
 }
 
 QTEST_MAIN(TestTools)
