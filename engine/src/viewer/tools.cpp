@@ -85,17 +85,17 @@ using namespace SX::Viewer;
 QImage annotAppearance(SX::PDF::IAnnot* a, double scale, QRectF* at)
 {
     AnnotData* d = annotData(a);
-    if (!d || d->removed || d->pageDeleted)
+    if (!d)
         return QImage();
     DocLock lock(*d->dc);
-    QImage out;
+    if (d->removed || d->pageDeleted)
+        return QImage();
+    fz_pixmap* pix = nullptr;
     fzCall([&](fz_context* c) {
         pdf_document* doc = d->dc->doc();
         pdf_page* page = nullptr;
-        fz_pixmap* pix = nullptr;
         fz_device* dev = nullptr;
         fz_var(page);
-        fz_var(pix);
         fz_var(dev);
         fz_try(c)
         {
@@ -115,8 +115,9 @@ QImage annotAppearance(SX::PDF::IAnnot* a, double scale, QRectF* at)
             const double side = std::max(shown.x1 - shown.x0, shown.y1 - shown.y0);
             // Large annotations at high zoom are drawn coarser; the preview scales the image up.
             const double k = side > 0 ? std::min(scale, 4096.0 / side) : scale;
-            const fz_matrix m = fz_concat(ctm, fz_scale(static_cast<float>(k), static_cast<float>(k)));
-            const fz_irect area = fz_round_rect(fz_transform_rect(shown, fz_scale(static_cast<float>(k), static_cast<float>(k))));
+            const fz_matrix scaled = fz_scale(static_cast<float>(k), static_cast<float>(k));
+            const fz_matrix m = fz_concat(ctm, scaled);
+            const fz_irect area = fz_round_rect(fz_transform_rect(shown, scaled));
             if (an && !fz_is_empty_irect(area)) {
                 fz_rect mubox;
                 fz_matrix muctm;
@@ -126,23 +127,30 @@ QImage annotAppearance(SX::PDF::IAnnot* a, double scale, QRectF* at)
                 dev = fz_new_draw_device(c, fz_identity, pix);
                 pdf_run_annot(c, an, dev, fz_concat(fz_invert_matrix(muctm), m), nullptr);
                 fz_close_device(c, dev);
-                out = QImage(pix->samples, pix->w, pix->h, static_cast<int>(pix->stride),
-                             QImage::Format_RGBA8888_Premultiplied)
-                          .copy();
                 *at = QRectF(area.x0 / k, area.y0 / k, (area.x1 - area.x0) / k, (area.y1 - area.y0) / k);
             }
         }
         fz_always(c)
         {
             fz_drop_device(c, dev);
-            fz_drop_pixmap(c, pix);
             fz_drop_page(c, reinterpret_cast<fz_page*>(page));
         }
         fz_catch(c)
         {
+            fz_drop_pixmap(c, pix);
+            pix = nullptr;
             fz_rethrow(c);
         }
     });
+    if (!pix)
+        return QImage();
+    QImage out;
+    try {
+        out = QImage(pix->samples, pix->w, pix->h, static_cast<int>(pix->stride), QImage::Format_RGBA8888_Premultiplied)
+                  .copy();
+    } catch (...) {
+    }
+    fz_drop_pixmap(ctx(), pix);
     return out;
 }
 
@@ -1029,8 +1037,8 @@ std::vector<Stroke> strokesOf(SX::PDF::IInk* ink)
 
 bool samePoints(const Stroke& a, const Stroke& b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](const SX::sx_point& p, const SX::sx_point& q) { return p.x == q.x && p.y == q.y; });
+    auto same = [](const SX::sx_point& p, const SX::sx_point& q) { return p.x == q.x && p.y == q.y; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
 }
 
 // Replaces the strokes from the first one that differs; each segment call rewrites the appearance.
@@ -1275,7 +1283,9 @@ private:
                     flush();
             });
         }
-        if (!m_timer->isActive() && std::any_of(m_touched.begin(), m_touched.end(), [](const Touched& t) { return t.pending; }))
+        const bool pending =
+            std::any_of(m_touched.begin(), m_touched.end(), [](const Touched& t) { return t.pending; });
+        if (pending && !m_timer->isActive())
             m_timer->start(static_cast<int>(std::max<qint64>(1, kWriteInterval - m_lastWrite.elapsed())));
     }
     // Writes what is pending; one document activity for the whole step.
