@@ -1099,24 +1099,29 @@ void TestTools::inkDotAndHandledEscape()
 
 void TestTools::annotDragPreviewShowsTheAppearance_data()
 {
+    QTest::addColumn<int>("rotate");
     QTest::addColumn<bool>("premark");
     QTest::addColumn<QPointF>("from");
     QTest::addColumn<QPointF>("to");
     QTest::addColumn<QPointF>("newPlace");   // inside A after the drag, outside before
 
-    QTest::newRow("move") << false << QPointF(100, 125) << QPointF(100, 55) << QPointF(100, 55);
-    QTest::newRow("resize by the right-bottom handle") << true << QPointF(150, 150) << QPointF(190, 175)
+    QTest::newRow("move") << 0 << false << QPointF(100, 125) << QPointF(100, 55) << QPointF(100, 55);
+    QTest::newRow("resize by the right-bottom handle") << 0 << true << QPointF(150, 150) << QPointF(190, 175)
                                                        << QPointF(178, 165);
+    // Turned a quarter clockwise, A lies at x 50..100, y 50..150.
+    QTest::newRow("move on a rotated page") << 90 << false << QPointF(75, 100) << QPointF(170, 100)
+                                            << QPointF(170, 100);
 }
 
 void TestTools::annotDragPreviewShowsTheAppearance()
 {
+    QFETCH(int, rotate);
     QFETCH(bool, premark);
     QFETCH(QPointF, from);
     QFETCH(QPointF, to);
     QFETCH(QPointF, newPlace);
 
-    Fixture f(file("preview.pdf", squaresDocument()));
+    Fixture f(file("preview.pdf", squaresDocument(rotate)));
     auto* tool = enter<IToolStateAnnot>(f, tool_mode_annot);
     Ref<SX::PDF::IAnnot> a(annot(f, 0));
     if (premark)
