@@ -4,15 +4,21 @@
 #include "../core/matrix.h"
 #include "../core/refobject.h"
 #include "../core/stubs.h"
+#include "../annot/annots.h"
 #include "../annot/region.h"
+#include "../doc/doccore.h"
 #include "../render/pagerender.h"
 
+#include <QElapsedTimer>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <memory>
 #include <vector>
 
 namespace pdfcore {
@@ -73,6 +79,80 @@ bool isResize(int zone)
 namespace {
 
 using namespace SX::Viewer;
+
+// The annotation as it is drawn now (its appearance alone), at up to scale pixels per point;
+// *at receives the page-space rectangle the image covers. Null when it draws nothing.
+QImage annotAppearance(SX::PDF::IAnnot* a, double scale, QRectF* at)
+{
+    AnnotData* d = annotData(a);
+    if (!d)
+        return QImage();
+    DocLock lock(*d->dc);
+    if (d->removed || d->pageDeleted)
+        return QImage();
+    fz_pixmap* pix = nullptr;
+    fzCall([&](fz_context* c) {
+        pdf_document* doc = d->dc->doc();
+        pdf_page* page = nullptr;
+        fz_device* dev = nullptr;
+        fz_var(page);
+        fz_var(dev);
+        fz_try(c)
+        {
+            pdf_obj* pageObj = d->pageObj(c);
+            const int index = pageObj ? pdf_lookup_page_number(c, doc, pageObj) : -1;
+            if (index < 0)
+                fz_throw(c, FZ_ERROR_GENERIC, "annotation not on a page");
+            fz_rect box;
+            fz_matrix ctm;
+            pageGeometry(c, pageObj, &box, &ctm);
+            page = pdf_load_page(c, doc, index);
+            pdf_annot* an = pdf_first_annot(c, page);
+            pdf_obj* self = pdf_resolve_indirect(c, d->obj);
+            while (an && pdf_resolve_indirect(c, pdf_annot_obj(c, an)) != self)
+                an = pdf_next_annot(c, an);
+            const fz_rect shown = fz_transform_rect(pdf_dict_get_rect(c, d->obj, PDF_NAME(Rect)), ctm);
+            const double side = std::max(shown.x1 - shown.x0, shown.y1 - shown.y0);
+            // Large annotations at high zoom are drawn coarser; the preview scales the image up.
+            const double k = side > 0 ? std::min(scale, 4096.0 / side) : scale;
+            const fz_matrix scaled = fz_scale(static_cast<float>(k), static_cast<float>(k));
+            const fz_matrix m = fz_concat(ctm, scaled);
+            const fz_irect area = fz_round_rect(fz_transform_rect(shown, scaled));
+            if (an && !fz_is_empty_irect(area)) {
+                fz_rect mubox;
+                fz_matrix muctm;
+                pdf_page_transform(c, page, &mubox, &muctm);
+                pix = fz_new_pixmap_with_bbox(c, fz_device_rgb(c), area, nullptr, 1);
+                fz_clear_pixmap(c, pix);
+                dev = fz_new_draw_device(c, fz_identity, pix);
+                pdf_run_annot(c, an, dev, fz_concat(fz_invert_matrix(muctm), m), nullptr);
+                fz_close_device(c, dev);
+                *at = QRectF(area.x0 / k, area.y0 / k, (area.x1 - area.x0) / k, (area.y1 - area.y0) / k);
+            }
+        }
+        fz_always(c)
+        {
+            fz_drop_device(c, dev);
+            fz_drop_page(c, reinterpret_cast<fz_page*>(page));
+        }
+        fz_catch(c)
+        {
+            fz_drop_pixmap(c, pix);
+            pix = nullptr;
+            fz_rethrow(c);
+        }
+    });
+    if (!pix)
+        return QImage();
+    QImage out;
+    try {
+        out = QImage(pix->samples, pix->w, pix->h, static_cast<int>(pix->stride), QImage::Format_RGBA8888_Premultiplied)
+                  .copy();
+    } catch (...) {
+    }
+    fz_drop_pixmap(ctx(), pix);
+    return out;
+}
 
 // ---- styles: parts of their tool state, counted with the viewer
 
@@ -269,6 +349,7 @@ public:
         m_start = in.view;
         m_now = in.view;
         host->captureMouse(true);
+        takePreview();
         return false;
     }
     void move(const MouseInput& in) override
@@ -288,6 +369,7 @@ public:
         m_now = in.view;
         const bool active = m_active || std::max(std::abs(m_now.x() - m_start.x()), std::abs(m_now.y() - m_start.y())) >= kDragThreshold;
         drag = false;
+        m_preview.clear();
         host->captureMouse(false);
         host->repaint();
         if (!active || m_marked.empty())
@@ -322,22 +404,27 @@ public:
             return;
         report(SX::sx_tool_apply);
     }
+    void cancelGesture() override
+    {
+        m_preview.clear();
+        Tool::cancelGesture();
+    }
     void entered() override
     {
         drag = false;
+        m_preview.clear();
         dropAll();
     }
     void resetTool() override
     {
-        if (drag) {
-            drag = false;
-            host->captureMouse(false);
-        }
+        m_preview.clear();
+        finishGesture(drag);
         setMarked({}, true);
     }
     void dropPageMarks() override
     {
         drag = false;
+        m_preview.clear();
         setMarked({}, true);
     }
     int zoneAt(QPointF p) override
@@ -349,17 +436,77 @@ public:
     }
     void paint(QPainter& painter) override
     {
+        const QPointF d = m_now - m_start;
+        const bool resizing = drag && m_active && isResize(m_zone);
         QRectF frame;
-        if (!frameRect(&frame))
+        if (!frameRect(&frame, resizing ? &d : nullptr))
             return;
         if (drag && m_active) {
-            const QPointF d = m_now - m_start;
-            frame = isResize(m_zone) ? resized(frame, m_zone, d) : frame.translated(d);
+            paintPreview(painter, d);
+            if (!resizing)
+                frame.translate(d);
         }
         paintTracker(painter, currentLook(), frame, host->dipScale());
     }
 
 private:
+    struct Preview {
+        QImage image;
+        QRectF at;   // page space
+    };
+    // The appearances the drag moves (all marked) or scales (the focus), as drawn at the press.
+    void takePreview()
+    {
+        m_preview.clear();
+        const std::vector<SX::PDF::IAnnot*> moved =
+            isResize(m_zone) ? std::vector<SX::PDF::IAnnot*>{m_marked.back()} : m_marked;
+        for (SX::PDF::IAnnot* a : moved) {
+            Preview p;
+            try {
+                p.image = annotAppearance(a, host->pixelsPerPoint(), &p.at);
+            } catch (...) {
+                continue;   // an annotation that cannot be drawn moves with the frame only
+            }
+            if (!p.image.isNull())
+                m_preview.push_back(std::move(p));
+        }
+        if (isResize(m_zone) && !m_preview.empty()) {
+            SX::PDF::IPage* pg = host->pageObject(static_cast<unsigned>(page));
+            if (pg) {
+                try {
+                    m_resizeFrom = annotBox(pg, m_marked.back());
+                } catch (...) {
+                    m_preview.clear();
+                }
+                pg->Release();
+            }
+        }
+    }
+    void paintPreview(QPainter& painter, QPointF d)
+    {
+        if (m_preview.empty())
+            return;
+        auto toView = [&](const QRectF& r) {
+            return QRectF(host->pageToView(page, r.topLeft()), host->pageToView(page, r.bottomRight())).normalized();
+        };
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (isResize(m_zone)) {
+            // The focus's box goes from -> to; its image follows the same scaling.
+            const QRectF from = toView(m_resizeFrom);
+            const QRectF to = resized(from, m_zone, d);
+            const double sx = from.width() > 0 ? to.width() / from.width() : 1.0;
+            const double sy = from.height() > 0 ? to.height() / from.height() : 1.0;
+            const QRectF img = toView(m_preview.front().at);
+            const QRectF target(to.left() + (img.left() - from.left()) * sx, to.top() + (img.top() - from.top()) * sy,
+                                img.width() * sx, img.height() * sy);
+            painter.drawImage(target, m_preview.front().image);
+        } else {
+            for (const Preview& p : m_preview)
+                painter.drawImage(toView(p.at).translated(d), p.image);
+        }
+        painter.restore();
+    }
     // Text-like annotations get a frame only, the others handles too.
     TrackerLook currentLook()
     {
@@ -373,7 +520,8 @@ private:
         return l;
     }
     // The frame in view space around the marked annotations.
-    bool frameRect(QRectF* out)
+    // While a resize drags by resizeBy (view pixels), the focus's box is the one it will get.
+    bool frameRect(QRectF* out, const QPointF* resizeBy = nullptr)
     {
         if (m_marked.empty() || page < 0 || static_cast<unsigned>(page) >= host->pageCount())
             return false;
@@ -383,7 +531,10 @@ private:
         QRectF u;
         for (SX::PDF::IAnnot* a : m_marked) {
             try {
-                u = u.isNull() ? annotBox(pg, a) : u.united(annotBox(pg, a));
+                QRectF b = annotBox(pg, a);
+                if (resizeBy && a == m_marked.back())
+                    b = resized(b, m_zone, *resizeBy / host->pixelsPerPoint());
+                u = u.isNull() ? b : u.united(b);
             } catch (SX::IException*) {
             }
         }
@@ -443,6 +594,8 @@ private:
     bool m_active = false;
     int m_zone = 0;
     QPointF m_start, m_now;
+    std::vector<Preview> m_preview;
+    QRectF m_resizeFrom;
 };
 
 // ---- tracker tool and rect mark: a rectangle dragged on one page
@@ -590,8 +743,8 @@ public:
     {
         return op("IToolStateSelectText::get_SelectedText", [&] { return newString(m_text); });
     }
-    bool press(const MouseInput& in) override { return begin(in, false); }
-    void doubleClick(const MouseInput& in) override { begin(in, true); }
+    bool press(const MouseInput& in) override { return begin(in, in.clicks == 3 ? Line : Drag); }
+    void doubleClick(const MouseInput& in) override { begin(in, Word); }
     void move(const MouseInput& in) override
     {
         if (!drag || m_anchor < 0)
@@ -626,7 +779,8 @@ public:
     void dropPageMarks() override { clear(); }
 
 private:
-    bool begin(const MouseInput& in, bool word)
+    enum Unit { Drag, Word, Line };
+    bool begin(const MouseInput& in, Unit unit)
     {
         bool handOver;
         const int p = startOnPage(in, &handOver);
@@ -637,11 +791,11 @@ private:
         m_anchor = nearest(host->viewToPage(p, in.view));
         m_pressView = in.view;
         m_moved = false;
-        if (word && m_anchor >= 0) {
-            // The word around the character: letters and digits of the same line.
+        if (unit != Drag && m_anchor >= 0) {
+            // The word around the character (no white space, same line), or its whole line.
             auto inWord = [&](int i) {
                 return i >= 0 && i < static_cast<int>(m_chars.size()) && m_chars[i].line == m_chars[m_anchor].line &&
-                       !std::iswspace(static_cast<wint_t>(m_chars[i].c));
+                       (unit == Line || !std::iswspace(static_cast<wint_t>(m_chars[i].c)));
             };
             if (!inWord(m_anchor))
                 return false;
@@ -788,7 +942,14 @@ public:
         if (finishGesture(drag))
             report(SX::sx_tool_cancel);
     }
-    void entered() override { resetTool(); }
+    void entered() override
+    {
+        resetTool();
+        // A fresh start: the program gives the target of each stroke.
+        if (m_target)
+            m_target->Release();
+        m_target = nullptr;
+    }
     void resetTool() override
     {
         finishGesture(drag);
@@ -812,7 +973,10 @@ public:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(c, std::max(1.0, m_target->get_BorderWidth() * host->pixelsPerPoint()), Qt::SolidLine,
                             Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPolyline(line);
+        if (line.size() == 1)   // a dot
+            painter.drawPoint(line.front());
+        else
+            painter.drawPolyline(line);
         painter.restore();
     }
 
@@ -856,12 +1020,23 @@ std::vector<Stroke> strokesOf(SX::PDF::IInk* ink)
     return out;
 }
 
+bool samePoints(const Stroke& a, const Stroke& b)
+{
+    auto same = [](const SX::sx_point& p, const SX::sx_point& q) { return p.x == q.x && p.y == q.y; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
+}
+
+// Replaces the strokes from the first one that differs; each segment call rewrites the appearance.
 void setStrokes(SX::PDF::IInk* ink, const std::vector<Stroke>& strokes)
 {
-    for (unsigned i = ink->get_SegmentCount(); i > 0; --i)
-        ink->RemoveSegment(i - 1);
-    for (const Stroke& s : strokes)
-        ink->AddSegment(s.data(), static_cast<unsigned>(s.size()));
+    const std::vector<Stroke> old = strokesOf(ink);
+    size_t keep = 0;
+    while (keep < old.size() && keep < strokes.size() && samePoints(old[keep], strokes[keep]))
+        ++keep;
+    for (size_t i = old.size(); i > keep; --i)
+        ink->RemoveSegment(static_cast<unsigned>(i - 1));
+    for (size_t i = keep; i < strokes.size(); ++i)
+        ink->AddSegment(strokes[i].data(), static_cast<unsigned>(strokes[i].size()));
 }
 
 double strokeLength(const Stroke& s)
@@ -873,67 +1048,80 @@ double strokeLength(const Stroke& s)
 }
 
 // The parts of the strokes outside the circle (c, r); parts shorter than 1 point are dropped.
-// True when anything was cut.
+// True when anything was cut. Points found on the circle stay where they are when the same
+// circle cuts again.
 bool cutStrokes(std::vector<Stroke>* strokes, SX::sx_point c, double r)
 {
     std::vector<Stroke> out;
-    bool cut = false;
+    bool any = false;
     auto inside = [&](const SX::sx_point& p) { return std::hypot(p.x - c.x, p.y - c.y) < r; };
     for (const Stroke& s : *strokes) {
+        const size_t before = out.size();
+        bool cut = false;
         Stroke part;
         auto flush = [&] {
             if (part.size() >= 2 && strokeLength(part) >= 1.0)
                 out.push_back(part);
             part.clear();
         };
-        for (size_t i = 0; i < s.size(); ++i) {
-            if (i == 0) {
-                if (!inside(s[0]))
-                    part.push_back(s[0]);
-                else
-                    cut = true;
-                continue;
-            }
+        if (!s.empty() && !inside(s[0]))
+            part.push_back(s[0]);
+        else if (!s.empty())
+            cut = true;
+        for (size_t i = 1; i < s.size(); ++i) {
             const SX::sx_point a = s[i - 1], b = s[i];
-            // Where the segment a + t (b - a) crosses the circle.
+            const bool inA = inside(a), inB = inside(b);
+            // Where the segment a + t (b - a) crosses the circle: t1 <= t2.
             const double dx = b.x - a.x, dy = b.y - a.y, fx = a.x - c.x, fy = a.y - c.y;
             const double A = dx * dx + dy * dy, B = 2 * (fx * dx + fy * dy), C = fx * fx + fy * fy - r * r;
             const double disc = B * B - 4 * A * C;
-            std::vector<double> ts;
-            if (A > 0 && disc > 0) {
-                const double q = std::sqrt(disc);
-                for (double t : {(-B - q) / (2 * A), (-B + q) / (2 * A)})
-                    if (t > 0 && t < 1)
-                        ts.push_back(t);
-            }
-            bool in = inside(a);
-            for (double t : ts) {
-                const SX::sx_point x{a.x + t * dx, a.y + t * dy};
-                if (in) {
-                    part.push_back(x);   // leaving the circle
-                } else {
-                    part.push_back(x);   // entering it
-                    flush();
-                }
-                in = !in;
-                cut = true;
-            }
-            if (!inside(b))
+            const double q = disc > 0 ? std::sqrt(disc) : 0;
+            const double t1 = A > 0 ? (-B - q) / (2 * A) : 0, t2 = A > 0 ? (-B + q) / (2 * A) : 0;
+            auto pointAt = [&](double t) {
+                t = std::clamp(t, 0.0, 1.0);
+                return SX::sx_point{a.x + t * dx, a.y + t * dy};
+            };
+            if (inA && inB) {
+                cut = true;   // the circle is convex: all of the segment lies inside
+            } else if (inA) {
+                part.push_back(pointAt(t2));   // leaving the circle
                 part.push_back(b);
-            else
                 cut = true;
+            } else if (inB) {
+                part.push_back(pointAt(t1));   // entering it
+                flush();
+                cut = true;
+            } else if (A > 0 && disc > 0 && t1 > 0 && t2 < 1) {
+                part.push_back(pointAt(t1));   // through it
+                flush();
+                part.push_back(pointAt(t2));
+                part.push_back(b);
+                cut = true;
+            } else {
+                part.push_back(b);
+            }
         }
         flush();
+        if (!cut) {
+            // Untouched strokes stay as they are, dots among them.
+            out.resize(before);
+            out.push_back(s);
+        }
+        any = any || cut;
     }
-    if (cut)
+    if (any)
         *strokes = std::move(out);
-    return cut;
+    return any;
 }
 
 class EraserTool final : public ToolState<StubIToolStateEraser<>> {
 public:
     using ToolState::ToolState;
-    ~EraserTool() override { dropTargets(); }
+    ~EraserTool() override
+    {
+        forget();
+        dropTargets();
+    }
     double get_Size() override { return op("IToolStateEraser::get_Size", [&] { return m_size; }); }
     void set_Size(double d) override
     {
@@ -974,10 +1162,11 @@ public:
         bool handOver;
         if (startOnPage(in, &handOver) < 0)
             return handOver;
-        m_saved.clear();
+        forget();
         for (SX::PDF::IInk* ink : m_targets)
-            m_saved.push_back(strokesOf(ink));
+            touched(ink);
         drag = true;
+        m_lastWrite.invalidate();
         host->captureMouse(true);
         erase(in.view);
         return false;
@@ -991,29 +1180,66 @@ public:
     {
         if (!drag)
             return;
-        erase(in.view);
+        erase(in.view, true);
+        if (!drag || modeLeft())
+            return;
         finishGesture(drag);
-        m_saved.clear();
+        forget();
         report(SX::sx_tool_apply);
     }
     void cancelGesture() override
     {
         if (!finishGesture(drag))
             return;
-        // A cancelled stroke changes nothing.
-        for (size_t i = 0; i < m_targets.size() && i < m_saved.size(); ++i)
-            setStrokes(m_targets[i], m_saved[i]);
-        m_saved.clear();
+        // A cancelled stroke changes nothing: the inks get back what they had when it began.
+        bool restored = false;
+        for (Touched& t : m_touched)
+            if (t.written)
+                restored = write(t.ink, t.saved) || restored;
+        forget();
+        if (restored)
+            host->raiseDocActivity();
         report(SX::sx_tool_cancel);
+    }
+    void entered() override
+    {
+        resetTool();
+        m_given = false;
+        dropTargets();
     }
     void resetTool() override
     {
         finishGesture(drag);
-        m_saved.clear();
+        forget();
     }
 
 private:
-    void erase(QPointF view)
+    // A target as the stroke found and left it.
+    struct Touched {
+        SX::PDF::IInk* ink;
+        std::vector<Stroke> saved;   // when the stroke reached it
+        std::vector<Stroke> now;     // erased so far
+        bool pending = false;        // now is not written yet
+        bool written = false;        // the ink was changed by this stroke
+    };
+    Touched& touched(SX::PDF::IInk* ink)
+    {
+        for (Touched& t : m_touched)
+            if (t.ink == ink)
+                return t;
+        Touched t{ink, {}, {}};
+        try {
+            t.saved = strokesOf(ink);
+        } catch (...) {
+            // A removed or unreadable ink is left alone.
+        }
+        t.now = t.saved;
+        ink->AddRef();
+        m_touched.push_back(std::move(t));
+        return m_touched.back();
+    }
+    // Cuts at every mouse position; the inks follow at most every kWriteInterval, and at the end.
+    void erase(QPointF view, bool final = false)
     {
         SX::PDF::IPage* pg = page >= 0 ? host->pageObject(static_cast<unsigned>(page)) : nullptr;
         if (!pg)
@@ -1025,16 +1251,65 @@ private:
             return;
         const QPointF p = host->viewToPage(page, view);
         const SX::sx_point c = transform(inv, SX::sx_point{p.x(), p.y()});
+        for (SX::PDF::IInk* ink : std::vector<SX::PDF::IInk*>(m_targets)) {
+            Touched& t = touched(ink);
+            if (cutStrokes(&t.now, c, m_size / 2))
+                t.pending = true;
+        }
+        if (final || !m_lastWrite.isValid() || m_lastWrite.elapsed() >= kWriteInterval) {
+            flush();
+            return;
+        }
+        if (!m_timer) {
+            m_timer.reset(new QTimer);
+            m_timer->setSingleShot(true);
+            QObject::connect(m_timer.get(), &QTimer::timeout, [this] {
+                if (drag && host->hostAlive())
+                    flush();
+            });
+        }
+        const bool pending =
+            std::any_of(m_touched.begin(), m_touched.end(), [](const Touched& t) { return t.pending; });
+        if (pending && !m_timer->isActive())
+            m_timer->start(static_cast<int>(std::max<qint64>(1, kWriteInterval - m_lastWrite.elapsed())));
+    }
+    // Writes what is pending; one document activity for the whole step.
+    void flush()
+    {
+        if (m_timer)
+            m_timer->stop();
         bool changed = false;
-        for (SX::PDF::IInk* ink : m_targets) {
-            std::vector<Stroke> strokes = strokesOf(ink);
-            if (cutStrokes(&strokes, c, m_size / 2)) {
-                setStrokes(ink, strokes);
+        for (Touched& t : m_touched) {
+            if (!t.pending)
+                continue;
+            t.pending = false;
+            if (write(t.ink, t.now)) {
+                t.written = true;
                 changed = true;
             }
         }
-        if (changed)
-            host->raiseDocActivity();
+        if (!changed)
+            return;
+        m_lastWrite.start();
+        host->raiseDocActivity();
+    }
+    static bool write(SX::PDF::IInk* ink, const std::vector<Stroke>& strokes)
+    {
+        try {
+            setStrokes(ink, strokes);
+            return true;
+        } catch (...) {
+            return false;   // the ink went away meanwhile
+        }
+    }
+    void forget()
+    {
+        if (m_timer)
+            m_timer->stop();
+        std::vector<Touched> old;
+        old.swap(m_touched);
+        for (Touched& t : old)
+            t.ink->Release();
     }
     void dropTargets()
     {
@@ -1044,8 +1319,11 @@ private:
             i->Release();
     }
 
+    static constexpr qint64 kWriteInterval = 30;   // ms between live updates of the inks
     std::vector<SX::PDF::IInk*> m_targets;
-    std::vector<std::vector<Stroke>> m_saved;
+    std::vector<Touched> m_touched;
+    std::unique_ptr<QTimer> m_timer;
+    QElapsedTimer m_lastWrite;
     double m_size = 50;
     bool m_given = false;
 };

@@ -57,6 +57,7 @@ protected:
 struct MouseInput {
     QPointF view;
     unsigned keys = 0;   // MK_ state
+    int clicks = 1;      // 3 for the press that follows a double click closely (a triple click)
     bool ctrl() const { return (keys & 0x8) != 0; }
     bool shift() const { return (keys & 0x4) != 0; }
 };

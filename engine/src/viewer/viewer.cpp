@@ -480,6 +480,8 @@ public:
     bool m_mouseInside = false;
     int m_mouseX = 0, m_mouseY = 0;
     bool m_pressed = false;
+    QElapsedTimer m_dblClick;   // since the last double click a tool saw; invalid when none
+    QPoint m_dblClickAt;
     int m_pressX = 0, m_pressY = 0;
     bool m_tilePosted = false;
     bool m_painted = false;
@@ -1092,6 +1094,20 @@ void ViewerImpl::toolInput(UINT msg, int x, int y, unsigned keys)
     MouseInput in;
     in.view = QPointF(x, y);
     in.keys = keys;
+    // Double clicks are reported, triple clicks are not: a press close in time and place after
+    // a double click is the third click.
+    if (msg == WM_LBUTTONDOWN && m_dblClick.isValid()) {
+        const int dx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, dy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+        if (m_dblClick.elapsed() <= static_cast<qint64>(GetDoubleClickTime()) && std::abs(x - m_dblClickAt.x()) <= dx &&
+            std::abs(y - m_dblClickAt.y()) <= dy)
+            in.clicks = 3;
+        m_dblClick.invalidate();
+    }
+    if (msg == WM_LBUTTONDBLCLK) {
+        in.clicks = 2;
+        m_dblClick.start();
+        m_dblClickAt = QPoint(x, y);
+    }
     switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:

@@ -160,6 +160,16 @@ private slots:
     void pageContentZonesAndAddMode();
     void inkStrokeGoesToTheTargetGivenAtStart();
     void eraserCutsWithinTheCircle();
+    void captureLossCancelsTheGesture_data();
+    void captureLossCancelsTheGesture();
+    void tripleClickSelectsTheLine_data();
+    void tripleClickSelectsTheLine();
+    void eraserThrottlesLiveUpdates();
+    void inkDotAndHandledEscape();
+    void annotDragPreviewShowsTheAppearance_data();
+    void annotDragPreviewShowsTheAppearance();
+    void freshStartAfterNone_data();
+    void freshStartAfterNone();
 
 private:
     QString file(const QString& name, const QByteArray& bytes) { return writeFile(*m_dir, name, bytes); }
@@ -826,6 +836,372 @@ void TestTools::eraserCutsWithinTheCircle()
     QCOMPARE(tool->get_Size(), 40.0);
     tool->ResetTool();
     QCOMPARE(tool->get_Size(), 40.0);
+}
+
+// The strokes of an ink, annotation space.
+std::vector<std::vector<SX::sx_point>> strokesOf(SX::PDF::IInk* ink)
+{
+    std::vector<std::vector<SX::sx_point>> out(ink->get_SegmentCount());
+    for (unsigned i = 0; i < out.size(); ++i) {
+        Ref<SX::Graphics::IPointsArray> a(ink->GetSegment(i));
+        out[i].resize(a->get_Count());
+        for (unsigned k = 0; k < out[i].size(); ++k)
+            a->GetPoint(k, &out[i][k]);
+    }
+    return out;
+}
+
+// Same strokes, points within tolerance; else what differs.
+QString strokesDiffer(const std::vector<std::vector<SX::sx_point>>& a, const std::vector<std::vector<SX::sx_point>>& b,
+                      double tolerance)
+{
+    if (a.size() != b.size())
+        return QStringLiteral("%1 strokes, not %2").arg(a.size()).arg(b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].size() != b[i].size())
+            return QStringLiteral("stroke %1: %2 points, not %3").arg(i).arg(a[i].size()).arg(b[i].size());
+        for (size_t k = 0; k < a[i].size(); ++k)
+            if (std::abs(a[i][k].x - b[i][k].x) > tolerance || std::abs(a[i][k].y - b[i][k].y) > tolerance)
+                return QStringLiteral("stroke %1 point %2: %3,%4 not %5,%6")
+                    .arg(i)
+                    .arg(k)
+                    .arg(a[i][k].x)
+                    .arg(a[i][k].y)
+                    .arg(b[i][k].x)
+                    .arg(b[i][k].y);
+    }
+    return QString();
+}
+
+// Enters mode with its tool state on page 0.
+template <class State = IToolState>
+State* enter(Fixture& f, int mode)
+{
+    f.viewer->set_ToolMode(mode);
+    auto* state = static_cast<State*>(f.viewer->get_ToolState());
+    state->set_Page(0);
+    return state;
+}
+
+// A horizontal ink stroke at annotation y 100 (page y 100 on the 200 pt pages) from x 20 to 220.
+SX::PDF::IInk* lineInk(Fixture& f)
+{
+    Ref<SX::PDF::IPage> page(f.doc->get_Pages()->Item(0));
+    auto* ink = static_cast<SX::PDF::IInk*>(page->get_Annots()->Insert(SX::PDF::annot_type_ink, 0));
+    f.held.push_back(ink);
+    const SX::sx_point line[] = {{20, 100}, {220, 100}};
+    ink->AddSegment(line, 2);
+    return ink;
+}
+
+void TestTools::captureLossCancelsTheGesture_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("annot drag") << int(tool_mode_annot) << QPointF(100, 125) << QPointF(130, 105)
+                                << QStringList{"annot 30", "annot 2", "annot 4"};
+    QTest::newRow("select text drag") << int(tool_mode_select_text) << QPointF(21, 43) << QPointF(42, 84)
+                                      << QStringList{"select 2", "marking", "select 20", "select 4"};
+    QTest::newRow("ink stroke") << int(tool_mode_ink) << QPointF(20, 30) << QPointF(80, 60)
+                                << QStringList{"ink 2", "ink 4"};
+    // The press lies off the stroke; the move cuts it (written at once), the loss puts it back.
+    QTest::newRow("eraser stroke") << int(tool_mode_eraser) << QPointF(20, 30) << QPointF(120, 100)
+                                   << QStringList{"eraser 2", "doc", "doc", "eraser 4"};
+}
+
+void TestTools::captureLossCancelsTheGesture()
+{
+    QFETCH(int, mode);
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(QStringList, expected);
+
+    Fixture f(file("capture.pdf", mode == tool_mode_select_text ? textDocument() : squaresDocument()));
+    Ref<SX::PDF::IPage> page(f.doc->get_Pages()->Item(0));
+    SX::PDF::IInk* line = mode == tool_mode_eraser ? lineInk(f) : nullptr;
+    const auto lineBefore = line ? strokesOf(line) : std::vector<std::vector<SX::sx_point>>();
+    Ref<SX::PDF::IAnnot> a(mode == tool_mode_annot ? annot(f, 0) : nullptr);
+    const QRectF boxBefore = a ? pageBox(f, a.get()) : QRectF();
+    IToolState* state = enter(f, mode);
+    Ref<SX::PDF::IAnnot> created;
+    f.events.handler = [&](IViewerEvent* e) {
+        if (!isActivity(e, SX::sx_tool_start))
+            return;
+        if (mode == tool_mode_ink) {
+            created.reset(page->get_Annots()->Insert(SX::PDF::annot_type_ink, 0));
+            static_cast<IToolStateInk*>(state)->set_Target(static_cast<SX::PDF::IInk*>(created.get()));
+        }
+        if (mode == tool_mode_eraser)
+            static_cast<IToolStateEraser*>(state)->SetTargets(&line, 1);
+    };
+    f.events.seen.clear();
+    const QPointF p0 = view(f, from), p1 = view(f, to), p2 = p1 + QPointF(12, 12);
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(p0));
+    f.send(WM_MOUSEMOVE, MK_LBUTTON, at(p1));
+    f.send(WM_CAPTURECHANGED, 0, 0);   // another window took the mouse
+    f.send(WM_MOUSEMOVE, MK_LBUTTON, at(p2));
+    f.send(WM_LBUTTONUP, 0, at(p2));
+    QTest::qWait(40);   // nothing left to write later either
+
+    QCOMPARE(activities(f.events), expected);
+    if (a)
+        QVERIFY(sameRect(pageBox(f, a.get()), boxBefore));
+    if (created)
+        QCOMPARE(int(static_cast<SX::PDF::IInk*>(created.get())->get_SegmentCount()), 0);
+    if (line) {
+        const QString differs = strokesDiffer(strokesOf(line), lineBefore, 1e-9);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    }
+}
+
+void TestTools::tripleClickSelectsTheLine_data()
+{
+    QTest::addColumn<QPointF>("where");
+    QTest::addColumn<QPoint>("thirdOffset");   // pixels from the first two clicks
+    QTest::addColumn<bool>("late");            // the third press after the double-click time
+    QTest::addColumn<QString>("selected");
+
+    QTest::newRow("first line") << QPointF(90, 43) << QPoint(0, 0) << false << QStringLiteral("Hello world");
+    QTest::newRow("second line, one pixel off") << QPointF(60, 84) << QPoint(1, 1) << false
+                                                << QStringLiteral("Second line");
+    QTest::newRow("third press too far: a new press") << QPointF(90, 43) << QPoint(6, 0) << false << QString();
+    QTest::newRow("third press too late: a new press") << QPointF(90, 43) << QPoint(0, 0) << true << QString();
+}
+
+void TestTools::tripleClickSelectsTheLine()
+{
+    QFETCH(QPointF, where);
+    QFETCH(QPoint, thirdOffset);
+    QFETCH(bool, late);
+    QFETCH(QString, selected);
+
+    Fixture f(file("triple.pdf", textDocument()));
+    auto* tool = enter<IToolStateSelectText>(f, tool_mode_select_text);
+    const QPointF p = view(f, where);
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(p));
+    f.send(WM_LBUTTONUP, 0, at(p));
+    f.send(WM_LBUTTONDBLCLK, MK_LBUTTON, at(p));
+    f.send(WM_LBUTTONUP, 0, at(p));
+    QVERIFY(!text(tool->get_SelectedText()).isEmpty());   // the word
+    if (late)
+        QTest::qWait(int(GetDoubleClickTime()) + 50);
+    f.events.seen.clear();
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(p + QPointF(thirdOffset)));
+    f.send(WM_LBUTTONUP, 0, at(p + QPointF(thirdOffset)));
+    QCOMPARE(text(tool->get_SelectedText()), selected);
+    QCOMPARE(text(f.canvas()->get_TextMarkingText()), selected);
+    QCOMPARE(activities(f.events).first(), QStringLiteral("select 2"));
+    QCOMPARE(activities(f.events).last(), QStringLiteral("select 3"));
+}
+
+void TestTools::eraserThrottlesLiveUpdates()
+{
+    // A zigzag along the stroke, erased once by a fast drag and once by a click at each point.
+    std::vector<QPointF> path;
+    for (int i = 0; i < 15; ++i)
+        path.emplace_back(40 + 12 * i, i % 2 ? 112 : 88);   // each circle cuts 18 pt, 6 pt stay between
+    std::vector<std::vector<SX::sx_point>> results[2];
+    for (int run = 0; run < 2; ++run) {
+        Fixture f(file(QStringLiteral("throttle%1.pdf").arg(run), squaresDocument()));
+        SX::PDF::IInk* line = lineInk(f);
+        auto* tool = enter<IToolStateEraser>(f, tool_mode_eraser);
+        tool->set_Size(30);
+        f.events.handler = [&](IViewerEvent* e) {
+            if (isActivity(e, SX::sx_tool_start) && !tool->get_HasTargets())
+                tool->SetTargets(&line, 1);
+        };
+        f.events.seen.clear();
+        if (run == 0) {
+            f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(view(f, path.front())));
+            for (size_t i = 1; i < path.size(); ++i)
+                f.send(WM_MOUSEMOVE, MK_LBUTTON, at(view(f, path[i])));
+            const int updates = activities(f.events).count(QStringLiteral("doc"));
+            QVERIFY2(updates >= 1 && updates < int(path.size()) - 1, qPrintable(QString::number(updates)));
+            // Held still, the last positions reach the ink without a release.
+            QTest::qWait(80);
+            const auto live = strokesOf(line);
+            f.send(WM_LBUTTONUP, 0, at(view(f, path.back())));
+            results[run] = strokesOf(line);
+            const QString differs = strokesDiffer(live, results[run], 1e-3);
+            QVERIFY2(differs.isEmpty(), qPrintable(differs));
+            QCOMPARE(activities(f.events).last(), QStringLiteral("eraser 3"));
+        } else {
+            for (const QPointF& p : path) {
+                f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(view(f, p)));
+                f.send(WM_LBUTTONUP, 0, at(view(f, p)));
+            }
+            results[run] = strokesOf(line);
+        }
+    }
+    QVERIFY(results[0].size() > 1);   // the zigzag cut the stroke
+    const QString differs = strokesDiffer(results[0], results[1], 1e-3);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+void TestTools::inkDotAndHandledEscape()
+{
+    Fixture f(file("inkdot.pdf", squaresDocument()));
+    auto* tool = enter<IToolStateInk>(f, tool_mode_ink);
+    Ref<SX::PDF::IPage> page(f.doc->get_Pages()->Item(0));
+    Ref<SX::PDF::IAnnot> created;
+    const SX::sx_color red = rgb(255, 0, 0);
+    double opacity = 1.0;
+    f.events.handler = [&](IViewerEvent* e) {
+        if (isActivity(e, SX::sx_tool_start)) {
+            created.reset(page->get_Annots()->Insert(SX::PDF::annot_type_ink, 0));
+            created->set_Color(&red);
+            created->set_BorderWidth(6);
+            created->set_Opacity(opacity);
+            tool->set_Target(static_cast<SX::PDF::IInk*>(created.get()));
+        }
+        // The program handles Escape itself.
+        if (e->get_Type() == SX::viewer_event_keyboard_activity)
+            e->Cancel();
+    };
+
+    // A click draws a dot of the pen's width where it was.
+    const QPointF dot = view(f, QPointF(100, 60));
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(dot));
+    f.send(WM_LBUTTONUP, 0, at(dot));
+    auto* ink = static_cast<SX::PDF::IInk*>(created.get());
+    const auto strokes = strokesOf(ink);
+    QCOMPARE(int(strokes.size()), 1);
+    QVERIFY(!strokes[0].empty());
+    for (const SX::sx_point& p : strokes[0])
+        QVERIFY(std::abs(p.x - 100) < 1 && std::abs(p.y - 140) < 1);
+    const QImage shown = f.settled();
+    const QRgb c = shown.pixel(dot.toPoint());
+    QVERIFY2(qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80, qPrintable(QString::number(c, 16)));
+
+    // Escape handled by the program: the engine never sees it and the stroke ends at the release.
+    // Meanwhile the stroke is drawn with the target's colour, opacity and width (6 pt, 8 pixels).
+    opacity = 0.5;
+    f.events.seen.clear();
+    const QPointF p0 = view(f, QPointF(20, 30)), p1 = view(f, QPointF(50, 30)), p2 = view(f, QPointF(80, 60));
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(p0));
+    f.send(WM_MOUSEMOVE, MK_LBUTTON, at(p1));
+    f.send(WM_KEYDOWN, VK_ESCAPE, 1);
+    const QImage drawing = f.grab();
+    for (int dy : {0, 3}) {
+        const QRgb s = drawing.pixel(((p0 + p1) / 2).toPoint() + QPoint(0, dy));
+        QVERIFY2(qRed(s) > 230 && std::abs(qGreen(s) - 128) < 30 && std::abs(qBlue(s) - 128) < 30,
+                 qPrintable(QString::number(s, 16)));
+    }
+    QCOMPARE(drawing.pixel(((p0 + p1) / 2).toPoint() + QPoint(0, 8)), qRgb(255, 255, 255));
+    f.send(WM_MOUSEMOVE, MK_LBUTTON, at(p2));
+    f.send(WM_LBUTTONUP, 0, at(p2));
+    QCOMPARE(activities(f.events), (QStringList{"ink 2", "doc", "ink 3"}));
+    QCOMPARE(int(strokesOf(static_cast<SX::PDF::IInk*>(created.get())).front().size()), 3);
+}
+
+void TestTools::annotDragPreviewShowsTheAppearance_data()
+{
+    QTest::addColumn<int>("rotate");
+    QTest::addColumn<bool>("premark");
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<QPointF>("newPlace");   // inside A after the drag, outside before
+
+    QTest::newRow("move") << 0 << false << QPointF(100, 125) << QPointF(100, 55) << QPointF(100, 55);
+    QTest::newRow("resize by the right-bottom handle") << 0 << true << QPointF(150, 150) << QPointF(190, 175)
+                                                       << QPointF(178, 165);
+    // Turned a quarter clockwise, A lies at x 50..100, y 50..150.
+    QTest::newRow("move on a rotated page") << 90 << false << QPointF(75, 100) << QPointF(170, 100)
+                                            << QPointF(170, 100);
+}
+
+void TestTools::annotDragPreviewShowsTheAppearance()
+{
+    QFETCH(int, rotate);
+    QFETCH(bool, premark);
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(QPointF, newPlace);
+
+    Fixture f(file("preview.pdf", squaresDocument(rotate)));
+    auto* tool = enter<IToolStateAnnot>(f, tool_mode_annot);
+    Ref<SX::PDF::IAnnot> a(annot(f, 0));
+    if (premark)
+        tool->MarkAnnot(a.get());
+    const QRectF box = pageBox(f, a.get());
+    // A's inside is yellow (/IC [1 1 0]).
+    auto yellow = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80; };
+    const QPoint oldAt = view(f, QPointF(80, 112)).toPoint(), newAt = view(f, newPlace).toPoint();
+    const QImage before = f.settled();
+    QVERIFY(yellow(before.pixel(oldAt)));
+    QVERIFY(!yellow(before.pixel(newAt)));
+
+    const QPointF p0 = view(f, from), p1 = view(f, to);
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(p0));
+    f.send(WM_MOUSEMOVE, MK_LBUTTON, at((p0 + p1) / 2));
+    f.send(WM_MOUSEMOVE, MK_LBUTTON, at(p1));
+    const QImage during = f.grab();
+    QVERIFY2(yellow(during.pixel(newAt)), qPrintable(QString::number(during.pixel(newAt), 16)));
+    QVERIFY(yellow(during.pixel(oldAt)));   // nothing written yet: the page still shows A
+    QVERIFY(sameRect(pageBox(f, a.get()), box));
+
+    // Escape drops the preview with the drag.
+    f.send(WM_KEYDOWN, VK_ESCAPE, 1);
+    f.send(WM_LBUTTONUP, 0, at(p1));
+    QVERIFY(!yellow(f.grab().pixel(newAt)));
+    QVERIFY(sameRect(pageBox(f, a.get()), box));
+}
+
+void TestTools::freshStartAfterNone_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("onReturn");
+
+    QTest::newRow("annot marks") << int(tool_mode_annot) << QStringList{"annot 1"};
+    QTest::newRow("text selection") << int(tool_mode_select_text) << QStringList{"marking", "select 1"};
+    QTest::newRow("ink target") << int(tool_mode_ink) << QStringList{"ink 1"};
+    QTest::newRow("eraser targets") << int(tool_mode_eraser) << QStringList{"eraser 1"};
+}
+
+void TestTools::freshStartAfterNone()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, onReturn);
+
+    Fixture f(file("fresh.pdf", mode == tool_mode_select_text ? textDocument() : squaresDocument()));
+    SX::PDF::IInk* line = lineInk(f);
+    IToolState* state = enter(f, mode);
+    // What each tool keeps from its use.
+    switch (mode) {
+    case tool_mode_annot: {
+        Ref<SX::PDF::IAnnot> a(annot(f, 0));
+        static_cast<IToolStateAnnot*>(state)->MarkAnnot(a.get());
+        break;
+    }
+    case tool_mode_select_text:
+        f.send(WM_LBUTTONDBLCLK, MK_LBUTTON, at(view(f, QPointF(90, 43))));
+        QVERIFY(f.canvas()->get_HasTextMarking());
+        break;
+    case tool_mode_ink: static_cast<IToolStateInk*>(state)->set_Target(line); break;
+    case tool_mode_eraser: static_cast<IToolStateEraser*>(state)->SetTargets(&line, 1); break;
+    }
+    f.viewer->set_ToolMode(tool_mode_none);
+    f.events.seen.clear();
+    f.viewer->set_ToolMode(mode);
+    QCOMPARE(activities(f.events), onReturn);
+    QCOMPARE(f.viewer->get_ToolState(), state);
+    switch (mode) {
+    case tool_mode_annot: QCOMPARE(int(static_cast<IToolStateAnnot*>(state)->get_MarkedCount()), 0); break;
+    case tool_mode_select_text:
+        QVERIFY(!f.canvas()->get_HasTextMarking());
+        QCOMPARE(text(static_cast<IToolStateSelectText*>(state)->get_SelectedText()), QString());
+        break;
+    case tool_mode_ink: QVERIFY(!static_cast<IToolStateInk*>(state)->get_Target()); break;
+    case tool_mode_eraser: {
+        auto* eraser = static_cast<IToolStateEraser*>(state);
+        QCOMPARE(int(eraser->get_HeldCount()), 0);
+        QVERIFY(!eraser->get_HasTargets());
+        break;
+    }
+    }
 }
 
 QTEST_MAIN(TestTools)
