@@ -80,6 +80,7 @@ fz_font* loadCjkFont(fz_context* c, const char* name, int ordering, int serif)
         return nullptr;
     }
     fz_font* font = nullptr;
+    fz_var(font);
     fz_try(c)
     {
         font = fz_new_font_from_file(c, name, face.file.c_str(), face.index, 0);

@@ -661,8 +661,9 @@ void FormFiller::selectListRow(const Hit& hit, QPointF point)
                 }
                 if (size <= 0)
                     size = 12;
-                // Rows of the option list from the top inner edge, starting at the top index.
-                const double line = size * 1.15;
+                // Rows of the option list from the top inner edge, starting at the top index, as
+                // MuPDF lays the list out (lines of 1.09 times the font size).
+                const double line = size * 1.09;
                 const double inset = 2;
                 const int top = pdf_dict_get_int(c, fieldOfWidgetObj(c, w), PDF_NAME(TI));
                 const int row = top + static_cast<int>(std::floor((point.y() - hit.box.top() - inset) / line));

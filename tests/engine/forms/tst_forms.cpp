@@ -65,8 +65,8 @@ QByteArray formDocument(bool needAppearances = false)
 // Page-space points of the fields.
 const QPointF kName(80, 40), kAgree(167, 42), kRed(27, 92), kBlue(57, 92), kSize(210, 92), kFixed(210, 170),
     kReq(210, 140), kReset(282, 40);
-// The second row of the list box: rows of 10 pt x 1.15 below a 2 pt inset from its top (y 120).
-const QPointF kPear(70, 120 + 2 + 11.5 * 1.5);
+// The list box's second row: "pear" is drawn at page y 139 to 143 (the list's top at 120).
+const QPointF kPear(70, 139);
 
 QString fieldValue(SX::PDF::IDocument* doc, const QString& name)
 {
