@@ -220,7 +220,7 @@ void paintFieldHighlights(QPainter& p, const std::vector<FieldBox>& boxes, unsig
 }
 
 void paintFieldHighlights(fz_pixmap* pix, const std::vector<FieldBox>& boxes, const fz_matrix& m, unsigned drawOptions,
-                          double pixel)
+                          int mode, double pixel)
 {
     if (!pix || pix->n != 4 || boxes.empty() ||
         !(drawOptions & (SX::draw_opt_highlight_fields | SX::draw_opt_highlight_req_fields)))
@@ -230,7 +230,7 @@ void paintFieldHighlights(fz_pixmap* pix, const std::vector<FieldBox>& boxes, co
     QPainter p(&image);
     p.translate(-pix->x, -pix->y);
     p.setTransform(QTransform(m.a, m.b, m.c, m.d, m.e, m.f), true);
-    paintFieldHighlights(p, boxes, drawOptions, 0, pixel);
+    paintFieldHighlights(p, boxes, drawOptions, mode, pixel);
 }
 
 SX::IRefObject* fieldForWidget(DocCore& core, AnnotData* widget)

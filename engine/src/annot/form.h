@@ -40,7 +40,7 @@ void paintFieldHighlights(QPainter& p, const std::vector<FieldBox>& boxes, unsig
 
 // The same onto an RGBA pixmap (premultiplied) drawn with m (page space to the pixmap's pixels).
 void paintFieldHighlights(fz_pixmap* pix, const std::vector<FieldBox>& boxes, const fz_matrix& m, unsigned drawOptions,
-                          double pixel);
+                          int mode, double pixel);
 
 // The field a widget belongs to (the widget itself when it has its own /T).
 pdf_obj* fieldOfWidgetObj(fz_context* c, pdf_obj* widget);

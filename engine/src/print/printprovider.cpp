@@ -211,7 +211,7 @@ fz_pixmap* renderBand(const SheetPage& page, const fz_matrix& m, const fz_irect&
     if (!page.fields.empty()) {
         const double zoom = std::sqrt(std::fabs(static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c));
         try {
-            paintFieldHighlights(pix, page.fields, fz_concat(fz_invert_matrix(page.lists.ctm), m), page.drawOptions,
+            paintFieldHighlights(pix, page.fields, fz_concat(fz_invert_matrix(page.lists.ctm), m), page.drawOptions, 0,
                                  zoom * 72.0 / 96.0);
         } catch (...) {
             fz_drop_pixmap(ctx(), pix);

@@ -222,7 +222,8 @@ fz_pixmap* drawPageLists(const PageLists& lists, const unsigned char rgba[4], co
 
 SX::Graphics::IBitmapData* renderPageLists(const PageLists& lists, const SX::sx_color& background,
                                            const SX::sx_matrix& matrix, unsigned drawFlags,
-                                           const std::vector<FieldBox>* fields, unsigned drawOptions)
+                                           const std::vector<FieldBox>* fields, unsigned drawOptions,
+                                           int highlightMode)
 {
     const unsigned layers = (drawFlags & (SX::copy_page_content | SX::copy_annots | SX::copy_form_fields))
                                 ? drawFlags
@@ -245,7 +246,8 @@ SX::Graphics::IBitmapData* renderPageLists(const PageLists& lists, const SX::sx_
     const double scale = std::sqrt(std::fabs(static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c));
     if (fields && (layers & SX::copy_form_fields)) {
         try {
-            paintFieldHighlights(pix, *fields, fz_concat(fz_invert_matrix(lists.ctm), m), drawOptions, scale * 72.0 / 96.0);
+            paintFieldHighlights(pix, *fields, fz_concat(fz_invert_matrix(lists.ctm), m), drawOptions, highlightMode,
+                                 scale * 72.0 / 96.0);
         } catch (...) {
             fz_drop_pixmap(ctx(), pix);
             throw;

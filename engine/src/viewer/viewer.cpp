@@ -1644,6 +1644,8 @@ SX::Graphics::IBitmapData* ViewerImpl::GetPageThumb(unsigned page, unsigned widt
         if (width == 0 || height == 0)
             fail(SX::SxErrorInvalidParam, "empty thumbnail size");
         PageLists lists;
+        std::vector<FieldBox> fields;
+        const unsigned options = m_settings.drawOptions.load();
         {
             DocLock lock(*m_core);
             pdf_obj* pageObj = nullptr;
@@ -1657,13 +1659,15 @@ SX::Graphics::IBitmapData* ViewerImpl::GetPageThumb(unsigned page, unsigned widt
             if (!pageObj)
                 fail(SX::SxErrorOutOfRange, "page index out of range");
             acquirePageLists(*m_core, pageObj, num, &lists);
+            if (options & (SX::draw_opt_highlight_fields | SX::draw_opt_highlight_req_fields))
+                fzCall([&](fz_context* c) { fields = fieldBoxes(c, pageObj); });
         }
         const fz_rect shown = fz_transform_rect(lists.box, lists.ctm);
         const double w = std::max(0.1f, shown.x1 - shown.x0), h = std::max(0.1f, shown.y1 - shown.y0);
         const double f = std::min(width / w, height / h);
         fz_matrix m = fz_concat(lists.ctm, fz_translate(-shown.x0, -shown.y0));
         m = fz_concat(m, fz_scale(static_cast<float>(f), static_cast<float>(f)));
-        return renderPageLists(lists, rgbColor(255, 255, 255), fromFz(m), 0);
+        return renderPageLists(lists, rgbColor(255, 255, 255), fromFz(m), 0, &fields, options, m_active.highlightMode);
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 
 using namespace ViewerTest;
 using namespace wynwin;
@@ -46,6 +47,7 @@ QByteArray formDocument(bool needAppearances = false)
     field("/FT /Ch /T (fruit) /Opt [(apple) (pear) (plum)] /Rect [20 20 120 80] " + da);
     field("/FT /Tx /T (fixed) /Ff 1 /V (keep) /Rect [160 20 260 40] " + da);
     field("/FT /Tx /T (req) /Ff 2 /Rect [160 50 260 70] " + da);
+    field("/FT /Tx /T (notes) /Ff 4096 /Rect [270 60 295 140] " + da);
     field("/FT /Btn /T (reset) /Ff 65536 /Rect [270 150 295 170] /A << /S /ResetForm /Fields [(name)] >> ");
     QByteArray fieldRefs, annotRefs;
     for (int n : fields)
@@ -64,7 +66,7 @@ QByteArray formDocument(bool needAppearances = false)
 
 // Page-space points of the fields.
 const QPointF kName(80, 40), kAgree(167, 42), kRed(27, 92), kBlue(57, 92), kSize(210, 92), kFixed(210, 170),
-    kReq(210, 140), kReset(282, 40);
+    kReq(210, 140), kReset(282, 40), kNotes(282, 100);
 // The list box's second row: "pear" is drawn at page y 139 to 143 (the list's top at 120).
 const QPointF kPear(70, 139);
 
@@ -146,6 +148,7 @@ private slots:
     void nothingOutsideFormFilling_data();
     void nothingOutsideFormFilling();
     void editorFollowsZoomAndFocusLossCommits();
+    void multiLineEnterIsALineBreak();
     void needAppearancesCleared();
     void highlights_data();
     void highlights();
@@ -220,6 +223,9 @@ void TestForms::fill()
     }
     QCOMPARE(fieldValue(f.doc.get(), field), expected);
     QCOMPARE(count(docEvents.types, SX::doc_event_form_field), changes);
+    for (int i = 0; i < docEvents.types.size(); ++i)
+        if (docEvents.types[i] == SX::doc_event_form_field)
+            QCOMPARE(docEvents.pages[i], 0);
     QCOMPARE(count(docEvents.types, SX::doc_event_mod_doc), changes);
     QCOMPARE(count(f.events.types(), SX::viewer_event_doc_activity), changes);
     QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("fixed")), QStringLiteral("keep"));
@@ -292,6 +298,23 @@ void TestForms::editorFollowsZoomAndFocusLossCommits()
     QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("name")), QStringLiteral("Yan"));
 }
 
+void TestForms::multiLineEnterIsALineBreak()
+{
+    Fixture f(fixture(QStringLiteral("form.pdf")), 500, 400);
+    QApplication::setActiveWindow(&f.host);   // focus events need an active window
+    enableForms(f, true);
+    click(f, kNotes);
+    auto* e = f.host.findChild<QPlainTextEdit*>(QStringLiteral("pdfcore.formfield.editor"));
+    QVERIFY(e && e->isVisible());
+    QTest::keyClicks(e, QStringLiteral("one"));
+    QTest::keyClick(e, Qt::Key_Return);
+    QTest::keyClicks(e, QStringLiteral("two"));
+    QVERIFY(e->isVisible());
+    QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("notes")), QString());
+    e->clearFocus();   // focus loss commits
+    QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("notes")), QStringLiteral("one\ntwo"));
+}
+
 void TestForms::needAppearancesCleared()
 {
     const QString path = fixture(QStringLiteral("needs.pdf"), true);
@@ -361,6 +384,10 @@ void TestForms::highlights()
     const QRgb reqEdge = edgeAt(QPointF(210, 130)), reqInside = px(kReq);
     QCOMPARE(qRed(reqEdge) > 200 && qGreen(reqEdge) < 80, redEdge);
     QCOMPARE(near(reqInside, filled ? tint : white), true);
+    // Thumbnails are drawn with the viewer's draw options too.
+    Ref<SX::Graphics::IBitmapData> thumb(f.viewer->GetPageThumb(0, 300, 200));
+    const unsigned char* t = thumb->get_Bits() + 40 * thumb->get_Stride() + 80 * 4;
+    QCOMPARE(near(qRgb(t[0], t[1], t[2]), tint), filled);
     // Highlights lie over the tiles, not in them: the page bitmap shows none.
     Ref<SX::PDF::IPage> page(f.doc->get_Pages()->Item(0));
     Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page.get(), 1.0), 0, 0));
