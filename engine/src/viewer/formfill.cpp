@@ -131,16 +131,43 @@ void fieldWidgets(fz_context* c, pdf_obj* field, std::vector<pdf_obj*>* out)
     }
 }
 
+bool annotsHold(fz_context* c, pdf_obj* pageObj, pdf_obj* w)
+{
+    pdf_obj* annots = pdf_dict_get(c, pageObj, PDF_NAME(Annots));
+    const int num = pdf_to_num(c, w);
+    for (int i = 0; i < pdf_array_len(c, annots); ++i)
+        if (pdf_to_num(c, pdf_array_get(c, annots, i)) == num)
+            return true;
+    return false;
+}
+
+// The page index showing a widget: its /P, else the page of the hint, else any page listing it
+// (/P is optional); -1 when none does.
+int pageOfWidget(fz_context* c, pdf_document* doc, pdf_obj* w, int hint)
+{
+    pdf_obj* p = pdf_dict_get(c, w, PDF_NAME(P));
+    const int index = p ? pdf_lookup_page_number(c, doc, p) : -1;
+    if (index >= 0)
+        return index;
+    const int n = pdf_count_pages(c, doc);
+    if (hint >= 0 && hint < n && annotsHold(c, pdf_lookup_page_obj(c, doc, hint), w))
+        return hint;
+    for (int i = 0; i < n; ++i)
+        if (annotsHold(c, pdf_lookup_page_obj(c, doc, i), w))
+            return i;
+    return -1;
+}
+
 // Regenerates the widgets of one field, wherever they are, and collects their pages.
-void regenerateField(fz_context* c, pdf_document* doc, pdf_obj* field, bool relayout, std::set<int>* pages)
+void regenerateField(fz_context* c, pdf_document* doc, pdf_obj* field, int hint, bool relayout, std::set<int>* pages)
 {
     std::vector<pdf_obj*> widgets;
     fieldWidgets(c, field, &widgets);
     for (pdf_obj* w : widgets) {
-        pdf_obj* pageObj = pdf_dict_get(c, w, PDF_NAME(P));
-        const int index = pageObj ? pdf_lookup_page_number(c, doc, pageObj) : -1;
+        const int index = pageOfWidget(c, doc, w, hint);
         if (index < 0)
             continue;
+        pdf_obj* pageObj = pdf_lookup_page_obj(c, doc, index);
         pages->insert(pdf_to_num(c, pageObj));
         if (!relayout)
             continue;
@@ -393,7 +420,7 @@ bool FormFiller::apply(const Hit& hit, const Change& change)
             if (all)
                 regenerateAll(c, doc, &pages);
             else
-                regenerateField(c, doc, field, relayout, &pages);
+                regenerateField(c, doc, field, hit.page, relayout, &pages);
         });
         if (changed) {
             for (int num : pages)

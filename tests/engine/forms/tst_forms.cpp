@@ -30,7 +30,9 @@ QByteArray formDocument(bool needAppearances = false)
     const QByteArray da = "/DA (/Helv 10 Tf 0 g) ";
     QList<int> fields, annots;
     auto field = [&](const QByteArray& body) {
-        const int n = b.add("<< " + widget + body + " >>");
+        // /P is optional: the check box goes without.
+        const int n = b.add("<< " + (body.contains("(agree)") ? QByteArray("/Type /Annot /Subtype /Widget /F 4 ") : widget) +
+                            body + " >>");
         fields << n;
         annots << n;
         return n;
@@ -194,6 +196,7 @@ void TestForms::fill()
     EventLog docEvents;
     f.doc->set_EventSink(&docEvents);
     enableForms(f, true);
+    f.settled();   // the page's display lists exist before the change
     f.events.seen.clear();
     for (const Step& s : steps) {
         click(f, s.point);
@@ -229,6 +232,11 @@ void TestForms::fill()
     QCOMPARE(count(docEvents.types, SX::doc_event_mod_doc), changes);
     QCOMPARE(count(f.events.types(), SX::viewer_event_doc_activity), changes);
     QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("fixed")), QStringLiteral("keep"));
+    if (field == QLatin1String("agree") || field == QLatin1String("color")) {
+        // The button clicked last shows its state: the blue square of "on".
+        const QRgb c = f.settled().pixel(view(f, steps.last().point).toPoint());
+        QCOMPARE(c == qRgb(0, 0, 255), expected != QLatin1String("Off"));
+    }
     f.doc->set_EventSink(nullptr);
     if (changes == 0)
         return;
