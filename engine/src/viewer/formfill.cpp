@@ -436,6 +436,20 @@ bool FormFiller::apply(const Hit& hit, const Change& change)
     return changed;
 }
 
+void FormFiller::applyFromQt(const Hit& hit, const Change& change)
+{
+    // Called from Qt's event handling, which no exception may cross.
+    try {
+        apply(hit, change);
+    } catch (const EngineError& e) {
+        Log::write(Log::Warning, QStringLiteral("form field not set: %1").arg(QString::fromStdWString(e.message())));
+    } catch (SX::IException* e) {
+        Log::write(Log::Warning, QStringLiteral("form field not set: %1").arg(QString::fromWCharArray(e->get_Message())));
+    } catch (...) {
+        Log::write(Log::Warning, QStringLiteral("form field not set"));
+    }
+}
+
 QRect FormFiller::editorRect(const Hit& hit) const
 {
     QWidget* w = windowWidget();
@@ -568,15 +582,8 @@ void FormFiller::closeEditor(bool write)
         if (QWidget* w = windowWidget())
             w->setFocus(Qt::OtherFocusReason);
     m_closing = false;
-    if (write && wide(text) != m_original) {
-        try {
-            apply(m_edited, Change{Change::Text, text.toUtf8().toStdString()});
-        } catch (const EngineError& e) {
-            Log::write(Log::Warning, QStringLiteral("form field not set: %1").arg(QString::fromStdWString(e.message())));
-        } catch (SX::IException* e) {
-            Log::write(Log::Warning, QStringLiteral("form field not set: %1").arg(QString::fromWCharArray(e->get_Message())));
-        }
-    }
+    if (write && wide(text) != m_original)
+        applyFromQt(m_edited, Change{Change::Text, text.toUtf8().toStdString()});
     m_host->repaint();
 }
 
@@ -656,7 +663,7 @@ void FormFiller::openChoices(const Hit& hit)
     QObject::connect(menu, &QMenu::triggered, menu, [this, hit, menu](QAction* a) {
         const QString value = a->data().toString();
         menu->close();
-        apply(hit, Change{Change::Choice, value.toUtf8().toStdString()});
+        applyFromQt(hit, Change{Change::Choice, value.toUtf8().toStdString()});
     });
     const QRect r = editorRect(hit);
     menu->popup(parent->mapToGlobal(r.bottomLeft()));

@@ -69,6 +69,7 @@ private:
     // Applies a change to the widget of hit under the document mutex, regenerates the appearances
     // and raises the events. False when nothing changed.
     bool apply(const Hit& hit, const Change& change);
+    void applyFromQt(const Hit& hit, const Change& change);
     QWidget* windowWidget() const;
     QRect editorRect(const Hit& hit) const;
 
