@@ -9,9 +9,9 @@
 #include "streams.h"
 
 #include "../annot/region.h"
-#include "../fonts/cjkloader.h"
 #include "../doc/document.h"
 #include "../fonts/appsettings.h"
+#include "../fonts/cjkloader.h"
 #include "../fonts/fontlist.h"
 #include "../render/bitmap.h"
 #include "../viewer/viewer.h"

@@ -250,7 +250,11 @@ FormFiller::FormFiller(ToolHost* host) : m_host(host) {}
 
 FormFiller::~FormFiller()
 {
-    discardEditor();
+    // The viewer is going: nothing is written and nothing is raised any more.
+    if (m_editor) {
+        m_editor->removeEventFilter(m_editorFilter);
+        delete m_editor.data();
+    }
     delete m_menu.data();
 }
 
