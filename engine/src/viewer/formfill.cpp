@@ -677,7 +677,9 @@ void FormFiller::selectListRow(const Hit& hit, QPointF point)
 {
     if (!m_core)
         return;
-    std::string value;
+    std::vector<std::string> values;
+    std::string da;
+    int top = 0;
     {
         DocLock lock(*m_core);
         pdf_document* doc = m_core->doc();
@@ -687,35 +689,38 @@ void FormFiller::selectListRow(const Hit& hit, QPointF point)
                 if (n <= 0 || n > 100000)
                     return;
                 pdf_obj* w = pdf_annot_obj(c, a);
-                pdf_obj* acroform = pdf_dict_getp(c, pdf_trailer(c, pdf_get_bound_document(c, w)), "Root/AcroForm");
+                pdf_obj* acroform = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm");
                 pdf_obj* daObj = inheritedFieldValue(c, w, PDF_NAME(DA));
-                const char* da = pdf_to_str_buf(c, daObj ? daObj : pdf_dict_get(c, acroform, PDF_NAME(DA)));
-                float size = 0;
-                if (const char* tf = strstr(da, " Tf")) {
-                    const char* s = tf;
-                    while (s > da && (s[-1] == '.' || (s[-1] >= '0' && s[-1] <= '9')))
-                        --s;
-                    size = fz_atof(s);
-                }
-                if (size <= 0)
-                    size = 12;
-                // Rows of the option list from the top inner edge, starting at the top index, as
-                // MuPDF lays the list out (lines of 1.09 times the font size).
-                const double line = size * 1.09;
-                const double inset = 2;
-                const int top = pdf_dict_get_int(c, fieldOfWidgetObj(c, w), PDF_NAME(TI));
-                const int row = top + static_cast<int>(std::floor((point.y() - hit.box.top() - inset) / line));
-                if (row < 0 || row >= n)
-                    return;
+                da = pdf_to_str_buf(c, daObj ? daObj : pdf_dict_get(c, acroform, PDF_NAME(DA)));
+                top = pdf_dict_get_int(c, fieldOfWidgetObj(c, w), PDF_NAME(TI));
                 const char** opts = static_cast<const char**>(fz_malloc(c, sizeof(char*) * static_cast<size_t>(n)));
-                pdf_choice_widget_options(c, a, 1, opts);
-                value = opts[row] ? opts[row] : "";
-                fz_free(c, opts);
+                fz_try(c)
+                {
+                    pdf_choice_widget_options(c, a, 1, opts);
+                    for (int i = 0; i < n; ++i)
+                        values.emplace_back(opts[i] ? opts[i] : "");
+                }
+                fz_always(c)
+                {
+                    fz_free(c, opts);
+                }
+                fz_catch(c)
+                {
+                    fz_rethrow(c);
+                }
             });
         });
     }
-    if (!value.empty())
-        apply(hit, Change{Change::Choice, value});
+    double size = daFontSize(QString::fromLatin1(da.c_str()));
+    if (size <= 0)
+        size = 12;
+    // Rows of the option list from the top inner edge, starting at the top index, as MuPDF lays
+    // the list out (lines of 1.09 times the font size).
+    const double line = size * 1.09;
+    const double inset = 2;
+    const int row = top + static_cast<int>(std::floor((point.y() - hit.box.top() - inset) / line));
+    if (row >= 0 && row < static_cast<int>(values.size()))
+        apply(hit, Change{Change::Choice, values[static_cast<size_t>(row)]});
 }
 
 void FormFiller::paintHighlights(QPainter& p, int page, const QRect& pageView, unsigned drawOptions, int mode)
