@@ -3,6 +3,9 @@
 #include "annots.h"
 #include "appearance.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <functional>
 #include <set>
 
@@ -148,6 +151,87 @@ private:
 };
 
 } // namespace
+
+pdf_obj* fieldOfWidgetObj(fz_context* c, pdf_obj* widget)
+{
+    return fieldOfWidget(c, widget);
+}
+
+pdf_obj* inheritedFieldValue(fz_context* c, pdf_obj* field, pdf_obj* key)
+{
+    return inherited(c, field, key);
+}
+
+std::vector<FieldBox> fieldBoxes(fz_context* c, pdf_obj* pageObj)
+{
+    std::vector<FieldBox> out;
+    pdf_obj* annots = pdf_dict_get(c, pageObj, PDF_NAME(Annots));
+    const int n = pdf_array_len(c, annots);
+    if (n == 0)
+        return out;
+    fz_rect crop;
+    fz_matrix ctm;
+    pageGeometry(c, pageObj, &crop, &ctm);
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* a = pdf_array_get(c, annots, i);
+        if (!pdf_is_dict(c, a) || !pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget)))
+            continue;
+        if (pdf_dict_get_int(c, a, PDF_NAME(F)) & (SX::annot_flags_hidden | SX::annot_flags_noview))
+            continue;
+        const fz_rect r = fz_transform_rect(pdf_to_rect(c, pdf_dict_get(c, a, PDF_NAME(Rect))), ctm);
+        if (fz_is_empty_rect(r))
+            continue;
+        FieldBox b;
+        b.box = QRectF(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        b.required = (pdf_to_int(c, inherited(c, fieldOfWidget(c, a), PDF_NAME(Ff))) & PDF_FIELD_IS_REQUIRED) != 0;
+        out.push_back(b);
+    }
+    return out;
+}
+
+void paintFieldHighlights(QPainter& p, const std::vector<FieldBox>& boxes, unsigned drawOptions, int mode, double pixel)
+{
+    const bool all = (drawOptions & SX::draw_opt_highlight_fields) != 0;
+    const bool required = (drawOptions & SX::draw_opt_highlight_req_fields) != 0;
+    if ((!all && !required) || boxes.empty())
+        return;
+    const QColor fill(153, 193, 255, 80);
+    p.save();
+    for (const FieldBox& b : boxes) {
+        if (all && mode == 0) {
+            p.fillRect(b.box, fill);
+        } else if (all) {
+            QPen pen(QColor(153, 193, 255), pixel);
+            pen.setCosmetic(true);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(b.box);
+        }
+        if (required && b.required) {
+            QPen pen(QColor(255, 0, 0), 1.5 * pixel);
+            pen.setCosmetic(true);
+            pen.setJoinStyle(Qt::MiterJoin);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(b.box);
+        }
+    }
+    p.restore();
+}
+
+void paintFieldHighlights(fz_pixmap* pix, const std::vector<FieldBox>& boxes, const fz_matrix& m, unsigned drawOptions,
+                          int mode, double pixel)
+{
+    if (!pix || pix->n != 4 || boxes.empty() ||
+        !(drawOptions & (SX::draw_opt_highlight_fields | SX::draw_opt_highlight_req_fields)))
+        return;
+    // The pixmap's samples, painted in place.
+    QImage image(pix->samples, pix->w, pix->h, static_cast<int>(pix->stride), QImage::Format_RGBA8888_Premultiplied);
+    QPainter p(&image);
+    p.translate(-pix->x, -pix->y);
+    p.setTransform(QTransform(m.a, m.b, m.c, m.d, m.e, m.f), true);
+    paintFieldHighlights(p, boxes, drawOptions, mode, pixel);
+}
 
 SX::IRefObject* fieldForWidget(DocCore& core, AnnotData* widget)
 {

@@ -11,6 +11,7 @@
 #include "../annot/region.h"
 #include "../doc/document.h"
 #include "../fonts/appsettings.h"
+#include "../fonts/cjkloader.h"
 #include "../fonts/fontlist.h"
 #include "../render/bitmap.h"
 #include "../viewer/viewer.h"
@@ -143,6 +144,7 @@ Root* start()
     Log::setLevel(static_cast<Log::Level>(config.logLevel));
     createBaseContext(config.storeMb);
     g_config = config;
+    installCjkFontLoader(ctx());
     Root* root = new Root;
     Log::write(Log::Info, QStringLiteral("engine started: %1, resources in %2")
                               .arg(QString::fromWCharArray(root->get_Version()), folder));

@@ -100,6 +100,7 @@ public:
     std::wstring path;
     SX::IDocEvents* sink = nullptr;
     bool modified = false;
+    bool cjkFallbackReported = false;       // doc_event_cjk_font is raised once per document
     uint64_t structGen = 1;                 // bumped by every change of pages or boxes
     // Bumped by every change; viewers read it without the mutex to tell stale tiles.
     std::atomic<uint64_t> viewGen{1};

@@ -889,15 +889,18 @@ void PageImpl::GetPageMatrix(double zoom, int rotation, const SX::sx_point& offs
 }
 
 SX::Graphics::IBitmapData* PageImpl::CopyToBitmap(const SX::sx_color& background, const SX::sx_matrix& matrix,
-                                                  unsigned, unsigned drawFlags)
+                                                  unsigned drawOptions, unsigned drawFlags)
 {
     return guarded("IPage::CopyToBitmap", [&]() -> SX::Graphics::IBitmapData* {
         PageLists lists;
+        std::vector<FieldBox> fields;
         {
             PAGE_OP();
             acquirePageLists(*m_core, m_obj, m_num, &lists);
+            if (drawOptions & (SX::draw_opt_highlight_fields | SX::draw_opt_highlight_req_fields))
+                fzCall([&](fz_context* c) { fields = fieldBoxes(c, m_obj); });
         }
-        return renderPageLists(lists, background, matrix, drawFlags);
+        return renderPageLists(lists, background, matrix, drawFlags, &fields, drawOptions);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "printprovider.h"
 
 #include "../annot/annots.h"
+#include "../annot/form.h"
 #include "../core/log.h"
 #include "../core/root.h"
 #include "../render/pagerender.h"
@@ -71,6 +72,8 @@ namespace {
 // widget lists one list of the annotations that print.
 struct SheetPage {
     PageLists lists;
+    std::vector<FieldBox> fields;   // page space, for the field highlights of the draw options
+    unsigned drawOptions = 0;
     // Shown size in points, /Rotate applied.
     fz_rect shown() const { return fz_transform_rect(lists.box, lists.ctm); }
 };
@@ -173,7 +176,7 @@ fz_display_list* buildPrintAnnots(DocCore& core, pdf_obj* pageObj, unsigned type
 }
 
 // Under the mutex: what the page at index draws. False when the page is gone.
-bool loadSheet(DocCore& core, unsigned index, unsigned annotTypes, SheetPage* out)
+bool loadSheet(DocCore& core, unsigned index, unsigned annotTypes, unsigned drawOptions, SheetPage* out)
 {
     pdf_document* doc = core.doc();
     pdf_obj* pageObj = nullptr;
@@ -191,6 +194,12 @@ bool loadSheet(DocCore& core, unsigned index, unsigned annotTypes, SheetPage* ou
     out->lists.annots = nullptr;
     out->lists.widgets = nullptr;
     out->lists.annots = buildPrintAnnots(core, pageObj, annotTypes, out->lists.box);
+    // Highlights belong to the fields, so they print only where the fields do.
+    out->drawOptions = drawOptions;
+    out->fields.clear();
+    if ((drawOptions & (SX::draw_opt_highlight_fields | SX::draw_opt_highlight_req_fields)) &&
+        (annotTypes & SX::PDF::annot_type_widget))
+        fzCall([&](fz_context* c) { out->fields = fieldBoxes(c, pageObj); });
     return true;
 }
 
@@ -198,7 +207,18 @@ bool loadSheet(DocCore& core, unsigned index, unsigned annotTypes, SheetPage* ou
 fz_pixmap* renderBand(const SheetPage& page, const fz_matrix& m, const fz_irect& band)
 {
     static const unsigned char white[4] = {255, 255, 255, 255};
-    return drawPageLists(page.lists, white, m, band, SX::copy_page_content | SX::copy_annots, nullptr);
+    fz_pixmap* pix = drawPageLists(page.lists, white, m, band, SX::copy_page_content | SX::copy_annots, nullptr);
+    if (!page.fields.empty()) {
+        const double zoom = std::sqrt(std::fabs(static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c));
+        try {
+            paintFieldHighlights(pix, page.fields, fz_concat(fz_invert_matrix(page.lists.ctm), m), page.drawOptions, 0,
+                                 zoom * 72.0 / 96.0);
+        } catch (...) {
+            fz_drop_pixmap(ctx(), pix);
+            throw;
+        }
+    }
+    return pix;
 }
 
 class PixmapHolder {
@@ -550,7 +570,7 @@ void PrintProviderImpl::printToPrinter(const std::vector<unsigned>& list, SX::IP
             SheetPage page;
             {
                 DocLock lock(*m_core);
-                if (!loadSheet(*m_core, list[sheet], m_annots, &page))
+                if (!loadSheet(*m_core, list[sheet], m_annots, m_drawOptions, &page))
                     fail(SX::SxErrorInvalidUse, "a page to print was removed");
             }
             if (!started) {
@@ -623,7 +643,7 @@ void PrintProviderImpl::printToStream(const std::vector<unsigned>& list, SX::IPr
         SheetPage page;
         {
             DocLock lock(*m_core);
-            if (!loadSheet(*m_core, list[step.second], m_annots, &page))
+            if (!loadSheet(*m_core, list[step.second], m_annots, m_drawOptions, &page))
                 fail(SX::SxErrorInvalidUse, "a page to print was removed");
         }
         // Each page at its own size: a file has no paper to fit.

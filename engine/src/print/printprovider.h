@@ -31,7 +31,7 @@ public:
     void set_AutoRotate(bool on) override { m_autoRotate = on; }
     bool get_Centered() override { return m_centered; }
     void set_Centered(bool on) override { m_centered = on; }
-    // Kept for the caller; printing draws like CopyToBitmap, which has no options either.
+    // The field highlights of the options print like CopyToBitmap draws them.
     unsigned get_DrawOptions() override { return m_drawOptions; }
     void set_DrawOptions(unsigned options) override { m_drawOptions = options; }
     SX::IString* get_PageRange() override;

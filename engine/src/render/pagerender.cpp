@@ -3,6 +3,8 @@
 #include "bitmap.h"
 
 #include "../core/root.h"
+#include "../annot/form.h"
+#include "../fonts/cjkloader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +34,8 @@ void buildLists(DocCore& core, pdf_obj* pageObj, PageRecord& rec)
     int errors = 0;
     fz_rect box;
     fz_matrix ctm;
+    int pageIndex = -1;
+    takeBuiltinCjkFallback();
     fzCall([&](fz_context* c) {
         pdf_page* page = nullptr;
         fz_device* dev = nullptr;
@@ -43,6 +47,7 @@ void buildLists(DocCore& core, pdf_obj* pageObj, PageRecord& rec)
             const int index = pdf_lookup_page_number(c, doc, pageObj);
             if (index < 0)
                 fz_throw(c, FZ_ERROR_GENERIC, "page not in the page tree");
+            pageIndex = index;
             page = pdf_load_page(c, doc, index);
             fz_rect mubox;
             fz_matrix muctm;
@@ -81,6 +86,11 @@ void buildLists(DocCore& core, pdf_obj* pageObj, PageRecord& rec)
             fz_rethrow(c);
         }
     });
+    // Fonts load while the lists are recorded: a built-in CJK face standing in is told once.
+    if (takeBuiltinCjkFallback() && !core.cjkFallbackReported) {
+        core.cjkFallbackReported = true;
+        core.raise(SX::doc_event_cjk_font, pageIndex);
+    }
     core.dropLists(rec);
     rec.content = lists[0];
     rec.annots = lists[1];
@@ -211,7 +221,9 @@ fz_pixmap* drawPageLists(const PageLists& lists, const unsigned char rgba[4], co
 }
 
 SX::Graphics::IBitmapData* renderPageLists(const PageLists& lists, const SX::sx_color& background,
-                                           const SX::sx_matrix& matrix, unsigned drawFlags)
+                                           const SX::sx_matrix& matrix, unsigned drawFlags,
+                                           const std::vector<FieldBox>* fields, unsigned drawOptions,
+                                           int highlightMode)
 {
     const unsigned layers = (drawFlags & (SX::copy_page_content | SX::copy_annots | SX::copy_form_fields))
                                 ? drawFlags
@@ -231,9 +243,18 @@ SX::Graphics::IBitmapData* renderPageLists(const PageLists& lists, const SX::sx_
     unsigned char bg[4];
     colorToRgba(&background, bg);
     fz_pixmap* pix = drawPageLists(lists, bg, m, area, layers, nullptr);
+    const double scale = std::sqrt(std::fabs(static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c));
+    if (fields && (layers & SX::copy_form_fields)) {
+        try {
+            paintFieldHighlights(pix, *fields, fz_concat(fz_invert_matrix(lists.ctm), m), drawOptions, highlightMode,
+                                 scale * 72.0 / 96.0);
+        } catch (...) {
+            fz_drop_pixmap(ctx(), pix);
+            throw;
+        }
+    }
     if (bg[3] != 255)
         unpremultiply(pix->samples, static_cast<size_t>(pix->w) * pix->h);
-    const double scale = std::sqrt(std::fabs(static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c));
     return new Bitmap(pix, SX::PixelFormat_RGBA, 72.0 * scale);
 }
 

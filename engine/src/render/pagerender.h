@@ -4,7 +4,11 @@
 
 #include "../doc/doccore.h"
 
+#include <vector>
+
 namespace pdfcore {
+
+struct FieldBox;
 
 struct PageLists {
     fz_display_list* content = nullptr;
@@ -23,9 +27,12 @@ struct PageLists {
 void acquirePageLists(DocCore& core, pdf_obj* pageObj, int num, PageLists* out);
 
 // Renders the lists chosen by copy_flag bits with matrix (annotation space to pixels) into a new
-// RGBA bitmap cleared to background. No lock needed.
+// RGBA bitmap cleared to background. With the form fields drawn, fields (page space) get the
+// highlights that drawOptions ask for, filled (mode 0) or outlined (1). No lock needed.
 SX::Graphics::IBitmapData* renderPageLists(const PageLists& lists, const SX::sx_color& background,
-                                           const SX::sx_matrix& matrix, unsigned drawFlags);
+                                           const SX::sx_matrix& matrix, unsigned drawFlags,
+                                           const std::vector<FieldBox>* fields = nullptr, unsigned drawOptions = 0,
+                                           int highlightMode = 0);
 
 // Draws the chosen layers (copy_flag bits) with matrix into a new RGB pixmap with alpha covering
 // area, cleared to rgba (straight alpha). The pixmap stays premultiplied. A cookie (or null) can

@@ -39,7 +39,8 @@ QImage renderTile(const TileJob& job, fz_cookie* cookie, uint64_t* gen)
 {
     PageLists lists;
     {
-        std::lock_guard<std::recursive_mutex> lock(job.core->mutex);
+        // A document lock: events of the render (a CJK fallback) reach the sink from here.
+        DocLock lock(*job.core, false);
         DocCore& core = *job.core;
         if (core.closed || !core.pdf || core.structGen != job.structGen)
             return QImage();

@@ -1,5 +1,6 @@
 #include "viewer.h"
 
+#include "formfill.h"
 #include "tiles.h"
 #include "tools.h"
 
@@ -447,6 +448,7 @@ public:
     ConfigImpl m_config{this};
     ClipboardImpl m_clipboard{this};
     CanvasImpl m_canvas{this};
+    FormFiller m_forms{this};
     std::map<int, Tool*> m_tools;
     std::vector<std::unique_ptr<Tool>> m_toolOwners;
     int m_toolMode = SX::Viewer::tool_mode_none;
@@ -790,6 +792,7 @@ void ViewerImpl::commit(const ViewState& before)
 {
     clampOffsets();
     computeVisible();
+    m_forms.relocate();
     if (m_hwnd) {
         for (int bar : {SB_HORZ, SB_VERT}) {
             SCROLLINFO si{};
@@ -919,6 +922,14 @@ void ViewerImpl::mouse(UINT msg, WPARAM wp, LPARAM lp)
 
 void ViewerImpl::toolMouse(UINT msg, int x, int y, unsigned keys)
 {
+    if (m_toolMode == SX::Viewer::tool_mode_none && m_active.formsEnabled &&
+        (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_LBUTTONDBLCLK)) {
+        m_forms.setWindow(m_hwnd);
+        if (m_forms.mouse(msg, QPointF(x, y))) {
+            m_pressed = false;
+            return;
+        }
+    }
     if (m_toolMode != SX::Viewer::tool_mode_none) {
         m_pressed = false;
         toolInput(msg, x, y, keys);
@@ -1344,6 +1355,7 @@ void ViewerImpl::paint(QPainter& p, const QRect& clip)
         for (const auto& t : have)
             p.drawImage(t.first, t.second);
         p.restore();
+        m_forms.paintHighlights(p, page, vr, m_settings.drawOptions.load(), m_active.highlightMode);
         if (m_marking && m_markingPage == page) {
             std::vector<SX::sx_quad> quads(m_marking->get_QuadCount());
             for (unsigned i = 0; i < quads.size(); ++i)
@@ -1508,6 +1520,7 @@ void ViewerImpl::set_ToolMode(int mode)
             fail(SX::SxErrorInvalidParam, "unknown tool mode");
         if (mode == m_toolMode)
             return;
+        m_forms.commitEditor();
         m_pressed = false;
         Tool* old = currentTool();
         old->cancelGesture();
@@ -1600,6 +1613,8 @@ void ViewerImpl::AttachDocument(IViewableDocument* document)
             std::lock_guard<std::mutex> lock(g_registry);
             m_core = impl->core();
         }
+        m_forms.setWindow(m_hwnd);
+        m_forms.attach(m_core);
         reloadSizes();
         m_hoff = m_voff = 0;
         relayout(false);
@@ -1615,6 +1630,7 @@ void ViewerImpl::DetachDocument()
             return;
         const ViewState before = capture();
         TilePool::instance().dropTiles(m_id);
+        m_forms.attach(nullptr);
         IViewableDocument* doc = m_viewable;
         {
             std::lock_guard<std::mutex> lock(g_registry);
@@ -1644,6 +1660,8 @@ SX::Graphics::IBitmapData* ViewerImpl::GetPageThumb(unsigned page, unsigned widt
         if (width == 0 || height == 0)
             fail(SX::SxErrorInvalidParam, "empty thumbnail size");
         PageLists lists;
+        std::vector<FieldBox> fields;
+        const unsigned options = m_settings.drawOptions.load();
         {
             DocLock lock(*m_core);
             pdf_obj* pageObj = nullptr;
@@ -1657,13 +1675,15 @@ SX::Graphics::IBitmapData* ViewerImpl::GetPageThumb(unsigned page, unsigned widt
             if (!pageObj)
                 fail(SX::SxErrorOutOfRange, "page index out of range");
             acquirePageLists(*m_core, pageObj, num, &lists);
+            if (options & (SX::draw_opt_highlight_fields | SX::draw_opt_highlight_req_fields))
+                fzCall([&](fz_context* c) { fields = fieldBoxes(c, pageObj); });
         }
         const fz_rect shown = fz_transform_rect(lists.box, lists.ctm);
         const double w = std::max(0.1f, shown.x1 - shown.x0), h = std::max(0.1f, shown.y1 - shown.y0);
         const double f = std::min(width / w, height / h);
         fz_matrix m = fz_concat(lists.ctm, fz_translate(-shown.x0, -shown.y0));
         m = fz_concat(m, fz_scale(static_cast<float>(f), static_cast<float>(f)));
-        return renderPageLists(lists, rgbColor(255, 255, 255), fromFz(m), 0);
+        return renderPageLists(lists, rgbColor(255, 255, 255), fromFz(m), 0, &fields, options, m_active.highlightMode);
     });
 }
 
@@ -1750,6 +1770,8 @@ void SettingsImpl::Apply()
         const bool pageColorChanged = std::memcmp(&stored.page, &v->m_active.page, sizeof(SX::sx_color)) != 0;
         const ViewState before = v->capture();
         v->m_active = stored;
+        if (!stored.formsEnabled)
+            v->m_forms.commitEditor();
         if (pageColorChanged)
             TilePool::instance().dropTiles(v->m_id);
         v->relayout(true);

@@ -89,6 +89,24 @@ QList<QImage> printed(const QString& path)
     return pages;
 }
 
+// The sheets of doc printed at 100 % into the top-left corner of out, with these annotation kinds
+// (0: the default) and draw options.
+QList<QImage> printedAtFullSize(SX::PDF::IDocument* doc, const QString& out, unsigned kinds, unsigned drawOptions)
+{
+    QFile::remove(out);
+    auto printer = pdfPrinter(out);
+    Ref<SX::IPrintProvider> job(provider(doc, printer.get()));
+    job->set_AdjustPaperSize(0);
+    job->set_Centered(false);
+    job->set_DrawOptions(drawOptions);
+    if (kinds)
+        job->set_PDFAnnots(kinds);
+    Status status;
+    job->Print(&status);
+    printer.reset();
+    return printed(out);
+}
+
 // Colours survive Qt's image compression only approximately.
 bool near(QRgb a, QRgb b)
 {
@@ -137,6 +155,8 @@ private slots:
     void placement();
     void annotations_data();
     void annotations();
+    void fieldHighlights_data();
+    void fieldHighlights();
     void stopHalfway();
     void copies_data();
     void copies();
@@ -383,9 +403,6 @@ void TestPrint::annotations()
                 square + "/Rect [220 300 280 360] /F 6"};
     QVERIFY(PdfBuild::write(file, PdfBuild::document({p})));
 
-    const QString out = m_dir.filePath(QStringLiteral("annots-out.pdf"));
-    QFile::remove(out);
-    auto printer = pdfPrinter(out);
     Ref<SX::PDF::IDocument> doc(open(file));
     // The viewer's rendering shows the square without the print flag.
     {
@@ -394,14 +411,7 @@ void TestPrint::annotations()
         const unsigned char* px = bmp->get_Bits() + 70 * bmp->get_Stride() + 150 * 4;
         QCOMPARE(qRgb(px[0], px[1], px[2]), qRgb(255, 0, 0));
     }
-    Ref<SX::IPrintProvider> job(provider(doc.get(), printer.get()));
-    job->set_AdjustPaperSize(0);
-    job->set_Centered(false);
-    if (kinds)
-        job->set_PDFAnnots(kinds);
-    Status status;
-    job->Print(&status);
-    const QList<QImage> sheets = printed(out);
+    const QList<QImage> sheets = printedAtFullSize(doc.get(), m_dir.filePath(QStringLiteral("annots-out.pdf")), kinds, 0);
     QCOMPARE(sheets.size(), 1);
     // At 100 % in the top-left corner: page points are paper points.
     const QRgb red = qRgb(255, 0, 0), white = qRgb(255, 255, 255);
@@ -411,6 +421,44 @@ void TestPrint::annotations()
     QVERIFY2(near(withoutFlag, white), qPrintable(describe(withoutFlag)));
     QVERIFY2(near(hidden, white), qPrintable(describe(hidden)));
     QVERIFY(near(sheets[0].pixel(150, 380), qRgb(0, 0, 255))); // the page content itself
+}
+
+void TestPrint::fieldHighlights_data()
+{
+    QTest::addColumn<unsigned>("options");
+    QTest::addColumn<unsigned>("kinds");
+    QTest::addColumn<bool>("tinted");   // the field's inside
+    QTest::addColumn<bool>("redEdge");  // the required field's edge
+    QTest::newRow("no options") << 0u << 0u << false << false;
+    QTest::newRow("fields") << unsigned(SX::draw_opt_highlight_fields) << 0u << true << false;
+    QTest::newRow("required fields") << unsigned(SX::draw_opt_highlight_req_fields) << 0u << false << true;
+    QTest::newRow("fields not printed")
+        << unsigned(SX::draw_opt_highlight_fields | SX::draw_opt_highlight_req_fields)
+        << unsigned(SX::PDF::annot_type_square) << false << false;
+}
+
+void TestPrint::fieldHighlights()
+{
+    QFETCH(unsigned, options);
+    QFETCH(unsigned, kinds);
+    QFETCH(bool, tinted);
+    QFETCH(bool, redEdge);
+    // A required text field at page space x 20..220, y 60..140 on a white page.
+    const QString file = m_dir.filePath(QStringLiteral("field.pdf"));
+    PdfBuild::Page p;
+    p.mediaBox = "0 0 300 400";
+    p.annots = {"/Type /Annot /Subtype /Widget /FT /Tx /T (f) /Ff 2 /F 4 /Rect [20 260 220 340] /DA (/Helv 12 Tf 0 g)"};
+    QVERIFY(PdfBuild::write(file, PdfBuild::document({p})));
+    Ref<SX::PDF::IDocument> doc(open(file));
+    const QList<QImage> sheets = printedAtFullSize(doc.get(), m_dir.filePath(QStringLiteral("field-out.pdf")), kinds, options);
+    QCOMPARE(sheets.size(), 1);
+    const QRgb inside = sheets[0].pixel(120, 100);
+    QRgb edge = sheets[0].pixel(120, 58);   // the reddest row across the field's top edge
+    for (int y = 59; y <= 61; ++y)
+        if (qGreen(sheets[0].pixel(120, y)) < qGreen(edge))
+            edge = sheets[0].pixel(120, y);
+    QVERIFY2(tinted ? qRed(inside) < 240 && qBlue(inside) > 240 : qRed(inside) > 248, qPrintable(describe(inside)));
+    QVERIFY2(redEdge == (qRed(edge) - qGreen(edge) > 80), qPrintable(describe(edge)));
 }
 
 void TestPrint::stopHalfway()

@@ -1,0 +1,111 @@
+#include "cjkloader.h"
+
+#include "fontquery.h"
+
+#include "../core/log.h"
+#include "../core/pds.h"
+#include "../core/root.h"
+
+#include <sx/sx.h>
+
+#include <string>
+
+namespace pdfcore {
+
+namespace {
+
+thread_local bool t_builtinUsed = false;
+
+QString orderingKey(int ordering)
+{
+    switch (ordering) {
+    case FZ_ADOBE_CNS: return QStringLiteral("cns1");
+    case FZ_ADOBE_GB: return QStringLiteral("gb1");
+    case FZ_ADOBE_JAPAN: return QStringLiteral("japan1");
+    case FZ_ADOBE_KOREA: return QStringLiteral("korea1");
+    default: return QString();
+    }
+}
+
+// The PDF name without subset prefix and style suffix, folded for the [names] table.
+QString baseName(const char* name)
+{
+    QString n = QString::fromLatin1(withoutSubsetPrefix(name ? name : "").c_str());
+    const int comma = n.indexOf(QLatin1Char(','));
+    if (comma >= 0)
+        n.truncate(comma);
+    for (const char* suffix : {"-BoldItalic", "-BoldOblique", "-Bold", "-Italic", "-Oblique"})
+        if (n.endsWith(QLatin1String(suffix), Qt::CaseInsensitive)) {
+            n.chop(static_cast<int>(strlen(suffix)));
+            break;
+        }
+    return n.toLower();
+}
+
+bool installedFamily(const QString& family, FaceInfo* face)
+{
+    return findFamilyFace(family.toStdWString(), 400, false, 5, face);
+}
+
+bool findCjkFace(const char* name, int ordering, bool serif, FaceInfo* face)
+{
+    const EngineConfig& cfg = config();
+    const auto named = cfg.cjkNames.constFind(baseName(name));
+    if (named != cfg.cjkNames.constEnd())
+        for (const QString& family : named->candidates)
+            if (installedFamily(family, face))
+                return true;
+    const QString key = orderingKey(ordering) + (serif ? QStringLiteral(".serif") : QStringLiteral(".sans"));
+    for (const CjkFallbackItem& item : cfg.cjkFallback.value(key)) {
+        if (!item.system)
+            return false;   // a built-in face comes first
+        if (installedFamily(item.name, face))
+            return true;
+    }
+    return false;
+}
+
+fz_font* loadCjkFont(fz_context* c, const char* name, int ordering, int serif)
+{
+    FaceInfo face;
+    bool found = false;
+    try {
+        const unsigned options = rootObject()->get_AppSettings()->get_FontOptions();
+        found = (options & 0x20) && findCjkFace(name, ordering, serif != 0, &face);
+    } catch (...) {
+        found = false;
+    }
+    if (!found) {
+        t_builtinUsed = true;
+        return nullptr;
+    }
+    fz_font* font = nullptr;
+    fz_var(font);
+    fz_try(c)
+    {
+        font = fz_new_font_from_file(c, name, face.file.c_str(), face.index, 0);
+    }
+    fz_catch(c)
+    {
+        font = nullptr;
+    }
+    if (!font)
+        t_builtinUsed = true;
+    return font;
+}
+
+} // namespace
+
+void installCjkFontLoader(fz_context* base)
+{
+    fz_install_load_system_font_funcs(base, nullptr, loadCjkFont, nullptr);
+}
+
+bool takeBuiltinCjkFallback()
+{
+    const bool used = t_builtinUsed;
+    t_builtinUsed = false;
+    return used;
+}
+
+} // namespace pdfcore

@@ -1,0 +1,760 @@
+#include "formfill.h"
+
+#include "toolstate.h"
+
+#include "../core/context.h"
+#include "../core/log.h"
+#include "../doc/doccore.h"
+
+#include <wynwin/qtbridge.h>
+
+#include <QAction>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QTextOption>
+
+#include <cmath>
+#include <functional>
+#include <set>
+
+namespace pdfcore {
+
+namespace {
+
+const char* const kEditorName = "pdfcore.formfield.editor";
+const char* const kChoicesName = "pdfcore.formfield.choices";
+
+// Our own reading of the field kind: MuPDF's widget type without loading the page.
+int widgetTypeOf(fz_context* c, pdf_obj* field, int flags)
+{
+    pdf_obj* ft = inheritedFieldValue(c, field, PDF_NAME(FT));
+    if (pdf_name_eq(c, ft, PDF_NAME(Btn))) {
+        if (flags & PDF_BTN_FIELD_IS_PUSHBUTTON)
+            return PDF_WIDGET_TYPE_BUTTON;
+        return (flags & PDF_BTN_FIELD_IS_RADIO) ? PDF_WIDGET_TYPE_RADIOBUTTON : PDF_WIDGET_TYPE_CHECKBOX;
+    }
+    if (pdf_name_eq(c, ft, PDF_NAME(Tx)))
+        return PDF_WIDGET_TYPE_TEXT;
+    if (pdf_name_eq(c, ft, PDF_NAME(Ch)))
+        return (flags & PDF_CH_FIELD_IS_COMBO) ? PDF_WIDGET_TYPE_COMBOBOX : PDF_WIDGET_TYPE_LISTBOX;
+    if (pdf_name_eq(c, ft, PDF_NAME(Sig)))
+        return PDF_WIDGET_TYPE_SIGNATURE;
+    return PDF_WIDGET_TYPE_UNKNOWN;
+}
+
+pdf_annot* findWidget(fz_context* c, pdf_page* page, int num)
+{
+    for (pdf_annot* a = pdf_first_widget(c, page); a; a = pdf_next_widget(c, a))
+        if (pdf_to_num(c, pdf_annot_obj(c, a)) == num)
+            return a;
+    return nullptr;
+}
+
+// Runs body on the widget with object number num of a page; nothing when it is not there.
+template <class F>
+void withWidget(fz_context* c, pdf_document* doc, int pageIndex, int num, F&& body)
+{
+    if (pageIndex < 0 || pageIndex >= pdf_count_pages(c, doc))
+        return;
+    pdf_page* page = pdf_load_page(c, doc, pageIndex);
+    fz_try(c)
+    {
+        if (pdf_annot* a = findWidget(c, page, num))
+            body(page, a);
+    }
+    fz_always(c)
+    {
+        fz_drop_page(c, reinterpret_cast<fz_page*>(page));
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
+
+// Regenerates the appearances of the widgets of every page and collects the page objects.
+void regenerateAll(fz_context* c, pdf_document* doc, std::set<int>* pages)
+{
+    const int n = pdf_count_pages(c, doc);
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* pageObj = pdf_lookup_page_obj(c, doc, i);
+        if (!pdf_array_len(c, pdf_dict_get(c, pageObj, PDF_NAME(Annots))))
+            continue;
+        pdf_page* page = pdf_load_page(c, doc, i);
+        fz_try(c)
+        {
+            bool any = false;
+            for (pdf_annot* a = pdf_first_widget(c, page); a; a = pdf_next_widget(c, a)) {
+                const int t = pdf_widget_type(c, a);
+                // Buttons show one of their stored states; only text is laid out anew.
+                if (t == PDF_WIDGET_TYPE_TEXT || t == PDF_WIDGET_TYPE_COMBOBOX || t == PDF_WIDGET_TYPE_LISTBOX) {
+                    pdf_dirty_annot(c, a);
+                    any = true;
+                }
+            }
+            if (any)
+                pdf_update_page(c, page);
+        }
+        fz_always(c)
+        {
+            fz_drop_page(c, reinterpret_cast<fz_page*>(page));
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+        pages->insert(pdf_to_num(c, pageObj));
+    }
+}
+
+// The widgets of a field: its kids without names of their own, or the field itself.
+void fieldWidgets(fz_context* c, pdf_obj* field, std::vector<pdf_obj*>* out)
+{
+    pdf_obj* kids = pdf_dict_get(c, field, PDF_NAME(Kids));
+    if (!pdf_array_len(c, kids)) {
+        out->push_back(field);
+        return;
+    }
+    for (int i = 0; i < pdf_array_len(c, kids) && out->size() < 10000; ++i) {
+        pdf_obj* k = pdf_array_get(c, kids, i);
+        if (pdf_dict_get(c, k, PDF_NAME(T)))
+            fieldWidgets(c, k, out);
+        else
+            out->push_back(k);
+    }
+}
+
+bool annotsHold(fz_context* c, pdf_obj* pageObj, pdf_obj* w)
+{
+    pdf_obj* annots = pdf_dict_get(c, pageObj, PDF_NAME(Annots));
+    const int num = pdf_to_num(c, w);
+    for (int i = 0; i < pdf_array_len(c, annots); ++i)
+        if (pdf_to_num(c, pdf_array_get(c, annots, i)) == num)
+            return true;
+    return false;
+}
+
+// The page index showing a widget: its /P, else the page of the hint, else any page listing it
+// (/P is optional); -1 when none does.
+int pageOfWidget(fz_context* c, pdf_document* doc, pdf_obj* w, int hint)
+{
+    pdf_obj* p = pdf_dict_get(c, w, PDF_NAME(P));
+    const int index = p ? pdf_lookup_page_number(c, doc, p) : -1;
+    if (index >= 0)
+        return index;
+    const int n = pdf_count_pages(c, doc);
+    if (hint >= 0 && hint < n && annotsHold(c, pdf_lookup_page_obj(c, doc, hint), w))
+        return hint;
+    for (int i = 0; i < n; ++i)
+        if (annotsHold(c, pdf_lookup_page_obj(c, doc, i), w))
+            return i;
+    return -1;
+}
+
+// Regenerates the widgets of one field, wherever they are, and collects their pages.
+void regenerateField(fz_context* c, pdf_document* doc, pdf_obj* field, int hint, bool relayout, std::set<int>* pages)
+{
+    std::vector<pdf_obj*> widgets;
+    fieldWidgets(c, field, &widgets);
+    for (pdf_obj* w : widgets) {
+        const int index = pageOfWidget(c, doc, w, hint);
+        if (index < 0)
+            continue;
+        pdf_obj* pageObj = pdf_lookup_page_obj(c, doc, index);
+        pages->insert(pdf_to_num(c, pageObj));
+        if (!relayout)
+            continue;
+        withWidget(c, doc, index, pdf_to_num(c, w), [&](pdf_page*, pdf_annot* a) {
+            pdf_dirty_annot(c, a);
+            pdf_update_annot(c, a);
+        });
+    }
+}
+
+// A ResetForm action: the listed fields (names or references), or all but them with the exclude
+// flag, or all fields. Done here since MuPDF 1.21 resets nothing for field names or no list.
+void resetForm(fz_context* c, pdf_document* doc, pdf_obj* action)
+{
+    pdf_obj* all = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm/Fields");
+    pdf_obj* listed = pdf_dict_get(c, action, PDF_NAME(Fields));
+    const bool exclude = (pdf_dict_get_int(c, action, PDF_NAME(Flags)) & 1) != 0;
+    std::set<int> chosen;
+    std::vector<pdf_obj*> chosenFields;
+    for (int i = 0; i < pdf_array_len(c, listed); ++i) {
+        pdf_obj* f = pdf_array_get(c, listed, i);
+        if (pdf_is_string(c, f))
+            f = pdf_lookup_field(c, all, pdf_to_str_buf(c, f));
+        if (pdf_is_dict(c, f) && chosen.insert(pdf_to_num(c, f)).second)
+            chosenFields.push_back(f);
+    }
+    if (!exclude && !chosenFields.empty()) {
+        for (pdf_obj* f : chosenFields)
+            pdf_field_reset(c, doc, f);
+        return;
+    }
+    std::function<void(pdf_obj*, int)> walk = [&](pdf_obj* f, int depth) {
+        if (!pdf_is_dict(c, f) || depth > 64 || chosen.count(pdf_to_num(c, f)))
+            return;
+        pdf_obj* kids = pdf_dict_get(c, f, PDF_NAME(Kids));
+        bool named = false;
+        for (int i = 0; i < pdf_array_len(c, kids) && !named; ++i)
+            named = pdf_dict_get(c, pdf_array_get(c, kids, i), PDF_NAME(T)) != nullptr;
+        if (!named) {
+            pdf_field_reset(c, doc, f);
+            return;
+        }
+        for (int i = 0; i < pdf_array_len(c, kids); ++i)
+            walk(pdf_array_get(c, kids, i), depth + 1);
+    };
+    for (int i = 0; i < pdf_array_len(c, all); ++i)
+        walk(pdf_array_get(c, all, i), 0);
+}
+
+// Font size and alignment of a text field's default appearance.
+double daFontSize(const QString& da)
+{
+    static const QRegularExpression tf(QStringLiteral("([0-9.]+)\\s+Tf"));
+    const QRegularExpressionMatch m = tf.match(da);
+    return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
+}
+
+class Filter final : public QObject {
+public:
+    explicit Filter(std::function<bool(QEvent*)> f) : m_f(std::move(f)) {}
+    bool eventFilter(QObject*, QEvent* e) override { return m_f(e); }
+
+private:
+    std::function<bool(QEvent*)> m_f;
+};
+
+std::wstring wide(const QString& s)
+{
+    return s.toStdWString();
+}
+
+} // namespace
+
+struct FormFiller::Change {
+    enum Kind { Text, Toggle, Choice, Reset } kind = Text;
+    std::string value;   // UTF-8
+};
+
+FormFiller::FormFiller(ToolHost* host) : m_host(host) {}
+
+FormFiller::~FormFiller()
+{
+    // The viewer is going: nothing is written and nothing is raised any more.
+    if (m_editor) {
+        m_editor->removeEventFilter(m_editorFilter);
+        delete m_editor.data();
+    }
+    delete m_menu.data();
+}
+
+void FormFiller::attach(std::shared_ptr<DocCore> core)
+{
+    discardEditor();
+    delete m_menu.data();
+    m_pressOn = false;
+    m_boxes.clear();
+    m_core = std::move(core);
+}
+
+QWidget* FormFiller::windowWidget() const
+{
+    return m_window ? wynwin::WidgetFromHwnd(m_window) : nullptr;
+}
+
+bool FormFiller::hitTest(int page, QPointF point, Hit* out)
+{
+    if (!m_core || page < 0)
+        return false;
+    DocLock lock(*m_core);
+    pdf_document* doc = m_core->doc();
+    bool found = false;
+    fzCall([&](fz_context* c) {
+        if (page >= pdf_count_pages(c, doc))
+            return;
+        pdf_obj* pageObj = pdf_lookup_page_obj(c, doc, page);
+        pdf_obj* annots = pdf_dict_get(c, pageObj, PDF_NAME(Annots));
+        fz_rect crop;
+        fz_matrix ctm;
+        pageGeometry(c, pageObj, &crop, &ctm);
+        const fz_point p = fz_make_point(static_cast<float>(point.x()), static_cast<float>(point.y()));
+        // The topmost widget: the last one in /Annots.
+        for (int i = pdf_array_len(c, annots) - 1; i >= 0 && !found; --i) {
+            pdf_obj* a = pdf_array_get(c, annots, i);
+            if (!pdf_is_dict(c, a) || !pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget)))
+                continue;
+            if (pdf_dict_get_int(c, a, PDF_NAME(F)) & (PDF_ANNOT_IS_HIDDEN | PDF_ANNOT_IS_NO_VIEW))
+                continue;
+            const fz_rect r = fz_transform_rect(pdf_to_rect(c, pdf_dict_get(c, a, PDF_NAME(Rect))), ctm);
+            if (!fz_is_point_inside_rect(p, r))
+                continue;
+            pdf_obj* field = fieldOfWidgetObj(c, a);
+            out->page = page;
+            out->widget = pdf_to_num(c, a);
+            out->flags = pdf_to_int(c, inheritedFieldValue(c, field, PDF_NAME(Ff)));
+            out->type = widgetTypeOf(c, field, out->flags);
+            out->box = QRectF(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+            found = out->widget > 0;
+        }
+    });
+    return found;
+}
+
+bool FormFiller::mouse(wynwin::UINT msg, QPointF view)
+{
+    if (!m_core)
+        return false;
+    if (msg == wynwin::WM_LBUTTONDOWN || msg == wynwin::WM_LBUTTONDBLCLK) {
+        // A press outside the open editor ends it first, as a focus change would.
+        commitEditor();
+        delete m_menu.data();
+        m_pressOn = false;
+        const int page = m_host->pageAtView(view);
+        Hit hit;
+        if (!hitTest(page, m_host->viewToPage(page, view), &hit))
+            return false;
+        if (hit.flags & PDF_FIELD_IS_READ_ONLY)
+            return true;
+        if (hit.type == PDF_WIDGET_TYPE_TEXT) {
+            openEditor(hit);
+            return true;
+        }
+        m_pressed = hit;
+        m_pressView = view;
+        m_pressOn = true;
+        return true;
+    }
+    if (msg != wynwin::WM_LBUTTONUP || !m_pressOn)
+        return false;
+    m_pressOn = false;
+    const QPointF d = view - m_pressView;
+    Hit hit;
+    const int page = m_host->pageAtView(view);
+    const QPointF point = m_host->viewToPage(page, view);
+    // A click: released near the press, on the same field.
+    if (std::abs(d.x()) > kDragThreshold || std::abs(d.y()) > kDragThreshold || !hitTest(page, point, &hit) ||
+        hit.widget != m_pressed.widget)
+        return true;
+    switch (hit.type) {
+    case PDF_WIDGET_TYPE_CHECKBOX:
+    case PDF_WIDGET_TYPE_RADIOBUTTON: apply(hit, Change{Change::Toggle, {}}); break;
+    case PDF_WIDGET_TYPE_COMBOBOX: openChoices(hit); break;
+    case PDF_WIDGET_TYPE_LISTBOX: selectListRow(hit, point); break;
+    case PDF_WIDGET_TYPE_BUTTON: apply(hit, Change{Change::Reset, {}}); break;
+    default: break;   // signatures and unknown kinds take no input
+    }
+    return true;
+}
+
+bool FormFiller::apply(const Hit& hit, const Change& change)
+{
+    if (!m_core)
+        return false;
+    bool changed = false;
+    {
+        DocLock lock(*m_core);
+        pdf_document* doc = m_core->doc();
+        std::set<int> pages;
+        fzCall([&](fz_context* c) {
+            pdf_obj* field = nullptr;
+            bool relayout = false;
+            bool all = false;
+            withWidget(c, doc, hit.page, hit.widget, [&](pdf_page*, pdf_annot* a) {
+                pdf_obj* w = pdf_annot_obj(c, a);
+                field = fieldOfWidgetObj(c, w);
+                const char* before = pdf_field_value(c, field);
+                char* was = fz_strdup(c, before ? before : "");
+                fz_try(c)
+                {
+                    switch (change.kind) {
+                    case Change::Text:
+                        pdf_set_text_field_value(c, a, change.value.c_str());
+                        relayout = true;
+                        break;
+                    case Change::Choice:
+                        pdf_set_choice_field_value(c, a, change.value.c_str());
+                        relayout = true;
+                        break;
+                    case Change::Toggle:
+                        pdf_toggle_widget(c, a);
+                        break;
+                    case Change::Reset: {
+                        // Only a ResetForm action runs; JavaScript and every other action are ignored.
+                        pdf_obj* action = pdf_dict_get(c, w, PDF_NAME(A));
+                        if (pdf_name_eq(c, pdf_dict_get(c, action, PDF_NAME(S)), PDF_NAME(ResetForm))) {
+                            resetForm(c, doc, action);
+                            all = true;
+                            changed = true;
+                        }
+                        break;
+                    }
+                    }
+                    if (change.kind != Change::Reset) {
+                        const char* after = pdf_field_value(c, field);
+                        changed = strcmp(was, after ? after : "") != 0;
+                    }
+                }
+                fz_always(c)
+                {
+                    fz_free(c, was);
+                }
+                fz_catch(c)
+                {
+                    fz_rethrow(c);
+                }
+            });
+            if (!changed)
+                return;
+            pdf_obj* acroform = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm");
+            // Appearances the file asked the reader to make are made now, once, and kept.
+            if (pdf_to_bool(c, pdf_dict_gets(c, acroform, "NeedAppearances"))) {
+                all = true;
+                pdf_dict_dels(c, acroform, "NeedAppearances");
+            }
+            if (all)
+                regenerateAll(c, doc, &pages);
+            else
+                regenerateField(c, doc, field, hit.page, relayout, &pages);
+        });
+        if (changed) {
+            for (int num : pages)
+                m_core->pageChanged(num);
+            m_core->changed(SX::doc_event_form_field, hit.page);
+        }
+    }
+    if (changed && m_host->hostAlive()) {
+        m_boxes.clear();
+        m_host->raiseDocActivity();
+        m_host->repaint();
+    }
+    return changed;
+}
+
+void FormFiller::applyFromQt(const Hit& hit, const Change& change)
+{
+    // Called from Qt's event handling, which no exception may cross.
+    try {
+        apply(hit, change);
+    } catch (const EngineError& e) {
+        Log::write(Log::Warning, QStringLiteral("form field not set: %1").arg(QString::fromStdWString(e.message())));
+    } catch (SX::IException* e) {
+        Log::write(Log::Warning, QStringLiteral("form field not set: %1").arg(QString::fromWCharArray(e->get_Message())));
+    } catch (...) {
+        Log::write(Log::Warning, QStringLiteral("form field not set"));
+    }
+}
+
+QRect FormFiller::editorRect(const Hit& hit) const
+{
+    QWidget* w = windowWidget();
+    const double r = w ? w->devicePixelRatioF() : 1.0;
+    const QPointF a = m_host->pageToView(hit.page, hit.box.topLeft()) / r;
+    const QPointF b = m_host->pageToView(hit.page, hit.box.bottomRight()) / r;
+    return QRectF(a, b).normalized().toAlignedRect();
+}
+
+void FormFiller::openEditor(const Hit& hit)
+{
+    QWidget* parent = windowWidget();
+    if (!parent || !m_core)
+        return;
+    std::wstring value;
+    QString da;
+    int q = 0, maxLen = 0;
+    {
+        DocLock lock(*m_core);
+        pdf_document* doc = m_core->doc();
+        std::string daText;
+        fzCall([&](fz_context* c) {
+            if (hit.page >= pdf_count_pages(c, doc))
+                return;
+            pdf_obj* w = pdf_load_object(c, doc, hit.widget);
+            fz_try(c)
+            {
+                pdf_obj* field = fieldOfWidgetObj(c, w);
+                pdf_obj* acroform = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm");
+                pdf_obj* daObj = inheritedFieldValue(c, w, PDF_NAME(DA));
+                if (!daObj)
+                    daObj = pdf_dict_get(c, acroform, PDF_NAME(DA));
+                daText = pdf_to_str_buf(c, daObj);
+                pdf_obj* qObj = inheritedFieldValue(c, w, PDF_NAME(Q));
+                q = pdf_to_int(c, qObj ? qObj : pdf_dict_get(c, acroform, PDF_NAME(Q)));
+                maxLen = pdf_to_int(c, inheritedFieldValue(c, field, PDF_NAME(MaxLen)));
+                value = textOf(c, inheritedFieldValue(c, field, PDF_NAME(V)));
+            }
+            fz_always(c)
+            {
+                pdf_drop_obj(c, w);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
+        });
+        da = QString::fromLatin1(daText.c_str());
+    }
+    const QString text = QString::fromStdWString(value);
+    double size = daFontSize(da);
+    if (size <= 0)   // auto size: what fits the field's height
+        size = std::max(4.0, std::min(12.0, hit.box.height() * 0.7));
+    const Qt::Alignment align = q == 1 ? Qt::AlignHCenter : q == 2 ? Qt::AlignRight : Qt::AlignLeft;
+    QWidget* editor = nullptr;
+    if (hit.flags & PDF_TX_FIELD_IS_MULTILINE) {
+        auto* e = new QPlainTextEdit(parent);
+        e->setPlainText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+        e->setFrameShape(QFrame::NoFrame);
+        QTextOption option = e->document()->defaultTextOption();
+        option.setAlignment(align);
+        e->document()->setDefaultTextOption(option);
+        e->moveCursor(QTextCursor::End);
+        editor = e;
+    } else {
+        auto* e = new QLineEdit(text, parent);
+        e->setFrame(false);
+        e->setAlignment(align | Qt::AlignVCenter);
+        if (maxLen > 0)
+            e->setMaxLength(maxLen);
+        if (hit.flags & PDF_TX_FIELD_IS_PASSWORD)
+            e->setEchoMode(QLineEdit::Password);
+        editor = e;
+    }
+    editor->setObjectName(QLatin1String(kEditorName));
+    QFont font = editor->font();
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * m_host->pixelsPerPoint() /
+                                                                parent->devicePixelRatioF()))));
+    editor->setFont(font);
+    m_edited = hit;
+    m_original = value;
+    m_editor = editor;
+    const bool multiline = (hit.flags & PDF_TX_FIELD_IS_MULTILINE) != 0;
+    m_editorFilter = new Filter([this, multiline](QEvent* e) {
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_Escape) {
+                closeEditor(false);
+                return true;
+            }
+            if (!multiline && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+                closeEditor(true);
+                return true;
+            }
+        } else if (e->type() == QEvent::FocusOut) {
+            // A context menu of the editor is no end of editing.
+            if (static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
+                closeEditor(true);
+        }
+        return false;
+    });
+    m_editorFilter->setParent(editor);
+    editor->installEventFilter(m_editorFilter);
+    if (auto* pe = qobject_cast<QPlainTextEdit*>(editor))
+        pe->viewport()->installEventFilter(m_editorFilter);
+    editor->setGeometry(editorRect(hit));
+    editor->show();
+    editor->raise();
+    editor->setFocus(Qt::MouseFocusReason);
+}
+
+void FormFiller::closeEditor(bool write)
+{
+    if (!m_editor || m_closing)
+        return;
+    m_closing = true;
+    QWidget* editor = m_editor;
+    m_editor = nullptr;
+    QString text;
+    if (auto* e = qobject_cast<QLineEdit*>(editor))
+        text = e->text();
+    else if (auto* e = qobject_cast<QPlainTextEdit*>(editor))
+        text = e->toPlainText();
+    editor->removeEventFilter(m_editorFilter);
+    const bool hadFocus = editor->hasFocus();
+    editor->hide();
+    editor->deleteLater();
+    m_editorFilter = nullptr;
+    if (hadFocus)
+        if (QWidget* w = windowWidget())
+            w->setFocus(Qt::OtherFocusReason);
+    m_closing = false;
+    if (write && wide(text) != m_original)
+        applyFromQt(m_edited, Change{Change::Text, text.toUtf8().toStdString()});
+    m_host->repaint();
+}
+
+void FormFiller::commitEditor()
+{
+    closeEditor(true);
+}
+
+void FormFiller::discardEditor()
+{
+    closeEditor(false);
+}
+
+void FormFiller::relocate()
+{
+    if (m_editor)
+        m_editor->setGeometry(editorRect(m_edited));
+}
+
+void FormFiller::openChoices(const Hit& hit)
+{
+    QWidget* parent = windowWidget();
+    if (!parent || !m_core)
+        return;
+    QStringList labels, values;
+    QString current;
+    {
+        DocLock lock(*m_core);
+        pdf_document* doc = m_core->doc();
+        std::vector<std::string> l, v;
+        std::string cur;
+        fzCall([&](fz_context* c) {
+            withWidget(c, doc, hit.page, hit.widget, [&](pdf_page*, pdf_annot* a) {
+                const int n = pdf_choice_widget_options(c, a, 0, nullptr);
+                if (n <= 0 || n > 100000)
+                    return;
+                const char** opts = static_cast<const char**>(fz_malloc(c, sizeof(char*) * static_cast<size_t>(n)));
+                fz_try(c)
+                {
+                    pdf_choice_widget_options(c, a, 0, opts);
+                    for (int i = 0; i < n; ++i)
+                        l.emplace_back(opts[i] ? opts[i] : "");
+                    pdf_choice_widget_options(c, a, 1, opts);
+                    for (int i = 0; i < n; ++i)
+                        v.emplace_back(opts[i] ? opts[i] : "");
+                    const char* value = pdf_field_value(c, fieldOfWidgetObj(c, pdf_annot_obj(c, a)));
+                    cur = value ? value : "";
+                }
+                fz_always(c)
+                {
+                    fz_free(c, opts);
+                }
+                fz_catch(c)
+                {
+                    fz_rethrow(c);
+                }
+            });
+        });
+        for (size_t i = 0; i < l.size() && i < v.size(); ++i) {
+            labels << QString::fromUtf8(l[i].c_str());
+            values << QString::fromUtf8(v[i].c_str());
+        }
+        current = QString::fromUtf8(cur.c_str());
+    }
+    if (labels.isEmpty())
+        return;
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QLatin1String(kChoicesName));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (int i = 0; i < labels.size(); ++i) {
+        QAction* a = menu->addAction(labels[i]);
+        a->setCheckable(true);
+        a->setChecked(values[i] == current);
+        a->setData(values[i]);
+    }
+    m_menu = menu;
+    QObject::connect(menu, &QMenu::triggered, menu, [this, hit, menu](QAction* a) {
+        const QString value = a->data().toString();
+        menu->close();
+        applyFromQt(hit, Change{Change::Choice, value.toUtf8().toStdString()});
+    });
+    const QRect r = editorRect(hit);
+    menu->popup(parent->mapToGlobal(r.bottomLeft()));
+}
+
+void FormFiller::selectListRow(const Hit& hit, QPointF point)
+{
+    if (!m_core)
+        return;
+    std::vector<std::string> values;
+    std::string da;
+    int top = 0;
+    {
+        DocLock lock(*m_core);
+        pdf_document* doc = m_core->doc();
+        fzCall([&](fz_context* c) {
+            withWidget(c, doc, hit.page, hit.widget, [&](pdf_page*, pdf_annot* a) {
+                const int n = pdf_choice_widget_options(c, a, 1, nullptr);
+                if (n <= 0 || n > 100000)
+                    return;
+                pdf_obj* w = pdf_annot_obj(c, a);
+                pdf_obj* acroform = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm");
+                pdf_obj* daObj = inheritedFieldValue(c, w, PDF_NAME(DA));
+                da = pdf_to_str_buf(c, daObj ? daObj : pdf_dict_get(c, acroform, PDF_NAME(DA)));
+                top = pdf_dict_get_int(c, fieldOfWidgetObj(c, w), PDF_NAME(TI));
+                const char** opts = static_cast<const char**>(fz_malloc(c, sizeof(char*) * static_cast<size_t>(n)));
+                fz_try(c)
+                {
+                    pdf_choice_widget_options(c, a, 1, opts);
+                    for (int i = 0; i < n; ++i)
+                        values.emplace_back(opts[i] ? opts[i] : "");
+                }
+                fz_always(c)
+                {
+                    fz_free(c, opts);
+                }
+                fz_catch(c)
+                {
+                    fz_rethrow(c);
+                }
+            });
+        });
+    }
+    double size = daFontSize(QString::fromLatin1(da.c_str()));
+    if (size <= 0)
+        size = 12;
+    // Rows of the option list from the top inner edge, starting at the top index, as MuPDF lays
+    // the list out (lines of 1.09 times the font size).
+    const double line = size * 1.09;
+    const double inset = 2;
+    const int row = top + static_cast<int>(std::floor((point.y() - hit.box.top() - inset) / line));
+    if (row >= 0 && row < static_cast<int>(values.size()))
+        apply(hit, Change{Change::Choice, values[static_cast<size_t>(row)]});
+}
+
+void FormFiller::paintHighlights(QPainter& p, int page, const QRect& pageView, unsigned drawOptions, int mode)
+{
+    if (!m_core || !(drawOptions & (SX::draw_opt_highlight_fields | SX::draw_opt_highlight_req_fields)))
+        return;
+    const uint64_t gen = m_core->viewGen.load();
+    PageBoxes& entry = m_boxes[page];
+    if (entry.gen != gen && m_core->mutex.try_lock()) {
+        try {
+            if (!m_core->closed && m_core->pdf) {
+                pdf_document* doc = m_core->pdf;
+                std::vector<FieldBox> boxes;
+                fzCall([&](fz_context* c) {
+                    if (page < pdf_count_pages(c, doc))
+                        boxes = fieldBoxes(c, pdf_lookup_page_obj(c, doc, page));
+                });
+                entry.boxes = std::move(boxes);
+            }
+            entry.gen = gen;
+        } catch (...) {
+            entry.gen = gen;
+        }
+        m_core->mutex.unlock();
+    }
+    if (entry.boxes.empty())
+        return;
+    const double s = m_host->pixelsPerPoint();
+    p.save();
+    p.setClipRect(pageView, Qt::IntersectClip);
+    p.translate(pageView.topLeft());
+    p.scale(s, s);
+    paintFieldHighlights(p, entry.boxes, drawOptions, mode, m_host->dipScale());
+    p.restore();
+}
+
+} // namespace pdfcore

@@ -1,0 +1,98 @@
+#pragma once
+// Form filling in the viewer (tool_mode_none with form filling on): text fields get an inline Qt
+// editor over the field, buttons toggle, choice fields offer their options, push buttons run only
+// a ResetForm action. Values change through MuPDF; appearances are regenerated at once, and every
+// change raises doc_event_form_field (52), doc_event_mod_doc (3) and the viewer's doc activity.
+// JavaScript never runs. Also draws the field highlights of the draw options.
+
+#include "tools.h"
+
+#include "../annot/form.h"
+
+#include <wynwin/wynwin.h>
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QMenu;
+
+namespace pdfcore {
+
+class DocCore;
+
+class FormFiller {
+public:
+    explicit FormFiller(ToolHost* host);
+    ~FormFiller();
+    FormFiller(const FormFiller&) = delete;
+    FormFiller& operator=(const FormFiller&) = delete;
+
+    void setWindow(wynwin::HWND window) { m_window = window; }
+    // The document shown; null detaches. An open editor or menu is dropped without a change.
+    void attach(std::shared_ptr<DocCore> core);
+
+    // A left-button message at a view point in tool_mode_none with form filling on. True when a
+    // field took it (a link under it is then not followed).
+    bool mouse(wynwin::UINT msg, QPointF view);
+
+    // Writes an open editor's text (mode change, form filling switched off).
+    void commitEditor();
+    void discardEditor();
+    bool editing() const { return m_editor != nullptr; }
+    // The layout or the scroll position changed: the editor follows its field.
+    void relocate();
+
+    // The highlights of one visible page drawn at pageView (view space). Widget boxes are read
+    // again only when the document changed and its mutex is free: painting never waits for it.
+    void paintHighlights(QPainter& p, int page, const QRect& pageView, unsigned drawOptions, int mode);
+
+private:
+    struct Hit {
+        int page = -1;
+        int widget = 0;   // object number
+        int type = 0;     // pdf_widget_type
+        int flags = 0;    // /Ff
+        QRectF box;       // page space
+    };
+    struct Change;
+
+    bool hitTest(int page, QPointF point, Hit* out);
+    void openEditor(const Hit& hit);
+    void closeEditor(bool write);
+    void openChoices(const Hit& hit);
+    void selectListRow(const Hit& hit, QPointF point);
+    // Applies a change to the widget of hit under the document mutex, regenerates the appearances
+    // and raises the events. False when nothing changed.
+    bool apply(const Hit& hit, const Change& change);
+    void applyFromQt(const Hit& hit, const Change& change);
+    QWidget* windowWidget() const;
+    QRect editorRect(const Hit& hit) const;
+
+    ToolHost* m_host;
+    wynwin::HWND m_window = nullptr;
+    std::shared_ptr<DocCore> m_core;
+
+    Hit m_pressed;                  // a press on a field waiting for its release
+    QPointF m_pressView;
+    bool m_pressOn = false;
+
+    Hit m_edited;
+    QPointer<QWidget> m_editor;     // QLineEdit or QPlainTextEdit, child of the viewer's window
+    QObject* m_editorFilter = nullptr;
+    std::wstring m_original;
+    bool m_closing = false;
+    QPointer<QMenu> m_menu;
+
+    struct PageBoxes {
+        uint64_t gen = 0;
+        std::vector<FieldBox> boxes;
+    };
+    std::map<int, PageBoxes> m_boxes;   // by page index
+};
+
+} // namespace pdfcore

@@ -1,0 +1,476 @@
+// Form filling in the viewer driven by scripted clicks and keys: values reach the fields, survive
+// a save, raise their events; read-only fields, other tool modes and form filling off change
+// nothing; field highlights follow the draw options; the CJK fallback event.
+#include "viewer/viewertest.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+using namespace ViewerTest;
+using namespace wynwin;
+
+namespace {
+
+// One page 300 x 200 pt. Rectangles are PDF user space; page space has y = 200 - y.
+QByteArray formDocument(bool needAppearances = false)
+{
+    using PdfBuild::ref;
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int page = b.reserve();
+    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    const int on = b.addStream(" /Type /XObject /Subtype /Form /BBox [0 0 15 15]", "0 0 1 rg 2 2 11 11 re f");
+    const int off = b.addStream(" /Type /XObject /Subtype /Form /BBox [0 0 15 15]", "");
+    auto states = [&](const QByteArray& name) {
+        return "/AP << /N << /" + name + " " + ref(on) + " /Off " + ref(off) + " >> >> /AS /Off ";
+    };
+    const QByteArray widget = "/Type /Annot /Subtype /Widget /F 4 /P " + ref(page) + " ";
+    const QByteArray da = "/DA (/Helv 10 Tf 0 g) ";
+    QList<int> fields, annots;
+    auto field = [&](const QByteArray& body) {
+        // /P is optional: the check box goes without.
+        const int n = b.add("<< " + (body.contains("(agree)") ? QByteArray("/Type /Annot /Subtype /Widget /F 4 ") : widget) +
+                            body + " >>");
+        fields << n;
+        annots << n;
+        return n;
+    };
+    field("/FT /Tx /T (name) /Rect [20 150 140 170] /V (old) " + da);
+    field("/FT /Btn /T (agree) /Rect [160 150 175 165] /V /Off " + states("Yes"));
+    const int radio = b.reserve();
+    const int red = b.add("<< " + widget + "/Parent " + ref(radio) + " /Rect [20 100 35 115] " + states("red") + ">>");
+    const int blue = b.add("<< " + widget + "/Parent " + ref(radio) + " /Rect [50 100 65 115] " + states("blue") + ">>");
+    b.set(radio, "<< /FT /Btn /T (color) /Ff 49152 /V /Off /Kids [" + ref(red) + " " + ref(blue) + "] >>");
+    fields << radio;
+    annots << red << blue;
+    field("/FT /Ch /T (size) /Ff 131072 /Opt [(S) (M) (L)] /V (S) /Rect [160 100 260 115] " + da);
+    field("/FT /Ch /T (fruit) /Opt [(apple) (pear) (plum)] /Rect [20 20 120 80] " + da);
+    field("/FT /Tx /T (fixed) /Ff 1 /V (keep) /Rect [160 20 260 40] " + da);
+    field("/FT /Tx /T (req) /Ff 2 /Rect [160 50 260 70] " + da);
+    field("/FT /Tx /T (notes) /Ff 4096 /Rect [270 60 295 140] " + da);
+    field("/FT /Btn /T (reset) /Ff 65536 /Rect [270 150 295 170] /A << /S /ResetForm /Fields [(name)] >> ");
+    QByteArray fieldRefs, annotRefs;
+    for (int n : fields)
+        fieldRefs += ref(n) + " ";
+    for (int n : annots)
+        annotRefs += ref(n) + " ";
+    const int content = b.addStream(QByteArray(), QByteArray());
+    b.set(page, "<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 300 200] /Contents " + ref(content) +
+                    " /Resources << /Font << /Helv " + ref(font) + " >> >> /Annots [" + annotRefs + "] >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " /AcroForm << /Fields [" + fieldRefs + "] " + da +
+                       "/DR << /Font << /Helv " + ref(font) + " >> >> " +
+                       (needAppearances ? "/NeedAppearances true " : "") + ">> >>");
+    return b.build(catalog);
+}
+
+// Page-space points of the fields.
+const QPointF kName(80, 40), kAgree(167, 42), kRed(27, 92), kBlue(57, 92), kSize(210, 92), kFixed(210, 170),
+    kReq(210, 140), kReset(282, 40), kNotes(282, 100);
+// The list box's second row: "pear" is drawn at page y 139 to 143 (the list's top at 120).
+const QPointF kPear(70, 139);
+
+QString fieldValue(SX::PDF::IDocument* doc, const QString& name)
+{
+    SX::PDF::IForm* form = doc->get_Form();
+    for (unsigned i = 0; i < form->get_FieldCount(); ++i) {
+        Ref<SX::PDF::IFormField> f(form->GetField(i));
+        if (text(f->get_Name()) == name)
+            return text(f->get_Value());
+    }
+    return QStringLiteral("<missing>");
+}
+
+LPARAM at(QPointF v)
+{
+    return MAKELPARAM(int(std::lround(v.x())), int(std::lround(v.y())));
+}
+
+QPointF view(const Fixture& f, QPointF page)
+{
+    SX::sx_point p{page.x(), page.y()};
+    f.canvas()->PageToCanvas(0, &p);
+    return QPointF(p.x - f.canvas()->get_HorzOffset(), p.y - f.canvas()->get_VertOffset());
+}
+
+void click(Fixture& f, QPointF page)
+{
+    const QPointF v = view(f, page);
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(v));
+    f.send(WM_LBUTTONUP, 0, at(v));
+}
+
+// The open editor (a closed one may wait for its deletion).
+QLineEdit* editor(Fixture& f)
+{
+    for (QLineEdit* e : f.host.findChildren<QLineEdit*>(QStringLiteral("pdfcore.formfield.editor")))
+        if (e->isVisible())
+            return e;
+    return nullptr;
+}
+
+QMenu* choices()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == QLatin1String("pdfcore.formfield.choices") && w->isVisible())
+            return qobject_cast<QMenu*>(w);
+    return nullptr;
+}
+
+void enableForms(Fixture& f, bool on)
+{
+    f.viewer->get_Settings()->get_FormFilling()->set_Enabled(on);
+    f.viewer->get_Settings()->Apply();
+}
+
+int count(const QList<int>& list, int value)
+{
+    return int(std::count(list.begin(), list.end(), value));
+}
+
+struct Step {
+    QPointF point;
+    QString typed;    // text field: replaces the text, then Enter (or Escape with a leading "!")
+    QString choose;   // combo box: the option chosen from the menu
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Step)
+
+class TestForms : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { m_dir.reset(new QTemporaryDir); }
+    void fill_data();
+    void fill();
+    void nothingOutsideFormFilling_data();
+    void nothingOutsideFormFilling();
+    void editorFollowsZoomAndFocusLossCommits();
+    void multiLineEnterIsALineBreak();
+    void needAppearancesCleared();
+    void highlights_data();
+    void highlights();
+    void copyToBitmapHighlights();
+    void cjkFallbackOncePerDocument();
+
+private:
+    QString fixture(const QString& name, bool needAppearances = false)
+    {
+        const QString path = m_dir->filePath(name);
+        PdfBuild::write(path, formDocument(needAppearances));
+        return path;
+    }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestForms::fill_data()
+{
+    QTest::addColumn<QList<Step>>("steps");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("changes");
+    QTest::newRow("text, Enter") << QList<Step>{{kName, "Alice", {}}} << "name" << "Alice" << 1;
+    QTest::newRow("text, Escape") << QList<Step>{{kName, "!Bob", {}}} << "name" << "old" << 0;
+    QTest::newRow("text unchanged") << QList<Step>{{kName, "old", {}}} << "name" << "old" << 0;
+    QTest::newRow("check box") << QList<Step>{{kAgree, {}, {}}} << "agree" << "Yes" << 1;
+    QTest::newRow("check box twice") << QList<Step>{{kAgree, {}, {}}, {kAgree, {}, {}}} << "agree" << "Off" << 2;
+    QTest::newRow("radio") << QList<Step>{{kRed, {}, {}}} << "color" << "red" << 1;
+    QTest::newRow("radio group exclusive") << QList<Step>{{kRed, {}, {}}, {kBlue, {}, {}}} << "color" << "blue" << 2;
+    QTest::newRow("combo box") << QList<Step>{{kSize, {}, "L"}} << "size" << "L" << 1;
+    QTest::newRow("list box") << QList<Step>{{kPear, {}, {}}} << "fruit" << "pear" << 1;
+    QTest::newRow("read-only text") << QList<Step>{{kFixed, "new", {}}} << "fixed" << "keep" << 0;
+    QTest::newRow("reset button") << QList<Step>{{kName, "Alice", {}}, {kReset, {}, {}}} << "name" << "" << 2;
+}
+
+void TestForms::fill()
+{
+    QFETCH(QList<Step>, steps);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    QFETCH(int, changes);
+    Fixture f(fixture(QStringLiteral("form.pdf")), 500, 400);
+    EventLog docEvents;
+    f.doc->set_EventSink(&docEvents);
+    enableForms(f, true);
+    f.settled();   // the page's display lists exist before the change
+    f.events.seen.clear();
+    for (const Step& s : steps) {
+        click(f, s.point);
+        QLineEdit* e = editor(f);
+        if (!s.typed.isEmpty() && e) {
+            QVERIFY(e->isVisible());
+            e->selectAll();
+            const bool escape = s.typed.startsWith(QLatin1Char('!'));
+            QTest::keyClicks(e, escape ? s.typed.mid(1) : s.typed);
+            QTest::keyClick(e, escape ? Qt::Key_Escape : Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QVERIFY(!editor(f));
+        } else if (!s.typed.isEmpty()) {
+            QCOMPARE(field, QStringLiteral("fixed"));   // no editor opens on a read-only field
+        }
+        if (!s.choose.isEmpty()) {
+            QMenu* menu = choices();
+            QVERIFY(menu);
+            QAction* chosen = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->text() == s.choose)
+                    chosen = a;
+            QVERIFY(chosen);
+            chosen->trigger();
+            QCoreApplication::processEvents();
+        }
+    }
+    QCOMPARE(fieldValue(f.doc.get(), field), expected);
+    QCOMPARE(count(docEvents.types, SX::doc_event_form_field), changes);
+    for (int i = 0; i < docEvents.types.size(); ++i)
+        if (docEvents.types[i] == SX::doc_event_form_field)
+            QCOMPARE(docEvents.pages[i], 0);
+    QCOMPARE(count(docEvents.types, SX::doc_event_mod_doc), changes);
+    QCOMPARE(count(f.events.types(), SX::viewer_event_doc_activity), changes);
+    QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("fixed")), QStringLiteral("keep"));
+    if (field == QLatin1String("agree") || field == QLatin1String("color")) {
+        // The button clicked last shows its state: the blue square of "on".
+        const QRgb c = f.settled().pixel(view(f, steps.last().point).toPoint());
+        QCOMPARE(c == qRgb(0, 0, 255), expected != QLatin1String("Off"));
+    }
+    f.doc->set_EventSink(nullptr);
+    if (changes == 0)
+        return;
+    // The value is the file's after a save.
+    const QString saved = m_dir->filePath(QStringLiteral("filled.pdf"));
+    save(f.doc.get(), saved);
+    Ref<SX::PDF::IDocument> again(open(saved));
+    QCOMPARE(fieldValue(again.get(), field), expected);
+}
+
+void TestForms::nothingOutsideFormFilling_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("form filling off") << false << int(tool_mode_none);
+    QTest::newRow("select text mode") << true << int(tool_mode_select_text);
+    QTest::newRow("annotation mode") << true << int(tool_mode_annot);
+}
+
+void TestForms::nothingOutsideFormFilling()
+{
+    QFETCH(bool, enabled);
+    QFETCH(int, mode);
+    Fixture f(fixture(QStringLiteral("form.pdf")), 500, 400);
+    enableForms(f, enabled);
+    f.viewer->set_ToolMode(mode);
+    EventLog docEvents;
+    f.doc->set_EventSink(&docEvents);
+    for (QPointF p : {kName, kAgree, kRed, kSize, kPear})
+        click(f, p);
+    QVERIFY(!editor(f));
+    QVERIFY(!choices());
+    QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("agree")), QStringLiteral("Off"));
+    QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("color")), QStringLiteral("Off"));
+    QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("fruit")), QString());
+    QCOMPARE(count(docEvents.types, SX::doc_event_form_field), 0);
+    f.doc->set_EventSink(nullptr);
+}
+
+void TestForms::editorFollowsZoomAndFocusLossCommits()
+{
+    Fixture f(fixture(QStringLiteral("form.pdf")), 500, 400);
+    enableForms(f, true);
+    click(f, kName);
+    QLineEdit* e = editor(f);
+    QVERIFY(e);
+    // Over the field (120 x 20 pt) at the current zoom, in the field's font size.
+    const double s = f.canvas()->get_Zoom() * 96.0 / 72.0;
+    QVERIFY(std::abs(e->width() - 120 * s) <= 2);
+    QVERIFY(std::abs(e->height() - 20 * s) <= 2);
+    QCOMPARE(e->font().pixelSize(), int(std::lround(10 * s)));
+    QCOMPARE(e->text(), QStringLiteral("old"));
+    f.canvas()->set_Zoom(2.0);
+    QVERIFY(std::abs(e->width() - 120 * 2.0 * 96 / 72) <= 2);
+    QVERIFY(std::abs(e->geometry().left() - view(f, QPointF(20, 30)).x()) <= 2);
+    // Switching the tool mode ends the editing like a focus loss: the text is written.
+    e->setText(QStringLiteral("Zed"));
+    f.viewer->set_ToolMode(tool_mode_select_text);
+    QCoreApplication::processEvents();
+    QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("name")), QStringLiteral("Zed"));
+    f.viewer->set_ToolMode(tool_mode_none);
+    // A press elsewhere commits too.
+    click(f, kName);
+    QVERIFY(editor(f));
+    editor(f)->setText(QStringLiteral("Yan"));
+    click(f, QPointF(150, 190));
+    QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("name")), QStringLiteral("Yan"));
+}
+
+void TestForms::multiLineEnterIsALineBreak()
+{
+    Fixture f(fixture(QStringLiteral("form.pdf")), 500, 400);
+    QApplication::setActiveWindow(&f.host);   // focus events need an active window
+    enableForms(f, true);
+    click(f, kNotes);
+    auto* e = f.host.findChild<QPlainTextEdit*>(QStringLiteral("pdfcore.formfield.editor"));
+    QVERIFY(e && e->isVisible());
+    QTest::keyClicks(e, QStringLiteral("one"));
+    QTest::keyClick(e, Qt::Key_Return);
+    QTest::keyClicks(e, QStringLiteral("two"));
+    QVERIFY(e->isVisible());
+    QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("notes")), QString());
+    e->clearFocus();   // focus loss commits
+    QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("notes")), QStringLiteral("one\ntwo"));
+}
+
+void TestForms::needAppearancesCleared()
+{
+    const QString path = fixture(QStringLiteral("needs.pdf"), true);
+    {
+        QFile original(path);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QVERIFY(original.readAll().contains("/NeedAppearances true"));
+    }
+    Fixture f(path, 500, 400);
+    enableForms(f, true);
+    click(f, kAgree);
+    const QString saved = m_dir->filePath(QStringLiteral("needs-saved.pdf"));
+    save(f.doc.get(), saved);
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("NeedAppearances"));
+}
+
+void TestForms::highlights_data()
+{
+    QTest::addColumn<unsigned>("options");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("filled");     // the inside of every field tinted
+    QTest::addColumn<bool>("outlined");   // the edge of every field tinted, inside untouched
+    QTest::addColumn<bool>("redEdge");    // the required field's edge red
+    QTest::newRow("none") << 0x18000u << 0 << false << false << false;
+    QTest::newRow("fields, fill") << 0x18010u << 0 << true << false << false;
+    QTest::newRow("fields, outline") << 0x18010u << 1 << false << true << false;
+    QTest::newRow("required") << 0x18020u << 0 << false << false << true;
+    QTest::newRow("both") << 0x18030u << 0 << true << false << true;
+}
+
+void TestForms::highlights()
+{
+    QFETCH(unsigned, options);
+    QFETCH(int, mode);
+    QFETCH(bool, filled);
+    QFETCH(bool, outlined);
+    QFETCH(bool, redEdge);
+    Fixture f(fixture(QStringLiteral("form.pdf")), 500, 400);
+    f.viewer->get_Settings()->set_DrawOptions(options);
+    f.viewer->get_Settings()->get_FormFilling()->set_HighlightMode(mode);
+    f.viewer->get_Settings()->Apply();
+    const QImage shot = f.settled();
+    auto px = [&](QPointF page) { return shot.pixel(view(f, page).toPoint()); };
+    // The pixel with the least green within two rows of a horizontal edge: where a line lies.
+    auto edgeAt = [&](QPointF page) {
+        const QPoint v = view(f, page).toPoint();
+        QRgb best = shot.pixel(v);
+        for (int dy = -2; dy <= 2; ++dy)
+            if (qGreen(shot.pixel(v.x(), v.y() + dy)) < qGreen(best))
+                best = shot.pixel(v.x(), v.y() + dy);
+        return best;
+    };
+    const QRgb white = qRgb(255, 255, 255), tint = qRgb(223, 236, 255);
+    auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 && std::abs(qBlue(a) - qBlue(b)) <= 3;
+    };
+    // The text field "name": inside at its middle, edge on its top line (page y 30).
+    const QRgb inside = px(kName), edge = edgeAt(QPointF(80, 30));
+    QVERIFY2(near(inside, filled ? tint : white), qPrintable(QColor(inside).name()));
+    if (outlined)
+        QVERIFY2(qRed(edge) < 240 && qBlue(edge) > 200, qPrintable(QColor(edge).name()));
+    else if (!filled)
+        QVERIFY2(near(edge, white), qPrintable(QColor(edge).name()));
+    // The required field "req" (page y 130..150).
+    const QRgb reqEdge = edgeAt(QPointF(210, 130)), reqInside = px(kReq);
+    QCOMPARE(qRed(reqEdge) > 200 && qGreen(reqEdge) < 80, redEdge);
+    QCOMPARE(near(reqInside, filled ? tint : white), true);
+    // Thumbnails are drawn with the viewer's draw options too.
+    Ref<SX::Graphics::IBitmapData> thumb(f.viewer->GetPageThumb(0, 300, 200));
+    const unsigned char* t = thumb->get_Bits() + 40 * thumb->get_Stride() + 80 * 4;
+    QCOMPARE(near(qRgb(t[0], t[1], t[2]), tint), filled);
+    // Highlights lie over the tiles, not in them: the page bitmap shows none.
+    Ref<SX::PDF::IPage> page(f.doc->get_Pages()->Item(0));
+    Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page.get(), 1.0), 0, 0));
+    const unsigned char* p = bmp->get_Bits() + 40 * bmp->get_Stride() + 80 * 4;
+    QCOMPARE(qRgb(p[0], p[1], p[2]), white);
+}
+
+void TestForms::copyToBitmapHighlights()
+{
+    Ref<SX::PDF::IDocument> doc(open(fixture(QStringLiteral("form.pdf"))));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    auto at = [&](unsigned options, unsigned flags, QPointF pt) {
+        Ref<SX::Graphics::IBitmapData> bmp(
+            page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page.get(), 1.0), options, flags));
+        const unsigned char* p = bmp->get_Bits() + int(pt.y()) * bmp->get_Stride() + int(pt.x()) * 4;
+        return qRgb(p[0], p[1], p[2]);
+    };
+    QVERIFY(qRed(at(SX::draw_opt_highlight_fields, 0, kName)) < 235);
+    QCOMPARE(at(0, 0, kName), qRgb(255, 255, 255));
+    // Without the form-field layer there are no fields to highlight.
+    QCOMPARE(at(SX::draw_opt_highlight_fields, SX::copy_page_content | SX::copy_annots, kName), qRgb(255, 255, 255));
+}
+
+void TestForms::cjkFallbackOncePerDocument()
+{
+    // Two pages showing text in a CJK font the file does not embed.
+    PdfBuild::Builder b;
+    using PdfBuild::ref;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int descriptor = b.add("<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 6 /FontBBox [0 -141 1000 859]"
+                                 " /ItalicAngle 0 /Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>");
+    const int cid = b.add("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho /CIDSystemInfo << /Registry (Adobe)"
+                          " /Ordering (Japan1) /Supplement 2 >> /FontDescriptor " + ref(descriptor) + " >>");
+    const int font = b.add("<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /UniJIS-UCS2-H"
+                           " /DescendantFonts [" + ref(cid) + "] >>");
+    QByteArray kids;
+    for (int i = 0; i < 2; ++i) {
+        const int content = b.addStream(QByteArray(), "BT /F1 24 Tf 10 40 Td <30C630AD30B930C8> Tj ET");
+        kids += ref(b.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 200 100] /Contents " + ref(content) +
+                          " /Resources << /Font << /F1 " + ref(font) + " >> >> >>")) + " ";
+    }
+    b.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count 2 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
+    const QString path = m_dir->filePath(QStringLiteral("cjk.pdf"));
+    QVERIFY(PdfBuild::write(path, b.build(catalog)));
+
+    SX::IAppSettings* settings = root()->get_AppSettings();
+    const unsigned options = settings->get_FontOptions();
+    // With system fonts allowed an installed face of the CJK table may serve the font; then there
+    // is no fallback.
+    bool installed = false;
+    if (haveTool(QStringLiteral("fc-list")))
+        for (const QString& family : {QStringLiteral("Noto Serif CJK JP"), QStringLiteral("IPAMincho")})
+            installed = installed || !run(QStringLiteral("fc-list"), {family}).trimmed().isEmpty();
+    for (unsigned fontOptions : {0u, 0x20u}) {
+        settings->set_FontOptions(fontOptions);
+        const int expected = fontOptions && installed ? 0 : 1;
+        for (int round = 0; round < 2; ++round) {   // a second document is told again
+            Ref<SX::PDF::IDocument> doc(open(path));
+            EventLog log;
+            doc->set_EventSink(&log);
+            for (unsigned i = 0; i < 2; ++i) {
+                Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(i));
+                Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page.get(), 1.0), 0, 0));
+                QVERIFY(bmp->get_Width() > 0);
+            }
+            QCOMPARE(count(log.types, SX::doc_event_cjk_font), expected);
+            if (expected)
+                QCOMPARE(log.pages.at(log.types.indexOf(SX::doc_event_cjk_font)), 0);
+            doc->set_EventSink(nullptr);
+        }
+    }
+    settings->set_FontOptions(options);
+}
+
+QTEST_MAIN(TestForms)
+#include "tst_forms.moc"
