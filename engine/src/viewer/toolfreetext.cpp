@@ -173,15 +173,16 @@ public:
     {
         const int p = host->pageAtView(in.view);
         if (m_editor.active() && p == page) {
+            // Inside the text the press places the caret; the frame and its handles move it.
             const int zone = zoneAt(in.view);
-            if (zone == SX::tracker_zone_move) {
-                drag = true;
-                m_start = m_now = in.view;
+            if (zone == SX::tracker_zone_body || (zone == SX::tracker_zone_none && m_editor.hit(in.view))) {
+                m_editor.press(in.view, in.shift());
                 host->captureMouse(true);
                 return false;
             }
-            if (zone == SX::tracker_zone_body || m_editor.hit(in.view)) {
-                m_editor.press(in.view, in.shift());
+            if (zone != SX::tracker_zone_none) {
+                drag = true;
+                m_start = m_now = in.view;
                 host->captureMouse(true);
                 return false;
             }

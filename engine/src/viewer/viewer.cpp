@@ -1259,7 +1259,14 @@ QImage ViewerImpl::renderNow(int page, QRect* viewArea)
         return QImage();
     unsigned char rgba[4];
     colorToRgba(&m_active.page, rgba);
-    return renderPageArea(m_core, m_structGen, page, scale(), viewArea->translated(-vr.topLeft()), rgba);
+    // A change moves the structure generation on before the viewer's relayout catches up; the
+    // edited page is drawn from the document as it is now.
+    uint64_t gen;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_core->mutex);
+        gen = m_core->structGen;
+    }
+    return renderPageArea(m_core, gen, page, scale(), viewArea->translated(-vr.topLeft()), rgba);
 }
 
 void ViewerImpl::paintQuads(QPainter& p, const QRect& vr, const std::vector<SX::sx_quad>& quads)

@@ -195,6 +195,10 @@ private slots:
     void clipboardCutAndPaste_data();
     void clipboardCutAndPaste();
     void createOnClick();
+    void trackerMovesFreeText();
+    void richTextStyleShowsAtOnce();
+    void cancelledKeyDropsItsCharacter();
+    void editedObjectShownBeforeTiles();
     void unicodeTyping_data();
     void unicodeTyping();
 };
@@ -267,6 +271,19 @@ void TextEditorsTest::keySequences()
     }
     QCOMPARE(e.log, events);
     QCOMPARE(text(e.editor->get_Text()), result);
+    if (kind == ContentText && !result.contains(QLatin1Char('\r'))) {
+        // The rewritten content reads back as the edited line.
+        const QString saved = e.dir.filePath(QStringLiteral("saved.pdf"));
+        saveChecked(e.f.doc.get(), saved);
+        Ref<SX::PDF::IDocument> doc(open(saved));
+        Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+        SX::Content::IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+        QStringList lines;
+        for (unsigned i = 0; i < objects->get_Count(); ++i)
+            if (objects->Item(i)->get_RichType() == SX::rich_type_text)
+                lines << text(static_cast<SX::Content::IRichText*>(objects->Item(i))->get_Text());
+        QCOMPARE(lines, QStringList({result}));
+    }
     if (kind == FreeText) {
         // Each applied change (a caret event right after an edit event) raised 41.
         int changes = 0;
@@ -497,6 +514,95 @@ void TextEditorsTest::createOnClick()
     QCOMPARE(tools, QList<int>({SX::sx_tool_start}));
     Ref<SX::PDF::IPage> page(f.doc->get_Pages()->Item(0));
     QCOMPARE(page->get_Annots()->get_Count(), 1u);
+}
+
+void TextEditorsTest::trackerMovesFreeText()
+{
+    Editing e(FreeText);
+    SX::sx_rect before;
+    e.annot->get_Rect(&before);
+    // The frame's left edge, half way down: page x 20, y 80.
+    const QPoint from = e.viewPoint(QPointF(20, 80));
+    const double s = e.f.canvas()->get_Zoom() * 96 / 72;
+    e.f.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x(), from.y()));
+    e.f.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from.x() + 15, from.y() + 10));
+    e.f.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from.x() + 30, from.y() + 20));
+    e.f.send(WM_LBUTTONUP, 0, MAKELPARAM(from.x() + 30, from.y() + 20));
+    QCOMPARE(e.tools, QList<int>({SX::sx_tool_free_text_change_shape}));
+    SX::sx_rect after;
+    e.annot->get_Rect(&after);
+    QVERIFY(std::abs(after.x - before.x - 30 / s) < 0.01);
+    QVERIFY(std::abs(after.y - before.y + 20 / s) < 0.01);
+    QVERIFY(e.log.isEmpty());
+    QCOMPARE(text(e.editor->get_Text()), QStringLiteral("Hello world"));
+}
+
+void TextEditorsTest::richTextStyleShowsAtOnce()
+{
+    Editing e(FreeText);
+    Ref<SX::XHTML::IRichText> rich(e.editor->get_RichText());
+    QVERIFY(rich);
+    QCOMPARE(text(rich->get_Text()), QStringLiteral("Hello world"));
+    Ref<SX::XHTML::IRichTextStyle> style(rich->get_DefaultStyle());
+    style->set_FontSize(20);
+    QCOMPARE(static_cast<SX::PDF::IFreeText*>(e.annot.get())->get_TextSize(), 20u);
+    // Typing keeps the style and the editor's rich text follows the text.
+    e.type(QStringLiteral("!"));
+    QCOMPARE(static_cast<SX::PDF::IFreeText*>(e.annot.get())->get_TextSize(), 20u);
+    QCOMPARE(text(rich->get_Text()), QStringLiteral("Hello world!"));
+    // Caret stops come from the new size: the line is taller.
+    const QVector<QLineF> stops = e.stops();
+    QVERIFY(stops.first().length() > 20);
+    QVERIFY(Ref<SX::PDF::IAnnot>(e.editor->get_ContainerAnnot()).get() == e.annot.get());
+}
+
+void TextEditorsTest::cancelledKeyDropsItsCharacter()
+{
+    Editing e(ContentText);
+    auto inner = e.f.events.handler;
+    e.f.events.handler = [&](IViewerEvent* ev) {
+        if (ev->get_Type() == SX::viewer_event_keyboard_activity &&
+            static_cast<IViewerEvent_KeyboardActivity*>(ev)->get_KeyCode() == 'X') {
+            ev->set_Handled(true);
+            ev->Cancel();
+        }
+        inner(ev);
+    };
+    e.f.send(WM_KEYDOWN, 'X', 1);
+    e.f.send(WM_CHAR, 'x', 1);
+    e.f.send(WM_KEYDOWN, 'Y', 1);
+    e.f.send(WM_CHAR, 'y', 1);
+    QCOMPARE(e.stored(), QStringLiteral("Hello worldy"));
+    // Keys the editor uses do not scroll the viewer.
+    e.f.events.seen.clear();
+    e.key(VK_LEFT);
+    e.key(VK_DOWN);
+    QVERIFY(!e.f.events.types().contains(SX::viewer_event_scroll_canvas));
+}
+
+// Right after a change the window shows it, before any tile of the new state is rendered.
+void TextEditorsTest::editedObjectShownBeforeTiles()
+{
+    Editing e(FreeText);
+    e.f.settled();
+    e.act(QStringLiteral("C+A"));
+    e.type(QStringLiteral("WWWW"));
+    const QImage now = e.f.grab();
+    const QImage done = e.f.settled();
+    if (qEnvironmentVariableIsSet("EDITOR_DUMP")) {
+        now.save(QStringLiteral("/tmp/edtmp/now.png"));
+        done.save(QStringLiteral("/tmp/edtmp/done.png"));
+    }
+    const QRect area(e.viewPoint(QPointF(20, 40)), e.viewPoint(QPointF(240, 120)));
+    int differ = 0, dark = 0;
+    for (int y = area.top(); y < area.bottom(); ++y)
+        for (int x = area.left(); x < area.right(); ++x) {
+            const QRgb a = now.pixel(x, y), b = done.pixel(x, y);
+            differ += std::abs(qGray(a) - qGray(b)) > 64;
+            dark += qGray(a) < 128;
+        }
+    QVERIFY2(differ < area.width() * area.height() / 100, qPrintable(QString::number(differ)));
+    QVERIFY(dark > 50);
 }
 
 void TextEditorsTest::unicodeTyping_data()
