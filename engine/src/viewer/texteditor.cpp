@@ -297,14 +297,9 @@ void TextEditor::removeForward()
 void TextEditor::removeBackward()
 {
     clampTo(text().size());
+    // A selection goes as a whole, reported as the removal of that selection (as Delete).
     if (selStart() != selEnd()) {
-        // A selection goes as a whole, reported as a removal of that selection.
-        if (raise(SX::viewer_text_editor_remove))
-            return;
-        clampTo(text().size());
-        const size_t a = selStart(), b = selEnd();
-        if (a != b)
-            apply(a, b - a, std::wstring(), a);
+        removeForward();
         return;
     }
     if (m_caret == 0)

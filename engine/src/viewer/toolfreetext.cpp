@@ -146,7 +146,7 @@ public:
                 return;
             if (annot->get_Type() != SX::PDF::annot_type_freetext)
                 fail(SX::SxErrorInvalidParam, "not a free text");
-            const int p = pageOf(annot);
+            const int p = pageOfAnnot(host, annot);
             endEditing();
             if (p != page)
                 movePage(p);
@@ -338,20 +338,6 @@ private:
         host->raiseDocActivity();
         return made;
     }
-    int pageOf(SX::PDF::IAnnot* a)
-    {
-        const unsigned n = host->pageCount();
-        for (unsigned i = 0; i < n; ++i) {
-            SX::PDF::IPage* pg = host->pageObject(i);
-            if (!pg)
-                continue;
-            const int at = pg->get_Annots()->IndexOf(a);
-            pg->Release();
-            if (at >= 0)
-                return static_cast<int>(i);
-        }
-        fail(SX::SxErrorInvalidUse, "the annotation is not on a page of this document");
-    }
     bool frameRect(QRectF* out)
     {
         if (!m_annot || page < 0 || !m_editor.active())
@@ -376,6 +362,23 @@ private:
 };
 
 } // namespace
+
+int pageOfAnnot(ToolHost* host, SX::PDF::IAnnot* a)
+{
+    if (!a)
+        fail(SX::SxErrorInvalidParam, "null annotation");
+    const unsigned n = host->pageCount();
+    for (unsigned i = 0; i < n; ++i) {
+        SX::PDF::IPage* pg = host->pageObject(i);
+        if (!pg)
+            continue;
+        const int at = pg->get_Annots()->IndexOf(a);
+        pg->Release();
+        if (at >= 0)
+            return static_cast<int>(i);
+    }
+    fail(SX::SxErrorInvalidUse, "the annotation is not on a page of this document");
+}
 
 Tool* createFreeTextTool(ToolHost* host, int mode)
 {

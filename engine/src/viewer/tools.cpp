@@ -413,22 +413,7 @@ private:
         pg->Release();
         return found;
     }
-    int pageOf(SX::PDF::IAnnot* a)
-    {
-        if (!a)
-            fail(SX::SxErrorInvalidParam, "null annotation");
-        const unsigned n = host->pageCount();
-        for (unsigned i = 0; i < n; ++i) {
-            SX::PDF::IPage* pg = host->pageObject(i);
-            if (!pg)
-                continue;
-            const int at = pg->get_Annots()->IndexOf(a);
-            pg->Release();
-            if (at >= 0)
-                return static_cast<int>(i);
-        }
-        fail(SX::SxErrorInvalidUse, "the annotation is not on a page of this document");
-    }
+    int pageOf(SX::PDF::IAnnot* a) { return pageOfAnnot(host, a); }
     // Replaces the marked set (references taken here); raises 30 when it changed.
     void setMarked(std::vector<SX::PDF::IAnnot*> next, bool raise)
     {

@@ -86,4 +86,7 @@ Tool* createPageContentTool(ToolHost* host, int mode);
 Tool* createShapeTool(ToolHost* host, int mode);
 Tool* createFreeTextTool(ToolHost* host, int mode);
 
+// The index of the page whose /Annots holds a; throws 0x4008 when none does.
+int pageOfAnnot(ToolHost* host, SX::PDF::IAnnot* a);
+
 } // namespace pdfcore
