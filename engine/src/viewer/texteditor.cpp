@@ -154,9 +154,8 @@ void TextEditor::Refresh()
         // The text is always read from the object; what is left is to keep positions inside it.
         const std::wstring t = text();
         clampTo(t.size());
-        if (auto* x = dynamic_cast<XhtmlText*>(m_rich))
-            x->setText(t);
         m_overlayGen = 0;
+        m_stopsValid = false;
         m_host->repaint();
     });
 }
@@ -170,7 +169,13 @@ void TextEditor::SetCaretAndSelection(unsigned caret, unsigned start, unsigned e
 
 std::wstring TextEditor::text()
 {
-    return m_target ? m_target->text() : std::wstring();
+    if (!m_target)
+        return std::wstring();
+    std::wstring t = m_target->text();
+    // The editor's rich text follows the object, also after the program changed its text.
+    if (auto* x = dynamic_cast<XhtmlText*>(m_rich))
+        x->setText(t);
+    return t;
 }
 
 void TextEditor::clampTo(size_t length)
@@ -228,6 +233,7 @@ void TextEditor::dropState()
     }
     m_target.reset();
     m_selecting = false;
+    m_stopsValid = false;
     m_overlay = QImage();
 }
 
@@ -314,6 +320,7 @@ void TextEditor::removeBackward()
 void TextEditor::apply(size_t pos, size_t count, const std::wstring& s, size_t caret)
 {
     const unsigned session = m_session;
+    m_stopsValid = false;
     try {
         m_target->replace(pos, count, s);
     } catch (SX::IException* e) {
@@ -349,6 +356,7 @@ void TextEditor::applyStyle()
         return;
     }
     m_overlayGen = 0;
+    m_stopsValid = false;
     m_host->raiseDocActivity();
     m_host->repaint();
 }
@@ -540,11 +548,19 @@ std::vector<CaretStop> TextEditor::stops()
 {
     if (!m_target)
         return {};
+    // Laid out again only after the document changed (every change moves the generation on).
+    const uint64_t gen = m_host->viewGeneration();
+    if (m_stopsValid && m_stopsGen == gen && m_stopsSession == m_session)
+        return m_stops;
     try {
-        return m_target->stops();
+        m_stops = m_target->stops();
     } catch (...) {
-        return {};
+        m_stops.clear();
     }
+    m_stopsValid = true;
+    m_stopsGen = gen;
+    m_stopsSession = m_session;
+    return m_stops;
 }
 
 bool TextEditor::hit(QPointF view)

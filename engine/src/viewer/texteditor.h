@@ -146,6 +146,10 @@ private:
     bool m_focused = true;
     bool m_caretOn = true;
     std::unique_ptr<QTimer> m_blink;
+    std::vector<CaretStop> m_stops;   // of the document generation and session below
+    uint64_t m_stopsGen = 0;
+    unsigned m_stopsSession = 0;
+    bool m_stopsValid = false;
     QImage m_overlay;
     QRect m_overlayRect, m_overlayAsked;
     uint64_t m_overlayGen = 0;

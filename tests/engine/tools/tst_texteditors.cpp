@@ -184,6 +184,7 @@ class TextEditorsTest : public QObject {
 private slots:
     void keySequences_data();
     void keySequences();
+    void upDownByLayoutLines_data();
     void upDownByLayoutLines();
     void focusAndEnd();
     void programChangesRaiseNoEdits();
@@ -293,9 +294,28 @@ void TextEditorsTest::keySequences()
     }
 }
 
+void TextEditorsTest::upDownByLayoutLines_data()
+{
+    pressPlacesCaret_data();
+}
+
 void TextEditorsTest::upDownByLayoutLines()
 {
-    Editing e(FreeText, QStringLiteral("ab\rcdef"));
+    QFETCH(int, kind);
+    Editing e(Kind(kind), QStringLiteral("ab\rcdef"));
+    if (kind == ContentText) {
+        // A text object the program made, of two lines.
+        SX::Content::IRichText* made = e.page->GetRichContent(0)->get_ObjectFactory()->CreateText();
+        made->InsertText(0, L"ab\rcdef", 0);
+        made->set_Matrix(SX::sx_matrix{1, 0, 0, 1, 40, 120});
+        Ref<SX::Content::IObjectTrunk> t(made->GetTrunk());
+        made->Release();
+        e.pc->ClearSelection(false);
+        e.pc->SetObjectSel(t.get(), true, true);
+        e.pc->set_Mode(tool_pc_mode_edit_text);
+        e.editor = e.pc->get_TextEditor();
+        e.log.clear();
+    }
     QCOMPARE(e.editor->get_Caret(), 7u);
     for (const char* k : {"UP", "DOWN", "HOME", "END", "S+UP"})
         e.act(QString::fromLatin1(k));
@@ -362,6 +382,8 @@ void TextEditorsTest::programChangesRaiseNoEdits()
             e.rich->RemoveText(0, 6);
         e.editor->Refresh();
         QCOMPARE(text(e.editor->get_Text()), e.stored());
+        if (kind == FreeText)
+            QCOMPARE(text(Ref<SX::XHTML::IRichText>(e.editor->get_RichText())->get_Text()), QStringLiteral("Undone"));
         QVERIFY(e.editor->get_Caret() <= e.editor->get_Length());
         for (const QString& s : e.log)
             QVERIFY2(s.startsWith(QLatin1Char('6')), qPrintable(s));
