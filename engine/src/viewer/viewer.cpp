@@ -1672,6 +1672,10 @@ void ViewerImpl::DetachDocument()
     op("IViewer::DetachDocument", [&] {
         if (!m_viewable)
             return;
+        // Editing ends with the document.
+        currentTool()->left();
+        if (!m_viewable || !m_alive)
+            return;
         const ViewState before = capture();
         TilePool::instance().dropTiles(m_id);
         IViewableDocument* doc = m_viewable;

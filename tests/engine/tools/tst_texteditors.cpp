@@ -94,6 +94,7 @@ struct Editing {
         focus.clear();
         tools.clear();
     }
+    ~Editing() { f.events.handler = nullptr; }
     // What the document holds as the edited text.
     QString stored()
     {
@@ -360,6 +361,13 @@ void TextEditorsTest::focusAndEnd()
     e.tools.clear();
     e.pc->ResetTool();
     QCOMPARE(e.tools.mid(0, 1), QList<int>({SX::sx_tool_pc_deact_text}));
+    // Detaching the document ends editing as well.
+    e.pc->SetObjectSel(e.trunk.get(), true, true);
+    e.pc->set_Mode(tool_pc_mode_edit_text);
+    e.focus.clear();
+    e.f.viewer->DetachDocument();
+    QCOMPARE(e.focus, QList<int>({2}));
+    QVERIFY(!e.pc->get_TextEditor());
 }
 
 void TextEditorsTest::programChangesRaiseNoEdits()
@@ -536,6 +544,7 @@ void TextEditorsTest::createOnClick()
     QCOMPARE(tools, QList<int>({SX::sx_tool_start}));
     Ref<SX::PDF::IPage> page(f.doc->get_Pages()->Item(0));
     QCOMPARE(page->get_Annots()->get_Count(), 1u);
+    f.events.handler = nullptr;
 }
 
 void TextEditorsTest::trackerMovesFreeText()
