@@ -381,8 +381,6 @@ void TextEditor::setCaretAndSelection(size_t caret, size_t start, size_t end)
     // The caret is one end of the selection; the other end is the anchor.
     if (start == end) {
         m_anchor = m_caret = caret;
-        if (caret != start)
-            m_anchor = start;
     } else {
         m_caret = caret == start ? start : end;
         m_anchor = m_caret == start ? end : start;

@@ -189,6 +189,7 @@ private slots:
     void upDownByLayoutLines();
     void focusAndEnd();
     void programChangesRaiseNoEdits();
+    void programInsertsInsteadOfTheEditor();
     void caretFollowsRotatedAppearance_data();
     void caretFollowsRotatedAppearance();
     void pressPlacesCaret_data();
@@ -397,6 +398,34 @@ void TextEditorsTest::programChangesRaiseNoEdits()
             QVERIFY2(s.startsWith(QLatin1Char('6')), qPrintable(s));
         QCOMPARE(e.log.size(), 4);
     }
+}
+
+// The font-substitution path: the program cancels the insert, inserts with a style of its own,
+// then brings the editor up to date.
+void TextEditorsTest::programInsertsInsteadOfTheEditor()
+{
+    Editing e(ContentText);
+    e.act(QStringLiteral("HOME"));
+    auto inner = e.f.events.handler;
+    e.f.events.handler = [&](IViewerEvent* ev) {
+        inner(ev);
+        if (ev->get_Type() != SX::viewer_event_text_editor ||
+            static_cast<IViewerEvent_TextEditor*>(ev)->get_EditorEvent() != SX::viewer_text_editor_insert)
+            return;
+        ev->Cancel();
+        auto* te = static_cast<IViewerEvent_TextEditor*>(ev);
+        const unsigned at = te->get_Editor()->get_SelStart();
+        const std::wstring s = te->get_InsertedText();
+        e.rich->InsertStyledText(s.c_str(), e.rich->GetStyle(0), at);
+        te->get_Editor()->Refresh();
+        const unsigned to = at + unsigned(s.size());
+        te->get_Editor()->SetCaretAndSelection(to, to, to);
+    };
+    e.type(QStringLiteral("ab"));
+    QCOMPARE(e.stored(), QStringLiteral("abHello world"));
+    QCOMPARE(e.log, QStringList({"6|Hello world|0|0-0", "3+a|Hello world|0|0-0", "6|aHello world|1|1-1",
+                                 "3+b|aHello world|1|1-1", "6|abHello world|2|2-2"}));
+    e.f.events.handler = inner;
 }
 
 void TextEditorsTest::caretFollowsRotatedAppearance_data()
