@@ -219,6 +219,73 @@ std::string pdfString(const std::string& bytes)
     return s + ")";
 }
 
+} // namespace
+
+FreeTextFrame freeTextFrame(fz_context* c, AnnotData& a, const std::wstring& text, const TextStyle& style)
+{
+    FreeTextFrame f;
+    const fz_rect rect = pdf_to_rect(c, pdf_dict_get(c, a.obj, PDF_NAME(Rect)));
+    const int rot = ((pdf_dict_get_int(c, a.obj, PDF_NAME(Rotate)) % 360) + 360) % 360;
+    f.bw = borderWidthOf(c, a.obj);
+    if (!pdf_dict_get(c, a.obj, PDF_NAME(BS)) && !pdf_dict_get(c, a.obj, PDF_NAME(Border)))
+        f.bw = 0;
+    const double rw = rect.x1 - rect.x0, rh = rect.y1 - rect.y0;
+    const bool swap = rot == 90 || rot == 270;
+    f.w = swap ? rh : rw;
+    f.h = swap ? rw : rh;
+    const double pad = f.bw + 2;
+    f.lay = layoutText(c, text, style, std::max(1.0, f.w - 2 * pad));
+    double y = f.h - pad - f.lay.ascent;
+    for (const LaidLine& line : f.lay.lines) {
+        double x = pad;
+        if (style.align == 1)
+            x = (f.w - line.width) / 2;
+        else if (style.align == 2)
+            x = f.w - pad - line.width;
+        f.lineX.push_back(x);
+        f.lineY.push_back(y);
+        y -= f.lay.lineHeight;
+    }
+    if (rot == 90)
+        f.matrix = fz_make_matrix(0, 1, -1, 0, static_cast<float>(f.h), 0);
+    else if (rot == 180)
+        f.matrix = fz_make_matrix(-1, 0, 0, -1, static_cast<float>(f.w), static_cast<float>(f.h));
+    else if (rot == 270)
+        f.matrix = fz_make_matrix(0, -1, 1, 0, 0, static_cast<float>(f.w));
+    f.origin = fz_make_point(rect.x0, rect.y0);
+    return f;
+}
+
+std::vector<TextCaret> freeTextCarets(AnnotData& a, const std::wstring& text)
+{
+    const TextStyle style = readTextStyle(a);
+    std::vector<TextCaret> out(text.size() + 1);
+    std::vector<bool> set(out.size(), false);
+    fzCall([&](fz_context* c) {
+        const FreeTextFrame f = freeTextFrame(c, a, text, style);
+        const double descent = f.lay.lineHeight - f.lay.ascent;
+        auto place = [&](double x, double y) {
+            fz_point p = fz_transform_point(fz_make_point(static_cast<float>(x), static_cast<float>(y)), f.matrix);
+            return SX::sx_point{p.x + f.origin.x, p.y + f.origin.y};
+        };
+        for (size_t li = 0; li < f.lay.lines.size(); ++li) {
+            const LaidLine& line = f.lay.lines[li];
+            for (size_t k = 0; k <= line.text.size(); ++k) {
+                const size_t pos = line.start + k;
+                // A wrapped line's end is the next line's start: the start wins.
+                if (pos >= out.size() || (set[pos] && k != 0))
+                    continue;
+                const double x = f.lineX[li] + line.offsets[k];
+                out[pos] = {place(x, f.lineY[li] + f.lay.ascent), place(x, f.lineY[li] - descent), static_cast<int>(li)};
+                set[pos] = true;
+            }
+        }
+    });
+    return out;
+}
+
+namespace {
+
 // Free texts: our own layout, the same the free-text editor uses.
 void writeFreeText(DocCore& core, AnnotData& a)
 {
@@ -245,16 +312,9 @@ void writeFreeText(DocCore& core, AnnotData& a)
         }
     } dropBase{base};
     fzCall([&](fz_context* c) {
-        fz_rect rect = pdf_to_rect(c, pdf_dict_get(c, a.obj, PDF_NAME(Rect)));
-        int rot = ((pdf_dict_get_int(c, a.obj, PDF_NAME(Rotate)) % 360) + 360) % 360;
-        double bw = borderWidthOf(c, a.obj);
-        if (!pdf_dict_get(c, a.obj, PDF_NAME(BS)) && !pdf_dict_get(c, a.obj, PDF_NAME(Border)))
-            bw = 0;
-        const double rw = rect.x1 - rect.x0, rh = rect.y1 - rect.y0;
-        const bool swap = rot == 90 || rot == 270;
-        const double w = swap ? rh : rw, h = swap ? rw : rh;
-        const double pad = bw + 2;
-        TextLayout lay = layoutText(c, text, style, std::max(1.0, w - 2 * pad));
+        const FreeTextFrame f = freeTextFrame(c, a, text, style);
+        const double w = f.w, h = f.h, bw = f.bw;
+        const TextLayout& lay = f.lay;
         std::string s = "q\n";
         if (pdf_is_number(c, pdf_dict_get(c, a.obj, PDF_NAME(CA))))
             s += "/GS0 gs\n";
@@ -269,14 +329,10 @@ void writeFreeText(DocCore& core, AnnotData& a)
         s += "BT /F1 " + num(style.size) + " Tf\n";
         if (style.stretch != 100)
             s += num(style.stretch) + " Tz\n";
-        double y = h - pad - lay.ascent;
         std::string underline;
-        for (const LaidLine& line : lay.lines) {
-            double x = pad;
-            if (style.align == 1)
-                x = (w - line.width) / 2;
-            else if (style.align == 2)
-                x = w - pad - line.width;
+        for (size_t li = 0; li < lay.lines.size(); ++li) {
+            const LaidLine& line = lay.lines[li];
+            const double x = f.lineX[li], y = f.lineY[li];
             s += "1 0 0 1 " + num(x) + " " + num(y) + " Tm\n";
             // Runs per face: the standard face (WinAnsi bytes), the same face embedded for the
             // characters beyond WinAnsi it has (glyph ids), the CJK face (UTF-16BE).
@@ -313,23 +369,15 @@ void writeFreeText(DocCore& core, AnnotData& a)
             if (style.underline && line.width > 0)
                 underline += num(x) + " " + num(y - style.size * 0.12) + " m " + num(x + line.width) + " " +
                              num(y - style.size * 0.12) + " l\n";
-            y -= lay.lineHeight;
         }
         s += "ET\n";
         if (!underline.empty())
             s += num(std::max(0.5, style.size / 18)) + " w " + num(style.rgb[0]) + " " + num(style.rgb[1]) + " " +
                  num(style.rgb[2]) + " RG\n" + underline + "S\n";
         s += "Q\n";
-        fz_matrix m = fz_identity;
-        if (rot == 90)
-            m = fz_make_matrix(0, 1, -1, 0, static_cast<float>(h), 0);
-        else if (rot == 180)
-            m = fz_make_matrix(-1, 0, 0, -1, static_cast<float>(w), static_cast<float>(h));
-        else if (rot == 270)
-            m = fz_make_matrix(0, -1, 1, 0, 0, static_cast<float>(w));
         content = s;
         box = fz_make_rect(0, 0, static_cast<float>(w), static_cast<float>(h));
-        matrix = m;
+        matrix = f.matrix;
     });
     fzCall([&](fz_context* c) {
         fz_buffer* buf = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(content.data()),

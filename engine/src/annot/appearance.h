@@ -26,6 +26,23 @@ void rebuildRichText(AnnotData& a, const std::wstring& text);
 void writeFormContent(fz_context* c, pdf_document* doc, pdf_obj* resources, RichContentImpl* content, fz_buffer* buf);
 // Releases a form's content under the document lock (null does nothing).
 void releaseFormContent(DocCore* core, RichContentImpl* content);
+// The frame and lines of a free text's appearance in the form space of its /AP /N; matrix (the
+// rotation) and origin (the lower-left corner of /Rect) map it into annotation space.
+struct FreeTextFrame {
+    TextLayout lay;
+    double w = 0, h = 0, bw = 0;
+    std::vector<double> lineX, lineY; // start and baseline of each line
+    fz_matrix matrix = fz_identity;
+    fz_point origin = {0, 0};
+};
+FreeTextFrame freeTextFrame(fz_context* c, AnnotData& a, const std::wstring& text, const TextStyle& style);
+// Caret places of text laid out as the appearance lays it out, annotation space: one before each
+// character and one after the last. Under the lock.
+struct TextCaret {
+    SX::sx_point top, bottom;
+    int line = 0;
+};
+std::vector<TextCaret> freeTextCarets(AnnotData& a, const std::wstring& text);
 // The form-field object of a widget (new), kinds 19-23.
 SX::IRefObject* fieldForWidget(DocCore& core, AnnotData* widget);
 

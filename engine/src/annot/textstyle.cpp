@@ -323,6 +323,9 @@ TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& 
                 --visible;
             for (size_t k = 0; k < visible; ++k)
                 line.width += adv[lineStart + k] * scale;
+            line.offsets.resize(line.text.size() + 1, 0.0);
+            for (size_t k = 0; k < line.text.size(); ++k)
+                line.offsets[k + 1] = line.offsets[k] + adv[lineStart + k] * scale;
             out.lines.push_back(line);
             lineStart = cut;
             if (lineStart >= end)
@@ -384,6 +387,23 @@ SX::sx_color colorFromComponents(const float* v, int n, bool bytesForRgb)
 
 // ---- XHTML objects
 
+void RichTextStyle::setOnChange(std::function<void()> onChange)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_onChange = std::move(onChange);
+}
+
+void RichTextStyle::notify()
+{
+    std::function<void()> f;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        f = m_onChange;
+    }
+    if (f)
+        f();
+}
+
 TextStyle RichTextStyle::style()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -398,8 +418,11 @@ TextStyle RichTextStyle::style()
     }                                                              \
     void RichTextStyle::set_##Name(type v)                         \
     {                                                              \
-        std::lock_guard<std::mutex> lock(m_mutex);                 \
-        m_style.field = v;                                         \
+        {                                                          \
+            std::lock_guard<std::mutex> lock(m_mutex);             \
+            m_style.field = v;                                     \
+        }                                                          \
+        notify();                                                  \
     }
 
 STYLE_PAIR(Italic, bool, italic)
@@ -419,6 +442,7 @@ void RichTextStyle::set_FontFamily(const wchar_t* family)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_style.family = family;
     });
+    notify();
 }
 
 int RichTextStyle::get_FontWeight()
@@ -435,6 +459,7 @@ void RichTextStyle::set_FontWeight(int weight)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_style.weight = weight;
     });
+    notify();
 }
 
 int RichTextStyle::get_FontStretch()
@@ -451,6 +476,7 @@ void RichTextStyle::set_FontStretch(int stretch)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_style.stretch = stretch;
     });
+    notify();
 }
 
 double RichTextStyle::get_FontSize()
@@ -467,6 +493,7 @@ void RichTextStyle::set_FontSize(double size)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_style.size = size;
     });
+    notify();
 }
 
 const SX::sx_color* RichTextStyle::get_Color()
@@ -490,6 +517,7 @@ void RichTextStyle::set_Color(const SX::sx_color* color)
         for (int i = 0; i < 3; ++i)
             m_style.rgb[i] = n ? v[i] : 0.f;
     });
+    notify();
 }
 
 int RichTextStyle::get_Alignment()
@@ -506,6 +534,7 @@ void RichTextStyle::set_Alignment(int alignment)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_style.align = alignment - 1;
     });
+    notify();
 }
 
 XhtmlText::XhtmlText(std::wstring text, const TextStyle& style)
@@ -520,12 +549,24 @@ XhtmlText::~XhtmlText()
 
 unsigned XhtmlText::get_Length()
 {
-    return static_cast<unsigned>(m_text.size());
+    return static_cast<unsigned>(text().size());
 }
 
 SX::IString* XhtmlText::get_Text()
 {
-    return newString(m_text);
+    return newString(text());
+}
+
+void XhtmlText::setText(const std::wstring& text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_text = normaliseBreaks(text);
+}
+
+std::wstring XhtmlText::text()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_text;
 }
 
 SX::XHTML::IRichTextStyle* XhtmlText::get_DefaultStyle()

@@ -9,6 +9,7 @@ extern "C" {
 #include <mupdf/fitz.h>
 }
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,6 +47,7 @@ struct LaidLine {
     std::wstring text;
     size_t start = 0; // index of the first character in the whole text
     double width = 0;
+    std::vector<double> offsets; // x of each character from the line's start, and of its end
 };
 
 struct TextLayout {
@@ -66,6 +68,8 @@ class RichTextStyle final : public RefObject<SX::XHTML::StubIRichTextStyle<>> {
 public:
     explicit RichTextStyle(const TextStyle& style) : m_style(style) {}
     TextStyle style();
+    // Called after every change through a setter (an active editor shows the change at once).
+    void setOnChange(std::function<void()> onChange);
 
     SX::IString* get_FontFamily() override;
     void set_FontFamily(const wchar_t* family) override;
@@ -85,17 +89,21 @@ public:
     void set_Alignment(int alignment) override;
 
 private:
+    void notify();
     std::mutex m_mutex;
     TextStyle m_style;
     SX::sx_color m_out = {};
+    std::function<void()> m_onChange;
 };
 
 class XhtmlText final : public RefObject<SX::XHTML::StubIRichText<>> {
 public:
     XhtmlText(std::wstring text, const TextStyle& style);
     ~XhtmlText() override;
-    const std::wstring& text() const { return m_text; }
+    std::wstring text();
+    void setText(const std::wstring& text);
     TextStyle style() { return m_style->style(); }
+    RichTextStyle* styleObject() { return m_style; }
 
     unsigned get_Length() override;
     SX::IString* get_Text() override;
@@ -103,6 +111,7 @@ public:
     void ApplyDefaultStyle(unsigned start, unsigned end) override;
 
 private:
+    std::mutex m_mutex;
     std::wstring m_text;
     RichTextStyle* m_style;
 };

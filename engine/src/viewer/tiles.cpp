@@ -34,21 +34,23 @@ void dropPixmap(void* pix)
     }
 }
 
-// Renders one tile; a null image when the page is gone, the layout is stale or it was aborted.
-QImage renderTile(const TileJob& job, fz_cookie* cookie, uint64_t* gen)
+// Renders an area of a page (pixels at scale); a null image when the page is gone, the layout
+// is stale or the drawing was aborted.
+QImage renderArea(const std::shared_ptr<DocCore>& shared, uint64_t structGen, int page, double scale, const QRect& area,
+                  const unsigned char pageColor[4], fz_cookie* cookie, uint64_t* gen)
 {
     PageLists lists;
     {
         // A document lock: events of the render (a CJK fallback) reach the sink from here.
-        DocLock lock(*job.core, false);
-        DocCore& core = *job.core;
-        if (core.closed || !core.pdf || core.structGen != job.structGen)
+        DocLock lock(*shared, false);
+        DocCore& core = *shared;
+        if (core.closed || !core.pdf || core.structGen != structGen)
             return QImage();
         pdf_obj* pageObj = nullptr;
         int num = 0;
         fzCall([&](fz_context* c) {
-            if (job.key.page < pdf_count_pages(c, core.pdf)) {
-                pageObj = pdf_lookup_page_obj(c, core.pdf, job.key.page);
+            if (page < pdf_count_pages(c, core.pdf)) {
+                pageObj = pdf_lookup_page_obj(c, core.pdf, page);
                 num = pdf_to_num(c, pageObj);
             }
         });
@@ -57,14 +59,12 @@ QImage renderTile(const TileJob& job, fz_cookie* cookie, uint64_t* gen)
         acquirePageLists(core, pageObj, num, &lists);
         *gen = core.viewGen.load();
     }
-    const int t = job.tileSize;
-    const int w = std::min(t, job.pageWidth - job.key.tx * t);
-    const int h = std::min(t, job.pageHeight - job.key.ty * t);
+    const int w = area.width(), h = area.height();
     if (w <= 0 || h <= 0)
         return QImage();
-    const fz_matrix m = fz_concat(fz_concat(lists.ctm, fz_scale(static_cast<float>(job.scale), static_cast<float>(job.scale))),
-                                  fz_translate(static_cast<float>(-job.key.tx * t), static_cast<float>(-job.key.ty * t)));
-    fz_pixmap* pix = drawPageLists(lists, job.pageColor, m, fz_make_irect(0, 0, w, h),
+    const fz_matrix m = fz_concat(fz_concat(lists.ctm, fz_scale(static_cast<float>(scale), static_cast<float>(scale))),
+                                  fz_translate(static_cast<float>(-area.x()), static_cast<float>(-area.y())));
+    fz_pixmap* pix = drawPageLists(lists, pageColor, m, fz_make_irect(0, 0, w, h),
                                    SX::copy_page_content | SX::copy_annots | SX::copy_form_fields, cookie);
     if (cookie->abort) {
         dropPixmap(pix);
@@ -75,7 +75,31 @@ QImage renderTile(const TileJob& job, fz_cookie* cookie, uint64_t* gen)
                   pix);
 }
 
+// Renders one tile.
+QImage renderTile(const TileJob& job, fz_cookie* cookie, uint64_t* gen)
+{
+    const int t = job.tileSize;
+    const int w = std::min(t, job.pageWidth - job.key.tx * t);
+    const int h = std::min(t, job.pageHeight - job.key.ty * t);
+    if (w <= 0 || h <= 0)
+        return QImage();
+    return renderArea(job.core, job.structGen, job.key.page, job.scale, QRect(job.key.tx * t, job.key.ty * t, w, h),
+                      job.pageColor, cookie, gen);
+}
+
 } // namespace
+
+QImage renderPageArea(const std::shared_ptr<DocCore>& core, uint64_t structGen, int page, double scale, const QRect& area,
+                      const unsigned char pageColor[4])
+{
+    fz_cookie cookie{};
+    uint64_t gen = 0;
+    try {
+        return renderArea(core, structGen, page, scale, area, pageColor, &cookie, &gen);
+    } catch (...) {
+        return QImage();
+    }
+}
 
 struct TilePool::Impl {
     std::mutex mutex;

@@ -8,6 +8,7 @@
 #include <wynwin/wynwin.h>
 
 #include <QImage>
+#include <QRect>
 
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,11 @@ struct TileFound {
     QImage image;
     uint64_t gen = 0;         // the document's view generation the tile shows
 };
+
+// Renders area (pixels of the page at scale) of a page now on the calling thread, under the
+// document's lock while the lists are fetched; null when the layout moved on.
+QImage renderPageArea(const std::shared_ptr<DocCore>& core, uint64_t structGen, int page, double scale, const QRect& area,
+                      const unsigned char pageColor[4]);
 
 class TilePool {
 public:

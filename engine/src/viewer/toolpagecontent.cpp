@@ -1,3 +1,4 @@
+#include "texteditor.h"
 #include "toolstate.h"
 
 #include "../content/graphics.h"
@@ -231,7 +232,7 @@ bool ownerToPage(SX::Content::IRichObject* o, SX::sx_matrix* out)
 // ---- page content: selection, tracker drags of the selection, drawing drags of the add modes,
 // handle drags of the edit modes
 
-class PageContentTool final : public ToolState<StubIToolStatePageContent<>> {
+class PageContentTool final : public ToolState<StubIToolStatePageContent<>>, public EditorOwner {
 public:
     using ToolState::ToolState;
     ~PageContentTool() override
@@ -260,11 +261,17 @@ public:
                 SX::Content::IRichObject* o = m_sel.size() == 1 ? m_sel[0]->GetTargetObject() : nullptr;
                 if (!o || o->get_RichType() != SX::rich_type_text)
                     fail(SX::SxErrorInvalidUse, "editing needs exactly one selected text object");
-                fail(SX::SxErrorNotImplemented, "the page-content text editor is not available yet");
+                if (m_mode != mode || !m_editor.active())
+                    startEditText();
+                return;
             }
             if (mode == m_mode)
                 return;
             cancelGesture();
+            if (m_mode == SX::Viewer::tool_pc_mode_edit_text) {
+                leaveEditText(mode);
+                return;
+            }
             m_mode = mode;
             host->repaint();
         });
@@ -313,6 +320,7 @@ public:
         op("IToolStatePageContent::ClearSelection", [&] {
             if (drag)
                 endDrag(true);
+            leaveEditText(SX::Viewer::tool_pc_mode_select);
             if (keepPrimary && m_primary >= 0)
                 setSelection({m_sel[m_primary]}, 0);
             else
@@ -321,7 +329,8 @@ public:
     }
     IRichTextEditor* get_TextEditor() override
     {
-        return op("IToolStatePageContent::get_TextEditor", [&]() -> IRichTextEditor* { return nullptr; });
+        return op("IToolStatePageContent::get_TextEditor",
+                  [&]() -> IRichTextEditor* { return m_editor.active() ? &m_editor : nullptr; });
     }
     void GetDragPoints(SX::sx_point* start, SX::sx_point* end) override
     {
@@ -335,6 +344,18 @@ public:
 
     bool press(const MouseInput& in) override
     {
+        if (m_mode == SX::Viewer::tool_pc_mode_edit_text) {
+            // Inside the edited text the press places the caret; outside it ends editing and
+            // is a press of the select mode.
+            if (m_editor.active() && host->pageAtView(in.view) == page && m_editor.hit(in.view)) {
+                m_editor.press(in.view, in.shift());
+                host->captureMouse(true);
+                return false;
+            }
+            leaveEditText(SX::Viewer::tool_pc_mode_select);
+            if (modeLeft())
+                return true;
+        }
         const int p = host->pageAtView(in.view);
         // Bad pages never become the tool's page.
         if (p >= 0 && p != page && !readable(p))
@@ -435,6 +456,10 @@ public:
     }
     void move(const MouseInput& in) override
     {
+        if (m_editor.selecting()) {
+            m_editor.drag(in.view);
+            return;
+        }
         if (m_drawing) {
             m_b = host->viewToPage(page, in.view);
             host->repaint();
@@ -451,6 +476,11 @@ public:
     }
     void release(const MouseInput& in) override
     {
+        if (m_editor.selecting()) {
+            m_editor.release();
+            host->captureMouse(false);
+            return;
+        }
         if (m_drawing) {
             m_b = host->viewToPage(page, in.view);
             m_drawing = false;
@@ -513,6 +543,7 @@ public:
     }
     void resetTool() override
     {
+        leaveEditText(SX::Viewer::tool_pc_mode_select);
         if (drag || m_drawing)
             host->captureMouse(false);
         drag = m_drawing = false;
@@ -521,6 +552,7 @@ public:
     }
     void dropPageMarks() override
     {
+        leaveEditText(SX::Viewer::tool_pc_mode_select);
         drag = m_drawing = false;
         forgetEdit();
         setSelection({}, -1);
@@ -558,6 +590,8 @@ public:
             return;
         }
         QRectF frame;
+        if (m_mode == SX::Viewer::tool_pc_mode_edit_text)
+            m_editor.paint(painter);
         if (!frameRect(&frame))
             return;
         if (drag && m_active) {
@@ -596,6 +630,11 @@ public:
         }
         paintTracker(painter, look, frame, host->dipScale());
     }
+
+    // ---- edit text
+    void left() override { leaveEditText(SX::Viewer::tool_pc_mode_select); }
+    TextEditor* activeEditor() override { return m_editor.active() ? &m_editor : nullptr; }
+    void textChanged() override { host->raiseDocActivity(); }
 
 private:
     // What the edit modes work on: the one selected shape (also in edit-vector mode) or, in
@@ -924,6 +963,27 @@ private:
                 painter.drawRect(QRectF(h.view.x() - s / 2, h.view.y() - s / 2, s, s));
         painter.restore();
     }
+    void startEditText()
+    {
+        cancelGesture();
+        m_editor.end();
+        m_mode = SX::Viewer::tool_pc_mode_edit_text;
+        m_editor.begin(contentTextTarget(host, page, m_sel[0]), page, false);
+        host->repaint();
+        report(SX::sx_tool_pc_act_text);
+        if (m_editor.active())
+            m_editor.announce();
+    }
+    // Ends editing (editor event 2, then 67) and goes on in next.
+    void leaveEditText(int next)
+    {
+        if (m_mode != SX::Viewer::tool_pc_mode_edit_text)
+            return;
+        m_mode = next;
+        m_editor.end();
+        host->repaint();
+        report(SX::sx_tool_pc_deact_text);
+    }
 
     int indexOf(SX::Content::IObjectTrunk* t) const
     {
@@ -1057,6 +1117,7 @@ private:
         return SX::sx_matrix{1, 0, 0, 1, d.x(), d.y()};
     }
 
+    TextEditor m_editor{host, this};
     std::vector<SX::Content::IObjectTrunk*> m_sel;
     SX::PDF::IPage* m_pageObject = nullptr;
     int m_primary = -1;

@@ -71,6 +71,23 @@ QRectF resized(const QRectF& frame, int zone, QPointF d)
     return QRectF(QPointF(std::min(l, r), std::min(t, b)), QPointF(std::max(l, r), std::max(t, b)));
 }
 
+int pageOfAnnot(ToolHost* host, SX::PDF::IAnnot* a)
+{
+    if (!a)
+        fail(SX::SxErrorInvalidParam, "null annotation");
+    const unsigned n = host->pageCount();
+    for (unsigned i = 0; i < n; ++i) {
+        SX::PDF::IPage* pg = host->pageObject(i);
+        if (!pg)
+            continue;
+        const int at = pg->get_Annots()->IndexOf(a);
+        pg->Release();
+        if (at >= 0)
+            return static_cast<int>(i);
+    }
+    fail(SX::SxErrorInvalidUse, "the annotation is not on a page of this document");
+}
+
 bool isResize(int zone)
 {
     return zone >= SX::tracker_zone_lt && zone <= SX::tracker_zone_b;

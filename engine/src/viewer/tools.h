@@ -4,6 +4,7 @@
 #include <sx/sxviewer.h>
 
 #include <QColor>
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 
@@ -13,6 +14,8 @@
 class QPainter;
 
 namespace pdfcore {
+
+class TextEditor;
 
 // One character of a page's structured text, page space, in reading order.
 struct PageChar {
@@ -49,6 +52,13 @@ public:
     virtual std::vector<PageChar> pageChars(int page) = 0;
     // The canvas text marking; raises 10 when it changed. An empty list clears it.
     virtual void setTextMarking(int page, const std::vector<SX::sx_quad>& quads, const std::wstring& text) = 0;
+    // For the text editors: raises a text-editor event (true when cancelled); renders the part of
+    // a view area on a page now from the current document (the edited object, drawn over the
+    // tiles; the area becomes that part); the document's view generation, which every change
+    // moves on.
+    virtual bool raiseEditor(int kind, SX::Viewer::IRichTextEditor* editor, const wchar_t* inserted) = 0;
+    virtual QImage renderNow(int page, QRect* viewArea) = 0;
+    virtual uint64_t viewGeneration() const = 0;
 
 protected:
     ~ToolHost() = default;
@@ -117,6 +127,10 @@ public:
     virtual void dropPageMarks() {}
     virtual int zoneAt(QPointF) { return SX::tracker_zone_none; }
     virtual void paint(QPainter&) {}
+    // The mode is left for another one: editing ends.
+    virtual void left() {}
+    // The editor that takes keys, characters and the clipboard now, or null.
+    virtual TextEditor* activeEditor() { return nullptr; }
 
     // Moves the tool to another page: ends the gesture, drops the old page's marks, raises 5.
     void movePage(int newPage);

@@ -86,22 +86,7 @@ Tool* createPageContentTool(ToolHost* host, int mode);
 Tool* createShapeTool(ToolHost* host, int mode);
 Tool* createFreeTextTool(ToolHost* host, int mode);
 
-// The index of the page whose annotations hold a; 0x4008 when none does (a removed annotation).
-inline int pageOfAnnot(ToolHost* host, SX::PDF::IAnnot* a)
-{
-    if (!a)
-        fail(SX::SxErrorInvalidParam, "null annotation");
-    const unsigned n = host->pageCount();
-    for (unsigned i = 0; i < n; ++i) {
-        SX::PDF::IPage* pg = host->pageObject(i);
-        if (!pg)
-            continue;
-        const int at = pg->get_Annots()->IndexOf(a);
-        pg->Release();
-        if (at >= 0)
-            return static_cast<int>(i);
-    }
-    fail(SX::SxErrorInvalidUse, "the annotation is not on a page of this document");
-}
+// The index of the page whose /Annots holds a; throws 0x4008 when none does.
+int pageOfAnnot(ToolHost* host, SX::PDF::IAnnot* a);
 
 } // namespace pdfcore

@@ -1,6 +1,7 @@
 #include "viewer.h"
 
 #include "formfill.h"
+#include "texteditor.h"
 #include "tiles.h"
 #include "tools.h"
 
@@ -172,6 +173,22 @@ private:
     IToolState* m_state;
 };
 
+class EditorEvent final : public Event<IViewerEvent_TextEditor> {
+public:
+    EditorEvent(int kind, IRichTextEditor* editor, const wchar_t* inserted)
+        : Event(SX::viewer_event_text_editor), m_kind(kind), m_editor(editor), m_inserted(inserted ? inserted : L"")
+    {
+    }
+    int get_EditorEvent() override { return m_kind; }
+    IRichTextEditor* get_Editor() override { return m_editor; }
+    const wchar_t* get_InsertedText() override { return m_inserted.c_str(); }
+
+private:
+    int m_kind;
+    IRichTextEditor* m_editor;
+    std::wstring m_inserted;
+};
+
 // ---- the viewer's parts: one object, one reference count
 
 template <class I>
@@ -249,12 +266,12 @@ public:
 class ClipboardImpl final : public Facet<SX::Viewer::StubISystemClipboard<>> {
 public:
     using Facet::Facet;
-    bool get_CanCut() override { return false; }
+    bool get_CanCut() override;
     bool get_CanCopy() override;
-    bool get_CanPaste() override { return false; }
-    bool Cut() override { return false; }
+    bool get_CanPaste() override;
+    bool Cut() override;
     bool Copy() override;
-    bool Paste() override { return false; }
+    bool Paste() override;
     void set_Restrictions(unsigned restrictions) override { this->restrictions = restrictions; }
     unsigned restrictions = 0;
 };
@@ -393,6 +410,13 @@ public:
     void captureMouse(bool on) override;
     std::vector<PageChar> pageChars(int page) override;
     void setTextMarking(int page, const std::vector<SX::sx_quad>& quads, const std::wstring& text) override;
+    bool raiseEditor(int kind, IRichTextEditor* editor, const wchar_t* inserted) override
+    {
+        EditorEvent e(kind, editor, inserted);
+        return raise(e);
+    }
+    QImage renderNow(int page, QRect* viewArea) override;
+    uint64_t viewGeneration() const override { return m_core ? m_core->viewGen.load() : 0; }
     void paintQuads(QPainter& p, const QRect& pageView, const std::vector<SX::sx_quad>& quads);
     Tool* currentTool() const { return m_tools.at(m_toolMode); }
 
@@ -478,6 +502,7 @@ public:
     bool m_quietText = false;
 
     bool m_dropChar = false;
+    unsigned m_highSurrogate = 0;
     bool m_captured = false, m_releasingCapture = false;
     bool m_mouseInside = false;
     int m_mouseX = 0, m_mouseY = 0;
@@ -1049,6 +1074,10 @@ void ViewerImpl::key(UINT msg, WPARAM wp, LPARAM lp)
         m_dropChar = cancelled;
     if (cancelled || !m_alive || !k.pressed)
         return;
+    if (TextEditor* editor = currentTool()->activeEditor()) {
+        if (editor->key(k.key, k.shift, k.ctrl) || !m_alive)
+            return;
+    }
     if (k.key == VK_ESCAPE && currentTool()->dragging()) {
         currentTool()->cancelGesture();
         return;
@@ -1245,6 +1274,26 @@ void ViewerImpl::setTextMarking(int page, const std::vector<SX::sx_quad>& quads,
     repaint();
     if (!m_quietText)
         raisePlain(SX::viewer_event_change_marking);
+}
+
+QImage ViewerImpl::renderNow(int page, QRect* viewArea)
+{
+    if (!m_core || page < 0 || static_cast<size_t>(page) >= m_rects.size() || collapsed(static_cast<size_t>(page)))
+        return QImage();
+    const QRect vr = m_rects[page].translated(-m_hoff, -m_voff);
+    *viewArea = viewArea->intersected(vr).intersected(QRect(0, 0, m_ww, m_wh));
+    if (viewArea->isEmpty())
+        return QImage();
+    unsigned char rgba[4];
+    colorToRgba(&m_active.page, rgba);
+    // A change moves the structure generation on before the viewer's relayout catches up; the
+    // edited page is drawn from the document as it is now.
+    uint64_t gen;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_core->mutex);
+        gen = m_core->structGen;
+    }
+    return renderPageArea(m_core, gen, page, scale(), viewArea->translated(-vr.topLeft()), rgba);
 }
 
 void ViewerImpl::paintQuads(QPainter& p, const QRect& vr, const std::vector<SX::sx_quad>& quads)
@@ -1467,9 +1516,32 @@ LRESULT ViewerImpl::procedure(UINT msg, WPARAM wp, LPARAM lp)
     case WM_KEYUP:
         key(msg, wp, lp);
         return 0;
-    case WM_CHAR:
-        // No editor in this viewer yet; a character of a cancelled key is dropped either way.
+    case WM_CHAR: {
+        // Printable characters go to an active editor; those of a cancelled key are dropped.
+        const bool drop = m_dropChar;
         m_dropChar = false;
+        const unsigned ch = static_cast<unsigned>(wp);
+        TextEditor* editor = currentTool()->activeEditor();
+        if (drop || !editor || ch < 0x20 || ch == 0x7F)
+            return 0;
+        if (ch >= 0xD800 && ch < 0xDC00) {
+            m_highSurrogate = ch;
+            return 0;
+        }
+        unsigned code = ch;
+        if (ch >= 0xDC00 && ch < 0xE000) {
+            if (!m_highSurrogate)
+                return 0;
+            code = 0x10000 + ((m_highSurrogate - 0xD800) << 10) + (ch - 0xDC00);
+        }
+        m_highSurrogate = 0;
+        editor->typed(std::wstring(1, static_cast<wchar_t>(code)));
+        return 0;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        if (TextEditor* editor = currentTool()->activeEditor())
+            editor->focus(msg == WM_SETFOCUS);
         return 0;
     case WM_DESTROY:
         windowDestroyed();
@@ -1524,6 +1596,9 @@ void ViewerImpl::set_ToolMode(int mode)
         m_pressed = false;
         Tool* old = currentTool();
         old->cancelGesture();
+        if (!m_alive || m_toolMode == mode)
+            return;
+        old->left();
         if (!m_alive || m_toolMode == mode)
             return;
         m_toolMode = mode;
@@ -1627,6 +1702,10 @@ void ViewerImpl::DetachDocument()
 {
     op("IViewer::DetachDocument", [&] {
         if (!m_viewable)
+            return;
+        // Editing ends with the document.
+        currentTool()->left();
+        if (!m_viewable || !m_alive)
             return;
         const ViewState before = capture();
         TilePool::instance().dropTiles(m_id);
@@ -2059,19 +2138,72 @@ void CanvasImpl::ResetMarking(SX::Graphics::IRegion* region, int page)
     });
 }
 
+// The editor's selection when an editor is active and has one, else the viewer's text marking.
+static std::wstring copyableText(ViewerImpl* v)
+{
+    if (TextEditor* editor = v->currentTool()->activeEditor()) {
+        const std::wstring s = editor->selectedText();
+        if (!s.empty())
+            return s;
+    }
+    return v->m_textPage >= 0 ? v->m_text : std::wstring();
+}
+
+static bool putOnClipboard(const std::wstring& s)
+{
+    if (s.empty())
+        return false;
+    QString text = QString::fromStdWString(s);
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+    return true;
+}
+
 bool ClipboardImpl::get_CanCopy()
 {
-    return v->op("ISystemClipboard::get_CanCopy", [&] { return v->m_textPage >= 0 && !v->m_text.empty(); });
+    return v->op("ISystemClipboard::get_CanCopy", [&] { return !copyableText(v).empty(); });
 }
 
 bool ClipboardImpl::Copy()
 {
-    return v->op("ISystemClipboard::Copy", [&] {
-        if (v->m_textPage < 0 || v->m_text.empty())
+    return v->op("ISystemClipboard::Copy", [&] { return putOnClipboard(copyableText(v)); });
+}
+
+bool ClipboardImpl::get_CanCut()
+{
+    return v->op("ISystemClipboard::get_CanCut", [&] {
+        TextEditor* editor = v->currentTool()->activeEditor();
+        return !(restrictions & SX::clipboard_copy_only) && editor && !editor->selectedText().empty();
+    });
+}
+
+bool ClipboardImpl::Cut()
+{
+    return v->op("ISystemClipboard::Cut", [&] {
+        TextEditor* editor = v->currentTool()->activeEditor();
+        if ((restrictions & SX::clipboard_copy_only) || !editor || !putOnClipboard(editor->selectedText()))
             return false;
-        QString text = QString::fromStdWString(v->m_text);
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+        editor->cut();
+        return true;
+    });
+}
+
+bool ClipboardImpl::get_CanPaste()
+{
+    return v->op("ISystemClipboard::get_CanPaste", [&] {
+        return !(restrictions & SX::clipboard_copy_only) && v->currentTool()->activeEditor() &&
+               !QGuiApplication::clipboard()->text(QClipboard::Clipboard).isEmpty();
+    });
+}
+
+bool ClipboardImpl::Paste()
+{
+    return v->op("ISystemClipboard::Paste", [&] {
+        TextEditor* editor = v->currentTool()->activeEditor();
+        const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+        if ((restrictions & SX::clipboard_copy_only) || !editor || text.isEmpty())
+            return false;
+        editor->paste(text.toStdWString());
         return true;
     });
 }

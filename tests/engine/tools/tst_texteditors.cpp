@@ -1,0 +1,718 @@
+// The text editors of free texts and page-content texts driven by keys, characters, presses and
+// the clipboard: the text-editor events with the state they show, and what reaches the document.
+#include "viewer/viewertest.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <cmath>
+
+extern "C" int pdfcoreTestEditorStops(SX::Viewer::IRichTextEditor* editor, double* out, int max);
+extern "C" int pdfcoreTestEditorPageChars(SX::Viewer::IRichTextEditor* editor, double* quads, wchar_t* text, int max);
+
+using namespace ViewerTest;
+using namespace wynwin;
+
+namespace {
+
+enum Kind { FreeText, ContentText };
+
+// One page 300 x 200 pt: a free text at /Rect [20 80 240 160] and a content line at (20, 40).
+QByteArray editorDocument(const QString& freeText, int rotate = 0)
+{
+    PdfBuild::Page p;
+    p.mediaBox = "0 0 300 200";
+    p.content = "BT /F1 12 Tf 20 40 Td (Hello world) Tj ET";
+    QByteArray contents = freeText.toLatin1().replace('\r', "\\r");
+    QByteArray a = "/Type /Annot /Subtype /FreeText /Rect [20 80 240 160] /DA (/Helv 12 Tf 0 g) /Contents (" + contents + ")";
+    if (rotate)
+        a += " /Rotate " + QByteArray::number(rotate);
+    p.annots << a;
+    return PdfBuild::document({p});
+}
+
+QString shown(QString s)
+{
+    return s.replace(QLatin1Char('\r'), QLatin1Char('^'));
+}
+
+// "kind|text|caret|start-end", with "+inserted" after the kind of an insert.
+QString record(IViewerEvent_TextEditor* e)
+{
+    IRichTextEditor* ed = e->get_Editor();
+    QString kind = QString::number(e->get_EditorEvent());
+    if (e->get_EditorEvent() == SX::viewer_text_editor_insert)
+        kind += QLatin1Char('+') + shown(QString::fromWCharArray(e->get_InsertedText()));
+    return QStringLiteral("%1|%2|%3|%4-%5")
+        .arg(kind, shown(text(ed->get_Text())))
+        .arg(ed->get_Caret())
+        .arg(ed->get_SelStart())
+        .arg(ed->get_SelEnd());
+}
+
+// A viewer editing either the free text or the content line.
+struct Editing {
+    Editing(Kind kind, const QString& freeText = QStringLiteral("Hello world"), int rotate = 0)
+        : kind(kind), path(writeFile(dir, QStringLiteral("e.pdf"), editorDocument(freeText, rotate))), f(path, 600, 500)
+    {
+        page.reset(f.doc->get_Pages()->Item(0));
+        f.events.handler = [this](IViewerEvent* e) {
+            if (e->get_Type() == SX::viewer_event_text_editor) {
+                auto* te = static_cast<IViewerEvent_TextEditor*>(e);
+                const int k = te->get_EditorEvent();
+                if (k >= SX::viewer_text_editor_insert)
+                    log << record(te);
+                else
+                    focus << k;
+                if (cancel.contains(k))
+                    e->Cancel();
+            } else if (e->get_Type() == SX::viewer_event_tool_activity) {
+                tools << static_cast<IViewerEvent_ToolActivity*>(e)->get_ToolState()->get_Activity();
+            }
+        };
+        if (kind == FreeText) {
+            f.viewer->set_ToolMode(tool_mode_free_text);
+            auto* ft = static_cast<IToolStateFreeText*>(f.viewer->get_ToolState());
+            annot.reset(page->get_Annots()->Item(0));
+            ft->set_FreeText(static_cast<SX::PDF::IFreeText*>(annot.get()));
+            editor = ft->get_TextEditor();
+        } else {
+            f.viewer->set_ToolMode(tool_mode_page_content);
+            pc = static_cast<IToolStatePageContent*>(f.viewer->get_ToolState());
+            pc->set_Page(0);
+            SX::Content::IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+            for (unsigned i = 0; i < objects->get_Count(); ++i)
+                if (objects->Item(i)->get_RichType() == SX::rich_type_text)
+                    rich = static_cast<SX::Content::IRichText*>(objects->Item(i));
+            trunk.reset(rich->GetTrunk());
+            pc->SetObjectSel(trunk.get(), true, true);
+            pc->set_Mode(tool_pc_mode_edit_text);
+            editor = pc->get_TextEditor();
+        }
+        log.clear();
+        focus.clear();
+        tools.clear();
+    }
+    ~Editing() { f.events.handler = nullptr; }
+    // What the document holds as the edited text.
+    QString stored()
+    {
+        if (kind == FreeText)
+            return text(annot->get_Description()).replace(QStringLiteral("\r\n"), QStringLiteral("\r")).replace(QLatin1Char('\n'), QLatin1Char('\r'));
+        return text(rich->get_Text());
+    }
+    void key(int vk, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWindow* w = f.host.windowHandle();
+        if (mods & Qt::ControlModifier)
+            QTest::keyPress(w, Qt::Key_Control, mods);
+        if (mods & Qt::ShiftModifier)
+            QTest::keyPress(w, Qt::Key_Shift, mods);
+        f.send(WM_KEYDOWN, WPARAM(vk), 1);
+        f.send(WM_KEYUP, WPARAM(vk), 1);
+        if (mods & Qt::ShiftModifier)
+            QTest::keyRelease(w, Qt::Key_Shift, mods & ~Qt::ShiftModifier);
+        if (mods & Qt::ControlModifier)
+            QTest::keyRelease(w, Qt::Key_Control, Qt::NoModifier);
+    }
+    void type(const QString& s)
+    {
+        for (QChar c : s)
+            f.send(WM_CHAR, WPARAM(c.unicode()), 1);
+    }
+    // Tokens: "c:text" types, keys by name with "S+" (Shift) and "C+" (Ctrl) in front.
+    void act(const QString& token)
+    {
+        if (token.startsWith(QLatin1String("c:"))) {
+            type(token.mid(2));
+            return;
+        }
+        QString name = token;
+        Qt::KeyboardModifiers mods;
+        while (name.size() > 2 && name[1] == QLatin1Char('+')) {
+            mods |= name[0] == QLatin1Char('S') ? Qt::ShiftModifier : Qt::ControlModifier;
+            name = name.mid(2);
+        }
+        static const QMap<QString, int> keys = {{"LEFT", VK_LEFT}, {"RIGHT", VK_RIGHT}, {"UP", VK_UP},
+                                                {"DOWN", VK_DOWN}, {"HOME", VK_HOME}, {"END", VK_END},
+                                                {"BACK", VK_BACK}, {"DEL", VK_DELETE}, {"RET", VK_RETURN},
+                                                {"A", 'A'}};
+        QVERIFY2(keys.contains(name), qPrintable(token));
+        key(keys[name], mods);
+    }
+    QPoint viewPoint(QPointF pagePoint)
+    {
+        SX::sx_point p{pagePoint.x(), pagePoint.y()};
+        f.canvas()->PageToCanvas(0, &p);
+        return QPoint(int(std::lround(p.x)) - f.canvas()->get_HorzOffset(), int(std::lround(p.y)) - f.canvas()->get_VertOffset());
+    }
+    void click(QPoint v)
+    {
+        f.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(v.x(), v.y()));
+        f.send(WM_LBUTTONUP, 0, MAKELPARAM(v.x(), v.y()));
+    }
+    // Caret stops, page space: top and bottom of each position.
+    QVector<QLineF> stops()
+    {
+        QVector<double> v(5 * 256);
+        const int n = pdfcoreTestEditorStops(editor, v.data(), 256);
+        QVector<QLineF> out;
+        for (int i = 0; i < n && i < 256; ++i)
+            out << QLineF(v[5 * i], v[5 * i + 1], v[5 * i + 2], v[5 * i + 3]);
+        return out;
+    }
+
+    Kind kind;
+    QTemporaryDir dir;
+    QString path;
+    Fixture f;
+    Ref<SX::PDF::IPage> page;
+    Ref<SX::PDF::IAnnot> annot;
+    Ref<SX::Content::IObjectTrunk> trunk;
+    SX::Content::IRichText* rich = nullptr;
+    IToolStatePageContent* pc = nullptr;
+    IRichTextEditor* editor = nullptr;
+    QStringList log;
+    QList<int> focus;
+    QList<int> tools;
+    QList<int> cancel;
+};
+
+class TextEditorsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keySequences_data();
+    void keySequences();
+    void upDownByLayoutLines_data();
+    void upDownByLayoutLines();
+    void focusAndEnd();
+    void programChangesRaiseNoEdits();
+    void programInsertsInsteadOfTheEditor();
+    void caretFollowsRotatedAppearance_data();
+    void caretFollowsRotatedAppearance();
+    void pressPlacesCaret_data();
+    void pressPlacesCaret();
+    void contentPressOutsideEndsEditing();
+    void clipboardCutAndPaste_data();
+    void clipboardCutAndPaste();
+    void createOnClick();
+    void trackerMovesFreeText();
+    void richTextStyleShowsAtOnce();
+    void cancelledKeyDropsItsCharacter();
+    void editedObjectShownBeforeTiles();
+    void unicodeTyping_data();
+    void unicodeTyping();
+};
+
+// Rows run on both editors: the events (kind, text before, caret, selection; 6 shows the state
+// after the move) and the text at the end.
+void TextEditorsTest::keySequences_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("actions");
+    QTest::addColumn<QList<int>>("cancel");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("result");
+    const QString t = QStringLiteral("Hello world");
+    struct Row {
+        const char* name;
+        const char* actions;
+        QList<int> cancel;
+        QStringList events;
+        QString result;
+    };
+    const QList<Row> rows = {
+        {"type", "c:!", {}, {"3+!|Hello world|11|11-11", "6|Hello world!|12|12-12"}, "Hello world!"},
+        {"home, type", "HOME c:X", {}, {"6|Hello world|0|0-0", "3+X|Hello world|0|0-0", "6|XHello world|1|1-1"}, "XHello world"},
+        {"type over a word", "C+S+LEFT c:Z", {},
+         {"6|Hello world|6|6-11", "3+Z|Hello world|6|6-11", "4|Hello world|6|6-11", "6|Hello Z|7|7-7"}, "Hello Z"},
+        {"backspace over a selection", "S+LEFT S+LEFT BACK", {},
+         {"6|Hello world|10|10-11", "6|Hello world|9|9-11", "4|Hello world|9|9-11", "6|Hello wor|9|9-9"}, "Hello wor"},
+        {"backspace", "BACK", {}, {"5|Hello world|11|11-11", "6|Hello worl|10|10-10"}, "Hello worl"},
+        {"backspace at the start", "HOME BACK", {}, {"6|Hello world|0|0-0"}, t},
+        {"delete at the end", "DEL", {}, {}, t},
+        {"delete", "HOME DEL", {}, {"6|Hello world|0|0-0", "4|Hello world|0|0-0", "6|ello world|0|0-0"}, "ello world"},
+        {"delete a selection", "HOME S+RIGHT S+RIGHT DEL", {},
+         {"6|Hello world|0|0-0", "6|Hello world|1|0-1", "6|Hello world|2|0-2", "4|Hello world|2|0-2", "6|llo world|0|0-0"},
+         "llo world"},
+        {"enter", "RET", {}, {"3+^|Hello world|11|11-11", "6|Hello world^|12|12-12"}, "Hello world\r"},
+        {"select all, type", "C+A c:Q", {},
+         {"6|Hello world|11|0-11", "3+Q|Hello world|11|0-11", "4|Hello world|11|0-11", "6|Q|1|1-1"}, "Q"},
+        {"cancelled insert", "c:!", {3}, {"3+!|Hello world|11|11-11"}, t},
+        {"cancelled removal of the replaced selection", "C+A c:x", {4},
+         {"6|Hello world|11|0-11", "3+x|Hello world|11|0-11", "4|Hello world|11|0-11", "6|xHello world|1|1-1"},
+         "xHello world"},
+        {"cancelled backspace", "BACK", {5}, {"5|Hello world|11|11-11"}, t},
+        {"cancelled delete", "HOME DEL", {4}, {"6|Hello world|0|0-0", "4|Hello world|0|0-0"}, t},
+        {"words", "C+LEFT C+LEFT C+RIGHT", {}, {"6|Hello world|6|6-6", "6|Hello world|0|0-0", "6|Hello world|6|6-6"}, t},
+        {"left ends a selection", "S+LEFT S+LEFT LEFT", {},
+         {"6|Hello world|10|10-11", "6|Hello world|9|9-11", "6|Hello world|9|9-9"}, t},
+        {"end, shift home", "HOME END S+HOME", {}, {"6|Hello world|0|0-0", "6|Hello world|11|11-11", "6|Hello world|0|0-11"}, t},
+    };
+    for (int kind : {FreeText, ContentText})
+        for (const Row& r : rows)
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(kind == FreeText ? "free text" : "content", r.name)))
+                << kind << QString::fromLatin1(r.actions) << r.cancel << r.events << r.result;
+}
+
+void TextEditorsTest::keySequences()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, actions);
+    QFETCH(QList<int>, cancel);
+    QFETCH(QStringList, events);
+    QFETCH(QString, result);
+    Editing e{Kind(kind)};
+    QVERIFY(e.editor);
+    e.cancel = cancel;
+    for (const QString& token : actions.split(QLatin1Char(' '))) {
+        e.act(token);
+        // The document holds the editor's text after every step.
+        QCOMPARE(e.stored(), text(e.editor->get_Text()));
+    }
+    QCOMPARE(e.log, events);
+    QCOMPARE(text(e.editor->get_Text()), result);
+    if (kind == ContentText && !result.contains(QLatin1Char('\r'))) {
+        // The rewritten content reads back as the edited line.
+        const QString saved = e.dir.filePath(QStringLiteral("saved.pdf"));
+        saveChecked(e.f.doc.get(), saved);
+        Ref<SX::PDF::IDocument> doc(open(saved));
+        Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+        SX::Content::IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+        QStringList lines;
+        for (unsigned i = 0; i < objects->get_Count(); ++i)
+            if (objects->Item(i)->get_RichType() == SX::rich_type_text)
+                lines << text(static_cast<SX::Content::IRichText*>(objects->Item(i))->get_Text());
+        QCOMPARE(lines, QStringList({result}));
+    }
+    if (kind == FreeText) {
+        // Each applied change (a caret event right after an edit event) raised 41.
+        int changes = 0;
+        for (int i = 1; i < events.size(); ++i)
+            changes += events[i].startsWith(QLatin1Char('6')) && !events[i - 1].startsWith(QLatin1Char('6'));
+        QCOMPARE(int(e.tools.count(SX::sx_tool_free_text_change_text)), changes);
+    }
+}
+
+void TextEditorsTest::upDownByLayoutLines_data()
+{
+    pressPlacesCaret_data();
+}
+
+void TextEditorsTest::upDownByLayoutLines()
+{
+    QFETCH(int, kind);
+    Editing e(Kind(kind), QStringLiteral("ab\rcdef"));
+    if (kind == ContentText) {
+        // A text object the program made, of two lines.
+        SX::Content::IRichText* made = e.page->GetRichContent(0)->get_ObjectFactory()->CreateText();
+        made->InsertText(0, L"ab\rcdef", 0);
+        made->set_Matrix(SX::sx_matrix{1, 0, 0, 1, 40, 120});
+        Ref<SX::Content::IObjectTrunk> t(made->GetTrunk());
+        made->Release();
+        e.pc->ClearSelection(false);
+        e.pc->SetObjectSel(t.get(), true, true);
+        e.pc->set_Mode(tool_pc_mode_edit_text);
+        e.editor = e.pc->get_TextEditor();
+        e.log.clear();
+    }
+    QCOMPARE(e.editor->get_Caret(), 7u);
+    for (const char* k : {"UP", "DOWN", "HOME", "END", "S+UP"})
+        e.act(QString::fromLatin1(k));
+    QCOMPARE(e.log, QStringList({"6|ab^cdef|2|2-2", "6|ab^cdef|5|5-5", "6|ab^cdef|3|3-3", "6|ab^cdef|7|7-7", "6|ab^cdef|2|2-7"}));
+}
+
+void TextEditorsTest::focusAndEnd()
+{
+    {
+        Editing e(FreeText);
+        auto* ft = static_cast<IToolStateFreeText*>(e.f.viewer->get_ToolState());
+        QCOMPARE(e.editor->get_Caret(), 11u);
+        e.f.send(WM_KILLFOCUS, 0, 0);
+        e.f.send(WM_SETFOCUS, 0, 0);
+        QCOMPARE(e.focus, QList<int>({2, 1}));
+        ft->set_FreeText(nullptr);
+        QCOMPARE(e.focus, QList<int>({2, 1, 2}));
+        QVERIFY(!ft->get_TextEditor());
+        QCOMPARE(thrownCode([&] { e.editor->set_Caret(0); }), int(SX::SxErrorInvalidUse));
+        // A mode change ends editing too.
+        ft->set_FreeText(static_cast<SX::PDF::IFreeText*>(e.annot.get()));
+        e.f.viewer->set_ToolMode(tool_mode_annot);
+        QCOMPARE(e.focus, QList<int>({2, 1, 2, 1, 2}));
+    }
+    Editing e(ContentText);
+    e.focus.clear();
+    e.tools.clear();
+    e.pc->set_Mode(tool_pc_mode_select);
+    QCOMPARE(e.focus, QList<int>({2}));
+    QCOMPARE(e.tools, QList<int>({SX::sx_tool_pc_deact_text}));
+    QVERIFY(!e.pc->get_TextEditor());
+    e.tools.clear();
+    e.pc->set_Mode(tool_pc_mode_edit_text);
+    QCOMPARE(e.tools, QList<int>({SX::sx_tool_pc_act_text}));
+    QCOMPARE(e.focus, QList<int>({2, 1}));
+    e.tools.clear();
+    e.pc->ClearSelection(false);
+    QCOMPARE(e.tools.mid(0, 1), QList<int>({SX::sx_tool_pc_deact_text}));
+    QCOMPARE(thrownCode([&] { e.pc->set_Mode(tool_pc_mode_edit_text); }), int(SX::SxErrorInvalidUse));
+    e.pc->SetObjectSel(e.trunk.get(), true, true);
+    e.pc->set_Mode(tool_pc_mode_edit_text);
+    e.tools.clear();
+    e.pc->ResetTool();
+    QCOMPARE(e.tools.mid(0, 1), QList<int>({SX::sx_tool_pc_deact_text}));
+    // Detaching the document ends editing as well.
+    e.pc->SetObjectSel(e.trunk.get(), true, true);
+    e.pc->set_Mode(tool_pc_mode_edit_text);
+    e.focus.clear();
+    e.f.viewer->DetachDocument();
+    QCOMPARE(e.focus, QList<int>({2}));
+    QVERIFY(!e.pc->get_TextEditor());
+}
+
+void TextEditorsTest::programChangesRaiseNoEdits()
+{
+    for (Kind kind : {FreeText, ContentText}) {
+        Editing e(kind);
+        e.editor->set_Caret(3);
+        e.editor->SetSelection(1, 4);
+        QCOMPARE(e.editor->get_SelStart(), 1u);
+        QCOMPARE(e.editor->get_Caret(), 4u);
+        e.editor->SetCaretAndSelection(2, 2, 5);
+        QCOMPARE(e.editor->get_Caret(), 2u);
+        QCOMPARE(e.editor->get_SelEnd(), 5u);
+        e.editor->set_Caret(99);
+        QCOMPARE(e.editor->get_Caret(), 11u);
+        // The program changes the text itself (an undo): the editor follows it.
+        if (kind == FreeText)
+            e.annot->set_Description(L"Undone");
+        else
+            e.rich->RemoveText(0, 6);
+        e.editor->Refresh();
+        QCOMPARE(text(e.editor->get_Text()), e.stored());
+        if (kind == FreeText)
+            QCOMPARE(text(Ref<SX::XHTML::IRichText>(e.editor->get_RichText())->get_Text()), QStringLiteral("Undone"));
+        QVERIFY(e.editor->get_Caret() <= e.editor->get_Length());
+        for (const QString& s : e.log)
+            QVERIFY2(s.startsWith(QLatin1Char('6')), qPrintable(s));
+        QCOMPARE(e.log.size(), 4);
+    }
+}
+
+// The font-substitution path: the program cancels the insert, inserts with a style of its own,
+// then brings the editor up to date.
+void TextEditorsTest::programInsertsInsteadOfTheEditor()
+{
+    Editing e(ContentText);
+    e.act(QStringLiteral("HOME"));
+    auto inner = e.f.events.handler;
+    e.f.events.handler = [&](IViewerEvent* ev) {
+        inner(ev);
+        if (ev->get_Type() != SX::viewer_event_text_editor ||
+            static_cast<IViewerEvent_TextEditor*>(ev)->get_EditorEvent() != SX::viewer_text_editor_insert)
+            return;
+        ev->Cancel();
+        auto* te = static_cast<IViewerEvent_TextEditor*>(ev);
+        const unsigned at = te->get_Editor()->get_SelStart();
+        const std::wstring s = te->get_InsertedText();
+        e.rich->InsertStyledText(s.c_str(), e.rich->GetStyle(0), at);
+        te->get_Editor()->Refresh();
+        const unsigned to = at + unsigned(s.size());
+        te->get_Editor()->SetCaretAndSelection(to, to, to);
+    };
+    e.type(QStringLiteral("ab"));
+    QCOMPARE(e.stored(), QStringLiteral("abHello world"));
+    QCOMPARE(e.log, QStringList({"6|Hello world|0|0-0", "3+a|Hello world|0|0-0", "6|aHello world|1|1-1",
+                                 "3+b|aHello world|1|1-1", "6|abHello world|2|2-2"}));
+    e.f.events.handler = inner;
+}
+
+void TextEditorsTest::caretFollowsRotatedAppearance_data()
+{
+    QTest::addColumn<int>("rotate");
+    for (int r : {0, 90, 180, 270})
+        QTest::newRow(qPrintable(QString::number(r))) << r;
+}
+
+// Each caret stop lies on the leading edge of its glyph as the appearance draws it.
+void TextEditorsTest::caretFollowsRotatedAppearance()
+{
+    QFETCH(int, rotate);
+    Editing e(FreeText, QStringLiteral("Hello WAV"), rotate);
+    const QVector<QLineF> stops = e.stops();
+    QCOMPARE(stops.size(), 10);
+    QVector<double> quads(4 * 64);
+    QVector<wchar_t> chars(64);
+    const int n = pdfcoreTestEditorPageChars(e.editor, quads.data(), chars.data(), 64);
+    // The page's own line comes after or before the free text's; find "Hello WAV".
+    int at = -1;
+    for (int i = 0; i + 9 <= n; ++i)
+        if (QString::fromWCharArray(chars.data() + i, 9) == QLatin1String("Hello WAV"))
+            at = i;
+    QVERIFY(at >= 0);
+    for (int i = 0; i < 9; ++i) {
+        const QLineF caret = stops[i];
+        const QPointF ul(quads[4 * (at + i)], quads[4 * (at + i) + 1]), ll(quads[4 * (at + i) + 2], quads[4 * (at + i) + 3]);
+        // Distance of both quad corners from the caret's line.
+        const QPointF d = caret.p2() - caret.p1();
+        const double len = std::hypot(d.x(), d.y());
+        QVERIFY(len > 5);
+        for (QPointF q : {ul, ll}) {
+            const double dist = std::abs((q.x() - caret.x1()) * d.y() - (q.y() - caret.y1()) * d.x()) / len;
+            QVERIFY2(dist < 0.6, qPrintable(QStringLiteral("char %1 off by %2").arg(i).arg(dist)));
+        }
+        // The caret runs along the glyph's up direction.
+        const QPointF g = ul - ll;
+        QVERIFY(std::abs(g.x() * d.y() - g.y() * d.x()) / (std::hypot(g.x(), g.y()) * len) < 0.05);
+    }
+}
+
+void TextEditorsTest::pressPlacesCaret_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("free text") << int(FreeText);
+    QTest::newRow("content") << int(ContentText);
+}
+
+void TextEditorsTest::pressPlacesCaret()
+{
+    QFETCH(int, kind);
+    Editing e{Kind(kind)};
+    const QVector<QLineF> s = e.stops();
+    QCOMPARE(s.size(), 12);
+    // Just right of the stop before 'o' (position 4), half way down the caret.
+    const QPointF target = s[4].center() + (s[5].center() - s[4].center()) * 0.2;
+    e.click(e.viewPoint(target));
+    QCOMPARE(e.editor->get_Caret(), 4u);
+    QCOMPARE(e.log, QStringList({"6|Hello world|4|4-4"}));
+    QVERIFY(e.editor == (kind == FreeText ? static_cast<IToolStateFreeText*>(e.f.viewer->get_ToolState())->get_TextEditor()
+                                          : e.pc->get_TextEditor()));
+}
+
+void TextEditorsTest::contentPressOutsideEndsEditing()
+{
+    Editing e(ContentText);
+    e.pc->set_HitTest(SX::ht_sel_objects | SX::ht_sel_in_composite);
+    e.click(e.viewPoint(QPointF(250, 180)));
+    QCOMPARE(e.focus, QList<int>({2}));
+    QCOMPARE(e.tools.mid(0, 1), QList<int>({SX::sx_tool_pc_deact_text}));
+    QCOMPARE(e.pc->get_Mode(), int(tool_pc_mode_select));
+    // Handled as in select mode: the empty press cleared the selection.
+    QCOMPARE(e.pc->get_SelectionCount(), 0u);
+}
+
+void TextEditorsTest::clipboardCutAndPaste_data()
+{
+    pressPlacesCaret_data();
+}
+
+void TextEditorsTest::clipboardCutAndPaste()
+{
+    QFETCH(int, kind);
+    Editing e{Kind(kind)};
+    ISystemClipboard* clip = e.f.win->get_SystemClipboard();
+    QVERIFY(!clip->get_CanCut());
+    e.editor->SetSelection(0, 6);
+    e.log.clear();
+    QVERIFY(clip->get_CanCut());
+    QVERIFY(clip->Cut());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Hello "));
+    QCOMPARE(e.log, QStringList({"4|Hello world|6|0-6", "6|world|0|0-0"}));
+    QCOMPARE(e.stored(), QStringLiteral("world"));
+    e.log.clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("one\ntwo "));
+    QVERIFY(clip->get_CanPaste());
+    QVERIFY(clip->Paste());
+    QCOMPARE(e.log, QStringList({"3+one^two |world|0|0-0", "6|one^two world|8|8-8"}));
+    QCOMPARE(e.stored(), QStringLiteral("one\rtwo world"));
+    // Copy-only (full screen): neither cut nor paste.
+    clip->set_Restrictions(SX::clipboard_copy_only);
+    e.editor->SetSelection(0, 3);
+    QVERIFY(!clip->get_CanCut() && !clip->Cut() && !clip->get_CanPaste() && !clip->Paste());
+    QVERIFY(clip->Copy());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("one"));
+}
+
+void TextEditorsTest::createOnClick()
+{
+    QTemporaryDir dir;
+    PdfBuild::Page p;
+    p.mediaBox = "0 0 300 200";
+    Fixture f(writeFile(dir, QStringLiteral("c.pdf"), PdfBuild::document({p})), 600, 500);
+    QList<int> tools, editorEvents;
+    f.events.handler = [&](IViewerEvent* ev) {
+        if (ev->get_Type() == SX::viewer_event_tool_activity)
+            tools << static_cast<IViewerEvent_ToolActivity*>(ev)->get_ToolState()->get_Activity();
+        if (ev->get_Type() == SX::viewer_event_text_editor)
+            editorEvents << static_cast<IViewerEvent_TextEditor*>(ev)->get_EditorEvent();
+    };
+    f.viewer->set_ToolMode(tool_mode_free_text);
+    auto* ft = static_cast<IToolStateFreeText*>(f.viewer->get_ToolState());
+    QVERIFY(ft->get_CreateOnClick());
+    tools.clear();
+    SX::sx_point at{60, 50};
+    f.canvas()->PageToCanvas(0, &at);
+    const int x = int(at.x) - f.canvas()->get_HorzOffset(), y = int(at.y) - f.canvas()->get_VertOffset();
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    f.send(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    QCOMPARE(tools, QList<int>({SX::sx_tool_change_page, SX::sx_tool_free_text_create}));
+    QCOMPARE(editorEvents, QList<int>({SX::viewer_text_editor_get_focus}));
+    Ref<SX::PDF::IFreeText> made(ft->get_FreeText());
+    QVERIFY(made);
+    f.send(WM_CHAR, 'H', 1);
+    f.send(WM_CHAR, 'i', 1);
+    QCOMPARE(text(made->get_Description()), QStringLiteral("Hi"));
+    QCOMPARE(tools.count(SX::sx_tool_free_text_change_text), 2);
+    // Switched off, a press on the page only starts (the program decides).
+    ft->set_CreateOnClick(false);
+    ft->set_FreeText(nullptr);
+    tools.clear();
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x + 200, y + 200));
+    f.send(WM_LBUTTONUP, 0, MAKELPARAM(x + 200, y + 200));
+    QCOMPARE(tools, QList<int>({SX::sx_tool_start}));
+    Ref<SX::PDF::IPage> page(f.doc->get_Pages()->Item(0));
+    QCOMPARE(page->get_Annots()->get_Count(), 1u);
+    f.events.handler = nullptr;
+}
+
+void TextEditorsTest::trackerMovesFreeText()
+{
+    Editing e(FreeText);
+    SX::sx_rect before;
+    e.annot->get_Rect(&before);
+    // The frame's left edge, half way down: page x 20, y 80.
+    const QPoint from = e.viewPoint(QPointF(20, 80));
+    const double s = e.f.canvas()->get_Zoom() * 96 / 72;
+    e.f.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x(), from.y()));
+    e.f.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from.x() + 15, from.y() + 10));
+    e.f.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from.x() + 30, from.y() + 20));
+    e.f.send(WM_LBUTTONUP, 0, MAKELPARAM(from.x() + 30, from.y() + 20));
+    QCOMPARE(e.tools, QList<int>({SX::sx_tool_free_text_change_shape}));
+    SX::sx_rect after;
+    e.annot->get_Rect(&after);
+    QVERIFY(std::abs(after.x - before.x - 30 / s) < 0.01);
+    QVERIFY(std::abs(after.y - before.y + 20 / s) < 0.01);
+    QVERIFY(e.log.isEmpty());
+    QCOMPARE(text(e.editor->get_Text()), QStringLiteral("Hello world"));
+}
+
+void TextEditorsTest::richTextStyleShowsAtOnce()
+{
+    Editing e(FreeText);
+    Ref<SX::XHTML::IRichText> rich(e.editor->get_RichText());
+    QVERIFY(rich);
+    QCOMPARE(text(rich->get_Text()), QStringLiteral("Hello world"));
+    Ref<SX::XHTML::IRichTextStyle> style(rich->get_DefaultStyle());
+    style->set_FontSize(20);
+    QCOMPARE(static_cast<SX::PDF::IFreeText*>(e.annot.get())->get_TextSize(), 20u);
+    // Typing keeps the style and the editor's rich text follows the text.
+    e.type(QStringLiteral("!"));
+    QCOMPARE(static_cast<SX::PDF::IFreeText*>(e.annot.get())->get_TextSize(), 20u);
+    QCOMPARE(text(rich->get_Text()), QStringLiteral("Hello world!"));
+    // Caret stops come from the new size: the line is taller.
+    const QVector<QLineF> stops = e.stops();
+    QVERIFY(stops.first().length() > 20);
+    QVERIFY(Ref<SX::PDF::IAnnot>(e.editor->get_ContainerAnnot()).get() == e.annot.get());
+}
+
+void TextEditorsTest::cancelledKeyDropsItsCharacter()
+{
+    Editing e(ContentText);
+    auto inner = e.f.events.handler;
+    e.f.events.handler = [&](IViewerEvent* ev) {
+        if (ev->get_Type() == SX::viewer_event_keyboard_activity &&
+            static_cast<IViewerEvent_KeyboardActivity*>(ev)->get_KeyCode() == 'X') {
+            ev->set_Handled(true);
+            ev->Cancel();
+        }
+        inner(ev);
+    };
+    e.f.send(WM_KEYDOWN, 'X', 1);
+    e.f.send(WM_CHAR, 'x', 1);
+    e.f.send(WM_KEYDOWN, 'Y', 1);
+    e.f.send(WM_CHAR, 'y', 1);
+    QCOMPARE(e.stored(), QStringLiteral("Hello worldy"));
+    // Keys the editor uses do not scroll the viewer.
+    e.f.events.seen.clear();
+    e.key(VK_LEFT);
+    e.key(VK_DOWN);
+    QVERIFY(!e.f.events.types().contains(SX::viewer_event_scroll_canvas));
+}
+
+// Right after a change the window shows it, before any tile of the new state is rendered.
+void TextEditorsTest::editedObjectShownBeforeTiles()
+{
+    Editing e(FreeText);
+    e.f.settled();
+    e.act(QStringLiteral("C+A"));
+    e.type(QStringLiteral("WWWW"));
+    const QImage now = e.f.grab();
+    const QImage done = e.f.settled();
+    if (qEnvironmentVariableIsSet("EDITOR_DUMP")) {
+        now.save(QStringLiteral("/tmp/edtmp/now.png"));
+        done.save(QStringLiteral("/tmp/edtmp/done.png"));
+    }
+    const QRect area(e.viewPoint(QPointF(20, 40)), e.viewPoint(QPointF(240, 120)));
+    int differ = 0, dark = 0;
+    for (int y = area.top(); y < area.bottom(); ++y)
+        for (int x = area.left(); x < area.right(); ++x) {
+            const QRgb a = now.pixel(x, y), b = done.pixel(x, y);
+            differ += std::abs(qGray(a) - qGray(b)) > 64;
+            dark += qGray(a) < 128;
+        }
+    QVERIFY2(differ < area.width() * area.height() / 100, qPrintable(QString::number(differ)));
+    QVERIFY(dark > 50);
+}
+
+void TextEditorsTest::unicodeTyping_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("typed");
+    for (int kind : {FreeText, ContentText}) {
+        const char* k = kind == FreeText ? "free text" : "content";
+        QTest::newRow(qPrintable(QStringLiteral("%1, Polish").arg(k))) << kind << QStringLiteral("Zażółć gęślą jaźń");
+        QTest::newRow(qPrintable(QStringLiteral("%1, CJK").arg(k))) << kind << QStringLiteral("漢字テスト");
+    }
+}
+
+// Typed characters beyond the fonts of the object render (the page's text has them) and survive
+// a save and a new reading of the file.
+void TextEditorsTest::unicodeTyping()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, typed);
+    QString saved;
+    QTemporaryDir out;
+    {
+        Editing e{Kind(kind)};
+        e.act(QStringLiteral("C+A"));
+        e.type(typed);
+        QCOMPARE(e.stored(), typed);
+        QVector<double> quads(4 * 128);
+        QVector<wchar_t> chars(128);
+        const int n = pdfcoreTestEditorPageChars(e.editor, quads.data(), chars.data(), 128);
+        saved = out.filePath(QStringLiteral("saved.pdf"));
+        saveChecked(e.f.doc.get(), saved);
+        QVERIFY2(QString::fromWCharArray(chars.data(), std::min(n, 128)).remove(QLatin1Char(' ')).contains(QString(typed).remove(QLatin1Char(' '))),
+                 qPrintable(QString::fromWCharArray(chars.data(), std::min(n, 128))));
+    }
+    Ref<SX::PDF::IDocument> doc(open(saved));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    if (kind == FreeText) {
+        Ref<SX::PDF::IAnnot> a(page->get_Annots()->Item(0));
+        QCOMPARE(text(a->get_Description()), typed);
+        return;
+    }
+    SX::Content::IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+    QStringList lines;
+    for (unsigned i = 0; i < objects->get_Count(); ++i)
+        if (objects->Item(i)->get_RichType() == SX::rich_type_text)
+            lines << text(static_cast<SX::Content::IRichText*>(objects->Item(i))->get_Text());
+    QVERIFY2(lines.join(QString()).remove(QLatin1Char(' ')) == QString(typed).remove(QLatin1Char(' ')), qPrintable(lines.join('|')));
+}
+
+} // namespace
+
+QTEST_MAIN(TextEditorsTest)
+#include "tst_texteditors.moc"
