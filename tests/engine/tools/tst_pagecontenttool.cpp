@@ -10,11 +10,18 @@ namespace {
 
 // One page 300 x 200 pt. In page space: a stroked path (40,40) (100,60) (70,100), object 0;
 // the text "Hello" on the baseline y 50 from x 180, object 1. Shapes are added by the tests.
-QByteArray drawingDocument(int rotate = 0, bool badSecondPage = false)
+// Objects the tests of path points add after those two (page space): a stroked curve from
+// (150, 140) over (170, 110) and (210, 110) to (230, 140), object 2; a red rectangle (20, 140)-(80, 180)
+// drawn with re, object 3; a closed figure (250, 180) line (290, 180) curve over (290, 140),
+// (270, 140) back to (250, 180), object 4.
+const QByteArray kMorePaths = " 0 0 1 RG 2 w 150 60 m 170 90 210 90 230 60 c S 1 0 0 rg 20 20 60 40 re f"
+                              " 0 g 1 w 250 20 m 290 20 l 290 60 270 60 250 20 c h S";
+
+QByteArray drawingDocument(int rotate = 0, bool badSecondPage = false, const QByteArray& more = QByteArray())
 {
     PdfBuild::Page p;
     p.mediaBox = "0 0 300 200";
-    p.content = "0 0 1 RG 2 w 40 160 m 100 140 l 70 100 l S BT /F1 20 Tf 180 150 Td (Hello) Tj ET";
+    p.content = "0 0 1 RG 2 w 40 160 m 100 140 l 70 100 l S BT /F1 20 Tf 180 150 Td (Hello) Tj ET" + more;
     if (rotate)
         p.extra = "/Rotate " + QByteArray::number(rotate);
     QList<PdfBuild::Page> pages{p};
@@ -71,6 +78,38 @@ QList<QPointF> pagePoints(IRichObject* o)
         }
     }
     return out;
+}
+
+// A path in page space as text: "M x y", "L x y", "C x1 y1 x2 y2 x y", "Z"; two decimals.
+QString pathText(IRichObject* o)
+{
+    SX::sx_matrix m;
+    o->get_Transform(&m);
+    QStringList out;
+    auto put = [&](SX::sx_point p) {
+        for (double v : {m.m11 * p.x + m.m21 * p.y + m.dx, m.m12 * p.x + m.m22 * p.y + m.dy})
+            out << QString::number(std::round(v * 100) / 100 + 0.0);
+    };
+    IPath* path = static_cast<IRichVector*>(o)->get_Path();
+    for (unsigned i = 0; i < path->get_FigureCount(); ++i) {
+        IFigure* f = path->GetFigure(i);
+        SX::sx_point p;
+        f->GetStartPoint(&p);
+        out << QStringLiteral("M");
+        put(p);
+        for (unsigned k = 0; k < f->get_SegmentCount(); ++k) {
+            ISegment* s = f->GetSegment(k);
+            const bool curve = s->get_SegmentType() == SX::segment_type_bezier;
+            out << QString(curve ? "C" : "L");
+            for (unsigned n = 0; n < (curve ? 3u : 1u); ++n) {
+                s->GetPoint(n, &p);
+                put(p);
+            }
+        }
+        if (f->get_Closed())
+            out << QStringLiteral("Z");
+    }
+    return out.join(' ');
 }
 
 QRectF pageBoxOf(IRichObject* o)
@@ -193,6 +232,9 @@ private slots:
     void editHandles_data();
     void editHandles();
     void editVectorPoint();
+    void editVectorCurves_data();
+    void editVectorCurves();
+    void controlPointsDrawn();
     void editHandlesFollowTheShape();
     void trackerDragsShapes_data();
     void trackerDragsShapes();
@@ -311,6 +353,97 @@ void TestPageContentTool::editVectorPoint()
         if (objects->Item(i)->get_RichType() == SX::rich_type_vector)
             found = found || near(pagePoints(objects->Item(i)), expected);
     QVERIFY(found);
+}
+
+void TestPageContentTool::editVectorCurves_data()
+{
+    QTest::addColumn<unsigned>("object");
+    QTest::addColumn<QPointF>("from");   // page space
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QPolygonF>("painted");   // page points the fill covers afterwards
+
+    QTest::newRow("curve: the end anchor carries its control point")
+        << 2u << QPointF(230, 140) << QPointF(240, 150) << "M 150 140 C 170 110 220 120 240 150" << QPolygonF();
+    QTest::newRow("curve: the start anchor carries its control point")
+        << 2u << QPointF(150, 140) << QPointF(140, 130) << "M 140 130 C 160 100 210 110 230 140" << QPolygonF();
+    QTest::newRow("curve: a control point alone")
+        << 2u << QPointF(170, 110) << QPointF(160, 100) << "M 150 140 C 160 100 210 110 230 140" << QPolygonF();
+    QTest::newRow("closed figure: the start carries the end lying on it")
+        << 4u << QPointF(250, 180) << QPointF(255, 170) << "M 255 170 L 290 180 C 290 140 275 130 255 170 Z"
+        << QPolygonF();
+    QTest::newRow("rectangle corner: a closed four-point polygon")
+        << 3u << QPointF(80, 140) << QPointF(90, 130) << "M 20 180 L 80 180 L 90 130 L 20 140 Z"
+        << QPolygonF(QVector<QPointF>{{84, 150}, {50, 138}, {50, 170}});
+}
+
+void TestPageContentTool::editVectorCurves()
+{
+    QFETCH(unsigned, object);
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(QString, expected);
+    QFETCH(QPolygonF, painted);
+
+    Env e(file("curves.pdf", drawingDocument(0, false, kMorePaths)));
+    IRichObject* path = e.object(object);
+    e.select(path);
+    e.tool->set_Mode(SX::Viewer::tool_pc_mode_edit_vector);
+    const QPointF v0 = e.view(from);
+    QVERIFY(e.tool->GetTrackerZone(int(v0.x()), int(v0.y())) != SX::tracker_zone_none);
+    e.f.events.seen.clear();
+    e.drag(v0, e.view(to));
+
+    QCOMPARE(e.activities(), (QStringList{"2", "doc", "3"}));
+    QCOMPARE(pathText(path), expected);
+    auto isRed = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; };
+    const QImage image = e.f.settled();
+    for (QPointF p : painted) {
+        const QPointF v = e.view(p);
+        QVERIFY2(isRed(image.pixel(int(v.x()), int(v.y()))), qPrintable(QStringLiteral("%1 %2").arg(p.x()).arg(p.y())));
+    }
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("saved.pdf"));
+    save(e.f.doc.get(), saved);
+    Ref<SX::PDF::IDocument> doc(open(saved));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+    QStringList found;
+    for (unsigned i = 0; i < objects->get_Count(); ++i)
+        if (objects->Item(i)->get_RichType() == SX::rich_type_vector)
+            found << pathText(objects->Item(i));
+    QVERIFY2(found.contains(expected), qPrintable(found.join(" | ")));
+}
+
+// Anchors are filled squares, control points open circles: the middle of a control point shows
+// the page, its ring the handle colour; select mode shows neither.
+void TestPageContentTool::controlPointsDrawn()
+{
+    Env e(file("controls.pdf", drawingDocument(0, false, kMorePaths)));
+    e.select(e.object(2));
+    const SX::sx_color accent = rgb(0, 200, 80);
+    e.tool->get_HandleStyle()->SetShapeHandles(&accent, 5.0);
+    auto off = [](QRgb c) { return std::abs(qRed(c) - 0) + std::abs(qGreen(c) - 200) + std::abs(qBlue(c) - 80); };
+    // The least distance to the handle colour around a page point.
+    auto nearest = [&](const QImage& image, QPointF p) {
+        const QPoint v = e.view(p).toPoint();
+        int best = 1000;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                best = std::min(best, off(image.pixel(v.x() + dx, v.y() + dy)));
+        return best;
+    };
+    const QPointF anchor(230, 140), control(210, 110);
+    QImage image = e.f.settled();
+    QVERIFY(nearest(image, control) > 100);
+    e.tool->set_Mode(SX::Viewer::tool_pc_mode_edit_vector);
+    image = e.f.settled();
+    QVERIFY(off(image.pixel(e.view(anchor).toPoint())) < 10);
+    QVERIFY(off(image.pixel(e.view(control).toPoint())) > 100);
+    // Thin antialiased lines: a blend of the colour with the page.
+    QVERIFY(nearest(image, control) < 150);
+    // The line from the anchor to its control point.
+    QVERIFY(nearest(image, (anchor + control) / 2) < 150);
 }
 
 void TestPageContentTool::editHandlesFollowTheShape()
