@@ -219,6 +219,10 @@ void verifyShape(Env& e, IRichGroup* shape, unsigned index, const Geom& expected
 
 enum Target { Rect, Line, Vector };
 enum How { Plain, Shift, Escape };
+// What a handler does, and inside which event.
+enum Trigger { AtStart, AtMove, AtDoubleClick };
+// Swap replaces the selection with the path, or a selected text with the text "World".
+enum Action { Clear, Reset, ToAnnotTool, ToSelectMode, ToEditShapeMode, AddPath, Swap };
 
 } // namespace
 
@@ -241,6 +245,8 @@ private slots:
     void rotateHandleTurnsByTheDraggedAngle();
     void doubleClick_data();
     void doubleClick();
+    void handlersChangeTheTool_data();
+    void handlersChangeTheTool();
     void badPage();
     void zonesOnRotatedPage();
 
@@ -284,6 +290,13 @@ void TestPageContentTool::editHandles_data()
                                      << Geom{200, 100, 70, 20, 0};
     QTest::newRow("line: start point") << int(Line) << 0.0 << QPointF(200, 100) << QPointF(190, 110) << int(Plain) << applied
                                        << Geom{190, 110, 70, 30, 0};
+    // Shift puts the dragged end on the nearest horizontal, vertical or 45 degree line through the other.
+    QTest::newRow("line: end point with shift, horizontal")
+        << int(Line) << 0.0 << QPointF(260, 140) << QPointF(270, 103) << int(Shift) << applied << Geom{200, 100, 70, 0, 0};
+    QTest::newRow("line: end point with shift, 45 degrees")
+        << int(Line) << 0.0 << QPointF(260, 140) << QPointF(250, 152) << int(Shift) << applied << Geom{200, 100, 51, 51, 0};
+    QTest::newRow("line: start point with shift, vertical")
+        << int(Line) << 0.0 << QPointF(200, 100) << QPointF(258, 30) << int(Shift) << applied << Geom{260, 30, 0, 110, 0};
 }
 
 void TestPageContentTool::editHandles()
@@ -602,6 +615,125 @@ void TestPageContentTool::doubleClick()
         QCOMPARE(seen, QStringList{"63"});
         QCOMPARE(e.tool->get_Mode(), int(SX::Viewer::tool_pc_mode_select));
     }
+}
+
+// The rectangle shape of editHandles (object 3, after the text "World") or the text "Hello" is
+// selected; a handler of
+// 2, of the first move of the drag or of 63 changes the tool, and the tool goes on with what is
+// left: the press body (150, 140) to (170, 130), or a double click.
+void TestPageContentTool::handlersChangeTheTool_data()
+{
+    QTest::addColumn<int>("trigger");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("editShape");   // the sub-mode at the press, else select
+    QTest::addColumn<bool>("onText");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<int>("selected");
+
+    const QStringList nothing{"2", "64"};
+    QTest::newRow("2: selection cleared, nothing moves") << int(AtStart) << int(Clear) << false << false << nothing << false << 0;
+    QTest::newRow("2 in edit shape: selection cleared, nothing written")
+        << int(AtStart) << int(Clear) << true << false << nothing << false << 0;
+    QTest::newRow("2 in edit shape: tool reset") << int(AtStart) << int(Reset) << true << false << nothing << false << 0;
+    QTest::newRow("2: the selection swapped for an object away from the press")
+        << int(AtStart) << int(Swap) << false << false << QStringList{"2", "64", "64"} << false << 1;
+    QTest::newRow("2: edit-shape mode set, the press moves the shape by its body")
+        << int(AtStart) << int(ToEditShapeMode) << false << false << QStringList{"2", "doc", "3"} << true << 1;
+    QTest::newRow("2 in edit shape: select mode set, the press drags the tracker")
+        << int(AtStart) << int(ToSelectMode) << true << false << QStringList{"2", "doc", "65"} << true << 1;
+    // The annotation tool takes the press: it moves to the page first (5), then finds no annotation.
+    QTest::newRow("2: tool switched, the press goes to that tool")
+        << int(AtStart) << int(ToAnnotTool) << false << false << QStringList{"2", "1", "5"} << false << 1;
+    QTest::newRow("drag: selection cleared ends it with 4")
+        << int(AtMove) << int(Clear) << false << false << QStringList{"2", "4", "64"} << false << 0;
+    QTest::newRow("drag in edit shape: selection cleared ends it with 4")
+        << int(AtMove) << int(Clear) << true << false << QStringList{"2", "4", "64"} << false << 0;
+    QTest::newRow("drag: tool reset ends it") << int(AtMove) << int(Reset) << false << false << nothing << false << 0;
+    QTest::newRow("drag: tool switched cancels it")
+        << int(AtMove) << int(ToAnnotTool) << false << false << QStringList{"2", "4", "1"} << false << 1;
+    QTest::newRow("drag: sub-mode changed cancels it")
+        << int(AtMove) << int(ToEditShapeMode) << false << false << QStringList{"2", "4"} << false << 1;
+    QTest::newRow("drag in edit shape: a second object selected, nothing written")
+        << int(AtMove) << int(AddPath) << true << false << nothing << false << 2;
+    QTest::newRow("63: selection cleared") << int(AtDoubleClick) << int(Clear) << false << false << QStringList{"63", "64"}
+                                           << false << 0;
+    QTest::newRow("63: tool reset") << int(AtDoubleClick) << int(Reset) << false << false << QStringList{"63", "64"} << false
+                                    << 0;
+    QTest::newRow("63: tool switched") << int(AtDoubleClick) << int(ToAnnotTool) << false << false
+                                       << QStringList{"63", "1"} << false << 1;
+    QTest::newRow("63 on a text: selection cleared, no editing")
+        << int(AtDoubleClick) << int(Clear) << false << true << QStringList{"63", "64"} << false << 0;
+    QTest::newRow("63 on a text: the selection swapped for another text, no editing")
+        << int(AtDoubleClick) << int(Swap) << false << true << QStringList{"63", "64", "64"} << false << 1;
+    QTest::newRow("63 on a text: edit-shape mode set, no editing")
+        << int(AtDoubleClick) << int(ToEditShapeMode) << false << true << QStringList{"63"} << false << 1;
+}
+
+void TestPageContentTool::handlersChangeTheTool()
+{
+    QFETCH(int, trigger);
+    QFETCH(int, action);
+    QFETCH(bool, editShape);
+    QFETCH(bool, onText);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, moved);
+    QFETCH(int, selected);
+
+    Env e(file("handlers.pdf", drawingDocument(0, false, " BT /F1 20 Tf 20 20 Td (World) Tj ET")));
+    QCOMPARE(e.object(2)->get_RichType(), int(SX::rich_type_text));
+    IRichGroup* rect = e.addShape(SX::shape_type_simple_rect, 150, 140, 80, 40);
+    IRichObject* selectedObject = onText ? e.object(1) : static_cast<IRichObject*>(rect);
+    e.select(selectedObject);
+    e.tool->get_TrackerStyle()->set_Kind(SX::tracker_kind_rotate);
+    e.tool->set_Mode(editShape ? SX::Viewer::tool_pc_mode_edit_shape : SX::Viewer::tool_pc_mode_select);
+    const Geom before = geomOf(rect->get_Shape());
+    bool done = false;
+    e.f.events.handler = [&](IViewerEvent* ev) {
+        const bool mouseMove = ev->get_Type() == SX::viewer_event_mouse_activity &&
+                               (static_cast<IViewerEvent_MouseActivity*>(ev)->get_MouseCode() & SX::mouse_act_mask) ==
+                                   unsigned(SX::mouse_act_move);
+        const unsigned act = ev->get_Type() == SX::viewer_event_tool_activity
+                                 ? static_cast<IViewerEvent_ToolActivity*>(ev)->get_ToolState()->get_Activity()
+                                 : 0u;
+        const bool now = trigger == AtStart ? act == SX::sx_tool_start
+                                            : trigger == AtMove ? mouseMove : act == SX::sx_tool_pc_dbl_click;
+        if (done || !now)
+            return;
+        done = true;
+        Ref<IObjectTrunk> path(e.object(0)->GetTrunk()), other(e.object(onText ? 2 : 0)->GetTrunk());
+        Ref<IObjectTrunk> was(selectedObject->GetTrunk());
+        switch (action) {
+        case Clear: e.tool->ClearSelection(false); break;
+        case Reset: e.tool->ResetTool(); break;
+        case ToAnnotTool: e.f.viewer->set_ToolMode(tool_mode_annot); break;
+        case ToSelectMode: e.tool->set_Mode(SX::Viewer::tool_pc_mode_select); break;
+        case ToEditShapeMode: e.tool->set_Mode(SX::Viewer::tool_pc_mode_edit_shape); break;
+        case AddPath: e.tool->SetObjectSel(path.get(), true, true); break;
+        case Swap:
+            e.tool->SetObjectSel(other.get(), true, true);
+            e.tool->SetObjectSel(was.get(), false, false);
+            break;
+        }
+    };
+    e.f.events.seen.clear();
+    if (trigger == AtDoubleClick) {
+        const QPointF v = e.view(onText ? QPointF(195, 44) : QPointF(150, 140));
+        e.f.send(WM_LBUTTONDBLCLK, MK_LBUTTON, at(v));
+        e.f.send(WM_LBUTTONUP, 0, at(v));
+    } else {
+        e.drag(e.view(QPointF(150, 140)), e.view(QPointF(170, 130)));
+    }
+
+    QVERIFY(done);
+    QCOMPARE(e.activities(), expected);
+    QCOMPARE(!same(geomOf(rect->get_Shape()), before), moved);
+    QCOMPARE(int(e.tool->get_SelectionCount()), selected);
+    const int mode = action == ToEditShapeMode ? SX::Viewer::tool_pc_mode_edit_shape
+                     : action == ToSelectMode  ? SX::Viewer::tool_pc_mode_select
+                     : editShape               ? SX::Viewer::tool_pc_mode_edit_shape
+                                               : SX::Viewer::tool_pc_mode_select;
+    QCOMPARE(e.tool->get_Mode(), mode);
 }
 
 void TestPageContentTool::badPage()
