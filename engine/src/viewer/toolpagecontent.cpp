@@ -403,8 +403,12 @@ public:
             return false;
         if (addMode()) {
             bool handOver;
+            const unsigned resets = m_resets;
             if (startOnPage(in, &handOver) < 0)
                 return handOver;
+            // A handler of 2 that reset the tool or left the add modes took the press's purpose away.
+            if (!addMode() || resets != m_resets)
+                return false;
             m_a = m_b = host->viewToPage(p, in.view);
             m_drawing = true;
             host->captureMouse(true);
@@ -577,6 +581,7 @@ public:
     }
     void resetTool() override
     {
+        ++m_resets;
         if (drag || m_drawing)
             host->captureMouse(false);
         drag = m_drawing = false;
@@ -621,8 +626,9 @@ public:
             paintHandles(painter, target);
             return;
         }
+        // Without a tracker (the add modes' look) the selection is not drawn at all.
         QRectF frame;
-        if (!frameRect(&frame))
+        if (look.kind == SX::tracker_kind_none || !frameRect(&frame))
             return;
         if (drag && m_active) {
             // The outline of the selection as the release would leave it.
@@ -1158,6 +1164,7 @@ private:
     unsigned m_hitTest = SX::ht_none;
     bool m_multi = false;
     bool m_active = false, m_drawing = false, m_shift = false;
+    unsigned m_resets = 0;   // ResetTool calls, to see one made by a handler
     int m_zone = 0;
     QRectF m_frame;
     QPointF m_start, m_now, m_a, m_b;

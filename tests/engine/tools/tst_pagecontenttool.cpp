@@ -220,9 +220,9 @@ void verifyShape(Env& e, IRichGroup* shape, unsigned index, const Geom& expected
 enum Target { Rect, Line, Vector };
 enum How { Plain, Shift, Escape };
 // What a handler does, and inside which event.
-enum Trigger { AtStart, AtMove, AtDoubleClick };
+enum Trigger { AtStart, AtSelectionChange, AtMove, AtDoubleClick };
 // Swap replaces the selection with the path, or a selected text with the text "World".
-enum Action { Clear, Reset, ToAnnotTool, ToSelectMode, ToEditShapeMode, AddPath, Swap };
+enum Action { Cancel, Clear, Reset, ToAnnotTool, ToSelectMode, ToEditShapeMode, AddPath, Swap };
 
 } // namespace
 
@@ -625,56 +625,70 @@ void TestPageContentTool::handlersChangeTheTool_data()
 {
     QTest::addColumn<int>("trigger");
     QTest::addColumn<int>("action");
-    QTest::addColumn<bool>("editShape");   // the sub-mode at the press, else select
+    QTest::addColumn<int>("subMode");   // at the press
     QTest::addColumn<bool>("onText");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<bool>("moved");
     QTest::addColumn<int>("selected");
 
+    const int sel = SX::Viewer::tool_pc_mode_select, edit = SX::Viewer::tool_pc_mode_edit_shape;
+    const int add = SX::Viewer::tool_pc_mode_add_rect;
     const QStringList nothing{"2", "64"};
-    QTest::newRow("2: selection cleared, nothing moves") << int(AtStart) << int(Clear) << false << false << nothing << false << 0;
+    QTest::newRow("2: selection cleared, nothing moves") << int(AtStart) << int(Clear) << sel << false << nothing << false << 0;
+    QTest::newRow("2 in edit shape: cancelled, nothing written")
+        << int(AtStart) << int(Cancel) << edit << false << QStringList{"2"} << false << 1;
     QTest::newRow("2 in edit shape: selection cleared, nothing written")
-        << int(AtStart) << int(Clear) << true << false << nothing << false << 0;
-    QTest::newRow("2 in edit shape: tool reset") << int(AtStart) << int(Reset) << true << false << nothing << false << 0;
+        << int(AtStart) << int(Clear) << edit << false << nothing << false << 0;
+    QTest::newRow("2 in edit shape: tool reset") << int(AtStart) << int(Reset) << edit << false << nothing << false << 0;
     QTest::newRow("2: the selection swapped for an object away from the press")
-        << int(AtStart) << int(Swap) << false << false << QStringList{"2", "64", "64"} << false << 1;
+        << int(AtStart) << int(Swap) << sel << false << QStringList{"2", "64", "64"} << false << 1;
     QTest::newRow("2: edit-shape mode set, the press moves the shape by its body")
-        << int(AtStart) << int(ToEditShapeMode) << false << false << QStringList{"2", "doc", "3"} << true << 1;
+        << int(AtStart) << int(ToEditShapeMode) << sel << false << QStringList{"2", "doc", "3"} << true << 1;
     QTest::newRow("2 in edit shape: select mode set, the press drags the tracker")
-        << int(AtStart) << int(ToSelectMode) << true << false << QStringList{"2", "doc", "65"} << true << 1;
+        << int(AtStart) << int(ToSelectMode) << edit << false << QStringList{"2", "doc", "65"} << true << 1;
     // The annotation tool takes the press: it moves to the page first (5), then finds no annotation.
     QTest::newRow("2: tool switched, the press goes to that tool")
-        << int(AtStart) << int(ToAnnotTool) << false << false << QStringList{"2", "1", "5"} << false << 1;
+        << int(AtStart) << int(ToAnnotTool) << sel << false << QStringList{"2", "1", "5"} << false << 1;
+    QTest::newRow("2 in add mode: cancelled, no drawing") << int(AtStart) << int(Cancel) << add << false << QStringList{"2"}
+                                                          << false << 1;
+    QTest::newRow("2 in add mode: selection cleared, the drawing goes on")
+        << int(AtStart) << int(Clear) << add << false << QStringList{"2", "64", "3"} << false << 0;
+    QTest::newRow("2 in add mode: tool reset, no drawing") << int(AtStart) << int(Reset) << add << false << nothing << false
+                                                          << 0;
+    QTest::newRow("2 in add mode: select mode set, the press is dropped")
+        << int(AtStart) << int(ToSelectMode) << add << false << QStringList{"2"} << false << 1;
+    QTest::newRow("64 of a press cancelled: the press still drags what it picked")
+        << int(AtSelectionChange) << int(Cancel) << sel << true << QStringList{"64", "2", "doc", "65"} << true << 1;
     QTest::newRow("drag: selection cleared ends it with 4")
-        << int(AtMove) << int(Clear) << false << false << QStringList{"2", "4", "64"} << false << 0;
+        << int(AtMove) << int(Clear) << sel << false << QStringList{"2", "4", "64"} << false << 0;
     QTest::newRow("drag in edit shape: selection cleared ends it with 4")
-        << int(AtMove) << int(Clear) << true << false << QStringList{"2", "4", "64"} << false << 0;
-    QTest::newRow("drag: tool reset ends it") << int(AtMove) << int(Reset) << false << false << nothing << false << 0;
+        << int(AtMove) << int(Clear) << edit << false << QStringList{"2", "4", "64"} << false << 0;
+    QTest::newRow("drag: tool reset ends it") << int(AtMove) << int(Reset) << sel << false << nothing << false << 0;
     QTest::newRow("drag: tool switched cancels it")
-        << int(AtMove) << int(ToAnnotTool) << false << false << QStringList{"2", "4", "1"} << false << 1;
+        << int(AtMove) << int(ToAnnotTool) << sel << false << QStringList{"2", "4", "1"} << false << 1;
     QTest::newRow("drag: sub-mode changed cancels it")
-        << int(AtMove) << int(ToEditShapeMode) << false << false << QStringList{"2", "4"} << false << 1;
+        << int(AtMove) << int(ToEditShapeMode) << sel << false << QStringList{"2", "4"} << false << 1;
     QTest::newRow("drag in edit shape: a second object selected, nothing written")
-        << int(AtMove) << int(AddPath) << true << false << nothing << false << 2;
-    QTest::newRow("63: selection cleared") << int(AtDoubleClick) << int(Clear) << false << false << QStringList{"63", "64"}
+        << int(AtMove) << int(AddPath) << edit << false << nothing << false << 2;
+    QTest::newRow("63: selection cleared") << int(AtDoubleClick) << int(Clear) << sel << false << QStringList{"63", "64"}
                                            << false << 0;
-    QTest::newRow("63: tool reset") << int(AtDoubleClick) << int(Reset) << false << false << QStringList{"63", "64"} << false
+    QTest::newRow("63: tool reset") << int(AtDoubleClick) << int(Reset) << sel << false << QStringList{"63", "64"} << false
                                     << 0;
-    QTest::newRow("63: tool switched") << int(AtDoubleClick) << int(ToAnnotTool) << false << false
-                                       << QStringList{"63", "1"} << false << 1;
+    QTest::newRow("63: tool switched") << int(AtDoubleClick) << int(ToAnnotTool) << sel << false << QStringList{"63", "1"}
+                                       << false << 1;
     QTest::newRow("63 on a text: selection cleared, no editing")
-        << int(AtDoubleClick) << int(Clear) << false << true << QStringList{"63", "64"} << false << 0;
+        << int(AtDoubleClick) << int(Clear) << sel << true << QStringList{"63", "64"} << false << 0;
     QTest::newRow("63 on a text: the selection swapped for another text, no editing")
-        << int(AtDoubleClick) << int(Swap) << false << true << QStringList{"63", "64", "64"} << false << 1;
+        << int(AtDoubleClick) << int(Swap) << sel << true << QStringList{"63", "64", "64"} << false << 1;
     QTest::newRow("63 on a text: edit-shape mode set, no editing")
-        << int(AtDoubleClick) << int(ToEditShapeMode) << false << true << QStringList{"63"} << false << 1;
+        << int(AtDoubleClick) << int(ToEditShapeMode) << sel << true << QStringList{"63"} << false << 1;
 }
 
 void TestPageContentTool::handlersChangeTheTool()
 {
     QFETCH(int, trigger);
     QFETCH(int, action);
-    QFETCH(bool, editShape);
+    QFETCH(int, subMode);
     QFETCH(bool, onText);
     QFETCH(QStringList, expected);
     QFETCH(bool, moved);
@@ -686,7 +700,9 @@ void TestPageContentTool::handlersChangeTheTool()
     IRichObject* selectedObject = onText ? e.object(1) : static_cast<IRichObject*>(rect);
     e.select(selectedObject);
     e.tool->get_TrackerStyle()->set_Kind(SX::tracker_kind_rotate);
-    e.tool->set_Mode(editShape ? SX::Viewer::tool_pc_mode_edit_shape : SX::Viewer::tool_pc_mode_select);
+    e.tool->set_Mode(subMode);
+    if (trigger == AtSelectionChange)
+        e.tool->set_HitTest(SX::ht_sel_objects | SX::ht_sel_in_composite);
     const Geom before = geomOf(rect->get_Shape());
     bool done = false;
     e.f.events.handler = [&](IViewerEvent* ev) {
@@ -696,14 +712,17 @@ void TestPageContentTool::handlersChangeTheTool()
         const unsigned act = ev->get_Type() == SX::viewer_event_tool_activity
                                  ? static_cast<IViewerEvent_ToolActivity*>(ev)->get_ToolState()->get_Activity()
                                  : 0u;
-        const bool now = trigger == AtStart ? act == SX::sx_tool_start
-                                            : trigger == AtMove ? mouseMove : act == SX::sx_tool_pc_dbl_click;
+        const bool now = trigger == AtStart             ? act == SX::sx_tool_start
+                         : trigger == AtSelectionChange ? act == SX::sx_tool_pc_change_selection
+                         : trigger == AtMove            ? mouseMove
+                                                        : act == SX::sx_tool_pc_dbl_click;
         if (done || !now)
             return;
         done = true;
         Ref<IObjectTrunk> path(e.object(0)->GetTrunk()), other(e.object(onText ? 2 : 0)->GetTrunk());
         Ref<IObjectTrunk> was(selectedObject->GetTrunk());
         switch (action) {
+        case Cancel: ev->Cancel(); break;
         case Clear: e.tool->ClearSelection(false); break;
         case Reset: e.tool->ResetTool(); break;
         case ToAnnotTool: e.f.viewer->set_ToolMode(tool_mode_annot); break;
@@ -731,8 +750,7 @@ void TestPageContentTool::handlersChangeTheTool()
     QCOMPARE(int(e.tool->get_SelectionCount()), selected);
     const int mode = action == ToEditShapeMode ? SX::Viewer::tool_pc_mode_edit_shape
                      : action == ToSelectMode  ? SX::Viewer::tool_pc_mode_select
-                     : editShape               ? SX::Viewer::tool_pc_mode_edit_shape
-                                               : SX::Viewer::tool_pc_mode_select;
+                                               : subMode;
     QCOMPARE(e.tool->get_Mode(), mode);
 }
 
