@@ -13,9 +13,11 @@ namespace {
 // Objects the tests of path points add after those two (page space): a stroked curve from
 // (150, 140) over (170, 110) and (210, 110) to (230, 140), object 2; a red rectangle (20, 140)-(80, 180)
 // drawn with re, object 3; a closed figure (250, 180) line (290, 180) curve over (290, 140),
-// (270, 140) back to (250, 180), object 4.
+// (270, 140) back to (250, 180), object 4; curves written with y and v, (200, 160) over (220, 140) to
+// (240, 160), then over (260, 140) to (280, 160), object 5.
 const QByteArray kMorePaths = " 0 0 1 RG 2 w 150 60 m 170 90 210 90 230 60 c S 1 0 0 rg 20 20 60 40 re f"
-                              " 0 g 1 w 250 20 m 290 20 l 290 60 270 60 250 20 c h S";
+                              " 0 g 1 w 250 20 m 290 20 l 290 60 270 60 250 20 c h S"
+                              " 200 40 m 220 60 240 40 y 260 60 280 40 v S";
 
 QByteArray drawingDocument(int rotate = 0, bool badSecondPage = false, const QByteArray& more = QByteArray())
 {
@@ -385,6 +387,12 @@ void TestPageContentTool::editVectorCurves_data()
     QTest::newRow("closed figure: the start carries the end lying on it")
         << 4u << QPointF(250, 180) << QPointF(255, 170) << "M 255 170 L 290 180 C 290 140 275 130 255 170 Z"
         << QPolygonF();
+    QTest::newRow("y curve: its control point goes with the start")
+        << 5u << QPointF(200, 160) << QPointF(195, 165)
+        << "M 195 165 C 215 145 240 160 240 160 C 240 160 260 140 280 160" << QPolygonF();
+    QTest::newRow("v curve: its control point goes with the end")
+        << 5u << QPointF(280, 160) << QPointF(285, 165)
+        << "M 200 160 C 220 140 240 160 240 160 C 240 160 265 145 285 165" << QPolygonF();
     QTest::newRow("rectangle corner: a closed four-point polygon")
         << 3u << QPointF(80, 140) << QPointF(90, 130) << "M 20 180 L 80 180 L 90 130 L 20 140 Z"
         << QPolygonF(QVector<QPointF>{{84, 150}, {50, 138}, {50, 170}});
