@@ -976,8 +976,15 @@ private:
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(toView.map(outline));
         painter.restore();
+        // A point drag shows the points where they go, control lines included.
+        Target t;
+        if (!m_path.empty() && !vectorMove() && editTarget(&t) && t.vector) {
+            const PathData edited = editedPath();
+            paintHandles(painter, t, &edited);
+        }
     }
-    void paintHandles(QPainter& painter, const Target& t)
+    // The handles of the edit target; of path instead of the vector's own when given.
+    void paintHandles(QPainter& painter, const Target& t, const PathData* path = nullptr)
     {
         if (look.kind == SX::tracker_kind_none)
             return;
@@ -994,7 +1001,7 @@ private:
         }
         const double s = look.shapeSize * dip;
         const QColor fill = QColor::fromRgba(look.shapeFill);
-        const std::vector<Handle> handles = handlesOf(t, g, t.vector ? &t.vector->path : nullptr);
+        const std::vector<Handle> handles = handlesOf(t, g, path ? path : t.vector ? &t.vector->path : nullptr);
         for (const Handle& h : handles) {
             if (h.zone != SX::tracker_zone_rotate)
                 continue;

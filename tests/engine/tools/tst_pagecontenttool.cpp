@@ -465,6 +465,13 @@ void TestPageContentTool::controlPointsDrawn()
     QVERIFY(nearest(image, control) < 150);
     // The line from the anchor to its control point.
     QVERIFY(nearest(image, (anchor + control) / 2) < 150);
+    // Dragging the anchor shows its control point where it goes.
+    e.f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(e.view(anchor)));
+    e.f.send(WM_MOUSEMOVE, MK_LBUTTON, at(e.view(anchor + QPointF(10, 10))));
+    image = e.f.settled();
+    QVERIFY(off(image.pixel(e.view(control + QPointF(10, 10)).toPoint())) > 100);
+    QVERIFY(nearest(image, control + QPointF(10, 10)) < 150);
+    e.f.send(WM_LBUTTONUP, 0, at(e.view(anchor + QPointF(10, 10))));
 }
 
 void TestPageContentTool::editHandlesFollowTheShape()
