@@ -219,7 +219,7 @@ QPointF pointOf(const PathData& d, PathPoint at)
     return QPointF(s.p[at.slot], s.p[at.slot + 1]);
 }
 
-// The path with a point moved by d (its space), the points it carries along with it; a
+// The path with a point and the points it carries moved by a distance in the path's space; a
 // rectangle becomes the closed polygon of its corners.
 PathData withPointMoved(PathData d, const PathPoint& at, QPointF by)
 {
