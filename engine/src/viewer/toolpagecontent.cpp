@@ -119,27 +119,83 @@ QRectF resizedFrame(const QRectF& from, int zone, QPointF d, bool keep)
 }
 
 // A point of a vector's path: the segment and the index of its x in the operands; 10 + corner
-// for the corners of a rectangle.
-struct PathPoint {
+// for the corners of a rectangle. An anchor carries along the control points next to it (and,
+// where a closed figure ends on its start, that end point); a control point names its anchor.
+struct PathSlot {
     size_t seg;
     int slot;
 };
+struct PathPoint {
+    PathPoint(size_t s, int at) : seg(s), slot(at) {}
+    size_t seg;
+    int slot;
+    bool control = false;
+    int anchor = -1;         // of a control point: the index of its anchor, -1 for none
+    bool hidden = false;     // an end point lying on its figure's start: it moves with that
+    std::vector<PathSlot> with;
+};
+
+QPointF slotPoint(const PathData& d, size_t seg, int slot)
+{
+    return QPointF(d[seg].p[slot], d[seg].p[slot + 1]);
+}
 
 std::vector<PathPoint> pathPoints(const PathData& d)
 {
     std::vector<PathPoint> out;
+    int cur = -1, start = -1;   // the anchors of the current point and of the figure's start
+    auto anchor = [&](size_t i, int slot) {
+        out.push_back({i, slot});
+        return cur = static_cast<int>(out.size()) - 1;
+    };
+    auto control = [&](size_t i, int slot, int of) {
+        PathPoint c{i, slot};
+        c.control = true;
+        c.anchor = of;
+        if (of >= 0)
+            out[static_cast<size_t>(of)].with.push_back({i, slot});
+        out.push_back(c);
+    };
     for (size_t i = 0; i < d.size(); ++i) {
         switch (d[i].op) {
-        case PathSeg::Move:
-        case PathSeg::Line: out.push_back({i, 0}); break;
-        case PathSeg::Curve: out.push_back({i, 4}); break;
-        case PathSeg::CurveV:
-        case PathSeg::CurveY: out.push_back({i, 2}); break;
+        case PathSeg::Move: start = anchor(i, 0); break;
+        case PathSeg::Line: anchor(i, 0); break;
+        case PathSeg::Curve: {
+            control(i, 0, cur);
+            const int a = anchor(i, 4);
+            control(i, 2, a);
+            break;
+        }
+        case PathSeg::CurveV: {
+            const int a = anchor(i, 2);
+            control(i, 0, a);
+            break;
+        }
+        case PathSeg::CurveY: {
+            control(i, 0, cur);
+            anchor(i, 2);
+            break;
+        }
         case PathSeg::Rect:
             for (int c = 0; c < 4; ++c)
                 out.push_back({i, 10 + c});
+            cur = start = -1;
             break;
-        case PathSeg::Close: break;
+        case PathSeg::Close:
+            if (cur >= 0 && start >= 0 && cur != start &&
+                slotPoint(d, out[size_t(cur)].seg, out[size_t(cur)].slot) ==
+                    slotPoint(d, out[size_t(start)].seg, out[size_t(start)].slot)) {
+                PathPoint& end = out[size_t(cur)];
+                PathPoint& first = out[size_t(start)];
+                end.hidden = true;
+                first.with.push_back({end.seg, end.slot});
+                first.with.insert(first.with.end(), end.with.begin(), end.with.end());
+                for (PathPoint& q : out)
+                    if (q.control && q.anchor == cur)
+                        q.anchor = start;
+            }
+            cur = start;
+            break;
         }
     }
     return out;
@@ -164,18 +220,24 @@ QPointF pointOf(const PathData& d, PathPoint at)
     return QPointF(s.p[at.slot], s.p[at.slot + 1]);
 }
 
-// The path with one point moved to p; a rectangle becomes the closed polygon of its corners.
-PathData withPoint(PathData d, PathPoint at, QPointF p)
+// The path with a point and the points it carries moved by a distance in the path's space; a
+// rectangle becomes the closed polygon of its corners.
+PathData withPointMoved(PathData d, const PathPoint& at, QPointF by)
 {
-    PathSeg& s = d[at.seg];
     if (at.slot < 10) {
-        s.p[at.slot] = float(p.x());
-        s.p[at.slot + 1] = float(p.y());
+        auto shift = [&](size_t seg, int slot) {
+            d[seg].p[slot] = float(d[seg].p[slot] + by.x());
+            d[seg].p[slot + 1] = float(d[seg].p[slot + 1] + by.y());
+        };
+        shift(at.seg, at.slot);
+        for (const PathSlot& w : at.with)
+            shift(w.seg, w.slot);
         return d;
     }
+    const PathSeg& s = d[at.seg];
     QPointF c[4];
     for (int i = 0; i < 4; ++i)
-        c[i] = i == at.slot - 10 ? p : rectCorner(s, i);
+        c[i] = rectCorner(s, i) + (i == at.slot - 10 ? by : QPointF());
     auto seg = [](PathSeg::Op op, QPointF q) { return PathSeg{op, {float(q.x()), float(q.y()), 0, 0, 0, 0}}; };
     const PathData polygon{seg(PathSeg::Move, c[0]), seg(PathSeg::Line, c[1]), seg(PathSeg::Line, c[2]),
                            seg(PathSeg::Line, c[3]), PathSeg{PathSeg::Close, {0, 0, 0, 0, 0, 0}}};
@@ -362,8 +424,12 @@ public:
             return false;
         if (addMode()) {
             bool handOver;
+            const unsigned resets = m_resets;
             if (startOnPage(in, &handOver) < 0)
                 return handOver;
+            // A handler of 2 that reset the tool or left the add modes took the press's purpose away.
+            if (!addMode() || resets != m_resets)
+                return false;
             m_a = m_b = host->viewToPage(p, in.view);
             m_drawing = true;
             host->captureMouse(true);
@@ -443,7 +509,9 @@ public:
         SX::Content::IObjectTrunk* target = m_sel[static_cast<size_t>(at)];
         target->AddRef();
         const bool cancelled = report(SX::sx_tool_pc_dbl_click);
-        SX::Content::IRichObject* o = !cancelled && !modeLeft() && target->Exists() ? target->GetTargetObject() : nullptr;
+        // The handler may have changed the selection: only the clicked text, still selected, is edited.
+        SX::Content::IRichObject* o =
+            !cancelled && !modeLeft() && target->Exists() && indexOf(target) >= 0 ? target->GetTargetObject() : nullptr;
         if (o && o->get_RichType() == SX::rich_type_text && m_mode == SX::Viewer::tool_pc_mode_select) {
             try {
                 set_Mode(SX::Viewer::tool_pc_mode_edit_text);
@@ -543,6 +611,7 @@ public:
     }
     void resetTool() override
     {
+        ++m_resets;
         leaveEditText(SX::Viewer::tool_pc_mode_select);
         if (drag || m_drawing)
             host->captureMouse(false);
@@ -589,10 +658,11 @@ public:
             paintHandles(painter, target);
             return;
         }
+        // Without a tracker (the add modes' look) the selection is not drawn at all.
         QRectF frame;
         if (m_mode == SX::Viewer::tool_pc_mode_edit_text)
             m_editor.paint(painter);
-        if (!frameRect(&frame))
+        if (look.kind == SX::tracker_kind_none || !frameRect(&frame))
             return;
         if (drag && m_active) {
             // The outline of the selection as the release would leave it.
@@ -646,9 +716,12 @@ private:
         SX::sx_matrix toPage{1, 0, 0, 1, 0, 0};   // shapes: owner space, vectors: object space
     };
     struct Handle {
+        Handle(QPointF v, int z, int i) : view(v), zone(z), index(i) {}
         QPointF view;
         int zone;
         int index;
+        bool control = false;   // a curve's control point, drawn with a line to its anchor
+        QPointF anchor;
     };
 
     bool addMode() const
@@ -708,9 +781,19 @@ private:
         if (!(look.kind & 2) || look.shapeSize <= 0)
             return out;
         if (t.vector) {
+            // Anchors first: a press on an anchor with a control point on it takes the anchor.
             const std::vector<PathPoint> pts = pathPoints(*path);
-            for (size_t i = 0; i < pts.size(); ++i)
-                out.push_back({ownerToView(t, pointOf(*path, pts[i])), SX::tracker_zone_lt, static_cast<int>(i)});
+            for (const bool controls : {false, true}) {
+                for (size_t i = 0; i < pts.size(); ++i) {
+                    const PathPoint& q = pts[i];
+                    if (q.hidden || q.control != controls)
+                        continue;
+                    Handle h{ownerToView(t, pointOf(*path, q)), SX::tracker_zone_lt, static_cast<int>(i)};
+                    h.control = q.control;
+                    h.anchor = q.anchor >= 0 ? ownerToView(t, pointOf(*path, pts[size_t(q.anchor)])) : h.view;
+                    out.push_back(h);
+                }
+            }
             return out;
         }
         if (isOpenShape(g.type)) {
@@ -826,14 +909,21 @@ private:
         if (m_zone == SX::tracker_zone_body || m_zone == SX::tracker_zone_move) {
             g.offset += d;
         } else if (isOpenShape(g.type)) {
-            if (m_editIndex == 0) {
-                g.offset += d;
-                g.sx -= d.x();
-                g.sy -= d.y();
-            } else {
-                g.sx += d.x();
-                g.sy += d.y();
+            QPointF start = g.offset, end = g.offset + QPointF(g.sx, g.sy);
+            QPointF& moving = m_editIndex == 0 ? start : end;
+            moving += d;
+            if (m_shift) {
+                // Horizontal, vertical or at 45 degrees as the page shows it: the dragged end
+                // goes to the nearest such line through the other end.
+                const QPointF other = apply(m_editToPage, m_editIndex == 0 ? end : start);
+                const QPointF v = apply(m_editToPage, moving) - other;
+                const double a = std::round(std::atan2(v.y(), v.x()) / (kPi / 4)) * (kPi / 4);
+                const QPointF u(std::cos(a), std::sin(a));
+                moving = apply(m_editFromPage, other + u * QPointF::dotProduct(v, u));
             }
+            g.offset = start;
+            g.sx = end.x() - start.x();
+            g.sy = end.y() - start.y();
         } else if (m_zone == SX::tracker_zone_rotate) {
             const QPointF s = apply(m_editFromPage, host->viewToPage(page, m_start)) - g.offset;
             const QPointF n = apply(m_editFromPage, host->viewToPage(page, m_now)) - g.offset;
@@ -858,11 +948,11 @@ private:
         const std::vector<PathPoint> pts = pathPoints(m_path);
         if (m_editIndex < 0 || static_cast<size_t>(m_editIndex) >= pts.size())
             return m_path;
-        const PathPoint at = pts[static_cast<size_t>(m_editIndex)];
+        const PathPoint& at = pts[static_cast<size_t>(m_editIndex)];
         // The point follows the mouse in page space.
-        const QPointF before = apply(m_editToPage, pointOf(m_path, at));
-        const QPointF moved = before + host->viewToPage(page, m_now) - host->viewToPage(page, m_start);
-        return withPoint(m_path, at, apply(m_editFromPage, moved));
+        const QPointF from = pointOf(m_path, at);
+        const QPointF moved = apply(m_editToPage, from) + host->viewToPage(page, m_now) - host->viewToPage(page, m_start);
+        return withPointMoved(m_path, at, apply(m_editFromPage, moved) - from);
     }
     bool vectorMove() const { return m_zone == SX::tracker_zone_body || m_zone == SX::tracker_zone_move; }
     void finishEdit(SX::Content::IObjectTrunk* edited)
@@ -925,8 +1015,15 @@ private:
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(toView.map(outline));
         painter.restore();
+        // A point drag shows the points where they go, control lines included.
+        Target t;
+        if (!m_path.empty() && !vectorMove() && editTarget(&t) && t.vector) {
+            const PathData edited = editedPath();
+            paintHandles(painter, t, &edited);
+        }
     }
-    void paintHandles(QPainter& painter, const Target& t)
+    // The handles of the edit target; of path instead of the vector's own when given.
+    void paintHandles(QPainter& painter, const Target& t, const PathData* path = nullptr)
     {
         if (look.kind == SX::tracker_kind_none)
             return;
@@ -943,7 +1040,7 @@ private:
         }
         const double s = look.shapeSize * dip;
         const QColor fill = QColor::fromRgba(look.shapeFill);
-        const std::vector<Handle> handles = handlesOf(t, g, t.vector ? &t.vector->path : nullptr);
+        const std::vector<Handle> handles = handlesOf(t, g, path ? path : t.vector ? &t.vector->path : nullptr);
         for (const Handle& h : handles) {
             if (h.zone != SX::tracker_zone_rotate)
                 continue;
@@ -956,10 +1053,20 @@ private:
             painter.setBrush(fill);
             painter.drawEllipse(h.view, s / 2, s / 2);
         }
+        // Control points: small open circles on a thin line from their anchor.
+        for (const Handle& h : handles) {
+            if (!h.control)
+                continue;
+            painter.setPen(QPen(fill, dip));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawLine(h.anchor, h.view);
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(h.view, s * 0.4, s * 0.4);
+        }
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         for (const Handle& h : handles)
-            if (h.zone != SX::tracker_zone_rotate)
+            if (h.zone != SX::tracker_zone_rotate && !h.control)
                 painter.drawRect(QRectF(h.view.x() - s / 2, h.view.y() - s / 2, s, s));
         painter.restore();
     }
@@ -1125,6 +1232,7 @@ private:
     unsigned m_hitTest = SX::ht_none;
     bool m_multi = false;
     bool m_active = false, m_drawing = false, m_shift = false;
+    unsigned m_resets = 0;   // ResetTool calls, to see one made by a handler
     int m_zone = 0;
     QRectF m_frame;
     QPointF m_start, m_now, m_a, m_b;

@@ -10,11 +10,20 @@ namespace {
 
 // One page 300 x 200 pt. In page space: a stroked path (40,40) (100,60) (70,100), object 0;
 // the text "Hello" on the baseline y 50 from x 180, object 1. Shapes are added by the tests.
-QByteArray drawingDocument(int rotate = 0, bool badSecondPage = false)
+// Objects the tests of path points add after those two (page space): a stroked curve from
+// (150, 140) over (170, 110) and (210, 110) to (230, 140), object 2; a red rectangle (20, 140)-(80, 180)
+// drawn with re, object 3; a closed figure (250, 180) line (290, 180) curve over (290, 140),
+// (270, 140) back to (250, 180), object 4; curves written with y and v, (200, 160) over (220, 140) to
+// (240, 160), then over (260, 140) to (280, 160), object 5.
+const QByteArray kMorePaths = " 0 0 1 RG 2 w 150 60 m 170 90 210 90 230 60 c S 1 0 0 rg 20 20 60 40 re f"
+                              " 0 g 1 w 250 20 m 290 20 l 290 60 270 60 250 20 c h S"
+                              " 200 40 m 220 60 240 40 y 260 60 280 40 v S";
+
+QByteArray drawingDocument(int rotate = 0, bool badSecondPage = false, const QByteArray& more = QByteArray())
 {
     PdfBuild::Page p;
     p.mediaBox = "0 0 300 200";
-    p.content = "0 0 1 RG 2 w 40 160 m 100 140 l 70 100 l S BT /F1 20 Tf 180 150 Td (Hello) Tj ET";
+    p.content = "0 0 1 RG 2 w 40 160 m 100 140 l 70 100 l S BT /F1 20 Tf 180 150 Td (Hello) Tj ET" + more;
     if (rotate)
         p.extra = "/Rotate " + QByteArray::number(rotate);
     QList<PdfBuild::Page> pages{p};
@@ -71,6 +80,38 @@ QList<QPointF> pagePoints(IRichObject* o)
         }
     }
     return out;
+}
+
+// A path in page space as text: "M x y", "L x y", "C x1 y1 x2 y2 x y", "Z"; two decimals.
+QString pathText(IRichObject* o)
+{
+    SX::sx_matrix m;
+    o->get_Transform(&m);
+    QStringList out;
+    auto put = [&](SX::sx_point p) {
+        for (double v : {m.m11 * p.x + m.m21 * p.y + m.dx, m.m12 * p.x + m.m22 * p.y + m.dy})
+            out << QString::number(std::round(v * 100) / 100 + 0.0);
+    };
+    IPath* path = static_cast<IRichVector*>(o)->get_Path();
+    for (unsigned i = 0; i < path->get_FigureCount(); ++i) {
+        IFigure* f = path->GetFigure(i);
+        SX::sx_point p;
+        f->GetStartPoint(&p);
+        out << QStringLiteral("M");
+        put(p);
+        for (unsigned k = 0; k < f->get_SegmentCount(); ++k) {
+            ISegment* s = f->GetSegment(k);
+            const bool curve = s->get_SegmentType() == SX::segment_type_bezier;
+            out << QString(curve ? "C" : "L");
+            for (unsigned n = 0; n < (curve ? 3u : 1u); ++n) {
+                s->GetPoint(n, &p);
+                put(p);
+            }
+        }
+        if (f->get_Closed())
+            out << QStringLiteral("Z");
+    }
+    return out.join(' ');
 }
 
 QRectF pageBoxOf(IRichObject* o)
@@ -180,6 +221,10 @@ void verifyShape(Env& e, IRichGroup* shape, unsigned index, const Geom& expected
 
 enum Target { Rect, Line, Vector };
 enum How { Plain, Shift, Escape };
+// What a handler does, and inside which event.
+enum Trigger { AtStart, AtSelectionChange, AtMove, AtDoubleClick };
+// Swap replaces the selection with the path, or a selected text with the text "World".
+enum Action { Cancel, Clear, Reset, ToAnnotTool, ToSelectMode, ToEditShapeMode, AddPath, Swap };
 
 } // namespace
 
@@ -193,12 +238,17 @@ private slots:
     void editHandles_data();
     void editHandles();
     void editVectorPoint();
+    void editVectorCurves_data();
+    void editVectorCurves();
+    void controlPointsDrawn();
     void editHandlesFollowTheShape();
     void trackerDragsShapes_data();
     void trackerDragsShapes();
     void rotateHandleTurnsByTheDraggedAngle();
     void doubleClick_data();
     void doubleClick();
+    void handlersChangeTheTool_data();
+    void handlersChangeTheTool();
     void badPage();
     void zonesOnRotatedPage();
 
@@ -242,6 +292,13 @@ void TestPageContentTool::editHandles_data()
                                      << Geom{200, 100, 70, 20, 0};
     QTest::newRow("line: start point") << int(Line) << 0.0 << QPointF(200, 100) << QPointF(190, 110) << int(Plain) << applied
                                        << Geom{190, 110, 70, 30, 0};
+    // Shift puts the dragged end on the nearest horizontal, vertical or 45 degree line through the other.
+    QTest::newRow("line: end point with shift, horizontal")
+        << int(Line) << 0.0 << QPointF(260, 140) << QPointF(270, 103) << int(Shift) << applied << Geom{200, 100, 70, 0, 0};
+    QTest::newRow("line: end point with shift, 45 degrees")
+        << int(Line) << 0.0 << QPointF(260, 140) << QPointF(250, 152) << int(Shift) << applied << Geom{200, 100, 51, 51, 0};
+    QTest::newRow("line: start point with shift, vertical")
+        << int(Line) << 0.0 << QPointF(200, 100) << QPointF(258, 30) << int(Shift) << applied << Geom{260, 30, 0, 110, 0};
 }
 
 void TestPageContentTool::editHandles()
@@ -311,6 +368,110 @@ void TestPageContentTool::editVectorPoint()
         if (objects->Item(i)->get_RichType() == SX::rich_type_vector)
             found = found || near(pagePoints(objects->Item(i)), expected);
     QVERIFY(found);
+}
+
+void TestPageContentTool::editVectorCurves_data()
+{
+    QTest::addColumn<unsigned>("object");
+    QTest::addColumn<QPointF>("from");   // page space
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QPolygonF>("painted");   // page points the fill covers afterwards
+
+    QTest::newRow("curve: the end anchor carries its control point")
+        << 2u << QPointF(230, 140) << QPointF(240, 150) << "M 150 140 C 170 110 220 120 240 150" << QPolygonF();
+    QTest::newRow("curve: the start anchor carries its control point")
+        << 2u << QPointF(150, 140) << QPointF(140, 130) << "M 140 130 C 160 100 210 110 230 140" << QPolygonF();
+    QTest::newRow("curve: a control point alone")
+        << 2u << QPointF(170, 110) << QPointF(160, 100) << "M 150 140 C 160 100 210 110 230 140" << QPolygonF();
+    QTest::newRow("closed figure: the start carries the end lying on it")
+        << 4u << QPointF(250, 180) << QPointF(255, 170) << "M 255 170 L 290 180 C 290 140 275 130 255 170 Z"
+        << QPolygonF();
+    QTest::newRow("y curve: its control point goes with the start")
+        << 5u << QPointF(200, 160) << QPointF(195, 165)
+        << "M 195 165 C 215 145 240 160 240 160 C 240 160 260 140 280 160" << QPolygonF();
+    QTest::newRow("v curve: its control point goes with the end")
+        << 5u << QPointF(280, 160) << QPointF(285, 165)
+        << "M 200 160 C 220 140 240 160 240 160 C 240 160 265 145 285 165" << QPolygonF();
+    QTest::newRow("rectangle corner: a closed four-point polygon")
+        << 3u << QPointF(80, 140) << QPointF(90, 130) << "M 20 180 L 80 180 L 90 130 L 20 140 Z"
+        << QPolygonF(QVector<QPointF>{{84, 150}, {50, 138}, {50, 170}});
+}
+
+void TestPageContentTool::editVectorCurves()
+{
+    QFETCH(unsigned, object);
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(QString, expected);
+    QFETCH(QPolygonF, painted);
+
+    Env e(file("curves.pdf", drawingDocument(0, false, kMorePaths)));
+    IRichObject* path = e.object(object);
+    e.select(path);
+    e.tool->set_Mode(SX::Viewer::tool_pc_mode_edit_vector);
+    const QPointF v0 = e.view(from);
+    QVERIFY(e.tool->GetTrackerZone(int(v0.x()), int(v0.y())) != SX::tracker_zone_none);
+    e.f.events.seen.clear();
+    e.drag(v0, e.view(to));
+
+    QCOMPARE(e.activities(), (QStringList{"2", "doc", "3"}));
+    QCOMPARE(pathText(path), expected);
+    auto isRed = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; };
+    const QImage image = e.f.settled();
+    for (QPointF p : painted) {
+        const QPointF v = e.view(p);
+        QVERIFY2(isRed(image.pixel(int(v.x()), int(v.y()))), qPrintable(QStringLiteral("%1 %2").arg(p.x()).arg(p.y())));
+    }
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("saved.pdf"));
+    save(e.f.doc.get(), saved);
+    Ref<SX::PDF::IDocument> doc(open(saved));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+    QStringList found;
+    for (unsigned i = 0; i < objects->get_Count(); ++i)
+        if (objects->Item(i)->get_RichType() == SX::rich_type_vector)
+            found << pathText(objects->Item(i));
+    QVERIFY2(found.contains(expected), qPrintable(found.join(" | ")));
+}
+
+// Anchors are filled squares, control points open circles: the middle of a control point shows
+// the page, its ring the handle colour; select mode shows neither.
+void TestPageContentTool::controlPointsDrawn()
+{
+    Env e(file("controls.pdf", drawingDocument(0, false, kMorePaths)));
+    e.select(e.object(2));
+    const SX::sx_color accent = rgb(0, 200, 80);
+    e.tool->get_HandleStyle()->SetShapeHandles(&accent, 5.0);
+    auto off = [](QRgb c) { return std::abs(qRed(c) - 0) + std::abs(qGreen(c) - 200) + std::abs(qBlue(c) - 80); };
+    // The least distance to the handle colour around a page point.
+    auto nearest = [&](const QImage& image, QPointF p) {
+        const QPoint v = e.view(p).toPoint();
+        int best = 1000;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                best = std::min(best, off(image.pixel(v.x() + dx, v.y() + dy)));
+        return best;
+    };
+    const QPointF anchor(230, 140), control(210, 110);
+    QImage image = e.f.settled();
+    QVERIFY(nearest(image, control) > 100);
+    e.tool->set_Mode(SX::Viewer::tool_pc_mode_edit_vector);
+    image = e.f.settled();
+    QVERIFY(off(image.pixel(e.view(anchor).toPoint())) < 10);
+    QVERIFY(off(image.pixel(e.view(control).toPoint())) > 100);
+    // Thin antialiased lines: a blend of the colour with the page.
+    QVERIFY(nearest(image, control) < 150);
+    // The line from the anchor to its control point.
+    QVERIFY(nearest(image, (anchor + control) / 2) < 150);
+    // Dragging the anchor shows its control point where it goes.
+    e.f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(e.view(anchor)));
+    e.f.send(WM_MOUSEMOVE, MK_LBUTTON, at(e.view(anchor + QPointF(10, 10))));
+    image = e.f.settled();
+    QVERIFY(off(image.pixel(e.view(control + QPointF(10, 10)).toPoint())) > 100);
+    QVERIFY(nearest(image, control + QPointF(10, 10)) < 150);
+    e.f.send(WM_LBUTTONUP, 0, at(e.view(anchor + QPointF(10, 10))));
 }
 
 void TestPageContentTool::editHandlesFollowTheShape()
@@ -469,6 +630,143 @@ void TestPageContentTool::doubleClick()
         QCOMPARE(seen, QStringList{"63"});
         QCOMPARE(e.tool->get_Mode(), int(SX::Viewer::tool_pc_mode_select));
     }
+}
+
+// The rectangle shape of editHandles (object 3, after the text "World") or the text "Hello" is
+// selected; a handler of
+// 2, of the first move of the drag or of 63 changes the tool, and the tool goes on with what is
+// left: the press body (150, 140) to (170, 130), or a double click.
+void TestPageContentTool::handlersChangeTheTool_data()
+{
+    QTest::addColumn<int>("trigger");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("subMode");   // at the press
+    QTest::addColumn<bool>("onText");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<int>("selected");
+
+    const int sel = SX::Viewer::tool_pc_mode_select, edit = SX::Viewer::tool_pc_mode_edit_shape;
+    const int add = SX::Viewer::tool_pc_mode_add_rect;
+    const QStringList nothing{"2", "64"};
+    QTest::newRow("2: selection cleared, nothing moves") << int(AtStart) << int(Clear) << sel << false << nothing << false << 0;
+    QTest::newRow("2 in edit shape: cancelled, nothing written")
+        << int(AtStart) << int(Cancel) << edit << false << QStringList{"2"} << false << 1;
+    QTest::newRow("2 in edit shape: selection cleared, nothing written")
+        << int(AtStart) << int(Clear) << edit << false << nothing << false << 0;
+    QTest::newRow("2 in edit shape: tool reset") << int(AtStart) << int(Reset) << edit << false << nothing << false << 0;
+    QTest::newRow("2: the selection swapped for an object away from the press")
+        << int(AtStart) << int(Swap) << sel << false << QStringList{"2", "64", "64"} << false << 1;
+    QTest::newRow("2: edit-shape mode set, the press moves the shape by its body")
+        << int(AtStart) << int(ToEditShapeMode) << sel << false << QStringList{"2", "doc", "3"} << true << 1;
+    QTest::newRow("2 in edit shape: select mode set, the press drags the tracker")
+        << int(AtStart) << int(ToSelectMode) << edit << false << QStringList{"2", "doc", "65"} << true << 1;
+    // The annotation tool takes the press: it moves to the page first (5), then finds no annotation.
+    QTest::newRow("2: tool switched, the press goes to that tool")
+        << int(AtStart) << int(ToAnnotTool) << sel << false << QStringList{"2", "1", "5"} << false << 1;
+    QTest::newRow("2 in add mode: cancelled, no drawing") << int(AtStart) << int(Cancel) << add << false << QStringList{"2"}
+                                                          << false << 1;
+    QTest::newRow("2 in add mode: selection cleared, the drawing goes on")
+        << int(AtStart) << int(Clear) << add << false << QStringList{"2", "64", "3"} << false << 0;
+    QTest::newRow("2 in add mode: tool reset, no drawing") << int(AtStart) << int(Reset) << add << false << nothing << false
+                                                          << 0;
+    QTest::newRow("2 in add mode: select mode set, the press is dropped")
+        << int(AtStart) << int(ToSelectMode) << add << false << QStringList{"2"} << false << 1;
+    QTest::newRow("64 of a press cancelled: the press still drags what it picked")
+        << int(AtSelectionChange) << int(Cancel) << sel << true << QStringList{"64", "2", "doc", "65"} << true << 1;
+    QTest::newRow("drag: selection cleared ends it with 4")
+        << int(AtMove) << int(Clear) << sel << false << QStringList{"2", "4", "64"} << false << 0;
+    QTest::newRow("drag in edit shape: selection cleared ends it with 4")
+        << int(AtMove) << int(Clear) << edit << false << QStringList{"2", "4", "64"} << false << 0;
+    QTest::newRow("drag: tool reset ends it") << int(AtMove) << int(Reset) << sel << false << nothing << false << 0;
+    QTest::newRow("drag: tool switched cancels it")
+        << int(AtMove) << int(ToAnnotTool) << sel << false << QStringList{"2", "4", "1"} << false << 1;
+    QTest::newRow("drag: sub-mode changed cancels it")
+        << int(AtMove) << int(ToEditShapeMode) << sel << false << QStringList{"2", "4"} << false << 1;
+    QTest::newRow("drag in edit shape: a second object selected, nothing written")
+        << int(AtMove) << int(AddPath) << edit << false << nothing << false << 2;
+    QTest::newRow("63: selection cleared") << int(AtDoubleClick) << int(Clear) << sel << false << QStringList{"63", "64"}
+                                           << false << 0;
+    QTest::newRow("63: tool reset") << int(AtDoubleClick) << int(Reset) << sel << false << QStringList{"63", "64"} << false
+                                    << 0;
+    QTest::newRow("63: tool switched") << int(AtDoubleClick) << int(ToAnnotTool) << sel << false << QStringList{"63", "1"}
+                                       << false << 1;
+    QTest::newRow("63 on a text: selection cleared, no editing")
+        << int(AtDoubleClick) << int(Clear) << sel << true << QStringList{"63", "64"} << false << 0;
+    QTest::newRow("63 on a text: the selection swapped for another text, no editing")
+        << int(AtDoubleClick) << int(Swap) << sel << true << QStringList{"63", "64", "64"} << false << 1;
+    QTest::newRow("63 on a text: edit-shape mode set, no editing")
+        << int(AtDoubleClick) << int(ToEditShapeMode) << sel << true << QStringList{"63"} << false << 1;
+}
+
+void TestPageContentTool::handlersChangeTheTool()
+{
+    QFETCH(int, trigger);
+    QFETCH(int, action);
+    QFETCH(int, subMode);
+    QFETCH(bool, onText);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, moved);
+    QFETCH(int, selected);
+
+    Env e(file("handlers.pdf", drawingDocument(0, false, " BT /F1 20 Tf 20 20 Td (World) Tj ET")));
+    QCOMPARE(e.object(2)->get_RichType(), int(SX::rich_type_text));
+    IRichGroup* rect = e.addShape(SX::shape_type_simple_rect, 150, 140, 80, 40);
+    IRichObject* selectedObject = onText ? e.object(1) : static_cast<IRichObject*>(rect);
+    e.select(selectedObject);
+    e.tool->get_TrackerStyle()->set_Kind(SX::tracker_kind_rotate);
+    e.tool->set_Mode(subMode);
+    if (trigger == AtSelectionChange)
+        e.tool->set_HitTest(SX::ht_sel_objects | SX::ht_sel_in_composite);
+    const Geom before = geomOf(rect->get_Shape());
+    bool done = false;
+    e.f.events.handler = [&](IViewerEvent* ev) {
+        const bool mouseMove = ev->get_Type() == SX::viewer_event_mouse_activity &&
+                               (static_cast<IViewerEvent_MouseActivity*>(ev)->get_MouseCode() & SX::mouse_act_mask) ==
+                                   unsigned(SX::mouse_act_move);
+        const unsigned act = ev->get_Type() == SX::viewer_event_tool_activity
+                                 ? static_cast<IViewerEvent_ToolActivity*>(ev)->get_ToolState()->get_Activity()
+                                 : 0u;
+        const bool now = trigger == AtStart             ? act == SX::sx_tool_start
+                         : trigger == AtSelectionChange ? act == SX::sx_tool_pc_change_selection
+                         : trigger == AtMove            ? mouseMove
+                                                        : act == SX::sx_tool_pc_dbl_click;
+        if (done || !now)
+            return;
+        done = true;
+        Ref<IObjectTrunk> path(e.object(0)->GetTrunk()), other(e.object(onText ? 2 : 0)->GetTrunk());
+        Ref<IObjectTrunk> was(selectedObject->GetTrunk());
+        switch (action) {
+        case Cancel: ev->Cancel(); break;
+        case Clear: e.tool->ClearSelection(false); break;
+        case Reset: e.tool->ResetTool(); break;
+        case ToAnnotTool: e.f.viewer->set_ToolMode(tool_mode_annot); break;
+        case ToSelectMode: e.tool->set_Mode(SX::Viewer::tool_pc_mode_select); break;
+        case ToEditShapeMode: e.tool->set_Mode(SX::Viewer::tool_pc_mode_edit_shape); break;
+        case AddPath: e.tool->SetObjectSel(path.get(), true, true); break;
+        case Swap:
+            e.tool->SetObjectSel(other.get(), true, true);
+            e.tool->SetObjectSel(was.get(), false, false);
+            break;
+        }
+    };
+    e.f.events.seen.clear();
+    if (trigger == AtDoubleClick) {
+        const QPointF v = e.view(onText ? QPointF(195, 44) : QPointF(150, 140));
+        e.f.send(WM_LBUTTONDBLCLK, MK_LBUTTON, at(v));
+        e.f.send(WM_LBUTTONUP, 0, at(v));
+    } else {
+        e.drag(e.view(QPointF(150, 140)), e.view(QPointF(170, 130)));
+    }
+
+    QVERIFY(done);
+    QCOMPARE(e.activities(), expected);
+    QCOMPARE(!same(geomOf(rect->get_Shape()), before), moved);
+    QCOMPARE(int(e.tool->get_SelectionCount()), selected);
+    const int mode = action == ToEditShapeMode ? SX::Viewer::tool_pc_mode_edit_shape
+                     : action == ToSelectMode  ? SX::Viewer::tool_pc_mode_select
+                                               : subMode;
+    QCOMPARE(e.tool->get_Mode(), mode);
 }
 
 void TestPageContentTool::badPage()
