@@ -242,6 +242,7 @@ private slots:
     void caretFollowsRotatedAppearance();
     void pressPlacesCaret_data();
     void pressPlacesCaret();
+    void freeTextPressOutsideKeepsEditing();
     void contentPressOutsideEndsEditing();
     void clipboardCutAndPaste_data();
     void clipboardCutAndPaste();
@@ -324,13 +325,35 @@ void TextEditorsTest::keySequences()
     Editing e{Kind(kind)};
     QVERIFY(e.editor);
     e.cancel = cancel;
+    EventLog docEvents;
+    e.f.doc->set_EventSink(&docEvents);
+    SX::sx_rect rectBefore{};
+    if (kind == FreeText)
+        e.annot->get_Rect(&rectBefore);
     for (const QString& token : actions.split(QLatin1Char(' '))) {
         e.act(token);
         // The document holds the editor's text after every step.
         QCOMPARE(e.stored(), text(e.editor->get_Text()));
     }
+    e.f.doc->set_EventSink(nullptr);
     QCOMPARE(e.log, events);
     QCOMPARE(text(e.editor->get_Text()), result);
+    // Each applied change (a caret event right after an edit event) modified the document; the
+    // content's page was rewritten for each.
+    int changes = 0;
+    for (int i = 1; i < events.size(); ++i)
+        changes += events[i].startsWith(QLatin1Char('6')) && !events[i - 1].startsWith(QLatin1Char('6'));
+    const int modified = docEvents.types.count(SX::doc_event_mod_doc);
+    QVERIFY2(changes ? modified >= changes : modified == 0, qPrintable(QString::number(modified)));
+    if (kind == ContentText)
+        QVERIFY(docEvents.types.count(SX::doc_event_upd_rc_page) >= changes);
+    if (kind == FreeText) {
+        // Typing leaves the rectangle to the program.
+        SX::sx_rect rectAfter;
+        e.annot->get_Rect(&rectAfter);
+        QCOMPARE(QRectF(rectAfter.x, rectAfter.y, rectAfter.width, rectAfter.height),
+                 QRectF(rectBefore.x, rectBefore.y, rectBefore.width, rectBefore.height));
+    }
     if (kind == ContentText && !result.contains(QLatin1Char('\r'))) {
         // The rewritten content reads back as the edited line.
         const QString saved = e.dir.filePath(QStringLiteral("saved.pdf"));
@@ -344,13 +367,8 @@ void TextEditorsTest::keySequences()
                 lines << text(static_cast<SX::Content::IRichText*>(objects->Item(i))->get_Text());
         QCOMPARE(lines, QStringList({result}));
     }
-    if (kind == FreeText) {
-        // Each applied change (a caret event right after an edit event) raised 41.
-        int changes = 0;
-        for (int i = 1; i < events.size(); ++i)
-            changes += events[i].startsWith(QLatin1Char('6')) && !events[i - 1].startsWith(QLatin1Char('6'));
+    if (kind == FreeText)   // and raised 41
         QCOMPARE(int(e.tools.count(SX::sx_tool_free_text_change_text)), changes);
-    }
 }
 
 void TextEditorsTest::upDownByLayoutLines_data()
@@ -536,6 +554,20 @@ void TextEditorsTest::pressPlacesCaret()
                                           : e.pc->get_TextEditor()));
 }
 
+// Outside the edited free text a press is the program's: editing goes on until it ends it.
+void TextEditorsTest::freeTextPressOutsideKeepsEditing()
+{
+    Editing e(FreeText);
+    auto* ft = static_cast<IToolStateFreeText*>(e.f.viewer->get_ToolState());
+    ft->set_CreateOnClick(false);
+    e.click(e.viewPoint(QPointF(280, 190)));
+    QCOMPARE(e.tools, QList<int>({SX::sx_tool_start}));
+    QVERIFY(e.focus.isEmpty());
+    QVERIFY(ft->get_TextEditor() == e.editor);
+    e.type(QStringLiteral("!"));
+    QCOMPARE(e.stored(), QStringLiteral("Hello world!"));
+}
+
 void TextEditorsTest::contentPressOutsideEndsEditing()
 {
     Editing e(ContentText);
@@ -574,10 +606,11 @@ void TextEditorsTest::clipboardCutAndPaste()
     QCOMPARE(e.stored(), QStringLiteral("one\rtwo world"));
     // Copy-only (full screen): neither cut nor paste.
     clip->set_Restrictions(SX::clipboard_copy_only);
-    e.editor->SetSelection(0, 3);
+    e.editor->SetSelection(0, 7);
     QVERIFY(!clip->get_CanCut() && !clip->Cut() && !clip->get_CanPaste() && !clip->Paste());
-    QVERIFY(clip->Copy());
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("one"));
+    QVERIFY(clip->get_CanCopy() && clip->Copy());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("one\ntwo"));
+    QCOMPARE(e.stored(), QStringLiteral("one\rtwo world"));
 }
 
 void TextEditorsTest::createOnClick()
@@ -684,6 +717,25 @@ void TextEditorsTest::cancelledKeyDropsItsCharacter()
     e.key(VK_LEFT);
     e.key(VK_DOWN);
     QVERIFY(!e.f.events.types().contains(SX::viewer_event_scroll_canvas));
+    // Ctrl+Enter: the program cancels it and ends editing from its handler; no line break.
+    e.f.events.handler = [&](IViewerEvent* ev) {
+        inner(ev);
+        auto* k = static_cast<IViewerEvent_KeyboardActivity*>(ev);
+        if (ev->get_Type() == SX::viewer_event_keyboard_activity && k->get_KeyCode() == VK_RETURN && k->get_Pressed() &&
+            k->get_Ctrl()) {
+            ev->Cancel();
+            e.pc->set_Mode(tool_pc_mode_select);
+        }
+    };
+    e.focus.clear();
+    e.log.clear();
+    e.key(VK_RETURN, Qt::ControlModifier);
+    e.f.send(WM_CHAR, 0x0A, 1);
+    QCOMPARE(e.focus, QList<int>({2}));
+    QVERIFY(e.log.isEmpty());
+    QVERIFY(!e.pc->get_TextEditor());
+    QCOMPARE(e.stored(), QStringLiteral("Hello worldy"));
+    e.f.events.handler = inner;
 }
 
 // Right after a change the window shows it, before any tile of the new state is rendered.
