@@ -916,6 +916,11 @@ void TextEditorsTest::selectionCoversWrappedLineEnd()
         }
     QVERIFY(all > 4);
     QVERIFY2(tinted * 10 >= all * 9, qPrintable(QStringLiteral("%1 of %2").arg(tinted).arg(all)));
+    // A triple click selects that laid-out line with its last character.
+    e.editor->set_Caret(40);
+    e.clicks(e.viewPoint((s[2].center() + s[3].center()) / 2), 3);
+    QCOMPARE(e.editor->get_SelStart(), 0u);
+    QCOMPARE(e.editor->get_SelEnd(), unsigned(last + 1));
 }
 
 // The caret blinks at 530 ms while the editor has the focus; a caret change shows it again.
