@@ -85,14 +85,25 @@ struct Editing {
             pc = static_cast<IToolStatePageContent*>(f.viewer->get_ToolState());
             pc->set_Page(0);
             SX::Content::IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+            SX::Content::IRichText* line = nullptr;
             for (unsigned i = 0; i < objects->get_Count(); ++i)
                 if (objects->Item(i)->get_RichType() == SX::rich_type_text)
-                    rich = static_cast<SX::Content::IRichText*>(objects->Item(i));
-            trunk.reset(rich->GetTrunk());
-            pc->SetObjectSel(trunk.get(), true, true);
-            pc->set_Mode(tool_pc_mode_edit_text);
-            editor = pc->get_TextEditor();
+                    line = static_cast<SX::Content::IRichText*>(objects->Item(i));
+            editContent(line);
         }
+        log.clear();
+        focus.clear();
+        tools.clear();
+    }
+    // Selects the text object alone and edits it; the records start empty.
+    void editContent(SX::Content::IRichText* object)
+    {
+        rich = object;
+        trunk.reset(rich->GetTrunk());
+        pc->ClearSelection(false);
+        pc->SetObjectSel(trunk.get(), true, true);
+        pc->set_Mode(tool_pc_mode_edit_text);
+        editor = pc->get_TextEditor();
         log.clear();
         focus.clear();
         tools.clear();
@@ -178,16 +189,8 @@ struct Editing {
         SX::Content::IRichText* made = page->GetRichContent(0)->get_ObjectFactory()->CreateText();
         made->InsertText(0, s, 0);
         made->set_Matrix(SX::sx_matrix{1, 0, 0, 1, 40, 120});
-        Ref<SX::Content::IObjectTrunk> t(made->GetTrunk());
-        rich = made;
+        editContent(made);
         made->Release();
-        pc->ClearSelection(false);
-        pc->SetObjectSel(t.get(), true, true);
-        pc->set_Mode(tool_pc_mode_edit_text);
-        editor = pc->get_TextEditor();
-        log.clear();
-        focus.clear();
-        tools.clear();
     }
     // Caret stops, page space: top and bottom of each position.
     QVector<QLineF> stops(QVector<int>* lines = nullptr)
