@@ -276,7 +276,14 @@ std::vector<TextCaret> freeTextCarets(AnnotData& a, const std::wstring& text)
                 if (pos >= out.size() || (set[pos] && k != 0))
                     continue;
                 const double x = f.lineX[li] + line.offsets[k];
-                out[pos] = {place(x, f.lineY[li] + f.lay.ascent), place(x, f.lineY[li] - descent), static_cast<int>(li)};
+                TextCaret& t = out[pos];
+                t = {place(x, f.lineY[li] + f.lay.ascent), place(x, f.lineY[li] - descent), static_cast<int>(li)};
+                if (k < line.text.size() && k + 1 < line.offsets.size()) {
+                    const double e = f.lineX[li] + line.offsets[k + 1];
+                    t.endTop = place(e, f.lineY[li] + f.lay.ascent);
+                    t.endBottom = place(e, f.lineY[li] - descent);
+                    t.hasEnd = true;
+                }
                 set[pos] = true;
             }
         }

@@ -41,6 +41,8 @@ FreeTextFrame freeTextFrame(fz_context* c, AnnotData& a, const std::wstring& tex
 struct TextCaret {
     SX::sx_point top, bottom;
     int line = 0;
+    SX::sx_point endTop{0, 0}, endBottom{0, 0};   // trailing edge of the character here, same line
+    bool hasEnd = false;
 };
 std::vector<TextCaret> freeTextCarets(AnnotData& a, const std::wstring& text);
 // The form-field object of a widget (new), kinds 19-23.

@@ -410,6 +410,12 @@ TextStyle RichTextStyle::style()
     return m_style;
 }
 
+void RichTextStyle::adopt(const TextStyle& style)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_style = style;
+}
+
 #define STYLE_PAIR(Name, type, field)                              \
     type RichTextStyle::get_##Name()                               \
     {                                                              \

@@ -68,6 +68,8 @@ class RichTextStyle final : public RefObject<SX::XHTML::StubIRichTextStyle<>> {
 public:
     explicit RichTextStyle(const TextStyle& style) : m_style(style) {}
     TextStyle style();
+    // Takes a style written elsewhere, without the change call.
+    void adopt(const TextStyle& style);
     // Called after every change through a setter (an active editor shows the change at once).
     void setOnChange(std::function<void()> onChange);
 

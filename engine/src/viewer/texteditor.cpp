@@ -151,7 +151,9 @@ void TextEditor::Remove()
 void TextEditor::Refresh()
 {
     op("IRichTextEditor::Refresh", [&] {
-        // The text is always read from the object; what is left is to keep positions inside it.
+        // The text is always read from the object; what is left is its style and to keep the
+        // positions inside the text.
+        m_target->refresh();
         const std::wstring t = text();
         clampTo(t.size());
         m_overlayGen = 0;
@@ -200,6 +202,8 @@ void TextEditor::begin(std::unique_ptr<EditTarget> target, int page, bool announ
     ++m_session;
     m_caret = m_anchor = m_target->text().size();
     m_selecting = false;
+    m_unit = 1;
+    m_columnValid = false;
     m_focused = true;
     m_overlayGen = 0;
     m_rich = m_target->richText();
@@ -335,6 +339,7 @@ void TextEditor::apply(size_t pos, size_t count, const std::wstring& s, size_t c
     m_caret = m_anchor = caret;
     clampTo(text().size());
     m_overlayGen = 0;
+    m_columnValid = false;
     showCaret();
     m_owner->textChanged();
     if (session != m_session || !m_target || !m_host->hostAlive())
@@ -361,13 +366,15 @@ void TextEditor::applyStyle()
     m_host->repaint();
 }
 
-void TextEditor::moveTo(size_t pos, bool extend)
+void TextEditor::moveTo(size_t pos, bool extend, bool keepColumn)
 {
     const size_t len = text().size();
     m_caret = std::min(pos, len);
     if (!extend)
         m_anchor = m_caret;
     clampTo(len);
+    // Only Up and Down keep the column they started from; a handler's move below forgets it.
+    m_columnValid = m_columnValid && keepColumn;
     showCaret();
     raise(SX::viewer_text_editor_caret);
 }
@@ -385,6 +392,7 @@ void TextEditor::setCaretAndSelection(size_t caret, size_t start, size_t end)
         m_caret = caret == start ? start : end;
         m_anchor = m_caret == start ? end : start;
     }
+    m_columnValid = false;
     showCaret();
     raise(SX::viewer_text_editor_caret);
 }
@@ -422,7 +430,10 @@ size_t TextEditor::lineMove(int delta)
         return m_caret;
     const CaretStop& here = s[m_caret];
     const int want = here.line + delta;
-    const double x = along(here, here);
+    if (!m_columnValid)
+        m_column = along(here, here);
+    m_columnValid = true;
+    const double x = m_column;
     size_t best = m_caret;
     double bestD = 0;
     bool found = false;
@@ -483,10 +494,10 @@ bool TextEditor::key(int vk, bool shift, bool ctrl)
             moveTo(m_caret + 1, shift);
         return true;
     case wynwin::VK_UP:
-        moveTo(lineMove(-1), shift);
+        moveTo(lineMove(-1), shift, true);
         return true;
     case wynwin::VK_DOWN:
-        moveTo(lineMove(1), shift);
+        moveTo(lineMove(1), shift, true);
         return true;
     case wynwin::VK_HOME:
         moveTo(ctrl ? 0 : lineEdge(false), shift);
@@ -512,6 +523,7 @@ bool TextEditor::key(int vk, bool shift, bool ctrl)
             return false;
         m_anchor = 0;
         m_caret = t.size();
+        m_columnValid = false;
         showCaret();
         raise(SX::viewer_text_editor_caret);
         return true;
@@ -591,17 +603,69 @@ size_t TextEditor::nearest(QPointF view)
     return best;
 }
 
-void TextEditor::press(QPointF view, bool shift)
+void TextEditor::press(QPointF view, bool shift, int clicks)
 {
     if (!m_target)
         return;
     m_selecting = true;
-    moveTo(nearest(view), shift);
+    m_unit = clicks >= 2 ? std::min(clicks, 3) : 1;
+    if (m_unit > 1)
+        selectUnit(view, m_unit);
+    else
+        moveTo(nearest(view), shift);
+}
+
+void TextEditor::selectUnit(QPointF view, int clicks)
+{
+    const std::wstring t = text();
+    const std::vector<CaretStop> s = stops();
+    if (s.size() != t.size() + 1)
+        return;
+    const size_t p = nearest(view);
+    size_t a = p, b = p;
+    if (clicks == 3) {
+        // The laid-out line; a wrapped line takes the character it wraps after.
+        const int line = s[p].line;
+        while (a > 0 && s[a - 1].line == line)
+            --a;
+        while (b + 1 < s.size() && s[b + 1].line == line)
+            ++b;
+        if (b < t.size() && t[b] != L'\r')
+            ++b;
+    } else {
+        // The character under the point: after the nearest place, or before it when the point
+        // lies before that place along the line.
+        const QPointF at = m_host->viewToPage(m_page, view);
+        CaretStop probe;
+        probe.top = probe.bottom = at;
+        size_t c = p;
+        const bool before = c > 0 && along(probe, s[c]) < along(s[c], s[c]);
+        if (c >= t.size() || t[c] == L'\r' || (before && t[c - 1] != L'\r'))
+            c = c > 0 ? c - 1 : c;
+        if (c < t.size() && t[c] != L'\r') {
+            auto kind = [](wchar_t ch) { return isWordChar(ch) ? 0 : (ch == L' ' || ch == L'\t') ? 1 : 2; };
+            const int k = kind(t[c]);
+            a = c;
+            b = c + 1;
+            if (k != 2) {
+                while (a > 0 && t[a - 1] != L'\r' && kind(t[a - 1]) == k)
+                    --a;
+                while (b < t.size() && t[b] != L'\r' && kind(t[b]) == k)
+                    ++b;
+            }
+        }
+    }
+    m_anchor = a;
+    m_caret = b;
+    m_columnValid = false;
+    showCaret();
+    raise(SX::viewer_text_editor_caret);
 }
 
 void TextEditor::drag(QPointF view)
 {
-    if (!m_target || !m_selecting)
+    // Words and lines chosen by a double or triple click stay as they are.
+    if (!m_target || !m_selecting || m_unit > 1)
         return;
     const size_t pos = nearest(view);
     if (pos != m_caret)
@@ -666,17 +730,25 @@ void TextEditor::paint(QPainter& painter)
     if (a != b) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 120, 215, 90));
+        // One band per laid-out line, from the first selected character to the trailing edge of
+        // the last one (where a wrapped line ends, that edge is not the next caret place).
         size_t i = a;
         while (i < b) {
+            const int line = s[i].line;
             size_t j = i;
-            while (j < b && s[j + 1].line == s[i].line)
+            while (j + 1 < b && s[j + 1].line == line)
                 ++j;
-            if (j == i)
-                j = i + 1;
             const CaretStop& from = s[i];
-            const CaretStop& to = s[j].line == from.line ? s[j] : s[j - 1];
-            painter.drawPolygon(QPolygonF({view(from.top), view(to.top), view(to.bottom), view(from.bottom)}));
-            i = j;
+            QPointF toTop = s[j].top, toBottom = s[j].bottom;
+            if (s[j + 1].line == line) {
+                toTop = s[j + 1].top;
+                toBottom = s[j + 1].bottom;
+            } else if (s[j].hasEnd) {
+                toTop = s[j].endTop;
+                toBottom = s[j].endBottom;
+            }
+            painter.drawPolygon(QPolygonF({view(from.top), view(toTop), view(toBottom), view(from.bottom)}));
+            i = j + 1;
         }
     }
     if (m_caretOn && m_focused) {
@@ -732,10 +804,17 @@ public:
             const double s = i < t->styles.size() ? std::abs(t->styles[i]->data()->size) : 0;
             return s > 0 ? s : (t->fontSize > 0 ? t->fontSize : 12.0);
         };
-        auto stop = [&](double x, double y, double size, int line) {
+        auto edge = [&](double x, double y, double size, QPointF* top, QPointF* bottom) {
             const SX::sx_point a = transform(m, SX::sx_point{x, y + up * size * 0.8});
             const SX::sx_point b = transform(m, SX::sx_point{x, y - up * size * 0.2});
-            out.push_back({QPointF(a.x, a.y), QPointF(b.x, b.y), line});
+            *top = QPointF(a.x, a.y);
+            *bottom = QPointF(b.x, b.y);
+        };
+        auto stop = [&](double x, double y, double size, int line) {
+            CaretStop s;
+            edge(x, y, size, &s.top, &s.bottom);
+            s.line = line;
+            out.push_back(s);
         };
         const size_t n = t->chars.size();
         if (n == 0) {
@@ -753,7 +832,10 @@ public:
             else if (i > 0 && i < n && !breakHere && std::abs(t->chars[i].y - t->chars[i - 1].y) > 1e-6)
                 ++line;   // a wrapped line
             if (i < n && !breakHere) {
-                stop(t->chars[i].x, t->chars[i].y, sizeAt(i), line);
+                const TextChar& c = t->chars[i];
+                stop(c.x, c.y, sizeAt(i), line);
+                edge(c.x + c.advance, c.y, sizeAt(i), &out.back().endTop, &out.back().endBottom);
+                out.back().hasEnd = true;
                 continue;
             }
             // The end of a line: after the character before it.
@@ -893,5 +975,26 @@ extern "C" SX_API int pdfcoreTestEditorPageChars(SX::Viewer::IRichTextEditor* ed
         return -1;
     }
     return count;
+}
+#endif
+
+#ifdef PDFCORE_TEST_HOOKS
+// Test hook: the caret blink of an editor. Answers the blink interval in ms while the caret
+// blinks (0 when it does not) and whether the caret shows now; an interval above 0 replaces the
+// blink interval.
+extern "C" SX_API int pdfcoreTestEditorBlink(SX::Viewer::IRichTextEditor* editor, int intervalMs, int* shown)
+{
+    auto* e = dynamic_cast<pdfcore::TextEditor*>(editor);
+    if (!e)
+        return -1;
+    QTimer* t = e->blinkTimer();
+    if (shown)
+        *shown = e->caretShown() ? 1 : 0;
+    if (!t)
+        return 0;
+    const int now = t->isActive() ? t->interval() : 0;
+    if (intervalMs > 0)
+        t->setInterval(intervalMs);
+    return now;
 }
 #endif

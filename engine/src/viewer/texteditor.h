@@ -28,6 +28,10 @@ class DocCore;
 struct CaretStop {
     QPointF top, bottom;
     int line = 0;
+    // The trailing edge of the character at this place, on its own line (the next stop may lie
+    // on the next line when the text wraps there).
+    QPointF endTop, endBottom;
+    bool hasEnd = false;
 };
 
 // What an editor edits. Called with no lock held; targets take the document's lock themselves.
@@ -41,6 +45,8 @@ public:
     virtual std::vector<CaretStop> stops() = 0;
     // The object's page-space box.
     virtual QRectF box() = 0;
+    // Takes what the program changed in the object meanwhile (styles) into the editor's state.
+    virtual void refresh() {}
     // The document the object belongs to.
     virtual DocCore* core() = 0;
     // New references or null.
@@ -98,9 +104,14 @@ public:
     void focus(bool in);
     // Mouse: inside the edited object (view point); caret placement and selection drags.
     bool hit(QPointF view);
-    void press(QPointF view, bool shift);
+    // clicks 2 selects the word under the point, 3 its line.
+    void press(QPointF view, bool shift, int clicks = 1);
     void drag(QPointF view);
-    void release() { m_selecting = false; }
+    void release()
+    {
+        m_selecting = false;
+        m_unit = 1;
+    }
     bool selecting() const { return m_selecting; }
     void paint(QPainter& painter);
     // Clipboard: the selected text ("\r" for breaks); cut removes it as Delete does.
@@ -109,6 +120,9 @@ public:
     void paste(const std::wstring& text);
     // The caret stops of the current text (test hooks).
     std::vector<CaretStop> stops();
+    // The caret blink (test hooks): its timer and whether the caret shows now.
+    QTimer* blinkTimer() const { return m_blink.get(); }
+    bool caretShown() const { return m_caretOn && m_focused; }
 
 private:
     std::wstring text();
@@ -121,13 +135,14 @@ private:
     void removeForward();
     void removeBackward();
     void apply(size_t pos, size_t count, const std::wstring& s, size_t caret);
-    void moveTo(size_t pos, bool extend);
+    void moveTo(size_t pos, bool extend, bool keepColumn = false);
     void setCaretAndSelection(size_t caret, size_t start, size_t end);
     size_t nearest(QPointF view);
     size_t wordLeft(const std::wstring& t, size_t pos) const;
     size_t wordRight(const std::wstring& t, size_t pos) const;
     size_t lineMove(int delta);
     size_t lineEdge(bool end);
+    void selectUnit(QPointF view, int clicks);
     void showCaret();
     void applyStyle();
     void dropState();
@@ -142,6 +157,9 @@ private:
     unsigned m_session = 0;   // moves on with every begin and end
     size_t m_caret = 0, m_anchor = 0;
     bool m_selecting = false;
+    int m_unit = 1;           // of the press that started the selection: 2 words, 3 lines
+    double m_column = 0;      // where consecutive Up and Down moves started, along the line
+    bool m_columnValid = false;
     bool m_ending = false;
     bool m_focused = true;
     bool m_caretOn = true;

@@ -23,6 +23,13 @@ constexpr double kNewHeight = 24.0;
 
 // ---- the text of a free text, as an edit target
 
+bool sameStyle(const TextStyle& a, const TextStyle& b)
+{
+    return a.family == b.family && a.size == b.size && a.weight == b.weight && a.italic == b.italic &&
+           a.underline == b.underline && a.stretch == b.stretch && a.rgb[0] == b.rgb[0] && a.rgb[1] == b.rgb[1] &&
+           a.rgb[2] == b.rgb[2] && a.align == b.align;
+}
+
 class FreeTextTarget final : public EditTarget {
 public:
     FreeTextTarget(SX::PDF::IPage* page, SX::PDF::IFreeText* annot) : m_page(page), m_annot(annot)
@@ -31,6 +38,11 @@ public:
         m_annot->AddRef();
         SX::PDF::IRichText* formatted = m_annot->get_FormattedDescription();
         m_rich = formatted ? dynamic_cast<XhtmlText*>(formatted->GetRT()) : nullptr;
+        if (AnnotData* d = annotData(m_annot)) {
+            DocLock lock(*d->dc);
+            m_seen = readTextStyle(*d);
+            m_seenValid = true;
+        }
     }
     ~FreeTextTarget() override
     {
@@ -55,7 +67,7 @@ public:
         if (pos > t.size() || count > t.size() - pos)
             fail(SX::SxErrorOutOfRange, "text range out of range");
         t.replace(pos, count, s);
-        const TextStyle style = m_rich ? m_rich->style() : readTextStyle(*d);
+        const TextStyle style = m_rich ? followStyle(*d) : readTextStyle(*d);
         storeTextStyle(*d, style);
         pdf_document* doc = d->dc->doc();
         const std::wstring rc = writeRC(t, style);
@@ -69,6 +81,15 @@ public:
             pdf_dict_put_string(c, d->obj, PDF_NAME(M), now.c_str(), now.size());
         });
         d->changed();
+        m_seen = readTextStyle(*d);
+        m_seenValid = true;
+    }
+    void refresh() override
+    {
+        AnnotData* d = data();
+        DocLock lock(*d->dc);
+        if (m_rich)
+            followStyle(*d);
     }
     std::vector<CaretStop> stops() override
     {
@@ -84,7 +105,17 @@ public:
         out.reserve(carets.size());
         for (const TextCaret& c : carets) {
             const SX::sx_point a = transform(m, c.top), b = transform(m, c.bottom);
-            out.push_back({QPointF(a.x, a.y), QPointF(b.x, b.y), c.line});
+            CaretStop stop;
+            stop.top = QPointF(a.x, a.y);
+            stop.bottom = QPointF(b.x, b.y);
+            stop.line = c.line;
+            if (c.hasEnd) {
+                const SX::sx_point ea = transform(m, c.endTop), eb = transform(m, c.endBottom);
+                stop.endTop = QPointF(ea.x, ea.y);
+                stop.endBottom = QPointF(eb.x, eb.y);
+                stop.hasEnd = true;
+            }
+            out.push_back(stop);
         }
         return out;
     }
@@ -103,6 +134,17 @@ public:
     }
 
 private:
+    // A style the program wrote meanwhile (an undo through the annotation) is kept: the editor's
+    // rich text takes it instead of writing its own older one over it. Under the lock.
+    TextStyle followStyle(AnnotData& d)
+    {
+        const TextStyle stored = readTextStyle(d);
+        if (m_seenValid && !sameStyle(stored, m_seen)) {
+            m_rich->styleObject()->adopt(stored);
+            m_seen = stored;
+        }
+        return m_rich->style();
+    }
     AnnotData* data()
     {
         AnnotData* d = annotData(m_annot);
@@ -114,6 +156,8 @@ private:
     SX::PDF::IPage* m_page;
     SX::PDF::IFreeText* m_annot;
     XhtmlText* m_rich = nullptr;
+    TextStyle m_seen;   // as stored after the editor's last write
+    bool m_seenValid = false;
 };
 
 // ---- free text: the annotation being edited
@@ -176,7 +220,7 @@ public:
             // Inside the text the press places the caret; the frame and its handles move it.
             const int zone = zoneAt(in.view);
             if (zone == SX::tracker_zone_body || (zone == SX::tracker_zone_none && m_editor.hit(in.view))) {
-                m_editor.press(in.view, in.shift());
+                m_editor.press(in.view, in.shift(), in.clicks);
                 host->captureMouse(true);
                 return false;
             }

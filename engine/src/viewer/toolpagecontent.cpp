@@ -410,7 +410,7 @@ public:
             // Inside the edited text the press places the caret; outside it ends editing and
             // is a press of the select mode.
             if (m_editor.active() && host->pageAtView(in.view) == page && m_editor.hit(in.view)) {
-                m_editor.press(in.view, in.shift());
+                m_editor.press(in.view, in.shift(), in.clicks);
                 host->captureMouse(true);
                 return false;
             }

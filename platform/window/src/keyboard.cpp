@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QFocusEvent>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
@@ -391,6 +392,7 @@ struct HostState {
     QPointer<QWidget> host;
     QPointer<NativeWindow> native;
     bool inputMethodWas = false;
+    QPointer<NativeWindow> lost = nullptr;   // had the focus when the host lost it
 };
 
 QHash<QWidget*, HostState> g_hosts;
@@ -565,8 +567,19 @@ bool routeHostEvent(QWidget* host, QEvent* e)
             const HWND nextHwnd = (next && next != host) ? HwndFromWidget(next) : nullptr;
             if (auto* top = qobject_cast<NativeWindow*>(host))
                 top->lastFocusInside = native->hwnd;
+            g_hosts[host].lost = native;
             setNativeFocus(g_hosts[host], nullptr);
             deliver(native, WM_KILLFOCUS, reinterpret_cast<WPARAM>(nextHwnd), 0);
+        }
+        return false;
+    }
+    if (type == QEvent::FocusIn && static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason) {
+        // The window is active again: the native window that had the focus in it gets it back.
+        auto it = g_hosts.find(host);
+        if (it != g_hosts.end() && !nativeFocusOf(host) && it->lost && it->lost->alive) {
+            QPointer<NativeWindow> back = it->lost;
+            setNativeFocus(*it, back);
+            deliver(back, WM_SETFOCUS, 0, 0);
         }
         return false;
     }

@@ -3,6 +3,8 @@
 #include "viewer/viewertest.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QSet>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -10,6 +12,7 @@
 
 extern "C" int pdfcoreTestEditorStops(SX::Viewer::IRichTextEditor* editor, double* out, int max);
 extern "C" int pdfcoreTestEditorPageChars(SX::Viewer::IRichTextEditor* editor, double* quads, wchar_t* text, int max);
+extern "C" int pdfcoreTestEditorBlink(SX::Viewer::IRichTextEditor* editor, int intervalMs, int* shown);
 
 using namespace ViewerTest;
 using namespace wynwin;
@@ -82,14 +85,25 @@ struct Editing {
             pc = static_cast<IToolStatePageContent*>(f.viewer->get_ToolState());
             pc->set_Page(0);
             SX::Content::IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+            SX::Content::IRichText* line = nullptr;
             for (unsigned i = 0; i < objects->get_Count(); ++i)
                 if (objects->Item(i)->get_RichType() == SX::rich_type_text)
-                    rich = static_cast<SX::Content::IRichText*>(objects->Item(i));
-            trunk.reset(rich->GetTrunk());
-            pc->SetObjectSel(trunk.get(), true, true);
-            pc->set_Mode(tool_pc_mode_edit_text);
-            editor = pc->get_TextEditor();
+                    line = static_cast<SX::Content::IRichText*>(objects->Item(i));
+            editContent(line);
         }
+        log.clear();
+        focus.clear();
+        tools.clear();
+    }
+    // Selects the text object alone and edits it; the records start empty.
+    void editContent(SX::Content::IRichText* object)
+    {
+        rich = object;
+        trunk.reset(rich->GetTrunk());
+        pc->ClearSelection(false);
+        pc->SetObjectSel(trunk.get(), true, true);
+        pc->set_Mode(tool_pc_mode_edit_text);
+        editor = pc->get_TextEditor();
         log.clear();
         focus.clear();
         tools.clear();
@@ -121,11 +135,20 @@ struct Editing {
         for (QChar c : s)
             f.send(WM_CHAR, WPARAM(c.unicode()), 1);
     }
-    // Tokens: "c:text" types, keys by name with "S+" (Shift) and "C+" (Ctrl) in front.
+    // Tokens: "c:text" types, "i:text" and "r:" insert and remove through the editor, keys by
+    // name with "S+" (Shift) and "C+" (Ctrl) in front.
     void act(const QString& token)
     {
         if (token.startsWith(QLatin1String("c:"))) {
             type(token.mid(2));
+            return;
+        }
+        if (token.startsWith(QLatin1String("i:"))) {
+            editor->Insert(token.mid(2).toStdWString().c_str());
+            return;
+        }
+        if (token == QLatin1String("r:")) {
+            editor->Remove();
             return;
         }
         QString name = token;
@@ -152,14 +175,34 @@ struct Editing {
         f.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(v.x(), v.y()));
         f.send(WM_LBUTTONUP, 0, MAKELPARAM(v.x(), v.y()));
     }
+    // Clicks as the window reports them: a press, then a double click, then a plain press.
+    void clicks(QPoint v, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            f.send(i == 1 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(v.x(), v.y()));
+            f.send(WM_LBUTTONUP, 0, MAKELPARAM(v.x(), v.y()));
+        }
+    }
+    // Edits a text object made by the program instead of the page's line (content only).
+    void editMadeText(const wchar_t* s)
+    {
+        SX::Content::IRichText* made = page->GetRichContent(0)->get_ObjectFactory()->CreateText();
+        made->InsertText(0, s, 0);
+        made->set_Matrix(SX::sx_matrix{1, 0, 0, 1, 40, 120});
+        editContent(made);
+        made->Release();
+    }
     // Caret stops, page space: top and bottom of each position.
-    QVector<QLineF> stops()
+    QVector<QLineF> stops(QVector<int>* lines = nullptr)
     {
         QVector<double> v(5 * 256);
         const int n = pdfcoreTestEditorStops(editor, v.data(), 256);
         QVector<QLineF> out;
-        for (int i = 0; i < n && i < 256; ++i)
+        for (int i = 0; i < n && i < 256; ++i) {
             out << QLineF(v[5 * i], v[5 * i + 1], v[5 * i + 2], v[5 * i + 3]);
+            if (lines)
+                *lines << int(v[5 * i + 4]);
+        }
         return out;
     }
 
@@ -187,6 +230,14 @@ private slots:
     void keySequences();
     void upDownByLayoutLines_data();
     void upDownByLayoutLines();
+    void upDownKeepTheColumn_data();
+    void upDownKeepTheColumn();
+    void clicksSelectWordAndLine_data();
+    void clicksSelectWordAndLine();
+    void selectionCoversWrappedLineEnd();
+    void caretBlinks();
+    void focusReturnsWithTheWindow();
+    void programUndoWhileEditing();
     void focusAndEnd();
     void programChangesRaiseNoEdits();
     void programInsertsInsteadOfTheEditor();
@@ -194,6 +245,7 @@ private slots:
     void caretFollowsRotatedAppearance();
     void pressPlacesCaret_data();
     void pressPlacesCaret();
+    void freeTextPressOutsideKeepsEditing();
     void contentPressOutsideEndsEditing();
     void clipboardCutAndPaste_data();
     void clipboardCutAndPaste();
@@ -250,6 +302,15 @@ void TextEditorsTest::keySequences_data()
         {"left ends a selection", "S+LEFT S+LEFT LEFT", {},
          {"6|Hello world|10|10-11", "6|Hello world|9|9-11", "6|Hello world|9|9-9"}, t},
         {"end, shift home", "HOME END S+HOME", {}, {"6|Hello world|0|0-0", "6|Hello world|11|11-11", "6|Hello world|0|0-11"}, t},
+        {"ctrl+enter is the program's", "C+RET", {}, {}, t},
+        {"cancelled insert over a selection raises no removal", "C+A c:x", {3},
+         {"6|Hello world|11|0-11", "3+x|Hello world|11|0-11"}, t},
+        {"cancelled backspace over a selection", "S+LEFT BACK", {4}, {"6|Hello world|10|10-11", "4|Hello world|10|10-11"}, t},
+        {"insert through the editor", "HOME i:ab", {}, {"6|Hello world|0|0-0", "3+ab|Hello world|0|0-0", "6|abHello world|2|2-2"},
+         "abHello world"},
+        {"remove through the editor", "HOME r:", {}, {"6|Hello world|0|0-0", "4|Hello world|0|0-0", "6|ello world|0|0-0"},
+         "ello world"},
+        {"remove through the editor at the end", "r:", {}, {}, t},
     };
     for (int kind : {FreeText, ContentText})
         for (const Row& r : rows)
@@ -267,13 +328,35 @@ void TextEditorsTest::keySequences()
     Editing e{Kind(kind)};
     QVERIFY(e.editor);
     e.cancel = cancel;
+    EventLog docEvents;
+    e.f.doc->set_EventSink(&docEvents);
+    SX::sx_rect rectBefore{};
+    if (kind == FreeText)
+        e.annot->get_Rect(&rectBefore);
     for (const QString& token : actions.split(QLatin1Char(' '))) {
         e.act(token);
         // The document holds the editor's text after every step.
         QCOMPARE(e.stored(), text(e.editor->get_Text()));
     }
+    e.f.doc->set_EventSink(nullptr);
     QCOMPARE(e.log, events);
     QCOMPARE(text(e.editor->get_Text()), result);
+    // Each applied change (a caret event right after an edit event) modified the document; the
+    // content's page was rewritten for each.
+    int changes = 0;
+    for (int i = 1; i < events.size(); ++i)
+        changes += events[i].startsWith(QLatin1Char('6')) && !events[i - 1].startsWith(QLatin1Char('6'));
+    const int modified = docEvents.types.count(SX::doc_event_mod_doc);
+    QVERIFY2(changes ? modified >= changes : modified == 0, qPrintable(QString::number(modified)));
+    if (kind == ContentText)
+        QVERIFY(docEvents.types.count(SX::doc_event_upd_rc_page) >= changes);
+    if (kind == FreeText) {
+        // Typing leaves the rectangle to the program.
+        SX::sx_rect rectAfter;
+        e.annot->get_Rect(&rectAfter);
+        QCOMPARE(QRectF(rectAfter.x, rectAfter.y, rectAfter.width, rectAfter.height),
+                 QRectF(rectBefore.x, rectBefore.y, rectBefore.width, rectBefore.height));
+    }
     if (kind == ContentText && !result.contains(QLatin1Char('\r'))) {
         // The rewritten content reads back as the edited line.
         const QString saved = e.dir.filePath(QStringLiteral("saved.pdf"));
@@ -287,13 +370,8 @@ void TextEditorsTest::keySequences()
                 lines << text(static_cast<SX::Content::IRichText*>(objects->Item(i))->get_Text());
         QCOMPARE(lines, QStringList({result}));
     }
-    if (kind == FreeText) {
-        // Each applied change (a caret event right after an edit event) raised 41.
-        int changes = 0;
-        for (int i = 1; i < events.size(); ++i)
-            changes += events[i].startsWith(QLatin1Char('6')) && !events[i - 1].startsWith(QLatin1Char('6'));
+    if (kind == FreeText)   // and raised 41
         QCOMPARE(int(e.tools.count(SX::sx_tool_free_text_change_text)), changes);
-    }
 }
 
 void TextEditorsTest::upDownByLayoutLines_data()
@@ -305,23 +383,12 @@ void TextEditorsTest::upDownByLayoutLines()
 {
     QFETCH(int, kind);
     Editing e(Kind(kind), QStringLiteral("ab\rcdef"));
-    if (kind == ContentText) {
-        // A text object the program made, of two lines.
-        SX::Content::IRichText* made = e.page->GetRichContent(0)->get_ObjectFactory()->CreateText();
-        made->InsertText(0, L"ab\rcdef", 0);
-        made->set_Matrix(SX::sx_matrix{1, 0, 0, 1, 40, 120});
-        Ref<SX::Content::IObjectTrunk> t(made->GetTrunk());
-        made->Release();
-        e.pc->ClearSelection(false);
-        e.pc->SetObjectSel(t.get(), true, true);
-        e.pc->set_Mode(tool_pc_mode_edit_text);
-        e.editor = e.pc->get_TextEditor();
-        e.log.clear();
-    }
+    if (kind == ContentText)
+        e.editMadeText(L"ab\rcdef");   // of two lines
     QCOMPARE(e.editor->get_Caret(), 7u);
     for (const char* k : {"UP", "DOWN", "HOME", "END", "S+UP"})
         e.act(QString::fromLatin1(k));
-    QCOMPARE(e.log, QStringList({"6|ab^cdef|2|2-2", "6|ab^cdef|5|5-5", "6|ab^cdef|3|3-3", "6|ab^cdef|7|7-7", "6|ab^cdef|2|2-7"}));
+    QCOMPARE(e.log, QStringList({"6|ab^cdef|2|2-2", "6|ab^cdef|7|7-7", "6|ab^cdef|3|3-3", "6|ab^cdef|7|7-7", "6|ab^cdef|2|2-7"}));
 }
 
 void TextEditorsTest::focusAndEnd()
@@ -490,6 +557,20 @@ void TextEditorsTest::pressPlacesCaret()
                                           : e.pc->get_TextEditor()));
 }
 
+// Outside the edited free text a press is the program's: editing goes on until it ends it.
+void TextEditorsTest::freeTextPressOutsideKeepsEditing()
+{
+    Editing e(FreeText);
+    auto* ft = static_cast<IToolStateFreeText*>(e.f.viewer->get_ToolState());
+    ft->set_CreateOnClick(false);
+    e.click(e.viewPoint(QPointF(280, 190)));
+    QCOMPARE(e.tools, QList<int>({SX::sx_tool_start}));
+    QVERIFY(e.focus.isEmpty());
+    QVERIFY(ft->get_TextEditor() == e.editor);
+    e.type(QStringLiteral("!"));
+    QCOMPARE(e.stored(), QStringLiteral("Hello world!"));
+}
+
 void TextEditorsTest::contentPressOutsideEndsEditing()
 {
     Editing e(ContentText);
@@ -528,10 +609,11 @@ void TextEditorsTest::clipboardCutAndPaste()
     QCOMPARE(e.stored(), QStringLiteral("one\rtwo world"));
     // Copy-only (full screen): neither cut nor paste.
     clip->set_Restrictions(SX::clipboard_copy_only);
-    e.editor->SetSelection(0, 3);
+    e.editor->SetSelection(0, 7);
     QVERIFY(!clip->get_CanCut() && !clip->Cut() && !clip->get_CanPaste() && !clip->Paste());
-    QVERIFY(clip->Copy());
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("one"));
+    QVERIFY(clip->get_CanCopy() && clip->Copy());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("one\ntwo"));
+    QCOMPARE(e.stored(), QStringLiteral("one\rtwo world"));
 }
 
 void TextEditorsTest::createOnClick()
@@ -638,6 +720,25 @@ void TextEditorsTest::cancelledKeyDropsItsCharacter()
     e.key(VK_LEFT);
     e.key(VK_DOWN);
     QVERIFY(!e.f.events.types().contains(SX::viewer_event_scroll_canvas));
+    // Ctrl+Enter: the program cancels it and ends editing from its handler; no line break.
+    e.f.events.handler = [&](IViewerEvent* ev) {
+        inner(ev);
+        auto* k = static_cast<IViewerEvent_KeyboardActivity*>(ev);
+        if (ev->get_Type() == SX::viewer_event_keyboard_activity && k->get_KeyCode() == VK_RETURN && k->get_Pressed() &&
+            k->get_Ctrl()) {
+            ev->Cancel();
+            e.pc->set_Mode(tool_pc_mode_select);
+        }
+    };
+    e.focus.clear();
+    e.log.clear();
+    e.key(VK_RETURN, Qt::ControlModifier);
+    e.f.send(WM_CHAR, 0x0A, 1);
+    QCOMPARE(e.focus, QList<int>({2}));
+    QVERIFY(e.log.isEmpty());
+    QVERIFY(!e.pc->get_TextEditor());
+    QCOMPARE(e.stored(), QStringLiteral("Hello worldy"));
+    e.f.events.handler = inner;
 }
 
 // Right after a change the window shows it, before any tile of the new state is rendered.
@@ -710,6 +811,201 @@ void TextEditorsTest::unicodeTyping()
         if (objects->Item(i)->get_RichType() == SX::rich_type_text)
             lines << text(static_cast<SX::Content::IRichText*>(objects->Item(i))->get_Text());
     QVERIFY2(lines.join(QString()).remove(QLatin1Char(' ')) == QString(typed).remove(QLatin1Char(' ')), qPrintable(lines.join('|')));
+}
+
+void TextEditorsTest::upDownKeepTheColumn_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QList<int>>("carets");
+    // "abcdef^x^abcdef": the short middle line (7-8) lies between two long ones (0-6, 9-15).
+    const struct {
+        const char* name;
+        const char* keys;
+        QList<int> carets;
+    } rows[] = {
+        {"up and back down", "UP UP DOWN DOWN", {8, 6, 8, 15}},
+        {"shift keeps it too", "S+UP S+UP", {8, 6}},
+        {"another move forgets it", "UP LEFT UP", {8, 7, 0}},
+        {"a move between forgets it", "UP HOME END UP", {8, 7, 8, 1}},
+    };
+    for (int kind : {FreeText, ContentText})
+        for (const auto& r : rows)
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(kind == FreeText ? "free text" : "content", r.name)))
+                << kind << QString::fromLatin1(r.keys) << r.carets;
+}
+
+void TextEditorsTest::upDownKeepTheColumn()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, keys);
+    QFETCH(QList<int>, carets);
+    const wchar_t* t = L"abcdef\rx\rabcdef";
+    Editing e(Kind(kind), QString::fromWCharArray(t));
+    if (kind == ContentText)
+        e.editMadeText(t);
+    QCOMPARE(e.editor->get_Caret(), 15u);
+    QList<int> seen;
+    for (const QString& k : keys.split(QLatin1Char(' '))) {
+        e.act(k);
+        seen << int(e.editor->get_Caret());
+    }
+    QCOMPARE(seen, carets);
+}
+
+void TextEditorsTest::clicksSelectWordAndLine_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("at");      // the character clicked
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QString>("event");
+    for (int kind : {FreeText, ContentText}) {
+        const QString k = kind == FreeText ? QStringLiteral("free text") : QStringLiteral("content");
+        QTest::newRow(qPrintable(k + ", double on a word")) << kind << 7 << 2 << "6|Hello world|11|6-11";
+        QTest::newRow(qPrintable(k + ", double on the first word")) << kind << 1 << 2 << "6|Hello world|5|0-5";
+        QTest::newRow(qPrintable(k + ", double on the space")) << kind << 5 << 2 << "6|Hello world|6|5-6";
+        QTest::newRow(qPrintable(k + ", triple")) << kind << 7 << 3 << "6|Hello world|11|0-11";
+    }
+}
+
+// Each click raises one caret event; the last shows the word or the line selected.
+void TextEditorsTest::clicksSelectWordAndLine()
+{
+    QFETCH(int, kind);
+    QFETCH(int, at);
+    QFETCH(int, clicks);
+    QFETCH(QString, event);
+    Editing e{Kind(kind)};
+    const QVector<QLineF> s = e.stops();
+    QCOMPARE(s.size(), 12);
+    const QPoint v = e.viewPoint((s[at].center() + s[at + 1].center()) / 2);
+    e.clicks(v, clicks - 1);
+    // The last click ends in a drag away from the word, which keeps the word or the line.
+    const QPoint away = e.viewPoint(s[0].center());
+    e.f.send(clicks == 2 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(v.x(), v.y()));
+    e.f.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(away.x() + 1, away.y()));
+    e.f.send(WM_LBUTTONUP, 0, MAKELPARAM(away.x() + 1, away.y()));
+    QCOMPARE(e.log.size(), clicks);
+    QCOMPARE(e.log.last(), event);
+}
+
+// A wrapped word: the band of a selected first line reaches over its last glyph, although the
+// next caret place is on the next line.
+void TextEditorsTest::selectionCoversWrappedLineEnd()
+{
+    Editing e(FreeText, QString(40, QLatin1Char('W')));
+    QVector<int> lines;
+    const QVector<QLineF> s = e.stops(&lines);
+    QCOMPARE(s.size(), 41);
+    int last = 0;   // the last character of the first line
+    while (lines[last + 1] == 0)
+        ++last;
+    QVERIFY(last > 5 && last < 39);
+    const double w = s[last].x1() - s[last - 1].x1();   // all glyphs are as wide
+    QVERIFY(w > 5);
+    e.editor->set_Caret(40);
+    e.f.settled();
+    const QImage plain = e.f.grab();
+    e.editor->SetSelection(0, 40);
+    const QImage selected = e.f.grab();
+    // The right half of the last glyph of the first line, away from its edges.
+    const QPoint a = e.viewPoint(QPointF(s[last].x1() + 0.55 * w, s[last].y1() + 0.3 * (s[last].y2() - s[last].y1())));
+    const QPoint b = e.viewPoint(QPointF(s[last].x1() + 0.85 * w, s[last].y1() + 0.7 * (s[last].y2() - s[last].y1())));
+    int tinted = 0, all = 0;
+    for (int y = std::min(a.y(), b.y()); y <= std::max(a.y(), b.y()); ++y)
+        for (int x = std::min(a.x(), b.x()); x <= std::max(a.x(), b.x()); ++x, ++all) {
+            const QRgb p = plain.pixel(x, y), q = selected.pixel(x, y);
+            tinted += qBlue(q) - qRed(q) > qBlue(p) - qRed(p) + 20;
+        }
+    QVERIFY(all > 4);
+    QVERIFY2(tinted * 10 >= all * 9, qPrintable(QStringLiteral("%1 of %2").arg(tinted).arg(all)));
+    // A triple click selects that laid-out line with its last character.
+    e.editor->set_Caret(40);
+    e.clicks(e.viewPoint((s[2].center() + s[3].center()) / 2), 3);
+    QCOMPARE(e.editor->get_SelStart(), 0u);
+    QCOMPARE(e.editor->get_SelEnd(), unsigned(last + 1));
+}
+
+// The caret blinks at 530 ms while the editor has the focus; a caret change shows it again.
+// Driven here with a short interval so that a few toggles take no time.
+void TextEditorsTest::caretBlinks()
+{
+    Editing e(ContentText);
+    int shown = 0;
+    QCOMPARE(pdfcoreTestEditorBlink(e.editor, 0, &shown), 530);
+    QCOMPARE(shown, 1);
+    pdfcoreTestEditorBlink(e.editor, 15, nullptr);
+    QSet<int> states;
+    QElapsedTimer t;
+    t.start();
+    while (states.size() < 2 && t.elapsed() < 500) {
+        QTest::qWait(5);
+        pdfcoreTestEditorBlink(e.editor, 0, &shown);
+        states << shown;
+    }
+    QCOMPARE(states.size(), 2);
+    while (shown && t.elapsed() < 500) {
+        QTest::qWait(2);
+        pdfcoreTestEditorBlink(e.editor, 0, &shown);
+    }
+    QCOMPARE(shown, 0);
+    e.editor->set_Caret(2);
+    pdfcoreTestEditorBlink(e.editor, 0, &shown);
+    QCOMPARE(shown, 1);
+    // Without the focus the caret neither blinks nor shows.
+    e.f.send(WM_KILLFOCUS, 0, 0);
+    QCOMPARE(pdfcoreTestEditorBlink(e.editor, 0, &shown), 0);
+    QCOMPARE(shown, 0);
+    e.f.send(WM_SETFOCUS, 0, 0);
+    QCOMPARE(pdfcoreTestEditorBlink(e.editor, 530, &shown), 15);
+    QCOMPARE(shown, 1);
+}
+
+// The window loses the keyboard focus to another window and gets it back while editing.
+void TextEditorsTest::focusReturnsWithTheWindow()
+{
+    Editing e(FreeText);
+    e.f.host.activateWindow();
+    wynwin::SetFocus(e.f.hwnd());
+    QTRY_VERIFY(e.f.host.hasFocus());
+    e.focus.clear();
+    QWidget other;
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    other.activateWindow();
+    other.setFocus();
+    QTRY_COMPARE(e.focus, QList<int>({2}));
+    e.f.host.activateWindow();
+    e.f.host.setFocus();
+    QTRY_COMPARE(e.focus, QList<int>({2, 1}));
+}
+
+// The program's undo changes the annotation while it is edited: its text through set_Description,
+// its style through the rich text. Typing goes on from there and writes both as they are now.
+void TextEditorsTest::programUndoWhileEditing()
+{
+    Editing e(FreeText);
+    auto* ft = static_cast<SX::PDF::IFreeText*>(e.annot.get());
+    e.type(QStringLiteral("!"));
+    e.annot->set_Description(L"Undone");
+    QCOMPARE(text(e.editor->get_Text()), QStringLiteral("Undone"));
+    e.editor->set_Caret(6);
+    e.type(QStringLiteral("?"));
+    QCOMPARE(e.stored(), QStringLiteral("Undone?"));
+    QCOMPARE(text(e.editor->get_Text()), e.stored());
+    // A style written back through the annotation's rich text.
+    Ref<SX::XHTML::IRichText> other(ft->get_FormattedDescription()->GetRT());
+    Ref<SX::XHTML::IRichTextStyle>(other->get_DefaultStyle())->set_FontSize(18);
+    ft->get_FormattedDescription()->SetRT(other.get());
+    QCOMPARE(ft->get_TextSize(), 18u);
+    e.type(QStringLiteral("."));
+    QCOMPARE(e.stored(), QStringLiteral("Undone?."));
+    QCOMPARE(ft->get_TextSize(), 18u);
+    // Refresh shows it in the editor's own rich text.
+    e.editor->Refresh();
+    QCOMPARE(Ref<SX::XHTML::IRichTextStyle>(Ref<SX::XHTML::IRichText>(e.editor->get_RichText())->get_DefaultStyle())->get_FontSize(),
+             18.0);
+    QCOMPARE(text(e.editor->get_Text()), e.stored());
 }
 
 } // namespace
