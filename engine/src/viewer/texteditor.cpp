@@ -243,8 +243,12 @@ void TextEditor::dropState()
 
 void TextEditor::announce()
 {
-    if (m_target)
-        raise(SX::viewer_text_editor_get_focus);
+    if (!m_target || raise(SX::viewer_text_editor_get_focus))
+        return;
+    // The start reports the caret twice: placed at the end, then the empty selection set at it.
+    // Handlers that select a new text once editing has settled wait for the second report.
+    if (!raise(SX::viewer_text_editor_caret))
+        raise(SX::viewer_text_editor_caret);
 }
 
 void TextEditor::end()

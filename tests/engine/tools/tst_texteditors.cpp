@@ -2,6 +2,7 @@
 // the clipboard: the text-editor events with the state they show, and what reaches the document.
 #include "viewer/viewertest.h"
 
+#include <QTimer>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QSet>
@@ -239,6 +240,7 @@ private slots:
     void focusReturnsWithTheWindow();
     void programUndoWhileEditing();
     void focusAndEnd();
+    void placeholderSelectedAfterTheStart();
     void programChangesRaiseNoEdits();
     void programInsertsInsteadOfTheEditor();
     void caretFollowsRotatedAppearance_data();
@@ -389,6 +391,30 @@ void TextEditorsTest::upDownByLayoutLines()
     for (const char* k : {"UP", "DOWN", "HOME", "END", "S+UP"})
         e.act(QString::fromLatin1(k));
     QCOMPARE(e.log, QStringList({"6|ab^cdef|2|2-2", "6|ab^cdef|7|7-7", "6|ab^cdef|3|3-3", "6|ab^cdef|7|7-7", "6|ab^cdef|2|2-7"}));
+}
+
+// A new typewriter: the handler selects its placeholder at the second caret report after the
+// start, so the first key replaces it.
+void TextEditorsTest::placeholderSelectedAfterTheStart()
+{
+    Editing e(FreeText, QStringLiteral("Type text here"));
+    auto* ft = static_cast<IToolStateFreeText*>(e.f.viewer->get_ToolState());
+    ft->set_FreeText(nullptr);
+    int carets = 0;
+    e.f.events.handler = [&](IViewerEvent* ev) {
+        if (ev->get_Type() != SX::viewer_event_text_editor ||
+            static_cast<IViewerEvent_TextEditor*>(ev)->get_EditorEvent() != SX::viewer_text_editor_caret || ++carets != 2)
+            return;
+        QTimer::singleShot(0, [ft] {
+            IRichTextEditor* ed = ft->get_TextEditor();
+            ed->SetSelection(0, ed->get_Length());
+        });
+    };
+    ft->set_FreeText(static_cast<SX::PDF::IFreeText*>(e.annot.get()));
+    QTRY_COMPARE(ft->get_TextEditor()->get_SelStart(), 0u);
+    QCOMPARE(ft->get_TextEditor()->get_SelEnd(), 14u);
+    e.f.send(WM_CHAR, 'a', 1);
+    QCOMPARE(e.stored(), QStringLiteral("a"));
 }
 
 void TextEditorsTest::focusAndEnd()
@@ -639,7 +665,8 @@ void TextEditorsTest::createOnClick()
     f.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
     f.send(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
     QCOMPARE(tools, QList<int>({SX::sx_tool_change_page, SX::sx_tool_free_text_create}));
-    QCOMPARE(editorEvents, QList<int>({SX::viewer_text_editor_get_focus}));
+    QCOMPARE(editorEvents, QList<int>({SX::viewer_text_editor_get_focus, SX::viewer_text_editor_caret,
+                                       SX::viewer_text_editor_caret}));
     Ref<SX::PDF::IFreeText> made(ft->get_FreeText());
     QVERIFY(made);
     f.send(WM_CHAR, 'H', 1);
