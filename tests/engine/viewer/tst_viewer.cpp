@@ -58,7 +58,8 @@ int differingPixels(const QImage& grab, const QRect& viewRect, SX::PDF::IPage* p
 {
     SX::sx_matrix m;
     page->GetPageMatrix(zoom, 0, SX::sx_point{0, 0}, 96, &m);
-    Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), m, 0, 0));
+    // With the smooth line art of the viewer's initial draw options.
+    Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), m, SX::draw_opt_allow_smooth_lines, 0));
     const QImage ref(bmp->get_Bits(), int(bmp->get_Width()), int(bmp->get_Height()), int(bmp->get_Stride()),
                      QImage::Format_RGBA8888);
     int bad = 0;
