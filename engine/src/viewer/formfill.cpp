@@ -114,50 +114,6 @@ void regenerateAll(fz_context* c, pdf_document* doc, std::set<int>* pages)
     }
 }
 
-// The widgets of a field: its kids without names of their own, or the field itself.
-void fieldWidgets(fz_context* c, pdf_obj* field, std::vector<pdf_obj*>* out)
-{
-    pdf_obj* kids = pdf_dict_get(c, field, PDF_NAME(Kids));
-    if (!pdf_array_len(c, kids)) {
-        out->push_back(field);
-        return;
-    }
-    for (int i = 0; i < pdf_array_len(c, kids) && out->size() < 10000; ++i) {
-        pdf_obj* k = pdf_array_get(c, kids, i);
-        if (pdf_dict_get(c, k, PDF_NAME(T)))
-            fieldWidgets(c, k, out);
-        else
-            out->push_back(k);
-    }
-}
-
-bool annotsHold(fz_context* c, pdf_obj* pageObj, pdf_obj* w)
-{
-    pdf_obj* annots = pdf_dict_get(c, pageObj, PDF_NAME(Annots));
-    const int num = pdf_to_num(c, w);
-    for (int i = 0; i < pdf_array_len(c, annots); ++i)
-        if (pdf_to_num(c, pdf_array_get(c, annots, i)) == num)
-            return true;
-    return false;
-}
-
-// The page index showing a widget: its /P, else the page of the hint, else any page listing it
-// (/P is optional); -1 when none does.
-int pageOfWidget(fz_context* c, pdf_document* doc, pdf_obj* w, int hint)
-{
-    pdf_obj* p = pdf_dict_get(c, w, PDF_NAME(P));
-    const int index = p ? pdf_lookup_page_number(c, doc, p) : -1;
-    if (index >= 0)
-        return index;
-    const int n = pdf_count_pages(c, doc);
-    if (hint >= 0 && hint < n && annotsHold(c, pdf_lookup_page_obj(c, doc, hint), w))
-        return hint;
-    for (int i = 0; i < n; ++i)
-        if (annotsHold(c, pdf_lookup_page_obj(c, doc, i), w))
-            return i;
-    return -1;
-}
-
 // Regenerates the widgets of one field, wherever they are, and collects their pages.
 void regenerateField(fz_context* c, pdf_document* doc, pdf_obj* field, int hint, bool relayout, std::set<int>* pages)
 {
@@ -169,12 +125,22 @@ void regenerateField(fz_context* c, pdf_document* doc, pdf_obj* field, int hint,
             continue;
         pdf_obj* pageObj = pdf_lookup_page_obj(c, doc, index);
         pages->insert(pdf_to_num(c, pageObj));
-        if (!relayout)
-            continue;
-        withWidget(c, doc, index, pdf_to_num(c, w), [&](pdf_page*, pdf_annot* a) {
-            pdf_dirty_annot(c, a);
-            pdf_update_annot(c, a);
-        });
+        if (relayout)
+            regenerateWidget(c, doc, w, index, pages);
+    }
+}
+
+// Every widget shown on a page (a form reset may change any field).
+void allWidgets(fz_context* c, pdf_document* doc, std::vector<pdf_obj*>* out)
+{
+    const int n = pdf_count_pages(c, doc);
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* annots = pdf_dict_get(c, pdf_lookup_page_obj(c, doc, i), PDF_NAME(Annots));
+        for (int k = 0; k < pdf_array_len(c, annots); ++k) {
+            pdf_obj* a = pdf_array_get(c, annots, k);
+            if (pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget)))
+                out->push_back(a);
+        }
     }
 }
 
@@ -365,6 +331,7 @@ bool FormFiller::apply(const Hit& hit, const Change& change)
         DocLock lock(*m_core);
         pdf_document* doc = m_core->doc();
         std::set<int> pages;
+        const bool deferred = !autoUpdatesAppearances(*m_core);
         fzCall([&](fz_context* c) {
             pdf_obj* field = nullptr;
             bool relayout = false;
@@ -415,6 +382,22 @@ bool FormFiller::apply(const Hit& hit, const Change& change)
             });
             if (!changed)
                 return;
+            if (deferred) {
+                // Automatic updates are off: the new values wait for their appearances; buttons
+                // still show the state chosen.
+                std::vector<pdf_obj*> widgets;
+                if (all)
+                    allWidgets(c, doc, &widgets);
+                else
+                    fieldWidgets(c, field, &widgets);
+                m_core->form->defer(c, widgets);
+                for (pdf_obj* w : widgets) {
+                    const int index = pageOfWidget(c, doc, w, hit.page);
+                    if (index >= 0)
+                        pages.insert(pdf_to_num(c, pdf_lookup_page_obj(c, doc, index)));
+                }
+                return;
+            }
             pdf_obj* acroform = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm");
             // Appearances the file asked the reader to make are made now, once, and kept.
             if (pdf_to_bool(c, pdf_dict_gets(c, acroform, "NeedAppearances"))) {

@@ -13,7 +13,7 @@ using namespace wynwin;
 namespace {
 
 // One page 300 x 200 pt. Rectangles are PDF user space; page space has y = 200 - y.
-QByteArray formDocument(bool needAppearances = false)
+QByteArray formDocument(bool needAppearances = false, bool textAppearances = false)
 {
     using PdfBuild::ref;
     PdfBuild::Builder b;
@@ -37,7 +37,16 @@ QByteArray formDocument(bool needAppearances = false)
         annots << n;
         return n;
     };
-    field("/FT /Tx /T (name) /Rect [20 150 140 170] /V (old) " + da);
+    // Appearances as a writer made them, for the text field and the list box.
+    auto shown = [&](const QByteArray& bbox, const QByteArray& text) {
+        if (!textAppearances)
+            return QByteArray();
+        const int n = b.addStream(" /Type /XObject /Subtype /Form /BBox [" + bbox + "] /Resources << /Font << /Helv " +
+                                      ref(font) + " >> >>",
+                                  "/Tx BMC q BT /Helv 10 Tf 0 g 2 6 Td (" + text + ") Tj ET Q EMC");
+        return "/AP << /N " + ref(n) + " >> ";
+    };
+    field("/FT /Tx /T (name) /Rect [20 150 140 170] /V (old) " + da + shown("0 0 120 20", "old"));
     field("/FT /Btn /T (agree) /Rect [160 150 175 165] /V /Off " + states("Yes"));
     const int radio = b.reserve();
     const int red = b.add("<< " + widget + "/Parent " + ref(radio) + " /Rect [20 100 35 115] " + states("red") + ">>");
@@ -46,7 +55,7 @@ QByteArray formDocument(bool needAppearances = false)
     fields << radio;
     annots << red << blue;
     field("/FT /Ch /T (size) /Ff 131072 /Opt [(S) (M) (L)] /V (S) /Rect [160 100 260 115] " + da);
-    field("/FT /Ch /T (fruit) /Opt [(apple) (pear) (plum)] /Rect [20 20 120 80] " + da);
+    field("/FT /Ch /T (fruit) /Opt [(apple) (pear) (plum)] /Rect [20 20 120 80] " + da + shown("0 0 100 60", ""));
     field("/FT /Tx /T (fixed) /Ff 1 /V (keep) /Rect [160 20 260 40] " + da);
     field("/FT /Tx /T (req) /Ff 2 /Rect [160 50 260 70] " + da);
     field("/FT /Tx /T (notes) /Ff 4096 /Rect [270 60 295 140] " + da);
@@ -119,6 +128,18 @@ QMenu* choices()
     return nullptr;
 }
 
+// Dark pixels of a page-space area in the page drawn at 100 %.
+int darkPixels(SX::PDF::IDocument* doc, const QRectF& area)
+{
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page.get(), 1.0), 0, 0));
+    int n = 0;
+    for (int y = int(area.top()); y < int(area.bottom()); ++y)
+        for (int x = int(area.left()); x < int(area.right()); ++x)
+            n += bmp->get_Bits()[y * bmp->get_Stride() + x * 4 + 1] < 128;
+    return n;
+}
+
 void enableForms(Fixture& f, bool on)
 {
     f.viewer->get_Settings()->get_FormFilling()->set_Enabled(on);
@@ -156,12 +177,14 @@ private slots:
     void highlights();
     void copyToBitmapHighlights();
     void cjkFallbackOncePerDocument();
+    void appearancesWaitWhileAutoUpdateOff_data();
+    void appearancesWaitWhileAutoUpdateOff();
 
 private:
-    QString fixture(const QString& name, bool needAppearances = false)
+    QString fixture(const QString& name, bool needAppearances = false, bool textAppearances = false)
     {
         const QString path = m_dir->filePath(name);
-        PdfBuild::write(path, formDocument(needAppearances));
+        PdfBuild::write(path, formDocument(needAppearances, textAppearances));
         return path;
     }
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -470,6 +493,62 @@ void TestForms::cjkFallbackOncePerDocument()
         }
     }
     settings->set_FontOptions(options);
+}
+
+void TestForms::appearancesWaitWhileAutoUpdateOff_data()
+{
+    QTest::addColumn<QString>("release");   // what shows the new appearance
+    QTest::newRow("switched on again") << "on";
+    QTest::newRow("widget updated") << "reset appearance";
+    QTest::newRow("saved") << "save";
+}
+
+void TestForms::appearancesWaitWhileAutoUpdateOff()
+{
+    QFETCH(QString, release);
+    Fixture f(fixture(QStringLiteral("shown.pdf"), false, true), 500, 400);
+    enableForms(f, true);
+    SX::PDF::IForm* form = f.doc->get_Form();
+    QVERIFY(form->get_AutoUpdateAppearances());
+    form->set_AutoUpdateAppearances(false);
+    QVERIFY(!form->get_AutoUpdateAppearances());
+    const QRectF nameBox(21, 31, 118, 18), pearRow(21, 138, 98, 8);
+    const int before = darkPixels(f.doc.get(), nameBox), listBefore = darkPixels(f.doc.get(), pearRow);
+    EventLog docEvents;
+    f.doc->set_EventSink(&docEvents);
+    click(f, kName);
+    QVERIFY(editor(f));
+    editor(f)->setText(QStringLiteral("WWWWWWWW"));
+    QTest::keyClick(editor(f), Qt::Key_Return);
+    click(f, kPear);
+    click(f, kAgree);
+    // The values changed and were told; the text and the list look as before, the box shows its state.
+    QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("name")), QStringLiteral("WWWWWWWW"));
+    QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("fruit")), QStringLiteral("pear"));
+    QCOMPARE(count(docEvents.types, SX::doc_event_form_field), 3);
+    QCOMPARE(darkPixels(f.doc.get(), nameBox), before);
+    QCOMPARE(darkPixels(f.doc.get(), pearRow), listBefore);
+    QCOMPARE(f.settled().pixel(view(f, kAgree).toPoint()), qRgb(0, 0, 255));
+    f.doc->set_EventSink(nullptr);
+
+    SX::PDF::IDocument* shown = f.doc.get();
+    Ref<SX::PDF::IDocument> reopened;
+    if (release == QLatin1String("on")) {
+        form->set_AutoUpdateAppearances(true);
+    } else if (release == QLatin1String("reset appearance")) {
+        Ref<SX::PDF::IPage> page(f.doc->get_Pages()->Item(0));
+        Ref<SX::PDF::IAnnot> widget(page->get_Annots()->Item(0));
+        widget->ResetAppearance();
+    } else {
+        const QString saved = m_dir->filePath(QStringLiteral("deferred.pdf"));
+        save(f.doc.get(), saved);
+        reopened.reset(open(saved));
+        shown = reopened.get();
+    }
+    QVERIFY2(darkPixels(shown, nameBox) > before + 20, qPrintable(QString::number(darkPixels(shown, nameBox))));
+    // Only the widget asked for is updated; the others wait on.
+    QCOMPARE(darkPixels(shown, pearRow) != listBefore, release != QLatin1String("reset appearance"));
+    QVERIFY(darkPixels(f.doc.get(), nameBox) > before + 20);
 }
 
 QTEST_MAIN(TestForms)
