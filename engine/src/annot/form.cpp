@@ -111,7 +111,14 @@ public:
         return guarded("IFormField::get_Value", [&]() -> SX::IString* {
             DocLock lock(*m_core);
             std::wstring v;
-            fzCall([&](fz_context* c) { v = textOf(c, inherited(c, m_field, PDF_NAME(V))); });
+            fzCall([&](fz_context* c) {
+                // The rows chosen in a multi-select list, one a line.
+                pdf_obj* value = inherited(c, m_field, PDF_NAME(V));
+                for (int i = 0; pdf_is_array(c, value) && i < pdf_array_len(c, value); ++i)
+                    v += (i ? L"\n" : L"") + textOf(c, pdf_array_get(c, value, i));
+                if (!pdf_is_array(c, value))
+                    v = textOf(c, value);
+            });
             return newString(v);
         });
     }

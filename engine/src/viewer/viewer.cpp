@@ -951,7 +951,7 @@ void ViewerImpl::toolMouse(UINT msg, int x, int y, unsigned keys)
     if (m_toolMode == SX::Viewer::tool_mode_none && m_active.formsEnabled &&
         (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_LBUTTONDBLCLK)) {
         m_forms.setWindow(m_hwnd);
-        if (m_forms.mouse(msg, QPointF(x, y))) {
+        if (m_forms.mouse(msg, QPointF(x, y), keys)) {
             m_pressed = false;
             return;
         }

@@ -60,6 +60,27 @@ QByteArray formDocument(bool needAppearances = false, bool textAppearances = fal
     field("/FT /Tx /T (req) /Ff 2 /Rect [160 50 260 70] " + da);
     field("/FT /Tx /T (notes) /Ff 4096 /Rect [270 60 295 140] " + da);
     field("/FT /Btn /T (reset) /Ff 65536 /Rect [270 150 295 170] /A << /S /ResetForm /Fields [(name)] >> ");
+    field("/FT /Tx /T (pin) /Ff 16777216 /MaxLen 4 /Rect [125 122 185 142] " + da);   // comb
+    field("/FT /Tx /T (code) /MaxLen 3 /Rect [195 122 255 142] " + da);
+    field("/FT /Ch /T (city) /Ff 393216 /Opt [(Rome) [(osl) (Oslo)]] /V (Rome) /Rect [160 75 260 95] " + da);
+    field("/FT /Ch /T (tags) /Ff 2097152 /Opt [(a) (b) (c)] /Rect [125 20 155 80] " + da);
+    // Two radio groups whose first two buttons share their on state: in unison, and not.
+    auto group = [&](const QByteArray& name, int flags, int x, const QList<QByteArray>& onStates) {
+        const int parent = b.reserve();
+        QByteArray kids;
+        for (const QByteArray& on : onStates) {
+            const int kid = b.add("<< " + widget + "/Parent " + ref(parent) + " /Rect [" + QByteArray::number(x) +
+                                  " 2 " + QByteArray::number(x + 14) + " 16] " + states(on) + ">>");
+            kids += ref(kid) + " ";
+            annots << kid;
+            x += 20;
+        }
+        b.set(parent, "<< /FT /Btn /T (" + name + ") /Ff " + QByteArray::number(flags) + " /V /Off /Kids [" + kids +
+                          "] >>");
+        fields << parent;
+    };
+    group("shape", 32768 | 33554432, 20, {"sq", "sq", "ci"});
+    group("mark", 32768, 200, {"x", "x", "y"});
     QByteArray fieldRefs, annotRefs;
     for (int n : fields)
         fieldRefs += ref(n) + " ";
@@ -80,6 +101,9 @@ const QPointF kName(80, 40), kAgree(167, 42), kRed(27, 92), kBlue(57, 92), kSize
     kReq(210, 140), kReset(282, 40), kNotes(282, 100);
 // The list box's second row: "pear" is drawn at page y 139 to 143 (the list's top at 120).
 const QPointF kPear(70, 139);
+const QPointF kPin(155, 68), kCode(225, 68), kCity(210, 115), kTagA(140, 127), kTagB(140, 138), kTagC(140, 149);
+// The radio buttons along the bottom: "shape" (in unison) and "mark".
+const QPointF kSq1(27, 191), kSq2(47, 191), kCi(67, 191), kX1(207, 191), kX2(227, 191), kY(247, 191);
 
 QString fieldValue(SX::PDF::IDocument* doc, const QString& name)
 {
@@ -104,11 +128,11 @@ QPointF view(const Fixture& f, QPointF page)
     return QPointF(p.x - f.canvas()->get_HorzOffset(), p.y - f.canvas()->get_VertOffset());
 }
 
-void click(Fixture& f, QPointF page)
+void click(Fixture& f, QPointF page, bool ctrl = false)
 {
     const QPointF v = view(f, page);
-    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(v));
-    f.send(WM_LBUTTONUP, 0, at(v));
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON | (ctrl ? MK_CONTROL : 0), at(v));
+    f.send(WM_LBUTTONUP, ctrl ? MK_CONTROL : 0, at(v));
 }
 
 // The open editor (a closed one may wait for its deletion).
@@ -155,6 +179,7 @@ struct Step {
     QPointF point;
     QString typed;    // text field: replaces the text, then Enter (or Escape with a leading "!")
     QString choose;   // combo box: the option chosen from the menu
+    bool ctrl = false;
 };
 
 } // namespace
@@ -207,6 +232,21 @@ void TestForms::fill_data()
     QTest::newRow("list box") << QList<Step>{{kPear, {}, {}}} << "fruit" << "pear" << 1;
     QTest::newRow("read-only text") << QList<Step>{{kFixed, "new", {}}} << "fixed" << "keep" << 0;
     QTest::newRow("reset button") << QList<Step>{{kName, "Alice", {}}, {kReset, {}, {}}} << "name" << "" << 2;
+    QTest::newRow("max length") << QList<Step>{{kCode, "12345", {}}} << "code" << "123" << 1;
+    QTest::newRow("comb") << QList<Step>{{kPin, "98765", {}}} << "pin" << "9876" << 1;
+    QTest::newRow("editable combo, own text") << QList<Step>{{kCity, "Paris", {}}} << "city" << "Paris" << 1;
+    QTest::newRow("editable combo, an option's label") << QList<Step>{{kCity, "Oslo", {}}} << "city" << "osl" << 1;
+    QTest::newRow("multi-select, click") << QList<Step>{{kTagB, {}, {}}} << "tags" << "b" << 1;
+    QTest::newRow("multi-select, click replaces")
+        << QList<Step>{{kTagA, {}, {}}, {kTagC, {}, {}}} << "tags" << "c" << 2;
+    QTest::newRow("multi-select, Ctrl adds")
+        << QList<Step>{{kTagC, {}, {}}, {kTagA, {}, {}, true}} << "tags" << "a\nc" << 2;
+    QTest::newRow("multi-select, Ctrl takes away")
+        << QList<Step>{{kTagA, {}, {}}, {kTagB, {}, {}, true}, {kTagA, {}, {}, true}} << "tags" << "b" << 3;
+    QTest::newRow("radios in unison") << QList<Step>{{kSq1, {}, {}}} << "shape" << "sq" << 1;
+    QTest::newRow("radios with one state, not in unison") << QList<Step>{{kX1, {}, {}}} << "mark" << "x" << 1;
+    QTest::newRow("radio of the same state, not in unison")
+        << QList<Step>{{kX1, {}, {}}, {kX2, {}, {}}} << "mark" << "x" << 2;
 }
 
 void TestForms::fill()
@@ -222,7 +262,7 @@ void TestForms::fill()
     f.settled();   // the page's display lists exist before the change
     f.events.seen.clear();
     for (const Step& s : steps) {
-        click(f, s.point);
+        click(f, s.point, s.ctrl);
         QLineEdit* e = editor(f);
         if (!s.typed.isEmpty() && e) {
             QVERIFY(e->isVisible());
@@ -259,6 +299,16 @@ void TestForms::fill()
         // The button clicked last shows its state: the blue square of "on".
         const QRgb c = f.settled().pixel(view(f, steps.last().point).toPoint());
         QCOMPARE(c == qRgb(0, 0, 255), expected != QLatin1String("Off"));
+    }
+    if (field == QLatin1String("shape") || field == QLatin1String("mark")) {
+        // Buttons of one on state turn on together only in unison; the button clicked last is on.
+        const QImage shot = f.settled();
+        auto on = [&](QPointF p) { return shot.pixel(view(f, p).toPoint()) == qRgb(0, 0, 255); };
+        const bool unison = field == QLatin1String("shape");
+        const QPointF first = unison ? kSq1 : kX1, second = unison ? kSq2 : kX2, other = unison ? kCi : kY;
+        QVERIFY(on(steps.last().point));
+        QCOMPARE(on(first) && on(second), unison);
+        QVERIFY(!on(other));
     }
     f.doc->set_EventSink(nullptr);
     if (changes == 0)
@@ -314,6 +364,13 @@ void TestForms::editorFollowsZoomAndFocusLossCommits()
     QCOMPARE(e->text(), QStringLiteral("old"));
     f.canvas()->set_Zoom(2.0);
     QVERIFY(std::abs(e->width() - 120 * 2.0 * 96 / 72) <= 2);
+    QVERIFY(std::abs(e->geometry().left() - view(f, QPointF(20, 30)).x()) <= 2);
+    // Scrolling moves it with its field.
+    const QRect unscrolled = e->geometry();
+    f.canvas()->set_VertOffset(f.canvas()->get_VertOffset() - 40);
+    f.canvas()->set_HorzOffset(f.canvas()->get_HorzOffset() - 30);
+    QCOMPARE(e->geometry().topLeft(), unscrolled.topLeft() + QPoint(30, 40));
+    QVERIFY(std::abs(e->geometry().top() - view(f, QPointF(20, 30)).y()) <= 2);
     QVERIFY(std::abs(e->geometry().left() - view(f, QPointF(20, 30)).x()) <= 2);
     // Switching the tool mode ends the editing like a focus loss: the text is written.
     e->setText(QStringLiteral("Zed"));
