@@ -107,6 +107,17 @@ QList<QImage> printedAtFullSize(SX::PDF::IDocument* doc, const QString& out, uns
     return printed(out);
 }
 
+// Ghostscript's exit code for drawing PostScript into PNG files at dpi (a %d in out numbers pages).
+int renderPostScript(const QString& ps, int dpi, const QString& out)
+{
+    int rc = 0;
+    run(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+                               QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=png16m"),
+                               QStringLiteral("-r%1").arg(dpi), QStringLiteral("-sOutputFile=") + out, ps},
+        &rc);
+    return rc;
+}
+
 // Colours survive Qt's image compression only approximately.
 bool near(QRgb a, QRgb b)
 {
@@ -578,12 +589,7 @@ void TestPrint::postScriptRendersBack()
         job->Print(&status);
     }
     const QString pattern = m_dir.filePath(QStringLiteral("back-%d.png"));
-    int rc = 0;
-    run(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
-                               QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=png16m"), QStringLiteral("-r36"),
-                               QStringLiteral("-sOutputFile=") + pattern, path},
-        &rc);
-    QCOMPARE(rc, 0);
+    QCOMPARE(renderPostScript(path, 36, pattern), 0);
     for (int i = 1; i <= 5; ++i) {
         const QImage img(m_dir.filePath(QStringLiteral("back-%1.png").arg(i)));
         QVERIFY(!img.isNull());
@@ -634,12 +640,7 @@ void TestPrint::lineArtAndDrawErrors()
         QSKIP("Ghostscript (gs) is not installed");
     // Back at the raster's own 300 dpi, one printed pixel per pixel.
     const QString png = m_dir.filePath(QStringLiteral("lineart.png"));
-    int rc = 0;
-    run(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
-                               QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=png16m"), QStringLiteral("-r300"),
-                               QStringLiteral("-sOutputFile=") + png, path},
-        &rc);
-    QCOMPARE(rc, 0);
+    QCOMPARE(renderPostScript(path, 300, png), 0);
     const QImage img(png);
     QCOMPARE(img.size(), QSize(400, 200));
     int line = 0, between = 0;
