@@ -1,6 +1,7 @@
 #include "annots.h"
 
 #include "appearance.h"
+#include "form.h"
 #include "region.h"
 #include "richtext.h"
 
@@ -638,6 +639,9 @@ void AnnotData::setModifiedDate(const SX::sx_date& date)
 void AnnotData::resetAppearance()
 {
     A_OP("IAnnot::ResetAppearance", void)
+        // A widget asked for explicitly is redrawn from its field's value.
+        if (type == SX::PDF::annot_type_widget && !removed)
+            regenerateWidgetNow(*dc, obj);
         changed();
     A_END;
 }

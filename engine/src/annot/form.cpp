@@ -111,7 +111,14 @@ public:
         return guarded("IFormField::get_Value", [&]() -> SX::IString* {
             DocLock lock(*m_core);
             std::wstring v;
-            fzCall([&](fz_context* c) { v = textOf(c, inherited(c, m_field, PDF_NAME(V))); });
+            fzCall([&](fz_context* c) {
+                // The rows chosen in a multi-select list, one a line.
+                pdf_obj* value = inherited(c, m_field, PDF_NAME(V));
+                for (int i = 0; pdf_is_array(c, value) && i < pdf_array_len(c, value); ++i)
+                    v += (i ? L"\n" : L"") + textOf(c, pdf_array_get(c, value, i));
+                if (!pdf_is_array(c, value))
+                    v = textOf(c, value);
+            });
             return newString(v);
         });
     }
@@ -257,12 +264,164 @@ unsigned FormImpl::get_FieldCount()
 
 void FormImpl::set_AutoUpdateAppearances(bool on)
 {
-    m_autoUpdate = on;
+    guarded("IForm::set_AutoUpdateAppearances", [&] {
+        DocLock lock(m_core);
+        m_autoUpdate = on;
+        // Switched on again: what waited is shown now.
+        if (on && regeneratePending())
+            m_core.changed();
+    });
 }
 
 bool FormImpl::get_AutoUpdateAppearances()
 {
     return m_autoUpdate;
+}
+
+void FormImpl::defer(fz_context* c, const std::vector<pdf_obj*>& widgets)
+{
+    for (pdf_obj* w : widgets) {
+        const int num = pdf_to_num(c, w);
+        if (num <= 0 || !pdf_obj_is_dirty(c, w))
+            continue;
+        pdf_obj* ft = inherited(c, fieldOfWidget(c, w), PDF_NAME(FT));
+        // Buttons only switch between the states they have; that is their value, not a layout.
+        if (!pdf_name_eq(c, ft, PDF_NAME(Tx)) && !pdf_name_eq(c, ft, PDF_NAME(Ch)))
+            continue;
+        m_pending.insert(num);
+        pdf_clean_obj(c, w);
+    }
+}
+
+bool FormImpl::regeneratePending()
+{
+    if (m_pending.empty())
+        return false;
+    const std::set<int> widgets = std::move(m_pending);
+    m_pending.clear();
+    pdf_document* doc = m_core.doc();
+    std::set<int> pages;
+    fzCall([&](fz_context* c) {
+        for (int num : widgets) {
+            if (num >= pdf_xref_len(c, doc))
+                continue;
+            pdf_obj* w = pdf_new_indirect(c, doc, num, 0);
+            fz_try(c)
+            {
+                if (pdf_is_dict(c, w))
+                    regenerateWidget(c, doc, w, -1, &pages);
+            }
+            fz_always(c)
+            {
+                pdf_drop_obj(c, w);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
+        }
+    });
+    for (int page : pages)
+        m_core.pageChanged(page);
+    return true;
+}
+
+bool autoUpdatesAppearances(DocCore& core)
+{
+    return !core.form || core.form->autoUpdate();
+}
+
+void regeneratePendingAppearances(DocCore& core)
+{
+    if (core.form)
+        core.form->regeneratePending();
+}
+
+void regenerateWidgetNow(DocCore& core, pdf_obj* widget)
+{
+    pdf_document* doc = core.doc();
+    std::set<int> pages;
+    int num = 0;
+    fzCall([&](fz_context* c) {
+        num = pdf_to_num(c, widget);
+        regenerateWidget(c, doc, widget, -1, &pages);
+    });
+    if (core.form)
+        core.form->forget(num);
+    for (int page : pages)
+        core.pageChanged(page);
+}
+
+void fieldWidgets(fz_context* c, pdf_obj* field, std::vector<pdf_obj*>* out)
+{
+    pdf_obj* kids = pdf_dict_get(c, field, PDF_NAME(Kids));
+    if (!pdf_array_len(c, kids)) {
+        out->push_back(field);
+        return;
+    }
+    for (int i = 0; i < pdf_array_len(c, kids) && out->size() < 10000; ++i) {
+        pdf_obj* k = pdf_array_get(c, kids, i);
+        if (pdf_dict_get(c, k, PDF_NAME(T)))
+            fieldWidgets(c, k, out);
+        else
+            out->push_back(k);
+    }
+}
+
+namespace {
+
+bool annotsHold(fz_context* c, pdf_obj* pageObj, pdf_obj* w)
+{
+    pdf_obj* annots = pdf_dict_get(c, pageObj, PDF_NAME(Annots));
+    const int num = pdf_to_num(c, w);
+    for (int i = 0; i < pdf_array_len(c, annots); ++i)
+        if (pdf_to_num(c, pdf_array_get(c, annots, i)) == num)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int pageOfWidget(fz_context* c, pdf_document* doc, pdf_obj* w, int hint)
+{
+    pdf_obj* p = pdf_dict_get(c, w, PDF_NAME(P));
+    const int index = p ? pdf_lookup_page_number(c, doc, p) : -1;
+    if (index >= 0)
+        return index;
+    const int n = pdf_count_pages(c, doc);
+    if (hint >= 0 && hint < n && annotsHold(c, pdf_lookup_page_obj(c, doc, hint), w))
+        return hint;
+    for (int i = 0; i < n; ++i)
+        if (annotsHold(c, pdf_lookup_page_obj(c, doc, i), w))
+            return i;
+    return -1;
+}
+
+void regenerateWidget(fz_context* c, pdf_document* doc, pdf_obj* w, int hint, std::set<int>* pages)
+{
+    const int index = pageOfWidget(c, doc, w, hint);
+    if (index < 0)
+        return;
+    pages->insert(pdf_to_num(c, pdf_lookup_page_obj(c, doc, index)));
+    const int num = pdf_to_num(c, w);
+    pdf_page* page = pdf_load_page(c, doc, index);
+    fz_try(c)
+    {
+        for (pdf_annot* a = pdf_first_widget(c, page); a; a = pdf_next_widget(c, a))
+            if (pdf_to_num(c, pdf_annot_obj(c, a)) == num) {
+                pdf_dirty_annot(c, a);
+                pdf_update_annot(c, a);
+                break;
+            }
+    }
+    fz_always(c)
+    {
+        fz_drop_page(c, reinterpret_cast<fz_page*>(page));
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
 }
 
 SX::PDF::IFormField* FormImpl::GetField(unsigned index)

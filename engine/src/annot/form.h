@@ -6,6 +6,7 @@
 
 #include <QRectF>
 
+#include <set>
 #include <vector>
 
 class QPainter;
@@ -20,9 +21,36 @@ public:
     bool get_AutoUpdateAppearances() override;
     SX::PDF::IFormField* GetField(unsigned index) override;
 
+    // With automatic updates off, text and choice widgets whose value changed keep the look they
+    // had until updates are switched on again, an update of the widget is asked for or the
+    // document is saved. Inside fzCall under the mutex: notes those of widgets that MuPDF marked
+    // for regeneration and takes the mark off, so that no page load redraws them.
+    void defer(fz_context* c, const std::vector<pdf_obj*>& widgets);
+    // Under the mutex: regenerates every noted widget; true when there was one.
+    bool regeneratePending();
+    void forget(int widgetNum) { m_pending.erase(widgetNum); }
+    bool autoUpdate() const { return m_autoUpdate; }
+
 private:
     bool m_autoUpdate = true;
+    std::set<int> m_pending;   // widget object numbers
 };
+
+// False only while the document's form has automatic appearance updates off.
+bool autoUpdatesAppearances(DocCore& core);
+// Under the mutex: what automatic updates left undone is done now (before a save).
+void regeneratePendingAppearances(DocCore& core);
+// Under the mutex: the explicit update of one widget's appearance, whatever the form's setting.
+void regenerateWidgetNow(DocCore& core, pdf_obj* widget);
+
+// Inside fzCall: the widgets of a field (its kids without names of their own, or the field).
+void fieldWidgets(fz_context* c, pdf_obj* field, std::vector<pdf_obj*>* out);
+// Inside fzCall: the page index showing a widget: its /P, else the page of the hint, else any
+// page listing it (/P is optional); -1 when none does.
+int pageOfWidget(fz_context* c, pdf_document* doc, pdf_obj* w, int hint);
+// Inside fzCall: regenerates one widget's appearance on the page showing it and notes that
+// page's object number.
+void regenerateWidget(fz_context* c, pdf_document* doc, pdf_obj* w, int hint, std::set<int>* pages);
 
 // A widget's place on its page, what the field highlights draw.
 struct FieldBox {

@@ -78,6 +78,8 @@ struct PageRecord {
     fz_rect box = fz_empty_rect;   // crop box in PDF user space
     fz_matrix ctm = fz_identity;   // PDF user space to page space
     int contentErrors = 0;
+    int annotErrors = 0;           // met while the annotation and widget lists were recorded
+    bool errorsLogged = false;     // the lists' errors went into the log once
 };
 
 struct PendingEvent {

@@ -2,6 +2,7 @@
 
 #include "properties.h"
 
+#include "../annot/form.h"
 #include "../core/log.h"
 #include "../fonts/fontembed.h"
 
@@ -190,6 +191,8 @@ void saveDocument(DocCore& core, const std::string& path)
     // A document no password opened yet cannot be decrypted: writing it would lose its content.
     if (core.security.encrypted && core.security.needsPassword && !core.security.userOk)
         fail(SX::SxErrorPermDenied, "the document is locked by its password");
+    // Field appearances held back while automatic updates were off are written as they are now.
+    regeneratePendingAppearances(core);
 
     pdf_write_options opts = pdf_default_write_options;
     opts.do_incremental = 0;

@@ -207,7 +207,13 @@ bool loadSheet(DocCore& core, unsigned index, unsigned annotTypes, unsigned draw
 fz_pixmap* renderBand(const SheetPage& page, const fz_matrix& m, const fz_irect& band)
 {
     static const unsigned char white[4] = {255, 255, 255, 255};
-    fz_pixmap* pix = drawPageLists(page.lists, white, m, band, SX::copy_page_content | SX::copy_annots, nullptr);
+    int errors = 0;
+    fz_pixmap* pix = drawPageLists(page.lists, white, m, band, SX::copy_page_content | SX::copy_annots, nullptr,
+                                   page.drawOptions, &errors);
+    if (errors > 0 && (page.drawOptions & SX::draw_opt_fail_if_err)) {
+        fz_drop_pixmap(ctx(), pix);
+        fail(SX::SxErrorInvalidFormat, "a page to print has errors in what it draws");
+    }
     if (!page.fields.empty()) {
         const double zoom = std::sqrt(std::fabs(static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c));
         try {

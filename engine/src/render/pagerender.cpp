@@ -31,7 +31,7 @@ void buildLists(DocCore& core, pdf_obj* pageObj, PageRecord& rec)
 {
     pdf_document* doc = core.doc();
     fz_display_list* lists[3] = {nullptr, nullptr, nullptr};
-    int errors = 0;
+    int errors = 0, annotErrors = 0;
     fz_rect box;
     fz_matrix ctm;
     int pageIndex = -1;
@@ -70,6 +70,8 @@ void buildLists(DocCore& core, pdf_obj* pageObj, PageRecord& rec)
                 dev = nullptr;
                 if (layer == 0)
                     errors = cookie.errors;
+                else
+                    annotErrors += cookie.errors;
             }
         }
         fz_always(c)
@@ -99,6 +101,8 @@ void buildLists(DocCore& core, pdf_obj* pageObj, PageRecord& rec)
     rec.ctm = ctm;
     rec.listGen = rec.gen;
     rec.contentErrors = errors;
+    rec.annotErrors = annotErrors;
+    rec.errorsLogged = false;
 }
 
 } // namespace
@@ -132,6 +136,18 @@ void acquirePageLists(DocCore& core, pdf_obj* pageObj, int num, PageLists* out)
     out->box = rec.box;
     out->ctm = rec.ctm;
     out->contentErrors = rec.contentErrors;
+    out->annotErrors = rec.annotErrors;
+}
+
+LineArtSmoothing::LineArtSmoothing(unsigned drawOptions) : m_ctx(ctx()), m_saved(fz_graphics_aa_level(m_ctx))
+{
+    if (!(drawOptions & SX::draw_opt_allow_smooth_lines))
+        fz_set_graphics_aa_level(m_ctx, 0);
+}
+
+LineArtSmoothing::~LineArtSmoothing()
+{
+    fz_set_graphics_aa_level(m_ctx, m_saved);
 }
 
 void colorToRgba(const SX::sx_color* color, unsigned char rgba[4])
@@ -171,9 +187,14 @@ void colorToRgba(const SX::sx_color* color, unsigned char rgba[4])
 }
 
 fz_pixmap* drawPageLists(const PageLists& lists, const unsigned char rgba[4], const fz_matrix& m, const fz_irect& area,
-                         unsigned layers, fz_cookie* cookie)
+                         unsigned layers, fz_cookie* cookie, unsigned drawOptions, int* errors)
 {
     fz_pixmap* pix = nullptr;
+    fz_cookie own = {};
+    if (!cookie)
+        cookie = &own;
+    const int before = cookie->errors;
+    LineArtSmoothing smoothing(drawOptions);
     fzCall([&](fz_context* c) {
         fz_device* dev = nullptr;
         fz_var(dev);
@@ -202,7 +223,7 @@ fz_pixmap* drawPageLists(const PageLists& lists, const unsigned char rgba[4], co
                               {SX::copy_annots, lists.annots},
                               {SX::copy_form_fields, lists.widgets}};
             for (const auto& l : layerLists)
-                if ((layers & l.flag) && l.list && !(cookie && cookie->abort))
+                if ((layers & l.flag) && l.list && !cookie->abort)
                     fz_run_display_list(c, l.list, dev, m, fz_infinite_rect, cookie);
             fz_close_device(c, dev);
         }
@@ -217,6 +238,13 @@ fz_pixmap* drawPageLists(const PageLists& lists, const unsigned char rgba[4], co
             fz_rethrow(c);
         }
     });
+    if (errors) {
+        *errors = cookie->errors - before;
+        if (layers & SX::copy_page_content)
+            *errors += lists.contentErrors;
+        if (layers & (SX::copy_annots | SX::copy_form_fields))
+            *errors += lists.annotErrors;
+    }
     return pix;
 }
 
@@ -242,7 +270,12 @@ SX::Graphics::IBitmapData* renderPageLists(const PageLists& lists, const SX::sx_
         fail(SX::SxErrorOutOfMemory, "bitmap too large");
     unsigned char bg[4];
     colorToRgba(&background, bg);
-    fz_pixmap* pix = drawPageLists(lists, bg, m, area, layers, nullptr);
+    int errors = 0;
+    fz_pixmap* pix = drawPageLists(lists, bg, m, area, layers, nullptr, drawOptions, &errors);
+    if (errors > 0 && (drawOptions & SX::draw_opt_fail_if_err)) {
+        fz_drop_pixmap(ctx(), pix);
+        fail(SX::SxErrorInvalidFormat, "the page has errors in what it draws");
+    }
     const double scale = std::sqrt(std::fabs(static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c));
     if (fields && (layers & SX::copy_form_fields)) {
         try {

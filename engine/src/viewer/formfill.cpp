@@ -9,6 +9,7 @@
 #include <wynwin/qtbridge.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -20,6 +21,7 @@
 #include <QTextDocument>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -114,50 +116,6 @@ void regenerateAll(fz_context* c, pdf_document* doc, std::set<int>* pages)
     }
 }
 
-// The widgets of a field: its kids without names of their own, or the field itself.
-void fieldWidgets(fz_context* c, pdf_obj* field, std::vector<pdf_obj*>* out)
-{
-    pdf_obj* kids = pdf_dict_get(c, field, PDF_NAME(Kids));
-    if (!pdf_array_len(c, kids)) {
-        out->push_back(field);
-        return;
-    }
-    for (int i = 0; i < pdf_array_len(c, kids) && out->size() < 10000; ++i) {
-        pdf_obj* k = pdf_array_get(c, kids, i);
-        if (pdf_dict_get(c, k, PDF_NAME(T)))
-            fieldWidgets(c, k, out);
-        else
-            out->push_back(k);
-    }
-}
-
-bool annotsHold(fz_context* c, pdf_obj* pageObj, pdf_obj* w)
-{
-    pdf_obj* annots = pdf_dict_get(c, pageObj, PDF_NAME(Annots));
-    const int num = pdf_to_num(c, w);
-    for (int i = 0; i < pdf_array_len(c, annots); ++i)
-        if (pdf_to_num(c, pdf_array_get(c, annots, i)) == num)
-            return true;
-    return false;
-}
-
-// The page index showing a widget: its /P, else the page of the hint, else any page listing it
-// (/P is optional); -1 when none does.
-int pageOfWidget(fz_context* c, pdf_document* doc, pdf_obj* w, int hint)
-{
-    pdf_obj* p = pdf_dict_get(c, w, PDF_NAME(P));
-    const int index = p ? pdf_lookup_page_number(c, doc, p) : -1;
-    if (index >= 0)
-        return index;
-    const int n = pdf_count_pages(c, doc);
-    if (hint >= 0 && hint < n && annotsHold(c, pdf_lookup_page_obj(c, doc, hint), w))
-        return hint;
-    for (int i = 0; i < n; ++i)
-        if (annotsHold(c, pdf_lookup_page_obj(c, doc, i), w))
-            return i;
-    return -1;
-}
-
 // Regenerates the widgets of one field, wherever they are, and collects their pages.
 void regenerateField(fz_context* c, pdf_document* doc, pdf_obj* field, int hint, bool relayout, std::set<int>* pages)
 {
@@ -169,12 +127,22 @@ void regenerateField(fz_context* c, pdf_document* doc, pdf_obj* field, int hint,
             continue;
         pdf_obj* pageObj = pdf_lookup_page_obj(c, doc, index);
         pages->insert(pdf_to_num(c, pageObj));
-        if (!relayout)
-            continue;
-        withWidget(c, doc, index, pdf_to_num(c, w), [&](pdf_page*, pdf_annot* a) {
-            pdf_dirty_annot(c, a);
-            pdf_update_annot(c, a);
-        });
+        if (relayout)
+            regenerateWidget(c, doc, w, index, pages);
+    }
+}
+
+// Every widget shown on a page (a form reset may change any field).
+void allWidgets(fz_context* c, pdf_document* doc, std::vector<pdf_obj*>* out)
+{
+    const int n = pdf_count_pages(c, doc);
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* annots = pdf_dict_get(c, pdf_lookup_page_obj(c, doc, i), PDF_NAME(Annots));
+        for (int k = 0; k < pdf_array_len(c, annots); ++k) {
+            pdf_obj* a = pdf_array_get(c, annots, k);
+            if (pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget)))
+                out->push_back(a);
+        }
     }
 }
 
@@ -217,6 +185,24 @@ void resetForm(fz_context* c, pdf_document* doc, pdf_obj* action)
         walk(pdf_array_get(c, all, i), 0);
 }
 
+// What a field's value and its widgets' states are, to tell a change: /V (each value of an array)
+// and the /AS of every widget. Inside fzCall; out and widgets belong to the caller.
+void valueState(fz_context* c, pdf_obj* field, std::string* out, std::vector<pdf_obj*>* widgets)
+{
+    out->clear();
+    pdf_obj* v = inheritedFieldValue(c, field, PDF_NAME(V));
+    if (pdf_is_array(c, v)) {
+        for (int i = 0; i < pdf_array_len(c, v); ++i)
+            out->append(pdf_to_text_string(c, pdf_array_get(c, v, i))).push_back('\n');
+    } else {
+        out->append(pdf_is_name(c, v) ? pdf_to_name(c, v) : pdf_to_text_string(c, v));
+    }
+    widgets->clear();
+    fieldWidgets(c, field, widgets);
+    for (pdf_obj* w : *widgets)
+        out->append("\x01").append(pdf_to_name(c, pdf_dict_get(c, w, PDF_NAME(AS))));
+}
+
 // Font size and alignment of a text field's default appearance.
 double daFontSize(const QString& da)
 {
@@ -242,8 +228,9 @@ std::wstring wide(const QString& s)
 } // namespace
 
 struct FormFiller::Change {
-    enum Kind { Text, Toggle, Choice, Reset } kind = Text;
-    std::string value;   // UTF-8
+    enum Kind { Text, Toggle, Choice, Choices, Reset } kind = Text;
+    std::string value;                 // UTF-8
+    std::vector<std::string> values;   // Choices: the rows selected in a multi-select list
 };
 
 FormFiller::FormFiller(ToolHost* host) : m_host(host) {}
@@ -310,7 +297,7 @@ bool FormFiller::hitTest(int page, QPointF point, Hit* out)
     return found;
 }
 
-bool FormFiller::mouse(wynwin::UINT msg, QPointF view)
+bool FormFiller::mouse(wynwin::UINT msg, QPointF view, unsigned keys)
 {
     if (!m_core)
         return false;
@@ -325,12 +312,15 @@ bool FormFiller::mouse(wynwin::UINT msg, QPointF view)
             return false;
         if (hit.flags & PDF_FIELD_IS_READ_ONLY)
             return true;
-        if (hit.type == PDF_WIDGET_TYPE_TEXT) {
+        // Text fields, and combo boxes that take a text of their own, are edited in place.
+        if (hit.type == PDF_WIDGET_TYPE_TEXT ||
+            (hit.type == PDF_WIDGET_TYPE_COMBOBOX && (hit.flags & PDF_CH_FIELD_IS_EDIT))) {
             openEditor(hit);
             return true;
         }
         m_pressed = hit;
         m_pressView = view;
+        m_pressKeys = keys;
         m_pressOn = true;
         return true;
     }
@@ -347,10 +337,10 @@ bool FormFiller::mouse(wynwin::UINT msg, QPointF view)
         return true;
     switch (hit.type) {
     case PDF_WIDGET_TYPE_CHECKBOX:
-    case PDF_WIDGET_TYPE_RADIOBUTTON: apply(hit, Change{Change::Toggle, {}}); break;
+    case PDF_WIDGET_TYPE_RADIOBUTTON: apply(hit, Change{Change::Toggle, {}, {}}); break;
     case PDF_WIDGET_TYPE_COMBOBOX: openChoices(hit); break;
-    case PDF_WIDGET_TYPE_LISTBOX: selectListRow(hit, point); break;
-    case PDF_WIDGET_TYPE_BUTTON: apply(hit, Change{Change::Reset, {}}); break;
+    case PDF_WIDGET_TYPE_LISTBOX: selectListRow(hit, point, (m_pressKeys & wynwin::MK_CONTROL) != 0); break;
+    case PDF_WIDGET_TYPE_BUTTON: apply(hit, Change{Change::Reset, {}, {}}); break;
     default: break;   // signatures and unknown kinds take no input
     }
     return true;
@@ -365,6 +355,13 @@ bool FormFiller::apply(const Hit& hit, const Change& change)
         DocLock lock(*m_core);
         pdf_document* doc = m_core->doc();
         std::set<int> pages;
+        const bool deferred = !autoUpdatesAppearances(*m_core);
+        // Made here, not inside MuPDF's error handling, which skips destructors.
+        std::string before, after;
+        std::vector<pdf_obj*> group;
+        std::vector<const char*> rows;
+        for (const std::string& v : change.values)
+            rows.push_back(v.c_str());
         fzCall([&](fz_context* c) {
             pdf_obj* field = nullptr;
             bool relayout = false;
@@ -372,8 +369,7 @@ bool FormFiller::apply(const Hit& hit, const Change& change)
             withWidget(c, doc, hit.page, hit.widget, [&](pdf_page*, pdf_annot* a) {
                 pdf_obj* w = pdf_annot_obj(c, a);
                 field = fieldOfWidgetObj(c, w);
-                const char* before = pdf_field_value(c, field);
-                char* was = fz_strdup(c, before ? before : "");
+                valueState(c, field, &before, &group);
                 fz_try(c)
                 {
                     switch (change.kind) {
@@ -385,9 +381,27 @@ bool FormFiller::apply(const Hit& hit, const Change& change)
                         pdf_set_choice_field_value(c, a, change.value.c_str());
                         relayout = true;
                         break;
-                    case Change::Toggle:
-                        pdf_toggle_widget(c, a);
+                    case Change::Choices:
+                        pdf_choice_widget_set_value(c, a, static_cast<int>(rows.size()), rows.data());
+                        relayout = true;
                         break;
+                    case Change::Toggle: {
+                        pdf_toggle_widget(c, a);
+                        // MuPDF turns on every button of the state; outside a group in unison only
+                        // the one clicked stays on.
+                        const int ff = pdf_to_int(c, inheritedFieldValue(c, field, PDF_NAME(Ff)));
+                        pdf_obj* state = pdf_dict_get(c, w, PDF_NAME(AS));
+                        if ((ff & PDF_BTN_FIELD_IS_RADIO) && !(ff & PDF_BTN_FIELD_IS_RADIOS_IN_UNISON) &&
+                            pdf_is_name(c, state) && !pdf_name_eq(c, state, PDF_NAME(Off))) {
+                            group.clear();
+                            fieldWidgets(c, field, &group);
+                            for (pdf_obj* other : group)
+                                if (pdf_to_num(c, other) != pdf_to_num(c, w) &&
+                                    pdf_name_eq(c, pdf_dict_get(c, other, PDF_NAME(AS)), state))
+                                    pdf_dict_put(c, other, PDF_NAME(AS), PDF_NAME(Off));
+                        }
+                        break;
+                    }
                     case Change::Reset: {
                         // Only a ResetForm action runs; JavaScript and every other action are ignored.
                         pdf_obj* action = pdf_dict_get(c, w, PDF_NAME(A));
@@ -400,13 +414,9 @@ bool FormFiller::apply(const Hit& hit, const Change& change)
                     }
                     }
                     if (change.kind != Change::Reset) {
-                        const char* after = pdf_field_value(c, field);
-                        changed = strcmp(was, after ? after : "") != 0;
+                        valueState(c, field, &after, &group);
+                        changed = after != before;
                     }
-                }
-                fz_always(c)
-                {
-                    fz_free(c, was);
                 }
                 fz_catch(c)
                 {
@@ -415,6 +425,22 @@ bool FormFiller::apply(const Hit& hit, const Change& change)
             });
             if (!changed)
                 return;
+            if (deferred) {
+                // Automatic updates are off: the new values wait for their appearances; buttons
+                // still show the state chosen.
+                std::vector<pdf_obj*> widgets;
+                if (all)
+                    allWidgets(c, doc, &widgets);
+                else
+                    fieldWidgets(c, field, &widgets);
+                m_core->form->defer(c, widgets);
+                for (pdf_obj* w : widgets) {
+                    const int index = pageOfWidget(c, doc, w, hit.page);
+                    if (index >= 0)
+                        pages.insert(pdf_to_num(c, pdf_lookup_page_obj(c, doc, index)));
+                }
+                return;
+            }
             pdf_obj* acroform = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm");
             // Appearances the file asked the reader to make are made now, once, and kept.
             if (pdf_to_bool(c, pdf_dict_gets(c, acroform, "NeedAppearances"))) {
@@ -471,6 +497,7 @@ void FormFiller::openEditor(const Hit& hit)
     std::wstring value;
     QString da;
     int q = 0, maxLen = 0;
+    std::vector<std::pair<std::wstring, std::wstring>> options;   // label, value of a combo box
     {
         DocLock lock(*m_core);
         pdf_document* doc = m_core->doc();
@@ -491,6 +518,15 @@ void FormFiller::openEditor(const Hit& hit)
                 q = pdf_to_int(c, qObj ? qObj : pdf_dict_get(c, acroform, PDF_NAME(Q)));
                 maxLen = pdf_to_int(c, inheritedFieldValue(c, field, PDF_NAME(MaxLen)));
                 value = textOf(c, inheritedFieldValue(c, field, PDF_NAME(V)));
+                pdf_obj* opt = inheritedFieldValue(c, field, PDF_NAME(Opt));
+                for (int i = 0; hit.type == PDF_WIDGET_TYPE_COMBOBOX && i < pdf_array_len(c, opt) && i < 100000; ++i) {
+                    pdf_obj* o = pdf_array_get(c, opt, i);
+                    // An entry is its value, or [value label].
+                    if (pdf_is_array(c, o))
+                        options.emplace_back(textOf(c, pdf_array_get(c, o, 1)), textOf(c, pdf_array_get(c, o, 0)));
+                    else
+                        options.emplace_back(textOf(c, o), textOf(c, o));
+                }
             }
             fz_always(c)
             {
@@ -509,7 +545,22 @@ void FormFiller::openEditor(const Hit& hit)
         size = std::max(4.0, std::min(12.0, hit.box.height() * 0.7));
     const Qt::Alignment align = q == 1 ? Qt::AlignHCenter : q == 2 ? Qt::AlignRight : Qt::AlignLeft;
     QWidget* editor = nullptr;
-    if (hit.flags & PDF_TX_FIELD_IS_MULTILINE) {
+    QLineEdit* line = nullptr;
+    QComboBox* combo = nullptr;
+    if (hit.type == PDF_WIDGET_TYPE_COMBOBOX) {
+        // A combo box that takes a text of its own: its options, or what is typed.
+        combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        for (const auto& o : options)
+            combo->addItem(QString::fromStdWString(o.first), QString::fromStdWString(o.second));
+        const int shown = combo->findData(text);
+        combo->setCurrentIndex(shown);
+        combo->setEditText(shown >= 0 ? combo->itemText(shown) : text);
+        line = combo->lineEdit();
+        line->setObjectName(QLatin1String(kEditorName));
+        editor = combo;
+    } else if (hit.flags & PDF_TX_FIELD_IS_MULTILINE) {
         auto* e = new QPlainTextEdit(parent);
         e->setPlainText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
         e->setFrameShape(QFrame::NoFrame);
@@ -526,12 +577,22 @@ void FormFiller::openEditor(const Hit& hit)
             e->setMaxLength(maxLen);
         if (hit.flags & PDF_TX_FIELD_IS_PASSWORD)
             e->setEchoMode(QLineEdit::Password);
+        line = e;
         editor = e;
     }
     editor->setObjectName(QLatin1String(kEditorName));
     QFont font = editor->font();
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * m_host->pixelsPerPoint() /
                                                                 parent->devicePixelRatioF()))));
+    const QRect place = editorRect(hit);
+    if (!combo && line && (hit.flags & PDF_TX_FIELD_IS_COMB) && maxLen > 0) {
+        // A comb: one character in each of maxLen equal cells, as the appearance draws them.
+        const double cell = place.width() / static_cast<double>(maxLen);
+        const double glyph = QFontMetricsF(font).averageCharWidth();
+        font.setLetterSpacing(QFont::AbsoluteSpacing, std::max(0.0, cell - glyph));
+        line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        line->setTextMargins(static_cast<int>(std::max(0.0, (cell - glyph) / 2)), 0, 0, 0);
+    }
     editor->setFont(font);
     m_edited = hit;
     m_original = value;
@@ -559,7 +620,17 @@ void FormFiller::openEditor(const Hit& hit)
     editor->installEventFilter(m_editorFilter);
     if (auto* pe = qobject_cast<QPlainTextEdit*>(editor))
         pe->viewport()->installEventFilter(m_editorFilter);
-    editor->setGeometry(editorRect(hit));
+    if (combo) {
+        line->installEventFilter(m_editorFilter);
+        // An option picked from the list is the value at once.
+        QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo, [this, combo](int index) {
+            if (m_editor == combo && index >= 0) {
+                combo->setEditText(combo->itemText(index));
+                closeEditor(true);
+            }
+        });
+    }
+    editor->setGeometry(place);
     editor->show();
     editor->raise();
     editor->setFocus(Qt::MouseFocusReason);
@@ -573,10 +644,18 @@ void FormFiller::closeEditor(bool write)
     QWidget* editor = m_editor;
     m_editor = nullptr;
     QString text;
-    if (auto* e = qobject_cast<QLineEdit*>(editor))
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) {
         text = e->text();
-    else if (auto* e = qobject_cast<QPlainTextEdit*>(editor))
+    } else if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
         text = e->toPlainText();
+    } else if (auto* e = qobject_cast<QComboBox*>(editor)) {
+        // An option's label stands for its value.
+        text = e->currentText();
+        const int index = e->findText(text);
+        if (index >= 0)
+            text = e->itemData(index).toString();
+        e->lineEdit()->removeEventFilter(m_editorFilter);
+    }
     editor->removeEventFilter(m_editorFilter);
     const bool hadFocus = editor->hasFocus();
     editor->hide();
@@ -587,7 +666,8 @@ void FormFiller::closeEditor(bool write)
             w->setFocus(Qt::OtherFocusReason);
     m_closing = false;
     if (write && wide(text) != m_original)
-        applyFromQt(m_edited, Change{Change::Text, text.toUtf8().toStdString()});
+        applyFromQt(m_edited, Change{m_edited.type == PDF_WIDGET_TYPE_COMBOBOX ? Change::Choice : Change::Text,
+                                     text.toUtf8().toStdString(), {}});
     m_host->repaint();
 }
 
@@ -667,17 +747,17 @@ void FormFiller::openChoices(const Hit& hit)
     QObject::connect(menu, &QMenu::triggered, menu, [this, hit, menu](QAction* a) {
         const QString value = a->data().toString();
         menu->close();
-        applyFromQt(hit, Change{Change::Choice, value.toUtf8().toStdString()});
+        applyFromQt(hit, Change{Change::Choice, value.toUtf8().toStdString(), {}});
     });
     const QRect r = editorRect(hit);
     menu->popup(parent->mapToGlobal(r.bottomLeft()));
 }
 
-void FormFiller::selectListRow(const Hit& hit, QPointF point)
+void FormFiller::selectListRow(const Hit& hit, QPointF point, bool add)
 {
     if (!m_core)
         return;
-    std::vector<std::string> values;
+    std::vector<std::string> values, selected;
     std::string da;
     int top = 0;
     {
@@ -693,12 +773,19 @@ void FormFiller::selectListRow(const Hit& hit, QPointF point)
                 pdf_obj* daObj = inheritedFieldValue(c, w, PDF_NAME(DA));
                 da = pdf_to_str_buf(c, daObj ? daObj : pdf_dict_get(c, acroform, PDF_NAME(DA)));
                 top = pdf_dict_get_int(c, fieldOfWidgetObj(c, w), PDF_NAME(TI));
-                const char** opts = static_cast<const char**>(fz_malloc(c, sizeof(char*) * static_cast<size_t>(n)));
+                const int chosen = pdf_choice_widget_value(c, a, nullptr);
+                if (chosen < 0 || chosen > 100000)
+                    return;
+                const size_t room = static_cast<size_t>(std::max(n, chosen));
+                const char** opts = static_cast<const char**>(fz_malloc(c, sizeof(char*) * room));
                 fz_try(c)
                 {
                     pdf_choice_widget_options(c, a, 1, opts);
                     for (int i = 0; i < n; ++i)
                         values.emplace_back(opts[i] ? opts[i] : "");
+                    pdf_choice_widget_value(c, a, opts);
+                    for (int i = 0; i < chosen; ++i)
+                        selected.emplace_back(opts[i] ? opts[i] : "");
                 }
                 fz_always(c)
                 {
@@ -719,8 +806,22 @@ void FormFiller::selectListRow(const Hit& hit, QPointF point)
     const double line = size * 1.09;
     const double inset = 2;
     const int row = top + static_cast<int>(std::floor((point.y() - hit.box.top() - inset) / line));
-    if (row >= 0 && row < static_cast<int>(values.size()))
-        apply(hit, Change{Change::Choice, values[static_cast<size_t>(row)]});
+    if (row < 0 || row >= static_cast<int>(values.size()))
+        return;
+    const std::string& value = values[static_cast<size_t>(row)];
+    if (!(hit.flags & PDF_CH_FIELD_IS_MULTI_SELECT)) {
+        apply(hit, Change{Change::Choice, value, {}});
+        return;
+    }
+    // A plain click selects the row alone; with Ctrl it joins the selection or leaves it. The
+    // values keep the order of the options.
+    Change change{Change::Choices, {}, {}};
+    for (const std::string& v : values) {
+        const bool was = std::find(selected.begin(), selected.end(), v) != selected.end();
+        if (v == value ? !(add && was) : (add && was))
+            change.values.push_back(v);
+    }
+    apply(hit, change);
 }
 
 void FormFiller::paintHighlights(QPainter& p, int page, const QRect& pageView, unsigned drawOptions, int mode)

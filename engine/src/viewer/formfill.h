@@ -36,9 +36,9 @@ public:
     // The document shown; null detaches. An open editor or menu is dropped without a change.
     void attach(std::shared_ptr<DocCore> core);
 
-    // A left-button message at a view point in tool_mode_none with form filling on. True when a
-    // field took it (a link under it is then not followed).
-    bool mouse(wynwin::UINT msg, QPointF view);
+    // A left-button message at a view point in tool_mode_none with form filling on, keys the MK_
+    // state. True when a field took it (a link under it is then not followed).
+    bool mouse(wynwin::UINT msg, QPointF view, unsigned keys = 0);
 
     // Writes an open editor's text (mode change, form filling switched off).
     void commitEditor();
@@ -65,7 +65,8 @@ private:
     void openEditor(const Hit& hit);
     void closeEditor(bool write);
     void openChoices(const Hit& hit);
-    void selectListRow(const Hit& hit, QPointF point);
+    // Ctrl (add) adds a row to or takes it from the selection of a multi-select list.
+    void selectListRow(const Hit& hit, QPointF point, bool add);
     // Applies a change to the widget of hit under the document mutex, regenerates the appearances
     // and raises the events. False when nothing changed.
     bool apply(const Hit& hit, const Change& change);
@@ -79,10 +80,11 @@ private:
 
     Hit m_pressed;                  // a press on a field waiting for its release
     QPointF m_pressView;
+    unsigned m_pressKeys = 0;
     bool m_pressOn = false;
 
     Hit m_edited;
-    QPointer<QWidget> m_editor;     // QLineEdit or QPlainTextEdit, child of the viewer's window
+    QPointer<QWidget> m_editor;     // QLineEdit, QPlainTextEdit or editable QComboBox, child of the viewer's window
     QObject* m_editorFilter = nullptr;
     std::wstring m_original;
     bool m_closing = false;

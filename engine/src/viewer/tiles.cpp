@@ -1,5 +1,6 @@
 #include "tiles.h"
 
+#include "../core/log.h"
 #include "../core/root.h"
 #include "../render/pagerender.h"
 
@@ -37,9 +38,10 @@ void dropPixmap(void* pix)
 // Renders an area of a page (pixels at scale); a null image when the page is gone, the layout
 // is stale or the drawing was aborted.
 QImage renderArea(const std::shared_ptr<DocCore>& shared, uint64_t structGen, int page, double scale, const QRect& area,
-                  const unsigned char pageColor[4], fz_cookie* cookie, uint64_t* gen)
+                  const unsigned char pageColor[4], unsigned drawOptions, fz_cookie* cookie, uint64_t* gen)
 {
     PageLists lists;
+    bool logRecorded = false;
     {
         // A document lock: events of the render (a CJK fallback) reach the sink from here.
         DocLock lock(*shared, false);
@@ -58,18 +60,31 @@ QImage renderArea(const std::shared_ptr<DocCore>& shared, uint64_t structGen, in
             return QImage();
         acquirePageLists(core, pageObj, num, &lists);
         *gen = core.viewGen.load();
+        // Errors met while the page was read are told once, not once per tile.
+        PageRecord& rec = core.records[num];
+        if ((drawOptions & SX::draw_opt_fail_if_err) && lists.contentErrors + lists.annotErrors > 0 &&
+            !rec.errorsLogged) {
+            rec.errorsLogged = true;
+            logRecorded = true;
+        }
     }
     const int w = area.width(), h = area.height();
     if (w <= 0 || h <= 0)
         return QImage();
     const fz_matrix m = fz_concat(fz_concat(lists.ctm, fz_scale(static_cast<float>(scale), static_cast<float>(scale))),
                                   fz_translate(static_cast<float>(-area.x()), static_cast<float>(-area.y())));
+    const int recorded = lists.contentErrors + lists.annotErrors;
+    int errors = 0;
     fz_pixmap* pix = drawPageLists(lists, pageColor, m, fz_make_irect(0, 0, w, h),
-                                   SX::copy_page_content | SX::copy_annots | SX::copy_form_fields, cookie);
+                                   SX::copy_page_content | SX::copy_annots | SX::copy_form_fields, cookie, drawOptions,
+                                   &errors);
     if (cookie->abort) {
         dropPixmap(pix);
         return QImage();
     }
+    // A tile shows what could be drawn; the viewer has no caller to throw to.
+    if ((drawOptions & SX::draw_opt_fail_if_err) && (logRecorded || errors > recorded))
+        Log::write(Log::Warning, QStringLiteral("page %1 drawn with %2 error(s)").arg(page + 1).arg(errors));
     // Wrapped without copying; the pixmap goes with the last copy of the image.
     return QImage(pix->samples, w, h, static_cast<int>(pix->stride), QImage::Format_RGBA8888_Premultiplied, dropPixmap,
                   pix);
@@ -84,18 +99,18 @@ QImage renderTile(const TileJob& job, fz_cookie* cookie, uint64_t* gen)
     if (w <= 0 || h <= 0)
         return QImage();
     return renderArea(job.core, job.structGen, job.key.page, job.scale, QRect(job.key.tx * t, job.key.ty * t, w, h),
-                      job.pageColor, cookie, gen);
+                      job.pageColor, job.drawOptions, cookie, gen);
 }
 
 } // namespace
 
 QImage renderPageArea(const std::shared_ptr<DocCore>& core, uint64_t structGen, int page, double scale, const QRect& area,
-                      const unsigned char pageColor[4])
+                      const unsigned char pageColor[4], unsigned drawOptions)
 {
     fz_cookie cookie{};
     uint64_t gen = 0;
     try {
-        return renderArea(core, structGen, page, scale, area, pageColor, &cookie, &gen);
+        return renderArea(core, structGen, page, scale, area, pageColor, drawOptions, &cookie, &gen);
     } catch (...) {
         return QImage();
     }

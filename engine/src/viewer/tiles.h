@@ -42,6 +42,7 @@ struct TileJob {
     int pageWidth = 0;        // page size in pixels at this scale
     int pageHeight = 0;
     unsigned char pageColor[4] = {255, 255, 255, 255};
+    unsigned drawOptions = SX::draw_opt_allow_smooth_lines;   // the viewer's, when the job was made
     wynwin::HWND window = nullptr;
     unsigned message = 0;     // posted to window when the tile is done
 };
@@ -52,9 +53,10 @@ struct TileFound {
 };
 
 // Renders area (pixels of the page at scale) of a page now on the calling thread, under the
-// document's lock while the lists are fetched; null when the layout moved on.
+// document's lock while the lists are fetched; null when the layout moved on. With
+// draw_opt_fail_if_err in drawOptions errors of the page are logged; what could be drawn shows.
 QImage renderPageArea(const std::shared_ptr<DocCore>& core, uint64_t structGen, int page, double scale, const QRect& area,
-                      const unsigned char pageColor[4]);
+                      const unsigned char pageColor[4], unsigned drawOptions = SX::draw_opt_allow_smooth_lines);
 
 class TilePool {
 public:

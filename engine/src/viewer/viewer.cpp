@@ -481,6 +481,7 @@ public:
     IViewableDocument* m_viewable = nullptr;
     std::shared_ptr<DocCore> m_core;
     uint64_t m_structGen = 0;
+    unsigned m_tileOptions = SX::draw_opt_allow_smooth_lines;   // the draw options the tiles show
     std::atomic<bool> m_changePosted{false};
     std::vector<SX::sx_size> m_sizes;
     std::vector<QRect> m_rects;
@@ -950,7 +951,7 @@ void ViewerImpl::toolMouse(UINT msg, int x, int y, unsigned keys)
     if (m_toolMode == SX::Viewer::tool_mode_none && m_active.formsEnabled &&
         (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_LBUTTONDBLCLK)) {
         m_forms.setWindow(m_hwnd);
-        if (m_forms.mouse(msg, QPointF(x, y))) {
+        if (m_forms.mouse(msg, QPointF(x, y), keys)) {
             m_pressed = false;
             return;
         }
@@ -1293,7 +1294,8 @@ QImage ViewerImpl::renderNow(int page, QRect* viewArea)
         std::lock_guard<std::recursive_mutex> lock(m_core->mutex);
         gen = m_core->structGen;
     }
-    return renderPageArea(m_core, gen, page, scale(), viewArea->translated(-vr.topLeft()), rgba);
+    return renderPageArea(m_core, gen, page, scale(), viewArea->translated(-vr.topLeft()), rgba,
+                          m_settings.drawOptions.load());
 }
 
 void ViewerImpl::paintQuads(QPainter& p, const QRect& vr, const std::vector<SX::sx_quad>& quads)
@@ -1324,6 +1326,12 @@ void ViewerImpl::paint(QPainter& p, const QRect& clip)
     const double s = scale();
     const int64_t scaleKey = std::llround(s * 1e6);
     const int T = std::max(16, config().tileSize);
+    // Tiles drawn with other line art are drawn again.
+    const unsigned tileOptions =
+        m_settings.drawOptions.load() & (SX::draw_opt_allow_smooth_lines | SX::draw_opt_fail_if_err);
+    if ((tileOptions ^ m_tileOptions) & SX::draw_opt_allow_smooth_lines)
+        TilePool::instance().dropTiles(m_id);
+    m_tileOptions = tileOptions;
     const uint64_t viewGen = m_core->viewGen.load();
     const QColor pageColor = qcolor(m_active.page);
     unsigned char pageRgba[4];
@@ -1341,6 +1349,7 @@ void ViewerImpl::paint(QPainter& p, const QRect& clip)
         j.pageWidth = m_rects[page].width();
         j.pageHeight = m_rects[page].height();
         std::copy(pageRgba, pageRgba + 4, j.pageColor);
+        j.drawOptions = tileOptions;
         j.window = m_hwnd;
         j.message = kMsgTile;
         jobs.push_back(std::move(j));

@@ -13,7 +13,7 @@ using namespace wynwin;
 namespace {
 
 // One page 300 x 200 pt. Rectangles are PDF user space; page space has y = 200 - y.
-QByteArray formDocument(bool needAppearances = false)
+QByteArray formDocument(bool needAppearances = false, bool textAppearances = false)
 {
     using PdfBuild::ref;
     PdfBuild::Builder b;
@@ -37,7 +37,16 @@ QByteArray formDocument(bool needAppearances = false)
         annots << n;
         return n;
     };
-    field("/FT /Tx /T (name) /Rect [20 150 140 170] /V (old) " + da);
+    // Appearances as a writer made them, for the text field and the list box.
+    auto shown = [&](const QByteArray& bbox, const QByteArray& text) {
+        if (!textAppearances)
+            return QByteArray();
+        const int n = b.addStream(" /Type /XObject /Subtype /Form /BBox [" + bbox + "] /Resources << /Font << /Helv " +
+                                      ref(font) + " >> >>",
+                                  "/Tx BMC q BT /Helv 10 Tf 0 g 2 6 Td (" + text + ") Tj ET Q EMC");
+        return "/AP << /N " + ref(n) + " >> ";
+    };
+    field("/FT /Tx /T (name) /Rect [20 150 140 170] /V (old) " + da + shown("0 0 120 20", "old"));
     field("/FT /Btn /T (agree) /Rect [160 150 175 165] /V /Off " + states("Yes"));
     const int radio = b.reserve();
     const int red = b.add("<< " + widget + "/Parent " + ref(radio) + " /Rect [20 100 35 115] " + states("red") + ">>");
@@ -46,11 +55,32 @@ QByteArray formDocument(bool needAppearances = false)
     fields << radio;
     annots << red << blue;
     field("/FT /Ch /T (size) /Ff 131072 /Opt [(S) (M) (L)] /V (S) /Rect [160 100 260 115] " + da);
-    field("/FT /Ch /T (fruit) /Opt [(apple) (pear) (plum)] /Rect [20 20 120 80] " + da);
+    field("/FT /Ch /T (fruit) /Opt [(apple) (pear) (plum)] /Rect [20 20 120 80] " + da + shown("0 0 100 60", ""));
     field("/FT /Tx /T (fixed) /Ff 1 /V (keep) /Rect [160 20 260 40] " + da);
     field("/FT /Tx /T (req) /Ff 2 /Rect [160 50 260 70] " + da);
     field("/FT /Tx /T (notes) /Ff 4096 /Rect [270 60 295 140] " + da);
     field("/FT /Btn /T (reset) /Ff 65536 /Rect [270 150 295 170] /A << /S /ResetForm /Fields [(name)] >> ");
+    field("/FT /Tx /T (pin) /Ff 16777216 /MaxLen 4 /Rect [125 122 185 142] " + da);   // comb
+    field("/FT /Tx /T (code) /MaxLen 3 /Rect [195 122 255 142] " + da);
+    field("/FT /Ch /T (city) /Ff 393216 /Opt [(Rome) [(osl) (Oslo)]] /V (Rome) /Rect [160 75 260 95] " + da);
+    field("/FT /Ch /T (tags) /Ff 2097152 /Opt [(a) (b) (c)] /Rect [125 20 155 80] " + da);
+    // Two radio groups whose first two buttons share their on state: in unison, and not.
+    auto group = [&](const QByteArray& name, int flags, int x, const QList<QByteArray>& onStates) {
+        const int parent = b.reserve();
+        QByteArray kids;
+        for (const QByteArray& on : onStates) {
+            const int kid = b.add("<< " + widget + "/Parent " + ref(parent) + " /Rect [" + QByteArray::number(x) +
+                                  " 2 " + QByteArray::number(x + 14) + " 16] " + states(on) + ">>");
+            kids += ref(kid) + " ";
+            annots << kid;
+            x += 20;
+        }
+        b.set(parent, "<< /FT /Btn /T (" + name + ") /Ff " + QByteArray::number(flags) + " /V /Off /Kids [" + kids +
+                          "] >>");
+        fields << parent;
+    };
+    group("shape", 32768 | 33554432, 20, {"sq", "sq", "ci"});
+    group("mark", 32768, 200, {"x", "x", "y"});
     QByteArray fieldRefs, annotRefs;
     for (int n : fields)
         fieldRefs += ref(n) + " ";
@@ -71,6 +101,9 @@ const QPointF kName(80, 40), kAgree(167, 42), kRed(27, 92), kBlue(57, 92), kSize
     kReq(210, 140), kReset(282, 40), kNotes(282, 100);
 // The list box's second row: "pear" is drawn at page y 139 to 143 (the list's top at 120).
 const QPointF kPear(70, 139);
+const QPointF kPin(155, 68), kCode(225, 68), kCity(210, 115), kTagA(140, 127), kTagB(140, 138), kTagC(140, 149);
+// The radio buttons along the bottom: "shape" (in unison) and "mark".
+const QPointF kSq1(27, 191), kSq2(47, 191), kCi(67, 191), kX1(207, 191), kX2(227, 191), kY(247, 191);
 
 QString fieldValue(SX::PDF::IDocument* doc, const QString& name)
 {
@@ -95,11 +128,11 @@ QPointF view(const Fixture& f, QPointF page)
     return QPointF(p.x - f.canvas()->get_HorzOffset(), p.y - f.canvas()->get_VertOffset());
 }
 
-void click(Fixture& f, QPointF page)
+void click(Fixture& f, QPointF page, bool ctrl = false)
 {
     const QPointF v = view(f, page);
-    f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(v));
-    f.send(WM_LBUTTONUP, 0, at(v));
+    f.send(WM_LBUTTONDOWN, MK_LBUTTON | (ctrl ? MK_CONTROL : 0), at(v));
+    f.send(WM_LBUTTONUP, ctrl ? MK_CONTROL : 0, at(v));
 }
 
 // The open editor (a closed one may wait for its deletion).
@@ -119,6 +152,18 @@ QMenu* choices()
     return nullptr;
 }
 
+// Dark pixels of a page-space area in the page drawn at 100 %.
+int darkPixels(SX::PDF::IDocument* doc, const QRectF& area)
+{
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page.get(), 1.0), 0, 0));
+    int n = 0;
+    for (int y = int(area.top()); y < int(area.bottom()); ++y)
+        for (int x = int(area.left()); x < int(area.right()); ++x)
+            n += bmp->get_Bits()[y * bmp->get_Stride() + x * 4 + 1] < 128;
+    return n;
+}
+
 void enableForms(Fixture& f, bool on)
 {
     f.viewer->get_Settings()->get_FormFilling()->set_Enabled(on);
@@ -134,6 +179,7 @@ struct Step {
     QPointF point;
     QString typed;    // text field: replaces the text, then Enter (or Escape with a leading "!")
     QString choose;   // combo box: the option chosen from the menu
+    bool ctrl = false;
 };
 
 } // namespace
@@ -156,12 +202,14 @@ private slots:
     void highlights();
     void copyToBitmapHighlights();
     void cjkFallbackOncePerDocument();
+    void appearancesWaitWhileAutoUpdateOff_data();
+    void appearancesWaitWhileAutoUpdateOff();
 
 private:
-    QString fixture(const QString& name, bool needAppearances = false)
+    QString fixture(const QString& name, bool needAppearances = false, bool textAppearances = false)
     {
         const QString path = m_dir->filePath(name);
-        PdfBuild::write(path, formDocument(needAppearances));
+        PdfBuild::write(path, formDocument(needAppearances, textAppearances));
         return path;
     }
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -184,6 +232,21 @@ void TestForms::fill_data()
     QTest::newRow("list box") << QList<Step>{{kPear, {}, {}}} << "fruit" << "pear" << 1;
     QTest::newRow("read-only text") << QList<Step>{{kFixed, "new", {}}} << "fixed" << "keep" << 0;
     QTest::newRow("reset button") << QList<Step>{{kName, "Alice", {}}, {kReset, {}, {}}} << "name" << "" << 2;
+    QTest::newRow("max length") << QList<Step>{{kCode, "12345", {}}} << "code" << "123" << 1;
+    QTest::newRow("comb") << QList<Step>{{kPin, "98765", {}}} << "pin" << "9876" << 1;
+    QTest::newRow("editable combo, own text") << QList<Step>{{kCity, "Paris", {}}} << "city" << "Paris" << 1;
+    QTest::newRow("editable combo, an option's label") << QList<Step>{{kCity, "Oslo", {}}} << "city" << "osl" << 1;
+    QTest::newRow("multi-select, click") << QList<Step>{{kTagB, {}, {}}} << "tags" << "b" << 1;
+    QTest::newRow("multi-select, click replaces")
+        << QList<Step>{{kTagA, {}, {}}, {kTagC, {}, {}}} << "tags" << "c" << 2;
+    QTest::newRow("multi-select, Ctrl adds")
+        << QList<Step>{{kTagC, {}, {}}, {kTagA, {}, {}, true}} << "tags" << "a\nc" << 2;
+    QTest::newRow("multi-select, Ctrl takes away")
+        << QList<Step>{{kTagA, {}, {}}, {kTagB, {}, {}, true}, {kTagA, {}, {}, true}} << "tags" << "b" << 3;
+    QTest::newRow("radios in unison") << QList<Step>{{kSq1, {}, {}}} << "shape" << "sq" << 1;
+    QTest::newRow("radios with one state, not in unison") << QList<Step>{{kX1, {}, {}}} << "mark" << "x" << 1;
+    QTest::newRow("radio of the same state, not in unison")
+        << QList<Step>{{kX1, {}, {}}, {kX2, {}, {}}} << "mark" << "x" << 2;
 }
 
 void TestForms::fill()
@@ -199,7 +262,7 @@ void TestForms::fill()
     f.settled();   // the page's display lists exist before the change
     f.events.seen.clear();
     for (const Step& s : steps) {
-        click(f, s.point);
+        click(f, s.point, s.ctrl);
         QLineEdit* e = editor(f);
         if (!s.typed.isEmpty() && e) {
             QVERIFY(e->isVisible());
@@ -236,6 +299,16 @@ void TestForms::fill()
         // The button clicked last shows its state: the blue square of "on".
         const QRgb c = f.settled().pixel(view(f, steps.last().point).toPoint());
         QCOMPARE(c == qRgb(0, 0, 255), expected != QLatin1String("Off"));
+    }
+    if (field == QLatin1String("shape") || field == QLatin1String("mark")) {
+        // Buttons of one on state turn on together only in unison; the button clicked last is on.
+        const QImage shot = f.settled();
+        auto on = [&](QPointF p) { return shot.pixel(view(f, p).toPoint()) == qRgb(0, 0, 255); };
+        const bool unison = field == QLatin1String("shape");
+        const QPointF first = unison ? kSq1 : kX1, second = unison ? kSq2 : kX2, other = unison ? kCi : kY;
+        QVERIFY(on(steps.last().point));
+        QCOMPARE(on(first) && on(second), unison);
+        QVERIFY(!on(other));
     }
     f.doc->set_EventSink(nullptr);
     if (changes == 0)
@@ -291,6 +364,13 @@ void TestForms::editorFollowsZoomAndFocusLossCommits()
     QCOMPARE(e->text(), QStringLiteral("old"));
     f.canvas()->set_Zoom(2.0);
     QVERIFY(std::abs(e->width() - 120 * 2.0 * 96 / 72) <= 2);
+    QVERIFY(std::abs(e->geometry().left() - view(f, QPointF(20, 30)).x()) <= 2);
+    // Scrolling moves it with its field.
+    const QRect unscrolled = e->geometry();
+    f.canvas()->set_VertOffset(f.canvas()->get_VertOffset() - 40);
+    f.canvas()->set_HorzOffset(f.canvas()->get_HorzOffset() - 30);
+    QCOMPARE(e->geometry().topLeft(), unscrolled.topLeft() + QPoint(30, 40));
+    QVERIFY(std::abs(e->geometry().top() - view(f, QPointF(20, 30)).y()) <= 2);
     QVERIFY(std::abs(e->geometry().left() - view(f, QPointF(20, 30)).x()) <= 2);
     // Switching the tool mode ends the editing like a focus loss: the text is written.
     e->setText(QStringLiteral("Zed"));
@@ -470,6 +550,62 @@ void TestForms::cjkFallbackOncePerDocument()
         }
     }
     settings->set_FontOptions(options);
+}
+
+void TestForms::appearancesWaitWhileAutoUpdateOff_data()
+{
+    QTest::addColumn<QString>("release");   // what shows the new appearance
+    QTest::newRow("switched on again") << "on";
+    QTest::newRow("widget updated") << "reset appearance";
+    QTest::newRow("saved") << "save";
+}
+
+void TestForms::appearancesWaitWhileAutoUpdateOff()
+{
+    QFETCH(QString, release);
+    Fixture f(fixture(QStringLiteral("shown.pdf"), false, true), 500, 400);
+    enableForms(f, true);
+    SX::PDF::IForm* form = f.doc->get_Form();
+    QVERIFY(form->get_AutoUpdateAppearances());
+    form->set_AutoUpdateAppearances(false);
+    QVERIFY(!form->get_AutoUpdateAppearances());
+    const QRectF nameBox(21, 31, 118, 18), pearRow(21, 138, 98, 8);
+    const int before = darkPixels(f.doc.get(), nameBox), listBefore = darkPixels(f.doc.get(), pearRow);
+    EventLog docEvents;
+    f.doc->set_EventSink(&docEvents);
+    click(f, kName);
+    QVERIFY(editor(f));
+    editor(f)->setText(QStringLiteral("WWWWWWWW"));
+    QTest::keyClick(editor(f), Qt::Key_Return);
+    click(f, kPear);
+    click(f, kAgree);
+    // The values changed and were told; the text and the list look as before, the box shows its state.
+    QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("name")), QStringLiteral("WWWWWWWW"));
+    QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("fruit")), QStringLiteral("pear"));
+    QCOMPARE(count(docEvents.types, SX::doc_event_form_field), 3);
+    QCOMPARE(darkPixels(f.doc.get(), nameBox), before);
+    QCOMPARE(darkPixels(f.doc.get(), pearRow), listBefore);
+    QCOMPARE(f.settled().pixel(view(f, kAgree).toPoint()), qRgb(0, 0, 255));
+    f.doc->set_EventSink(nullptr);
+
+    SX::PDF::IDocument* shown = f.doc.get();
+    Ref<SX::PDF::IDocument> reopened;
+    if (release == QLatin1String("on")) {
+        form->set_AutoUpdateAppearances(true);
+    } else if (release == QLatin1String("reset appearance")) {
+        Ref<SX::PDF::IPage> page(f.doc->get_Pages()->Item(0));
+        Ref<SX::PDF::IAnnot> widget(page->get_Annots()->Item(0));
+        widget->ResetAppearance();
+    } else {
+        const QString saved = m_dir->filePath(QStringLiteral("deferred.pdf"));
+        save(f.doc.get(), saved);
+        reopened.reset(open(saved));
+        shown = reopened.get();
+    }
+    QVERIFY2(darkPixels(shown, nameBox) > before + 20, qPrintable(QString::number(darkPixels(shown, nameBox))));
+    // Only the widget asked for is updated; the others wait on.
+    QCOMPARE(darkPixels(shown, pearRow) != listBefore, release != QLatin1String("reset appearance"));
+    QVERIFY(darkPixels(f.doc.get(), nameBox) > before + 20);
 }
 
 QTEST_MAIN(TestForms)

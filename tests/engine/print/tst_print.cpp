@@ -107,6 +107,17 @@ QList<QImage> printedAtFullSize(SX::PDF::IDocument* doc, const QString& out, uns
     return printed(out);
 }
 
+// Ghostscript's exit code for drawing PostScript into PNG files at dpi (a %d in out numbers pages).
+int renderPostScript(const QString& ps, int dpi, const QString& out)
+{
+    int rc = 0;
+    run(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+                               QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=png16m"),
+                               QStringLiteral("-r%1").arg(dpi), QStringLiteral("-sOutputFile=") + out, ps},
+        &rc);
+    return rc;
+}
+
 // Colours survive Qt's image compression only approximately.
 bool near(QRgb a, QRgb b)
 {
@@ -162,6 +173,8 @@ private slots:
     void copies();
     void postScript();
     void postScriptRendersBack();
+    void lineArtAndDrawErrors_data();
+    void lineArtAndDrawErrors();
 
 private:
     QTemporaryDir m_dir;
@@ -576,18 +589,69 @@ void TestPrint::postScriptRendersBack()
         job->Print(&status);
     }
     const QString pattern = m_dir.filePath(QStringLiteral("back-%d.png"));
-    int rc = 0;
-    run(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
-                               QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=png16m"), QStringLiteral("-r36"),
-                               QStringLiteral("-sOutputFile=") + pattern, path},
-        &rc);
-    QCOMPARE(rc, 0);
+    QCOMPARE(renderPostScript(path, 36, pattern), 0);
     for (int i = 1; i <= 5; ++i) {
         const QImage img(m_dir.filePath(QStringLiteral("back-%1.png").arg(i)));
         QVERIFY(!img.isNull());
         QCOMPARE(img.size(), QSize(150, 200));
         QCOMPARE(pageShown(img), 6 - i);
     }
+}
+
+void TestPrint::lineArtAndDrawErrors_data()
+{
+    QTest::addColumn<unsigned>("options");
+    QTest::addColumn<bool>("damaged");   // the content names an image the page does not have
+    QTest::addColumn<bool>("smooth");    // edge pixels between the line's colour and white
+    QTest::addColumn<int>("thrown");     // -1: printed
+    const unsigned smooth = SX::draw_opt_allow_smooth_lines, fail = SX::draw_opt_fail_if_err;
+    QTest::newRow("default: aliased") << 0u << false << false << -1;
+    QTest::newRow("smooth lines") << smooth << false << true << -1;
+    QTest::newRow("damaged, printed as far as it goes") << 0u << true << false << -1;
+    QTest::newRow("damaged, failing") << fail << true << false << int(SX::SxErrorInvalidFormat);
+}
+
+void TestPrint::lineArtAndDrawErrors()
+{
+    QFETCH(unsigned, options);
+    QFETCH(bool, damaged);
+    QFETCH(bool, smooth);
+    QFETCH(int, thrown);
+    PdfBuild::Page p;
+    p.mediaBox = "0 0 96 48";
+    p.content = "0 0 1 RG 0.7 w 5 5 m 90 40 l S";
+    if (damaged)
+        p.content += " /Missing Do";
+    const QString file = m_dir.filePath(QStringLiteral("lineart.pdf"));
+    QVERIFY(PdfBuild::write(file, PdfBuild::document({p})));
+    Ref<SX::PDF::IDocument> doc(open(file));
+    const QString path = m_dir.filePath(QStringLiteral("lineart.ps"));
+    QFile::remove(path);
+    {
+        Ref<SX::IStream> stream(factory()->CreateOutputStream(wide(path).c_str()));
+        Ref<SX::IPrintProvider> job(doc->CreatePrintProvider(L"Job", L"", nullptr, stream.get()));
+        job->set_DrawOptions(options);
+        Status status;
+        QCOMPARE(thrownCode([&] { job->Print(&status); }), thrown);
+    }
+    if (thrown != -1)
+        return;
+    if (!haveTool(QStringLiteral("gs")))
+        QSKIP("Ghostscript (gs) is not installed");
+    // Back at the raster's own 300 dpi, one printed pixel per pixel.
+    const QString png = m_dir.filePath(QStringLiteral("lineart.png"));
+    QCOMPARE(renderPostScript(path, 300, png), 0);
+    const QImage img(png);
+    QCOMPARE(img.size(), QSize(400, 200));
+    int line = 0, between = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            line += qRed(c) < 128;
+            between += qBlue(c) > 200 && qRed(c) > 20 && qRed(c) < 235;
+        }
+    QVERIFY(line > 300);
+    QCOMPARE(between > 0, smooth);
 }
 
 QTEST_MAIN(TestPrint)

@@ -52,6 +52,8 @@ private slots:
     void copyAs();
     void streamsAndImages();
     void thumbnailsWhileEditing();
+    void lineArtAndDrawErrors_data();
+    void lineArtAndDrawErrors();
 
 private:
     QTemporaryDir m_dir;
@@ -122,10 +124,15 @@ void TestRender::sameAsMutool_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<double>("zoom");
     QTest::addColumn<double>("dpi");
-    QTest::newRow("page 1 at 72 dpi") << 0 << 1.0 << 72.0;
-    QTest::newRow("page 1 at 150 %, 96 dpi") << 0 << 1.5 << 96.0;
-    QTest::newRow("rotated 90 at 2x") << 1 << 2.0 << 72.0;
-    QTest::newRow("cropped, rotated 270, at 0.5x") << 2 << 0.5 << 72.0;
+    QTest::addColumn<unsigned>("options");
+    QTest::addColumn<QString>("antiAliasing");   // mutool's bits for graphics and text
+    const unsigned smooth = SX::draw_opt_allow_smooth_lines;
+    QTest::newRow("page 1 at 72 dpi") << 0 << 1.0 << 72.0 << smooth << "8/8";
+    QTest::newRow("page 1 at 150 %, 96 dpi") << 0 << 1.5 << 96.0 << smooth << "8/8";
+    QTest::newRow("rotated 90 at 2x") << 1 << 2.0 << 72.0 << smooth << "8/8";
+    QTest::newRow("cropped, rotated 270, at 0.5x") << 2 << 0.5 << 72.0 << smooth << "8/8";
+    // Without smooth lines only the line art is aliased; text stays smooth.
+    QTest::newRow("aliased line art at 130 %") << 0 << 1.3 << 72.0 << 0u << "0/8";
 }
 
 void TestRender::sameAsMutool()
@@ -135,17 +142,20 @@ void TestRender::sameAsMutool()
     QFETCH(int, page);
     QFETCH(double, zoom);
     QFETCH(double, dpi);
+    QFETCH(unsigned, options);
+    QFETCH(QString, antiAliasing);
     const QString png = m_dir.filePath(QStringLiteral("mutool.png"));
     int rc = 0;
-    run(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-o"), png, QStringLiteral("-r"),
-                                   QString::number(zoom * dpi), m_file, QString::number(page + 1)},
+    run(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-A"), antiAliasing,
+                                   QStringLiteral("-o"), png, QStringLiteral("-r"), QString::number(zoom * dpi), m_file,
+                                   QString::number(page + 1)},
         &rc);
     QCOMPARE(rc, 0);
     const QImage ref = QImage(png).convertToFormat(QImage::Format_RGB32);
     QVERIFY(!ref.isNull());
     Ref<SX::PDF::IDocument> doc(open(m_file));
     Ref<SX::PDF::IPage> p(doc->get_Pages()->Item(page));
-    Ref<SX::Graphics::IBitmapData> bmp(p->CopyToBitmap(white(), scaleMatrix(p.get(), zoom, dpi), 0, 0));
+    Ref<SX::Graphics::IBitmapData> bmp(p->CopyToBitmap(white(), scaleMatrix(p.get(), zoom, dpi), options, 0));
     QCOMPARE(int(bmp->get_Width()), ref.width());
     QCOMPARE(int(bmp->get_Height()), ref.height());
     int worst = 0;
@@ -351,6 +361,52 @@ void TestRender::thumbnailsWhileEditing()
     worker.join();
     QCOMPARE(failures.load(), 0);
     QCOMPARE(pages->get_Count(), 43u);
+}
+
+void TestRender::lineArtAndDrawErrors_data()
+{
+    QTest::addColumn<unsigned>("options");
+    QTest::addColumn<bool>("damaged");   // the content names an image the page does not have
+    QTest::addColumn<bool>("smooth");    // edge pixels between the line's colour and white
+    QTest::addColumn<int>("thrown");     // -1: a bitmap
+    const unsigned smooth = SX::draw_opt_allow_smooth_lines, fail = SX::draw_opt_fail_if_err;
+    QTest::newRow("smooth lines") << smooth << false << true << -1;
+    QTest::newRow("aliased lines") << 0u << false << false << -1;
+    QTest::newRow("failing, nothing wrong") << (smooth | fail) << false << true << -1;
+    QTest::newRow("damaged, drawn as far as it goes") << smooth << true << true << -1;
+    QTest::newRow("damaged, failing") << (smooth | fail) << true << true << int(SX::SxErrorInvalidFormat);
+}
+
+void TestRender::lineArtAndDrawErrors()
+{
+    QFETCH(unsigned, options);
+    QFETCH(bool, damaged);
+    QFETCH(bool, smooth);
+    QFETCH(int, thrown);
+    // A slanted blue line and a red box with edges between pixels, no text.
+    PdfBuild::Page p;
+    p.content = "0 0 1 RG 1.3 w 10 10 m 190 70 l S 1 0 0 rg 20.4 60.4 50.3 30.3 re f";
+    if (damaged)
+        p.content += " /Missing Do";
+    const QString path = m_dir.filePath(QStringLiteral("lineart.pdf"));
+    QVERIFY(PdfBuild::write(path, PdfBuild::document({p})));
+    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    SX::Graphics::IBitmapData* raw = nullptr;
+    QCOMPARE(thrownCode([&] { raw = page->CopyToBitmap(white(), scaleMatrix(page.get(), 1.0), options, 0); }), thrown);
+    if (thrown != -1)
+        return;
+    Ref<SX::Graphics::IBitmapData> bmp(raw);
+    // Pixels of the line that are neither white nor its blue, and the box drawn whole.
+    int between = 0;
+    for (int y = 0; y < int(bmp->get_Height()); ++y)
+        for (int x = 0; x < int(bmp->get_Width()); ++x) {
+            const QRgb c = pixel(bmp.get(), x, y);
+            if (qBlue(c) > 200 && qRed(c) > 20 && qRed(c) < 235 && qRed(c) == qGreen(c))
+                ++between;
+        }
+    QCOMPARE(between > 0, smooth);
+    QCOMPARE(pixel(bmp.get(), 45, 25), qRgba(255, 0, 0, 255));
 }
 
 QTEST_GUILESS_MAIN(TestRender)

@@ -58,7 +58,8 @@ int differingPixels(const QImage& grab, const QRect& viewRect, SX::PDF::IPage* p
 {
     SX::sx_matrix m;
     page->GetPageMatrix(zoom, 0, SX::sx_point{0, 0}, 96, &m);
-    Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), m, 0, 0));
+    // With the smooth line art of the viewer's initial draw options.
+    Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), m, SX::draw_opt_allow_smooth_lines, 0));
     const QImage ref(bmp->get_Bits(), int(bmp->get_Width()), int(bmp->get_Height()), int(bmp->get_Stride()),
                      QImage::Format_RGBA8888);
     int bad = 0;
@@ -95,7 +96,12 @@ class TestViewer : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { m_dir.reset(new QTemporaryDir); }
+    void initTestCase()
+    {
+        m_dir.reset(new QTemporaryDir);
+        // The engine's log in a file of this test, read by the tests that expect a line.
+        qputenv("PDFCORE_LOG", QFile::encodeName(m_dir->filePath(QStringLiteral("sx.log"))));
+    }
 
     void layoutAndMapping_data();
     void layoutAndMapping();
@@ -109,6 +115,7 @@ private slots:
     void mouseActivityComesFirst();
     void ctrlWheelZoomsAboutTheMouse();
     void paintedPixelsEqualCopyToBitmap();
+    void tilesOfADamagedPage();
     void paintNeverWaitsForTheDocument();
     void editShowsWithoutInvalidateInBothViewers();
     void localLinkIsFollowedUnlessCancelled();
@@ -526,6 +533,32 @@ void TestViewer::paintedPixelsEqualCopyToBitmap()
             const QRect view = f.pageRect(page).translated(-f.canvas()->get_HorzOffset(), -f.canvas()->get_VertOffset());
             QCOMPARE(differingPixels(shown, view, p.get(), zoom), 0);
         }
+    }
+}
+
+void TestViewer::tilesOfADamagedPage()
+{
+    // A red box, then an image the page does not have.
+    const QString path = file("damaged.pdf", pages(1, -1, "1 0 0 rg 10 10 50 30 re f /Missing Do"));
+    QFile log(m_dir->filePath(QStringLiteral("sx.log")));
+    auto logged = [&] {
+        const int n = log.open(QIODevice::ReadOnly) ? int(log.readAll().count("drawn with")) : 0;
+        log.close();
+        return n;
+    };
+    for (unsigned options : {0x18000u, 0x18000u | SX::draw_opt_fail_if_err}) {
+        Fixture f(path, 400, 300);
+        const int before = logged();
+        f.viewer->get_Settings()->set_DrawOptions(options);
+        f.canvas()->set_Zoom(1.5);   // new tiles, drawn with these options
+        const QImage shot = f.settled();
+        // What could be drawn shows either way; with the option the errors are logged once,
+        // not once for each tile.
+        SX::sx_point box{35, 75};   // page space of the box's middle
+        f.canvas()->PageToCanvas(0, &box);
+        QCOMPARE(shot.pixel(int(box.x) - f.canvas()->get_HorzOffset(), int(box.y) - f.canvas()->get_VertOffset()),
+                 qRgb(255, 0, 0));
+        QCOMPARE(logged() - before, (options & SX::draw_opt_fail_if_err) ? 1 : 0);
     }
 }
 
