@@ -79,24 +79,21 @@ public:
 
 // A string handed to the caller, which owns its one reference: freed by the last Release, as the
 // engine's are.
-class HandedString final : public SX::IString {
+class HandedString final : public Counted<SX::IString> {
 public:
     explicit HandedString(const wchar_t* text) : text(text) {}
-    unsigned long AddRef() override { return ++refs; }
     unsigned long Release() override
     {
-        const unsigned long left = --refs;
+        const unsigned long left = Counted::Release();
         if (left == 0)
             delete this;
         return left;
     }
-    int get_ObjectKind() override { return 0; }
     const wchar_t* get_Buffer() override { return text.c_str(); }
     unsigned get_Length() override { return unsigned(text.size()); }
 
 private:
     std::wstring text;
-    unsigned long refs = 1;
 };
 
 class Brush final : public Counted<SX::Content::IBrush> {
