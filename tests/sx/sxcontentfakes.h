@@ -91,7 +91,7 @@ public:
     void SetScale(double, double) override {}
     double get_Angle() override { return 0; }
     void set_Angle(double) override {}
-    SX::IString* get_Description() override { return new Fakes::String(L"a shape"); }
+    SX::IString* get_Description() override { return new Fakes::HandedString(L"a shape"); }
     void SetArrowHead(double, double, int) override {}
     void Update() override {}
     SX::Content::IRichObjectCollection* get_Items() override { return items; }
@@ -119,7 +119,7 @@ class Text final : public RichBase<SX::Content::IRichText> {
 public:
     Text() { richType = SX::rich_type_text; }
     unsigned get_Length() override { return unsigned(chars.size()); }
-    SX::IString* get_Text() override { return new Fakes::String(chars.c_str()); }
+    SX::IString* get_Text() override { return new Fakes::HandedString(chars.c_str()); }
     bool get_HasText() override { return !chars.empty(); }
     unsigned get_PositionCount() override { return unsigned(styles.size()); }
     SX::Content::ITextStyle* get_DefaultStyle() override { return defaultStyle; }
@@ -139,7 +139,7 @@ public:
 
 class MarkedContent final : public Counted<SX::Content::IMarkedContent> {
 public:
-    SX::IString* get_Name() override { return new Fakes::String(L"Span"); }
+    SX::IString* get_Name() override { return new Fakes::HandedString(L"Span"); }
     int get_MCID() override { throw static_cast<SX::IException*>(&error); }
     SX::PDF::IRawProps* get_RawProps() override { return nullptr; }
     SX::Content::ILayer* get_Layer() override { return nullptr; }

@@ -77,6 +77,25 @@ public:
     Exception error{SX::SxErrorInvalidUse};
 };
 
+// A string handed to the caller, which owns its one reference: freed by the last Release, as the
+// engine's are.
+class HandedString final : public Counted<SX::IString> {
+public:
+    explicit HandedString(const wchar_t* text) : text(text) {}
+    unsigned long Release() override
+    {
+        const unsigned long left = Counted::Release();
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    const wchar_t* get_Buffer() override { return text.c_str(); }
+    unsigned get_Length() override { return unsigned(text.size()); }
+
+private:
+    std::wstring text;
+};
+
 class Brush final : public Counted<SX::Content::IBrush> {
 public:
     Brush(int type, double opacity, const SX::sx_color* color = nullptr) : type(type), opacity(opacity)

@@ -51,8 +51,8 @@ public:
 class DocSecurity final : public Fakes::Counted<SX::PDF::IDocSecurity> {
 public:
     int get_Type() override { return SX::doc_security_password; }
-    SX::IString* get_HandlerName() override { return new Fakes::String(L"Standard"); }
-    SX::IString* get_HandlerFormat() override { return new Fakes::String(L"V=2 R=3"); }
+    SX::IString* get_HandlerName() override { return new Fakes::HandedString(L"Standard"); }
+    SX::IString* get_HandlerFormat() override { return new Fakes::HandedString(L"V=2 R=3"); }
     SX::PDF::IPasswordSecurity* get_PasswordSecurity() override { return &password; }
     void ChangeSecurity(int) override {}
 
@@ -63,7 +63,7 @@ class Action final : public Fakes::Counted<SX::PDF::IPDFAction> {
 public:
     explicit Action(unsigned kind) : kind(kind) {}
     unsigned get_Kind() override { return kind; }
-    SX::IString* get_URI() override { return new Fakes::String(L"http://x"); }
+    SX::IString* get_URI() override { return new Fakes::HandedString(L"http://x"); }
     bool get_IsMap() override { return true; }
     SX::PDF::IDest* get_Dest() override { return nullptr; }
     SX::IString* get_NamedDest() override { return nullptr; }
@@ -87,14 +87,14 @@ public:
     SX::IString* GetKey(unsigned index) override
     {
         static const wchar_t* keys[] = {L"Odd", L"Size", L"Flag"};
-        return new Fakes::String(keys[index]);
+        return new Fakes::HandedString(keys[index]);
     }
     int GetType(const wchar_t* key) override
     {
         const std::wstring k(key);
         return k == L"Odd" ? 9 : k == L"Size" ? 3 : 4;
     }
-    SX::IString* GetString(const wchar_t*) override { return new Fakes::String(L"s"); }
+    SX::IString* GetString(const wchar_t*) override { return new Fakes::HandedString(L"s"); }
     double GetNumber(const wchar_t*) override { return 1.0 / 3; }
     bool GetBool(const wchar_t*) override { return true; }
 };

@@ -321,13 +321,8 @@ SX::Content::IRichText* ContentFactory::CreateText()
     return guarded("IContentFactory::CreateText", [&]() -> SX::Content::IRichText* {
         if (!createTextObject)
             fail(SX::SxErrorNotImplemented, "text objects cannot be created yet");
-        TextObject* t = createTextObject(m_content);
-        if (!t->parent) {
-            place(t);
-        } else {
-            t->AddRef();
-        }
-        return t;
+        // Placed in the content already, with the caller's reference.
+        return createTextObject(m_content);
     });
 }
 

@@ -36,7 +36,14 @@ Bitmap::~Bitmap()
 SX::Graphics::IBitmapData* Bitmap::CopyAs(int pixelFormat)
 {
     return guarded("IBitmapData::CopyAs", [&]() -> SX::Graphics::IBitmapData* {
-        // Every bitmap this engine makes is RGBA with straight alpha.
+        // Every bitmap this engine makes is RGBA with straight alpha; only its converted copies are
+        // not, and those are copied as they are or not at all.
+        if (m_format != SX::PixelFormat_RGBA) {
+            if (pixelFormat != m_format)
+                fail(SX::SxErrorNotImplemented, "only RGBA bitmaps convert");
+            std::vector<unsigned char> same(m_bits, m_bits + static_cast<size_t>(m_stride) * m_height);
+            return new Bitmap(m_width, m_height, m_stride, m_format, m_resolution, std::move(same));
+        }
         const unsigned w = m_width, h = m_height;
         const unsigned char* src = m_bits;
         const size_t pixels = static_cast<size_t>(w) * h;

@@ -54,8 +54,11 @@ bool WynChildWatcher::eventFilter(QObject* watched, QEvent* event)
     const bool ours = watched == m_widget || ((m_flags & Recursive) && tracked);
     if (ours && (type == QEvent::ChildAdded || type == QEvent::ChildRemoved)) {
         QObject* object = static_cast<QChildEvent*>(event)->child();
-        // A removed child may be half destroyed already: only its QObject part is safe to use.
-        QWidget* child = object && object->isWidgetType() ? static_cast<QWidget*>(object) : nullptr;
+        // A removed child may be half destroyed already: only its QObject part is safe to use, and
+        // no checked cast may look at its type; it goes on by address (QObject is QWidget's first base).
+        QWidget* child = nullptr;
+        if (object && object->isWidgetType())
+            child = type == QEvent::ChildAdded ? static_cast<QWidget*>(object) : reinterpret_cast<QWidget*>(object);
         if (child) {
             if (type == QEvent::ChildAdded) {
                 track(child);

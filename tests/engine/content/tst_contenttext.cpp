@@ -339,6 +339,9 @@ void TestContentText::createAndType()
     Ref<SX::PDF::IPage> page;
     Ref<SX::Content::IRichText> made;
     SX::Content::IRichText* t = this->made(doc, page, made);
+    // Held by its content and by this caller only: nothing outlives the page.
+    QCOMPARE(t->AddRef(), 3ul);
+    QCOMPARE(t->Release(), 2ul);
     QVERIFY(!t->get_HasText());
     QCOMPARE(page->GetRichContent(0)->get_Objects()->Item(1), static_cast<SX::Content::IRichObject*>(t));
     // The box of the empty object: the default line at the origin, ascent above the baseline.

@@ -277,6 +277,13 @@ void TestRender::copyAs()
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(same->get_Bits()), 80000),
              QByteArray(reinterpret_cast<const char*>(bmp->get_Bits()), 80000));
     QCOMPARE(thrownCode([&] { bmp->CopyAs(SX::PixelFormat_CMYK); }), int(SX::SxErrorNotImplemented));
+    // A converted copy has fewer bytes a pixel: it is copied as it is, never read as RGBA.
+    Ref<SX::Graphics::IBitmapData> greyAgain(grey->CopyAs(SX::PixelFormat_Grayscale));
+    QCOMPARE(greyAgain->get_Stride(), 200u);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(greyAgain->get_Bits()), 200 * 100),
+             QByteArray(reinterpret_cast<const char*>(grey->get_Bits()), 200 * 100));
+    QCOMPARE(thrownCode([&] { grey->CopyAs(SX::PixelFormat_RGBA); }), int(SX::SxErrorNotImplemented));
+    QCOMPARE(thrownCode([&] { rgbCopy->CopyAs(SX::PixelFormat_BGRA); }), int(SX::SxErrorNotImplemented));
 }
 
 void TestRender::streamsAndImages()
