@@ -225,9 +225,8 @@ public:
                 return false;
             }
             if (zone != SX::tracker_zone_none) {
-                drag = true;
                 m_start = m_now = in.view;
-                host->captureMouse(true);
+                beginGesture(drag);
                 return false;
             }
         }
@@ -273,7 +272,7 @@ public:
         m_now = in.view;
         finishGesture(drag);
         const QPointF d = m_now - m_start;
-        if (std::max(std::abs(d.x()), std::abs(d.y())) < kDragThreshold || !m_annot)
+        if (!beyondDragThreshold(d) || !m_annot)
             return;
         SX::PDF::IPage* pg = host->pageObject(static_cast<unsigned>(page));
         if (!pg)

@@ -431,8 +431,7 @@ public:
             if (!addMode() || resets != m_resets)
                 return false;
             m_a = m_b = host->viewToPage(p, in.view);
-            m_drawing = true;
-            host->captureMouse(true);
+            beginGesture(m_drawing);
             return false;
         }
         int index = -1;
@@ -482,11 +481,10 @@ public:
         else
             frameRect(&m_frame);
         m_zone = zone;
-        drag = true;
         m_active = false;
         m_shift = in.shift();
         m_start = m_now = in.view;
-        host->captureMouse(true);
+        beginGesture(drag);
         return false;
     }
     // A double click on a selected object is the program's first (63); a text object then
@@ -538,7 +536,7 @@ public:
         m_now = in.view;
         m_shift = in.shift();
         const QPointF d = m_now - m_start;
-        if (std::max(std::abs(d.x()), std::abs(d.y())) >= kDragThreshold)
+        if (beyondDragThreshold(d))
             m_active = true;
         host->repaint();
     }
@@ -562,7 +560,7 @@ public:
         m_now = in.view;
         m_shift = in.shift();
         const QPointF d = m_now - m_start;
-        const bool active = m_active || std::max(std::abs(d.x()), std::abs(d.y())) >= kDragThreshold;
+        const bool active = m_active || beyondDragThreshold(d);
         SX::Content::IObjectTrunk* edited = m_editTrunk;
         m_editTrunk = nullptr;
         const bool wasEdit = m_edit;

@@ -361,11 +361,10 @@ public:
         if (zone == SX::tracker_zone_none || m_marked.empty() || page < 0)
             return false;
         m_zone = zone == SX::tracker_zone_rotate ? SX::tracker_zone_move : zone;
-        drag = true;
         m_active = false;
         m_start = in.view;
         m_now = in.view;
-        host->captureMouse(true);
+        beginGesture(drag);
         takePreview();
         return false;
     }
@@ -375,7 +374,7 @@ public:
             return;
         m_now = in.view;
         const QPointF d = m_now - m_start;
-        if (std::max(std::abs(d.x()), std::abs(d.y())) >= kDragThreshold)
+        if (beyondDragThreshold(d))
             m_active = true;
         host->repaint();
     }
@@ -384,7 +383,7 @@ public:
         if (!drag)
             return;
         m_now = in.view;
-        const bool active = m_active || std::max(std::abs(m_now.x() - m_start.x()), std::abs(m_now.y() - m_start.y())) >= kDragThreshold;
+        const bool active = m_active || beyondDragThreshold(m_now - m_start);
         drag = false;
         m_preview.clear();
         host->captureMouse(false);
@@ -632,8 +631,7 @@ public:
         if (p < 0)
             return handOver;
         m_a = m_b = host->viewToPage(p, in.view);
-        drag = true;
-        host->captureMouse(true);
+        this->beginGesture(drag);
         return false;
     }
     void move(const MouseInput& in) override
@@ -767,7 +765,7 @@ public:
         if (!drag || m_anchor < 0)
             return;
         const QPointF d = in.view - m_pressView;
-        if (!m_moved && std::max(std::abs(d.x()), std::abs(d.y())) < kDragThreshold)
+        if (!m_moved && !beyondDragThreshold(d))
             return;
         m_moved = true;
         const int at = nearest(host->viewToPage(page, in.view));
@@ -826,8 +824,7 @@ private:
             report(SX::sx_tool_apply);
             return false;
         }
-        drag = true;
-        host->captureMouse(true);
+        beginGesture(drag);
         return false;
     }
     int nearest(QPointF p) const
@@ -926,8 +923,7 @@ public:
         if (p < 0 || !m_target)
             return handOver;
         m_points.assign(1, annotPoint(in.view));
-        drag = true;
-        host->captureMouse(true);
+        beginGesture(drag);
         return false;
     }
     void move(const MouseInput& in) override
@@ -1182,9 +1178,8 @@ public:
         forget();
         for (SX::PDF::IInk* ink : m_targets)
             touched(ink);
-        drag = true;
         m_lastWrite.invalidate();
-        host->captureMouse(true);
+        beginGesture(drag);
         erase(in.view);
         return false;
     }
@@ -1449,6 +1444,12 @@ void Tool::movePage(int newPage)
     page = newPage;
     host->repaint();
     report(SX::sx_tool_change_page);
+}
+
+void Tool::beginGesture(bool& flag)
+{
+    flag = true;
+    host->captureMouse(true);
 }
 
 bool Tool::finishGesture(bool& flag)

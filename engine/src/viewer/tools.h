@@ -137,6 +137,8 @@ public:
     // The start of a press on a page: moves the tool there and raises 2. The page when the tool
     // goes on with the press, else -1; *handOver when a handler of 2 switched the mode.
     int startOnPage(const MouseInput& in, bool* handOver);
+    // Starts the gesture that flag marks: the flag set, the mouse captured.
+    void beginGesture(bool& flag);
     // Ends the gesture that flag marks (capture released, drawing dropped); true when there was one.
     bool finishGesture(bool& flag);
     // Raises an activity of this tool; true when cancelled.

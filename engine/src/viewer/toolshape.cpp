@@ -28,11 +28,6 @@ bool isShapeType(int type)
     return isPointShape(type) || type == SX::PDF::annot_type_square || type == SX::PDF::annot_type_circle;
 }
 
-double extent(QPointF d)
-{
-    return std::max(std::abs(d.x()), std::abs(d.y()));
-}
-
 // b moved onto the nearest horizontal, vertical or diagonal through a.
 QPointF snapped(QPointF a, QPointF b)
 {
@@ -162,8 +157,7 @@ public:
         m_start = m_now = in.view;
         m_shift = in.shift();
         m_active = false;
-        drag = true;
-        host->captureMouse(true);
+        beginGesture(drag);
         return false;
     }
     void move(const MouseInput& in) override
@@ -179,7 +173,7 @@ public:
         if (!drag)
             return;
         const Phase phase = m_phase;
-        const bool far = extent(m_now - m_start) >= kDragThreshold;
+        const bool far = beyondDragThreshold(m_now - m_start);
         m_phase = Phase::Idle;
         finishGesture(drag);
         if (phase == Phase::Drawing) {
@@ -259,7 +253,7 @@ private:
     {
         m_now = in.view;
         m_shift = in.shift();
-        if (!m_active && extent(m_now - m_start) >= kDragThreshold) {
+        if (!m_active && beyondDragThreshold(m_now - m_start)) {
             m_active = true;
             if (m_phase == Phase::Pending)
                 beginDrawing();

@@ -8,11 +8,19 @@
 
 #include <QRgb>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace pdfcore {
 
 constexpr double kDragThreshold = 3.0;   // pixels a press must travel to become a drag
+
+// Whether a mouse travel d (view pixels) makes a press a drag.
+inline bool beyondDragThreshold(QPointF d)
+{
+    return std::max(std::abs(d.x()), std::abs(d.y())) >= kDragThreshold;
+}
 
 // An engine colour as QRgb; fallback for null.
 QRgb toRgb(const SX::sx_color* c, QRgb fallback);
