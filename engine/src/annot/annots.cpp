@@ -820,8 +820,9 @@ SX::Graphics::IRegion* AnnotData::getRegion()
 {
     A_OP("IAnnot::get_Region", SX::Graphics::IRegion*)
         std::vector<SX::sx_quad> quads;
+        std::vector<SX::sx_point> p;
         fzCall([&](fz_context* c) {
-            const std::vector<SX::sx_point> p = readPoints(c, pdf_dict_get(c, obj, PDF_NAME(QuadPoints)));
+            p = readPoints(c, pdf_dict_get(c, obj, PDF_NAME(QuadPoints)));
             for (size_t i = 0; i + 3 < p.size(); i += 4)
                 quads.push_back({p[i], p[i + 1], p[i + 2], p[i + 3]});
             if (quads.empty() && type == SX::PDF::annot_type_link) {
