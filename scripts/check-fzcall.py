@@ -343,6 +343,9 @@ def check_text(path, text, model, strict=False):
             if m.group(1) in GROWING:
                 add(start + m.start(), "%s() may throw inside %s" % (m.group(1), kind), False)
         local = set(re.findall(r"\b(\w+)\s*=\s*\[", body))
+        for m in re.finditer(r"\bauto\s*&{0,2}\s*\w+\s*[=({]\s*(?:std::)?(\w+)\s*\(", body):
+            if m.group(1) in returning and m.group(1) not in local:
+                add(start + m.start(), "object from %s() inside %s" % (m.group(1), kind))
         for m in re.finditer(r"(?<![\w.>])(?:std::)?(\w+)\s*\(", body):
             name = m.group(1)
             if name in local:
@@ -367,6 +370,19 @@ def check_text(path, text, model, strict=False):
                 p = start + m.start()
                 if not any(s <= p < e for s, e in nested):
                     add(p, "return out of fz_try")
+    if strict:
+        # MuPDF-level helpers (they take the context, so they run inside a try) holding such objects.
+        for m in FUNC_RE.finditer(code):
+            close = match_close(code, m.end() - 1)
+            if close is None or not re.search(r"\bfz_context\s*\*", code[m.end():close]):
+                continue
+            tail = re.match(r"\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?\{", code[close:])
+            if not tail:
+                continue
+            b = close + tail.end() - 1
+            e = match_close(code, b)
+            for pos, shown in destructor_types(code[b:e] if e else "", model.classes):
+                add(b + pos, "%s object in %s(), which takes the MuPDF context" % (shown, m.group(2)))
     return ["%s:%d: %s" % (path, line, message) for line, message in sorted(findings)]
 
 
@@ -441,6 +457,12 @@ void f() { fzCall([&](fz_context* c) { check(2); }); }
 int quiet(int k) { try { g(k); fail(1, "x"); } catch (...) { } return k; }
 void f() { fzCall([&](fz_context* c) { quiet(2); }); }
 """, []),
+    ("object kept from a helper returning a string", """
+std::string name(int k) { return "a"; }
+void f() { fzCall([&](fz_context* c) {
+    const auto n = name(1);
+}); }
+""", ["name() returns an object with a destructor inside fzCall", "object from name() inside fzCall"]),
     ("own class with a destructor", """
 struct Holder { ~Holder() { release(); } };
 struct Outer { Holder h; };

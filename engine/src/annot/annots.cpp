@@ -1671,6 +1671,8 @@ SX::IRefObject* AnnotsImpl::FindAtPoint(const SX::sx_point& pt, unsigned annotTy
         pdf_obj* annots = nullptr;
         int hit = -1;
         int hitType = 0;
+        // Made here, not inside MuPDF's error handling, which skips destructors.
+        std::vector<SX::sx_point> v, p;
         fzCall([&](fz_context* c) {
             annots = annotsArray(c, false);
             for (int i = pdf_array_len(c, annots) - 1; i >= 0 && hit < 0; --i) {
@@ -1696,7 +1698,7 @@ SX::IRefObject* AnnotsImpl::FindAtPoint(const SX::sx_point& pt, unsigned annotTy
                     in = nearPath(pt, readPoints(c, pdf_dict_get(c, d, PDF_NAME(Vertices))), false, tol);
                     break;
                 case SX::PDF::annot_type_polygon: {
-                    const auto v = readPoints(c, pdf_dict_get(c, d, PDF_NAME(Vertices)));
+                    v = readPoints(c, pdf_dict_get(c, d, PDF_NAME(Vertices)));
                     in = nearPath(pt, v, true, tol) || (filled && v.size() > 2 && insidePolygon(pt, v));
                     break;
                 }
@@ -1723,7 +1725,7 @@ SX::IRefObject* AnnotsImpl::FindAtPoint(const SX::sx_point& pt, unsigned annotTy
                 case SX::PDF::annot_type_underline:
                 case SX::PDF::annot_type_squiggly:
                 case SX::PDF::annot_type_strikeout: {
-                    const auto p = readPoints(c, pdf_dict_get(c, d, PDF_NAME(QuadPoints)));
+                    p = readPoints(c, pdf_dict_get(c, d, PDF_NAME(QuadPoints)));
                     for (size_t k = 0; k + 3 < p.size() && !in; k += 4)
                         in = insidePolygon(pt, {p[k], p[k + 1], p[k + 3], p[k + 2]});
                     if (p.size() < 4)
