@@ -336,8 +336,9 @@ void writeFreeText(DocCore& core, AnnotData& a)
 {
     const TextStyle style = readTextStyle(a);
     pdf_document* doc = core.doc();
-    std::wstring text;
-    fzCall([&](fz_context* c) { text = normaliseBreaks(textOf(c, pdf_dict_get(c, a.obj, PDF_NAME(Contents)))); });
+    const char* contents = "";
+    fzCall([&](fz_context* c) { contents = textUtf8(c, pdf_dict_get(c, a.obj, PDF_NAME(Contents))); });
+    const std::wstring text = normaliseBreaks(widen(contents));
     std::string content;
     fz_rect box;
     fz_matrix matrix;
@@ -539,14 +540,16 @@ void transformKeys(AnnotData& a, const SX::sx_matrix& m)
 TextStyle readTextStyle(AnnotData& a)
 {
     TextStyle s;
-    std::string da;
-    std::wstring ds;
+    const char* daText = "";
+    const char* dsText = "";
     int q = 0;
     fzCall([&](fz_context* c) {
-        da = pdf_to_str_buf(c, pdf_dict_get(c, a.obj, PDF_NAME(DA)));
-        ds = textOf(c, pdf_dict_get(c, a.obj, PDF_NAME(DS)));
+        daText = pdf_to_str_buf(c, pdf_dict_get(c, a.obj, PDF_NAME(DA)));
+        dsText = textUtf8(c, pdf_dict_get(c, a.obj, PDF_NAME(DS)));
         q = pdf_dict_get_int(c, a.obj, PDF_NAME(Q));
     });
+    const std::string da = daText;
+    const std::wstring ds = widen(dsText);
     parseDA(da, &s);
     if (!ds.empty())
         parseCss(ds, &s);
