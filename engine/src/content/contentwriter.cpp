@@ -917,12 +917,13 @@ fz_buffer* buildContent(fz_context* ctx, pdf_document* doc, RichContentImpl* con
 {
     ContentSource& src = content->source;
     fz_buffer* out = fz_new_buffer(ctx, src.table && src.table->stream ? src.table->stream->len + 256 : 1024);
+    // Made here, not inside MuPDF's error handling, which skips destructors.
+    Patch p;
+    std::string tail;
     fz_try(ctx)
     {
         bool patched = false;
         if (!content->regenerate && src.table && src.table->stream) {
-            Patch p;
-            std::string tail;
             if (planPatch(ctx, doc, content, p, &tail)) {
                 p.out = out;
                 // Appended objects start from the initial graphics state.

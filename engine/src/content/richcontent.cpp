@@ -606,10 +606,12 @@ void RichContentImpl::write()
     if (!source.holder || !source.table)
         fail(SX::SxErrorInvalidUse, "this content cannot be written");
     bool repoint = false;
+    // Made here, not inside MuPDF's error handling, which skips destructors.
+    std::vector<CompositeObject*> all;
+    std::string name;
     fzCall([&](fz_context* c) {
         if (composite && !source.privateForm) {
             // A form drawn elsewhere too is copied, and only this placement draws the copy.
-            std::vector<CompositeObject*> all;
             RichContentImpl* top = owner;
             while (top->ownerNode() && top->ownerNode()->content())
                 top = top->ownerNode()->content();
@@ -643,7 +645,7 @@ void RichContentImpl::write()
                         fz_drop_buffer(c, empty);
                     fz_catch(c)
                         fz_rethrow(c);
-                    const std::string name = addResource(c, doc, owner->source.resources, PDF_NAME(XObject), "SxFm", copy);
+                    name = addResource(c, doc, owner->source.resources, PDF_NAME(XObject), "SxFm", copy);
                     OpRecord& r = composite->table->records[size_t(composite->origin)];
                     r.newName = name;
                     pdf_drop_obj(c, source.holder);

@@ -183,13 +183,18 @@ DocLock::~DocLock()
 
 std::wstring textOf(fz_context* c, pdf_obj* obj)
 {
+    return widen(textUtf8(c, obj));
+}
+
+const char* textUtf8(fz_context* c, pdf_obj* obj)
+{
     if (!obj)
-        return std::wstring();
+        return "";
     if (pdf_is_name(c, obj))
-        return widen(pdf_to_name(c, obj));
+        return pdf_to_name(c, obj);
     if (!pdf_is_string(c, obj))
-        return std::wstring();
-    return widen(pdf_to_text_string(c, obj));
+        return "";
+    return pdf_to_text_string(c, obj);
 }
 
 pdf_obj* newText(fz_context* c, pdf_document*, const std::wstring& text)

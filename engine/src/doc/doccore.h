@@ -207,6 +207,8 @@ protected:
 
 // PDF text strings in and out (PDFDocEncoding or UTF-16BE).
 std::wstring textOf(fz_context* c, pdf_obj* obj);
+// The same as UTF-8, kept by the object itself ("" for no text): read inside fzCall, widened after.
+const char* textUtf8(fz_context* c, pdf_obj* obj);
 pdf_obj* newText(fz_context* c, pdf_document* doc, const std::wstring& text);
 
 // A copy of an appearance dictionary with its streams copied.
