@@ -358,7 +358,8 @@ pdf_obj* copyStream(fz_context* c, pdf_document* doc, pdf_obj* stream)
     pdf_obj* copy = nullptr;
     fz_try(c)
     {
-        dict = pdf_copy_dict(c, stream);
+        // Direct entries (a /Resources dictionary of its own) copied too: edits add to them.
+        dict = pdf_deep_copy_obj(c, pdf_resolve_indirect(c, stream));
         pdf_dict_del(c, dict, PDF_NAME(Length));
         copy = pdf_add_stream(c, doc, raw, dict, 1);
     }
@@ -374,6 +375,56 @@ pdf_obj* copyStream(fz_context* c, pdf_document* doc, pdf_obj* stream)
     return copy;
 }
 
+// The content of a page copy: its stream, or each stream of its array, copied.
+pdf_obj* copyContents(fz_context* c, pdf_document* doc, pdf_obj* contents)
+{
+    if (pdf_is_stream(c, contents))
+        return copyStream(c, doc, contents);
+    if (!pdf_is_array(c, contents))
+        return nullptr;
+    const int n = pdf_array_len(c, contents);
+    pdf_obj* out = pdf_new_array(c, doc, n);
+    fz_try(c)
+    {
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* part = pdf_array_get(c, contents, i);
+            if (pdf_is_stream(c, part))
+                pdf_array_push_drop(c, out, copyStream(c, doc, part));
+            else
+                pdf_array_push(c, out, part);
+        }
+    }
+    fz_catch(c)
+    {
+        pdf_drop_obj(c, out);
+        fz_rethrow(c);
+    }
+    return out;
+}
+
+// Resources of a page copy's own: the dictionary and its kinds (/Font, /XObject, /ExtGState ...)
+// are new dictionaries, so that what an edit adds reaches one page only. The fonts, images and
+// forms they name stay shared: the content writer copies a form drawn from more than one place
+// before it rewrites it.
+pdf_obj* copyResources(fz_context* c, pdf_obj* resources)
+{
+    pdf_obj* out = pdf_deep_copy_obj(c, pdf_resolve_indirect(c, resources));
+    fz_try(c)
+    {
+        const int n = pdf_dict_len(c, out);
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* kind = pdf_dict_get_val(c, out, i);
+            if (pdf_is_indirect(c, kind) && pdf_is_dict(c, kind) && !pdf_is_stream(c, kind))
+                pdf_dict_put_drop(c, out, pdf_dict_get_key(c, out, i), pdf_deep_copy_obj(c, pdf_resolve_indirect(c, kind)));
+        }
+    }
+    fz_catch(c)
+    {
+        pdf_drop_obj(c, out);
+        fz_rethrow(c);
+    }
+    return out;
+}
 
 } // namespace
 
@@ -419,7 +470,8 @@ void copyOneAnnot(fz_context* c, pdf_document* doc, pdf_obj* a, pdf_obj* newPage
 {
     if (!pdf_is_dict(c, a) || pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget)))
         return;
-    pdf_obj* copy = pdf_copy_dict(c, a);
+    // Direct entries copied too (/Rect, /C, /BS ...), so that no edit of one reaches the other.
+    pdf_obj* copy = pdf_deep_copy_obj(c, pdf_resolve_indirect(c, a));
     fz_try(c)
     {
         pdf_dict_put(c, copy, PDF_NAME(P), newPage);
@@ -506,14 +558,21 @@ SX::PDF::IPage* PagesImpl::InsertCopy(SX::PDF::IPage* source, unsigned at, unsig
                 const int count = pdf_count_pages(c, doc);
                 index = std::min(static_cast<int>(std::min<unsigned>(at, 0x7fffffff)), count);
                 pdf_obj* s = src->obj();
-                copy = pdf_copy_dict(c, s);
+                // The copy owns what edits rewrite or add to: content, resources, annotations.
+                copy = pdf_deep_copy_obj(c, pdf_resolve_indirect(c, s));
                 pdf_dict_del(c, copy, PDF_NAME(Parent));
                 pdf_dict_del(c, copy, PDF_NAME(Annots));
-                for (pdf_obj* key : {PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate)}) {
+                for (pdf_obj* key : {PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate)}) {
                     pdf_obj* v = pdf_dict_get_inheritable(c, s, key);
                     if (v)
-                        pdf_dict_put(c, copy, key, v);
+                        pdf_dict_put_drop(c, copy, key, pdf_deep_copy_obj(c, pdf_resolve_indirect(c, v)));
                 }
+                pdf_obj* resources = pdf_dict_get_inheritable(c, s, PDF_NAME(Resources));
+                if (pdf_is_dict(c, resources))
+                    pdf_dict_put_drop(c, copy, PDF_NAME(Resources), copyResources(c, resources));
+                pdf_obj* contents = copyContents(c, doc, pdf_dict_get(c, s, PDF_NAME(Contents)));
+                if (contents)
+                    pdf_dict_put_drop(c, copy, PDF_NAME(Contents), contents);
                 pageObj = pdf_add_object(c, doc, copy);
                 pdf_obj* annots = pdf_dict_get(c, s, PDF_NAME(Annots));
                 if (pdf_is_array(c, annots) && pdf_array_len(c, annots) > 0)
