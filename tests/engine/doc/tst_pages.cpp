@@ -161,6 +161,7 @@ private slots:
     void insertFrom();
     void copiesAreIndependent_data();
     void copiesAreIndependent();
+    void copiedFormsAreIndependent();
     void identityAndDeletedPages();
     void hideAndShow_data();
     void hideAndShow();
@@ -463,6 +464,53 @@ void TestPages::copiesAreIndependent()
         return file.value(annots.at(0).toString()).toObject().value(QStringLiteral("/AP")).toObject().value(QStringLiteral("/N")).toString();
     };
     QVERIFY(appearance(a) != appearance(b));
+}
+
+// A form drawn by a page and its copy: an edit inside it on either page reaches that page only.
+void TestPages::copiedFormsAreIndependent()
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int form = b.addStream(" /Type /XObject /Subtype /Form /BBox [0 0 50 50]", "1 0 0 rg 0 0 20 20 re f");
+    const int content = b.addStream(QByteArray(), "q 1 0 0 1 10 10 cm /Fm0 Do Q");
+    const int page = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 300 200] /Contents " +
+                           PdfBuild::ref(content) + " /Resources << /XObject << /Fm0 " + PdfBuild::ref(form) + " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    const QString in = m_dir.filePath(QStringLiteral("form.pdf"));
+    const QString out = m_dir.filePath(QStringLiteral("form-copies.pdf"));
+    QVERIFY(PdfBuild::write(in, b.build(catalog)));
+    auto square = [](SX::PDF::IPage* p) {
+        auto* composite = static_cast<SX::Content::IRichComposite*>(p->GetRichContent(0)->get_Objects()->Item(0));
+        return composite->get_Content()->get_Objects()->Item(0);
+    };
+    auto box = [&](SX::PDF::IPage* p) {
+        SX::sx_matrix t;
+        square(p)->get_Transform(&t);
+        SX::sx_rect r;
+        square(p)->GetBBox(t, &r);
+        return QPoint(qRound(r.x), qRound(r.y));
+    };
+    {
+        Ref<SX::PDF::IDocument> doc(open(in));
+        Ref<SX::PDF::IPage> source(doc->get_Pages()->Item(0));
+        Ref<SX::PDF::IPage> copy(doc->get_Pages()->InsertCopy(source.get(), 1, 0));
+        square(source.get())->ApplyTransformation(SX::sx_matrix{1, 0, 0, 1, 20, -20});
+        QCOMPARE(box(copy.get()), QPoint(10, 170));
+        square(copy.get())->ApplyTransformation(SX::sx_matrix{1, 0, 0, 1, 10, -10});
+        square(source.get())->ApplyTransformation(SX::sx_matrix{1, 0, 0, 1, 0, -5});
+        save(doc.get(), out);
+    }
+    Ref<SX::PDF::IDocument> doc(open(out));
+    Ref<SX::PDF::IPage> source(doc->get_Pages()->Item(0));
+    Ref<SX::PDF::IPage> copy(doc->get_Pages()->Item(1));
+    QCOMPARE(box(source.get()), QPoint(30, 145));
+    QCOMPARE(box(copy.get()), QPoint(20, 160));
+    QVERIFY(!white(source.get(), 35, 150));
+    QVERIFY(white(source.get(), 15, 185));
+    QVERIFY(!white(copy.get(), 25, 165));
+    QVERIFY(white(copy.get(), 35, 150));
 }
 
 void TestPages::identityAndDeletedPages()
