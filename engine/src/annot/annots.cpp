@@ -1393,18 +1393,9 @@ AnnotsImpl::~AnnotsImpl()
 
 void AnnotsImpl::checkPage()
 {
-    pdf_document* doc = m_core.doc();
+    m_core.doc();
     int index = -1;
-    fzCall([&](fz_context* c) {
-        fz_try(c)
-        {
-            index = pdf_lookup_page_number(c, doc, m_page);
-        }
-        fz_catch(c)
-        {
-            index = -1;
-        }
-    });
+    fzCall([&](fz_context* c) { index = pageNumber(c, m_core, m_page); });
     if (index < 0)
         fail(SX::SxErrorInvalidUse, "the page was deleted");
 }

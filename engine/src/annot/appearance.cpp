@@ -64,7 +64,7 @@ void mupdfUpdate(DocCore& core, AnnotData& a)
     pdf_document* doc = core.doc();
     fzCall([&](fz_context* c) {
         pdf_obj* pageObj = pdf_dict_get(c, a.obj, PDF_NAME(P));
-        const int index = pdf_lookup_page_number(c, doc, pageObj);
+        const int index = pageNumber(c, core, pageObj);
         if (index < 0)
             return;
         pdf_page* page = pdf_load_page(c, doc, index);

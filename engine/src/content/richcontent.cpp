@@ -707,12 +707,12 @@ void RichContentImpl::changedBelow()
         return;
     int objNum = 0, index = -1;
     bool page = false;
-    pdf_document* doc = core->doc();
+    core->doc();
     fzCall([&](fz_context* c) {
         objNum = pdf_to_num(c, source.holder);
         page = pdf_name_eq(c, pdf_dict_get(c, source.holder, PDF_NAME(Type)), PDF_NAME(Page));
         if (page)
-            index = pdf_lookup_page_number(c, doc, source.holder);
+            index = pageNumber(c, *core, source.holder);
     });
     if (!page) {
         core->changed();

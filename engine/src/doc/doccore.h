@@ -104,6 +104,7 @@ public:
     bool modified = false;
     bool cjkFallbackReported = false;       // doc_event_cjk_font is raised once per document
     uint64_t structGen = 1;                 // bumped by every change of pages or boxes
+    bool parentsRepaired = false;           // the page tree's /Parent links were set right once
     // Bumped by every change; viewers read it without the mutex to tell stale tiles.
     std::atomic<uint64_t> viewGen{1};
     // Called under the mutex after every change (viewers post themselves a repaint).
@@ -220,5 +221,10 @@ SX::sx_matrix fromFz(const fz_matrix& m);
 // The page's crop box (PDF user space) and its transform to page space, /Rotate values that are
 // not multiples of 90 taken as 0; degenerate boxes read as 612 x 792.
 void pageGeometry(fz_context* c, pdf_obj* page, fz_rect* box, fz_matrix* ctm);
+
+// The index of a page object in the page tree, or -1 when it is not in it. MuPDF maps a page back
+// by walking its /Parent links: when that fails or leads elsewhere, the links are repaired (once per
+// document; the document does not count as modified) and the page is looked up again. Never throws.
+int pageNumber(fz_context* c, DocCore& core, pdf_obj* page);
 
 } // namespace pdfcore

@@ -403,7 +403,7 @@ public:
         return guarded("IOutlineItem::AsLinkItem", [&]() -> SX::ILinkItem* {
             DocLock lock(*m_core);
             pdf_obj* d = dict();
-            pdf_document* doc = m_core->doc();
+            m_core->doc();
             pdf_obj* array = destArray(d);
             int page = -1;
             double x = 0, y = 0;
@@ -416,7 +416,7 @@ public:
                     return;
                 }
                 pdf_obj* target = pdf_array_get(c, array, 0);
-                page = pdf_is_int(c, target) ? -1 : pdf_lookup_page_number(c, doc, target);
+                page = pdf_is_int(c, target) ? -1 : pageNumber(c, *m_core, target);
                 if (page < 0)
                     return;
                 fz_rect box;

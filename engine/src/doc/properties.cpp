@@ -469,7 +469,7 @@ public:
             pdf_obj* page = nullptr;
             fzCall([&](fz_context* c) {
                 page = pdf_array_get(c, m_dest, 0);
-                if (!pdf_is_dict(c, page) || pdf_lookup_page_number(c, m_core->pdf, page) < 0)
+                if (!pdf_is_dict(c, page) || pageNumber(c, *m_core, page) < 0)
                     page = nullptr;
             });
             return page ? m_core->pages->wrap(page) : nullptr;
@@ -485,7 +485,7 @@ public:
                 if (pdf_is_int(c, page))
                     index = static_cast<unsigned>(pdf_to_int(c, page));
                 else if (pdf_is_dict(c, page)) {
-                    const int i = pdf_lookup_page_number(c, m_core->pdf, page);
+                    const int i = pageNumber(c, *m_core, page);
                     if (i >= 0)
                         index = static_cast<unsigned>(i);
                 }
@@ -561,7 +561,10 @@ public:
             if (!impl || impl->owner() != m_core.get())
                 fail(SX::SxErrorInvalidParam, "the page is not a page of this document");
             DocLock lock(*m_core);
-            if (pdf_lookup_page_number(ctx(), m_core->doc(), impl->obj()) < 0)
+            m_core->doc();
+            int index = -1;
+            fzCall([&](fz_context* c) { index = pageNumber(c, *m_core, impl->obj()); });
+            if (index < 0)
                 fail(SX::SxErrorInvalidUse, "the page was deleted");
             fzCall([&](fz_context* c) {
                 if (pdf_array_len(c, m_dest) == 0)
