@@ -716,8 +716,10 @@ SX::Content::IRichContent* PageImpl::GetRichContent(unsigned)
         PAGE_OP();
         const int key = pdf_to_num(ctx(), m_obj);
         auto it = m_core->contents.find(key);
-        if (it != m_core->contents.end())
+        if (it != m_core->contents.end()) {
+            m_core->followPageSpace(key, m_obj);
             return it->second;
+        }
         PageLists lists;
         acquirePageLists(*m_core, m_obj, m_num, &lists);
         if (lists.contentErrors > 0)
@@ -813,6 +815,7 @@ void PageImpl::set_Rotation(int degrees)
             v = ((v % 360) + 360) % 360;
         fzCall([&](fz_context* c) { pdf_dict_put_int(c, m_obj, PDF_NAME(Rotate), v); });
         m_core->pageChanged(m_num);
+        m_core->followPageSpace(m_num, m_obj);
         m_core->changed(SX::doc_event_resize_page, index());
     });
 }
@@ -830,8 +833,9 @@ double PageImpl::get_Width()
         PAGE_OP();
         fz_rect b;
         fz_matrix m;
-        fzCall([&](fz_context* c) { pageGeometry(c, m_obj, &b, &m); });
-        return static_cast<double>(b.x1) - b.x0;
+        float unit = 1;
+        fzCall([&](fz_context* c) { pageGeometry(c, m_obj, &b, &m, &unit); });
+        return (static_cast<double>(b.x1) - b.x0) * unit;
     });
 }
 
@@ -841,8 +845,9 @@ double PageImpl::get_Height()
         PAGE_OP();
         fz_rect b;
         fz_matrix m;
-        fzCall([&](fz_context* c) { pageGeometry(c, m_obj, &b, &m); });
-        return static_cast<double>(b.y1) - b.y0;
+        float unit = 1;
+        fzCall([&](fz_context* c) { pageGeometry(c, m_obj, &b, &m, &unit); });
+        return (static_cast<double>(b.y1) - b.y0) * unit;
     });
 }
 
@@ -944,6 +949,7 @@ void PageImpl::SetMediaBox(double x, double y, double width, double height)
             }
         });
         m_core->pageChanged(m_num);
+        m_core->followPageSpace(m_num, m_obj);
         m_core->changed(SX::doc_event_resize_page, index());
     });
 }
@@ -974,6 +980,7 @@ void PageImpl::SetCropBox(double x, double y, double width, double height)
                                            static_cast<float>(y + height)));
         });
         m_core->pageChanged(m_num);
+        m_core->followPageSpace(m_num, m_obj);
         m_core->changed(SX::doc_event_resize_page, index());
     });
 }
