@@ -755,6 +755,15 @@ void collectTables(ObjectCollection* c, std::vector<OpTable*>* out)
     }
 }
 
+bool holdsShapes(ObjectCollection* c)
+{
+    for (ObjectNode* n : c->nodes())
+        if (n->type == SX::rich_type_group &&
+            (static_cast<GroupObject*>(n)->shape || holdsShapes(n->children())))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void RichContentImpl::setPageSpace(const SX::sx_matrix& pageToPdf)
@@ -785,6 +794,9 @@ void RichContentImpl::setPageSpace(const SX::sx_matrix& pageToPdf)
                                            float(userToPage.m22), float(userToPage.dx), float(userToPage.dy));
     m_matrix = pageToPdf;
     source.toUser = pageToPdf;
+    // Shape markers in the stream hold their geometry in the old page space.
+    if (holdsShapes(&m_objects))
+        write();
 }
 
 SX::Content::IObjectFinder* RichContentImpl::CreateObjectFinder()

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pdfcore {
@@ -794,6 +795,27 @@ void PageImpl::RecognizeContentBox(SX::sx_rect* box, unsigned)
     });
 }
 
+void PageImpl::readShapesBeforeGeometryChange()
+{
+    if (m_core->contents.count(m_num))
+        return;
+    bool shapes = false;
+    try {
+        fzCall([&](fz_context* c) {
+            fz_buffer* stream = loadContents(c, pdf_dict_get(c, m_obj, PDF_NAME(Contents)));
+            unsigned char* data = nullptr;
+            const size_t len = fz_buffer_storage(c, stream, &data);
+            static const char kMarker[] = "SxShape";
+            shapes = data && std::search(data, data + len, kMarker, kMarker + sizeof kMarker - 1) != data + len;
+            fz_drop_buffer(c, stream);
+        });
+        if (shapes)
+            GetRichContent(0);
+    } catch (...) {
+        // Content that cannot be read has no model to carry along.
+    }
+}
+
 int PageImpl::get_Rotation()
 {
     return guarded("IPage::get_Rotation", [&]() -> int {
@@ -813,6 +835,7 @@ void PageImpl::set_Rotation(int degrees)
         int v = degrees;
         if (v % 90 == 0)
             v = ((v % 360) + 360) % 360;
+        readShapesBeforeGeometryChange();
         fzCall([&](fz_context* c) { pdf_dict_put_int(c, m_obj, PDF_NAME(Rotate), v); });
         m_core->pageChanged(m_num);
         m_core->followPageSpace(m_num, m_obj);
@@ -936,6 +959,7 @@ void PageImpl::SetMediaBox(double x, double y, double width, double height)
         if (width < 0 || height < 0)
             fail(SX::SxErrorInvalidParam, "negative size");
         PAGE_OP();
+        readShapesBeforeGeometryChange();
         fzCall([&](fz_context* c) {
             pdf_dict_put_rect(c, m_obj, PDF_NAME(MediaBox),
                               fz_make_rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width),
@@ -974,6 +998,7 @@ void PageImpl::SetCropBox(double x, double y, double width, double height)
         if (width < 0 || height < 0)
             fail(SX::SxErrorInvalidParam, "negative size");
         PAGE_OP();
+        readShapesBeforeGeometryChange();
         fzCall([&](fz_context* c) {
             pdf_dict_put_rect(c, m_obj, PDF_NAME(CropBox),
                               fz_make_rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width),
