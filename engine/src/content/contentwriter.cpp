@@ -818,6 +818,15 @@ bool planPatch(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Pat
     for (size_t k = 0; k < base->records.size(); ++k) {
         OpRecord& r = base->records[k];
         ObjectNode* n = w.alive[k];
+        if (r.type == SX::rich_type_group && n && r.first >= 0) {
+            // A shape's marker holds its geometry in owner space, which a turned or cropped page
+            // moves: it is written as the shape is now.
+            const std::string mark = static_cast<GroupObject*>(n)->openingMark();
+            if (!mark.empty()) {
+                p.mode[size_t(r.first)] = Replace;
+                p.repl[r.first] = mark;
+            }
+        }
         if (r.type == SX::rich_type_group || r.first < 0)
             continue;
         if (!n) {

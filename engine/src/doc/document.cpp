@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pdfcore {
@@ -904,8 +905,10 @@ SX::Content::IRichContent* PageImpl::GetRichContent(unsigned)
         PAGE_OP();
         const int key = pdf_to_num(ctx(), m_obj);
         auto it = m_core->contents.find(key);
-        if (it != m_core->contents.end())
+        if (it != m_core->contents.end()) {
+            m_core->followPageSpace(key, m_obj);
             return it->second;
+        }
         PageLists lists;
         acquirePageLists(*m_core, m_obj, m_num, &lists);
         if (lists.contentErrors > 0)
@@ -980,6 +983,27 @@ void PageImpl::RecognizeContentBox(SX::sx_rect* box, unsigned)
     });
 }
 
+void PageImpl::readShapesBeforeGeometryChange()
+{
+    if (m_core->contents.count(m_num))
+        return;
+    bool shapes = false;
+    try {
+        fzCall([&](fz_context* c) {
+            fz_buffer* stream = loadContents(c, pdf_dict_get(c, m_obj, PDF_NAME(Contents)));
+            unsigned char* data = nullptr;
+            const size_t len = fz_buffer_storage(c, stream, &data);
+            static const char kMarker[] = "SxShape";
+            shapes = data && std::search(data, data + len, kMarker, kMarker + sizeof kMarker - 1) != data + len;
+            fz_drop_buffer(c, stream);
+        });
+        if (shapes)
+            GetRichContent(0);
+    } catch (...) {
+        // Content that cannot be read has no model to carry along.
+    }
+}
+
 int PageImpl::get_Rotation()
 {
     return guarded("IPage::get_Rotation", [&]() -> int {
@@ -999,8 +1023,10 @@ void PageImpl::set_Rotation(int degrees)
         int v = degrees;
         if (v % 90 == 0)
             v = ((v % 360) + 360) % 360;
+        readShapesBeforeGeometryChange();
         fzCall([&](fz_context* c) { pdf_dict_put_int(c, m_obj, PDF_NAME(Rotate), v); });
         m_core->pageChanged(m_num);
+        m_core->followPageSpace(m_num, m_obj);
         m_core->changed(SX::doc_event_resize_page, index());
     });
 }
@@ -1018,8 +1044,9 @@ double PageImpl::get_Width()
         PAGE_OP();
         fz_rect b;
         fz_matrix m;
-        fzCall([&](fz_context* c) { pageGeometry(c, m_obj, &b, &m); });
-        return static_cast<double>(b.x1) - b.x0;
+        float unit = 1;
+        fzCall([&](fz_context* c) { pageGeometry(c, m_obj, &b, &m, &unit); });
+        return (static_cast<double>(b.x1) - b.x0) * unit;
     });
 }
 
@@ -1029,8 +1056,9 @@ double PageImpl::get_Height()
         PAGE_OP();
         fz_rect b;
         fz_matrix m;
-        fzCall([&](fz_context* c) { pageGeometry(c, m_obj, &b, &m); });
-        return static_cast<double>(b.y1) - b.y0;
+        float unit = 1;
+        fzCall([&](fz_context* c) { pageGeometry(c, m_obj, &b, &m, &unit); });
+        return (static_cast<double>(b.y1) - b.y0) * unit;
     });
 }
 
@@ -1119,6 +1147,7 @@ void PageImpl::SetMediaBox(double x, double y, double width, double height)
         if (width < 0 || height < 0)
             fail(SX::SxErrorInvalidParam, "negative size");
         PAGE_OP();
+        readShapesBeforeGeometryChange();
         fzCall([&](fz_context* c) {
             pdf_dict_put_rect(c, m_obj, PDF_NAME(MediaBox),
                               fz_make_rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width),
@@ -1132,6 +1161,7 @@ void PageImpl::SetMediaBox(double x, double y, double width, double height)
             }
         });
         m_core->pageChanged(m_num);
+        m_core->followPageSpace(m_num, m_obj);
         m_core->changed(SX::doc_event_resize_page, index());
     });
 }
@@ -1156,12 +1186,14 @@ void PageImpl::SetCropBox(double x, double y, double width, double height)
         if (width < 0 || height < 0)
             fail(SX::SxErrorInvalidParam, "negative size");
         PAGE_OP();
+        readShapesBeforeGeometryChange();
         fzCall([&](fz_context* c) {
             pdf_dict_put_rect(c, m_obj, PDF_NAME(CropBox),
                               fz_make_rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width),
                                            static_cast<float>(y + height)));
         });
         m_core->pageChanged(m_num);
+        m_core->followPageSpace(m_num, m_obj);
         m_core->changed(SX::doc_event_resize_page, index());
     });
 }
