@@ -174,6 +174,8 @@ WynPopupMenu::WynPopupMenu(Qt::Orientation orientation, QWidget* parent)
     d->itemLayout->setSpacing(0);
     d->itemLayout->setContentsMargins(0, 0, 0, 0);
     setBackground(style.color(BackgroundColorRole));
+    // A menu keeps one border colour whether it or its sub-menu has the keyboard.
+    setBorderTintedByActivation(false);
     setBorderColor(style.color(BorderColorRole));
     setBorderWidth(style.metric(BorderWidthRole));
     setShadowColor(style.color(ShadowColorRole));
