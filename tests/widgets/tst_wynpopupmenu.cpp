@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QListView>
 #include <QLoggingCategory>
+#include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -329,6 +330,12 @@ private slots:
         const QRect shown(items[35]->mapTo(area->viewport(), QPoint(0, 0)), items[35]->size());
         QVERIFY(area->viewport()->rect().contains(shown));
         QVERIFY(scrolled.count() >= 1);
+
+        // The scroll bars' own context menus take the framework menu look.
+        auto* context = new QMenu(area->verticalScrollBar());
+        settle();
+        QVERIFY(!context->styleSheet().isEmpty());
+        QCOMPARE(context->styleSheet(), WynStyle().menuStyleSheet(35));
 
         area->horizontalScrollBar()->setRange(0, 10);
         const int before = scrolled.count();

@@ -2,6 +2,7 @@
 
 #include "animators/wynstylelookup.h"
 #include "eventfilters/wynchildwatcher.h"
+#include "eventfilters/wynqmenustyler.h"
 #include "widgets/wynbutton.h"
 #include "widgets/wyndelimiter.h"
 #include "widgets/wynpopupmenubutton.h"
@@ -25,6 +26,7 @@ constexpr int ShadowBlurRole = 9;
 constexpr int HoverDelayRole = 11;
 constexpr int MinimumWidthRole = 12;
 constexpr int VisibleItemMargin = 50;
+constexpr int ScrollBarMenuType = 35;
 
 } // namespace
 
@@ -293,8 +295,10 @@ void WynPopupMenu::setScrollable(Qt::Orientations orientations)
         d->scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const WynStyle& style = WynStyleLookup::theme();
     WynStyle::setupScrollArea(d->scrollArea, true, false, style.color(BackgroundColorRole));
-    for (QScrollBar* bar : {d->scrollArea->horizontalScrollBar(), d->scrollArea->verticalScrollBar()})
+    for (QScrollBar* bar : {d->scrollArea->horizontalScrollBar(), d->scrollArea->verticalScrollBar()}) {
+        new WynQMenuStyler(bar, ScrollBarMenuType);
         connect(bar, &QScrollBar::valueChanged, this, &WynPopupMenu::contentScrolled);
+    }
 }
 
 bool WynPopupMenu::isScrollable() const
