@@ -2,9 +2,14 @@
 // the popups (or not, on another popup), a click on the opener button toggles its menu, widgets
 // below keep their hover look, the menu bar switches menus on hover, and a screen grab shows a
 // menu with its sub-menu open. Clicks go through the XTest extension, so they take the same path
-// through the server's grab as a user's. Run under xvfb-run; without an X display it skips.
+// through the server's grab as a user's. With xcompmgr the menus' drop shadows are checked too.
+// Run under xvfb-run; without an X display it skips.
 
+#include "painting/wynstyle.h"
+#include "platform/linux/dwmadapter.h"
+#include "widgets/shadowcontainer.h"
 #include "widgets/wynbutton.h"
+#include "widgets/wynmenu.h"
 #include "widgets/wynmenubar.h"
 #include "widgets/wynpopupmenu.h"
 #include "widgets/wynpopupmenubutton.h"
@@ -17,7 +22,9 @@
 #include <QDir>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <X11/Xlib.h>
@@ -319,8 +326,57 @@ private slots:
         QVERIFY2(hasInk(WynWidget::globalRect(inner).adjusted(2, 2, -2, -2)), "the sub-menu's text shows");
     }
 
+    // Last, since the compositor changes how every later window is made.
+    void shadowsWithCompositor()
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
+        if (program.isEmpty())
+            QSKIP("needs xcompmgr");
+        m_compositor.start(program, QStringList());
+        QVERIFY(m_compositor.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(DwmAdapter::isCompositionEnabled(), 5000);
+
+        Host host(QRect(50, 50, 800, 500));
+        std::unique_ptr<WynMenu> actions(WynStyle().createMenu(35));
+        actions->addAction(QStringLiteral("Cut"));
+        actions->addAction(QStringLiteral("Copy"));
+        actions->popup(QPoint(650, 150));
+        QTRY_VERIFY(actions->isVisible());
+        QVERIFY(actions->shadowWindow());
+        QTRY_VERIFY(actions->shadowWindow()->isVisible());
+        MenuWithSubMenu m(QPoint(150, 150));
+        QVERIFY(m.menu.shadowContainer());
+        QTest::qWait(200);
+
+        const QRect area(50, 50, 800, 500);
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+        shot.save(QDir(QStringLiteral(WYN_SCREENSHOT_DIR)).filePath(QStringLiteral("wynmenushadow.png")));
+        auto lightness = [&](const QPoint& global) { return QColor(shot.pixel(global - area.topLeft())).lightness(); };
+        const int hostLightness = QColor(0x30, 0x30, 0x30).lightness();
+        // Both kinds of menu: a lighter shadow just outside the edge, the bare host well beyond it.
+        for (const QRect& r : {actions->geometry(), m.menu.geometry()}) {
+            QVERIFY2(lightness(QPoint(r.center().x(), r.bottom() + 4)) > hostLightness + 10, "shadow below");
+            QVERIFY2(lightness(QPoint(r.left() - 3, r.center().y())) > hostLightness + 10, "shadow at the left");
+            QCOMPARE(lightness(QPoint(r.center().x(), r.bottom() + 40)), hostLightness);
+        }
+        actions->close();
+        QTRY_VERIFY(!actions->shadowWindow()->isVisible());
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_compositor.state() != QProcess::NotRunning) {
+            m_compositor.terminate();
+            m_compositor.waitForFinished(3000);
+        }
+    }
+
 private:
     RealPointer m_pointer;
+    QProcess m_compositor;
 };
 
 QTEST_MAIN(TestWynMenuScreenshot)
