@@ -49,6 +49,18 @@ public:
     }
 };
 
+// A menu-bar-like button at (100, 100) of the host, whose menu holds one item.
+struct Opener : WynPopupMenuButton {
+    Opener(int mode, QWidget* host)
+        : WynPopupMenuButton(8, mode, Qt::BottomEdge, Qt::AlignLeft, host)
+    {
+        setGeometry(100, 100, 80, 30);
+        show();
+        item = popupMenu()->addButton(QStringLiteral("Item"), ItemType);
+    }
+    QPointer<WynButton> item;
+};
+
 void settle()
 {
     for (int i = 0; i < 5; ++i)
@@ -346,10 +358,7 @@ private slots:
     void hoverModeButton()
     {
         Host host;
-        WynPopupMenuButton button(8, WynPopupMenuButton::OpenOnHover, Qt::BottomEdge, Qt::AlignLeft, &host);
-        button.setGeometry(100, 100, 80, 30);
-        button.show();
-        button.popupMenu()->addButton(QStringLiteral("Item"), ItemType);
+        Opener button(WynPopupMenuButton::OpenOnHover, &host);
         QSignalSpy toggled(&button, &WynButton::toggled);
         QCursor::setPos(10, 10);
         settle();
@@ -371,10 +380,7 @@ private slots:
     void clickModeButton()
     {
         Host host;
-        WynPopupMenuButton button(8, WynPopupMenuButton::OpenOnClick, Qt::BottomEdge, Qt::AlignLeft, &host);
-        button.setGeometry(100, 100, 80, 30);
-        button.show();
-        button.popupMenu()->addButton(QStringLiteral("Item"), ItemType);
+        Opener button(WynPopupMenuButton::OpenOnClick, &host);
         QTest::mouseClick(&button, Qt::LeftButton);
         QTRY_VERIFY(button.isPopupVisible());
         QVERIFY(button.isChecked());
@@ -392,14 +398,11 @@ private slots:
     void clearPopupMenu()
     {
         Host host;
-        WynPopupMenuButton button(8, WynPopupMenuButton::OpenByOwner, Qt::BottomEdge, Qt::AlignLeft, &host);
-        button.setGeometry(100, 100, 80, 30);
-        button.show();
-        QPointer<WynButton> item = button.popupMenu()->addButton(QStringLiteral("Item"), ItemType);
+        Opener button(WynPopupMenuButton::OpenByOwner, &host);
         button.showPopup();
         button.clearPopupMenu();
         QVERIFY(!button.isPopupVisible());
-        QVERIFY(item.isNull());
+        QVERIFY(button.item.isNull());
         QCOMPARE(button.popupMenu()->itemLayout()->count(), 0);
     }
 
