@@ -1,12 +1,14 @@
 // Spin boxes: keys that report Enter, Escape and the previous or next field, silent setters, the
 // re-emitted value signals, size hints that follow the padding, and the painted frame.
 
+#include "eventfilters/wynqmenustyler.h"
 #include "painting/wynstyle.h"
 #include "widgets/wynspinbox.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSet>
 #include <QtTest>
 
 #include <functional>
@@ -53,6 +55,10 @@ private slots:
     void paddingGrowsSizeHint_data();
     void paddingGrowsSizeHint();
     void paintsItsFrame();
+    void arrowStates_data();
+    void arrowStates();
+    void contextMenuStyled_data();
+    void contextMenuStyled();
 };
 
 void TestWynSpinBox::intKeys_data()
@@ -247,6 +253,75 @@ void TestWynSpinBox::paintsItsFrame()
     QCOMPARE(image.pixelColor(119, 15), border);
     // The inner text field stays transparent over the painted background.
     QCOMPARE(image.pixelColor(3, 3), background);
+}
+
+void TestWynSpinBox::arrowStates_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("up");
+    QTest::addColumn<QString>("down");
+
+    // The range is 0 to 10; an arrow that cannot step is drawn in the disabled colour.
+    QTest::newRow("inside the range") << 5 << true << "normal" << "normal";
+    QTest::newRow("at the maximum") << 10 << true << "disabled" << "normal";
+    QTest::newRow("at the minimum") << 0 << true << "normal" << "disabled";
+    QTest::newRow("disabled box") << 5 << false << "disabled" << "disabled";
+}
+
+void TestWynSpinBox::arrowStates()
+{
+    QFETCH(int, value);
+    QFETCH(bool, enabled);
+    QFETCH(QString, up);
+    QFETCH(QString, down);
+
+    const QColor normal(0, 0, 255);
+    const QColor disabled(255, 0, 255);
+    WynPainting::StateColors arrows;
+    for (WynPainting::WidgetState state : WynPainting::AllStates)
+        arrows.setColor(state, state == WynPainting::Disabled ? disabled : normal);
+    WynSpinBox box;
+    box.setArrowColors(arrows);
+    box.setRange(0, 10);
+    box.setValue(value);
+    box.setEnabled(enabled);
+    box.resize(120, 30);
+    const QImage image = box.grab().toImage();
+    // The colour an arrow is drawn in, looked for in the right quarter of its half of the box.
+    auto arrowColour = [&image](int top, int bottom) {
+        QSet<QRgb> colours;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = image.width() * 3 / 4; x < image.width(); ++x)
+                colours.insert(image.pixel(x, y) | 0xff000000);
+        }
+        const bool hasNormal = colours.contains(qRgb(0, 0, 255));
+        const bool hasDisabled = colours.contains(qRgb(255, 0, 255));
+        return hasNormal == hasDisabled ? QStringLiteral("unclear") : hasNormal ? "normal" : "disabled";
+    };
+    QCOMPARE(arrowColour(0, image.height() / 2), up);
+    QCOMPARE(arrowColour(image.height() / 2, image.height()), down);
+}
+
+void TestWynSpinBox::contextMenuStyled_data()
+{
+    QTest::addColumn<bool>("isDouble");
+    QTest::newRow("int") << false;
+    QTest::newRow("double") << true;
+}
+
+// The text field's own context menu is a child of the text field, so the styler sits there.
+void TestWynSpinBox::contextMenuStyled()
+{
+    QFETCH(bool, isDouble);
+    std::unique_ptr<QAbstractSpinBox> box;
+    if (isDouble)
+        box = std::make_unique<WynDoubleSpinBox>();
+    else
+        box = std::make_unique<WynSpinBox>();
+    const auto* styler = box->findChild<QLineEdit*>()->findChild<WynQMenuStyler*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(styler);
+    QCOMPARE(styler->menuType(), 35);
 }
 
 QTEST_MAIN(TestWynSpinBox)

@@ -1,5 +1,7 @@
 #include "wynspinbox.h"
 
+#include "eventfilters/wynqmenustyler.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -19,9 +21,13 @@ QSize withEditMargins(QSize hint, const QLineEdit* edit)
                         text.top() + text.bottom() + padding.top() + padding.bottom());
 }
 
-// The text may start closer to the frame than Qt places it.
-void narrowTextMargins(QLineEdit* edit)
+// The menu type of the context menus of text and range widgets.
+constexpr int TextMenuType = 35;
+
+// The text may start closer to the frame than Qt places it; the context menu takes the framework look.
+void setUpLineEdit(QLineEdit* edit)
 {
+    new WynQMenuStyler(edit, TextMenuType);
     QMargins margins = edit->textMargins();
     margins.setLeft(margins.left() - 2);
     margins.setRight(margins.right() - 2);
@@ -41,7 +47,7 @@ WynSpinBox::WynSpinBox(QWidget* parent)
     , WynSpinBoxPainter(this)
     , d(std::make_unique<Private>())
 {
-    narrowTextMargins(lineEdit());
+    setUpLineEdit(lineEdit());
     connect(this, QOverload<int>::of(&QSpinBox::valueChanged), this, &WynSpinBox::intValueChanged);
 }
 
@@ -114,7 +120,7 @@ WynDoubleSpinBox::WynDoubleSpinBox(QWidget* parent)
     , d(std::make_unique<Private>())
 {
     setFrame(false);
-    narrowTextMargins(lineEdit());
+    setUpLineEdit(lineEdit());
     connect(this, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             &WynDoubleSpinBox::doubleValueChanged);
 }
