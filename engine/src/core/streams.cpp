@@ -112,6 +112,12 @@ void fdSeek(fz_context* c, fz_stream* stm, int64_t offset, int whence)
         target = s->file->size() + offset;
     if (target < 0)
         fz_throw(c, FZ_ERROR_GENERIC, "cannot seek before the start");
+    // Within the bytes read last: no new read (MuPDF seeks before most small reads).
+    const int64_t start = s->pos - (stm->wp - s->buffer);
+    if (stm->wp > s->buffer && target >= start && target < s->pos) {
+        stm->rp = s->buffer + (target - start);
+        return;
+    }
     s->pos = target;
     stm->pos = target;
     stm->rp = stm->wp = s->buffer;
