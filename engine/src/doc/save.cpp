@@ -171,80 +171,6 @@ void renewId(fz_context* c, pdf_document* doc)
 
 // ---- the document as the save took it: the opened file's bytes followed by an update
 
-// Reads the opened file's first `base` bytes, then the update.
-struct JoinedStream {
-    std::shared_ptr<FileHandle> file;
-    int64_t base = 0;
-    fz_buffer* tail = nullptr; // kept
-    int64_t pos = 0;
-    unsigned char buffer[65536];
-};
-
-int joinedNext(fz_context* c, fz_stream* stm, size_t)
-{
-    auto* s = static_cast<JoinedStream*>(stm->state);
-    size_t n = 0;
-    if (s->pos < s->base) {
-        const size_t want = static_cast<size_t>(std::min<int64_t>(sizeof s->buffer, s->base - s->pos));
-        ssize_t got;
-        do {
-            got = pread(s->file->fd(), s->buffer, want, s->pos);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0)
-            fz_throw(c, FZ_ERROR_GENERIC, "read error: %s", std::strerror(errno));
-        n = static_cast<size_t>(got);
-    } else {
-        const size_t at = static_cast<size_t>(s->pos - s->base);
-        if (at < s->tail->len) {
-            n = std::min(sizeof s->buffer, s->tail->len - at);
-            std::memcpy(s->buffer, s->tail->data + at, n);
-        }
-    }
-    stm->rp = s->buffer;
-    stm->wp = s->buffer + n;
-    s->pos += static_cast<int64_t>(n);
-    stm->pos = s->pos;
-    if (n == 0)
-        return EOF;
-    return *stm->rp++;
-}
-
-void joinedSeek(fz_context* c, fz_stream* stm, int64_t offset, int whence)
-{
-    auto* s = static_cast<JoinedStream*>(stm->state);
-    int64_t target = offset;
-    if (whence == SEEK_CUR)
-        target = stm->pos - (stm->wp - stm->rp) + offset;
-    else if (whence == SEEK_END)
-        target = s->base + static_cast<int64_t>(s->tail->len) + offset;
-    if (target < 0)
-        fz_throw(c, FZ_ERROR_GENERIC, "cannot seek before the start");
-    // Within the bytes read last: no new read (MuPDF compares the file in small seeks and reads).
-    const int64_t start = s->pos - (stm->wp - s->buffer);
-    if (stm->wp > s->buffer && target >= start && target < s->pos) {
-        stm->rp = s->buffer + (target - start);
-        return;
-    }
-    s->pos = target;
-    stm->pos = target;
-    stm->rp = stm->wp = s->buffer;
-}
-
-void joinedDrop(fz_context* c, void* state)
-{
-    auto* s = static_cast<JoinedStream*>(state);
-    fz_drop_buffer(c, s->tail);
-    delete s;
-}
-
-// Inside fzCall; the state is owned by the stream, also when making it fails.
-fz_stream* newJoinedStream(fz_context* c, JoinedStream* state)
-{
-    fz_stream* stm = fz_new_stream(c, state, joinedNext, joinedDrop);
-    stm->seek = joinedSeek;
-    return stm;
-}
-
 // An output that already holds the opened file's bytes (MuPDF reads them back before it appends
 // an update) and keeps only what is written after them.
 struct UpdateOutput {
@@ -304,13 +230,7 @@ void updateTruncate(fz_context*, void* state)
 fz_stream* updateAsStream(fz_context* c, void* state)
 {
     auto* o = static_cast<UpdateOutput*>(state);
-    auto* joined = new (std::nothrow) JoinedStream;
-    if (!joined)
-        fz_throw(c, FZ_ERROR_MEMORY, "out of memory");
-    joined->file = o->file;
-    joined->base = o->base;
-    joined->tail = fz_keep_buffer(c, o->update);
-    return newJoinedStream(c, joined);
+    return newFdStream(c, o->file, o->base, o->update);
 }
 
 // ---- the stages of a save
@@ -414,8 +334,9 @@ bool snapshotPossible(DocCore& core)
 }
 
 // Under the lock: every change since open written as an update after the opened file's bytes,
-// the fonts prepared for the file as they are for a direct write.
-void takeSnapshot(DocCore& core, SaveJob& job)
+// the fonts prepared for the file as they are for a direct write. False when MuPDF could not
+// write the update (the direct write then has its say); throws only when memory runs out.
+bool takeSnapshot(DocCore& core, SaveJob& job)
 {
     pdf_document* doc = core.doc();
     job.file = core.file;
@@ -461,11 +382,17 @@ void takeSnapshot(DocCore& core, SaveJob& job)
             message = fz_caught_message(c);
             fz_drop_buffer(c, update);
         }
-        if (code)
+        if (code == FZ_ERROR_MEMORY)
             fail(codeForFzError(code), widen(message));
+        if (code) {
+            Log::write(Log::Warning, QStringLiteral("no snapshot for the save to %1: %2")
+                                         .arg(QString::fromStdString(job.path), QString::fromUtf8(message)));
+            return false;
+        }
     }
     job.update = update;
     job.pages = pages;
+    return true;
 }
 
 [[noreturn]] void discardTemp(const SaveJob& job, const std::string& temp, int code, const std::string& message)
@@ -567,9 +494,6 @@ void writeLocked(DocCore& core, SaveJob& job)
 // taken from (nothing written then).
 bool writeSnapshot(SaveJob& job)
 {
-    auto* joined = new JoinedStream;
-    joined->file = job.file;
-    joined->base = job.base;
     pdf_document* copy = nullptr;
     bool same = false;
     {
@@ -584,8 +508,7 @@ bool writeSnapshot(SaveJob& job)
         fz_var(message);
         fz_try(c)
         {
-            joined->tail = fz_keep_buffer(c, job.update);
-            stm = newJoinedStream(c, joined);
+            stm = newFdStream(c, job.file, job.base, job.update);
             copy = pdf_open_document_with_stream(c, stm);
             same = !pdf_was_repaired(c, copy) && pdf_count_pages(c, copy) == job.pages;
         }
@@ -647,26 +570,29 @@ void saveDocument(DocCore& core, const std::string& path)
     job.path = path;
     checkTarget(job);
     {
+        // Prepared under the lock: settings, the changes every save makes, the snapshot.
         DocLock lock(core);
         prepare(core, job);
-        if (!snapshotPossible(core)) {
+        // Asked again after the snapshot: reading the changed objects may have repaired the file.
+        if (!snapshotPossible(core) || !takeSnapshot(core, job) || !snapshotPossible(core)) {
             job.edits = core.editGen;
             writeLocked(core, job);
             finish(core, job);
             return;
         }
-        takeSnapshot(core, job);
         job.edits = core.editGen;
     }
 #ifdef PDFCORE_TEST_HOOKS
     if (snapshotHook)
         snapshotHook(snapshotHookData);
 #endif
+    // Written without it.
     if (writeSnapshot(job)) {
         DocLock lock(core, false);
         finish(core, job);
         return;
     }
+    // The snapshot did not hold the document: written from the live one.
     DocLock lock(core);
     prepare(core, job);
     job.edits = core.editGen;
