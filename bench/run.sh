@@ -11,6 +11,8 @@
 # of a page with 10,000 small objects) and content_edit_10000_ms (one edit written back).
 # search_2415 is the ratio of a whole-document search for a word that does not occur (open
 # included) to mutool draw -F txt of the same file, per page (target <= 1.5).
+# save_gui_max_wait_2415_ms is the longest GUI-thread read (page count, a page's annotations, its
+# size) while a worker saves the 2415-page file (milliseconds, median of three runs, target <= 50).
 # Usage: bench/run.sh [BUILD_DIR]   (needs python3 and mutool from Debian mupdf-tools)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -76,6 +78,12 @@ if [ -x "$SEARCHBENCH" ]; then
     search_ratio=$(ratio "$ours_search" "$(ratio "$mutool_search" 2415)")
 fi
 
+SAVEBENCH="$BUILD/bin/pdfcore-savebench"
+save_wait=-
+if [ -x "$SAVEBENCH" ]; then
+    save_wait=$(for i in 1 2 3; do "$SAVEBENCH" "$LONG" "$WORK/saved.pdf" 2>/dev/null | field max-wait-ms; done | median)
+fi
+
 echo "cores $(nproc)"
 echo "render_96dpi $(ratio "$ours_render" "$(ratio "$mutool_render" 100)")"
 echo "render_96dpi_aliased $(ratio "$ours_render_aliased" "$(ratio "$mutool_render_aliased" 100)")"
@@ -89,3 +97,4 @@ echo "viewer_scroll_max_stall_200 $viewer_stall_200"
 echo "content_parse_10000_ms $content_parse"
 echo "content_edit_10000_ms $content_edit"
 echo "search_2415 $search_ratio"
+echo "save_gui_max_wait_2415_ms $save_wait"

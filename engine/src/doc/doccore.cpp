@@ -58,6 +58,7 @@ void (*DocCore::changeHook)(DocCore*) = nullptr;
 void DocCore::changed(int type, int page)
 {
     modified = true;
+    ++editGen;
     ++viewGen;
     if (changeHook)
         changeHook(this);

@@ -151,7 +151,6 @@ void DocumentImpl::SaveAsFile(const wchar_t* path)
 {
     guarded("IDocument::SaveAsFile", [&] {
         m_core->deliverNow(SX::doc_event_pre_save);
-        DocLock lock(*m_core);
         saveDocument(*m_core, toUtf8(path));
     });
 }
