@@ -19,7 +19,7 @@ PACKAGES=(
   # fonts the engine and the tests expect
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk
   # tests and benchmarks
-  xvfb xauth xcompmgr mupdf-tools qpdf poppler-utils dbus-daemon
+  xvfb xauth xcompmgr libxtst6 mupdf-tools qpdf poppler-utils dbus-daemon
   # renders the PostScript output of printing back in the tests
   ghostscript
 )
