@@ -1,6 +1,7 @@
 #include "save.h"
 
 #include "properties.h"
+#include "savecheck.h"
 
 #include "../annot/form.h"
 #include "../core/log.h"
@@ -220,6 +221,8 @@ void saveDocument(DocCore& core, const std::string& path)
         }
     });
 
+    const std::unique_ptr<WritePlan> plan = prepareWrite(core, opts);
+
     std::string temp = path + ".sx-XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
@@ -274,6 +277,8 @@ void saveDocument(DocCore& core, const std::string& path)
         code = errnoCode(errno);
         message = std::strerror(errno);
     }
+    if (!code)
+        code = verifyWritten(core, *plan, temp, message);
     if (!code && rename(temp.c_str(), path.c_str()) != 0) {
         code = errnoCode(errno);
         message = std::strerror(errno);
