@@ -1,5 +1,6 @@
 #include "savecheck.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -90,13 +91,16 @@ int walkForWrite(fz_context* c, pdf_document* doc, int budget)
     {
         seen = static_cast<unsigned char*>(fz_calloc(c, static_cast<size_t>(count) + 1, 1));
         stack = static_cast<Frame*>(fz_malloc(c, capacity * sizeof(Frame)));
-        pdf_obj* trailer = pdf_trailer(c, doc);
+        // Containers on the path are kept: a repair the walk sets off may drop the cached objects.
+        pdf_obj* trailer = pdf_keep_obj(c, pdf_trailer(c, doc));
         pdf_mark_obj(c, trailer);
         stack[depth++] = Frame{trailer, 0};
         while (depth > 0 && result == WalkDone) {
             pdf_obj* child = nullptr;
             if (!nextChild(c, stack[depth - 1], &child)) {
-                pdf_unmark_obj(c, stack[--depth].obj);
+                --depth;
+                pdf_unmark_obj(c, stack[depth].obj);
+                pdf_drop_obj(c, stack[depth].obj);
                 continue;
             }
             bool fresh = true;
@@ -115,22 +119,26 @@ int walkForWrite(fz_context* c, pdf_document* doc, int budget)
                 continue;
             if (depth >= budget) {
                 result = WalkTooDeep;
-            } else if (pdf_mark_obj(c, child)) {
-                // On the current path already: a direct container inside itself.
-                result = WalkCycle;
-            } else {
-                if (depth == capacity) {
-                    stack = static_cast<Frame*>(fz_realloc(c, stack, 2 * capacity * sizeof(Frame)));
-                    capacity *= 2;
-                }
-                stack[depth++] = Frame{child, 0};
+                continue;
             }
+            if (depth == capacity) {
+                stack = static_cast<Frame*>(fz_realloc(c, stack, 2 * capacity * sizeof(Frame)));
+                capacity *= 2;
+            }
+            // Marked when on the current path already: a direct container inside itself.
+            if (pdf_mark_obj(c, child))
+                result = WalkCycle;
+            else
+                stack[depth++] = Frame{pdf_keep_obj(c, child), 0};
         }
     }
     fz_always(c)
     {
-        while (depth > 0)
-            pdf_unmark_obj(c, stack[--depth].obj);
+        while (depth > 0) {
+            --depth;
+            pdf_unmark_obj(c, stack[depth].obj);
+            pdf_drop_obj(c, stack[depth].obj);
+        }
         fz_free(c, stack);
         fz_free(c, seen);
     }
