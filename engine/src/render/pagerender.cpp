@@ -43,10 +43,11 @@ void buildLists(DocCore& core, pdf_obj* pageObj, PageRecord& rec)
         fz_var(dev);
         fz_try(c)
         {
-            pageGeometry(c, pageObj, &box, &ctm);
-            const int index = pdf_lookup_page_number(c, doc, pageObj);
+            // Looked up first: a repair of the tree changes what the page inherits.
+            const int index = pageNumber(c, core, pageObj);
             if (index < 0)
                 fz_throw(c, FZ_ERROR_GENERIC, "page not in the page tree");
+            pageGeometry(c, pageObj, &box, &ctm);
             pageIndex = index;
             page = pdf_load_page(c, doc, index);
             fz_rect mubox;
