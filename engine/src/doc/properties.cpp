@@ -1,6 +1,7 @@
 #include "properties.h"
 
 #include "document.h"
+#include "savecheck.h"
 
 #include <QString>
 
@@ -59,7 +60,8 @@ void readSecurity(DocCore& core, bool needsPassword)
     SecurityState s;
     fzCall([&](fz_context* c) {
         pdf_obj* enc = encryptDict(c, core.pdf);
-        if (!enc) {
+        // Without a dictionary (a reference to a missing object) there is no handler and no crypt.
+        if (!enc || (!pdf_is_dict(c, enc) && !core.pdf->crypt)) {
             s.fileType = SX::doc_security_none;
             return;
         }
@@ -81,10 +83,18 @@ void readSecurity(DocCore& core, bool needsPassword)
         pdf_crypt* crypt = core.pdf->crypt;
         s.encrypted = crypt != nullptr;
         if (crypt) {
+            // MuPDF names the string filter's method; the streams' filter is the protection's
+            // algorithm when the two differ (strings left in the clear).
+            const CryptMethod streams = cryptFilterMethod(c, enc, PDF_NAME(StmF));
             const char* method = pdf_crypt_method(c, crypt);
-            s.algorithm = !strncmp(method, "AES", 3) ? SX::encryption_algorithm_aes
-                        : !strcmp(method, "RC4")     ? SX::encryption_algorithm_rc4
-                                                     : SX::encryption_algorithm_none;
+            if (streams == CryptMethod::Aes128 || streams == CryptMethod::Aes256)
+                s.algorithm = SX::encryption_algorithm_aes;
+            else if (streams == CryptMethod::Rc4)
+                s.algorithm = SX::encryption_algorithm_rc4;
+            else
+                s.algorithm = !strncmp(method, "AES", 3) ? SX::encryption_algorithm_aes
+                            : !strcmp(method, "RC4")     ? SX::encryption_algorithm_rc4
+                                                         : SX::encryption_algorithm_none;
             s.keyLength = pdf_crypt_length(c, crypt);
             unsigned p = static_cast<unsigned>(pdf_crypt_permissions(c, crypt)) & kPermBits;
             if (pdf_crypt_revision(c, crypt) <= 2) {

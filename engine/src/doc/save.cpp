@@ -1,6 +1,7 @@
 #include "save.h"
 
 #include "properties.h"
+#include "savecheck.h"
 
 #include "../annot/form.h"
 #include "../core/log.h"
@@ -478,14 +479,16 @@ void replaceTarget(const SaveJob& job, const std::string& temp)
 }
 
 // Writes the whole file from the live document, under the lock.
-void writeLocked(DocCore& core, SaveJob& job)
+void writeLocked(DocCore& core, SaveJob& job, WritePlan& plan)
 {
     // MuPDF linearises by renumbering the document it writes: from then on the live document is
     // no longer its file plus an update.
     if (job.opts.do_linear)
         core.renumbered = true;
     const std::string temp = writeTemp(job, core.doc(), true);
-    // The written file is checked here, before it replaces the target.
+    std::string message;
+    if (const int code = verifyWritten(core, plan, temp, message))
+        discardTemp(job, temp, code, message);
     replaceTarget(job, temp);
 }
 
@@ -539,7 +542,7 @@ bool writeSnapshot(SaveJob& job)
     } drop{copy};
     // The fonts were prepared when the snapshot was taken.
     const std::string temp = writeTemp(job, copy, false);
-    // The written file is checked here, before it replaces the target.
+    // Protected copies are written and read back under the lock, never here.
     replaceTarget(job, temp);
     return true;
 }
@@ -573,10 +576,12 @@ void saveDocument(DocCore& core, const std::string& path)
         // Prepared under the lock: settings, the changes every save makes, the snapshot.
         DocLock lock(core);
         prepare(core, job);
+        const std::unique_ptr<WritePlan> plan = prepareWrite(core, job.opts);
+        // A protected copy is read back against the live document: that needs the lock.
         // Asked again after the snapshot: reading the changed objects may have repaired the file.
-        if (!snapshotPossible(core) || !takeSnapshot(core, job) || !snapshotPossible(core)) {
+        if (plan->verify || !snapshotPossible(core) || !takeSnapshot(core, job) || !snapshotPossible(core)) {
             job.edits = core.editGen;
-            writeLocked(core, job);
+            writeLocked(core, job, *plan);
             finish(core, job);
             return;
         }
@@ -595,8 +600,9 @@ void saveDocument(DocCore& core, const std::string& path)
     // The snapshot did not hold the document: written from the live one.
     DocLock lock(core);
     prepare(core, job);
+    const std::unique_ptr<WritePlan> plan = prepareWrite(core, job.opts);
     job.edits = core.editGen;
-    writeLocked(core, job);
+    writeLocked(core, job, *plan);
     finish(core, job);
 }
 

@@ -1,0 +1,492 @@
+#include "savecheck.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <random>
+#include <unistd.h>
+#include <vector>
+
+namespace pdfcore {
+
+namespace {
+
+// ---- object graph
+
+// A generous bound of the stack one level of MuPDF's recursive marking takes (about 100 bytes
+// measured), so that the bound holds in other builds too.
+constexpr size_t kBytesPerLevel = 512;
+constexpr size_t kStackMargin = 256 << 10;
+
+// How deep the writer may recurse on the calling thread's stack.
+int depthBudget()
+{
+    size_t room = 8u << 20;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        void* low = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attr, &low, &size) == 0 && low) {
+            const char here = 0;
+            const char* top = &here;
+            if (top > static_cast<const char*>(low))
+                room = static_cast<size_t>(top - static_cast<const char*>(low));
+        }
+        pthread_attr_destroy(&attr);
+    }
+    return room > kStackMargin ? static_cast<int>(std::min<size_t>((room - kStackMargin) / kBytesPerLevel, 1u << 24)) : 0;
+}
+
+// A /Length that refers to anything but a number (the stream itself, a chain back to it, a loop)
+// makes the writer put the referred object into the stream's dictionary and recurse into it
+// without end. Without the entry the stream is read up to its endstream; the writer writes the
+// length anew.
+void mendLength(fz_context* c, pdf_obj* stream)
+{
+    pdf_obj* length = pdf_dict_get(c, stream, PDF_NAME(Length));
+    if (pdf_is_indirect(c, length) && !pdf_is_number(c, pdf_resolve_indirect_chain(c, length)))
+        pdf_dict_del(c, stream, PDF_NAME(Length));
+}
+
+enum WalkResult { WalkDone, WalkTooDeep, WalkCycle };
+
+struct Frame {
+    pdf_obj* obj;
+    int next;
+};
+
+bool nextChild(fz_context* c, Frame& f, pdf_obj** child)
+{
+    if (pdf_is_dict(c, f.obj)) {
+        if (f.next >= pdf_dict_len(c, f.obj))
+            return false;
+        *child = pdf_dict_get_val(c, f.obj, f.next++);
+        return true;
+    }
+    if (f.next >= pdf_array_len(c, f.obj))
+        return false;
+    *child = pdf_array_get(c, f.obj, f.next++);
+    return true;
+}
+
+// Walks what the writer's garbage collection walks, in its order (depth first, entries in order,
+// each object once), mending stream lengths on the way. Stops at a container nested in itself
+// and at nesting deeper than budget.
+int walkForWrite(fz_context* c, pdf_document* doc, int budget)
+{
+    const int count = pdf_xref_len(c, doc);
+    unsigned char* seen = nullptr;
+    Frame* stack = nullptr;
+    int depth = 0;
+    int capacity = 64;
+    int result = WalkDone;
+    fz_var(seen);
+    fz_var(stack);
+    fz_var(depth);
+    fz_var(capacity);
+    fz_var(result);
+    fz_try(c)
+    {
+        seen = static_cast<unsigned char*>(fz_calloc(c, static_cast<size_t>(count) + 1, 1));
+        stack = static_cast<Frame*>(fz_malloc(c, capacity * sizeof(Frame)));
+        // Containers on the path are kept: a repair the walk sets off may drop the cached objects.
+        pdf_obj* trailer = pdf_keep_obj(c, pdf_trailer(c, doc));
+        pdf_mark_obj(c, trailer);
+        stack[depth++] = Frame{trailer, 0};
+        while (depth > 0 && result == WalkDone) {
+            pdf_obj* child = nullptr;
+            if (!nextChild(c, stack[depth - 1], &child)) {
+                --depth;
+                pdf_unmark_obj(c, stack[depth].obj);
+                pdf_drop_obj(c, stack[depth].obj);
+                continue;
+            }
+            bool fresh = true;
+            while (fresh && pdf_is_indirect(c, child)) {
+                const int num = pdf_to_num(c, child);
+                if (num <= 0 || num >= count || seen[num]) {
+                    fresh = false;
+                } else {
+                    seen[num] = 1;
+                    if (pdf_obj_num_is_stream(c, doc, num))
+                        mendLength(c, pdf_resolve_indirect(c, child));
+                    child = pdf_resolve_indirect(c, child);
+                }
+            }
+            if (!fresh || !(pdf_is_dict(c, child) || pdf_is_array(c, child)))
+                continue;
+            if (depth >= budget) {
+                result = WalkTooDeep;
+                continue;
+            }
+            if (depth == capacity) {
+                stack = static_cast<Frame*>(fz_realloc(c, stack, 2 * capacity * sizeof(Frame)));
+                capacity *= 2;
+            }
+            // Marked when on the current path already: a direct container inside itself.
+            if (pdf_mark_obj(c, child))
+                result = WalkCycle;
+            else
+                stack[depth++] = Frame{pdf_keep_obj(c, child), 0};
+        }
+    }
+    fz_always(c)
+    {
+        while (depth > 0) {
+            --depth;
+            pdf_unmark_obj(c, stack[depth].obj);
+            pdf_drop_obj(c, stack[depth].obj);
+        }
+        fz_free(c, stack);
+        fz_free(c, seen);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+    return result;
+}
+
+// ---- encryption
+
+bool startsWith(fz_context* c, pdf_obj* s, const unsigned char* bytes, int n)
+{
+    return pdf_is_string(c, s) && static_cast<int>(pdf_to_str_len(c, s)) >= n &&
+           std::memcmp(pdf_to_str_buf(c, s), bytes, static_cast<size_t>(n)) == 0;
+}
+
+void putBytes(fz_context* c, pdf_obj* dict, pdf_obj* key, const unsigned char* bytes, int n)
+{
+    pdf_dict_put_string(c, dict, key, reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+}
+
+// A repair re-reads the /Encrypt dictionary through the document's crypt, which garbles its
+// strings; written as it is, the copy opens with no password. The crypt keeps the values that
+// authenticated, so the strings are written from it. Perms is not kept and is computed anew.
+void mendEncryptStrings(fz_context* c, pdf_document* doc, const unsigned char salt[4])
+{
+    pdf_crypt* crypt = doc->crypt;
+    pdf_obj* enc = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Encrypt));
+    if (!crypt || !pdf_is_dict(c, enc))
+        return;
+    const int revision = pdf_crypt_revision(c, crypt);
+    const bool aes256 = revision >= 5;
+    const int n = aes256 ? 48 : 32;
+    const bool intact = startsWith(c, pdf_dict_get(c, enc, PDF_NAME(O)), pdf_crypt_owner_password(c, crypt), n) &&
+                        startsWith(c, pdf_dict_get(c, enc, PDF_NAME(U)), pdf_crypt_user_password(c, crypt), n) &&
+                        (!aes256 || (startsWith(c, pdf_dict_get(c, enc, PDF_NAME(OE)), pdf_crypt_owner_encryption(c, crypt), 32) &&
+                                     startsWith(c, pdf_dict_get(c, enc, PDF_NAME(UE)), pdf_crypt_user_encryption(c, crypt), 32)));
+    if (intact)
+        return;
+    putBytes(c, enc, PDF_NAME(O), pdf_crypt_owner_password(c, crypt), n);
+    putBytes(c, enc, PDF_NAME(U), pdf_crypt_user_password(c, crypt), n);
+    if (!aes256)
+        return;
+    putBytes(c, enc, PDF_NAME(OE), pdf_crypt_owner_encryption(c, crypt), 32);
+    putBytes(c, enc, PDF_NAME(UE), pdf_crypt_user_encryption(c, crypt), 32);
+    const uint32_t p = static_cast<uint32_t>(pdf_crypt_permissions(c, crypt));
+    unsigned char block[16] = {static_cast<unsigned char>(p), static_cast<unsigned char>(p >> 8),
+                               static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 24),
+                               0xFF, 0xFF, 0xFF, 0xFF,
+                               static_cast<unsigned char>(pdf_crypt_encrypt_metadata(c, crypt) ? 'T' : 'F'),
+                               'a', 'd', 'b', salt[0], salt[1], salt[2], salt[3]};
+    unsigned char perms[16];
+    unsigned char iv[16] = {};
+    fz_aes aes;
+    if (fz_aes_setkey_enc(&aes, pdf_crypt_key(c, crypt), 256) != 0)
+        fz_throw(c, FZ_ERROR_GENERIC, "cannot compute Perms");
+    fz_aes_crypt_cbc(&aes, FZ_AES_ENCRYPT, sizeof block, iv, block, perms);
+    putBytes(c, enc, PDF_NAME(Perms), perms, 16);
+}
+
+// The writer encrypts streams with the string filter. Where the two differ, the copy's strings
+// take the stream filter: the key, and so every password, stays the same. Strings read so far
+// were decrypted with the document's own filter, and the walk has read every written object.
+// False when the protection cannot be written so.
+bool matchCryptFilters(fz_context* c, pdf_document* doc, WritePlan& plan)
+{
+    pdf_obj* trailer = pdf_trailer(c, doc);
+    pdf_obj* enc = pdf_dict_get(c, trailer, PDF_NAME(Encrypt));
+    if (!pdf_is_dict(c, enc) || pdf_dict_get_int(c, enc, PDF_NAME(V)) < 4)
+        return true;
+    const CryptMethod streams = cryptFilterMethod(c, enc, PDF_NAME(StmF));
+    if (streams == cryptFilterMethod(c, enc, PDF_NAME(StrF)))
+        return true;
+    // Streams in the clear under encrypted strings: the writer can only encrypt both or neither.
+    if (streams == CryptMethod::None)
+        return false;
+    plan.encrypt = pdf_keep_obj(c, enc);
+    plan.liveStrF = pdf_keep_obj(c, pdf_dict_get(c, enc, PDF_NAME(StrF)));
+    pdf_dict_put(c, enc, PDF_NAME(StrF), pdf_dict_get(c, enc, PDF_NAME(StmF)));
+    pdf_crypt* fresh = pdf_new_crypt(c, enc, pdf_dict_get(c, trailer, PDF_NAME(ID)));
+    plan.liveCrypt = doc->crypt;
+    doc->crypt = fresh;
+    plan.swapped = true;
+    return pdf_authenticate_password(c, doc, plan.password.c_str()) != 0;
+}
+
+std::string openingPassword(const SecurityState& s)
+{
+    if (s.mode == SecurityState::New)
+        return s.newUser;
+    if (s.userKnown)
+        return s.userPassword;
+    if (s.ownerKnown)
+        return s.ownerPassword;
+    return std::string();
+}
+
+// ---- reading the copy back
+
+struct WarningCount {
+    fz_warning_cb* previous = nullptr;
+    void* previousUser = nullptr;
+    int count = 0;
+};
+
+void countWarning(void* user, const char* message)
+{
+    auto* w = static_cast<WarningCount*>(user);
+    ++w->count;
+    if (w->previous)
+        w->previous(w->previousUser, message);
+}
+
+constexpr size_t kScratch = 64 << 10;
+
+// Streams of doc that fail to decode or decode with warnings (MuPDF warns where it gives up on
+// damaged data, e.g. a wrong key).
+int badStreams(fz_context* c, pdf_document* doc, const WarningCount& warnings, unsigned char* scratch)
+{
+    volatile int bad = 0;
+    const int count = pdf_xref_len(c, doc);
+    for (int num = 1; num < count; ++num) {
+        fz_stream* stm = nullptr;
+        int failed = 0;
+        fz_var(stm);
+        fz_var(failed);
+        fz_flush_warnings(c);
+        const int before = warnings.count;
+        fz_try(c)
+        {
+            if (pdf_obj_num_is_stream(c, doc, num)) {
+                stm = pdf_open_stream_number(c, doc, num);
+                while (fz_read(c, stm, scratch, kScratch) > 0) {
+                }
+            }
+        }
+        fz_always(c)
+        {
+            fz_drop_stream(c, stm);
+        }
+        fz_catch(c)
+        {
+            if (fz_caught(c) == FZ_ERROR_MEMORY)
+                fz_rethrow(c);
+            failed = 1;
+        }
+        fz_flush_warnings(c);
+        if (failed || warnings.count != before)
+            ++bad;
+    }
+    return bad;
+}
+
+enum CopyResult { CopyGood, CopyUnreadable, CopyRepaired, CopyOpen, CopyPages, CopyStreams };
+
+void damageForTest(const std::string& temp)
+{
+#ifdef PDFCORE_TEST_HOOKS
+    // Flips the first bytes of every stream's data, as a writer that lost the key would.
+    if (!getenv("PDFCORE_TEST_SAVE_DAMAGE"))
+        return;
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    std::vector<char> bytes(static_cast<size_t>(lseek(fd, 0, SEEK_END)));
+    if (pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) {
+        const std::string text(bytes.begin(), bytes.end());
+        for (size_t at = text.find("stream"); at != std::string::npos; at = text.find("stream", at + 6)) {
+            if (at > 0 && text[at - 1] == 'd')
+                continue;
+            size_t data = at + 6;
+            if (data < text.size() && text[data] == '\r')
+                ++data;
+            if (data < text.size() && text[data] == '\n')
+                ++data;
+            for (size_t k = data; k < data + 2 && k < bytes.size(); ++k)
+                bytes[k] = static_cast<char>(bytes[k] ^ 0x5A);
+        }
+        (void)!pwrite(fd, bytes.data(), bytes.size(), 0);
+    }
+    ::close(fd);
+#else
+    (void)temp;
+#endif
+}
+
+} // namespace
+
+CryptMethod cryptFilterMethod(fz_context* c, pdf_obj* encrypt, pdf_obj* which)
+{
+    const int version = pdf_dict_get_int(c, encrypt, PDF_NAME(V));
+    if (version < 4)
+        return CryptMethod::Rc4;
+    pdf_obj* name = pdf_dict_get(c, encrypt, which);
+    if (!pdf_is_name(c, name) || pdf_name_eq(c, name, PDF_NAME(Identity)))
+        return CryptMethod::None;
+    pdf_obj* method = pdf_dict_get(c, pdf_dict_get(c, pdf_dict_get(c, encrypt, PDF_NAME(CF)), name), PDF_NAME(CFM));
+    if (pdf_name_eq(c, method, PDF_NAME(V2)))
+        return CryptMethod::Rc4;
+    if (pdf_name_eq(c, method, PDF_NAME(AESV2)))
+        return CryptMethod::Aes128;
+    if (pdf_name_eq(c, method, PDF_NAME(AESV3)))
+        return CryptMethod::Aes256;
+    return CryptMethod::None;
+}
+
+void WritePlan::restore()
+{
+    if (!swapped && !encrypt)
+        return;
+    fz_context* c = ctx();
+    fz_try(c)
+    {
+        if (swapped) {
+            pdf_drop_crypt(c, m_doc->crypt);
+            m_doc->crypt = liveCrypt;
+        }
+        if (encrypt) {
+            if (liveStrF)
+                pdf_dict_put(c, encrypt, PDF_NAME(StrF), liveStrF);
+            else
+                pdf_dict_del(c, encrypt, PDF_NAME(StrF));
+        }
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, liveStrF);
+        pdf_drop_obj(c, encrypt);
+    }
+    fz_catch(c)
+    {
+    }
+    swapped = false;
+    liveCrypt = nullptr;
+    encrypt = nullptr;
+    liveStrF = nullptr;
+}
+
+std::unique_ptr<WritePlan> prepareWrite(DocCore& core, const pdf_write_options& opts)
+{
+    pdf_document* doc = core.doc();
+    auto plan = std::make_unique<WritePlan>(doc);
+    plan->password = openingPassword(core.security);
+    const int budget = depthBudget();
+    unsigned char salt[4];
+    std::random_device random;
+    for (unsigned char& b : salt)
+        b = static_cast<unsigned char>(random());
+    int walk = WalkDone;
+    bool writable = true;
+    WritePlan& p = *plan;
+    fzCall([&](fz_context* c) {
+        p.pages = pdf_count_pages(c, doc);
+        walk = walkForWrite(c, doc, budget);
+        if (walk != WalkDone)
+            return;
+        // Without a crypt the writer writes a trailer without /Encrypt, a dangling one included.
+        if (doc->crypt && opts.do_encrypt == PDF_ENCRYPT_KEEP) {
+            mendEncryptStrings(c, doc, salt);
+            writable = matchCryptFilters(c, doc, p);
+        }
+        p.verify = opts.do_encrypt != PDF_ENCRYPT_NONE && (opts.do_encrypt != PDF_ENCRYPT_KEEP || doc->crypt);
+    });
+    if (walk == WalkTooDeep)
+        fail(SX::SxErrorNonConform, "the file's objects nest too deeply to be written");
+    if (walk == WalkCycle)
+        fail(SX::SxErrorNonConform, "an object of the document contains itself");
+    if (!writable)
+        fail(SX::SxErrorDocSecurity, "this protection's crypt filters cannot be written");
+    return plan;
+}
+
+int verifyWritten(DocCore& core, WritePlan& plan, const std::string& temp, std::string& message)
+{
+    plan.restore();
+    if (!plan.verify)
+        return 0;
+    damageForTest(temp);
+    int result = CopyGood;
+    volatile int bad = 0;
+    WarningCount warnings;
+    pdf_document* live = core.doc();
+    fz_context* c = ctx();
+    fz_stream* stm = nullptr;
+    pdf_document* copy = nullptr;
+    unsigned char* scratch = nullptr;
+    fz_var(stm);
+    fz_var(copy);
+    fz_var(scratch);
+    fz_var(result);
+    fz_flush_warnings(c);
+    warnings.previous = fz_warning_callback(c, &warnings.previousUser);
+    fz_set_warning_callback(c, countWarning, &warnings);
+    fz_try(c)
+    {
+        scratch = static_cast<unsigned char*>(fz_malloc(c, kScratch));
+        stm = fz_open_file(c, temp.c_str());
+        copy = pdf_open_document_with_stream(c, stm);
+        const int needs = pdf_needs_password(c, copy);
+        if (pdf_was_repaired(c, copy))
+            result = CopyRepaired;
+        else if (!copy->crypt || (needs && !pdf_authenticate_password(c, copy, plan.password.c_str())))
+            result = CopyOpen;
+        else if (pdf_count_pages(c, copy) != plan.pages)
+            result = CopyPages;
+        if (result == CopyGood)
+            bad = badStreams(c, copy, warnings, scratch);
+        // Streams the document itself cannot decode may stay so in the copy.
+        if (bad > 0 && bad > badStreams(c, live, warnings, scratch))
+            result = CopyStreams;
+    }
+    fz_always(c)
+    {
+        fz_flush_warnings(c);
+        fz_set_warning_callback(c, warnings.previous, warnings.previousUser);
+        pdf_drop_document(c, copy);
+        fz_drop_stream(c, stm);
+        fz_free(c, scratch);
+    }
+    fz_catch(c)
+    {
+        result = fz_caught(c) == FZ_ERROR_MEMORY ? -1 : CopyUnreadable;
+        message = fz_caught_message(c);
+    }
+    switch (result) {
+    case CopyGood:
+        return 0;
+    case -1:
+        return SX::SxErrorOutOfMemory;
+    case CopyUnreadable:
+        message = "the written file does not read back: " + message;
+        break;
+    case CopyRepaired:
+        message = "the written file has a damaged cross-reference table";
+        break;
+    case CopyOpen:
+        message = "the written file does not open with the document's password";
+        break;
+    case CopyPages:
+        message = "the written file has another page count";
+        break;
+    default:
+        message = "the written file has " + std::to_string(bad) + " streams that do not decode";
+        break;
+    }
+    return SX::SxErrorDocSecurity;
+}
+
+} // namespace pdfcore
