@@ -2,13 +2,17 @@
 
 #include "bitmap.h"
 
+#include "../core/log.h"
 #include "../core/root.h"
 #include "../annot/form.h"
 #include "../fonts/cjkloader.h"
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace pdfcore {
 
@@ -25,16 +29,171 @@ PageLists::~PageLists()
     }
 }
 
+// Why private copies of the file rather than a lock that waiting callers could take over: the
+// interpreter cannot resume, so a build given up for every page-count or link lookup of the GUI
+// thread would restart from scratch and a heavy page would never finish while the mouse moves.
+// The copies need no document lock at all; only edited documents build under the mutex, where the
+// budget bounds the wait.
+class FileReader {
+public:
+    struct Copy {
+        ~Copy()
+        {
+            if (doc)
+                try {
+                    pdf_drop_document(ctx(), doc);
+                } catch (...) {
+                }
+        }
+        pdf_document* doc = nullptr;
+        int building = 0;   // the page object read now; MuPDF documents are not thread-safe
+    };
+    static constexpr size_t maxCopies = 4;
+    std::atomic<bool> dead{false};   // the document closed or changed: builds on the copies stop
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::vector<std::unique_ptr<Copy>> copies;
+};
+
 namespace {
 
-void buildLists(DocCore& core, pdf_obj* pageObj, PageRecord& rec)
+std::atomic<int> g_budgetOverride{0};
+
+std::chrono::milliseconds budget()
 {
-    pdf_document* doc = core.doc();
+    const int override = g_budgetOverride.load();
+    return std::chrono::milliseconds(override > 0 ? override : config().dlistBudgetMs);
+}
+
+[[noreturn]] void failCancelled()
+{
+    fail(SX::SxErrorBreakProcessing, "the page's interpretation was cancelled");
+}
+
+} // namespace
+
+// Watches running interpretations from one thread: a budget over, a caller's cookie aborted or a
+// document gone sets their cookie's abort, which MuPDF's interpreter reads between operators.
+class BudgetWatcher {
+public:
+    static BudgetWatcher& instance()
+    {
+        // Never destroyed: builds may still run on other threads while the process exits.
+        static BudgetWatcher* watcher = new BudgetWatcher;
+        return *watcher;
+    }
+    void add(InterpretBudget* b)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_running.push_back(b);
+        b->m_watched = true;
+        check(b, std::chrono::steady_clock::now());
+        if (!m_started) {
+            m_started = true;
+            std::thread([this] { run(); }).detach();
+        }
+        m_wake.notify_all();
+    }
+    void remove(InterpretBudget* b)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!b->m_watched)
+            return;
+        b->m_watched = false;
+        m_running.erase(std::remove(m_running.begin(), m_running.end(), b), m_running.end());
+    }
+
+private:
+    static void check(InterpretBudget* b, std::chrono::steady_clock::time_point now)
+    {
+        if (b->m_cookie.abort)
+            return;
+        if ((b->m_cancel && b->m_cancel->abort) || (b->m_dead && b->m_dead->load())) {
+            b->m_cancelled = true;
+            b->m_cookie.abort = 1;
+        } else if (now >= b->m_deadline) {
+            b->m_overBudget = true;
+            b->m_cookie.abort = 1;
+        }
+    }
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            if (m_running.empty())
+                m_wake.wait(lock);
+            else
+                m_wake.wait_for(lock, std::chrono::milliseconds(4));
+            const auto now = std::chrono::steady_clock::now();
+            for (InterpretBudget* b : m_running)
+                check(b, now);
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<InterpretBudget*> m_running;
+    bool m_started = false;
+};
+
+InterpretBudget::InterpretBudget(const fz_cookie* cancel, const std::atomic<bool>* dead)
+    : m_cancel(cancel), m_dead(dead), m_deadline(std::chrono::steady_clock::now() + budget())
+{
+    BudgetWatcher::instance().add(this);
+}
+
+InterpretBudget::~InterpretBudget()
+{
+    BudgetWatcher::instance().remove(this);
+}
+
+bool InterpretBudget::finish(bool* cancelled)
+{
+    BudgetWatcher::instance().remove(this);
+    if (cancelled)
+        *cancelled = m_cancelled;
+    return m_overBudget;
+}
+
+namespace {
+
+struct Interpreted {
+    PageLists lists;
+    int pageIndex = -1;
+    bool cjkFallback = false;
+};
+
+// Runs one layer of the page into dev. Stopped through the cookie, what was recorded stays.
+void runLayer(fz_context* c, pdf_page* page, int layer, fz_device* dev, fz_matrix toUser, fz_cookie* cookie)
+{
+    fz_try(c)
+    {
+        if (layer == 0)
+            pdf_run_page_contents(c, page, dev, toUser, cookie);
+        else if (layer == 1)
+            pdf_run_page_annots(c, page, dev, toUser, cookie);
+        else
+            pdf_run_page_widgets(c, page, dev, toUser, cookie);
+    }
+    fz_catch(c)
+    {
+        if (!cookie->abort)
+            fz_rethrow(c);
+    }
+}
+
+// Records the page's layers from doc, which the caller alone uses meanwhile. Over the budget the
+// layers hold what was recorded so far; cancelled, nothing is kept and SxErrorBreakProcessing
+// thrown.
+void interpretPage(pdf_document* doc, pdf_obj* pageObj, const fz_cookie* cancel, const std::atomic<bool>* dead,
+                   Interpreted& out)
+{
     fz_display_list* lists[3] = {nullptr, nullptr, nullptr};
     int errors = 0, annotErrors = 0;
     fz_rect box;
     fz_matrix ctm;
     int pageIndex = -1;
+    InterpretBudget watch(cancel, dead);
+    fz_cookie* cookie = watch.cookie();
     takeBuiltinCjkFallback();
     fzCall([&](fz_context* c) {
         pdf_page* page = nullptr;
@@ -55,23 +214,18 @@ void buildLists(DocCore& core, pdf_obj* pageObj, PageRecord& rec)
             const fz_matrix toUser = fz_invert_matrix(muctm);
             // Pages without annotations need no annotation or widget lists.
             const int layerCount = pdf_array_len(c, pdf_dict_get(c, pageObj, PDF_NAME(Annots))) > 0 ? 3 : 1;
-            for (int layer = 0; layer < layerCount; ++layer) {
-                fz_cookie cookie = {};
+            for (int layer = 0; layer < layerCount && !cookie->abort; ++layer) {
+                const int before = cookie->errors;
                 lists[layer] = fz_new_display_list(c, box);
                 dev = fz_new_list_device(c, lists[layer]);
-                if (layer == 0)
-                    pdf_run_page_contents(c, page, dev, toUser, &cookie);
-                else if (layer == 1)
-                    pdf_run_page_annots(c, page, dev, toUser, &cookie);
-                else
-                    pdf_run_page_widgets(c, page, dev, toUser, &cookie);
+                runLayer(c, page, layer, dev, toUser, cookie);
                 fz_close_device(c, dev);
                 fz_drop_device(c, dev);
                 dev = nullptr;
                 if (layer == 0)
-                    errors = cookie.errors;
+                    errors = cookie->errors - before;
                 else
-                    annotErrors += cookie.errors;
+                    annotErrors += cookie->errors - before;
             }
         }
         fz_always(c)
@@ -88,47 +242,73 @@ void buildLists(DocCore& core, pdf_obj* pageObj, PageRecord& rec)
             fz_rethrow(c);
         }
     });
+    out.lists.content = lists[0];
+    out.lists.annots = lists[1];
+    out.lists.widgets = lists[2];
+    out.lists.box = box;
+    out.lists.ctm = ctm;
+    out.lists.contentErrors = errors;
+    out.lists.annotErrors = annotErrors;
+    out.pageIndex = pageIndex;
     // Fonts load while the lists are recorded: a built-in CJK face standing in is told once.
-    if (takeBuiltinCjkFallback() && !core.cjkFallbackReported) {
-        core.cjkFallbackReported = true;
-        core.raise(SX::doc_event_cjk_font, pageIndex);
+    out.cjkFallback = takeBuiltinCjkFallback();
+    bool cancelled = false;
+    if (watch.finish(&cancelled) && !cancelled) {
+        // Kept as far as it was read, and not read again until the page changes.
+        out.lists.contentErrors += 1;
+        Log::write(Log::Error, QStringLiteral("page %1: its content takes longer than %2 ms to read; shown as far as read")
+                                   .arg(pageIndex + 1)
+                                   .arg(budget().count()));
+    } else if (cancelled) {
+        failCancelled();
     }
-    core.dropLists(rec);
-    rec.content = lists[0];
-    rec.annots = lists[1];
-    rec.widgets = lists[2];
-    rec.box = box;
-    rec.ctm = ctm;
-    rec.listGen = rec.gen;
-    rec.contentErrors = errors;
-    rec.annotErrors = annotErrors;
-    rec.errorsLogged = false;
 }
 
-} // namespace
-
-void acquirePageLists(DocCore& core, pdf_obj* pageObj, int num, PageLists* out)
+void checkReadable(DocCore& core)
 {
     // Without a password that opens it, the content cannot be decrypted.
     if (core.security.encrypted && core.security.needsPassword && !core.security.userOk)
         fail(SX::SxErrorPermDenied, "the document is locked by its password");
-    PageRecord& rec = core.records[num];
-    if (rec.listGen != rec.gen || !rec.content) {
-        buildLists(core, pageObj, rec);
-        core.listOrder.remove(num);
-        core.listOrder.push_back(num);
-        const size_t limit = static_cast<size_t>(std::max(1, config().dlistCachePages));
-        while (core.listOrder.size() > limit) {
-            const int victim = core.listOrder.front();
-            core.listOrder.pop_front();
-            auto it = core.records.find(victim);
-            if (it != core.records.end())
-                core.dropLists(it->second);
-        }
-    } else {
-        core.listOrder.remove(num);
-        core.listOrder.push_back(num);
+}
+
+void touch(DocCore& core, int num)
+{
+    core.listOrder.remove(num);
+    core.listOrder.push_back(num);
+}
+
+// Under the mutex: the interpreted lists become the page's current ones.
+void storeLists(DocCore& core, int num, Interpreted& built)
+{
+    if (built.cjkFallback && !core.cjkFallbackReported) {
+        core.cjkFallbackReported = true;
+        core.raise(SX::doc_event_cjk_font, built.pageIndex);
     }
+    PageRecord& rec = core.records[num];
+    core.dropLists(rec);
+    rec.content = built.lists.content;
+    rec.annots = built.lists.annots;
+    rec.widgets = built.lists.widgets;
+    built.lists.content = built.lists.annots = built.lists.widgets = nullptr;
+    rec.box = built.lists.box;
+    rec.ctm = built.lists.ctm;
+    rec.listGen = rec.gen;
+    rec.contentErrors = built.lists.contentErrors;
+    rec.annotErrors = built.lists.annotErrors;
+    rec.errorsLogged = false;
+    touch(core, num);
+    const size_t limit = static_cast<size_t>(std::max(1, config().dlistCachePages));
+    while (core.listOrder.size() > limit) {
+        const int victim = core.listOrder.front();
+        core.listOrder.pop_front();
+        auto it = core.records.find(victim);
+        if (it != core.records.end())
+            core.dropLists(it->second);
+    }
+}
+
+void copyOut(const PageRecord& rec, PageLists* out)
+{
     fz_context* c = ctx();
     out->content = fz_keep_display_list(c, rec.content);
     out->annots = fz_keep_display_list(c, rec.annots);
@@ -137,6 +317,203 @@ void acquirePageLists(DocCore& core, pdf_obj* pageObj, int num, PageLists* out)
     out->ctm = rec.ctm;
     out->contentErrors = rec.contentErrors;
     out->annotErrors = rec.annotErrors;
+}
+
+bool current(const PageRecord& rec)
+{
+    return rec.listGen == rec.gen && rec.content;
+}
+
+// Under the mutex: a new copy of the document's file, null when it does not open.
+std::unique_ptr<FileReader::Copy> openCopy(DocCore& core)
+{
+    auto copy = std::make_unique<FileReader::Copy>();
+    const SecurityState& s = core.security;
+    const std::string& password = s.userKnown ? s.userPassword : s.ownerPassword;
+    try {
+        fzCall([&](fz_context* c) {
+            fz_stream* stm = nullptr;
+            fz_var(stm);
+            fz_try(c)
+            {
+                stm = newFdStream(c, core.file);
+                copy->doc = pdf_open_document_with_stream(c, stm);
+                if (pdf_needs_password(c, copy->doc) && !pdf_authenticate_password(c, copy->doc, password.c_str()))
+                    fz_throw(c, FZ_ERROR_GENERIC, "the copy does not open");
+            }
+            fz_always(c)
+            {
+                fz_drop_stream(c, stm);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
+        });
+    } catch (const EngineError&) {
+        return nullptr;
+    }
+    return copy;
+}
+
+// Under the mutex: the private copies of the document's file, with one free copy when there is
+// room for it, while the document is still what the file holds; null otherwise.
+std::shared_ptr<FileReader> fileReader(DocCore& core)
+{
+    if (!core.opened || !core.file || core.readerFailed || core.viewGen.load() != core.fileGen) {
+        dropFileReader(core);
+        return nullptr;
+    }
+    if (!core.reader)
+        core.reader = std::make_shared<FileReader>();
+    FileReader& r = *core.reader;
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (r.copies.size() >= FileReader::maxCopies ||
+            std::any_of(r.copies.begin(), r.copies.end(), [](const auto& copy) { return copy->building == 0; }))
+            return core.reader;
+    }
+    std::unique_ptr<FileReader::Copy> copy = openCopy(core);
+    if (!copy) {
+        core.readerFailed = true;
+        dropFileReader(core);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.copies.push_back(std::move(copy));
+    r.idle.notify_all();
+    return core.reader;
+}
+
+// A copy for the calling thread alone while it lives, to read page object num from. Waits while
+// another thread reads that page (its lists then come from the cache) or every copy is in use.
+class ReaderTurn {
+public:
+    ReaderTurn(FileReader& reader, int num, const fz_cookie* cancel) : m_reader(reader)
+    {
+        std::unique_lock<std::mutex> lock(reader.mutex);
+        for (;;) {
+            if (reader.dead.load() || (cancel && cancel->abort))
+                failCancelled();
+            auto& copies = reader.copies;
+            auto same = std::find_if(copies.begin(), copies.end(), [&](const auto& c) { return c->building == num; });
+            auto free = std::find_if(copies.begin(), copies.end(), [](const auto& c) { return c->building == 0; });
+            if (same == copies.end() && free != copies.end()) {
+                m_copy = free->get();
+                m_copy->building = num;
+                return;
+            }
+            reader.idle.wait_for(lock, std::chrono::milliseconds(5));
+        }
+    }
+    ~ReaderTurn()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_reader.mutex);
+            m_copy->building = 0;
+        }
+        m_reader.idle.notify_all();
+    }
+    ReaderTurn(const ReaderTurn&) = delete;
+    ReaderTurn& operator=(const ReaderTurn&) = delete;
+    pdf_document* doc() const { return m_copy->doc; }
+
+private:
+    FileReader& m_reader;
+    FileReader::Copy* m_copy = nullptr;
+};
+
+} // namespace
+
+void dropFileReader(DocCore& core)
+{
+    if (!core.reader)
+        return;
+    core.reader->dead = true;
+    core.reader.reset();
+}
+
+void acquirePageLists(DocCore& core, pdf_obj* pageObj, int num, PageLists* out, const fz_cookie* cancel)
+{
+    checkReadable(core);
+    if (!current(core.records[num])) {
+        Interpreted built;
+        interpretPage(core.doc(), pageObj, cancel, nullptr, built);
+        storeLists(core, num, built);
+    } else {
+        touch(core, num);
+    }
+    copyOut(core.records[num], out);
+}
+
+bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& shared, const PageLocator& locate, PageLists* out,
+                              const fz_cookie* cancel, const ListsUser& use)
+{
+    DocCore& core = *shared;
+    for (;;) {
+        std::shared_ptr<FileReader> reader;
+        int index = -1, num = 0;
+        uint64_t gen = 0, viewGen = 0;
+        {
+            DocLock lock(core, false);
+            pdf_obj* obj = locate(core);
+            if (!obj)
+                return false;
+            num = pdf_to_num(ctx(), obj);
+            checkReadable(core);
+            if (!current(core.records[num])) {
+                reader = fileReader(core);
+                if (reader)
+                    fzCall([&](fz_context* c) { index = pdf_lookup_page_number(c, core.pdf, obj); });
+            }
+            if (!reader || index < 0) {
+                acquirePageLists(core, obj, num, out, cancel);
+                if (use)
+                    use(core, obj, num);
+                return true;
+            }
+            gen = core.records[num].gen;
+            viewGen = core.viewGen.load();
+        }
+        Interpreted built;
+        {
+            ReaderTurn turn(*reader, num, cancel);
+            {
+                // Another thread may have built the page while this one waited for the copy.
+                DocLock lock(core, false);
+                core.checkOpen();
+                auto it = core.records.find(num);
+                if (it != core.records.end() && current(it->second))
+                    continue;
+            }
+            pdf_obj* copyObj = nullptr;
+            fzCall([&](fz_context* c) {
+                if (index < pdf_count_pages(c, turn.doc()))
+                    copyObj = pdf_lookup_page_obj(c, turn.doc(), index);
+            });
+            if (!copyObj || pdf_to_num(ctx(), copyObj) != num) {
+                // Not the same page tree after all: build under the mutex from now on.
+                DocLock lock(core, false);
+                core.readerFailed = true;
+                dropFileReader(core);
+                continue;
+            }
+            interpretPage(turn.doc(), copyObj, cancel, &reader->dead, built);
+        }
+        DocLock lock(core, false);
+        core.checkOpen();
+        // Changed meanwhile: what the copy shows may be out of date.
+        if (core.viewGen.load() != viewGen || core.records[num].gen != gen)
+            continue;
+        pdf_obj* obj = locate(core);
+        if (!obj || pdf_to_num(ctx(), obj) != num)
+            continue;
+        storeLists(core, num, built);
+        copyOut(core.records[num], out);
+        if (use)
+            use(core, obj, num);
+        return true;
+    }
 }
 
 LineArtSmoothing::LineArtSmoothing(unsigned drawOptions) : m_ctx(ctx()), m_saved(fz_graphics_aa_level(m_ctx))
