@@ -476,7 +476,7 @@ bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& shared, const Page
             viewGen = core.viewGen.load();
         }
         Interpreted built;
-        {
+        try {
             ReaderTurn turn(*reader, num, cancel);
             {
                 // Another thread may have built the page while this one waited for the copy.
@@ -499,6 +499,11 @@ bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& shared, const Page
                 continue;
             }
             interpretPage(turn.doc(), copyObj, cancel, &reader->dead, built);
+        } catch (const EngineError& e) {
+            // The copies went: the document closed, or changed and the page is read from it.
+            if (e.code() != SX::SxErrorBreakProcessing || (cancel && cancel->abort))
+                throw;
+            continue;
         }
         DocLock lock(core, false);
         core.checkOpen();
@@ -669,3 +674,11 @@ SX::Graphics::IBitmapData* renderPageLists(const PageLists& lists, const SX::sx_
 }
 
 } // namespace pdfcore
+
+#ifdef PDFCORE_TEST_HOOKS
+// Test hook: the list budget in milliseconds instead of dlist.budget.ms (0: the setting again).
+extern "C" SX_API void pdfcoreTestListBudget(int ms)
+{
+    pdfcore::g_budgetOverride = ms;
+}
+#endif
