@@ -60,8 +60,6 @@ void DocCore::changed(int type, int page)
 {
     modified = true;
     ++viewGen;
-    // The file no longer shows the document: builds on its copies stop and read the document.
-    dropFileReader(*this);
     if (changeHook)
         changeHook(this);
     if (type)
@@ -96,7 +94,6 @@ void DocCore::pageChanged(int objNum)
 {
     ++structGen;
     ++viewGen;
-    dropFileReader(*this);
     auto it = records.find(objNum);
     if (it != records.end()) {
         ++it->second.gen;

@@ -109,7 +109,6 @@ public:
     std::atomic<uint64_t> viewGen{1};
     // Called under the mutex after every change (viewers post themselves a repaint).
     static void (*changeHook)(DocCore* core);
-    uint64_t fileGen = 0;                   // viewGen when the file was opened: unchanged while equal
     std::shared_ptr<FileReader> reader;     // private copies of the file that pages are read from
     bool readerFailed = false;              // the file did not open again: lists built here
     unsigned long docRefs = 1;              // references of the IDocument

@@ -107,7 +107,6 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         core.path = QString::fromWCharArray(path).toStdWString();
         core.modified = repaired != 0;
         readSecurity(core, needs != 0);
-        core.fileGen = core.viewGen.load();
         ++core.structGen;
         core.raise(SX::doc_event_post_load);
     });

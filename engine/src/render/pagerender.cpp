@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 
 namespace pdfcore {
 
@@ -32,8 +33,8 @@ PageLists::~PageLists()
 // Why private copies of the file rather than a lock that waiting callers could take over: the
 // interpreter cannot resume, so a build given up for every page-count or link lookup of the GUI
 // thread would restart from scratch and a heavy page would never finish while the mouse moves.
-// The copies need no document lock at all; only edited documents build under the mutex, where the
-// budget bounds the wait.
+// The copies need no document lock at all; only pages changed since the file was read build under
+// the mutex, where the budget bounds the wait.
 class FileReader {
 public:
     struct Copy {
@@ -357,13 +358,11 @@ std::unique_ptr<FileReader::Copy> openCopy(DocCore& core)
 }
 
 // Under the mutex: the private copies of the document's file, with one free copy when there is
-// room for it, while the document is still what the file holds; null otherwise.
+// room for it; null when the document has no file to read again.
 std::shared_ptr<FileReader> fileReader(DocCore& core)
 {
-    if (!core.opened || !core.file || core.readerFailed || core.viewGen.load() != core.fileGen) {
-        dropFileReader(core);
+    if (!core.opened || !core.file || core.readerFailed)
         return nullptr;
-    }
     if (!core.reader)
         core.reader = std::make_shared<FileReader>();
     FileReader& r = *core.reader;
@@ -384,6 +383,116 @@ std::shared_ptr<FileReader> fileReader(DocCore& core)
     r.idle.notify_all();
     return core.reader;
 }
+
+// Under the mutex: true when neither the page nor what it draws with changed since the file was
+// read, so that a copy of the file shows the same page. MuPDF moves every object it changes or
+// adds into the document's incremental section; the walk follows what the page draws (content,
+// resources, the annotations and their appearances) and the page-tree nodes it inherits from,
+// not the links to other pages and fields.
+bool unchangedSinceOpen(DocCore& core, pdf_obj* page)
+{
+    // Without an incremental section nothing changed; the file's own sections come after it.
+    const auto changedObject = [](fz_context* c, pdf_document* doc, int num) {
+        return doc->xref_base != 0 || (doc->num_incremental_sections > 0 && pdf_xref_is_incremental(c, doc, num));
+    };
+    pdf_document* doc = core.pdf;
+    enum Kind { Plain, Page, AnnotList, Annot };
+    std::vector<std::pair<pdf_obj*, Kind>> stack{{page, Page}};
+    std::unordered_set<int> seen;
+    bool changed = false;
+    fzCall([&](fz_context* c) {
+        pdf_obj* root = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root));
+        changed = pdf_is_indirect(c, root) && changedObject(c, doc, pdf_to_num(c, root));
+    });
+    if (changed)
+        return false;
+    // Inherited entries come from the nearest node that has them.
+    for (pdf_obj* key : {PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate)}) {
+        pdf_obj* node = page;
+        for (int depth = 0; node && depth < 64 && !changed; ++depth) {
+            pdf_obj* value = nullptr;
+            pdf_obj* parent = nullptr;
+            fzCall([&](fz_context* c) {
+                value = pdf_dict_get(c, node, key);
+                parent = pdf_dict_get(c, node, PDF_NAME(Parent));
+                if (value && node != page)
+                    changed = changedObject(c, doc, pdf_to_num(c, node));
+            });
+            if (value) {
+                if (node != page)
+                    stack.emplace_back(value, Plain);
+                break;
+            }
+            node = parent;
+        }
+    }
+    static constexpr size_t limit = 5000;   // objects; a page drawing with more is read here
+    while (!stack.empty() && !changed) {
+        const auto [obj, kind] = stack.back();
+        stack.pop_back();
+        int num = 0, count = 0;
+        pdf_obj* value = nullptr;
+        bool dict = false;
+        fzCall([&](fz_context* c) {
+            if (pdf_is_indirect(c, obj)) {
+                num = pdf_to_num(c, obj);
+                changed = changedObject(c, doc, num);
+            }
+            value = pdf_resolve_indirect(c, obj);
+            dict = pdf_is_dict(c, value);
+            count = dict ? pdf_dict_len(c, value) : pdf_is_array(c, value) ? pdf_array_len(c, value) : 0;
+        });
+        if (changed)
+            break;
+        if (num > 0 && !seen.insert(num).second)
+            continue;
+        if (seen.size() > limit)
+            return false;
+        const Kind childKind = kind == Page ? Plain : kind == AnnotList ? Annot : Plain;
+        for (int from = 0; from < count; from += 64) {
+            pdf_obj* batch[64];
+            Kind kinds[64];
+            int got = 0;
+            fzCall([&](fz_context* c) {
+                for (int i = from; i < count && i < from + 64; ++i) {
+                    pdf_obj* child = dict ? pdf_dict_get_val(c, value, i) : pdf_array_get(c, value, i);
+                    Kind k = childKind;
+                    if (dict && (kind == Page || kind == Annot)) {
+                        pdf_obj* key = pdf_dict_get_key(c, value, i);
+                        // Links to the page tree, other pages, fields and actions draw nothing here.
+                        if (pdf_name_eq(c, key, PDF_NAME(Parent)) || pdf_name_eq(c, key, PDF_NAME(P)) ||
+                            pdf_name_eq(c, key, PDF_NAME(Popup)) || pdf_name_eq(c, key, PDF_NAME(IRT)) ||
+                            pdf_name_eq(c, key, PDF_NAME(A)) || pdf_name_eq(c, key, PDF_NAME(AA)) ||
+                            pdf_name_eq(c, key, PDF_NAME(Dest)) || pdf_name_eq(c, key, PDF_NAME(B)))
+                            continue;
+                        if (kind == Page && pdf_name_eq(c, key, PDF_NAME(Annots)))
+                            k = AnnotList;
+                    }
+                    if (pdf_is_indirect(c, child) || pdf_is_dict(c, child) || pdf_is_array(c, child)) {
+                        kinds[got] = k;
+                        batch[got++] = child;
+                    }
+                }
+            });
+            for (int i = 0; i < got; ++i)
+                stack.emplace_back(batch[i], kinds[i]);
+        }
+    }
+    return !changed;
+}
+
+// A reference to a page object of a copy, kept while it lives.
+struct KeptObj {
+    pdf_obj* obj = nullptr;
+    ~KeptObj()
+    {
+        if (obj)
+            try {
+                pdf_drop_obj(ctx(), obj);
+            } catch (...) {
+            }
+    }
+};
 
 // A copy for the calling thread alone while it lives, to read page object num from. Waits while
 // another thread reads that page (its lists then come from the cache) or every copy is in use.
@@ -450,9 +559,10 @@ bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& shared, const Page
                               const fz_cookie* cancel, const ListsUser& use)
 {
     DocCore& core = *shared;
+    bool fromCopy = true;
     for (;;) {
         std::shared_ptr<FileReader> reader;
-        int index = -1, num = 0;
+        int num = 0;
         uint64_t gen = 0, viewGen = 0;
         {
             DocLock lock(core, false);
@@ -461,12 +571,9 @@ bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& shared, const Page
                 return false;
             num = pdf_to_num(ctx(), obj);
             checkReadable(core);
-            if (!current(core.records[num])) {
+            if (fromCopy && !current(core.records[num]) && unchangedSinceOpen(core, obj))
                 reader = fileReader(core);
-                if (reader)
-                    fzCall([&](fz_context* c) { index = pdf_lookup_page_number(c, core.pdf, obj); });
-            }
-            if (!reader || index < 0) {
+            if (!reader) {
                 acquirePageLists(core, obj, num, out, cancel);
                 if (use)
                     use(core, obj, num);
@@ -486,19 +593,24 @@ bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& shared, const Page
                 if (it != core.records.end() && current(it->second))
                     continue;
             }
-            pdf_obj* copyObj = nullptr;
-            fzCall([&](fz_context* c) {
-                if (index < pdf_count_pages(c, turn.doc()))
-                    copyObj = pdf_lookup_page_obj(c, turn.doc(), index);
-            });
-            if (!copyObj || pdf_to_num(ctx(), copyObj) != num) {
-                // Not the same page tree after all: build under the mutex from now on.
-                DocLock lock(core, false);
-                core.readerFailed = true;
-                dropFileReader(core);
+            // The same object number names the same page in the file.
+            KeptObj copyObj;
+            bool isPage = false;
+            try {
+                fzCall([&](fz_context* c) {
+                    copyObj.obj = pdf_new_indirect(c, turn.doc(), num, 0);
+                    isPage = pdf_name_eq(c, pdf_dict_get(c, copyObj.obj, PDF_NAME(Type)), PDF_NAME(Page)) &&
+                             pdf_lookup_page_number(c, turn.doc(), copyObj.obj) >= 0;
+                });
+            } catch (const EngineError&) {
+                isPage = false;
+            }
+            if (!isPage) {
+                // Not the file's page after all: built under the mutex.
+                fromCopy = false;
                 continue;
             }
-            interpretPage(turn.doc(), copyObj, cancel, &reader->dead, built);
+            interpretPage(turn.doc(), copyObj.obj, cancel, &reader->dead, built);
         } catch (const EngineError& e) {
             // The copies went: the document closed, or changed and the page is read from it.
             if (e.code() != SX::SxErrorBreakProcessing || (cancel && cancel->abort))

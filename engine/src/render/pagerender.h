@@ -38,14 +38,14 @@ using PageLocator = std::function<pdf_obj*(DocCore& core)>;
 using ListsUser = std::function<void(DocCore& core, pdf_obj* pageObj, int num)>;
 
 // The same without the mutex held by the caller: takes it only to find the page and to store the
-// lists. A page of a file unchanged since it was opened is interpreted meanwhile on a private
-// copy of the file, so other threads never wait for an interpretation; other pages are built
-// under the mutex. False when locate finds no page. Throws SxErrorBreakProcessing when cancel
+// lists. A page that did not change since its file was opened (nor anything it draws with) is
+// interpreted meanwhile on a private copy of the file, so other threads never wait for that;
+// changed pages are built under the mutex. False when locate finds no page. Throws SxErrorBreakProcessing when cancel
 // aborts, SxErrorInvalidUse when the document closes meanwhile.
 bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& core, const PageLocator& locate, PageLists* out,
                               const fz_cookie* cancel = nullptr, const ListsUser& use = ListsUser());
 
-// Under the mutex: the private copy goes (the document changed or closes); a build on it stops.
+// Under the mutex: the private copies go (the document closes); builds on them stop.
 void dropFileReader(DocCore& core);
 
 // A budget for one interpretation of page content (search text); time from construction.

@@ -56,6 +56,7 @@ private slots:
     void thumbnailsWhileEditing();
     void lineArtAndDrawErrors_data();
     void lineArtAndDrawErrors();
+    void bombPageLeavesTheDocumentFree_data();
     void bombPageLeavesTheDocumentFree();
     void bombPageOverTheBudget_data();
     void bombPageOverTheBudget();
@@ -423,11 +424,21 @@ void TestRender::lineArtAndDrawErrors()
     QCOMPARE(pixel(bmp.get(), 45, 25), qRgba(255, 0, 0, 255));
 }
 
+void TestRender::bombPageLeavesTheDocumentFree_data()
+{
+    QTest::addColumn<bool>("otherEdited");   // another page changed before
+    QTest::newRow("as in the file") << false;
+    QTest::newRow("another page edited") << true;
+}
+
 void TestRender::bombPageLeavesTheDocumentFree()
 {
+    QFETCH(bool, otherEdited);
     const QString path = m_dir.filePath(QStringLiteral("bomb.pdf"));
     QVERIFY(PdfBuild::write(path, PdfBuild::bombDocument(1)));
     Ref<SX::PDF::IDocument> doc(open(path));
+    if (otherEdited)
+        Ref<SX::PDF::IPage>(doc->get_Pages()->Item(1))->SetMediaBox(0, 0, 300, 200);
     Ref<SX::PDF::IPage> bomb(doc->get_Pages()->Item(0));
     std::atomic<bool> done{false};
     std::atomic<int> code{-1};
@@ -435,6 +446,15 @@ void TestRender::bombPageLeavesTheDocumentFree()
         code = thrownCode([&] { Ref<SX::Graphics::IBitmapData>(bomb->CopyToBitmap(white(), scaleMatrix(bomb.get(), 1), 0, 0)); });
         done = true;
     });
+    struct Finish {
+        Ref<SX::PDF::IDocument>& doc;
+        std::thread& worker;
+        ~Finish()
+        {
+            doc.reset();
+            worker.join();
+        }
+    } finish{doc, worker};
     QThread::msleep(500);
     // Bounds far above what these take: the page alone reads for more than a minute.
     QElapsedTimer t;
@@ -458,13 +478,12 @@ void TestRender::bombPageLeavesTheDocumentFree()
     while (!done && t.elapsed() < 10000)
         QThread::msleep(5);
     QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
-    worker.join();
     QCOMPARE(code.load(), int(SX::SxErrorInvalidUse));
 }
 
 void TestRender::bombPageOverTheBudget_data()
 {
-    QTest::addColumn<bool>("edited");   // read from the document, not from a copy of its file
+    QTest::addColumn<bool>("edited");   // the page changed: read from the document under its lock
     QTest::newRow("as in the file") << false;
     QTest::newRow("edited") << true;
 }
@@ -483,9 +502,9 @@ void TestRender::bombPageOverTheBudget()
     const int before = logged();
     pdfcoreTestListBudget(500);
     Ref<SX::PDF::IDocument> doc(open(path));
-    if (edited)
-        Ref<SX::PDF::IPage>(doc->get_Pages()->Item(1))->set_Rotation(90);
     Ref<SX::PDF::IPage> bomb(doc->get_Pages()->Item(0));
+    if (edited)
+        bomb->set_Rotation(0);
     for (int round = 0; round < 2; ++round) {
         Ref<SX::Graphics::IBitmapData> bmp(bomb->CopyToBitmap(white(), scaleMatrix(bomb.get(), 1), 0, 0));
         // The square painted before the forms shows; the page is not read again.

@@ -598,7 +598,7 @@ void TestViewer::paintNeverWaitsForTheDocument()
 void TestViewer::bombPageIsLeftPromptly_data()
 {
     QTest::addColumn<int>("leave");     // 0 scrolled away, 1 detached, 2 closed
-    QTest::addColumn<bool>("edited");   // read from the document under its lock, not from its file
+    QTest::addColumn<bool>("edited");   // the page changed: read from the document under its lock
     QTest::newRow("scrolled away") << 0 << false;
     QTest::newRow("scrolled away, edited") << 0 << true;
     QTest::newRow("detached, edited") << 1 << true;
@@ -611,7 +611,7 @@ void TestViewer::bombPageIsLeftPromptly()
     QFETCH(bool, edited);
     Fixture f(file("bomb.pdf", PdfBuild::bombDocument(40)), 400, 300, [&](SX::PDF::IDocument* doc) {
         if (edited)
-            Ref<SX::PDF::IPage>(doc->get_Pages()->Item(40))->set_Rotation(90);
+            Ref<SX::PDF::IPage>(doc->get_Pages()->Item(0))->set_Rotation(0);
     });
     f.grab();
     // The tile workers read the first page, for more than a minute if nobody stops them.
