@@ -126,7 +126,7 @@ inline QByteArray embeddedFontPage(const QByteArray& program, const QByteArray& 
 
 // A first page whose content takes minutes to read from a few KB: a blue square at (0, 0)-(100, 100)
 // of its 200 x 200 points, then form XObjects nested three deep, each drawing the next ten
-// times, the innermost 200,000 times "q 1 0 0 1 0 0 cm Q"; a square annotation at
+// times, the innermost 200,000 times "q 1 0 0 1 0 0 cm Q"; a green square annotation at
 // (150, 150)-(190, 190). Then plain pages, each with a red square at (0, 0)-(100, 100).
 inline QByteArray bombDocument(int plainPages)
 {
@@ -141,7 +141,7 @@ inline QByteArray bombDocument(int plainPages)
                                 QByteArray("/X Do\n").repeated(10));
     const int bombContent = b.addFlateStream(QByteArray(), "0 0 1 rg 0 0 100 100 re f\n/X Do\n");
     const int bomb = b.reserve();
-    const int annot = b.add("<< /Type /Annot /Subtype /Square /Rect [150 150 190 190] /C [0 1 0] /P " + ref(bomb) + " >>");
+    const int annot = b.add("<< /Type /Annot /Subtype /Square /Rect [150 150 190 190] /C [0 1 0] /IC [0 1 0] /P " + ref(bomb) + " >>");
     b.set(bomb, "<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 200 200] /Contents " + ref(bombContent) +
                     " /Resources << /XObject << /X " + ref(form) + " >> >> /Annots [" + ref(annot) + "] >>");
     QByteArray kids = ref(bomb) + " ";

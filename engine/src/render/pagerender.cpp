@@ -182,87 +182,83 @@ void runLayer(fz_context* c, pdf_page* page, int layer, fz_device* dev, fz_matri
     }
 }
 
-// Records the page's layers from doc, which the caller alone uses meanwhile. Over the budget the
-// layers hold what was recorded so far; cancelled, nothing is kept and SxErrorBreakProcessing
-// thrown.
+// Records the page's layers from doc, which the caller alone uses meanwhile. Over the budget a
+// layer holds what was recorded so far; cancelled, SxErrorBreakProcessing is thrown.
 void interpretPage(pdf_document* doc, pdf_obj* pageObj, const fz_cookie* cancel, const std::atomic<bool>* dead,
                    Interpreted& out)
 {
-    fz_display_list* lists[3] = {nullptr, nullptr, nullptr};
-    int errors = 0, annotErrors = 0;
-    fz_rect box;
-    fz_matrix ctm;
-    int pageIndex = -1;
-    InterpretBudget watch(cancel, dead);
-    fz_cookie* cookie = watch.cookie();
+    struct KeptPage {
+        pdf_page* page = nullptr;
+        ~KeptPage()
+        {
+            if (page)
+                try {
+                    fz_drop_page(ctx(), reinterpret_cast<fz_page*>(page));
+                } catch (...) {
+                }
+        }
+    } kept;
+    PageLists& lists = out.lists;
+    fz_matrix toUser = fz_identity;
+    int layerCount = 1;
     takeBuiltinCjkFallback();
     fzCall([&](fz_context* c) {
-        pdf_page* page = nullptr;
-        fz_device* dev = nullptr;
-        fz_var(page);
-        fz_var(dev);
-        fz_try(c)
-        {
-            pageGeometry(c, pageObj, &box, &ctm);
-            const int index = pdf_lookup_page_number(c, doc, pageObj);
-            if (index < 0)
-                fz_throw(c, FZ_ERROR_GENERIC, "page not in the page tree");
-            pageIndex = index;
-            page = pdf_load_page(c, doc, index);
-            fz_rect mubox;
-            fz_matrix muctm;
-            pdf_page_transform(c, page, &mubox, &muctm);
-            const fz_matrix toUser = fz_invert_matrix(muctm);
-            // Pages without annotations need no annotation or widget lists.
-            const int layerCount = pdf_array_len(c, pdf_dict_get(c, pageObj, PDF_NAME(Annots))) > 0 ? 3 : 1;
-            for (int layer = 0; layer < layerCount && !cookie->abort; ++layer) {
-                const int before = cookie->errors;
-                lists[layer] = fz_new_display_list(c, box);
-                dev = fz_new_list_device(c, lists[layer]);
-                runLayer(c, page, layer, dev, toUser, cookie);
-                fz_close_device(c, dev);
-                fz_drop_device(c, dev);
-                dev = nullptr;
-                if (layer == 0)
-                    errors = cookie->errors - before;
-                else
-                    annotErrors += cookie->errors - before;
-            }
-        }
-        fz_always(c)
-        {
-            fz_drop_device(c, dev);
-            fz_drop_page(c, reinterpret_cast<fz_page*>(page));
-        }
-        fz_catch(c)
-        {
-            for (fz_display_list*& l : lists) {
-                fz_drop_display_list(c, l);
-                l = nullptr;
-            }
-            fz_rethrow(c);
-        }
+        pageGeometry(c, pageObj, &lists.box, &lists.ctm);
+        out.pageIndex = pdf_lookup_page_number(c, doc, pageObj);
+        if (out.pageIndex < 0)
+            fz_throw(c, FZ_ERROR_GENERIC, "page not in the page tree");
+        kept.page = pdf_load_page(c, doc, out.pageIndex);
+        fz_rect mubox;
+        fz_matrix muctm;
+        pdf_page_transform(c, kept.page, &mubox, &muctm);
+        toUser = fz_invert_matrix(muctm);
+        // Pages without annotations need no annotation or widget lists.
+        if (pdf_array_len(c, pdf_dict_get(c, pageObj, PDF_NAME(Annots))) > 0)
+            layerCount = 3;
     });
-    out.lists.content = lists[0];
-    out.lists.annots = lists[1];
-    out.lists.widgets = lists[2];
-    out.lists.box = box;
-    out.lists.ctm = ctm;
-    out.lists.contentErrors = errors;
-    out.lists.annotErrors = annotErrors;
-    out.pageIndex = pageIndex;
+    fz_display_list** slots[3] = {&lists.content, &lists.annots, &lists.widgets};
+    bool overBudget = false;
+    for (int layer = 0; layer < layerCount; ++layer) {
+        // A budget of each layer's own: the annotations show on a page whose content is over it.
+        InterpretBudget watch(cancel, dead);
+        fz_cookie* cookie = watch.cookie();
+        fz_display_list*& list = *slots[layer];
+        fzCall([&](fz_context* c) {
+            fz_device* dev = nullptr;
+            fz_var(dev);
+            fz_try(c)
+            {
+                list = fz_new_display_list(c, lists.box);
+                dev = fz_new_list_device(c, list);
+                runLayer(c, kept.page, layer, dev, toUser, cookie);
+                fz_close_device(c, dev);
+            }
+            fz_always(c)
+            {
+                fz_drop_device(c, dev);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
+        });
+        int& errors = layer == 0 ? lists.contentErrors : lists.annotErrors;
+        errors += cookie->errors;
+        bool cancelled = false;
+        if (watch.finish(&cancelled) && !cancelled) {
+            // Kept as far as it was read, and not read again until the page changes.
+            errors += 1;
+            overBudget = true;
+        } else if (cancelled) {
+            failCancelled();
+        }
+    }
     // Fonts load while the lists are recorded: a built-in CJK face standing in is told once.
     out.cjkFallback = takeBuiltinCjkFallback();
-    bool cancelled = false;
-    if (watch.finish(&cancelled) && !cancelled) {
-        // Kept as far as it was read, and not read again until the page changes.
-        out.lists.contentErrors += 1;
+    if (overBudget)
         Log::write(Log::Error, QStringLiteral("page %1: its content takes longer than %2 ms to read; shown as far as read")
-                                   .arg(pageIndex + 1)
+                                   .arg(out.pageIndex + 1)
                                    .arg(budget().count()));
-    } else if (cancelled) {
-        failCancelled();
-    }
 }
 
 void checkReadable(DocCore& core)

@@ -507,9 +507,10 @@ void TestRender::bombPageOverTheBudget()
         bomb->set_Rotation(0);
     for (int round = 0; round < 2; ++round) {
         Ref<SX::Graphics::IBitmapData> bmp(bomb->CopyToBitmap(white(), scaleMatrix(bomb.get(), 1), 0, 0));
-        // The square painted before the forms shows; the page is not read again.
+        // The square painted before the forms shows, and the annotation; the page is not read again.
         QCOMPARE(pixel(bmp.get(), 50, 150), qRgba(0, 0, 255, 255));
-        QCOMPARE(pixel(bmp.get(), 150, 50), qRgba(255, 255, 255, 255));
+        QCOMPARE(pixel(bmp.get(), 150, 100), qRgba(255, 255, 255, 255));
+        QCOMPARE(pixel(bmp.get(), 170, 30), qRgba(0, 255, 0, 255));
         QCOMPARE(logged() - before, 1);
     }
     pdfcoreTestListBudget(0);
