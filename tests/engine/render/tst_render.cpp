@@ -505,13 +505,16 @@ void TestRender::bombPageOverTheBudget()
     Ref<SX::PDF::IPage> bomb(doc->get_Pages()->Item(0));
     if (edited)
         bomb->set_Rotation(0);
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
+        // The third round follows an edit of the page: read again, from the document.
+        if (round == 2)
+            bomb->set_Rotation(0);
         Ref<SX::Graphics::IBitmapData> bmp(bomb->CopyToBitmap(white(), scaleMatrix(bomb.get(), 1), 0, 0));
         // The square painted before the forms shows, and the annotation; the page is not read again.
         QCOMPARE(pixel(bmp.get(), 50, 150), qRgba(0, 0, 255, 255));
         QCOMPARE(pixel(bmp.get(), 150, 100), qRgba(255, 255, 255, 255));
         QCOMPARE(pixel(bmp.get(), 170, 30), qRgba(0, 255, 0, 255));
-        QCOMPARE(logged() - before, 1);
+        QCOMPARE(logged() - before, round < 2 ? 1 : 2);
     }
     pdfcoreTestListBudget(0);
 }
