@@ -1,6 +1,8 @@
 #!/bin/bash
 # Engine benchmark: our engine and MuPDF's own tools on the same generated files in one run.
 # Prints one line per figure: "<name> <ratio>" (ours / mutool, per page; medians of three runs),
+# like with like: render_96dpi and thumbnail_128 draw anti-aliased as the viewer does, against
+# mutool's default; the _aliased figures draw without anti-aliasing, against mutool draw -A 0;
 # except open_first_page_2415, which is milliseconds from opening a 2415-page file to its first
 # page rendered at 96 dpi, and the viewer figures (milliseconds, medians of three runs):
 # viewer_first_page_2415 (Open to the first paint showing page 1 with all its tiles, 1280 x 1024,
@@ -9,6 +11,8 @@
 # of a page with 10,000 small objects) and content_edit_10000_ms (one edit written back).
 # search_2415 is the ratio of a whole-document search for a word that does not occur (open
 # included) to mutool draw -F txt of the same file, per page (target <= 1.5).
+# save_gui_max_wait_2415_ms is the longest GUI-thread read (page count, a page's annotations, its
+# size) while a worker saves the 2415-page file (milliseconds, median of three runs, target <= 50).
 # Usage: bench/run.sh [BUILD_DIR]   (needs python3 and mutool from Debian mupdf-tools)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -37,8 +41,12 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", a / b }'; }
 
 ours_render=$(for i in 1 2 3; do "$CHECK" bench "$LIGHT" dpi 96 | field ms-per-page; done | median)
 mutool_render=$(for i in 1 2 3; do wall_ms mutool draw -q -F pam -o /dev/null -c rgba -r 96 "$LIGHT"; done | median)
+ours_render_aliased=$(for i in 1 2 3; do "$CHECK" bench "$LIGHT" dpi 96 --aliased | field ms-per-page; done | median)
+mutool_render_aliased=$(for i in 1 2 3; do wall_ms mutool draw -q -F pam -o /dev/null -c rgba -A 0 -r 96 "$LIGHT"; done | median)
 ours_thumb=$(for i in 1 2 3; do "$CHECK" bench "$LIGHT" width 128 | field ms-per-page; done | median)
 mutool_thumb=$(for i in 1 2 3; do wall_ms mutool draw -q -F pam -o /dev/null -c rgba -w 128 "$LIGHT"; done | median)
+ours_thumb_aliased=$(for i in 1 2 3; do "$CHECK" bench "$LIGHT" width 128 --aliased | field ms-per-page; done | median)
+mutool_thumb_aliased=$(for i in 1 2 3; do wall_ms mutool draw -q -F pam -o /dev/null -c rgba -A 0 -w 128 "$LIGHT"; done | median)
 first_page=$(for i in 1 2 3; do "$CHECK" render "$LONG" 1 96 - | awk '$1 == "open-ms" || $1 == "render-ms" { t += $2 } END { print t }'; done | median)
 ours_save=$(for i in 1 2 3; do "$CHECK" save "$LONG" "$WORK/ours.pdf" | field save-ms; done | median)
 mutool_save=$(for i in 1 2 3; do wall_ms mutool clean -g "$LONG" "$WORK/mutool.pdf"; done | median)
@@ -82,9 +90,17 @@ if [ -x "$BOMBBENCH" ]; then
     bomb_count=$(echo "$bomb_out" | field bomb_gui_count_ms)
 fi
 
+SAVEBENCH="$BUILD/bin/pdfcore-savebench"
+save_wait=-
+if [ -x "$SAVEBENCH" ]; then
+    save_wait=$(for i in 1 2 3; do "$SAVEBENCH" "$LONG" "$WORK/saved.pdf" 2>/dev/null | field max-wait-ms; done | median)
+fi
+
 echo "cores $(nproc)"
 echo "render_96dpi $(ratio "$ours_render" "$(ratio "$mutool_render" 100)")"
+echo "render_96dpi_aliased $(ratio "$ours_render_aliased" "$(ratio "$mutool_render_aliased" 100)")"
 echo "thumbnail_128 $(ratio "$ours_thumb" "$(ratio "$mutool_thumb" 100)")"
+echo "thumbnail_128_aliased $(ratio "$ours_thumb_aliased" "$(ratio "$mutool_thumb_aliased" 100)")"
 echo "open_first_page_2415 $first_page"
 echo "save_full $(ratio "$ours_save" "$mutool_save")"
 echo "viewer_first_page_2415 $viewer_first"
@@ -93,5 +109,6 @@ echo "viewer_scroll_max_stall_200 $viewer_stall_200"
 echo "content_parse_10000_ms $content_parse"
 echo "content_edit_10000_ms $content_edit"
 echo "search_2415 $search_ratio"
+echo "save_gui_max_wait_2415_ms $save_wait"
 echo "bomb_release_ms $bomb_release"
 echo "bomb_gui_count_ms $bomb_count"

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config python3
   # Qt 5
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
   libqt5opengl5-dev
@@ -19,7 +19,7 @@ PACKAGES=(
   # fonts the engine and the tests expect
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk
   # tests and benchmarks
-  xvfb xauth xcompmgr mupdf-tools qpdf poppler-utils dbus-daemon
+  xvfb xauth xcompmgr libxtst6 mupdf-tools qpdf poppler-utils dbus-daemon
   # renders the PostScript output of printing back in the tests
   ghostscript
 )

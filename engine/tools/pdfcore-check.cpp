@@ -1,8 +1,9 @@
 // pdfcore-check: a small command-line driver of the engine for tests and benchmarks.
 //   pdfcore-check info FILE [--password P] [--pages]
-//   pdfcore-check render FILE PAGE DPI OUT.png [--password P] [--repeat N]
+//   pdfcore-check render FILE PAGE DPI OUT.png [--password P] [--repeat N] [--aliased]
 //   pdfcore-check save FILE OUT [--password P] [--user P --owner P | --decrypt] [--repeat N]
-//   pdfcore-check bench FILE (dpi D | width W) [--password P]   every page, time per page
+//   pdfcore-check bench FILE (dpi D | width W) [--password P] [--aliased]   every page, time per page
+// Pages are drawn as the viewer draws them, line art anti-aliased; --aliased draws it without.
 //   pdfcore-check annots FILE [PAGE] [--password P]   one line per annotation (pages counted from 1)
 // One line per fact on standard output. On failure the engine's error-code name goes to standard
 // error and the exit code is 2 (1 for wrong usage).
@@ -56,9 +57,9 @@ QString str(SX::IString* s)
 int usage()
 {
     std::fputs("usage: pdfcore-check info FILE [--password P] [--pages]\n"
-               "       pdfcore-check render FILE PAGE DPI OUT.png [--password P] [--repeat N]\n"
+               "       pdfcore-check render FILE PAGE DPI OUT.png [--password P] [--repeat N] [--aliased]\n"
                "       pdfcore-check save FILE OUT [--password P] [--user P --owner P | --decrypt] [--repeat N]\n"
-               "       pdfcore-check bench FILE (dpi D | width W) [--password P]\n"
+               "       pdfcore-check bench FILE (dpi D | width W) [--password P] [--aliased]\n"
                "       pdfcore-check annots FILE [PAGE] [--password P]\n",
                stderr);
     return 1;
@@ -116,9 +117,16 @@ SX::PDF::IDocument* openDocument(SX::IFactory* factory, const QString& path, con
     return doc;
 }
 
+// The draw options of the viewer's tiles, or none with --aliased.
+unsigned drawOptions(QStringList& args)
+{
+    return flag(args, QStringLiteral("--aliased")) ? 0u : unsigned(SX::draw_opt_allow_smooth_lines);
+}
+
 int info(SX::IFactory* factory, QStringList args)
 {
-    const QString password = option(args, QStringLiteral("--password"));
+    bool hasPassword = false;
+    const QString password = option(args, QStringLiteral("--password"), &hasPassword);
     const bool pages = flag(args, QStringLiteral("--pages"));
     if (args.size() != 1)
         return usage();
@@ -126,6 +134,11 @@ int info(SX::IFactory* factory, QStringList args)
     timer.start();
     QString rights;
     Ref<SX::PDF::IDocument> doc(openDocument(factory, args.at(0), password, &rights));
+    if (hasPassword && rights == QLatin1String("none")) {
+        // A password that opens nothing is refused, as every other command refuses it.
+        std::fputs("error SxErrorPermDenied\n", stderr);
+        return 2;
+    }
     SX::PDF::IDocProperties* props = doc->get_Properties();
     SX::PDF::IDocSecurity* security = props->get_Security();
     const unsigned count = doc->get_Pages()->get_Count();
@@ -158,6 +171,7 @@ int render(SX::IFactory* factory, QStringList args)
 {
     const QString password = option(args, QStringLiteral("--password"));
     const int repeat = std::max(1, option(args, QStringLiteral("--repeat")).toInt());
+    const unsigned options = drawOptions(args);
     if (args.size() != 4)
         return usage();
     bool okPage = false, okDpi = false;
@@ -180,7 +194,7 @@ int render(SX::IFactory* factory, QStringList args)
     for (int i = 0; i < repeat; ++i) {
         if (last)
             last->Release();
-        last = page->CopyToBitmap(white, m, 0, 0);
+        last = page->CopyToBitmap(white, m, options, 0);
     }
     Ref<SX::Graphics::IBitmapData> bmp(last);
     const qint64 rendered = timer.elapsed();
@@ -232,6 +246,7 @@ int save(SX::IFactory* factory, QStringList args)
 int bench(SX::IFactory* factory, QStringList args)
 {
     const QString password = option(args, QStringLiteral("--password"));
+    const unsigned options = drawOptions(args);
     if (args.size() != 3)
         return usage();
     const bool byWidth = args.at(1) == QLatin1String("width");
@@ -254,11 +269,11 @@ int bench(SX::IFactory* factory, QStringList args)
             SX::sx_rect r;
             page->get_PageRect(&r);
             page->GetPageMatrix(value / r.width, 0, SX::sx_point{0, 0}, 72, &m);
-            Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(white, m, 0, 0x7FFD));
+            Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(white, m, options, 0x7FFD));
             Ref<SX::Graphics::IBitmapData> copy(bmp->CopyAs(SX::PixelFormat_RGBA));
         } else {
             page->GetPageMatrix(1.0, 0, SX::sx_point{0, 0}, value, &m);
-            Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(white, m, 0, 0));
+            Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(white, m, options, 0));
         }
     }
     const double ms = timer.nsecsElapsed() / 1e6;

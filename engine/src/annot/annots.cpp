@@ -23,12 +23,35 @@ struct SubtypeEntry {
 };
 
 const SubtypeEntry kSubtypes[] = {
-    {"Text", 0x1}, {"Link", 0x2}, {"FreeText", 0x4}, {"Line", 0x8}, {"Square", 0x10}, {"Circle", 0x20},
-    {"Polygon", 0x40}, {"PolyLine", 0x80}, {"Highlight", 0x100}, {"Underline", 0x200}, {"Squiggly", 0x400},
-    {"StrikeOut", 0x800}, {"Caret", 0x1000}, {"Stamp", 0x2000}, {"Ink", 0x4000}, {"Popup", 0x8000},
-    {"FileAttachment", 0x10000}, {"Sound", 0x20000}, {"Movie", 0x40000}, {"Screen", 0x80000},
-    {"Widget", 0x100000}, {"PrinterMark", 0x200000}, {"TrapNet", 0x400000}, {"Watermark", 0x800000},
-    {"3D", 0x1000000}, {"Redact", 0x2000000}, {"Projection", 0x4000000}, {"RichMedia", 0x8000000}};
+    {"Text", SX::PDF::annot_type_text},
+    {"Link", SX::PDF::annot_type_link},
+    {"FreeText", SX::PDF::annot_type_freetext},
+    {"Line", SX::PDF::annot_type_line},
+    {"Square", SX::PDF::annot_type_square},
+    {"Circle", SX::PDF::annot_type_circle},
+    {"Polygon", SX::PDF::annot_type_polygon},
+    {"PolyLine", SX::PDF::annot_type_polyline},
+    {"Highlight", SX::PDF::annot_type_highlight},
+    {"Underline", SX::PDF::annot_type_underline},
+    {"Squiggly", SX::PDF::annot_type_squiggly},
+    {"StrikeOut", SX::PDF::annot_type_strikeout},
+    {"Caret", SX::PDF::annot_type_caret},
+    {"Stamp", SX::PDF::annot_type_stamp},
+    {"Ink", SX::PDF::annot_type_ink},
+    {"Popup", SX::PDF::annot_type_popup},
+    {"FileAttachment", SX::PDF::annot_type_attachment},
+    {"Sound", SX::PDF::annot_type_sound},
+    {"Movie", SX::PDF::annot_type_movie},
+    {"Screen", SX::PDF::annot_type_screen},
+    {"Widget", SX::PDF::annot_type_widget},
+    {"PrinterMark", SX::PDF::annot_type_printermark},
+    {"TrapNet", SX::PDF::annot_type_trapnet},
+    {"Watermark", SX::PDF::annot_type_watermark},
+    {"3D", SX::PDF::annot_type_3D},
+    {"Redact", SX::PDF::annot_type_redact},
+    {"Projection", SX::PDF::annot_type_projection},
+    {"RichMedia", SX::PDF::annot_type_richmedia},
+};
 
 const char* kNoteIcons[] = {"Note", "Comment", "Key", "Help", "NewParagraph", "Paragraph", "Insert"};
 const char* kStampNames[] = {"Approved", "Experimental", "NotApproved", "AsIs", "Expired", "NotForPublicRelease",
@@ -110,7 +133,9 @@ std::string pdfDate(const SX::sx_date& d)
 
 bool hasGeometryKeys(int type)
 {
-    return type == 0x8 || type == 0x40 || type == 0x80 || type == 0x4000 || (type >= 0x100 && type <= 0x800);
+    return type == SX::PDF::annot_type_line || type == SX::PDF::annot_type_polygon ||
+           type == SX::PDF::annot_type_polyline || type == SX::PDF::annot_type_ink ||
+           (type >= SX::PDF::annot_type_highlight && type <= SX::PDF::annot_type_strikeout);
 }
 
 double segDistance(const SX::sx_point& p, const SX::sx_point& a, const SX::sx_point& b)
@@ -180,9 +205,24 @@ const char* subtypeName(int type)
 bool isMarkupType(int type)
 {
     switch (type) {
-    case 0x1: case 0x4: case 0x8: case 0x10: case 0x20: case 0x40: case 0x80: case 0x100: case 0x200:
-    case 0x400: case 0x800: case 0x1000: case 0x2000: case 0x4000: case 0x10000: case 0x20000:
-    case 0x2000000: case 0x4000000:
+    case SX::PDF::annot_type_text:
+    case SX::PDF::annot_type_freetext:
+    case SX::PDF::annot_type_line:
+    case SX::PDF::annot_type_square:
+    case SX::PDF::annot_type_circle:
+    case SX::PDF::annot_type_polygon:
+    case SX::PDF::annot_type_polyline:
+    case SX::PDF::annot_type_highlight:
+    case SX::PDF::annot_type_underline:
+    case SX::PDF::annot_type_squiggly:
+    case SX::PDF::annot_type_strikeout:
+    case SX::PDF::annot_type_caret:
+    case SX::PDF::annot_type_stamp:
+    case SX::PDF::annot_type_ink:
+    case SX::PDF::annot_type_attachment:
+    case SX::PDF::annot_type_sound:
+    case SX::PDF::annot_type_redact:
+    case SX::PDF::annot_type_projection:
         return true;
     default:
         return false;
@@ -780,8 +820,9 @@ SX::Graphics::IRegion* AnnotData::getRegion()
 {
     A_OP("IAnnot::get_Region", SX::Graphics::IRegion*)
         std::vector<SX::sx_quad> quads;
+        std::vector<SX::sx_point> p;
         fzCall([&](fz_context* c) {
-            const std::vector<SX::sx_point> p = readPoints(c, pdf_dict_get(c, obj, PDF_NAME(QuadPoints)));
+            p = readPoints(c, pdf_dict_get(c, obj, PDF_NAME(QuadPoints)));
             for (size_t i = 0; i + 3 < p.size(); i += 4)
                 quads.push_back({p[i], p[i + 1], p[i + 2], p[i + 3]});
             if (quads.empty() && type == SX::PDF::annot_type_link) {
@@ -1276,14 +1317,18 @@ public:
 AnnotData* makeWrapper(DocCore& core, pdf_obj* o, int n, int t, int page)
 {
     switch (t) {
-    case 0x1: return new StickyNote(core, o, n, t, page);
-    case 0x2: return new LinkAnnot(core, o, n, t, page);
-    case 0x4: return new FreeTextAnnot(core, o, n, t, page);
-    case 0x8: return new LineAnnot(core, o, n, t, page);
-    case 0x40: case 0x80: return new PolygonAnnot(core, o, n, t, page);
-    case 0x100: case 0x200: case 0x400: case 0x800: return new TextMarkupAnnot(core, o, n, t, page);
-    case 0x2000: return new StampAnnot(core, o, n, t, page);
-    case 0x4000: return new InkAnnot(core, o, n, t, page);
+    case SX::PDF::annot_type_text: return new StickyNote(core, o, n, t, page);
+    case SX::PDF::annot_type_link: return new LinkAnnot(core, o, n, t, page);
+    case SX::PDF::annot_type_freetext: return new FreeTextAnnot(core, o, n, t, page);
+    case SX::PDF::annot_type_line: return new LineAnnot(core, o, n, t, page);
+    case SX::PDF::annot_type_polygon:
+    case SX::PDF::annot_type_polyline: return new PolygonAnnot(core, o, n, t, page);
+    case SX::PDF::annot_type_highlight:
+    case SX::PDF::annot_type_underline:
+    case SX::PDF::annot_type_squiggly:
+    case SX::PDF::annot_type_strikeout: return new TextMarkupAnnot(core, o, n, t, page);
+    case SX::PDF::annot_type_stamp: return new StampAnnot(core, o, n, t, page);
+    case SX::PDF::annot_type_ink: return new InkAnnot(core, o, n, t, page);
     default: break;
     }
     if (isMarkupType(t))
@@ -1348,18 +1393,9 @@ AnnotsImpl::~AnnotsImpl()
 
 void AnnotsImpl::checkPage()
 {
-    pdf_document* doc = m_core.doc();
+    m_core.doc();
     int index = -1;
-    fzCall([&](fz_context* c) {
-        fz_try(c)
-        {
-            index = pdf_lookup_page_number(c, doc, m_page);
-        }
-        fz_catch(c)
-        {
-            index = -1;
-        }
-    });
+    fzCall([&](fz_context* c) { index = pageNumber(c, m_core, m_page); });
     if (index < 0)
         fail(SX::SxErrorInvalidUse, "the page was deleted");
 }
@@ -1457,24 +1493,24 @@ SX::PDF::IAnnot* AnnotsImpl::Insert(int annotType, unsigned)
                     pdf_dict_put_string(c, d, PDF_NAME(CreationDate), now.c_str(), now.size());
                 // Colours of a fresh annotation.
                 float col[3] = {1, 0, 0};
-                if (annotType == 0x1 || annotType == 0x100)
+                if (annotType == SX::PDF::annot_type_text || annotType == SX::PDF::annot_type_highlight)
                     col[1] = 1;
-                if (annotType == 0x200) {
+                if (annotType == SX::PDF::annot_type_underline) {
                     col[0] = 0;
                     col[2] = 1;
                 }
-                if (annotType == 0x1)
+                if (annotType == SX::PDF::annot_type_text)
                     pdf_dict_put_name(c, d, PDF_NAME(Name), "Note");
-                if (annotType == 0x2000)
+                if (annotType == SX::PDF::annot_type_stamp)
                     pdf_dict_put_name(c, d, PDF_NAME(Name), "Draft");
-                if (annotType == 0x4) {
+                if (annotType == SX::PDF::annot_type_freetext) {
                     pdf_dict_put_string(c, d, PDF_NAME(DA), "/Helv 12 Tf 0 0 0 rg", 20);
-                } else if (isMarkupType(annotType) || annotType == 0x2) {
+                } else if (isMarkupType(annotType) || annotType == SX::PDF::annot_type_link) {
                     pdf_obj* ca = pdf_dict_put_array(c, d, PDF_NAME(C), 3);
                     for (float v : col)
                         pdf_array_push_real(c, ca, v);
                 }
-                if (annotType == 0x4000)
+                if (annotType == SX::PDF::annot_type_ink)
                     pdf_dict_put_array(c, d, PDF_NAME(InkList), 1);
                 pdf_dict_put(c, d, PDF_NAME(P), m_page);
                 ref = pdf_add_object(c, doc, d);
@@ -1494,7 +1530,7 @@ SX::PDF::IAnnot* AnnotsImpl::Insert(int annotType, unsigned)
         });
         SX::PDF::IAnnot* out = wrapAnnot(m_core, annots, index, m_num);
         AnnotData* a = annotData(out);
-        if (annotType == 0x4)
+        if (annotType == SX::PDF::annot_type_freetext)
             rebuildRichText(*a, std::wstring());
         a->changed();
         return out;
@@ -1626,6 +1662,8 @@ SX::IRefObject* AnnotsImpl::FindAtPoint(const SX::sx_point& pt, unsigned annotTy
         pdf_obj* annots = nullptr;
         int hit = -1;
         int hitType = 0;
+        // Made here, not inside MuPDF's error handling, which skips destructors.
+        std::vector<SX::sx_point> v, p;
         fzCall([&](fz_context* c) {
             annots = annotsArray(c, false);
             for (int i = pdf_array_len(c, annots) - 1; i >= 0 && hit < 0; --i) {
@@ -1644,28 +1682,28 @@ SX::IRefObject* AnnotsImpl::FindAtPoint(const SX::sx_point& pt, unsigned annotTy
                 const bool filled = pdf_array_len(c, pdf_dict_get(c, d, PDF_NAME(IC))) > 0;
                 bool in = false;
                 switch (t) {
-                case 0x8:
+                case SX::PDF::annot_type_line:
                     in = nearPath(pt, readPoints(c, pdf_dict_get(c, d, PDF_NAME(L))), false, tol);
                     break;
-                case 0x80:
+                case SX::PDF::annot_type_polyline:
                     in = nearPath(pt, readPoints(c, pdf_dict_get(c, d, PDF_NAME(Vertices))), false, tol);
                     break;
-                case 0x40: {
-                    const auto v = readPoints(c, pdf_dict_get(c, d, PDF_NAME(Vertices)));
+                case SX::PDF::annot_type_polygon: {
+                    v = readPoints(c, pdf_dict_get(c, d, PDF_NAME(Vertices)));
                     in = nearPath(pt, v, true, tol) || (filled && v.size() > 2 && insidePolygon(pt, v));
                     break;
                 }
-                case 0x4000: {
+                case SX::PDF::annot_type_ink: {
                     pdf_obj* list = pdf_dict_get(c, d, PDF_NAME(InkList));
                     for (int k = 0; k < pdf_array_len(c, list) && !in; ++k)
                         in = nearPath(pt, readPoints(c, pdf_array_get(c, list, k)), false, tol);
                     break;
                 }
-                case 0x10:
+                case SX::PDF::annot_type_square:
                     in = inRect && (filled || pt.x - r.x <= tol || r.x + r.width - pt.x <= tol || pt.y - r.y <= tol ||
                                     r.y + r.height - pt.y <= tol);
                     break;
-                case 0x20: {
+                case SX::PDF::annot_type_circle: {
                     const double rx = r.width / 2, ry = r.height / 2;
                     if (rx > 0 && ry > 0) {
                         const double nx = (pt.x - r.x - rx) / rx, ny = (pt.y - r.y - ry) / ry;
@@ -1674,8 +1712,11 @@ SX::IRefObject* AnnotsImpl::FindAtPoint(const SX::sx_point& pt, unsigned annotTy
                     }
                     break;
                 }
-                case 0x100: case 0x200: case 0x400: case 0x800: {
-                    const auto p = readPoints(c, pdf_dict_get(c, d, PDF_NAME(QuadPoints)));
+                case SX::PDF::annot_type_highlight:
+                case SX::PDF::annot_type_underline:
+                case SX::PDF::annot_type_squiggly:
+                case SX::PDF::annot_type_strikeout: {
+                    p = readPoints(c, pdf_dict_get(c, d, PDF_NAME(QuadPoints)));
                     for (size_t k = 0; k + 3 < p.size() && !in; k += 4)
                         in = insidePolygon(pt, {p[k], p[k + 1], p[k + 3], p[k + 2]});
                     if (p.size() < 4)

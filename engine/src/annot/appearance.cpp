@@ -64,7 +64,7 @@ void mupdfUpdate(DocCore& core, AnnotData& a)
     pdf_document* doc = core.doc();
     fzCall([&](fz_context* c) {
         pdf_obj* pageObj = pdf_dict_get(c, a.obj, PDF_NAME(P));
-        const int index = pdf_lookup_page_number(c, doc, pageObj);
+        const int index = pageNumber(c, core, pageObj);
         if (index < 0)
             return;
         pdf_page* page = pdf_load_page(c, doc, index);
@@ -120,17 +120,31 @@ pdf_obj* opacityResources(fz_context* c, pdf_document* doc, pdf_obj* annot)
     return res;
 }
 
-std::string colorOp(fz_context* c, pdf_obj* arr, bool stroke)
+// A colour array of the file, read inside fzCall and written out after it.
+struct PdfColor {
+    int n = 0;
+    double v[4] = {0, 0, 0, 0};
+};
+
+PdfColor colorOf(fz_context* c, pdf_obj* arr)
 {
-    const int n = pdf_array_len(c, arr);
+    PdfColor col;
+    col.n = pdf_array_len(c, arr);
+    for (int i = 0; i < col.n && i < 4; ++i)
+        col.v[i] = pdf_to_real(c, pdf_array_get(c, arr, i));
+    return col;
+}
+
+std::string colorOp(const PdfColor& col, bool stroke)
+{
     std::string s;
-    for (int i = 0; i < n; ++i)
-        s += num(pdf_to_real(c, pdf_array_get(c, arr, i))) + " ";
-    if (n == 1)
+    for (int i = 0; i < col.n && i < 4; ++i)
+        s += num(col.v[i]) + " ";
+    if (col.n == 1)
         return s + (stroke ? "G\n" : "g\n");
-    if (n == 3)
+    if (col.n == 3)
         return s + (stroke ? "RG\n" : "rg\n");
-    if (n == 4)
+    if (col.n == 4)
         return s + (stroke ? "K\n" : "k\n");
     return std::string();
 }
@@ -139,60 +153,82 @@ std::string colorOp(fz_context* c, pdf_obj* arr, bool stroke)
 void writeDashed(DocCore& core, AnnotData& a)
 {
     pdf_document* doc = core.doc();
+    const bool boxed = a.type == SX::PDF::annot_type_square || a.type == SX::PDF::annot_type_circle;
+    double w = 0;
+    fz_rect rect = fz_empty_rect;
+    bool opacity = false;
+    PdfColor stroke, fillColor;
+    pdf_obj* dash = nullptr;
+    pdf_obj* vertices = nullptr;
+    int dashCount = 0, pointCount = 0;
     fzCall([&](fz_context* c) {
-        const double w = borderWidthOf(c, a.obj);
-        pdf_obj* bs = pdf_dict_get(c, a.obj, PDF_NAME(BS));
-        pdf_obj* dash = pdf_dict_get(c, bs, PDF_NAME(D));
-        std::string dashes;
-        for (int i = 0; i < pdf_array_len(c, dash); ++i)
-            dashes += num(pdf_to_real(c, pdf_array_get(c, dash, i))) + " ";
-        if (dashes.empty())
-            dashes = "3 ";
-        fz_rect rect = pdf_to_rect(c, pdf_dict_get(c, a.obj, PDF_NAME(Rect)));
-        std::string s = "q\n";
-        if (pdf_is_number(c, pdf_dict_get(c, a.obj, PDF_NAME(CA))))
-            s += "/GS0 gs\n";
-        s += num(w) + " w [" + dashes + "] 0 d\n";
-        s += colorOp(c, pdf_dict_get(c, a.obj, PDF_NAME(C)), true);
-        pdf_obj* ic = pdf_dict_get(c, a.obj, PDF_NAME(IC));
-        const std::string fill = colorOp(c, ic, false);
-        s += fill;
-        std::string path;
-        bool closed = true;
-        const double h = w / 2;
-        if (a.type == SX::PDF::annot_type_square) {
-            path = num(rect.x0 + h) + " " + num(rect.y0 + h) + " " + num(rect.x1 - rect.x0 - w) + " " +
-                   num(rect.y1 - rect.y0 - w) + " re\n";
-        } else if (a.type == SX::PDF::annot_type_circle) {
-            const double rx = (rect.x1 - rect.x0 - w) / 2, ry = (rect.y1 - rect.y0 - w) / 2;
-            const double cx = (rect.x0 + rect.x1) / 2, cy = (rect.y0 + rect.y1) / 2, k = 0.5523;
-            path = num(cx + rx) + " " + num(cy) + " m\n";
-            path += num(cx + rx) + " " + num(cy + ry * k) + " " + num(cx + rx * k) + " " + num(cy + ry) + " " + num(cx) + " " + num(cy + ry) + " c\n";
-            path += num(cx - rx * k) + " " + num(cy + ry) + " " + num(cx - rx) + " " + num(cy + ry * k) + " " + num(cx - rx) + " " + num(cy) + " c\n";
-            path += num(cx - rx) + " " + num(cy - ry * k) + " " + num(cx - rx * k) + " " + num(cy - ry) + " " + num(cx) + " " + num(cy - ry) + " c\n";
-            path += num(cx + rx * k) + " " + num(cy - ry) + " " + num(cx + rx) + " " + num(cy - ry * k) + " " + num(cx + rx) + " " + num(cy) + " c\n";
-        } else {
-            pdf_obj* key = a.type == SX::PDF::annot_type_line ? PDF_NAME(L) : PDF_NAME(Vertices);
-            const std::vector<SX::sx_point> p = pointsOf(c, pdf_dict_get(c, a.obj, key));
-            closed = a.type == SX::PDF::annot_type_polygon;
-            for (size_t i = 0; i < p.size(); ++i)
-                path += num(p[i].x) + " " + num(p[i].y) + (i ? " l\n" : " m\n");
-            if (closed)
-                path += "h\n";
-            fz_rect box = fz_empty_rect;
-            for (const SX::sx_point& q : p)
-                box = fz_include_point_in_rect(box, fz_make_point(static_cast<float>(q.x), static_cast<float>(q.y)));
-            if (!fz_is_empty_rect(box))
-                rect = fz_expand_rect(box, static_cast<float>(w + 1));
+        w = borderWidthOf(c, a.obj);
+        dash = pdf_dict_get(c, pdf_dict_get(c, a.obj, PDF_NAME(BS)), PDF_NAME(D));
+        dashCount = std::max(0, pdf_array_len(c, dash));
+        rect = pdf_to_rect(c, pdf_dict_get(c, a.obj, PDF_NAME(Rect)));
+        opacity = pdf_is_number(c, pdf_dict_get(c, a.obj, PDF_NAME(CA)));
+        stroke = colorOf(c, pdf_dict_get(c, a.obj, PDF_NAME(C)));
+        fillColor = colorOf(c, pdf_dict_get(c, a.obj, PDF_NAME(IC)));
+        if (!boxed) {
+            vertices = pdf_dict_get(c, a.obj, a.type == SX::PDF::annot_type_line ? PDF_NAME(L) : PDF_NAME(Vertices));
+            pointCount = std::max(0, pdf_array_len(c, vertices) / 2);
         }
-        s += path + (closed && !fill.empty() ? "B\n" : "S\n") + "Q\n";
+    });
+    std::vector<double> dashValues(static_cast<size_t>(dashCount));
+    std::vector<SX::sx_point> p(static_cast<size_t>(pointCount));
+    fzCall([&](fz_context* c) {
+        for (int i = 0; i < dashCount; ++i)
+            dashValues[i] = pdf_to_real(c, pdf_array_get(c, dash, i));
+        for (int i = 0; i < pointCount; ++i)
+            p[i] = {pdf_to_real(c, pdf_array_get(c, vertices, 2 * i)), pdf_to_real(c, pdf_array_get(c, vertices, 2 * i + 1))};
+    });
+    std::string dashes;
+    for (double d : dashValues)
+        dashes += num(d) + " ";
+    if (dashes.empty())
+        dashes = "3 ";
+    std::string s = "q\n";
+    if (opacity)
+        s += "/GS0 gs\n";
+    s += num(w) + " w [" + dashes + "] 0 d\n";
+    s += colorOp(stroke, true);
+    const std::string fill = colorOp(fillColor, false);
+    s += fill;
+    std::string path;
+    bool closed = true;
+    const double h = w / 2;
+    if (a.type == SX::PDF::annot_type_square) {
+        path = num(rect.x0 + h) + " " + num(rect.y0 + h) + " " + num(rect.x1 - rect.x0 - w) + " " +
+               num(rect.y1 - rect.y0 - w) + " re\n";
+    } else if (a.type == SX::PDF::annot_type_circle) {
+        const double rx = (rect.x1 - rect.x0 - w) / 2, ry = (rect.y1 - rect.y0 - w) / 2;
+        const double cx = (rect.x0 + rect.x1) / 2, cy = (rect.y0 + rect.y1) / 2, k = 0.5523;
+        path = num(cx + rx) + " " + num(cy) + " m\n";
+        path += num(cx + rx) + " " + num(cy + ry * k) + " " + num(cx + rx * k) + " " + num(cy + ry) + " " + num(cx) + " " + num(cy + ry) + " c\n";
+        path += num(cx - rx * k) + " " + num(cy + ry) + " " + num(cx - rx) + " " + num(cy + ry * k) + " " + num(cx - rx) + " " + num(cy) + " c\n";
+        path += num(cx - rx) + " " + num(cy - ry * k) + " " + num(cx - rx * k) + " " + num(cy - ry) + " " + num(cx) + " " + num(cy - ry) + " c\n";
+        path += num(cx + rx * k) + " " + num(cy - ry) + " " + num(cx + rx) + " " + num(cy - ry * k) + " " + num(cx + rx) + " " + num(cy) + " c\n";
+    } else {
+        closed = a.type == SX::PDF::annot_type_polygon;
+        for (size_t i = 0; i < p.size(); ++i)
+            path += num(p[i].x) + " " + num(p[i].y) + (i ? " l\n" : " m\n");
+        if (closed)
+            path += "h\n";
+        fz_rect box = fz_empty_rect;
+        for (const SX::sx_point& q : p)
+            box = fz_include_point_in_rect(box, fz_make_point(static_cast<float>(q.x), static_cast<float>(q.y)));
+        if (!fz_is_empty_rect(box))
+            rect = fz_expand_rect(box, static_cast<float>(w + 1));
+    }
+    s += path + (closed && !fill.empty() ? "B\n" : "S\n") + "Q\n";
+    fzCall([&](fz_context* c) {
         fz_buffer* buf = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(s.data()), s.size());
         pdf_obj* res = nullptr;
         fz_var(res);
         fz_try(c)
         {
             res = opacityResources(c, doc, a.obj);
-            if (a.type != SX::PDF::annot_type_square && a.type != SX::PDF::annot_type_circle)
+            if (!boxed)
                 pdf_dict_put_rect(c, a.obj, PDF_NAME(Rect), rect);
             putAppearance(c, doc, a.obj, rect, fz_identity, res, buf);
         }
@@ -221,20 +257,24 @@ std::string pdfString(const std::string& bytes)
 
 } // namespace
 
-FreeTextFrame freeTextFrame(fz_context* c, AnnotData& a, const std::wstring& text, const TextStyle& style)
+FreeTextFrame freeTextFrame(AnnotData& a, const std::wstring& text, const TextStyle& style)
 {
     FreeTextFrame f;
-    const fz_rect rect = pdf_to_rect(c, pdf_dict_get(c, a.obj, PDF_NAME(Rect)));
-    const int rot = ((pdf_dict_get_int(c, a.obj, PDF_NAME(Rotate)) % 360) + 360) % 360;
-    f.bw = borderWidthOf(c, a.obj);
-    if (!pdf_dict_get(c, a.obj, PDF_NAME(BS)) && !pdf_dict_get(c, a.obj, PDF_NAME(Border)))
-        f.bw = 0;
+    fz_rect rect = fz_empty_rect;
+    int rot = 0;
+    fzCall([&](fz_context* c) {
+        rect = pdf_to_rect(c, pdf_dict_get(c, a.obj, PDF_NAME(Rect)));
+        rot = ((pdf_dict_get_int(c, a.obj, PDF_NAME(Rotate)) % 360) + 360) % 360;
+        f.bw = borderWidthOf(c, a.obj);
+        if (!pdf_dict_get(c, a.obj, PDF_NAME(BS)) && !pdf_dict_get(c, a.obj, PDF_NAME(Border)))
+            f.bw = 0;
+    });
     const double rw = rect.x1 - rect.x0, rh = rect.y1 - rect.y0;
     const bool swap = rot == 90 || rot == 270;
     f.w = swap ? rh : rw;
     f.h = swap ? rw : rh;
     const double pad = f.bw + 2;
-    f.lay = layoutText(c, text, style, std::max(1.0, f.w - 2 * pad));
+    f.lay = layoutText(ctx(), text, style, std::max(1.0, f.w - 2 * pad)); // guards its own MuPDF calls
     double y = f.h - pad - f.lay.ascent;
     for (const LaidLine& line : f.lay.lines) {
         double x = pad;
@@ -261,33 +301,31 @@ std::vector<TextCaret> freeTextCarets(AnnotData& a, const std::wstring& text)
     const TextStyle style = readTextStyle(a);
     std::vector<TextCaret> out(text.size() + 1);
     std::vector<bool> set(out.size(), false);
-    fzCall([&](fz_context* c) {
-        const FreeTextFrame f = freeTextFrame(c, a, text, style);
-        const double descent = f.lay.lineHeight - f.lay.ascent;
-        auto place = [&](double x, double y) {
-            fz_point p = fz_transform_point(fz_make_point(static_cast<float>(x), static_cast<float>(y)), f.matrix);
-            return SX::sx_point{p.x + f.origin.x, p.y + f.origin.y};
-        };
-        for (size_t li = 0; li < f.lay.lines.size(); ++li) {
-            const LaidLine& line = f.lay.lines[li];
-            for (size_t k = 0; k <= line.text.size(); ++k) {
-                const size_t pos = line.start + k;
-                // A wrapped line's end is the next line's start: the start wins.
-                if (pos >= out.size() || (set[pos] && k != 0))
-                    continue;
-                const double x = f.lineX[li] + line.offsets[k];
-                TextCaret& t = out[pos];
-                t = {place(x, f.lineY[li] + f.lay.ascent), place(x, f.lineY[li] - descent), static_cast<int>(li)};
-                if (k < line.text.size() && k + 1 < line.offsets.size()) {
-                    const double e = f.lineX[li] + line.offsets[k + 1];
-                    t.endTop = place(e, f.lineY[li] + f.lay.ascent);
-                    t.endBottom = place(e, f.lineY[li] - descent);
-                    t.hasEnd = true;
-                }
-                set[pos] = true;
+    const FreeTextFrame f = freeTextFrame(a, text, style);
+    const double descent = f.lay.lineHeight - f.lay.ascent;
+    auto place = [&](double x, double y) {
+        fz_point p = fz_transform_point(fz_make_point(static_cast<float>(x), static_cast<float>(y)), f.matrix);
+        return SX::sx_point{p.x + f.origin.x, p.y + f.origin.y};
+    };
+    for (size_t li = 0; li < f.lay.lines.size(); ++li) {
+        const LaidLine& line = f.lay.lines[li];
+        for (size_t k = 0; k <= line.text.size(); ++k) {
+            const size_t pos = line.start + k;
+            // A wrapped line's end is the next line's start: the start wins.
+            if (pos >= out.size() || (set[pos] && k != 0))
+                continue;
+            const double x = f.lineX[li] + line.offsets[k];
+            TextCaret& t = out[pos];
+            t = {place(x, f.lineY[li] + f.lay.ascent), place(x, f.lineY[li] - descent), static_cast<int>(li)};
+            if (k < line.text.size() && k + 1 < line.offsets.size()) {
+                const double e = f.lineX[li] + line.offsets[k + 1];
+                t.endTop = place(e, f.lineY[li] + f.lay.ascent);
+                t.endBottom = place(e, f.lineY[li] - descent);
+                t.hasEnd = true;
             }
+            set[pos] = true;
         }
-    });
+    }
     return out;
 }
 
@@ -298,8 +336,9 @@ void writeFreeText(DocCore& core, AnnotData& a)
 {
     const TextStyle style = readTextStyle(a);
     pdf_document* doc = core.doc();
-    std::wstring text;
-    fzCall([&](fz_context* c) { text = normaliseBreaks(textOf(c, pdf_dict_get(c, a.obj, PDF_NAME(Contents)))); });
+    const char* contents = "";
+    fzCall([&](fz_context* c) { contents = textUtf8(c, pdf_dict_get(c, a.obj, PDF_NAME(Contents))); });
+    const std::wstring text = normaliseBreaks(widen(contents));
     std::string content;
     fz_rect box;
     fz_matrix matrix;
@@ -318,74 +357,85 @@ void writeFreeText(DocCore& core, AnnotData& a)
             }
         }
     } dropBase{base};
+    const FreeTextFrame f = freeTextFrame(a, text, style);
+    const double w = f.w, h = f.h, bw = f.bw;
+    const TextLayout& lay = f.lay;
+    // What the content needs from MuPDF, read first: the content is written outside fzCall.
+    bool opacity = false;
+    PdfColor fillColor;
+    std::vector<std::vector<int>> glyphs(lay.lines.size());
+    for (size_t li = 0; li < lay.lines.size(); ++li)
+        glyphs[li].resize(lay.lines[li].text.size());
     fzCall([&](fz_context* c) {
-        const FreeTextFrame f = freeTextFrame(c, a, text, style);
-        const double w = f.w, h = f.h, bw = f.bw;
-        const TextLayout& lay = f.lay;
-        std::string s = "q\n";
-        if (pdf_is_number(c, pdf_dict_get(c, a.obj, PDF_NAME(CA))))
-            s += "/GS0 gs\n";
-        pdf_obj* fillColor = pdf_dict_get(c, a.obj, PDF_NAME(C));
-        const std::string fill = colorOp(c, fillColor, false);
-        if (!fill.empty())
-            s += fill + "0 0 " + num(w) + " " + num(h) + " re f\n";
-        if (bw > 0)
-            s += num(bw) + " w 0 G " + num(bw / 2) + " " + num(bw / 2) + " " + num(w - bw) + " " + num(h - bw) + " re S\n";
-        s += "0 0 " + num(w) + " " + num(h) + " re W n\n";
-        s += num(style.rgb[0]) + " " + num(style.rgb[1]) + " " + num(style.rgb[2]) + " rg\n";
-        s += "BT /F1 " + num(style.size) + " Tf\n";
-        if (style.stretch != 100)
-            s += num(style.stretch) + " Tz\n";
-        std::string underline;
-        for (size_t li = 0; li < lay.lines.size(); ++li) {
-            const LaidLine& line = lay.lines[li];
-            const double x = f.lineX[li], y = f.lineY[li];
-            s += "1 0 0 1 " + num(x) + " " + num(y) + " Tm\n";
-            // Runs per face: the standard face (WinAnsi bytes), the same face embedded for the
-            // characters beyond WinAnsi it has (glyph ids), the CJK face (UTF-16BE).
-            auto faceOf = [&](wchar_t ch) {
-                if (standardFaceHas(ch))
-                    return 0;
-                return fz_encode_character(c, base, static_cast<int>(ch)) > 0 ? 1 : 2;
-            };
-            size_t k = 0;
-            while (k < line.text.size()) {
-                const int face = faceOf(line.text[k]);
-                std::string run;
-                for (; k < line.text.size() && faceOf(line.text[k]) == face; ++k) {
-                    const unsigned ch = static_cast<unsigned>(line.text[k]);
-                    char hex[16];
-                    if (face == 0) {
-                        run.push_back(static_cast<char>(fz_windows_1252_from_unicode(static_cast<int>(ch))));
-                        continue;
-                    }
-                    if (face == 1)
-                        snprintf(hex, sizeof hex, "%04X", fz_encode_character(c, base, static_cast<int>(ch)));
-                    else if (ch >= 0x10000)
-                        snprintf(hex, sizeof hex, "%04X%04X", 0xD800 + ((ch - 0x10000) >> 10), 0xDC00 + ((ch - 0x10000) & 0x3FF));
-                    else
-                        snprintf(hex, sizeof hex, "%04X", ch);
-                    run += hex;
-                }
-                needsCid = needsCid || face == 1;
-                needsCjk = needsCjk || face == 2;
-                static const char* names[] = {"/F1 ", "/F3 ", "/F2 "};
-                s += std::string(names[face]) + num(style.size) + " Tf " + (face == 0 ? pdfString(run) : "<" + run + ">") +
-                     " Tj\n";
-            }
-            if (style.underline && line.width > 0)
-                underline += num(x) + " " + num(y - style.size * 0.12) + " m " + num(x + line.width) + " " +
-                             num(y - style.size * 0.12) + " l\n";
-        }
-        s += "ET\n";
-        if (!underline.empty())
-            s += num(std::max(0.5, style.size / 18)) + " w " + num(style.rgb[0]) + " " + num(style.rgb[1]) + " " +
-                 num(style.rgb[2]) + " RG\n" + underline + "S\n";
-        s += "Q\n";
-        content = s;
-        box = fz_make_rect(0, 0, static_cast<float>(w), static_cast<float>(h));
-        matrix = f.matrix;
+        opacity = pdf_is_number(c, pdf_dict_get(c, a.obj, PDF_NAME(CA)));
+        fillColor = colorOf(c, pdf_dict_get(c, a.obj, PDF_NAME(C)));
+        for (size_t li = 0; li < lay.lines.size(); ++li)
+            for (size_t k = 0; k < lay.lines[li].text.size(); ++k)
+                if (!standardFaceHas(lay.lines[li].text[k]))
+                    glyphs[li][k] = fz_encode_character(c, base, static_cast<int>(lay.lines[li].text[k]));
     });
+    std::string s = "q\n";
+    if (opacity)
+        s += "/GS0 gs\n";
+    const std::string fill = colorOp(fillColor, false);
+    if (!fill.empty())
+        s += fill + "0 0 " + num(w) + " " + num(h) + " re f\n";
+    if (bw > 0)
+        s += num(bw) + " w 0 G " + num(bw / 2) + " " + num(bw / 2) + " " + num(w - bw) + " " + num(h - bw) + " re S\n";
+    s += "0 0 " + num(w) + " " + num(h) + " re W n\n";
+    s += num(style.rgb[0]) + " " + num(style.rgb[1]) + " " + num(style.rgb[2]) + " rg\n";
+    s += "BT /F1 " + num(style.size) + " Tf\n";
+    if (style.stretch != 100)
+        s += num(style.stretch) + " Tz\n";
+    std::string underline;
+    for (size_t li = 0; li < lay.lines.size(); ++li) {
+        const LaidLine& line = lay.lines[li];
+        const double x = f.lineX[li], y = f.lineY[li];
+        s += "1 0 0 1 " + num(x) + " " + num(y) + " Tm\n";
+        // Runs per face: the standard face (WinAnsi bytes), the same face embedded for the
+        // characters beyond WinAnsi it has (glyph ids), the CJK face (UTF-16BE).
+        auto faceOf = [&](size_t k) {
+            if (standardFaceHas(line.text[k]))
+                return 0;
+            return glyphs[li][k] > 0 ? 1 : 2;
+        };
+        size_t k = 0;
+        while (k < line.text.size()) {
+            const int face = faceOf(k);
+            std::string run;
+            for (; k < line.text.size() && faceOf(k) == face; ++k) {
+                const unsigned ch = static_cast<unsigned>(line.text[k]);
+                char hex[16];
+                if (face == 0) {
+                    run.push_back(static_cast<char>(fz_windows_1252_from_unicode(static_cast<int>(ch))));
+                    continue;
+                }
+                if (face == 1)
+                    snprintf(hex, sizeof hex, "%04X", glyphs[li][k]);
+                else if (ch >= 0x10000)
+                    snprintf(hex, sizeof hex, "%04X%04X", 0xD800 + ((ch - 0x10000) >> 10), 0xDC00 + ((ch - 0x10000) & 0x3FF));
+                else
+                    snprintf(hex, sizeof hex, "%04X", ch);
+                run += hex;
+            }
+            needsCid = needsCid || face == 1;
+            needsCjk = needsCjk || face == 2;
+            static const char* names[] = {"/F1 ", "/F3 ", "/F2 "};
+            s += std::string(names[face]) + num(style.size) + " Tf " + (face == 0 ? pdfString(run) : "<" + run + ">") +
+                 " Tj\n";
+        }
+        if (style.underline && line.width > 0)
+            underline += num(x) + " " + num(y - style.size * 0.12) + " m " + num(x + line.width) + " " +
+                         num(y - style.size * 0.12) + " l\n";
+    }
+    s += "ET\n";
+    if (!underline.empty())
+        s += num(std::max(0.5, style.size / 18)) + " w " + num(style.rgb[0]) + " " + num(style.rgb[1]) + " " +
+             num(style.rgb[2]) + " RG\n" + underline + "S\n";
+    s += "Q\n";
+    content = s;
+    box = fz_make_rect(0, 0, static_cast<float>(w), static_cast<float>(h));
+    matrix = f.matrix;
     fzCall([&](fz_context* c) {
         fz_buffer* buf = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(content.data()),
                                                         content.size());
@@ -490,14 +540,16 @@ void transformKeys(AnnotData& a, const SX::sx_matrix& m)
 TextStyle readTextStyle(AnnotData& a)
 {
     TextStyle s;
-    std::string da;
-    std::wstring ds;
+    const char* daText = "";
+    const char* dsText = "";
     int q = 0;
     fzCall([&](fz_context* c) {
-        da = pdf_to_str_buf(c, pdf_dict_get(c, a.obj, PDF_NAME(DA)));
-        ds = textOf(c, pdf_dict_get(c, a.obj, PDF_NAME(DS)));
+        daText = pdf_to_str_buf(c, pdf_dict_get(c, a.obj, PDF_NAME(DA)));
+        dsText = textUtf8(c, pdf_dict_get(c, a.obj, PDF_NAME(DS)));
         q = pdf_dict_get_int(c, a.obj, PDF_NAME(Q));
     });
+    const std::string da = daText;
+    const std::wstring ds = widen(dsText);
     parseDA(da, &s);
     if (!ds.empty())
         parseCss(ds, &s);

@@ -35,7 +35,7 @@ struct FreeTextFrame {
     fz_matrix matrix = fz_identity;
     fz_point origin = {0, 0};
 };
-FreeTextFrame freeTextFrame(fz_context* c, AnnotData& a, const std::wstring& text, const TextStyle& style);
+FreeTextFrame freeTextFrame(AnnotData& a, const std::wstring& text, const TextStyle& style);
 // Caret places of text laid out as the appearance lays it out, annotation space: one before each
 // character and one after the last. Under the lock.
 struct TextCaret {

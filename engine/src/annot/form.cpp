@@ -432,8 +432,9 @@ SX::PDF::IFormField* FormImpl::GetField(unsigned index)
         pdf_obj* field = nullptr;
         pdf_obj* widget = nullptr;
         int kind = 0;
+        std::vector<pdf_obj*> fields;
         fzCall([&](fz_context* c) {
-            const std::vector<pdf_obj*> fields = terminalFields(c, doc);
+            fields = terminalFields(c, doc);
             if (index >= fields.size())
                 return;
             field = fields[index];

@@ -542,7 +542,7 @@ void TextObject::encodeRange(size_t from, size_t to)
                                    [&](const Need& n) { return n.style == styles[i] && n.cjk == cjk; });
             if (it == needs.end()) {
                 styles[i]->AddRef(); // the characters may all leave it below
-                needs.push_back({styles[i], cjk, std::wstring(), {}});
+                needs.push_back({styles[i], cjk, {}, {}});
                 it = needs.end() - 1;
             }
             if (it->chars.find(ch.ch) == std::wstring::npos)

@@ -818,6 +818,15 @@ bool planPatch(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Pat
     for (size_t k = 0; k < base->records.size(); ++k) {
         OpRecord& r = base->records[k];
         ObjectNode* n = w.alive[k];
+        if (r.type == SX::rich_type_group && n && r.first >= 0) {
+            // A shape's marker holds its geometry in owner space, which a turned or cropped page
+            // moves: it is written as the shape is now.
+            const std::string mark = static_cast<GroupObject*>(n)->openingMark();
+            if (!mark.empty()) {
+                p.mode[size_t(r.first)] = Replace;
+                p.repl[r.first] = mark;
+            }
+        }
         if (r.type == SX::rich_type_group || r.first < 0)
             continue;
         if (!n) {
@@ -917,12 +926,13 @@ fz_buffer* buildContent(fz_context* ctx, pdf_document* doc, RichContentImpl* con
 {
     ContentSource& src = content->source;
     fz_buffer* out = fz_new_buffer(ctx, src.table && src.table->stream ? src.table->stream->len + 256 : 1024);
+    // Made here, not inside MuPDF's error handling, which skips destructors.
+    Patch p;
+    std::string tail;
     fz_try(ctx)
     {
         bool patched = false;
         if (!content->regenerate && src.table && src.table->stream) {
-            Patch p;
-            std::string tail;
             if (planPatch(ctx, doc, content, p, &tail)) {
                 p.out = out;
                 // Appended objects start from the initial graphics state.

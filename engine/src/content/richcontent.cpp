@@ -606,10 +606,12 @@ void RichContentImpl::write()
     if (!source.holder || !source.table)
         fail(SX::SxErrorInvalidUse, "this content cannot be written");
     bool repoint = false;
+    // Made here, not inside MuPDF's error handling, which skips destructors.
+    std::vector<CompositeObject*> all;
+    std::string name;
     fzCall([&](fz_context* c) {
         if (composite && !source.privateForm) {
             // A form drawn elsewhere too is copied, and only this placement draws the copy.
-            std::vector<CompositeObject*> all;
             RichContentImpl* top = owner;
             while (top->ownerNode() && top->ownerNode()->content())
                 top = top->ownerNode()->content();
@@ -643,7 +645,7 @@ void RichContentImpl::write()
                         fz_drop_buffer(c, empty);
                     fz_catch(c)
                         fz_rethrow(c);
-                    const std::string name = addResource(c, doc, owner->source.resources, PDF_NAME(XObject), "SxFm", copy);
+                    name = addResource(c, doc, owner->source.resources, PDF_NAME(XObject), "SxFm", copy);
                     OpRecord& r = composite->table->records[size_t(composite->origin)];
                     r.newName = name;
                     pdf_drop_obj(c, source.holder);
@@ -705,12 +707,12 @@ void RichContentImpl::changedBelow()
         return;
     int objNum = 0, index = -1;
     bool page = false;
-    pdf_document* doc = core->doc();
+    core->doc();
     fzCall([&](fz_context* c) {
         objNum = pdf_to_num(c, source.holder);
         page = pdf_name_eq(c, pdf_dict_get(c, source.holder, PDF_NAME(Type)), PDF_NAME(Page));
         if (page)
-            index = pdf_lookup_page_number(c, doc, source.holder);
+            index = pageNumber(c, *core, source.holder);
     });
     if (!page) {
         core->changed();
@@ -739,6 +741,64 @@ void RichContentImpl::saved()
             }
         }
     }
+}
+
+namespace {
+
+// The operator tables of the objects written into this content (the stream's, and those of
+// copies), not those of composites, whose objects live in their forms' spaces.
+void collectTables(ObjectCollection* c, std::vector<OpTable*>* out)
+{
+    for (ObjectNode* n : c->nodes()) {
+        if (n->table && std::find(out->begin(), out->end(), n->table.get()) == out->end())
+            out->push_back(n->table.get());
+        if (n->type != SX::rich_type_composite && n->children())
+            collectTables(n->children(), out);
+    }
+}
+
+bool holdsShapes(ObjectCollection* c)
+{
+    for (ObjectNode* n : c->nodes())
+        if (n->type == SX::rich_type_group &&
+            (static_cast<GroupObject*>(n)->shape || holdsShapes(n->children())))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void RichContentImpl::setPageSpace(const SX::sx_matrix& pageToPdf)
+{
+    if (ownerNode())
+        return;
+    SX::sx_matrix userToPage;
+    if (!invert(pageToPdf, &userToPage))
+        return;
+    // Old page space to user space to new page space.
+    const SX::sx_matrix d = multiply(m_matrix, userToPage);
+    if (d.m11 == 1 && d.m12 == 0 && d.m21 == 0 && d.m22 == 1 && d.dx == 0 && d.dy == 0)
+        return;
+    // Top-level objects carry the change in their own matrix; inside a group everything stays in
+    // the group's space (the page space it was read in), which the group's matrix now maps.
+    for (ObjectNode* n : m_objects.nodes())
+        n->matrix = multiply(n->matrix, d);
+    // The matrices recorded when read are page space too: the writer compares them with the
+    // objects' matrices to tell what moved.
+    std::vector<OpTable*> tables;
+    if (source.table)
+        tables.push_back(source.table.get());
+    collectTables(&m_objects, &tables);
+    for (OpTable* t : tables)
+        for (OpRecord& r : t->records)
+            r.matrix = multiply(r.matrix, d);
+    m_objects.userToOwner = fz_make_matrix(float(userToPage.m11), float(userToPage.m12), float(userToPage.m21),
+                                           float(userToPage.m22), float(userToPage.dx), float(userToPage.dy));
+    m_matrix = pageToPdf;
+    source.toUser = pageToPdf;
+    // Shape markers in the stream hold their geometry in the old page space.
+    if (holdsShapes(&m_objects))
+        write();
 }
 
 SX::Content::IObjectFinder* RichContentImpl::CreateObjectFinder()

@@ -392,6 +392,10 @@ public:
     void write();
     // After a save that resets the modified marks.
     void saved();
+    // A page's content: the page's rotation, boxes or unit changed, so page space is now the one
+    // pageToPdf maps to PDF user space. The objects keep their place in user space and their
+    // state; what the model keeps in page space is carried into the new page space.
+    void setPageSpace(const SX::sx_matrix& pageToPdf);
     // This content or one below it was written: marks it and, at the top, the page changed.
     void changedBelow();
     // The model knows more than its stream: it was written, or an object is hidden.

@@ -228,6 +228,10 @@ void ShapeImpl::fold()
     sx = f.sx;
     sy = f.sy;
     angle = f.angle;
+    // The items' space becomes the owner's: what was read maps into it through the old matrix.
+    const SX::sx_matrix& m = g->matrix;
+    fz_matrix& u = g->children()->userToOwner;
+    u = fz_concat(u, fz_make_matrix(float(m.m11), float(m.m12), float(m.m21), float(m.m22), float(m.dx), float(m.dy)));
     g->matrix = {1, 0, 0, 1, 0, 0};
     rebuild();
 }

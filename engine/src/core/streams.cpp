@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -80,19 +81,34 @@ namespace {
 
 struct FdStreamState {
     std::shared_ptr<FileHandle> file;
+    int64_t length = -1;       // bytes of the file read (all when negative), then the tail's
+    fz_buffer* tail = nullptr; // kept
     int64_t pos = 0;
     unsigned char buffer[65536];
 };
 
+int64_t streamSize(const FdStreamState* s)
+{
+    return s->length < 0 ? s->file->size() : s->length + static_cast<int64_t>(s->tail ? s->tail->len : 0);
+}
+
 int fdNext(fz_context* c, fz_stream* stm, size_t)
 {
     auto* s = static_cast<FdStreamState*>(stm->state);
-    ssize_t n;
-    do {
-        n = pread(s->file->fd(), s->buffer, sizeof s->buffer, s->pos);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0)
-        fz_throw(c, FZ_ERROR_GENERIC, "read error: %s", std::strerror(errno));
+    ssize_t n = 0;
+    if (s->length < 0 || s->pos < s->length) {
+        const size_t want = s->length < 0 ? sizeof s->buffer
+                                          : static_cast<size_t>(std::min<int64_t>(sizeof s->buffer, s->length - s->pos));
+        do {
+            n = pread(s->file->fd(), s->buffer, want, s->pos);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0)
+            fz_throw(c, FZ_ERROR_GENERIC, "read error: %s", std::strerror(errno));
+    } else if (s->tail && static_cast<size_t>(s->pos - s->length) < s->tail->len) {
+        const size_t at = static_cast<size_t>(s->pos - s->length);
+        n = static_cast<ssize_t>(std::min(sizeof s->buffer, s->tail->len - at));
+        std::memcpy(s->buffer, s->tail->data + at, static_cast<size_t>(n));
+    }
     stm->rp = s->buffer;
     stm->wp = s->buffer + n;
     s->pos += n;
@@ -109,27 +125,42 @@ void fdSeek(fz_context* c, fz_stream* stm, int64_t offset, int whence)
     if (whence == SEEK_CUR)
         target = stm->pos - (stm->wp - stm->rp) + offset;
     else if (whence == SEEK_END)
-        target = s->file->size() + offset;
+        target = streamSize(s) + offset;
     if (target < 0)
         fz_throw(c, FZ_ERROR_GENERIC, "cannot seek before the start");
+    // Within the bytes read last: no new read (MuPDF seeks before most small reads).
+    const int64_t start = s->pos - (stm->wp - s->buffer);
+    if (stm->wp > s->buffer && target >= start && target < s->pos) {
+        stm->rp = s->buffer + (target - start);
+        return;
+    }
     s->pos = target;
     stm->pos = target;
     stm->rp = stm->wp = s->buffer;
 }
 
-void fdDrop(fz_context*, void* state)
+void fdDrop(fz_context* c, void* state)
 {
-    delete static_cast<FdStreamState*>(state);
+    auto* s = static_cast<FdStreamState*>(state);
+    fz_drop_buffer(c, s->tail);
+    delete s;
 }
 
 } // namespace
 
 fz_stream* newFdStream(fz_context* c, const std::shared_ptr<FileHandle>& file)
 {
+    return newFdStream(c, file, -1, nullptr);
+}
+
+fz_stream* newFdStream(fz_context* c, const std::shared_ptr<FileHandle>& file, int64_t length, fz_buffer* tail)
+{
     auto* state = new (std::nothrow) FdStreamState;
     if (!state)
         fz_throw(c, FZ_ERROR_MEMORY, "out of memory");
     state->file = file;
+    state->length = length;
+    state->tail = fz_keep_buffer(c, tail);
     fz_stream* stm = fz_new_stream(c, state, fdNext, fdDrop);
     stm->seek = fdSeek;
     return stm;

@@ -37,6 +37,8 @@ private:
 // A MuPDF stream reading the file with pread, so several streams can share one descriptor.
 // Must be called inside fzCall.
 fz_stream* newFdStream(fz_context* c, const std::shared_ptr<FileHandle>& file);
+// The file's first length bytes followed by the bytes of tail (kept by the stream).
+fz_stream* newFdStream(fz_context* c, const std::shared_ptr<FileHandle>& file, int64_t length, fz_buffer* tail);
 
 // Every remaining byte of an engine stream.
 std::vector<unsigned char> readAll(SX::IStream* stream);

@@ -59,6 +59,7 @@ void (*DocCore::changeHook)(DocCore*) = nullptr;
 void DocCore::changed(int type, int page)
 {
     modified = true;
+    ++editGen;
     ++viewGen;
     if (changeHook)
         changeHook(this);
@@ -99,6 +100,19 @@ void DocCore::pageChanged(int objNum)
         ++it->second.gen;
         dropLists(it->second);
     }
+}
+
+void DocCore::followPageSpace(int objNum, pdf_obj* page)
+{
+    auto it = contents.find(objNum);
+    if (it == contents.end())
+        return;
+    fz_rect box;
+    fz_matrix ctm;
+    fzCall([&](fz_context* c) { pageGeometry(c, page, &box, &ctm); });
+    SX::sx_matrix pageToPdf;
+    if (invert(fromFz(ctm), &pageToPdf))
+        it->second->setPageSpace(pageToPdf);
 }
 
 void DocCore::dropLists(PageRecord& record)
@@ -185,13 +199,18 @@ DocLock::~DocLock()
 
 std::wstring textOf(fz_context* c, pdf_obj* obj)
 {
+    return widen(textUtf8(c, obj));
+}
+
+const char* textUtf8(fz_context* c, pdf_obj* obj)
+{
     if (!obj)
-        return std::wstring();
+        return "";
     if (pdf_is_name(c, obj))
-        return widen(pdf_to_name(c, obj));
+        return pdf_to_name(c, obj);
     if (!pdf_is_string(c, obj))
-        return std::wstring();
-    return widen(pdf_to_text_string(c, obj));
+        return "";
+    return pdf_to_text_string(c, obj);
 }
 
 pdf_obj* newText(fz_context* c, pdf_document*, const std::wstring& text)
@@ -221,7 +240,7 @@ bool usable(const fz_rect& r)
 
 } // namespace
 
-void pageGeometry(fz_context* c, pdf_obj* page, fz_rect* box, fz_matrix* ctm)
+void pageGeometry(fz_context* c, pdf_obj* page, fz_rect* box, fz_matrix* ctm, float* unit)
 {
     fz_rect b = pdf_to_rect(c, pdf_dict_get_inheritable(c, page, PDF_NAME(MediaBox)));
     if (!usable(b))
@@ -235,11 +254,19 @@ void pageGeometry(fz_context* c, pdf_obj* page, fz_rect* box, fz_matrix* ctm)
     int rotate = pdf_to_int(c, pdf_dict_get_inheritable(c, page, PDF_NAME(Rotate)));
     // Values that are not multiples of 90 are kept as stored but shown unrotated.
     rotate = rotate % 90 != 0 ? 0 : ((rotate % 360) + 360) % 360;
-    fz_matrix m = fz_pre_rotate(fz_scale(1, -1), static_cast<float>(-rotate));
+    // The unit is the page's own entry, never inherited (as MuPDF reads it); zero, negative and
+    // overflowing values mean the default.
+    pdf_obj* unitObj = pdf_dict_get(c, page, PDF_NAME(UserUnit));
+    float k = pdf_is_number(c, unitObj) ? pdf_to_real(c, unitObj) : 1.0f;
+    if (!(k > 0) || !std::isfinite(k) || !usable(fz_transform_rect(b, fz_scale(k, k))))
+        k = 1;
+    fz_matrix m = fz_pre_rotate(fz_scale(k, -k), static_cast<float>(-rotate));
     const fz_rect shown = fz_transform_rect(b, m);
     m = fz_concat(m, fz_translate(-shown.x0, -shown.y0));
     *box = b;
     *ctm = m;
+    if (unit)
+        *unit = k;
 }
 
 } // namespace pdfcore

@@ -103,8 +103,12 @@ public:
     std::wstring path;
     SX::IDocEvents* sink = nullptr;
     bool modified = false;
+    uint64_t editGen = 0;                   // bumped by every change: a save tells changes made while it wrote
+    std::mutex saveMutex;                   // one save at a time; taken before the mutex
+    bool renumbered = false;                // a linearised write renumbered the live objects
     bool cjkFallbackReported = false;       // doc_event_cjk_font is raised once per document
     uint64_t structGen = 1;                 // bumped by every change of pages or boxes
+    bool parentsRepaired = false;           // the page tree's /Parent links were set right once
     // Bumped by every change; viewers read it without the mutex to tell stale tiles.
     std::atomic<uint64_t> viewGen{1};
     // Called under the mutex after every change (viewers post themselves a repaint).
@@ -143,6 +147,9 @@ public:
     void deliverNow(int type);
     // A page's content, annotations or boxes changed: its display lists are stale.
     void pageChanged(int objNum);
+    // The page's rotation or boxes may have changed: its content model, when read, is carried
+    // into the page space they give now (the model and its state are kept).
+    void followPageSpace(int objNum, pdf_obj* page);
     void dropLists(PageRecord& record);
     void dropAllLists();
     // A save that resets the modified marks succeeded.
@@ -210,6 +217,8 @@ protected:
 
 // PDF text strings in and out (PDFDocEncoding or UTF-16BE).
 std::wstring textOf(fz_context* c, pdf_obj* obj);
+// The same as UTF-8, kept by the object itself ("" for no text): read inside fzCall, widened after.
+const char* textUtf8(fz_context* c, pdf_obj* obj);
 pdf_obj* newText(fz_context* c, pdf_document* doc, const std::wstring& text);
 
 // A copy of an appearance dictionary with its streams copied.
@@ -219,7 +228,14 @@ fz_matrix toFz(const SX::sx_matrix& m);
 SX::sx_matrix fromFz(const fz_matrix& m);
 
 // The page's crop box (PDF user space) and its transform to page space, /Rotate values that are
-// not multiples of 90 taken as 0; degenerate boxes read as 612 x 792.
-void pageGeometry(fz_context* c, pdf_obj* page, fz_rect* box, fz_matrix* ctm);
+// not multiples of 90 taken as 0; degenerate boxes read as 612 x 792. The page's own /UserUnit
+// scales it, as MuPDF's page transform does (a point of page space is 1/72 inch); unit, when
+// given, receives that scale (1 without a usable /UserUnit).
+void pageGeometry(fz_context* c, pdf_obj* page, fz_rect* box, fz_matrix* ctm, float* unit = nullptr);
+
+// The index of a page object in the page tree, or -1 when it is not in it. MuPDF maps a page back
+// by walking its /Parent links: when that fails or leads elsewhere, the links are repaired (once per
+// document; the document does not count as modified) and the page is looked up again. Never throws.
+int pageNumber(fz_context* c, DocCore& core, pdf_obj* page);
 
 } // namespace pdfcore

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pdfcore {
@@ -150,12 +151,137 @@ void DocumentImpl::SaveAsFile(const wchar_t* path)
 {
     guarded("IDocument::SaveAsFile", [&] {
         m_core->deliverNow(SX::doc_event_pre_save);
-        DocLock lock(*m_core);
         saveDocument(*m_core, toUtf8(path));
     });
 }
 
 // ---- page collection
+
+namespace {
+
+// The walk of repairPageParents; throws MuPDF errors.
+void relinkKids(fz_context* c, pdf_obj* root, pdf_mark_bits* seen)
+{
+    // Walking up from a page ends at the root.
+    if (pdf_dict_get(c, root, PDF_NAME(Parent)))
+        pdf_dict_del(c, root, PDF_NAME(Parent));
+    (void)pdf_mark_bits_set(c, seen, root);
+    enum { MaxDepth = 64 };
+    pdf_obj* nodes[MaxDepth];
+    int next[MaxDepth];
+    int depth = 1;
+    nodes[0] = root;
+    next[0] = 0;
+    while (depth > 0) {
+        pdf_obj* node = nodes[depth - 1];
+        pdf_obj* kids = pdf_dict_get(c, node, PDF_NAME(Kids));
+        const int i = next[depth - 1]++;
+        if (i >= pdf_array_len(c, kids)) {
+            --depth;
+            continue;
+        }
+        pdf_obj* kid = pdf_array_get(c, kids, i);
+        if (!pdf_is_indirect(c, kid) || !pdf_is_dict(c, kid))
+            continue;
+        if (pdf_mark_bits_set(c, seen, kid)) {
+            // A kid listed twice keeps the parent of its first place; an ancestor listed as a kid
+            // is a loop, dropped.
+            bool ancestor = false;
+            for (int k = 0; k < depth; ++k)
+                ancestor = ancestor || pdf_to_num(c, nodes[k]) == pdf_to_num(c, kid);
+            if (ancestor) {
+                pdf_array_delete(c, kids, i);
+                --next[depth - 1];
+            }
+            continue;
+        }
+        pdf_obj* parent = pdf_dict_get(c, kid, PDF_NAME(Parent));
+        if (!pdf_is_indirect(c, parent) || pdf_to_num(c, parent) != pdf_to_num(c, node))
+            pdf_dict_put(c, kid, PDF_NAME(Parent), node);
+        if (pdf_is_array(c, pdf_dict_get(c, kid, PDF_NAME(Kids))) && depth < MaxDepth) {
+            nodes[depth] = kid;
+            next[depth] = 0;
+            ++depth;
+        }
+    }
+}
+
+// Points every /Parent of the page tree at the node whose /Kids lists it (from the catalog's /Pages
+// down), so that pages map back to their index and inherit from the node that holds them. Best
+// effort, never throws. Reads every node of the tree: only for trees known to be wrong.
+void repairPageParents(fz_context* c, pdf_document* doc)
+{
+    pdf_mark_bits* seen = nullptr;
+    fz_var(seen);
+    fz_try(c)
+    {
+        pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
+        if (pdf_is_indirect(c, root) && pdf_is_dict(c, root)) {
+            seen = pdf_new_mark_bits(c, doc);
+            relinkKids(c, root, seen);
+        }
+    }
+    fz_always(c)
+    {
+        pdf_drop_mark_bits(c, seen);
+    }
+    fz_catch(c)
+    {
+        // A tree that cannot be walked stays as it is: the lookups then fail as before.
+    }
+}
+
+// Whether node's /Kids lists obj.
+bool listedIn(fz_context* c, pdf_obj* node, pdf_obj* obj)
+{
+    pdf_obj* kids = pdf_dict_get(c, node, PDF_NAME(Kids));
+    const int num = pdf_to_num(c, obj);
+    for (int i = 0, n = pdf_array_len(c, kids); i < n; ++i)
+        if (pdf_to_num(c, pdf_array_get(c, kids, i)) == num)
+            return true;
+    return false;
+}
+
+// pdf_lookup_page_number, checked against the tree (the page at that index, listed by the node its
+// /Parent names); -1 for any failure.
+int lookupPage(fz_context* c, pdf_document* doc, pdf_obj* page)
+{
+    int n = -1;
+    fz_try(c)
+    {
+        n = pdf_lookup_page_number(c, doc, page);
+        if (n >= 0 && (pdf_to_num(c, pdf_lookup_page_obj(c, doc, n)) != pdf_to_num(c, page) ||
+                       !listedIn(c, pdf_dict_get(c, page, PDF_NAME(Parent)), page)))
+            n = -1;
+    }
+    fz_catch(c)
+    {
+        n = -1;
+    }
+    return n;
+}
+
+// Repairs /Parent links once, and not before the file's objects can be decrypted.
+bool repairParentsOnce(fz_context* c, DocCore& core)
+{
+    if (core.parentsRepaired || !core.pdf || (core.security.needsPassword && !core.security.userOk))
+        return false;
+    core.parentsRepaired = true;
+    repairPageParents(c, core.pdf);
+    return true;
+}
+
+} // namespace
+
+int pageNumber(fz_context* c, DocCore& core, pdf_obj* page)
+{
+    if (!core.pdf)
+        return -1;
+    const int n = lookupPage(c, core.pdf, page);
+    if (n >= 0 || !repairParentsOnce(c, core))
+        return n;
+    return lookupPage(c, core.pdf, page);
+}
 
 namespace {
 
@@ -175,6 +301,9 @@ pdf_obj* pageAt(DocCore& core, unsigned index, int* count = nullptr)
         n = pdf_count_pages(c, doc);
         if (static_cast<int>(index) < n && static_cast<int>(index) >= 0)
             obj = pdf_lookup_page_obj(c, doc, static_cast<int>(index));
+        // A page that does not map back to its index inherits from the wrong node too.
+        if (obj && !core.parentsRepaired && lookupPage(c, doc, obj) != static_cast<int>(index))
+            repairParentsOnce(c, core);
     });
     if (count)
         *count = n;
@@ -247,7 +376,7 @@ int PagesImpl::IndexOf(SX::PDF::IPage* page)
         if (it == m_core.pageWrappers.end() || it->second != impl)
             return -1;
         int index = -1;
-        fzCall([&](fz_context* c) { index = pdf_lookup_page_number(c, m_core.pdf, impl->obj()); });
+        fzCall([&](fz_context* c) { index = pageNumber(c, m_core, impl->obj()); });
         return index;
     });
 }
@@ -358,7 +487,8 @@ pdf_obj* copyStream(fz_context* c, pdf_document* doc, pdf_obj* stream)
     pdf_obj* copy = nullptr;
     fz_try(c)
     {
-        dict = pdf_copy_dict(c, stream);
+        // Direct entries (a /Resources dictionary of its own) copied too: edits add to them.
+        dict = pdf_deep_copy_obj(c, pdf_resolve_indirect(c, stream));
         pdf_dict_del(c, dict, PDF_NAME(Length));
         copy = pdf_add_stream(c, doc, raw, dict, 1);
     }
@@ -374,6 +504,56 @@ pdf_obj* copyStream(fz_context* c, pdf_document* doc, pdf_obj* stream)
     return copy;
 }
 
+// The content of a page copy: its stream, or each stream of its array, copied.
+pdf_obj* copyContents(fz_context* c, pdf_document* doc, pdf_obj* contents)
+{
+    if (pdf_is_stream(c, contents))
+        return copyStream(c, doc, contents);
+    if (!pdf_is_array(c, contents))
+        return nullptr;
+    const int n = pdf_array_len(c, contents);
+    pdf_obj* out = pdf_new_array(c, doc, n);
+    fz_try(c)
+    {
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* part = pdf_array_get(c, contents, i);
+            if (pdf_is_stream(c, part))
+                pdf_array_push_drop(c, out, copyStream(c, doc, part));
+            else
+                pdf_array_push(c, out, part);
+        }
+    }
+    fz_catch(c)
+    {
+        pdf_drop_obj(c, out);
+        fz_rethrow(c);
+    }
+    return out;
+}
+
+// Resources of a page copy's own: the dictionary and its kinds (/Font, /XObject, /ExtGState ...)
+// are new dictionaries, so that what an edit adds reaches one page only. The fonts, images and
+// forms they name stay shared: the content writer copies a form drawn from more than one place
+// before it rewrites it.
+pdf_obj* copyResources(fz_context* c, pdf_obj* resources)
+{
+    pdf_obj* out = pdf_deep_copy_obj(c, pdf_resolve_indirect(c, resources));
+    fz_try(c)
+    {
+        const int n = pdf_dict_len(c, out);
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* kind = pdf_dict_get_val(c, out, i);
+            if (pdf_is_indirect(c, kind) && pdf_is_dict(c, kind) && !pdf_is_stream(c, kind))
+                pdf_dict_put_drop(c, out, pdf_dict_get_key(c, out, i), pdf_deep_copy_obj(c, pdf_resolve_indirect(c, kind)));
+        }
+    }
+    fz_catch(c)
+    {
+        pdf_drop_obj(c, out);
+        fz_rethrow(c);
+    }
+    return out;
+}
 
 } // namespace
 
@@ -419,7 +599,8 @@ void copyOneAnnot(fz_context* c, pdf_document* doc, pdf_obj* a, pdf_obj* newPage
 {
     if (!pdf_is_dict(c, a) || pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget)))
         return;
-    pdf_obj* copy = pdf_copy_dict(c, a);
+    // Direct entries copied too (/Rect, /C, /BS ...), so that no edit of one reaches the other.
+    pdf_obj* copy = pdf_deep_copy_obj(c, pdf_resolve_indirect(c, a));
     fz_try(c)
     {
         pdf_dict_put(c, copy, PDF_NAME(P), newPage);
@@ -506,14 +687,21 @@ SX::PDF::IPage* PagesImpl::InsertCopy(SX::PDF::IPage* source, unsigned at, unsig
                 const int count = pdf_count_pages(c, doc);
                 index = std::min(static_cast<int>(std::min<unsigned>(at, 0x7fffffff)), count);
                 pdf_obj* s = src->obj();
-                copy = pdf_copy_dict(c, s);
+                // The copy owns what edits rewrite or add to: content, resources, annotations.
+                copy = pdf_deep_copy_obj(c, pdf_resolve_indirect(c, s));
                 pdf_dict_del(c, copy, PDF_NAME(Parent));
                 pdf_dict_del(c, copy, PDF_NAME(Annots));
-                for (pdf_obj* key : {PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate)}) {
+                for (pdf_obj* key : {PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate)}) {
                     pdf_obj* v = pdf_dict_get_inheritable(c, s, key);
                     if (v)
-                        pdf_dict_put(c, copy, key, v);
+                        pdf_dict_put_drop(c, copy, key, pdf_deep_copy_obj(c, pdf_resolve_indirect(c, v)));
                 }
+                pdf_obj* resources = pdf_dict_get_inheritable(c, s, PDF_NAME(Resources));
+                if (pdf_is_dict(c, resources))
+                    pdf_dict_put_drop(c, copy, PDF_NAME(Resources), copyResources(c, resources));
+                pdf_obj* contents = copyContents(c, doc, pdf_dict_get(c, s, PDF_NAME(Contents)));
+                if (contents)
+                    pdf_dict_put_drop(c, copy, PDF_NAME(Contents), contents);
                 pageObj = pdf_add_object(c, doc, copy);
                 pdf_obj* annots = pdf_dict_get(c, s, PDF_NAME(Annots));
                 if (pdf_is_array(c, annots) && pdf_array_len(c, annots) > 0)
@@ -716,8 +904,10 @@ SX::Content::IRichContent* PageImpl::GetRichContent(unsigned)
         PAGE_OP();
         const int key = pdf_to_num(ctx(), m_obj);
         auto it = m_core->contents.find(key);
-        if (it != m_core->contents.end())
+        if (it != m_core->contents.end()) {
+            m_core->followPageSpace(key, m_obj);
             return it->second;
+        }
         PageLists lists;
         acquirePageLists(*m_core, m_obj, m_num, &lists);
         if (lists.contentErrors > 0)
@@ -792,6 +982,27 @@ void PageImpl::RecognizeContentBox(SX::sx_rect* box, unsigned)
     });
 }
 
+void PageImpl::readShapesBeforeGeometryChange()
+{
+    if (m_core->contents.count(m_num))
+        return;
+    bool shapes = false;
+    try {
+        fzCall([&](fz_context* c) {
+            fz_buffer* stream = loadContents(c, pdf_dict_get(c, m_obj, PDF_NAME(Contents)));
+            unsigned char* data = nullptr;
+            const size_t len = fz_buffer_storage(c, stream, &data);
+            static const char kMarker[] = "SxShape";
+            shapes = data && std::search(data, data + len, kMarker, kMarker + sizeof kMarker - 1) != data + len;
+            fz_drop_buffer(c, stream);
+        });
+        if (shapes)
+            GetRichContent(0);
+    } catch (...) {
+        // Content that cannot be read has no model to carry along.
+    }
+}
+
 int PageImpl::get_Rotation()
 {
     return guarded("IPage::get_Rotation", [&]() -> int {
@@ -811,8 +1022,10 @@ void PageImpl::set_Rotation(int degrees)
         int v = degrees;
         if (v % 90 == 0)
             v = ((v % 360) + 360) % 360;
+        readShapesBeforeGeometryChange();
         fzCall([&](fz_context* c) { pdf_dict_put_int(c, m_obj, PDF_NAME(Rotate), v); });
         m_core->pageChanged(m_num);
+        m_core->followPageSpace(m_num, m_obj);
         m_core->changed(SX::doc_event_resize_page, index());
     });
 }
@@ -820,7 +1033,7 @@ void PageImpl::set_Rotation(int degrees)
 int PageImpl::index()
 {
     int i = -1;
-    fzCall([&](fz_context* c) { i = pdf_lookup_page_number(c, m_core->pdf, m_obj); });
+    fzCall([&](fz_context* c) { i = pageNumber(c, *m_core, m_obj); });
     return i;
 }
 
@@ -830,8 +1043,9 @@ double PageImpl::get_Width()
         PAGE_OP();
         fz_rect b;
         fz_matrix m;
-        fzCall([&](fz_context* c) { pageGeometry(c, m_obj, &b, &m); });
-        return static_cast<double>(b.x1) - b.x0;
+        float unit = 1;
+        fzCall([&](fz_context* c) { pageGeometry(c, m_obj, &b, &m, &unit); });
+        return (static_cast<double>(b.x1) - b.x0) * unit;
     });
 }
 
@@ -841,8 +1055,9 @@ double PageImpl::get_Height()
         PAGE_OP();
         fz_rect b;
         fz_matrix m;
-        fzCall([&](fz_context* c) { pageGeometry(c, m_obj, &b, &m); });
-        return static_cast<double>(b.y1) - b.y0;
+        float unit = 1;
+        fzCall([&](fz_context* c) { pageGeometry(c, m_obj, &b, &m, &unit); });
+        return (static_cast<double>(b.y1) - b.y0) * unit;
     });
 }
 
@@ -937,6 +1152,7 @@ void PageImpl::SetMediaBox(double x, double y, double width, double height)
         if (width < 0 || height < 0)
             fail(SX::SxErrorInvalidParam, "negative size");
         PAGE_OP();
+        readShapesBeforeGeometryChange();
         fzCall([&](fz_context* c) {
             pdf_dict_put_rect(c, m_obj, PDF_NAME(MediaBox),
                               fz_make_rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width),
@@ -950,6 +1166,7 @@ void PageImpl::SetMediaBox(double x, double y, double width, double height)
             }
         });
         m_core->pageChanged(m_num);
+        m_core->followPageSpace(m_num, m_obj);
         m_core->changed(SX::doc_event_resize_page, index());
     });
 }
@@ -974,12 +1191,14 @@ void PageImpl::SetCropBox(double x, double y, double width, double height)
         if (width < 0 || height < 0)
             fail(SX::SxErrorInvalidParam, "negative size");
         PAGE_OP();
+        readShapesBeforeGeometryChange();
         fzCall([&](fz_context* c) {
             pdf_dict_put_rect(c, m_obj, PDF_NAME(CropBox),
                               fz_make_rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width),
                                            static_cast<float>(y + height)));
         });
         m_core->pageChanged(m_num);
+        m_core->followPageSpace(m_num, m_obj);
         m_core->changed(SX::doc_event_resize_page, index());
     });
 }
@@ -1023,7 +1242,7 @@ namespace {
 // (too deep, loops, more or fewer leaves than the document counts), which the caller then looks
 // up page by page. The vectors belong to the caller: MuPDF errors leave this function by longjmp.
 bool pageOrder(fz_context* c, pdf_obj* root, int count, std::vector<pdf_obj*>& out,
-               std::vector<std::pair<pdf_obj*, int>>& stack)
+               std::vector<std::pair<pdf_obj*, int>>& stack, bool* misplaced)
 {
     if (!pdf_is_dict(c, root))
         return false;
@@ -1042,6 +1261,8 @@ bool pageOrder(fz_context* c, pdf_obj* root, int count, std::vector<pdf_obj*>& o
         pdf_obj* kid = pdf_array_get(c, kids, i);
         if (!pdf_is_dict(c, kid))
             return false;
+        if (pdf_to_num(c, pdf_dict_get(c, kid, PDF_NAME(Parent))) != pdf_to_num(c, stack.back().first))
+            *misplaced = true;
         if (pdf_is_array(c, pdf_dict_get(c, kid, PDF_NAME(Kids))))
             stack.push_back({kid, 0});
         else if (static_cast<int>(out.size()) < count)
@@ -1068,8 +1289,17 @@ void ViewableDocumentImpl::refresh()
             order.reserve(static_cast<size_t>(std::max(0, n)));
             stack.reserve(65);
             // One walk of the tree: looking each page up from the root is slow for long files.
-            if (!pageOrder(c, pdf_dict_getp(c, pdf_trailer(c, m_core->pdf), "Root/Pages"), n, order, stack))
+            bool misplaced = false;
+            pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, m_core->pdf), "Root/Pages");
+            if (!pageOrder(c, root, n, order, stack, &misplaced))
                 order.clear();
+            // Sizes inherited from the node that lists a page, not from the one its /Parent names.
+            if (misplaced && repairParentsOnce(c, *m_core)) {
+                order.clear();
+                stack.clear();
+                if (!pageOrder(c, root, n, order, stack, &misplaced))
+                    order.clear();
+            }
             for (int i = 0; i < n; ++i) {
                 pdf_obj* page = order.empty() ? pdf_lookup_page_obj(c, m_core->pdf, i) : order[static_cast<size_t>(i)];
                 fz_rect b;

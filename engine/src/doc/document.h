@@ -95,6 +95,9 @@ private:
     // Checks under the lock that the page still exists.
     void checkAlive();
     int index();
+    // Before a change of rotation or boxes: content holding shapes is read in the page space it
+    // was written in, so that the change carries the shapes' geometry along.
+    void readShapesBeforeGeometryChange();
 
     pdf_obj* m_obj;
     int m_num;

@@ -66,21 +66,23 @@ const OutlineTree& treeOf(DocCore& core)
     OutlineTree t;
     t.gen = core.viewGen.load();
     pdf_document* doc = core.doc();
+    // Made here, not inside MuPDF's error handling, which skips destructors.
+    std::set<int> seen;
+    std::vector<std::pair<int, pdf_obj*>> stack, found;
     fzCall([&](fz_context* c) {
         pdf_obj* root = rootDict(c, doc);
         if (!root)
             return;
-        std::set<int> seen;
         const int rootNum = pdf_to_num(c, pdf_dict_get(c, catalogOf(c, doc), PDF_NAME(Outlines)));
         if (rootNum > 0)
             seen.insert(rootNum);
-        std::vector<std::pair<int, pdf_obj*>> stack{{kRootKey, root}};
+        stack.push_back({kRootKey, root});
         while (!stack.empty()) {
             const int key = stack.back().first;
             pdf_obj* dict = stack.back().second;
             stack.pop_back();
             std::vector<int>& kids = t.children[key];
-            std::vector<std::pair<int, pdf_obj*>> found;
+            found.clear();
             for (pdf_obj* ref = pdf_dict_get(c, dict, PDF_NAME(First)); ref;) {
                 const int num = pdf_is_indirect(c, ref) ? pdf_to_num(c, ref) : 0;
                 pdf_obj* item = pdf_resolve_indirect(c, ref);
@@ -401,7 +403,7 @@ public:
         return guarded("IOutlineItem::AsLinkItem", [&]() -> SX::ILinkItem* {
             DocLock lock(*m_core);
             pdf_obj* d = dict();
-            pdf_document* doc = m_core->doc();
+            m_core->doc();
             pdf_obj* array = destArray(d);
             int page = -1;
             double x = 0, y = 0;
@@ -414,7 +416,7 @@ public:
                     return;
                 }
                 pdf_obj* target = pdf_array_get(c, array, 0);
-                page = pdf_is_int(c, target) ? -1 : pdf_lookup_page_number(c, doc, target);
+                page = pdf_is_int(c, target) ? -1 : pageNumber(c, *m_core, target);
                 if (page < 0)
                     return;
                 fz_rect box;
@@ -537,6 +539,9 @@ private:
         OutlineTree t = treeOf(*m_core);
         for (const auto& l : lists)
             t.children[l.first] = l.second;
+        // Made here, not inside MuPDF's error handling, which skips destructors.
+        std::vector<int> order{kRootKey};
+        std::map<int, int> visible;
         fzCall([&](fz_context* c) {
             pdf_obj* root = pdf_dict_get(c, catalogOf(c, doc), PDF_NAME(Outlines));
             auto ref = [&](int key) { return key == kRootKey ? root : pdf_new_indirect(c, doc, key, 0); };
@@ -579,13 +584,11 @@ private:
             }
             // Counts, children before parents: open items count their visible descendants, closed
             // ones the negative of what opening them would show.
-            std::vector<int> order{kRootKey};
             for (size_t i = 0; i < order.size(); ++i) {
                 auto it = t.children.find(order[i]);
                 if (it != t.children.end())
                     order.insert(order.end(), it->second.begin(), it->second.end());
             }
-            std::map<int, int> visible;
             for (auto it = order.rbegin(); it != order.rend(); ++it) {
                 const int key = *it;
                 pdf_obj* d = dictOf(key);

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 namespace pdfcore {
@@ -80,10 +81,10 @@ void readSecurity(DocCore& core, bool needsPassword)
         pdf_crypt* crypt = core.pdf->crypt;
         s.encrypted = crypt != nullptr;
         if (crypt) {
-            const std::string method = pdf_crypt_method(c, crypt);
-            s.algorithm = method.rfind("AES", 0) == 0 ? SX::encryption_algorithm_aes
-                        : method == "RC4"             ? SX::encryption_algorithm_rc4
-                                                      : SX::encryption_algorithm_none;
+            const char* method = pdf_crypt_method(c, crypt);
+            s.algorithm = !strncmp(method, "AES", 3) ? SX::encryption_algorithm_aes
+                        : !strcmp(method, "RC4")     ? SX::encryption_algorithm_rc4
+                                                     : SX::encryption_algorithm_none;
             s.keyLength = pdf_crypt_length(c, crypt);
             unsigned p = static_cast<unsigned>(pdf_crypt_permissions(c, crypt)) & kPermBits;
             if (pdf_crypt_revision(c, crypt) <= 2) {
@@ -364,16 +365,15 @@ SX::IString* DocSecurityImpl::get_HandlerFormat()
         }
         if (s.mode == SecurityState::None || !m_core.pdf || !m_core.pdf->crypt)
             return newString(std::wstring());
-        std::wstring text;
+        int version = 0, revision = 0;
+        const char* method = "";
         fzCall([&](fz_context* c) {
             pdf_crypt* crypt = m_core.pdf->crypt;
-            text = QStringLiteral("V=%1 R=%2 %3")
-                       .arg(pdf_crypt_version(c, crypt))
-                       .arg(pdf_crypt_revision(c, crypt))
-                       .arg(QString::fromLatin1(pdf_crypt_method(c, crypt)))
-                       .toStdWString();
+            version = pdf_crypt_version(c, crypt);
+            revision = pdf_crypt_revision(c, crypt);
+            method = pdf_crypt_method(c, crypt);
         });
-        return newString(text);
+        return newString(QStringLiteral("V=%1 R=%2 %3").arg(version).arg(revision).arg(QString::fromLatin1(method)).toStdWString());
     });
 }
 
@@ -469,7 +469,7 @@ public:
             pdf_obj* page = nullptr;
             fzCall([&](fz_context* c) {
                 page = pdf_array_get(c, m_dest, 0);
-                if (!pdf_is_dict(c, page) || pdf_lookup_page_number(c, m_core->pdf, page) < 0)
+                if (!pdf_is_dict(c, page) || pageNumber(c, *m_core, page) < 0)
                     page = nullptr;
             });
             return page ? m_core->pages->wrap(page) : nullptr;
@@ -485,7 +485,7 @@ public:
                 if (pdf_is_int(c, page))
                     index = static_cast<unsigned>(pdf_to_int(c, page));
                 else if (pdf_is_dict(c, page)) {
-                    const int i = pdf_lookup_page_number(c, m_core->pdf, page);
+                    const int i = pageNumber(c, *m_core, page);
                     if (i >= 0)
                         index = static_cast<unsigned>(i);
                 }
@@ -523,7 +523,8 @@ public:
             double v[4] = {-1, -1, -1, -1}; // left, bottom, right, top
             unsigned unset = 0xF;
             fzCall([&](fz_context* c) {
-                const std::string type = pdf_to_name(c, pdf_array_get(c, m_dest, 1));
+                const char* name = pdf_to_name(c, pdf_array_get(c, m_dest, 1));
+                auto type = [&](const char* n) { return !strcmp(name, n); };
                 auto take = [&](int slot, int arrayIndex, unsigned bit) {
                     pdf_obj* o = pdf_array_get(c, m_dest, arrayIndex);
                     if (pdf_is_number(c, o)) {
@@ -531,14 +532,14 @@ public:
                         unset &= ~bit;
                     }
                 };
-                if (type == "XYZ") {
+                if (type("XYZ")) {
                     take(0, 2, SX::offset_as_is_left);
                     take(3, 3, SX::offset_as_is_top);
-                } else if (type == "FitH" || type == "FitBH") {
+                } else if (type("FitH") || type("FitBH")) {
                     take(3, 2, SX::offset_as_is_top);
-                } else if (type == "FitV" || type == "FitBV") {
+                } else if (type("FitV") || type("FitBV")) {
                     take(0, 2, SX::offset_as_is_left);
-                } else if (type == "FitR") {
+                } else if (type("FitR")) {
                     take(0, 2, SX::offset_as_is_left);
                     take(1, 3, SX::offset_as_is_bottom);
                     take(2, 4, SX::offset_as_is_right);
@@ -560,7 +561,10 @@ public:
             if (!impl || impl->owner() != m_core.get())
                 fail(SX::SxErrorInvalidParam, "the page is not a page of this document");
             DocLock lock(*m_core);
-            if (pdf_lookup_page_number(ctx(), m_core->doc(), impl->obj()) < 0)
+            m_core->doc();
+            int index = -1;
+            fzCall([&](fz_context* c) { index = pageNumber(c, *m_core, impl->obj()); });
+            if (index < 0)
                 fail(SX::SxErrorInvalidUse, "the page was deleted");
             fzCall([&](fz_context* c) {
                 if (pdf_array_len(c, m_dest) == 0)
@@ -1130,17 +1134,24 @@ SX::IString* DocPropertiesImpl::get_Metadata()
 {
     return guarded("IDocProperties::get_Metadata", [&]() -> SX::IString* {
         PROPS_OP();
-        std::wstring text;
+        fz_buffer* buf = nullptr;
+        unsigned char* data = nullptr;
+        size_t n = 0;
         fzCall([&](fz_context* c) {
             pdf_obj* md = pdf_dict_get(c, pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root)), PDF_NAME(Metadata));
             if (!pdf_is_stream(c, md))
                 return;
-            fz_buffer* buf = pdf_load_stream(c, md);
-            unsigned char* data = nullptr;
-            const size_t n = fz_buffer_storage(c, buf, &data);
-            text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(n)).toStdWString();
-            fz_drop_buffer(c, buf);
+            buf = pdf_load_stream(c, md);
+            n = fz_buffer_storage(c, buf, &data);
         });
+        std::wstring text;
+        try {
+            text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(n)).toStdWString();
+        } catch (...) {
+            fz_drop_buffer(ctx(), buf);
+            throw;
+        }
+        fz_drop_buffer(ctx(), buf); // dropping never throws
         return newString(text);
     });
 }

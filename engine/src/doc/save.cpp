@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -168,25 +169,114 @@ void renewId(fz_context* c, pdf_document* doc)
     }
 }
 
-} // namespace
+// ---- the document as the save took it: the opened file's bytes followed by an update
 
-void saveDocument(DocCore& core, const std::string& path)
+// An output that already holds the opened file's bytes (MuPDF reads them back before it appends
+// an update) and keeps only what is written after them.
+struct UpdateOutput {
+    std::shared_ptr<FileHandle> file;
+    int64_t base = 0;
+    fz_buffer* update = nullptr; // borrowed
+    int64_t pos = 0;
+};
+
+void updateWrite(fz_context* c, void* state, const void* data, size_t n)
 {
+    auto* o = static_cast<UpdateOutput*>(state);
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    if (o->pos < o->base) {
+        // Bytes of the opened file copied back: they are there already.
+        const int64_t skip = std::min<int64_t>(static_cast<int64_t>(n), o->base - o->pos);
+        p += skip;
+        n -= static_cast<size_t>(skip);
+        o->pos += skip;
+    }
+    if (n == 0)
+        return;
+    const size_t at = static_cast<size_t>(o->pos - o->base);
+    if (at + n > o->update->len) {
+        fz_resize_buffer(c, o->update, at + n);
+        o->update->len = at + n;
+    }
+    std::memcpy(o->update->data + at, p, n);
+    o->pos += static_cast<int64_t>(n);
+}
+
+void updateSeek(fz_context* c, void* state, int64_t offset, int whence)
+{
+    auto* o = static_cast<UpdateOutput*>(state);
+    int64_t target = offset;
+    if (whence == SEEK_CUR)
+        target = o->pos + offset;
+    else if (whence == SEEK_END)
+        target = o->base + static_cast<int64_t>(o->update->len) + offset;
+    if (target < 0 || target > o->base + static_cast<int64_t>(o->update->len))
+        fz_throw(c, FZ_ERROR_GENERIC, "seek out of range");
+    o->pos = target;
+}
+
+int64_t updateTell(fz_context*, void* state)
+{
+    return static_cast<UpdateOutput*>(state)->pos;
+}
+
+void updateTruncate(fz_context*, void* state)
+{
+    auto* o = static_cast<UpdateOutput*>(state);
+    if (o->pos >= o->base)
+        o->update->len = static_cast<size_t>(o->pos - o->base);
+}
+
+fz_stream* updateAsStream(fz_context* c, void* state)
+{
+    auto* o = static_cast<UpdateOutput*>(state);
+    return newFdStream(c, o->file, o->base, o->update);
+}
+
+// ---- the stages of a save
+
+struct SaveJob {
+    std::string path;
+    std::string folder;
+    bool exists = false;
+    struct stat target = {};
+    pdf_write_options opts = pdf_default_write_options;
+    uint64_t edits = 0;        // the document's edit count when its content was taken
+    // The snapshot: the opened file's first `base` bytes and every change since, as an update.
+    std::shared_ptr<FileHandle> file;
+    int64_t base = 0;
+    fz_buffer* update = nullptr;
+    int pages = 0;
+
+    SaveJob() = default;
+    SaveJob(const SaveJob&) = delete;
+    SaveJob& operator=(const SaveJob&) = delete;
+    ~SaveJob() { fz_drop_buffer(ctx(), update); }
+};
+
+// The target's folder must exist and be writable; the target must not be a folder.
+void checkTarget(SaveJob& job)
+{
+    const std::string& path = job.path;
     if (path.empty() || path[0] != '/')
         fail(SX::SxErrorPathNotFound, "not an absolute path");
-    const std::string folder = folderOf(path);
+    job.folder = folderOf(path);
     struct stat st = {};
-    if (stat(folder.c_str(), &st) != 0)
-        failErrno(errno, "no folder " + folder);
+    if (stat(job.folder.c_str(), &st) != 0)
+        failErrno(errno, "no folder " + job.folder);
     if (!S_ISDIR(st.st_mode))
-        fail(SX::SxErrorPathNotFound, widen(("not a folder: " + folder).c_str()));
-    if (access(folder.c_str(), W_OK) != 0)
-        failErrno(errno, "cannot write into " + folder);
-    struct stat target = {};
-    const bool exists = stat(path.c_str(), &target) == 0;
-    if (exists && S_ISDIR(target.st_mode))
+        fail(SX::SxErrorPathNotFound, widen(("not a folder: " + job.folder).c_str()));
+    if (access(job.folder.c_str(), W_OK) != 0)
+        failErrno(errno, "cannot write into " + job.folder);
+    job.exists = stat(path.c_str(), &job.target) == 0;
+    if (job.exists && S_ISDIR(job.target.st_mode))
         fail(SX::SxErrorAccessDenied, widen(("is a folder: " + path).c_str()));
+}
 
+// Under the lock: what the write needs from the live document and its settings; the changes
+// every save makes to the document (ID, dates, held-back appearances) go in here.
+void prepare(DocCore& core, SaveJob& job)
+{
     pdf_document* doc = core.doc();
     // A document no password opened yet cannot be decrypted: writing it would lose its content.
     if (core.security.encrypted && core.security.needsPassword && !core.security.userOk)
@@ -194,7 +284,8 @@ void saveDocument(DocCore& core, const std::string& path)
     // Field appearances held back while automatic updates were off are written as they are now.
     regeneratePendingAppearances(core);
 
-    pdf_write_options opts = pdf_default_write_options;
+    pdf_write_options& opts = job.opts;
+    opts = pdf_default_write_options;
     opts.do_incremental = 0;
     // Level 1 only: renumbering would change the open document under held annotations.
     opts.do_garbage = 1;
@@ -219,13 +310,108 @@ void saveDocument(DocCore& core, const std::string& path)
             pdf_dict_put_drop(c, info, PDF_NAME(ModDate), pdf_new_string(c, buf, strlen(buf)));
         }
     });
+}
 
-    std::string temp = path + ".sx-XXXXXX";
+// Whether the document can be taken as its opened file plus an update, and written from a
+// private copy made of them. Not for new documents (no file: everything is in memory), repaired
+// files (their xref cannot take an update: the copy would be repaired again, maybe differently),
+// encrypted files (the copy would have to be authenticated again) and documents a linearised
+// write renumbered: those are written under the lock.
+bool snapshotPossible(DocCore& core)
+{
+#ifdef PDFCORE_TEST_HOOKS
+    if (getenv("PDFCORE_TEST_SAVE_LOCKED"))
+        return false;
+#endif
+    pdf_document* doc = core.doc();
+    if (!core.file || !doc->file || core.renumbered || doc->crypt || doc->journal || doc->local_xref_nesting > 0)
+        return false;
+    bool ok = false;
+    fzCall([&](fz_context* c) {
+        ok = !pdf_was_repaired(c, doc) && !pdf_has_unsaved_sigs(c, doc);
+    });
+    return ok;
+}
+
+// Under the lock: every change since open written as an update after the opened file's bytes,
+// the fonts prepared for the file as they are for a direct write. False when MuPDF could not
+// write the update (the direct write then has its say); throws only when memory runs out.
+bool takeSnapshot(DocCore& core, SaveJob& job)
+{
+    pdf_document* doc = core.doc();
+    job.file = core.file;
+    job.base = core.file->size();
+    UpdateOutput state;
+    state.file = job.file;
+    state.base = job.base;
+    state.pos = job.base;
+    int pages = 0;
+    fz_buffer* update = nullptr;
+    {
+        fz_context* c = ctx();
+        fz_output* output = nullptr;
+        FontWriteState fonts;
+        int code = 0;
+        const char* message = nullptr;
+        fz_var(output);
+        fz_var(update);
+        fz_var(code);
+        fz_var(message);
+        fz_try(c)
+        {
+            update = fz_new_buffer(c, 65536);
+            state.update = update;
+            output = fz_new_output(c, 0, &state, updateWrite, nullptr, nullptr);
+            output->seek = updateSeek;
+            output->tell = updateTell;
+            output->truncate = updateTruncate;
+            output->as_stream = updateAsStream;
+            prepareFontsForWrite(c, doc, &fonts);
+            pdf_write_snapshot(c, doc, output);
+            fz_close_output(c, output);
+            pages = pdf_count_pages(c, doc);
+        }
+        fz_always(c)
+        {
+            restoreFontsAfterWrite(c, doc, &fonts);
+            fz_drop_output(c, output);
+        }
+        fz_catch(c)
+        {
+            code = fz_caught(c);
+            message = fz_caught_message(c);
+            fz_drop_buffer(c, update);
+        }
+        if (code == FZ_ERROR_MEMORY)
+            fail(codeForFzError(code), widen(message));
+        if (code) {
+            Log::write(Log::Warning, QStringLiteral("no snapshot for the save to %1: %2")
+                                         .arg(QString::fromStdString(job.path), QString::fromUtf8(message)));
+            return false;
+        }
+    }
+    job.update = update;
+    job.pages = pages;
+    return true;
+}
+
+[[noreturn]] void discardTemp(const SaveJob& job, const std::string& temp, int code, const std::string& message)
+{
+    unlink(temp.c_str());
+    Log::write(Log::Warning, QStringLiteral("save to %1 failed: %2").arg(QString::fromStdString(job.path), QString::fromStdString(message)));
+    fail(code, widen(("cannot save: " + message).c_str()));
+}
+
+// The new file beside the target, written from doc and synced; its path. On failure nothing
+// is left behind.
+std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts)
+{
+    std::string temp = job.path + ".sx-XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());
     if (fd < 0)
-        failErrno(errno, "cannot create a file in " + folder);
+        failErrno(errno, "cannot create a file in " + job.folder);
     temp.assign(name.data());
     FdOutput out;
     out.fd = fd;
@@ -243,13 +429,15 @@ void saveDocument(DocCore& core, const std::string& path)
             output = fz_new_output(c, 65536, &out, outWrite, nullptr, nullptr);
             output->seek = outSeek;
             output->tell = outTell;
-            prepareFontsForWrite(c, doc, &fonts);
-            pdf_write_document(c, doc, output, &opts);
+            if (prepareFonts)
+                prepareFontsForWrite(c, doc, &fonts);
+            pdf_write_document(c, doc, output, &job.opts);
             fz_close_output(c, output);
         }
         fz_always(c)
         {
-            restoreFontsAfterWrite(c, doc, &fonts);
+            if (prepareFonts)
+                restoreFontsAfterWrite(c, doc, &fonts);
             fz_drop_output(c, output);
         }
         fz_catch(c)
@@ -263,7 +451,7 @@ void saveDocument(DocCore& core, const std::string& path)
         message = std::strerror(errno);
     }
     if (!code) {
-        const mode_t mode = exists ? (target.st_mode & 07777) : (0666 & ~[] {
+        const mode_t mode = job.exists ? (job.target.st_mode & 07777) : (0666 & ~[] {
             const mode_t m = umask(0);
             umask(m);
             return m;
@@ -274,21 +462,152 @@ void saveDocument(DocCore& core, const std::string& path)
         code = errnoCode(errno);
         message = std::strerror(errno);
     }
-    if (!code && rename(temp.c_str(), path.c_str()) != 0) {
-        code = errnoCode(errno);
-        message = std::strerror(errno);
+    if (code)
+        discardTemp(job, temp, code, message);
+    return temp;
+}
+
+// The written file replaces the target.
+void replaceTarget(const SaveJob& job, const std::string& temp)
+{
+    if (rename(temp.c_str(), job.path.c_str()) != 0) {
+        const int error = errno;
+        discardTemp(job, temp, errnoCode(error), std::strerror(error));
     }
-    if (code) {
-        unlink(temp.c_str());
-        Log::write(Log::Warning, QStringLiteral("save to %1 failed: %2").arg(QString::fromStdString(path), QString::fromStdString(message)));
-        fail(code, widen(("cannot save: " + message).c_str()));
+    syncFolder(job.folder);
+}
+
+// Writes the whole file from the live document, under the lock.
+void writeLocked(DocCore& core, SaveJob& job)
+{
+    // MuPDF linearises by renumbering the document it writes: from then on the live document is
+    // no longer its file plus an update.
+    if (job.opts.do_linear)
+        core.renumbered = true;
+    const std::string temp = writeTemp(job, core.doc(), true);
+    // The written file is checked here, before it replaces the target.
+    replaceTarget(job, temp);
+}
+
+// Writes the whole file from a private document made of the snapshot, without the lock: no
+// other thread sees that document. False when the copy does not open as the document it was
+// taken from (nothing written then).
+bool writeSnapshot(SaveJob& job)
+{
+    pdf_document* copy = nullptr;
+    bool same = false;
+    {
+        fz_context* c = ctx();
+        fz_stream* stm = nullptr;
+        int code = 0;
+        const char* message = nullptr;
+        fz_var(stm);
+        fz_var(copy);
+        fz_var(same);
+        fz_var(code);
+        fz_var(message);
+        fz_try(c)
+        {
+            stm = newFdStream(c, job.file, job.base, job.update);
+            copy = pdf_open_document_with_stream(c, stm);
+            same = !pdf_was_repaired(c, copy) && pdf_count_pages(c, copy) == job.pages;
+        }
+        fz_always(c)
+        {
+            fz_drop_stream(c, stm);
+        }
+        fz_catch(c)
+        {
+            code = fz_caught(c);
+            message = fz_caught_message(c);
+        }
+        if (code == FZ_ERROR_MEMORY) {
+            pdf_drop_document(c, copy);
+            fail(codeForFzError(code), widen(message));
+        }
     }
-    syncFolder(folder);
-    if (core.save.autoResetModified) {
+    if (!same) {
+        if (copy)
+            pdf_drop_document(ctx(), copy);
+        Log::write(Log::Warning, QStringLiteral("the snapshot of %1 did not open as the document; written under the lock")
+                                     .arg(QString::fromStdString(job.path)));
+        return false;
+    }
+    struct Drop {
+        pdf_document* doc;
+        ~Drop() { pdf_drop_document(ctx(), doc); }
+    } drop{copy};
+    // The fonts were prepared when the snapshot was taken.
+    const std::string temp = writeTemp(job, copy, false);
+    // The written file is checked here, before it replaces the target.
+    replaceTarget(job, temp);
+    return true;
+}
+
+// Under the lock, after the file replaced the target.
+void finish(DocCore& core, const SaveJob& job)
+{
+    // A change made while the file was written is not in it: the document stays modified.
+    if (!core.closed && core.save.autoResetModified && core.editGen == job.edits) {
         core.modified = false;
         core.contentSaved();
     }
     core.raise(SX::doc_event_post_save);
 }
 
+#ifdef PDFCORE_TEST_HOOKS
+void (*snapshotHook)(void*) = nullptr;
+void* snapshotHookData = nullptr;
+#endif
+
+} // namespace
+
+void saveDocument(DocCore& core, const std::string& path)
+{
+    // One save of a document at a time: the files they write replace the target in their order.
+    std::lock_guard<std::mutex> one(core.saveMutex);
+    SaveJob job;
+    job.path = path;
+    checkTarget(job);
+    {
+        // Prepared under the lock: settings, the changes every save makes, the snapshot.
+        DocLock lock(core);
+        prepare(core, job);
+        // Asked again after the snapshot: reading the changed objects may have repaired the file.
+        if (!snapshotPossible(core) || !takeSnapshot(core, job) || !snapshotPossible(core)) {
+            job.edits = core.editGen;
+            writeLocked(core, job);
+            finish(core, job);
+            return;
+        }
+        job.edits = core.editGen;
+    }
+#ifdef PDFCORE_TEST_HOOKS
+    if (snapshotHook)
+        snapshotHook(snapshotHookData);
+#endif
+    // Written without it.
+    if (writeSnapshot(job)) {
+        DocLock lock(core, false);
+        finish(core, job);
+        return;
+    }
+    // The snapshot did not hold the document: written from the live one.
+    DocLock lock(core);
+    prepare(core, job);
+    job.edits = core.editGen;
+    writeLocked(core, job);
+    finish(core, job);
+}
+
 } // namespace pdfcore
+
+#ifdef PDFCORE_TEST_HOOKS
+// Called on the saving thread once a snapshot was taken and the document's mutex released, before
+// the file is written (null: no hook).
+extern "C" SX_API void pdfcoreTestOnSaveSnapshot(void (*hook)(void*), void* data)
+{
+    pdfcore::snapshotHook = hook;
+    pdfcore::snapshotHookData = data;
+}
+#endif

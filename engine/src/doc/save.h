@@ -6,7 +6,9 @@
 
 namespace pdfcore {
 
-// Under the document mutex.
+// Takes the document mutex itself, only while it reads the live document: a document opened from
+// a file is written from a snapshot, so other threads go on reading and editing it meanwhile.
+// Must not be called with the mutex held.
 void saveDocument(DocCore& core, const std::string& path);
 
 } // namespace pdfcore

@@ -432,6 +432,7 @@ void subsetForWrite(fz_context* c, pdf_document* doc, const AddedFont& added, Fo
     }
     fz_buffer* buf = nullptr;
     fz_var(buf);
+    std::string name;
     fz_try(c)
     {
         FontWriteState::Stream s;
@@ -444,7 +445,7 @@ void subsetForWrite(fz_context* c, pdf_document* doc, const AddedFont& added, Fo
         pdf_update_stream(c, doc, stream, buf, 0);
         if (trueType)
             pdf_dict_put_int(c, stream, PDF_NAME(Length1), static_cast<int64_t>(subset.size()));
-        const std::string name = subsetTag(added.gids) + "+" + baseNameOf(c, font);
+        name = subsetTag(added.gids) + "+" + baseNameOf(c, font);
         renameForWrite(c, font, PDF_NAME(BaseFont), name, state);
         if (isType0(c, font)) {
             renameForWrite(c, descendantOf(c, font), PDF_NAME(BaseFont), name, state);

@@ -119,6 +119,7 @@ void addToUnicode(fz_context* ctx, pdf_document* doc, const FontRef& font, int g
     fz_buffer* old = pdf_load_stream(ctx, tu);
     fz_buffer* out = nullptr;
     fz_var(out);
+    std::string utf;
     fz_try(ctx)
     {
         unsigned char* data = nullptr;
@@ -128,7 +129,6 @@ void addToUnicode(fz_context* ctx, pdf_document* doc, const FontRef& font, int g
         for (size_t i = 0; i + 7 <= len; ++i)
             if (memcmp(data + i, endcmap, 7) == 0)
                 at = i;
-        std::string utf;
         putUtf16(&utf, ucs);
         char entry[64];
         int n = snprintf(entry, sizeof entry, "1 beginbfchar\n<%04X> <", gid);

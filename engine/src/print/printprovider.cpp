@@ -105,7 +105,7 @@ fz_display_list* buildPrintAnnots(DocCore& core, pdf_obj* pageObj, unsigned type
         fz_try(c)
         {
             if (pdf_array_len(c, pdf_dict_get(c, pageObj, PDF_NAME(Annots))) > 0) {
-                page = pdf_load_page(c, doc, pdf_lookup_page_number(c, doc, pageObj));
+                page = pdf_load_page(c, doc, pageNumber(c, core, pageObj));
                 fz_rect mediabox;
                 fz_matrix pageCtm;
                 pdf_page_transform(c, page, &mediabox, &pageCtm);

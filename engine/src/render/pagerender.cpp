@@ -182,10 +182,11 @@ void runLayer(fz_context* c, pdf_page* page, int layer, fz_device* dev, fz_matri
     }
 }
 
-// Records the page's layers from doc, which the caller alone uses meanwhile. Over the budget a
+// Records the page's layers from doc (core's own, or a copy without core), which the caller alone
+// uses meanwhile. Over the budget a
 // layer holds what was recorded so far; cancelled, SxErrorBreakProcessing is thrown.
-void interpretPage(pdf_document* doc, pdf_obj* pageObj, const fz_cookie* cancel, const std::atomic<bool>* dead,
-                   Interpreted& out)
+void interpretPage(DocCore* core, pdf_document* doc, pdf_obj* pageObj, const fz_cookie* cancel,
+                   const std::atomic<bool>* dead, Interpreted& out)
 {
     struct KeptPage {
         pdf_page* page = nullptr;
@@ -203,10 +204,11 @@ void interpretPage(pdf_document* doc, pdf_obj* pageObj, const fz_cookie* cancel,
     int layerCount = 1;
     takeBuiltinCjkFallback();
     fzCall([&](fz_context* c) {
-        pageGeometry(c, pageObj, &lists.box, &lists.ctm);
-        out.pageIndex = pdf_lookup_page_number(c, doc, pageObj);
+        // Looked up first: a repair of the document's tree changes what the page inherits.
+        out.pageIndex = core ? pageNumber(c, *core, pageObj) : pdf_lookup_page_number(c, doc, pageObj);
         if (out.pageIndex < 0)
             fz_throw(c, FZ_ERROR_GENERIC, "page not in the page tree");
+        pageGeometry(c, pageObj, &lists.box, &lists.ctm);
         kept.page = pdf_load_page(c, doc, out.pageIndex);
         fz_rect mubox;
         fz_matrix muctm;
@@ -354,11 +356,21 @@ std::unique_ptr<FileReader::Copy> openCopy(DocCore& core)
 }
 
 // Under the mutex: the private copies of the document's file, with one free copy when there is
-// room for it; null when the document has no file to read again.
+// room for it; null when the document has no file to read again, or its objects may no longer
+// have the numbers they have in the file (a repaired file, a linearised write).
 std::shared_ptr<FileReader> fileReader(DocCore& core)
 {
-    if (!core.opened || !core.file || core.readerFailed)
+    if (!core.opened || !core.file || core.readerFailed || core.renumbered) {
+        dropFileReader(core);
         return nullptr;
+    }
+    bool repaired = false;
+    fzCall([&](fz_context* c) { repaired = pdf_was_repaired(c, core.pdf); });
+    if (repaired) {
+        core.readerFailed = true;
+        dropFileReader(core);
+        return nullptr;
+    }
     if (!core.reader)
         core.reader = std::make_shared<FileReader>();
     FileReader& r = *core.reader;
@@ -543,7 +555,7 @@ void acquirePageLists(DocCore& core, pdf_obj* pageObj, int num, PageLists* out, 
     checkReadable(core);
     if (!current(core.records[num])) {
         Interpreted built;
-        interpretPage(core.doc(), pageObj, cancel, nullptr, built);
+        interpretPage(&core, core.doc(), pageObj, cancel, nullptr, built);
         storeLists(core, num, built);
     } else {
         touch(core, num);
@@ -606,7 +618,7 @@ bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& shared, const Page
                 fromCopy = false;
                 continue;
             }
-            interpretPage(turn.doc(), copyObj.obj, cancel, &reader->dead, built);
+            interpretPage(nullptr, turn.doc(), copyObj.obj, cancel, &reader->dead, built);
         } catch (const EngineError& e) {
             // The copies went: the document closed, or changed and the page is read from it.
             if (e.code() != SX::SxErrorBreakProcessing || (cancel && cancel->abort))

@@ -358,7 +358,7 @@ bool FormFiller::apply(const Hit& hit, const Change& change)
         const bool deferred = !autoUpdatesAppearances(*m_core);
         // Made here, not inside MuPDF's error handling, which skips destructors.
         std::string before, after;
-        std::vector<pdf_obj*> group;
+        std::vector<pdf_obj*> group, widgets;
         std::vector<const char*> rows;
         for (const std::string& v : change.values)
             rows.push_back(v.c_str());
@@ -428,7 +428,6 @@ bool FormFiller::apply(const Hit& hit, const Change& change)
             if (deferred) {
                 // Automatic updates are off: the new values wait for their appearances; buttons
                 // still show the state chosen.
-                std::vector<pdf_obj*> widgets;
                 if (all)
                     allWidgets(c, doc, &widgets);
                 else

@@ -117,7 +117,7 @@ QImage annotAppearance(SX::PDF::IAnnot* a, double scale, QRectF* at)
         fz_try(c)
         {
             pdf_obj* pageObj = d->pageObj(c);
-            const int index = pageObj ? pdf_lookup_page_number(c, doc, pageObj) : -1;
+            const int index = pageObj ? pageNumber(c, *d->dc, pageObj) : -1;
             if (index < 0)
                 fz_throw(c, FZ_ERROR_GENERIC, "annotation not on a page");
             fz_rect box;

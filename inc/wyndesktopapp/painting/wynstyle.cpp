@@ -1,6 +1,9 @@
 #include "wynstyle.h"
 
+#include "painting/wyniconsprovider.h"
 #include "platform/linux/fontsubstitution.h"
+#include "widgets/wynbutton.h"
+#include "widgets/wynmenu.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -332,6 +335,148 @@ StateColors WynStyle::textColorsFor(const StateColors& backgroundSet) const
     return StateColors(textColorFor(backgroundSet.color(Normal)), textColorFor(backgroundSet.color(Hover)),
                        textColorFor(backgroundSet.color(Pressed)),
                        disabledColor(textColorFor(disabledBackground), disabledBackground));
+}
+
+// ---- buttons and menus ----
+
+void WynStyle::polishButton(WynButton* button, int type, const QString& iconName) const
+{
+    if (!button)
+        return;
+    using namespace WynPainting;
+    const StateColors transparent(Qt::transparent, Qt::transparent, Qt::transparent,
+                                  disabledColor(Qt::transparent));
+    ArrowParams noArrow;
+    noArrow.size = QSize(0, 0);
+    button->setArrow(noArrow);
+    button->setArrowColors(transparent);
+    button->setBackgroundColors(transparent);
+    button->setBorderColors(transparent);
+    button->setBorderRadius(0);
+    button->setBorderWidths(0, 0, 0, 0);
+    button->setKeepChecked(false);
+    button->setCheckable(false);
+    const QColor text = color(20);
+    button->setTextColors(StateColors(text, text, text, disabledColor(text)));
+    button->setIconPosition(1);
+    button->setSpacing(metric(15));
+    button->setIcon(iconName.isEmpty() ? WynIcon() : WynIconsProvider::instance()->icon(iconName));
+    button->setIconColorized(false);
+    button->setMinimumSize(0, 0);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setTextAlignment(Qt::AlignCenter);
+    button->unsetCursor();
+
+    auto listItem = [&](bool withIcon) {
+        polishButton(button, 0, withIcon ? iconName : QString());
+        button->setKeepChecked(true);
+        button->setBackgroundColors(stateColors(12));
+        button->setTextColors(textColorsFor(stateColors(12)));
+        button->setSecondaryTextOpacity(0.3);
+        button->setSecondaryPlacement(1);
+        button->setPadding(margins(11));
+        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        button->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    };
+    auto toggle = [&](int spacingRole, const char* defaultIcon) {
+        const QColor t = textColor();
+        button->setCheckable(true);
+        button->setTextColors(StateColors(t, t, t, disabledColor(t)));
+        button->setSpacing(metric(spacingRole));
+        button->setIcon(WynIconsProvider::instance()->icon(iconName.isEmpty() ? QString::fromLatin1(defaultIcon)
+                                                                              : iconName));
+        button->setIconColorized(false);
+        button->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    };
+    switch (type) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        button->setBackgroundColors(stateColors(type));
+        button->setTextColors(textColorsFor(stateColors(type)));
+        button->setBorderRadius(metric(16));
+        button->setBorderWidths(metric(17), metric(17), metric(17), metric(17));
+        button->setMinimumSize(size(2));
+        button->setPadding(margins(8));
+        break;
+    case 5:
+        button->setPadding(margins(9));
+        button->setTextColors(stateColors(0));
+        button->setIconColorized(true);
+        break;
+    case 6:
+        toggle(18, ":/wynui/subcontrols/checkbox.svg");
+        break;
+    case 7:
+        button->setKeepChecked(true);
+        toggle(19, ":/wynui/subcontrols/radio.svg");
+        break;
+    case 8: {
+        button->setPadding(margins(10));
+        button->setBackgroundColors(stateColors(5));
+        button->setBorderColors(stateColors(6));
+        const int radius = metric(20);
+        button->setBorderRadius(radius);
+        const int width = radius > 0 ? 1 : 0;
+        button->setBorderWidths(width, width, width, width);
+        button->setTextColors(stateColors(7));
+        break;
+    }
+    case 9:
+        listItem(true);
+        break;
+    case 10:
+        listItem(false);
+        button->setArrow(arrow(1));
+        button->setArrowColors(button->textColors());
+        break;
+    case 11:
+        button->setArrow(arrow(0));
+        button->setArrowColors(stateColors(10));
+        button->setBackgroundColors(stateColors(8));
+        button->setBorderColors(stateColors(9));
+        button->setBorderWidths(metric(21), metric(21), metric(21), metric(21));
+        button->setTextColors(textColorsFor(stateColors(8)));
+        button->setPadding(margins(12));
+        button->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        button->setMinimumHeight(metric(23));
+        break;
+    case 12: {
+        listItem(true);
+        button->setArrow(arrow(0));
+        button->setBorderColors(transparent);
+        button->setBackgroundColors(stateColors(11));
+        button->setTextColors(textColorsFor(stateColors(11)));
+        button->setCheckable(true);
+        const int grow = metric(21) - metric(8);
+        button->setPadding(margins(12) + QMargins(grow, grow, grow, grow));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+WynButton* WynStyle::createButton(int type, const QString& iconName, QWidget* parent) const
+{
+    auto* button = new WynButton(parent);
+    polishButton(button, type, iconName);
+    return button;
+}
+
+void WynStyle::polishMenu(QMenu* menu, int type) const
+{
+    if (menu)
+        menu->setStyleSheet(menuStyleSheet(type));
+}
+
+WynMenu* WynStyle::createMenu(int type, QWidget* parent) const
+{
+    auto* menu = new WynMenu(parent);
+    polishMenu(menu, type);
+    return menu;
 }
 
 // ---- scroll bars ----

@@ -15,7 +15,10 @@
 #include <functional>
 
 class QAbstractScrollArea;
+class QMenu;
 class QScrollBar;
+class WynButton;
+class WynMenu;
 
 class WynStyle : public QProxyStyle {
     Q_OBJECT
@@ -64,6 +67,14 @@ public:
     static int pointsToPixels(qreal points);
     QColor textColorFor(const QColor& background) const;
     WynPainting::StateColors textColorsFor(const WynPainting::StateColors& backgroundSet) const;
+
+    // Button looks by type: every button is first reset, then configured for its type (types above
+    // 16 keep the reset look). A null or empty icon name gives no icon.
+    virtual void polishButton(WynButton* button, int type, const QString& iconName = QString()) const;
+    WynButton* createButton(int type, const QString& iconName = QString(), QWidget* parent = nullptr) const;
+    // The menu style sheet of the type; an unknown type clears the menu's sheet.
+    void polishMenu(QMenu* menu, int type) const;
+    WynMenu* createMenu(int type, QWidget* parent = nullptr) const;
 
     static void setScrollBarPaintFlags(QScrollBar* scrollBar, bool customPaint, bool outerMargin);
     static void setupScrollArea(QAbstractScrollArea* area, bool customPaint, bool outerMargin,

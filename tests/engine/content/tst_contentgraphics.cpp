@@ -213,6 +213,8 @@ private slots:
     void shapeMarkerParsed_data();
     void shapeMarkerParsed();
     void shapeWrittenAndRead();
+    void shapeFollowsThePageGeometry_data();
+    void shapeFollowsThePageGeometry();
     void factoryPaintsAndVectors();
     void jpegStaysJpeg();
     void cmykJpegInverted();
@@ -635,6 +637,82 @@ void TestContentGraphics::shapeWrittenAndRead()
     rect->set_Angle(0);
     rect->Update();
     QCOMPARE(boxText(static_cast<IRichGroup*>(objects->Item(0))), QStringLiteral("(70,30)-(130,70)"));
+}
+
+enum ShapeSource { MadeNow, ReadAndHeld, ReadNotListed };
+
+void TestContentGraphics::shapeFollowsThePageGeometry_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<bool>("crop");         // a crop box, else a quarter turn
+    QTest::addColumn<QString>("expected");  // the shape once saved and read again
+    QTest::addColumn<QPoint>("inside");     // page points: red ...
+    QTest::addColumn<QPoint>("outside");    // ... and white
+    // Made at page (50, 30) 60 x 40 on the upright 200 x 100 page: PDF (50, 70). Turned, PDF
+    // (x, y) shows at (y, x); cropped to (20, 0)-(200, 100), at (x - 20, 100 - y).
+    const QString turned = QStringLiteral("shape_type_simple_rect (70, 50, 60, 40) angle 90");
+    const QString cropped = QStringLiteral("shape_type_simple_rect (30, 30, 60, 40)");
+    QTest::newRow("made, turned") << int(MadeNow) << false << turned << QPoint(70, 75) << QPoint(100, 50);
+    QTest::newRow("read and held, turned") << int(ReadAndHeld) << false << turned << QPoint(70, 75) << QPoint(100, 50);
+    QTest::newRow("read, never listed, turned") << int(ReadNotListed) << false << turned << QPoint(70, 75) << QPoint(100, 50);
+    QTest::newRow("read, never listed, cropped") << int(ReadNotListed) << true << cropped << QPoint(5, 30) << QPoint(30, 55);
+}
+
+void TestContentGraphics::shapeFollowsThePageGeometry()
+{
+    QFETCH(int, source);
+    QFETCH(bool, crop);
+    QFETCH(QString, expected);
+    QFETCH(QPoint, inside);
+    QFETCH(QPoint, outside);
+    PdfBuild::Page blank;
+    QString file = write("turn-src.pdf", PdfBuild::document({blank}));
+    auto makeShape = [](IRichContent* c) {
+        IContentFactory* f = c->get_ObjectFactory();
+        Ref<IRichGroup> rect(f->CreateShape(SX::shape_type_simple_rect));
+        rect->get_Shape()->SetOffset({50, 30});
+        rect->get_Shape()->SetScale(60, 40);
+        Ref<IBrush> red(f->CreateSolidBrush(rgb(255, 0, 0)));
+        static_cast<IRichVector*>(rect->get_Children()->Item(0))->put_FillBrush(red.get());
+        rect->get_Shape()->Update();
+    };
+    if (source != MadeNow) {
+        Ref<SX::PDF::IDocument> doc;
+        Ref<SX::PDF::IPage> page;
+        makeShape(open(file, doc, page));
+        file = m_dir.filePath("turn-made.pdf");
+        save(doc.get(), file);
+    }
+    const QString saved = m_dir.filePath("turn-out.pdf");
+    {
+        Ref<SX::PDF::IDocument> doc(EngineTest::open(file));
+        Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+        if (source == MadeNow)
+            makeShape(page->GetRichContent(0));
+        else if (source == ReadAndHeld)
+            page->GetRichContent(0);
+        if (crop)
+            page->SetCropBox(20, 0, 180, 100);
+        else
+            page->set_Rotation(90);
+        save(doc.get(), saved);
+    }
+    QVERIFY(qpdfAccepts(saved));
+    Ref<SX::PDF::IDocument> doc;
+    Ref<SX::PDF::IPage> page;
+    IRichObjectCollection* objects = open(saved, doc, page)->get_Objects();
+    QCOMPARE(objects->get_Count(), 1u);
+    IShape* shape = static_cast<IRichGroup*>(objects->Item(0))->get_Shape();
+    QVERIFY(shape);
+    QCOMPARE(text(shape->get_Description()), expected);
+    Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(white(), scaleMatrix(page.get(), 1.0), 0, 0));
+    QCOMPARE(pixel(bmp.get(), inside.x(), inside.y()), QStringLiteral("255,0,0"));
+    QCOMPARE(pixel(bmp.get(), outside.x(), outside.y()), QStringLiteral("255,255,255"));
+    // Updated as read, the shape stays where it is.
+    shape->Update();
+    Ref<SX::Graphics::IBitmapData> again(page->CopyToBitmap(white(), scaleMatrix(page.get(), 1.0), 0, 0));
+    QCOMPARE(pixel(again.get(), inside.x(), inside.y()), QStringLiteral("255,0,0"));
+    QCOMPARE(pixel(again.get(), outside.x(), outside.y()), QStringLiteral("255,255,255"));
 }
 
 void TestContentGraphics::factoryPaintsAndVectors()

@@ -42,6 +42,13 @@ SX::sx_matrix translate(double x, double y)
     return {1, 0, 0, 1, x, y};
 }
 
+// a, then b (row vectors).
+SX::sx_matrix then(const SX::sx_matrix& a, const SX::sx_matrix& b)
+{
+    return {a.m11 * b.m11 + a.m12 * b.m21, a.m11 * b.m12 + a.m12 * b.m22, a.m21 * b.m11 + a.m22 * b.m21,
+            a.m21 * b.m12 + a.m22 * b.m22, a.dx * b.m11 + a.dy * b.m21 + b.dx, a.dx * b.m12 + a.dy * b.m22 + b.dy};
+}
+
 // Pages of kContent-like text, each with Helvetica /F1 and a 2 x 1 grey image /Im0 (dark, light).
 QByteArray document(const QList<QByteArray>& contents, const QByteArray& extraResources = QByteArray(),
                     const QList<QByteArray>& extraObjects = {})
@@ -115,6 +122,8 @@ private slots:
     void compositeEdit();
     void arrayOfStreamsBecomesOne();
     void patchAgainAfterSave();
+    void pageGeometryChange_data();
+    void pageGeometryChange();
 
 private:
     QString write(const QByteArray& pdf);
@@ -611,6 +620,134 @@ void TestContentWrite::patchAgainAfterSave()
     QCOMPARE(read->get_Count(), 5u);
     QCOMPARE(read->Item(4)->get_RichType(), int(SX::rich_type_vector));
     QVERIFY(near(pixel(p.get(), 25, 180), kRed));
+}
+
+enum GeometryChange { Rotate90, Rotate270, CropMoved, MediaMoved, RotateAndBack };
+
+void TestContentWrite::pageGeometryChange_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("held");    // the model taken before the change is used, not asked for again
+    QTest::addColumn<QRectF>("red");   // the red box in the new page space
+    QTest::addColumn<QRectF>("green"); // the green box inside a marked-content group
+    QTest::addColumn<QPointF>("move"); // a move of the red box in the new page space
+    // Page 300 x 200, red box at PDF (10, 10)-(40, 30), green one at PDF (200, 150)-(220, 170).
+    const struct {
+        const char* name;
+        GeometryChange change;
+        QRectF red, green;
+        QPointF move;
+    } rows[] = {
+        // Turned clockwise: PDF (x, y) shows at (y, x).
+        {"rotated 90", Rotate90, QRectF(QPointF(10, 10), QPointF(30, 40)), QRectF(QPointF(150, 200), QPointF(170, 220)),
+         QPointF(50, 60)},
+        // PDF (x, y) shows at (200 - y, 300 - x).
+        {"rotated 270", Rotate270, QRectF(QPointF(170, 260), QPointF(190, 290)), QRectF(QPointF(30, 80), QPointF(50, 100)),
+         QPointF(-60, -50)},
+        // Crop box (5, 5)-(255, 185): PDF (x, y) shows at (x - 5, 185 - y).
+        {"crop box moved", CropMoved, QRectF(QPointF(5, 155), QPointF(35, 175)), QRectF(QPointF(195, 15), QPointF(215, 35)),
+         QPointF(100, -50)},
+        // Media box (-20, -10)-(300, 200): PDF (x, y) shows at (x + 20, 200 - y).
+        {"media box moved", MediaMoved, QRectF(QPointF(30, 170), QPointF(60, 190)), QRectF(QPointF(220, 30), QPointF(240, 50)),
+         QPointF(100, -60)},
+        // Turned and set back, as an undo does.
+        {"rotated and back", RotateAndBack, QRectF(QPointF(10, 170), QPointF(40, 190)),
+         QRectF(QPointF(200, 30), QPointF(220, 50)), QPointF(100, -60)},
+    };
+    for (const auto& r : rows)
+        for (const bool held : {true, false})
+            QTest::newRow(qPrintable(QString::fromLatin1(r.name) + (held ? QStringLiteral(", held") : QStringLiteral(", asked again"))))
+                << int(r.change) << held << r.red << r.green << r.move;
+}
+
+void TestContentWrite::pageGeometryChange()
+{
+    QFETCH(int, change);
+    QFETCH(bool, held);
+    QFETCH(QRectF, red);
+    QFETCH(QRectF, green);
+    QFETCH(QPointF, move);
+    auto within = [](const Box& b, const QRectF& r) {
+        return std::fabs(b.x0 - r.left()) < 0.01 && std::fabs(b.y0 - r.top()) < 0.01 && std::fabs(b.x1 - r.right()) < 0.01 &&
+               std::fabs(b.y1 - r.bottom()) < 0.01;
+    };
+    auto show = [](const Box& b) { return QStringLiteral("box %1 %2 %3 %4").arg(b.x0).arg(b.y0).arg(b.x1).arg(b.y1); };
+    // The topmost object a click at p finds.
+    auto hit = [](IRichContent* c, const QPointF& p) -> IRichObject* {
+        SX::Content::IObjectFinder* finder = c->CreateObjectFinder();
+        finder->FindAtPoint({p.x(), p.y()}, SX::find_opt_reverse_find);
+        Ref<SX::IRefObject> first(finder->FindNext());
+        return first ? static_cast<SX::Content::IObjectTrunk*>(first.get())->GetTargetObject() : nullptr;
+    };
+    const QString in = write(document({kContent + "/Span <</MCID 0>> BDC\n0 1 0 rg\n200 150 20 20 re\nf\nEMC\n"}));
+    const QRectF moved = red.translated(move);
+    QString out;
+    {
+        Ref<SX::PDF::IDocument> doc(open(in));
+        Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+        IRichContent* before = page->GetRichContent(0);
+        // Model state that must outlive the change: a hidden object, an edit made before it.
+        before->get_Objects()->Item(1)->set_Flags(SX::dyn_props_locked);
+        before->get_Objects()->Item(2)->ApplyTransformation(translate(0, -100));
+        QCOMPARE(hit(before, QPointF(25, 180)), before->get_Objects()->Item(0));
+        if (!held)
+            page.reset(doc->get_Pages()->Item(0));
+        switch (change) {
+        case Rotate90: page->set_Rotation(90); break;
+        case Rotate270: page->set_Rotation(270); break;
+        case CropMoved: page->SetCropBox(5, 5, 250, 180); break;
+        case MediaMoved: page->SetMediaBox(-20, -10, 320, 210); break;
+        case RotateAndBack:
+            page->set_Rotation(90);
+            page->set_Rotation(0);
+            break;
+        }
+        IRichContent* c = held ? before : page->GetRichContent(0);
+        QCOMPARE(c, before);
+        IRichObject* box = c->get_Objects()->Item(0);
+        IRichObject* inGroup = static_cast<SX::Content::IRichGroup*>(c->get_Objects()->Item(5))->get_Children()->Item(0);
+        QVERIFY2(within(pageBox(box), red), qPrintable(show(pageBox(box))));
+        QVERIFY2(within(pageBox(inGroup), green), qPrintable(show(pageBox(inGroup))));
+        QCOMPARE(hit(c, red.center()), box);
+        QCOMPARE(hit(c, green.center()), inGroup);
+        // Page space to PDF space: the box's centre is where the file has it.
+        SX::sx_matrix toPdf;
+        c->get_Matrix(&toPdf);
+        const SX::sx_matrix at = then(translate(red.center().x(), red.center().y()), toPdf);
+        const SX::sx_point pdf{at.dx, at.dy};
+        QVERIFY(std::fabs(pdf.x - 25) < 0.01 && std::fabs(pdf.y - 20) < 0.01);
+        QVERIFY(near(pixel(page.get(), red.center().x(), red.center().y()), kRed));
+        QCOMPARE(c->get_Objects()->Item(1)->get_Flags(), unsigned(SX::dyn_props_locked));
+        QVERIFY(c->get_HasHiddenObjects());
+
+        box->ApplyTransformation(translate(move.x(), move.y()));
+        QVERIFY2(within(pageBox(box), moved), qPrintable(show(pageBox(box))));
+        QCOMPARE(hit(c, moved.center()), box);
+        QVERIFY(near(pixel(page.get(), moved.center().x(), moved.center().y()), kRed));
+        QVERIFY(near(pixel(page.get(), red.center().x(), red.center().y()), kWhite));
+        out = saveChecked(doc.get());
+        QVERIFY(!out.isEmpty());
+    }
+    Ref<SX::PDF::IDocument> doc(open(out));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+    QCOMPARE(objects->get_Count(), 6u);
+    const Box b = pageBox(objects->Item(0));
+    QVERIFY2(within(b, moved), qPrintable(show(b)));
+    QVERIFY(near(pixel(page.get(), moved.center().x(), moved.center().y()), kRed));
+    QVERIFY(near(pixel(page.get(), red.center().x(), red.center().y()), kWhite));
+    IRichObject* inGroup = static_cast<SX::Content::IRichGroup*>(objects->Item(5))->get_Children()->Item(0);
+    QVERIFY2(within(pageBox(inGroup), green), qPrintable(show(pageBox(inGroup))));
+    QVERIFY(near(pixel(page.get(), green.center().x(), green.center().y()), qRgb(0, 255, 0)));
+    // The image moved before the change stays where that edit put it: PDF (120, 110)-(140, 120).
+    SX::sx_matrix toPdf, t;
+    page->GetRichContent(0)->get_Matrix(&toPdf);
+    objects->Item(2)->get_Transform(&t);
+    SX::sx_rect r;
+    objects->Item(2)->GetBBox(then(t, toPdf), &r);
+    QVERIFY2(std::fabs(r.x - 120) < 0.01 && std::fabs(r.y - 110) < 0.01 && std::fabs(r.width - 20) < 0.01 &&
+                 std::fabs(r.height - 10) < 0.01,
+             qPrintable(QStringLiteral("image %1 %2 %3 %4").arg(r.x).arg(r.y).arg(r.width).arg(r.height)));
 }
 
 QTEST_GUILESS_MAIN(TestContentWrite)

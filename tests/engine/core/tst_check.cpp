@@ -28,6 +28,18 @@ Result check(const QStringList& args)
     return r;
 }
 
+// Pixels of an edge drawn partly covered: neither the shape's black nor the page's white.
+int greyPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int g = qGray(image.pixel(x, y));
+            n += g > 0 && g < 255;
+        }
+    return n;
+}
+
 } // namespace
 
 // The command-line driver: its facts, its files, and its answers to bad input.
@@ -38,6 +50,10 @@ private slots:
     void initTestCase();
     void info();
     void renderAndSave();
+    void renderSmoothing_data();
+    void renderSmoothing();
+    void infoPassword_data();
+    void infoPassword();
     void failures_data();
     void failures();
 
@@ -100,6 +116,87 @@ void TestCheck::renderAndSave()
     r = check({QStringLiteral("save"), enc, dec, QStringLiteral("--password"), QStringLiteral("o"), QStringLiteral("--decrypt")});
     QCOMPARE(r.exitCode, 0);
     QVERIFY(check({QStringLiteral("info"), dec}).out.contains(QStringLiteral("security none")));
+}
+
+// Pages are drawn as the viewer draws them, anti-aliased, unless aliased output is asked for;
+// each is MuPDF's own drawing with the same anti-aliasing.
+void TestCheck::renderSmoothing_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("mutoolOptions");
+    QTest::addColumn<bool>("smooth");
+    QTest::newRow("default") << QStringList{} << QStringList{} << true;
+    QTest::newRow("aliased") << QStringList{"--aliased"} << QStringList{"-A", "0"} << false;
+}
+
+void TestCheck::renderSmoothing()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, mutoolOptions);
+    QFETCH(bool, smooth);
+    PdfBuild::Page p;
+    p.content = "0 g 10 10 m 190 40 l 20 90 l f";
+    const QString file = m_dir.filePath(QStringLiteral("edge.pdf"));
+    QVERIFY(PdfBuild::write(file, PdfBuild::document({p})));
+    const QString png = m_dir.filePath(QStringLiteral("edge-%1.png").arg(QTest::currentDataTag()));
+    const Result r = check(QStringList{QStringLiteral("render"), file, QStringLiteral("1"), QStringLiteral("72"), png} + options);
+    QCOMPARE(r.exitCode, 0);
+    const QImage ours = QImage(png).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(ours.size(), QSize(200, 100));
+    QCOMPARE(qGray(ours.pixel(60, 50)), 0);
+    QCOMPARE(greyPixels(ours) > 0, smooth);
+
+    const QString mutool = QStandardPaths::findExecutable(QStringLiteral("mutool"));
+    if (mutool.isEmpty())
+        QSKIP("mutool is not installed");
+    const QString theirsPng = m_dir.filePath(QStringLiteral("edge-mutool-%1.png").arg(QTest::currentDataTag()));
+    QProcess m;
+    m.start(mutool, QStringList{"draw", "-q", "-o", theirsPng, "-c", "rgb", "-r", "72"} + mutoolOptions + QStringList{file, "1"});
+    QVERIFY(m.waitForFinished(60000));
+    QCOMPARE(m.exitCode(), 0);
+    const QImage theirs = QImage(theirsPng).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(theirs, ours);
+}
+
+// A wrong password is refused; a right one tells its rights; none still tells the facts.
+void TestCheck::infoPassword_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("user") << QStringList{"--password", "u"} << 0 << "rights user";
+    QTest::newRow("owner") << QStringList{"--password", "o"} << 0 << "rights owner";
+    QTest::newRow("wrong") << QStringList{"--password", "wrong"} << 2 << "error SxErrorPermDenied";
+    QTest::newRow("empty") << QStringList{"--password", ""} << 2 << "error SxErrorPermDenied";
+    QTest::newRow("none") << QStringList{} << 0 << "rights none";
+}
+
+void TestCheck::infoPassword()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QString, expected);
+    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+    if (qpdf.isEmpty())
+        QSKIP("qpdf is not installed");
+    const QString enc = m_dir.filePath(QStringLiteral("qpdf-enc.pdf"));
+    if (!QFile::exists(enc)) {
+        QProcess q;
+        q.start(qpdf, {"--encrypt", "u", "o", "256", "--", m_file, enc});
+        QVERIFY(q.waitForFinished(60000));
+        QCOMPARE(q.exitCode(), 0);
+    }
+    const Result r = check(QStringList{QStringLiteral("info"), enc} + options);
+    QVERIFY(!r.crashed);
+    QCOMPARE(r.exitCode, exitCode);
+    if (exitCode == 0) {
+        QVERIFY2(r.out.contains(expected), qPrintable(r.out.join('\n')));
+        QVERIFY(r.out.contains(QStringLiteral("pages 2")));
+        QVERIFY(r.out.contains(QStringLiteral("security password")));
+    } else {
+        QCOMPARE(r.err.trimmed(), expected);
+        QVERIFY(r.out.isEmpty());
+    }
 }
 
 void TestCheck::failures_data()

@@ -62,6 +62,90 @@ QList<int> list(std::initializer_list<int> v)
     return QList<int>(v);
 }
 
+// The objects of a file by qpdf, with references resolved on request.
+class QpdfObjects {
+public:
+    explicit QpdfObjects(const QString& path)
+        : m_json(QJsonDocument::fromJson(run(QStringLiteral("qpdf"), {QStringLiteral("--json"), path})).object()),
+          m_objects(m_json.value(QStringLiteral("qpdf")).toArray().at(1).toObject())
+    {
+    }
+    QString page(int index) const
+    {
+        return m_json.value(QStringLiteral("pages")).toArray().at(index).toObject().value(QStringLiteral("object")).toString();
+    }
+    QJsonValue value(const QString& ref) const
+    {
+        return m_objects.value(QStringLiteral("obj:") + ref).toObject().value(QStringLiteral("value"));
+    }
+    // A dictionary entry, followed when it is a reference.
+    QJsonValue get(const QJsonValue& dict, const QString& key) const
+    {
+        const QJsonValue v = dict.toObject().value(key);
+        return v.isString() && v.toString().endsWith(QLatin1String(" R")) ? value(v.toString()) : v;
+    }
+
+private:
+    QJsonObject m_json;
+    QJsonObject m_objects;
+};
+
+// One page of 300 x 200 (page space y down): a red box at (10, 170)-(40, 190), a blue box at
+// (200, 170)-(230, 190), a line of text; a square annotation with an appearance stream of resources
+// of its own, a note with its popup.
+QByteArray editablePage(bool arrayOfStreams, bool indirectResources)
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int page = b.reserve();
+    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    const QByteArray boxes = "q\n1 0 0 rg\n10 10 30 20 re\nf\nQ\nq\n0 0 1 rg\n200 10 30 20 re\nf\nQ\n";
+    const QByteArray words = "BT\n/F1 10 Tf\n10 100 Td\n(Hello) Tj\nET\n";
+    const QByteArray contents = arrayOfStreams
+        ? "[" + PdfBuild::ref(b.addStream(QByteArray(), boxes)) + " " + PdfBuild::ref(b.addStream(QByteArray(), words)) + "]"
+        : PdfBuild::ref(b.addStream(QByteArray(), boxes + words));
+    QByteArray resources = "<< /Font << /F1 " + PdfBuild::ref(font) + " >> >>";
+    if (indirectResources)
+        resources = PdfBuild::ref(b.add(resources));
+    const int ap = b.addStream(" /Type /XObject /Subtype /Form /BBox [0 0 40 30] /Resources << /ExtGState << >> >>",
+                               "1 0 0 RG 2 w 1 1 38 28 re S");
+    const int square = b.add("<< /Type /Annot /Subtype /Square /Rect [100 100 140 130] /C [1 0 0] /Contents (square) /P " +
+                             PdfBuild::ref(page) + " /AP << /N " + PdfBuild::ref(ap) + " >> >>");
+    const int note = b.reserve();
+    const int popup = b.add("<< /Type /Annot /Subtype /Popup /Rect [150 100 250 150] /Parent " + PdfBuild::ref(note) + " >>");
+    b.set(note, "<< /Type /Annot /Subtype /Text /Rect [10 40 30 60] /Contents (note) /Popup " + PdfBuild::ref(popup) +
+                    " /P " + PdfBuild::ref(page) + " >>");
+    b.set(page, "<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 300 200] /Contents " + contents +
+                    " /Resources " + resources + " /Annots [" + PdfBuild::ref(square) + " " + PdfBuild::ref(note) + " " +
+                    PdfBuild::ref(popup) + "] >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    return b.build(catalog);
+}
+
+SX::sx_rect objectBox(SX::PDF::IPage* page, unsigned index)
+{
+    SX::Content::IRichObject* o = page->GetRichContent(0)->get_Objects()->Item(index);
+    SX::sx_matrix t;
+    o->get_Transform(&t);
+    SX::sx_rect r;
+    o->GetBBox(t, &r);
+    return r;
+}
+
+void move(SX::PDF::IPage* page, unsigned index, double dx, double dy)
+{
+    page->GetRichContent(0)->get_Objects()->Item(index)->ApplyTransformation(SX::sx_matrix{1, 0, 0, 1, dx, dy});
+}
+
+bool white(SX::PDF::IPage* page, int x, int y)
+{
+    Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page, 1.0), 0, 0));
+    const unsigned char* p = bmp->get_Bits() + size_t(y) * bmp->get_Stride() + size_t(x) * 4;
+    return p[0] > 240 && p[1] > 240 && p[2] > 240;
+}
+
 } // namespace
 
 // Pages of documents: the page collection's operations, boxes, rotation and tags, in memory and
@@ -75,6 +159,9 @@ private slots:
     void operations_data();
     void operations();
     void insertFrom();
+    void copiesAreIndependent_data();
+    void copiesAreIndependent();
+    void copiedFormsAreIndependent();
     void identityAndDeletedPages();
     void hideAndShow_data();
     void hideAndShow();
@@ -261,6 +348,169 @@ void TestPages::insertFrom()
     QCOMPARE(value(popupRef).value(QStringLiteral("/Parent")).toString(), noteRef);
     QCOMPARE(value(noteRef).value(QStringLiteral("/P")).toString(), lastPage);
     QCOMPARE(json.value(QStringLiteral("pages")).toArray().size(), 7);
+}
+
+void TestPages::copiesAreIndependent_data()
+{
+    QTest::addColumn<int>("at");                 // where the copy goes; the source is page 0 before
+    QTest::addColumn<bool>("editedBefore");      // the source's content written before the copy
+    QTest::addColumn<bool>("arrayOfStreams");
+    QTest::addColumn<bool>("indirectResources");
+    QTest::newRow("copy after, unedited source") << 1 << false << false << false;
+    QTest::newRow("copy before, edited source") << 0 << true << false << false;
+    QTest::newRow("copy after, edited source") << 1 << true << false << false;
+    QTest::newRow("stream array, resources object") << 1 << true << true << true;
+}
+
+// A copied page and its source are edited (content and annotations) in turns after the copy:
+// after a save and reopen each page shows its own edits only.
+void TestPages::copiesAreIndependent()
+{
+    QFETCH(int, at);
+    QFETCH(bool, editedBefore);
+    QFETCH(bool, arrayOfStreams);
+    QFETCH(bool, indirectResources);
+    const QString in = m_dir.filePath(QStringLiteral("editable.pdf"));
+    const QString out = m_dir.filePath(QStringLiteral("copies.pdf"));
+    QVERIFY(PdfBuild::write(in, editablePage(arrayOfStreams, indirectResources)));
+    const int sourceIndex = at == 0 ? 1 : 0;
+    const int copyIndex = at;
+    {
+        Ref<SX::PDF::IDocument> doc(open(in));
+        SX::PDF::IPages* pages = doc->get_Pages();
+        Ref<SX::PDF::IPage> source(pages->Item(0));
+        if (editedBefore)
+            move(source.get(), 1, 0, -100); // blue box up: both pages show it there
+        source->get_Annots()->get_Count();
+        Ref<SX::PDF::IPage> copy(pages->InsertCopy(source.get(), at, 0));
+        // In turns: the source moves its red box up, the copy moves its own right, the source
+        // moves again; each makes it translucent in its own graphics state.
+        move(source.get(), 0, 0, -100);
+        source->GetRichContent(0)->get_Objects()->Item(0)->set_Opacity(0.25);
+        QVERIFY(copy->GetRichContent(0) != source->GetRichContent(0));
+        QCOMPARE(qRound(objectBox(copy.get(), 0).y), 170);
+        move(copy.get(), 0, 100, 0);
+        copy->GetRichContent(0)->get_Objects()->Item(0)->set_Opacity(0.5);
+        move(source.get(), 0, 0, -10);
+        Ref<SX::PDF::IAnnot> sourceSquare(source->get_Annots()->Item(0));
+        Ref<SX::PDF::IAnnot> copySquare(copy->get_Annots()->Item(0));
+        QVERIFY(sourceSquare.get() != copySquare.get());
+        sourceSquare->set_Description(L"source");
+        sourceSquare->set_Rect(SX::sx_rect{50, 50, 60, 40});
+        const SX::sx_color blue = rgb(0, 0, 255);
+        sourceSquare->set_Color(&blue);
+        copySquare->set_Description(L"copy");
+        QCOMPARE(text(sourceSquare->get_Description()), QStringLiteral("source"));
+        save(doc.get(), out);
+    }
+    Ref<SX::PDF::IDocument> doc(open(out));
+    SX::PDF::IPages* pages = doc->get_Pages();
+    QCOMPARE(pages->get_Count(), 2u);
+    Ref<SX::PDF::IPage> source(pages->Item(sourceIndex));
+    Ref<SX::PDF::IPage> copy(pages->Item(copyIndex));
+    const SX::sx_rect sourceRed = objectBox(source.get(), 0), copyRed = objectBox(copy.get(), 0);
+    QCOMPARE(qRound(sourceRed.x), 10);
+    QCOMPARE(qRound(sourceRed.y), 60);
+    QCOMPARE(qRound(copyRed.x), 110);
+    QCOMPARE(qRound(copyRed.y), 170);
+    const int blueY = editedBefore ? 70 : 170;
+    QCOMPARE(qRound(objectBox(source.get(), 1).y), blueY);
+    QCOMPARE(qRound(objectBox(copy.get(), 1).y), blueY);
+    QVERIFY(white(source.get(), 20, 180));
+    QVERIFY(!white(source.get(), 20, 70));
+    QVERIFY(white(source.get(), 120, 180));
+    QVERIFY(white(copy.get(), 20, 180));
+    QVERIFY(white(copy.get(), 20, 70));
+    QVERIFY(!white(copy.get(), 120, 180));
+
+    Ref<SX::PDF::IAnnot> sourceSquare(source->get_Annots()->Item(0));
+    Ref<SX::PDF::IAnnot> copySquare(copy->get_Annots()->Item(0));
+    QCOMPARE(text(sourceSquare->get_Description()), QStringLiteral("source"));
+    QCOMPARE(text(copySquare->get_Description()), QStringLiteral("copy"));
+    SX::sx_rect r;
+    sourceSquare->get_Rect(&r);
+    QCOMPARE(qRound(r.width), 60);
+    copySquare->get_Rect(&r);
+    QCOMPARE(qRound(r.width), 40);
+    QCOMPARE(int(sourceSquare->get_Color()->data[2]), 255);
+    QCOMPARE(int(copySquare->get_Color()->data[2]), 0);
+    QCOMPARE(int(copySquare->get_Color()->data[0]), 255);
+
+    if (!haveTool(QStringLiteral("qpdf")))
+        QSKIP("qpdf is not installed: the saved file is not inspected");
+    int rc = 0;
+    run(QStringLiteral("qpdf"), {QStringLiteral("--check"), out}, &rc);
+    QCOMPARE(rc, 0);
+    const QpdfObjects file(out);
+    for (int i : {sourceIndex, copyIndex}) {
+        const QString pageRef = file.page(i);
+        const QJsonValue page = file.value(pageRef);
+        // One graphics state each: what one page's edit added is not in the other's resources.
+        QCOMPARE(file.get(file.get(page, QStringLiteral("/Resources")), QStringLiteral("/ExtGState")).toObject().size(), 1);
+        const QJsonArray annots = file.get(page, QStringLiteral("/Annots")).toArray();
+        QCOMPARE(annots.size(), 3);
+        const QString square = annots.at(0).toString(), note = annots.at(1).toString(), popup = annots.at(2).toString();
+        QCOMPARE(file.value(square).toObject().value(QStringLiteral("/P")).toString(), pageRef);
+        QCOMPARE(file.value(note).toObject().value(QStringLiteral("/P")).toString(), pageRef);
+        QCOMPARE(file.value(note).toObject().value(QStringLiteral("/Popup")).toString(), popup);
+        QCOMPARE(file.value(popup).toObject().value(QStringLiteral("/Parent")).toString(), note);
+    }
+    // No annotation or appearance stream is shared between the pages.
+    const QJsonArray a = file.get(file.value(file.page(sourceIndex)), QStringLiteral("/Annots")).toArray();
+    const QJsonArray b = file.get(file.value(file.page(copyIndex)), QStringLiteral("/Annots")).toArray();
+    for (int k = 0; k < 3; ++k)
+        QVERIFY(a.at(k).toString() != b.at(k).toString());
+    auto appearance = [&](const QJsonArray& annots) {
+        return file.value(annots.at(0).toString()).toObject().value(QStringLiteral("/AP")).toObject().value(QStringLiteral("/N")).toString();
+    };
+    QVERIFY(appearance(a) != appearance(b));
+}
+
+// A form drawn by a page and its copy: an edit inside it on either page reaches that page only.
+void TestPages::copiedFormsAreIndependent()
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int form = b.addStream(" /Type /XObject /Subtype /Form /BBox [0 0 50 50]", "1 0 0 rg 0 0 20 20 re f");
+    const int content = b.addStream(QByteArray(), "q 1 0 0 1 10 10 cm /Fm0 Do Q");
+    const int page = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 300 200] /Contents " +
+                           PdfBuild::ref(content) + " /Resources << /XObject << /Fm0 " + PdfBuild::ref(form) + " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    const QString in = m_dir.filePath(QStringLiteral("form.pdf"));
+    const QString out = m_dir.filePath(QStringLiteral("form-copies.pdf"));
+    QVERIFY(PdfBuild::write(in, b.build(catalog)));
+    auto square = [](SX::PDF::IPage* p) {
+        auto* composite = static_cast<SX::Content::IRichComposite*>(p->GetRichContent(0)->get_Objects()->Item(0));
+        return composite->get_Content()->get_Objects()->Item(0);
+    };
+    auto box = [&](SX::PDF::IPage* p) {
+        SX::sx_matrix t;
+        square(p)->get_Transform(&t);
+        SX::sx_rect r;
+        square(p)->GetBBox(t, &r);
+        return QPoint(qRound(r.x), qRound(r.y));
+    };
+    {
+        Ref<SX::PDF::IDocument> doc(open(in));
+        Ref<SX::PDF::IPage> source(doc->get_Pages()->Item(0));
+        Ref<SX::PDF::IPage> copy(doc->get_Pages()->InsertCopy(source.get(), 1, 0));
+        square(source.get())->ApplyTransformation(SX::sx_matrix{1, 0, 0, 1, 20, -20});
+        QCOMPARE(box(copy.get()), QPoint(10, 170));
+        square(copy.get())->ApplyTransformation(SX::sx_matrix{1, 0, 0, 1, 10, -10});
+        square(source.get())->ApplyTransformation(SX::sx_matrix{1, 0, 0, 1, 0, -5});
+        save(doc.get(), out);
+    }
+    Ref<SX::PDF::IDocument> doc(open(out));
+    Ref<SX::PDF::IPage> source(doc->get_Pages()->Item(0));
+    Ref<SX::PDF::IPage> copy(doc->get_Pages()->Item(1));
+    QCOMPARE(box(source.get()), QPoint(30, 145));
+    QCOMPARE(box(copy.get()), QPoint(20, 160));
+    QVERIFY(!white(source.get(), 35, 150));
+    QVERIFY(white(source.get(), 15, 185));
+    QVERIFY(!white(copy.get(), 25, 165));
+    QVERIFY(white(copy.get(), 35, 150));
 }
 
 void TestPages::identityAndDeletedPages()

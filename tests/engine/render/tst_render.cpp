@@ -49,6 +49,8 @@ private slots:
     void layers();
     void sameAsMutool_data();
     void sameAsMutool();
+    void userUnit_data();
+    void userUnit();
     void contentBoxAndRichContent();
     void degenerateAndTinyPages();
     void copyAs();
@@ -62,6 +64,9 @@ private slots:
     void bombPageOverTheBudget();
 
 private:
+    // Empty when the engine draws page of file as mutool does at that resolution, else what differs.
+    QString mutoolMismatch(const QString& file, int page, double zoom, double dpi, unsigned options,
+                           const QString& antiAliasing);
     QTemporaryDir m_dir;
     QString m_file;
 };
@@ -152,27 +157,145 @@ void TestRender::sameAsMutool()
     QFETCH(double, dpi);
     QFETCH(unsigned, options);
     QFETCH(QString, antiAliasing);
+    const QString mismatch = mutoolMismatch(m_file, page, zoom, dpi, options, antiAliasing);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+QString TestRender::mutoolMismatch(const QString& file, int page, double zoom, double dpi, unsigned options,
+                                   const QString& antiAliasing)
+{
     const QString png = m_dir.filePath(QStringLiteral("mutool.png"));
+    QFile::remove(png);
     int rc = 0;
     run(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-A"), antiAliasing,
-                                   QStringLiteral("-o"), png, QStringLiteral("-r"), QString::number(zoom * dpi), m_file,
+                                   QStringLiteral("-o"), png, QStringLiteral("-r"), QString::number(zoom * dpi), file,
                                    QString::number(page + 1)},
         &rc);
-    QCOMPARE(rc, 0);
     const QImage ref = QImage(png).convertToFormat(QImage::Format_RGB32);
-    QVERIFY(!ref.isNull());
-    Ref<SX::PDF::IDocument> doc(open(m_file));
-    Ref<SX::PDF::IPage> p(doc->get_Pages()->Item(page));
+    if (rc != 0 || ref.isNull())
+        return QStringLiteral("mutool draw failed (%1)").arg(rc);
+    Ref<SX::PDF::IDocument> doc(open(file));
+    Ref<SX::PDF::IPage> p(doc->get_Pages()->Item(unsigned(page)));
     Ref<SX::Graphics::IBitmapData> bmp(p->CopyToBitmap(white(), scaleMatrix(p.get(), zoom, dpi), options, 0));
-    QCOMPARE(int(bmp->get_Width()), ref.width());
-    QCOMPARE(int(bmp->get_Height()), ref.height());
+    if (int(bmp->get_Width()) != ref.width() || int(bmp->get_Height()) != ref.height())
+        return QStringLiteral("size %1 x %2, mutool %3 x %4")
+            .arg(bmp->get_Width())
+            .arg(bmp->get_Height())
+            .arg(ref.width())
+            .arg(ref.height());
     int worst = 0;
     for (int y = 0; y < ref.height(); ++y)
         for (int x = 0; x < ref.width(); ++x) {
             const QRgb a = pixel(bmp.get(), x, y), b = ref.pixel(x, y);
             worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
         }
-    QVERIFY2(worst <= 1, qPrintable(QStringLiteral("largest channel difference %1").arg(worst)));
+    return worst <= 1 ? QString() : QStringLiteral("largest channel difference %1").arg(worst);
+}
+
+void TestRender::userUnit_data()
+{
+    QTest::addColumn<QByteArray>("extra");
+    QTest::addColumn<QSizeF>("size");      // get_Width, get_Height: the unrotated page in points
+    QTest::addColumn<QSizeF>("shown");     // get_PageRect, the viewer's page size
+    QTest::addColumn<QRectF>("red");       // the red box (PDF (10, 10)-(60, 40)) in page space
+    QTest::addColumn<QRectF>("annot");     // a page-space rectangle; PDF (150, 10)-(180, 30)
+    QTest::addColumn<bool>("drawn");       // MuPDF draws the page (its own tool too)
+    // A unit scales PDF space: PDF (x, y) is page (3x, 3 (100 - y)).
+    QTest::newRow("unit 3") << QByteArray("/UserUnit 3") << QSizeF(600, 300) << QSizeF(600, 300)
+                            << QRectF(QPointF(30, 180), QPointF(180, 270)) << QRectF(QPointF(450, 210), QPointF(540, 270))
+                            << true;
+    // Turned: PDF (x, y) is page (3y, 3x).
+    QTest::newRow("unit 3, rotated 90") << QByteArray("/UserUnit 3 /Rotate 90") << QSizeF(600, 300) << QSizeF(300, 600)
+                                        << QRectF(QPointF(30, 30), QPointF(120, 180))
+                                        << QRectF(QPointF(30, 450), QPointF(90, 540)) << true;
+    QTest::newRow("unit 0.5") << QByteArray("/UserUnit 0.5") << QSizeF(100, 50) << QSizeF(100, 50)
+                              << QRectF(QPointF(5, 30), QPointF(30, 45)) << QRectF(QPointF(75, 35), QPointF(90, 45)) << true;
+    // Not a usable unit: the default, 1/72 inch, for the geometry. MuPDF's page transform is
+    // singular then, so the page draws nothing, here as in its own tool.
+    QTest::newRow("unit 0") << QByteArray("/UserUnit 0") << QSizeF(200, 100) << QSizeF(200, 100)
+                            << QRectF(QPointF(10, 60), QPointF(60, 90)) << QRectF(QPointF(150, 70), QPointF(180, 90)) << false;
+}
+
+void TestRender::userUnit()
+{
+    QFETCH(QByteArray, extra);
+    QFETCH(QSizeF, size);
+    QFETCH(QSizeF, shown);
+    QFETCH(QRectF, red);
+    QFETCH(QRectF, annot);
+    QFETCH(bool, drawn);
+    PdfBuild::Page p;
+    p.content = "1 0 0 rg 10 10 50 30 re f 0 0 1 rg 120 60 70 30 re f 0 g BT /F1 10 Tf 70 45 Td (Hello) Tj ET";
+    p.extra = extra;
+    const QString in = m_dir.filePath(QStringLiteral("unit.pdf"));
+    QVERIFY(PdfBuild::write(in, PdfBuild::document({p})));
+    const QString out = m_dir.filePath(QStringLiteral("unit-saved.pdf"));
+    {
+        Ref<SX::PDF::IDocument> doc(open(in));
+        Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+        QCOMPARE(QSizeF(page->get_Width(), page->get_Height()), size);
+        SX::sx_rect rect;
+        page->get_PageRect(&rect);
+        QCOMPARE(QSizeF(rect.width, rect.height), shown);
+        Ref<SX::Viewer::IViewableDocument> view(doc->get_ViewableDocument());
+        SX::sx_size viewed;
+        view->GetPageSize(0, &viewed);
+        QCOMPARE(QSizeF(viewed.width, viewed.height), shown);
+
+        // Content objects and hit tests in page space.
+        SX::Content::IRichContent* content = page->GetRichContent(0);
+        SX::Content::IRichObject* box = content->get_Objects()->Item(0);
+        SX::sx_matrix t;
+        box->get_Transform(&t);
+        SX::sx_rect b;
+        box->GetBBox(t, &b);
+        QVERIFY2(std::fabs(b.x - red.x()) < 0.01 && std::fabs(b.y - red.y()) < 0.01 && std::fabs(b.width - red.width()) < 0.01 &&
+                     std::fabs(b.height - red.height()) < 0.01,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(b.x).arg(b.y).arg(b.width).arg(b.height)));
+        SX::Content::IObjectFinder* finder = content->CreateObjectFinder();
+        finder->FindAtPoint({red.center().x(), red.center().y()}, SX::find_opt_reverse_find);
+        Ref<SX::IRefObject> found(finder->FindNext());
+        QVERIFY(found);
+        QCOMPARE(static_cast<SX::Content::IObjectTrunk*>(found.get())->GetTargetObject(), box);
+
+        // An annotation placed at a page-space rectangle, as the program does: through the
+        // inverse of the page matrix into annotation space.
+        SX::sx_matrix m, inverse;
+        page->GetPageMatrix(1.0, 0, SX::sx_point{0, 0}, 72, &m);
+        QVERIFY(factory()->get_MatrixUtility()->Invert(m, &inverse));
+        SX::sx_rect r{annot.x(), annot.y(), annot.width(), annot.height()};
+        factory()->get_MatrixUtility()->TransformRect(inverse, &r);
+        Ref<SX::PDF::IAnnot> square(page->get_Annots()->Insert(SX::PDF::annot_type_square, 0));
+        square->set_Rect(r);
+        const SX::sx_color green = rgb(0, 255, 0);
+        square->set_Color(&green);
+        static_cast<SX::PDF::IMarkupAnnot*>(square.get())->set_InteriorColor(&green);
+        SX::sx_rect stored;
+        square->get_Rect(&stored);
+        QVERIFY2(std::fabs(stored.x - 150) < 0.01 && std::fabs(stored.y - 10) < 0.01 && std::fabs(stored.width - 30) < 0.01 &&
+                     std::fabs(stored.height - 20) < 0.01,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(stored.x).arg(stored.y).arg(stored.width).arg(stored.height)));
+        Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(white(), scaleMatrix(page.get(), 1.0), 0, 0));
+        QCOMPARE(QSizeF(bmp->get_Width(), bmp->get_Height()), shown);
+        if (drawn) {
+            QCOMPARE(pixel(bmp.get(), int(red.center().x()), int(red.center().y())), qRgba(255, 0, 0, 255));
+            QCOMPARE(pixel(bmp.get(), int(annot.center().x()), int(annot.center().y())), qRgba(0, 255, 0, 255));
+            QCOMPARE(pixel(bmp.get(), int(annot.right()) + 3, int(annot.center().y())), qRgba(255, 255, 255, 255));
+        }
+        saveChecked(doc.get(), out);
+    }
+    // The saved copy keeps the unit.
+    Ref<SX::PDF::IDocument> saved(open(out));
+    Ref<SX::PDF::IPage> page(saved->get_Pages()->Item(0));
+    QCOMPARE(QSizeF(page->get_Width(), page->get_Height()), size);
+    if (!drawn)
+        return;
+    if (!haveTool(QStringLiteral("mutool")))
+        QSKIP("mutool is not installed");
+    for (const QString& file : {in, out}) {
+        const QString mismatch = mutoolMismatch(file, 0, 0.75, 96, SX::draw_opt_allow_smooth_lines, QStringLiteral("8/8"));
+        QVERIFY2(mismatch.isEmpty(), qPrintable(file + QStringLiteral(": ") + mismatch));
+    }
 }
 
 void TestRender::contentBoxAndRichContent()

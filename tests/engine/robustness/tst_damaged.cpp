@@ -2,6 +2,7 @@
 #include "../../support/pdfbuild.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -36,6 +37,79 @@ QByteArray replaced(QByteArray bytes, const QByteArray& from, const QByteArray& 
     return bytes.replace(from, to);
 }
 
+// Two pages whose first page's /Parent is not the node that lists it. The tree is ROOT, or ROOT
+// over the nodes A (page 1) and B (page 2) when split; PARENT stands for the first page's parent
+// entry, ROOTATTR, AATTR and BATTR for attributes of the nodes, PAGEATTR for the first page's own;
+// with loop, B lists the root among its kids.
+QByteArray misplaced(bool split, const QByteArray& parent, const QByteArray& pageAttr, const QByteArray& rootAttr = {},
+                     const QByteArray& aAttr = {}, const QByteArray& bAttr = {}, bool loop = false)
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int root = b.reserve();
+    const int a = split ? b.reserve() : root;
+    const int bNode = split ? b.reserve() : root;
+    const int first = b.reserve();
+    const int second = b.reserve();
+    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    const QByteArray resources = "/Resources << /Font << /F1 " + PdfBuild::ref(font) + " >> >>";
+    auto fill = [&](QByteArray text) {
+        return text.replace("RES", resources).replace("CATALOG", PdfBuild::ref(catalog)).replace("ROOT", PdfBuild::ref(root))
+            .replace("SIBLING", PdfBuild::ref(bNode));
+    };
+    const int content = b.addStream(QByteArray(), "1 0 0 rg 10 10 50 30 re f BT /F1 12 Tf 10 60 Td (first) Tj ET");
+    const int ap = b.addStream(" /Type /XObject /Subtype /Form /BBox [0 0 50 30]", "0 1 0 RG 2 w 1 1 48 28 re S");
+    const int square = b.add("<< /Type /Annot /Subtype /Square /Rect [100 10 150 40] /C [0 1 0] /P " + PdfBuild::ref(first) +
+                             " /AP << /N " + PdfBuild::ref(ap) + " >> >>");
+    b.set(first, "<< /Type /Page " + fill(parent) + " " + fill(pageAttr) + " /Contents " + PdfBuild::ref(content) +
+                     " /Annots [" + PdfBuild::ref(square) + "] >>");
+    b.set(second, "<< /Type /Page /Parent " + PdfBuild::ref(bNode) + " /MediaBox [0 0 100 100] >>");
+    if (split) {
+        b.set(a, fill("<< /Type /Pages /Parent ROOT /Kids [" + PdfBuild::ref(first) + "] /Count 1 " + aAttr + " >>"));
+        b.set(bNode, fill("<< /Type /Pages /Parent ROOT /Kids [" + PdfBuild::ref(second) + (loop ? " ROOT" : "") + "] /Count 1 " +
+                          bAttr + " >>"));
+        b.set(root, "<< /Type /Pages /Kids [" + PdfBuild::ref(a) + " " + PdfBuild::ref(bNode) + "] /Count 2 " + fill(rootAttr) + " >>");
+    } else {
+        b.set(root, "<< /Type /Pages /Kids [" + PdfBuild::ref(first) + " " + PdfBuild::ref(second) + "] /Count 2 " +
+                        fill(rootAttr) + " >>");
+    }
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(root) + " >>");
+    return b.build(catalog);
+}
+
+QImage image(SX::Graphics::IBitmapData* bmp)
+{
+    QImage out(int(bmp->get_Width()), int(bmp->get_Height()), QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        const unsigned char* p = bmp->get_Bits() + size_t(y) * bmp->get_Stride();
+        for (int x = 0; x < out.width(); ++x)
+            out.setPixel(x, y, qRgb(p[4 * x], p[4 * x + 1], p[4 * x + 2]));
+    }
+    return out;
+}
+
+// Page 1 at 72 dpi, smooth lines (as mutool draws with -A 8/8).
+QImage firstPage(SX::PDF::IDocument* doc)
+{
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    Ref<SX::Graphics::IBitmapData> bmp(
+        page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page.get(), 1.0), SX::draw_opt_allow_smooth_lines, 0));
+    return image(bmp.get());
+}
+
+int largestDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 256;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
+}
+
 } // namespace
 
 // Damaged files: every step on every file either works or throws an engine exception with one
@@ -47,6 +121,8 @@ private slots:
     void initTestCase() { QVERIFY(root()); }
     void damagedFiles_data();
     void damagedFiles();
+    void misplacedParents_data();
+    void misplacedParents();
 
 private:
     QTemporaryDir m_dir;
@@ -150,6 +226,117 @@ void TestDamaged::damagedFiles()
     if (mustOpen)
         QVERIFY(opened);
     QVERIFY2(timer.elapsed() < 5000, "took longer than its budget");
+}
+
+void TestDamaged::misplacedParents_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("sameAsMutool"); // else the attributes come from a node mutool does not follow
+    QTest::addColumn<int>("width");         // page 1 as shown
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("password");  // the fixture encrypted by qpdf, opened with this password
+    const QByteArray own = "/MediaBox [0 0 200 100] RES";
+    QTest::newRow("parent is the catalog") << misplaced(false, "/Parent CATALOG", own) << true << 200 << 100 << QString();
+    QTest::newRow("no parent") << misplaced(false, "", own) << true << 200 << 100 << QString();
+    QTest::newRow("parent is a sibling node") << misplaced(true, "/Parent SIBLING", own) << true << 200 << 100 << QString();
+    QTest::newRow("parent is a sibling node, password protected")
+        << misplaced(true, "/Parent SIBLING", "", "", "/MediaBox [0 0 300 150] /Rotate 90 RES") << false << 150 << 300 << "user";
+    QTest::newRow("no parent, attributes inherited")
+        << misplaced(false, "", "", "/MediaBox [0 0 300 150] /Rotate 90 RES") << false << 150 << 300 << QString();
+    QTest::newRow("parent is the catalog, attributes inherited")
+        << misplaced(false, "/Parent CATALOG", "", "/MediaBox [0 0 300 150] /Rotate 90 RES") << false << 150 << 300 << QString();
+    QTest::newRow("parent is a sibling node, attributes of the node that lists it")
+        << misplaced(true, "/Parent SIBLING", "", "", "/MediaBox [0 0 300 150] /Rotate 90 RES", "/MediaBox [0 0 80 80] /Rotate 180")
+        << false << 150 << 300 << QString();
+    QTest::newRow("kids loop back to the root") << misplaced(true, "/Parent CATALOG", own, {}, {}, {}, true) << true << 200 << 100
+                                                << QString();
+}
+
+// Pages whose /Parent does not lead to the node that lists them are drawn, listed and saved like
+// any other page.
+void TestDamaged::misplacedParents()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, sameAsMutool);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, password);
+    QString path = m_dir.filePath(QStringLiteral("misplaced.pdf"));
+    const QString out = m_dir.filePath(QStringLiteral("misplaced-out.pdf"));
+    QVERIFY(PdfBuild::write(path, bytes));
+    if (!password.isEmpty()) {
+        if (!haveTool(QStringLiteral("qpdf")))
+            QSKIP("qpdf is not installed: the encrypted fixture cannot be made");
+        const QString plain = path;
+        path = m_dir.filePath(QStringLiteral("misplaced-encrypted.pdf"));
+        QFile::remove(path);
+        int rc = 0;
+        run(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), password, QStringLiteral("owner"), QStringLiteral("256"),
+                                     QStringLiteral("--"), plain, path},
+            &rc);
+        QCOMPARE(rc, 0);
+    }
+    // The page tree is read at open, or after the password for an encrypted file.
+    auto openWith = [&](const QString& file) {
+        SX::PDF::IDocument* doc = open(file);
+        if (!password.isEmpty())
+            [&] { QVERIFY(doc->get_Properties()->get_Security()->get_PasswordSecurity()->SetUserPassword(wide(password).c_str())); }();
+        return doc;
+    };
+    {
+        // The viewer's sizes, before any page was asked for.
+        Ref<SX::PDF::IDocument> doc(openWith(path));
+        Ref<SX::Viewer::IViewableDocument> view(doc->get_ViewableDocument());
+        SX::sx_size size;
+        view->GetPageSize(0, &size);
+        QCOMPARE(qRound(size.width), width);
+        QCOMPARE(qRound(size.height), height);
+        QVERIFY(!doc->get_Properties()->get_Modified());
+    }
+    QImage drawn;
+    {
+        Ref<SX::PDF::IDocument> doc(openWith(path));
+        SX::PDF::IPages* pages = doc->get_Pages();
+        QCOMPARE(pages->get_Count(), 2u);
+        QVERIFY(!doc->get_Properties()->get_Modified());
+        Ref<SX::PDF::IPage> page(pages->Item(0));
+        QCOMPARE(pages->IndexOf(page.get()), 0);
+        SX::sx_rect r;
+        page->get_PageRect(&r);
+        QCOMPARE(qRound(r.width), width);
+        QCOMPARE(qRound(r.height), height);
+        drawn = firstPage(doc.get());
+        QVERIFY(drawn.pixel(0, 0) == qRgb(255, 255, 255));
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                inked += qRed(drawn.pixel(x, y)) > 200 && qGreen(drawn.pixel(x, y)) < 60 ? 1 : 0;
+        QVERIFY2(inked > 500, "the red box is not drawn");
+        QCOMPARE(page->get_Annots()->get_Count(), 1u);
+        Ref<SX::PDF::IAnnot> square(page->get_Annots()->Item(0));
+        QCOMPARE(square->get_Type(), int(SX::PDF::annot_type_square));
+        QCOMPARE(page->GetRichContent(0)->get_Objects()->get_Count(), 2u);
+        Ref<SX::PDF::IPage> second(pages->Item(1));
+        QCOMPARE(pages->IndexOf(second.get()), 1);
+        save(doc.get(), out);
+    }
+    if (sameAsMutool && haveTool(QStringLiteral("mutool"))) {
+        const QString png = m_dir.filePath(QStringLiteral("misplaced.png"));
+        int rc = 0;
+        run(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("8/8"),
+                                       QStringLiteral("-o"), png, QStringLiteral("-r"), QStringLiteral("72"), path, QStringLiteral("1")},
+            &rc);
+        QCOMPARE(rc, 0);
+        QCOMPARE(largestDifference(drawn, QImage(png).convertToFormat(QImage::Format_RGB32)), 0);
+    }
+    if (haveTool(QStringLiteral("qpdf"))) {
+        int rc = 0;
+        run(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=") + password, out}, &rc);
+        QCOMPARE(rc, 0);
+    }
+    Ref<SX::PDF::IDocument> again(openWith(out));
+    QCOMPARE(again->get_Pages()->get_Count(), 2u);
+    QCOMPARE(largestDifference(firstPage(again.get()), drawn), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDamaged)

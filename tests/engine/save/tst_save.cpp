@@ -2,10 +2,18 @@
 #include "../../support/pdfbuild.h"
 
 #include <QDateTime>
+#include <QSemaphore>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <functional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+
+#ifdef PDFCORE_TEST_HOOKS
+extern "C" void pdfcoreTestOnSaveSnapshot(void (*hook)(void*), void* data);
+#endif
 
 using namespace EngineTest;
 
@@ -48,6 +56,59 @@ QStringList leftovers(const QString& folder)
     return QDir(folder).entryList({QStringLiteral("*.sx-*")}, QDir::Files | QDir::Hidden);
 }
 
+// Pages with 1, 2 or 3 square annotations in turn.
+QByteArray annotatedDocument(int pages)
+{
+    QList<PdfBuild::Page> list;
+    for (int i = 0; i < pages; ++i) {
+        PdfBuild::Page p = simplePage();
+        for (int a = 0; a <= i % 3; ++a)
+            p.annots << "/Type /Annot /Subtype /Square /Rect [" + QByteArray::number(10 + a * 40) + " 10 " +
+                            QByteArray::number(40 + a * 40) + " 40] /C [1 0 0]";
+        list << p;
+    }
+    return PdfBuild::document(list, "<< /Title (before) >>");
+}
+
+int annotsOn(SX::PDF::IDocument* doc, unsigned page)
+{
+    Ref<SX::PDF::IPage> p(doc->get_Pages()->Item(page));
+    return static_cast<int>(p->get_Annots()->get_Count());
+}
+
+// qpdf accepts the file (when it is installed).
+bool qpdfAccepts(const QString& path)
+{
+    if (!haveTool(QStringLiteral("qpdf")))
+        return true;
+    int code = -1;
+    const QByteArray out = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &code);
+    if (code != 0)
+        qWarning() << out;
+    return code == 0;
+}
+
+// Counts the saves that wrote from a snapshot; a gate can hold them once the snapshot is taken.
+struct SnapshotWatch {
+    std::atomic<int> snapshots{0};
+    bool gated = false;
+    QSemaphore taken;
+    QSemaphore go;
+#ifdef PDFCORE_TEST_HOOKS
+    SnapshotWatch() { pdfcoreTestOnSaveSnapshot(&SnapshotWatch::hook, this); }
+    ~SnapshotWatch() { pdfcoreTestOnSaveSnapshot(nullptr, nullptr); }
+    static void hook(void* data)
+    {
+        auto* w = static_cast<SnapshotWatch*>(data);
+        ++w->snapshots;
+        if (w->gated) {
+            w->taken.release();
+            w->go.tryAcquire(1, 60000);
+        }
+    }
+#endif
+};
+
 } // namespace
 
 // Document information and saving: entries, dates, IDs, versions, revisions; the write itself:
@@ -69,6 +130,12 @@ private slots:
     void unwritableTargets_data();
     void unwritableTargets();
     void linearized();
+    void snapshotWritesWhatTheDocumentHolds_data();
+    void snapshotWritesWhatTheDocumentHolds();
+    void readsAndEditsDuringSave_data();
+    void readsAndEditsDuringSave();
+    void lockedWriteWhereNoSnapshot_data();
+    void lockedWriteWhereNoSnapshot();
 
 private:
     QTemporaryDir m_dir;
@@ -312,6 +379,198 @@ void TestSave::linearized()
     Ref<SX::PDF::IDocument> saved(open(out));
     QVERIFY(saved->get_Properties()->get_Linearized());
     QCOMPARE(saved->get_Pages()->get_Count(), 1u);
+}
+
+using Edit = std::function<void(SX::PDF::IDocument*)>;
+Q_DECLARE_METATYPE(Edit)
+
+void TestSave::snapshotWritesWhatTheDocumentHolds_data()
+{
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<int>("rounds");
+    QTest::newRow("unchanged") << Edit([](SX::PDF::IDocument*) {}) << true << 2;
+    QTest::newRow("information") << Edit([](SX::PDF::IDocument* d) {
+        d->get_Properties()->SetNamedProperty(L"Title", L"new title");
+        d->get_Properties()->SetNamedProperty(L"Author", L"someone");
+    }) << true << 2;
+    QTest::newRow("pages") << Edit([](SX::PDF::IDocument* d) {
+        SX::PDF::IPages* pages = d->get_Pages();
+        Ref<SX::PDF::IPage>(pages->Item(1))->set_Rotation(90);
+        Ref<SX::PDF::IPage>(pages->Item(2))->SetCropBox(10, 10, 100, 50);
+        pages->Insert(2)->Release();
+        pages->Remove(5);
+        pages->Move(0, 3);
+    }) << true << 2;
+    QTest::newRow("annotations") << Edit([](SX::PDF::IDocument* d) {
+        Ref<SX::PDF::IPage> page(d->get_Pages()->Item(0));
+        page->get_Annots()->Insert(SX::PDF::annot_type_square, 0)->Release();
+    }) << true << 2;
+    QTest::newRow("linearized") << Edit([](SX::PDF::IDocument* d) {
+        d->get_Properties()->get_SaveOptions()->set_Linearized(true);
+        d->get_Properties()->SetNamedProperty(L"Title", L"linear");
+    }) << false << 1; // MuPDF's linearised files draw qpdf warnings, whoever writes them; its
+                      // linearising renumbers the document written, so the direct write goes last
+}
+
+// A save written from a snapshot is the file the write from the live document makes, also for
+// the second save of a session (every change since open in the snapshot, none lost).
+void TestSave::snapshotWritesWhatTheDocumentHolds()
+{
+#ifndef PDFCORE_TEST_HOOKS
+    QSKIP("needs the engine's test hooks");
+#else
+    QFETCH(Edit, edit);
+    QFETCH(bool, strict);
+    QFETCH(int, rounds);
+    const QString source = m_dir.filePath(QStringLiteral("annotated.pdf"));
+    QVERIFY(PdfBuild::write(source, annotatedDocument(8)));
+    Ref<SX::PDF::IDocument> doc(open(source));
+    SX::PDF::ISaveOptions* options = doc->get_Properties()->get_SaveOptions();
+    options->set_AutoUpdateID(false);
+    options->set_AutoUpdateMDate(false);
+    SnapshotWatch watch;
+    const QString snap = m_dir.filePath(QStringLiteral("snapshot.pdf"));
+    const QString locked = m_dir.filePath(QStringLiteral("locked.pdf"));
+    for (int round = 0; round < rounds; ++round) {
+        if (round == 0)
+            edit(doc.get());
+        else
+            doc->get_Properties()->SetNamedProperty(L"Subject", L"second save");
+        save(doc.get(), snap);
+        QCOMPARE(watch.snapshots.load(), round + 1);
+        qputenv("PDFCORE_TEST_SAVE_LOCKED", "1");
+        save(doc.get(), locked);
+        qunsetenv("PDFCORE_TEST_SAVE_LOCKED");
+        QCOMPARE(watch.snapshots.load(), round + 1);
+        QVERIFY(readFile(snap) == readFile(locked));
+        QVERIFY(!strict || qpdfAccepts(snap));
+    }
+    Ref<SX::PDF::IDocument> saved(open(snap));
+    if (rounds > 1)
+        QCOMPARE(text(saved->get_Properties()->GetNamedProperty(L"Subject")), QStringLiteral("second save"));
+    QCOMPARE(saved->get_Pages()->get_Count(), doc->get_Pages()->get_Count());
+#endif
+}
+
+void TestSave::readsAndEditsDuringSave_data()
+{
+    QTest::addColumn<bool>("editDuring");
+    QTest::newRow("reads only") << false;
+    QTest::newRow("reads and an edit") << true;
+}
+
+// A save on a worker: while it writes, this (the GUI) thread reads and edits the document; the
+// file holds the document as it was when the save began, and an edit made meanwhile keeps the
+// document modified until the next save writes it.
+void TestSave::readsAndEditsDuringSave()
+{
+#ifndef PDFCORE_TEST_HOOKS
+    QSKIP("needs the engine's test hooks");
+#else
+    QFETCH(bool, editDuring);
+    const int pageCount = 30;
+    const QString source = m_dir.filePath(QStringLiteral("worker.pdf"));
+    QVERIFY(PdfBuild::write(source, annotatedDocument(pageCount)));
+    const QString out = m_dir.filePath(QStringLiteral("worker-out.pdf"));
+    Ref<SX::PDF::IDocument> doc(open(source));
+    SX::PDF::IPages* pages = doc->get_Pages();
+    doc->get_Properties()->SetNamedProperty(L"Subject", L"saved");
+    SnapshotWatch watch;
+    watch.gated = true;
+    std::atomic<bool> done{false};
+    int code = -1;
+    std::thread worker([&] {
+        code = thrownCode([&] { save(doc.get(), out); });
+        done = true;
+    });
+    QVERIFY(watch.taken.tryAcquire(1, 60000));
+    // Each read would wait for the whole write if the save held the document.
+    int reads = 0;
+    bool right = true;
+    for (int i = 0; i < 300; ++i) {
+        const unsigned page = static_cast<unsigned>(i % pageCount);
+        right = right && pages->get_Count() == unsigned(pageCount);
+        right = right && annotsOn(doc.get(), page) == int(page % 3) + 1;
+        right = right && Ref<SX::PDF::IPage>(pages->Item(page))->get_Width() == 200.0;
+        if (!done)
+            ++reads;
+    }
+    if (editDuring) {
+        pages->Insert(0)->Release();
+        doc->get_Properties()->SetNamedProperty(L"Title", L"during");
+    }
+    watch.go.release();
+    worker.join();
+    QCOMPARE(code, -1);
+    QVERIFY(right);
+    QCOMPARE(reads, 300);
+    QCOMPARE(watch.snapshots.load(), 1);
+
+    QVERIFY(qpdfAccepts(out));
+    {
+        Ref<SX::PDF::IDocument> saved(open(out));
+        QCOMPARE(saved->get_Pages()->get_Count(), unsigned(pageCount));
+        for (unsigned i = 0; i < unsigned(pageCount); ++i)
+            QCOMPARE(annotsOn(saved.get(), i), int(i % 3) + 1);
+        QCOMPARE(text(saved->get_Properties()->GetNamedProperty(L"Subject")), QStringLiteral("saved"));
+        QCOMPARE(text(saved->get_Properties()->GetNamedProperty(L"Title")), QStringLiteral("before"));
+    }
+    QCOMPARE(doc->get_Properties()->get_Modified(), editDuring);
+
+    // The next save writes the edit and clears the mark.
+    watch.gated = false;
+    save(doc.get(), out);
+    QVERIFY(!doc->get_Properties()->get_Modified());
+    Ref<SX::PDF::IDocument> again(open(out));
+    QCOMPARE(again->get_Pages()->get_Count(), unsigned(pageCount + (editDuring ? 1 : 0)));
+    QCOMPARE(text(again->get_Properties()->GetNamedProperty(L"Title")),
+             editDuring ? QStringLiteral("during") : QStringLiteral("before"));
+    QCOMPARE(annotsOn(again.get(), editDuring ? 1 : 0), 1);
+#endif
+}
+
+void TestSave::lockedWriteWhereNoSnapshot_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("pages");
+    // Wrong offsets in the xref: MuPDF rebuilds it when it opens the file.
+    QByteArray repaired = annotatedDocument(4);
+    repaired.replace(repaired.indexOf("0000000015 00000 n"), 10, "0000000099");
+    const int at = repaired.lastIndexOf("startxref\n");
+    repaired = repaired.left(at) + "startxref\n12345\n%%EOF\n";
+    QTest::newRow("repaired file") << repaired << 4;
+    QTest::newRow("new document") << QByteArray() << 3;
+}
+
+// Repaired files and new documents are written under the lock, as before.
+void TestSave::lockedWriteWhereNoSnapshot()
+{
+#ifndef PDFCORE_TEST_HOOKS
+    QSKIP("needs the engine's test hooks");
+#else
+    QFETCH(QByteArray, file);
+    QFETCH(int, pages);
+    Ref<SX::PDF::IDocument> doc;
+    if (file.isEmpty()) {
+        doc.reset(factory()->CreateDocument());
+        for (int i = 0; i < pages; ++i)
+            doc->get_Pages()->Insert(0)->Release();
+    } else {
+        const QString source = m_dir.filePath(QStringLiteral("damaged.pdf"));
+        QVERIFY(PdfBuild::write(source, file));
+        doc.reset(open(source));
+        QVERIFY(doc->get_Properties()->get_Modified());
+    }
+    SnapshotWatch watch;
+    const QString out = m_dir.filePath(QStringLiteral("fallback.pdf"));
+    save(doc.get(), out);
+    QCOMPARE(watch.snapshots.load(), 0);
+    QVERIFY(!doc->get_Properties()->get_Modified());
+    QVERIFY(qpdfAccepts(out));
+    Ref<SX::PDF::IDocument> saved(open(out));
+    QCOMPARE(saved->get_Pages()->get_Count(), unsigned(pages));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSave)

@@ -251,6 +251,8 @@ private slots:
     void handlersChangeTheTool();
     void badPage();
     void zonesOnRotatedPage();
+    void editsAfterTheRotationChanged_data();
+    void editsAfterTheRotationChanged();
 
 private:
     QString file(const QString& name, const QByteArray& bytes) { return writeFile(m_dir, name, bytes); }
@@ -813,6 +815,45 @@ void TestPageContentTool::zonesOnRotatedPage()
         QVERIFY2(std::abs(grown.left() - box.left()) < 0.5 && std::abs(grown.width() - (box.width() + 20 / (zoom * 96 / 72))) < 0.8,
                  qPrintable(QStringLiteral("%1 %2 -> %3 %4").arg(box.left()).arg(box.width()).arg(grown.left()).arg(grown.width())));
     }
+}
+
+void TestPageContentTool::editsAfterTheRotationChanged_data()
+{
+    QTest::addColumn<int>("rotate");
+    QTest::addColumn<Geom>("turned"); // the shape made at (150, 140) 80 x 40 on the upright page
+    QTest::addColumn<QPointF>("path"); // a point of the stroked path on the turned page
+    // Page (x, y) of the upright page is PDF (x, 200 - y), shown at (200 - y, x) when turned by
+    // 90 and at (y, 300 - x) when turned by 270.
+    QTest::newRow("90") << 90 << Geom{60, 150, 80, 40, 90} << QPointF(160, 40);
+    QTest::newRow("270") << 270 << Geom{140, 150, 80, 40, -90} << QPointF(40, 260);
+}
+
+// The page is turned while the tool works on it: clicks and drags follow the page as shown.
+void TestPageContentTool::editsAfterTheRotationChanged()
+{
+    QFETCH(int, rotate);
+    QFETCH(Geom, turned);
+    QFETCH(QPointF, path);
+    Env e(file("turned.pdf", drawingDocument()));
+    IRichGroup* rect = e.addShape(SX::shape_type_simple_rect, 150, 140, 80, 40);
+    e.page->set_Rotation(rotate);
+    // The viewer lays the turned page out.
+    e.f.settled();
+    QVERIFY2(same(geomOf(rect->get_Shape()), turned), qPrintable(show(geomOf(rect->get_Shape()))));
+    // A click on the path selects it.
+    e.tool->set_HitTest(SX::ht_sel_objects | SX::ht_sel_in_composite);
+    e.f.canvas()->ShowRect(0, SX::sx_rect{path.x() - 20, path.y() - 20, 40, 40}, 1, 0);
+    e.f.send(WM_LBUTTONDOWN, MK_LBUTTON, at(e.view(path)));
+    e.f.send(WM_LBUTTONUP, 0, at(e.view(path)));
+    QCOMPARE(int(e.tool->get_SelectionCount()), 1);
+    Ref<IObjectTrunk> picked(e.tool->GetSelection(0));
+    QCOMPARE(picked->GetTargetObject(), e.object(0));
+    // A drag of the shape's body moves it on the page as shown.
+    e.select(rect);
+    const QPointF centre(turned.x, turned.y);
+    e.f.canvas()->ShowRect(0, SX::sx_rect{centre.x() - 60, centre.y() - 60, 120, 120}, 1, 0);
+    e.drag(e.view(centre), e.view(centre + QPointF(20, -10)));
+    verifyShape(e, rect, 2, Geom{turned.x + 20, turned.y - 10, turned.sx, turned.sy, turned.angle});
 }
 
 QTEST_MAIN(TestPageContentTool)
