@@ -591,6 +591,7 @@ bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& shared, const Page
             viewGen = core.viewGen.load();
         }
         Interpreted built;
+        std::unique_ptr<DocLock> storing;
         try {
             ReaderTurn turn(*reader, num, cancel);
             {
@@ -619,13 +620,15 @@ bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& shared, const Page
                 continue;
             }
             interpretPage(nullptr, turn.doc(), copyObj.obj, cancel, &reader->dead, built);
+            // Taken before the copy is free again, so that no other thread reads the page anew
+            // before the lists are stored; the lock's events come once the copy is free.
+            storing = std::make_unique<DocLock>(core, false);
         } catch (const EngineError& e) {
             // The copies went: the document closed, or changed and the page is read from it.
             if (e.code() != SX::SxErrorBreakProcessing || (cancel && cancel->abort))
                 throw;
             continue;
         }
-        DocLock lock(core, false);
         core.checkOpen();
         // Changed meanwhile: what the copy shows may be out of date.
         if (core.viewGen.load() != viewGen || core.records[num].gen != gen)
