@@ -624,17 +624,19 @@ bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& shared, const Page
             // before the lists are stored; the lock's events come once the copy is free.
             storing = std::make_unique<DocLock>(core, false);
         } catch (const EngineError& e) {
-            // The copies went: the document closed, or changed and the page is read from it.
+            // The copies went with the document, which the locator tells.
             if (e.code() != SX::SxErrorBreakProcessing || (cancel && cancel->abort))
                 throw;
             continue;
         }
         core.checkOpen();
-        // Changed meanwhile: what the copy shows may be out of date.
-        if (core.viewGen.load() != viewGen || core.records[num].gen != gen)
+        if (core.records[num].gen != gen)
             continue;
         pdf_obj* obj = locate(core);
         if (!obj || pdf_to_num(ctx(), obj) != num)
+            continue;
+        // Other changes meanwhile may have reached what the page draws with.
+        if (core.viewGen.load() != viewGen && !unchangedSinceOpen(core, obj))
             continue;
         storeLists(core, num, built);
         copyOut(core.records[num], out);
