@@ -78,6 +78,18 @@ if [ -x "$SEARCHBENCH" ]; then
     search_ratio=$(ratio "$ours_search" "$(ratio "$mutool_search" 2415)")
 fi
 
+# A page whose content takes minutes to read (bench/bomb): bomb_release_ms, from closing the
+# document while a worker renders that page until the worker is done (target <= 100), and
+# bomb_gui_count_ms, a page count on the calling thread meanwhile (target <= 50).
+BOMBBENCH="$BUILD/bin/pdfcore-bombbench"
+bomb_release=-
+bomb_count=-
+if [ -x "$BOMBBENCH" ]; then
+    bomb_out=$("$BOMBBENCH" 3 2>/dev/null)
+    bomb_release=$(echo "$bomb_out" | field bomb_release_ms)
+    bomb_count=$(echo "$bomb_out" | field bomb_gui_count_ms)
+fi
+
 SAVEBENCH="$BUILD/bin/pdfcore-savebench"
 save_wait=-
 if [ -x "$SAVEBENCH" ]; then
@@ -98,3 +110,5 @@ echo "content_parse_10000_ms $content_parse"
 echo "content_edit_10000_ms $content_edit"
 echo "search_2415 $search_ratio"
 echo "save_gui_max_wait_2415_ms $save_wait"
+echo "bomb_release_ms $bomb_release"
+echo "bomb_gui_count_ms $bomb_count"

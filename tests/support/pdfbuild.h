@@ -29,6 +29,12 @@ public:
     {
         return add("<<" + dict + " /Length " + QByteArray::number(data.size()) + ">>\nstream\n" + data + "\nendstream");
     }
+    // A stream compressed with FlateDecode.
+    int addFlateStream(const QByteArray& dict, const QByteArray& data)
+    {
+        // qCompress puts the length before the zlib stream.
+        return addStream(dict + " /Filter /FlateDecode", qCompress(data, 9).mid(4));
+    }
     void setTrailerExtra(const QByteArray& extra) { m_trailerExtra = extra; }
 
     QByteArray build(int root) const
@@ -114,6 +120,36 @@ inline QByteArray embeddedFontPage(const QByteArray& program, const QByteArray& 
     const int pageObj = b.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
                               ref(stream) + " /Resources << /Font << /F1 " + ref(font) + " >> >> >>");
     b.set(tree, "<< /Type /Pages /Kids [" + ref(pageObj) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
+    return b.build(catalog);
+}
+
+// A first page whose content takes minutes to read from a few KB: a blue square at (0, 0)-(100, 100)
+// of its 200 x 200 points, then form XObjects nested three deep, each drawing the next ten
+// times, the innermost 200,000 times "q 1 0 0 1 0 0 cm Q"; a green square annotation at
+// (150, 150)-(190, 190). Then plain pages, each with a red square at (0, 0)-(100, 100).
+inline QByteArray bombDocument(int plainPages)
+{
+    Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    int form = b.addFlateStream("/Type /XObject /Subtype /Form /BBox [0 0 200 200]",
+                                QByteArray("q 1 0 0 1 0 0 cm Q\n").repeated(200000));
+    for (int level = 0; level < 3; ++level)
+        form = b.addFlateStream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject << /X " +
+                                    ref(form) + " >> >>",
+                                QByteArray("/X Do\n").repeated(10));
+    const int bombContent = b.addFlateStream(QByteArray(), "0 0 1 rg 0 0 100 100 re f\n/X Do\n");
+    const int bomb = b.reserve();
+    const int annot = b.add("<< /Type /Annot /Subtype /Square /Rect [150 150 190 190] /C [0 1 0] /IC [0 1 0] /P " + ref(bomb) + " >>");
+    b.set(bomb, "<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 200 200] /Contents " + ref(bombContent) +
+                    " /Resources << /XObject << /X " + ref(form) + " >> >> /Annots [" + ref(annot) + "] >>");
+    QByteArray kids = ref(bomb) + " ";
+    const int plainContent = b.addStream(QByteArray(), "1 0 0 rg 0 0 100 100 re f");
+    for (int i = 0; i < plainPages; ++i)
+        kids += ref(b.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 200 200] /Contents " +
+                          ref(plainContent) + " >>")) + " ";
+    b.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(plainPages + 1) + " >>");
     b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
     return b.build(catalog);
 }

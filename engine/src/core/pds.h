@@ -37,6 +37,7 @@ struct EngineConfig {
     int tileSize = 256;
     int tileCacheMb = 192;
     int dlistCachePages = 48;
+    int dlistBudgetMs = 10000;
     int renderThreads = 0;
     int prefetchScreens = 1;
     int printDpi = 300;

@@ -9,6 +9,7 @@
 
 #include "../content/richcontent.h"
 #include "../fonts/textfonts.h"
+#include "../render/pagerender.h"
 
 #include <cmath>
 #include <exception>
@@ -143,6 +144,7 @@ void DocCore::close()
         return;
     closed = true;
     try {
+        dropFileReader(*this);
         for (auto& entry : contents)
             entry.second->Release();
         contents.clear();

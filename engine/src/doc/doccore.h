@@ -37,6 +37,7 @@ class FormImpl;
 class ObjectFactoryImpl;
 class RichContentImpl;
 class OutlineState;
+class FileReader;
 
 struct SecurityState {
     enum Mode { Keep, None, New };
@@ -112,6 +113,8 @@ public:
     std::atomic<uint64_t> viewGen{1};
     // Called under the mutex after every change (viewers post themselves a repaint).
     static void (*changeHook)(DocCore* core);
+    std::shared_ptr<FileReader> reader;     // private copies of the file that pages are read from
+    bool readerFailed = false;              // the file did not open again: lists built here
     unsigned long docRefs = 1;              // references of the IDocument
     DocumentImpl* owner = nullptr;
     SecurityState security;

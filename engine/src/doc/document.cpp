@@ -1109,12 +1109,18 @@ SX::Graphics::IBitmapData* PageImpl::CopyToBitmap(const SX::sx_color& background
     return guarded("IPage::CopyToBitmap", [&]() -> SX::Graphics::IBitmapData* {
         PageLists lists;
         std::vector<FieldBox> fields;
-        {
-            PAGE_OP();
-            acquirePageLists(*m_core, m_obj, m_num, &lists);
-            if (drawOptions & (SX::draw_opt_highlight_fields | SX::draw_opt_highlight_req_fields))
-                fzCall([&](fz_context* c) { fields = fieldBoxes(c, m_obj); });
-        }
+        acquirePageListsUnlocked(
+            m_core,
+            [&](DocCore& core) {
+                core.checkOpen();
+                checkAlive();
+                return m_obj;
+            },
+            &lists, nullptr,
+            [&](DocCore&, pdf_obj*, int) {
+                if (drawOptions & (SX::draw_opt_highlight_fields | SX::draw_opt_highlight_req_fields))
+                    fzCall([&](fz_context* c) { fields = fieldBoxes(c, m_obj); });
+            });
         return renderPageLists(lists, background, matrix, drawFlags, &fields, drawOptions);
     });
 }

@@ -2,13 +2,18 @@
 
 #include "bitmap.h"
 
+#include "../core/log.h"
 #include "../core/root.h"
 #include "../annot/form.h"
 #include "../fonts/cjkloader.h"
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
 
 namespace pdfcore {
 
@@ -25,111 +30,284 @@ PageLists::~PageLists()
     }
 }
 
+// Why private copies of the file rather than a lock that waiting callers could take over: the
+// interpreter cannot resume, so a build given up for every page-count or link lookup of the GUI
+// thread would restart from scratch and a heavy page would never finish while the mouse moves.
+// The copies need no document lock at all; only pages changed since the file was read build under
+// the mutex, where the budget bounds the wait.
+class FileReader {
+public:
+    struct Copy {
+        ~Copy()
+        {
+            if (doc)
+                try {
+                    pdf_drop_document(ctx(), doc);
+                } catch (...) {
+                }
+        }
+        pdf_document* doc = nullptr;
+        int building = 0;   // the page object read now; MuPDF documents are not thread-safe
+    };
+    static constexpr size_t maxCopies = 4;
+    std::atomic<bool> dead{false};   // the document closed or changed: builds on the copies stop
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::vector<std::unique_ptr<Copy>> copies;
+};
+
 namespace {
 
-void buildLists(DocCore& core, pdf_obj* pageObj, PageRecord& rec)
+std::atomic<int> g_budgetOverride{0};
+
+std::chrono::milliseconds budget()
 {
-    pdf_document* doc = core.doc();
-    fz_display_list* lists[3] = {nullptr, nullptr, nullptr};
-    int errors = 0, annotErrors = 0;
-    fz_rect box;
-    fz_matrix ctm;
-    int pageIndex = -1;
-    takeBuiltinCjkFallback();
-    fzCall([&](fz_context* c) {
-        pdf_page* page = nullptr;
-        fz_device* dev = nullptr;
-        fz_var(page);
-        fz_var(dev);
-        fz_try(c)
-        {
-            // Looked up first: a repair of the tree changes what the page inherits.
-            const int index = pageNumber(c, core, pageObj);
-            if (index < 0)
-                fz_throw(c, FZ_ERROR_GENERIC, "page not in the page tree");
-            pageGeometry(c, pageObj, &box, &ctm);
-            pageIndex = index;
-            page = pdf_load_page(c, doc, index);
-            fz_rect mubox;
-            fz_matrix muctm;
-            pdf_page_transform(c, page, &mubox, &muctm);
-            const fz_matrix toUser = fz_invert_matrix(muctm);
-            // Pages without annotations need no annotation or widget lists.
-            const int layerCount = pdf_array_len(c, pdf_dict_get(c, pageObj, PDF_NAME(Annots))) > 0 ? 3 : 1;
-            for (int layer = 0; layer < layerCount; ++layer) {
-                fz_cookie cookie = {};
-                lists[layer] = fz_new_display_list(c, box);
-                dev = fz_new_list_device(c, lists[layer]);
-                if (layer == 0)
-                    pdf_run_page_contents(c, page, dev, toUser, &cookie);
-                else if (layer == 1)
-                    pdf_run_page_annots(c, page, dev, toUser, &cookie);
-                else
-                    pdf_run_page_widgets(c, page, dev, toUser, &cookie);
-                fz_close_device(c, dev);
-                fz_drop_device(c, dev);
-                dev = nullptr;
-                if (layer == 0)
-                    errors = cookie.errors;
-                else
-                    annotErrors += cookie.errors;
-            }
-        }
-        fz_always(c)
-        {
-            fz_drop_device(c, dev);
-            fz_drop_page(c, reinterpret_cast<fz_page*>(page));
-        }
-        fz_catch(c)
-        {
-            for (fz_display_list*& l : lists) {
-                fz_drop_display_list(c, l);
-                l = nullptr;
-            }
-            fz_rethrow(c);
-        }
-    });
-    // Fonts load while the lists are recorded: a built-in CJK face standing in is told once.
-    if (takeBuiltinCjkFallback() && !core.cjkFallbackReported) {
-        core.cjkFallbackReported = true;
-        core.raise(SX::doc_event_cjk_font, pageIndex);
-    }
-    core.dropLists(rec);
-    rec.content = lists[0];
-    rec.annots = lists[1];
-    rec.widgets = lists[2];
-    rec.box = box;
-    rec.ctm = ctm;
-    rec.listGen = rec.gen;
-    rec.contentErrors = errors;
-    rec.annotErrors = annotErrors;
-    rec.errorsLogged = false;
+    const int override = g_budgetOverride.load();
+    return std::chrono::milliseconds(override > 0 ? override : config().dlistBudgetMs);
+}
+
+[[noreturn]] void failCancelled()
+{
+    fail(SX::SxErrorBreakProcessing, "the page's interpretation was cancelled");
 }
 
 } // namespace
 
-void acquirePageLists(DocCore& core, pdf_obj* pageObj, int num, PageLists* out)
+// Watches running interpretations from one thread: a budget over, a caller's cookie aborted or a
+// document gone sets their cookie's abort, which MuPDF's interpreter reads between operators.
+class BudgetWatcher {
+public:
+    static BudgetWatcher& instance()
+    {
+        // Never destroyed: builds may still run on other threads while the process exits.
+        static BudgetWatcher* watcher = new BudgetWatcher;
+        return *watcher;
+    }
+    void add(InterpretBudget* b)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_running.push_back(b);
+        b->m_watched = true;
+        check(b, std::chrono::steady_clock::now());
+        if (!m_started) {
+            m_started = true;
+            std::thread([this] { run(); }).detach();
+        }
+        m_wake.notify_all();
+    }
+    void remove(InterpretBudget* b)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!b->m_watched)
+            return;
+        b->m_watched = false;
+        m_running.erase(std::remove(m_running.begin(), m_running.end(), b), m_running.end());
+    }
+
+private:
+    static void check(InterpretBudget* b, std::chrono::steady_clock::time_point now)
+    {
+        if (b->m_cookie.abort)
+            return;
+        if ((b->m_cancel && b->m_cancel->abort) || (b->m_dead && b->m_dead->load())) {
+            b->m_cancelled = true;
+            b->m_cookie.abort = 1;
+        } else if (now >= b->m_deadline) {
+            b->m_overBudget = true;
+            b->m_cookie.abort = 1;
+        }
+    }
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            if (m_running.empty())
+                m_wake.wait(lock);
+            else
+                m_wake.wait_for(lock, std::chrono::milliseconds(4));
+            const auto now = std::chrono::steady_clock::now();
+            for (InterpretBudget* b : m_running)
+                check(b, now);
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<InterpretBudget*> m_running;
+    bool m_started = false;
+};
+
+InterpretBudget::InterpretBudget(const fz_cookie* cancel, const std::atomic<bool>* dead)
+    : m_cancel(cancel), m_dead(dead), m_deadline(std::chrono::steady_clock::now() + budget())
+{
+    BudgetWatcher::instance().add(this);
+}
+
+InterpretBudget::~InterpretBudget()
+{
+    BudgetWatcher::instance().remove(this);
+}
+
+bool InterpretBudget::finish(bool* cancelled)
+{
+    BudgetWatcher::instance().remove(this);
+    if (cancelled)
+        *cancelled = m_cancelled;
+    return m_overBudget;
+}
+
+namespace {
+
+struct Interpreted {
+    PageLists lists;
+    int pageIndex = -1;
+    bool cjkFallback = false;
+};
+
+// Runs one layer of the page into dev. Stopped through the cookie, what was recorded stays.
+void runLayer(fz_context* c, pdf_page* page, int layer, fz_device* dev, fz_matrix toUser, fz_cookie* cookie)
+{
+    fz_try(c)
+    {
+        if (layer == 0)
+            pdf_run_page_contents(c, page, dev, toUser, cookie);
+        else if (layer == 1)
+            pdf_run_page_annots(c, page, dev, toUser, cookie);
+        else
+            pdf_run_page_widgets(c, page, dev, toUser, cookie);
+    }
+    fz_catch(c)
+    {
+        if (!cookie->abort)
+            fz_rethrow(c);
+    }
+}
+
+// Records the page's layers from doc (core's own, or a copy without core), which the caller alone
+// uses meanwhile. Over the budget a
+// layer holds what was recorded so far; cancelled, SxErrorBreakProcessing is thrown.
+void interpretPage(DocCore* core, pdf_document* doc, pdf_obj* pageObj, const fz_cookie* cancel,
+                   const std::atomic<bool>* dead, Interpreted& out)
+{
+    struct KeptPage {
+        pdf_page* page = nullptr;
+        ~KeptPage()
+        {
+            if (page)
+                try {
+                    fz_drop_page(ctx(), reinterpret_cast<fz_page*>(page));
+                } catch (...) {
+                }
+        }
+    } kept;
+    PageLists& lists = out.lists;
+    fz_matrix toUser = fz_identity;
+    int layerCount = 1;
+    takeBuiltinCjkFallback();
+    fzCall([&](fz_context* c) {
+        // Looked up first: a repair of the document's tree changes what the page inherits.
+        out.pageIndex = core ? pageNumber(c, *core, pageObj) : pdf_lookup_page_number(c, doc, pageObj);
+        if (out.pageIndex < 0)
+            fz_throw(c, FZ_ERROR_GENERIC, "page not in the page tree");
+        pageGeometry(c, pageObj, &lists.box, &lists.ctm);
+        kept.page = pdf_load_page(c, doc, out.pageIndex);
+        fz_rect mubox;
+        fz_matrix muctm;
+        pdf_page_transform(c, kept.page, &mubox, &muctm);
+        toUser = fz_invert_matrix(muctm);
+        // Pages without annotations need no annotation or widget lists.
+        if (pdf_array_len(c, pdf_dict_get(c, pageObj, PDF_NAME(Annots))) > 0)
+            layerCount = 3;
+    });
+    fz_display_list** slots[3] = {&lists.content, &lists.annots, &lists.widgets};
+    bool overBudget = false;
+    for (int layer = 0; layer < layerCount; ++layer) {
+        // A budget of each layer's own: the annotations show on a page whose content is over it.
+        InterpretBudget watch(cancel, dead);
+        fz_cookie* cookie = watch.cookie();
+        fz_display_list*& list = *slots[layer];
+        fzCall([&](fz_context* c) {
+            fz_device* dev = nullptr;
+            fz_var(dev);
+            fz_try(c)
+            {
+                list = fz_new_display_list(c, lists.box);
+                dev = fz_new_list_device(c, list);
+                runLayer(c, kept.page, layer, dev, toUser, cookie);
+                fz_close_device(c, dev);
+            }
+            fz_always(c)
+            {
+                fz_drop_device(c, dev);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
+        });
+        int& errors = layer == 0 ? lists.contentErrors : lists.annotErrors;
+        errors += cookie->errors;
+        bool cancelled = false;
+        if (watch.finish(&cancelled) && !cancelled) {
+            // Kept as far as it was read, and not read again until the page changes.
+            errors += 1;
+            overBudget = true;
+        } else if (cancelled) {
+            failCancelled();
+        }
+    }
+    // Fonts load while the lists are recorded: a built-in CJK face standing in is told once.
+    out.cjkFallback = takeBuiltinCjkFallback();
+    if (overBudget)
+        Log::write(Log::Error, QStringLiteral("page %1: its content takes longer than %2 ms to read; shown as far as read")
+                                   .arg(out.pageIndex + 1)
+                                   .arg(budget().count()));
+}
+
+void checkReadable(DocCore& core)
 {
     // Without a password that opens it, the content cannot be decrypted.
     if (core.security.encrypted && core.security.needsPassword && !core.security.userOk)
         fail(SX::SxErrorPermDenied, "the document is locked by its password");
-    PageRecord& rec = core.records[num];
-    if (rec.listGen != rec.gen || !rec.content) {
-        buildLists(core, pageObj, rec);
-        core.listOrder.remove(num);
-        core.listOrder.push_back(num);
-        const size_t limit = static_cast<size_t>(std::max(1, config().dlistCachePages));
-        while (core.listOrder.size() > limit) {
-            const int victim = core.listOrder.front();
-            core.listOrder.pop_front();
-            auto it = core.records.find(victim);
-            if (it != core.records.end())
-                core.dropLists(it->second);
-        }
-    } else {
-        core.listOrder.remove(num);
-        core.listOrder.push_back(num);
+}
+
+void touch(DocCore& core, int num)
+{
+    core.listOrder.remove(num);
+    core.listOrder.push_back(num);
+}
+
+// Under the mutex: the interpreted lists become the page's current ones.
+void storeLists(DocCore& core, int num, Interpreted& built)
+{
+    if (built.cjkFallback && !core.cjkFallbackReported) {
+        core.cjkFallbackReported = true;
+        core.raise(SX::doc_event_cjk_font, built.pageIndex);
     }
+    PageRecord& rec = core.records[num];
+    core.dropLists(rec);
+    rec.content = built.lists.content;
+    rec.annots = built.lists.annots;
+    rec.widgets = built.lists.widgets;
+    built.lists.content = built.lists.annots = built.lists.widgets = nullptr;
+    rec.box = built.lists.box;
+    rec.ctm = built.lists.ctm;
+    rec.listGen = rec.gen;
+    rec.contentErrors = built.lists.contentErrors;
+    rec.annotErrors = built.lists.annotErrors;
+    rec.errorsLogged = false;
+    touch(core, num);
+    const size_t limit = static_cast<size_t>(std::max(1, config().dlistCachePages));
+    while (core.listOrder.size() > limit) {
+        const int victim = core.listOrder.front();
+        core.listOrder.pop_front();
+        auto it = core.records.find(victim);
+        if (it != core.records.end())
+            core.dropLists(it->second);
+    }
+}
+
+void copyOut(const PageRecord& rec, PageLists* out)
+{
     fz_context* c = ctx();
     out->content = fz_keep_display_list(c, rec.content);
     out->annots = fz_keep_display_list(c, rec.annots);
@@ -138,6 +316,334 @@ void acquirePageLists(DocCore& core, pdf_obj* pageObj, int num, PageLists* out)
     out->ctm = rec.ctm;
     out->contentErrors = rec.contentErrors;
     out->annotErrors = rec.annotErrors;
+}
+
+bool current(const PageRecord& rec)
+{
+    return rec.listGen == rec.gen && rec.content;
+}
+
+// Under the mutex: a new copy of the document's file, null when it does not open.
+std::unique_ptr<FileReader::Copy> openCopy(DocCore& core)
+{
+    auto copy = std::make_unique<FileReader::Copy>();
+    const SecurityState& s = core.security;
+    const std::string& password = s.userKnown ? s.userPassword : s.ownerPassword;
+    try {
+        fzCall([&](fz_context* c) {
+            fz_stream* stm = nullptr;
+            fz_var(stm);
+            fz_try(c)
+            {
+                stm = newFdStream(c, core.file);
+                copy->doc = pdf_open_document_with_stream(c, stm);
+                if (pdf_needs_password(c, copy->doc) && !pdf_authenticate_password(c, copy->doc, password.c_str()))
+                    fz_throw(c, FZ_ERROR_GENERIC, "the copy does not open");
+            }
+            fz_always(c)
+            {
+                fz_drop_stream(c, stm);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
+        });
+    } catch (const EngineError&) {
+        return nullptr;
+    }
+    return copy;
+}
+
+// Under the mutex: the private copies of the document's file, with one free copy when there is
+// room for it; null when the document has no file to read again, or its objects may no longer
+// have the numbers they have in the file (a repaired file, a linearised write).
+std::shared_ptr<FileReader> fileReader(DocCore& core)
+{
+    if (!core.opened || !core.file || core.readerFailed || core.renumbered) {
+        dropFileReader(core);
+        return nullptr;
+    }
+    bool repaired = false;
+    fzCall([&](fz_context* c) { repaired = pdf_was_repaired(c, core.pdf); });
+    if (repaired) {
+        core.readerFailed = true;
+        dropFileReader(core);
+        return nullptr;
+    }
+    if (!core.reader)
+        core.reader = std::make_shared<FileReader>();
+    FileReader& r = *core.reader;
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (r.copies.size() >= FileReader::maxCopies ||
+            std::any_of(r.copies.begin(), r.copies.end(), [](const auto& copy) { return copy->building == 0; }))
+            return core.reader;
+    }
+    std::unique_ptr<FileReader::Copy> copy = openCopy(core);
+    if (!copy) {
+        core.readerFailed = true;
+        dropFileReader(core);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.copies.push_back(std::move(copy));
+    r.idle.notify_all();
+    return core.reader;
+}
+
+// Under the mutex: true when neither the page nor what it draws with changed since the file was
+// read, so that a copy of the file shows the same page. MuPDF moves every object it changes or
+// adds into the document's incremental section; the walk follows what the page draws (content,
+// resources, the annotations and their appearances) and the page-tree nodes it inherits from,
+// not the links to other pages and fields.
+bool unchangedSinceOpen(DocCore& core, pdf_obj* page)
+{
+    // Without an incremental section nothing changed; the file's own sections come after it.
+    const auto changedObject = [](fz_context* c, pdf_document* doc, int num) {
+        return doc->xref_base != 0 || (doc->num_incremental_sections > 0 && pdf_xref_is_incremental(c, doc, num));
+    };
+    pdf_document* doc = core.pdf;
+    enum Kind { Plain, Page, AnnotList, Annot };
+    std::vector<std::pair<pdf_obj*, Kind>> stack{{page, Page}};
+    std::unordered_set<int> seen;
+    bool changed = false;
+    fzCall([&](fz_context* c) {
+        pdf_obj* root = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root));
+        changed = pdf_is_indirect(c, root) && changedObject(c, doc, pdf_to_num(c, root));
+    });
+    if (changed)
+        return false;
+    // Inherited entries come from the nearest node that has them.
+    for (pdf_obj* key : {PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate)}) {
+        pdf_obj* node = page;
+        for (int depth = 0; node && depth < 64 && !changed; ++depth) {
+            pdf_obj* value = nullptr;
+            pdf_obj* parent = nullptr;
+            fzCall([&](fz_context* c) {
+                value = pdf_dict_get(c, node, key);
+                parent = pdf_dict_get(c, node, PDF_NAME(Parent));
+                if (value && node != page)
+                    changed = changedObject(c, doc, pdf_to_num(c, node));
+            });
+            if (value) {
+                if (node != page)
+                    stack.emplace_back(value, Plain);
+                break;
+            }
+            node = parent;
+        }
+    }
+    static constexpr size_t limit = 5000;   // objects; a page drawing with more is read here
+    while (!stack.empty() && !changed) {
+        const auto [obj, kind] = stack.back();
+        stack.pop_back();
+        int num = 0, count = 0;
+        pdf_obj* value = nullptr;
+        bool dict = false;
+        fzCall([&](fz_context* c) {
+            if (pdf_is_indirect(c, obj)) {
+                num = pdf_to_num(c, obj);
+                changed = changedObject(c, doc, num);
+            }
+            value = pdf_resolve_indirect(c, obj);
+            dict = pdf_is_dict(c, value);
+            count = dict ? pdf_dict_len(c, value) : pdf_is_array(c, value) ? pdf_array_len(c, value) : 0;
+        });
+        if (changed)
+            break;
+        if (num > 0 && !seen.insert(num).second)
+            continue;
+        if (seen.size() > limit)
+            return false;
+        const Kind childKind = kind == Page ? Plain : kind == AnnotList ? Annot : Plain;
+        for (int from = 0; from < count; from += 64) {
+            pdf_obj* batch[64];
+            Kind kinds[64];
+            int got = 0;
+            fzCall([&](fz_context* c) {
+                for (int i = from; i < count && i < from + 64; ++i) {
+                    pdf_obj* child = dict ? pdf_dict_get_val(c, value, i) : pdf_array_get(c, value, i);
+                    Kind k = childKind;
+                    if (dict && (kind == Page || kind == Annot)) {
+                        pdf_obj* key = pdf_dict_get_key(c, value, i);
+                        // Links to the page tree, other pages, fields and actions draw nothing here.
+                        if (pdf_name_eq(c, key, PDF_NAME(Parent)) || pdf_name_eq(c, key, PDF_NAME(P)) ||
+                            pdf_name_eq(c, key, PDF_NAME(Popup)) || pdf_name_eq(c, key, PDF_NAME(IRT)) ||
+                            pdf_name_eq(c, key, PDF_NAME(A)) || pdf_name_eq(c, key, PDF_NAME(AA)) ||
+                            pdf_name_eq(c, key, PDF_NAME(Dest)) || pdf_name_eq(c, key, PDF_NAME(B)))
+                            continue;
+                        if (kind == Page && pdf_name_eq(c, key, PDF_NAME(Annots)))
+                            k = AnnotList;
+                    }
+                    if (pdf_is_indirect(c, child) || pdf_is_dict(c, child) || pdf_is_array(c, child)) {
+                        kinds[got] = k;
+                        batch[got++] = child;
+                    }
+                }
+            });
+            for (int i = 0; i < got; ++i)
+                stack.emplace_back(batch[i], kinds[i]);
+        }
+    }
+    return !changed;
+}
+
+// A reference to a page object of a copy, kept while it lives.
+struct KeptObj {
+    pdf_obj* obj = nullptr;
+    ~KeptObj()
+    {
+        if (obj)
+            try {
+                pdf_drop_obj(ctx(), obj);
+            } catch (...) {
+            }
+    }
+};
+
+// A copy for the calling thread alone while it lives, to read page object num from. Waits while
+// another thread reads that page (its lists then come from the cache) or every copy is in use.
+class ReaderTurn {
+public:
+    ReaderTurn(FileReader& reader, int num, const fz_cookie* cancel) : m_reader(reader)
+    {
+        std::unique_lock<std::mutex> lock(reader.mutex);
+        for (;;) {
+            if (reader.dead.load() || (cancel && cancel->abort))
+                failCancelled();
+            auto& copies = reader.copies;
+            auto same = std::find_if(copies.begin(), copies.end(), [&](const auto& c) { return c->building == num; });
+            auto free = std::find_if(copies.begin(), copies.end(), [](const auto& c) { return c->building == 0; });
+            if (same == copies.end() && free != copies.end()) {
+                m_copy = free->get();
+                m_copy->building = num;
+                return;
+            }
+            reader.idle.wait_for(lock, std::chrono::milliseconds(5));
+        }
+    }
+    ~ReaderTurn()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_reader.mutex);
+            m_copy->building = 0;
+        }
+        m_reader.idle.notify_all();
+    }
+    ReaderTurn(const ReaderTurn&) = delete;
+    ReaderTurn& operator=(const ReaderTurn&) = delete;
+    pdf_document* doc() const { return m_copy->doc; }
+
+private:
+    FileReader& m_reader;
+    FileReader::Copy* m_copy = nullptr;
+};
+
+} // namespace
+
+void dropFileReader(DocCore& core)
+{
+    if (!core.reader)
+        return;
+    core.reader->dead = true;
+    core.reader.reset();
+}
+
+void acquirePageLists(DocCore& core, pdf_obj* pageObj, int num, PageLists* out, const fz_cookie* cancel)
+{
+    checkReadable(core);
+    if (!current(core.records[num])) {
+        Interpreted built;
+        interpretPage(&core, core.doc(), pageObj, cancel, nullptr, built);
+        storeLists(core, num, built);
+    } else {
+        touch(core, num);
+    }
+    copyOut(core.records[num], out);
+}
+
+bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& shared, const PageLocator& locate, PageLists* out,
+                              const fz_cookie* cancel, const ListsUser& use)
+{
+    DocCore& core = *shared;
+    bool fromCopy = true;
+    for (;;) {
+        std::shared_ptr<FileReader> reader;
+        int num = 0;
+        uint64_t gen = 0, viewGen = 0;
+        {
+            DocLock lock(core, false);
+            pdf_obj* obj = locate(core);
+            if (!obj)
+                return false;
+            num = pdf_to_num(ctx(), obj);
+            checkReadable(core);
+            if (fromCopy && !current(core.records[num]) && unchangedSinceOpen(core, obj))
+                reader = fileReader(core);
+            if (!reader) {
+                acquirePageLists(core, obj, num, out, cancel);
+                if (use)
+                    use(core, obj, num);
+                return true;
+            }
+            gen = core.records[num].gen;
+            viewGen = core.viewGen.load();
+        }
+        Interpreted built;
+        std::unique_ptr<DocLock> storing;
+        try {
+            ReaderTurn turn(*reader, num, cancel);
+            {
+                // Another thread may have built the page while this one waited for the copy.
+                DocLock lock(core, false);
+                core.checkOpen();
+                auto it = core.records.find(num);
+                if (it != core.records.end() && current(it->second))
+                    continue;
+            }
+            // The same object number names the same page in the file.
+            KeptObj copyObj;
+            bool isPage = false;
+            try {
+                fzCall([&](fz_context* c) {
+                    copyObj.obj = pdf_new_indirect(c, turn.doc(), num, 0);
+                    isPage = pdf_name_eq(c, pdf_dict_get(c, copyObj.obj, PDF_NAME(Type)), PDF_NAME(Page)) &&
+                             pdf_lookup_page_number(c, turn.doc(), copyObj.obj) >= 0;
+                });
+            } catch (const EngineError&) {
+                isPage = false;
+            }
+            if (!isPage) {
+                // Not the file's page after all: built under the mutex.
+                fromCopy = false;
+                continue;
+            }
+            interpretPage(nullptr, turn.doc(), copyObj.obj, cancel, &reader->dead, built);
+            // Taken before the copy is free again, so that no other thread reads the page anew
+            // before the lists are stored; the lock's events come once the copy is free.
+            storing = std::make_unique<DocLock>(core, false);
+        } catch (const EngineError& e) {
+            // The copies went with the document, which the locator tells.
+            if (e.code() != SX::SxErrorBreakProcessing || (cancel && cancel->abort))
+                throw;
+            continue;
+        }
+        core.checkOpen();
+        if (core.records[num].gen != gen)
+            continue;
+        pdf_obj* obj = locate(core);
+        if (!obj || pdf_to_num(ctx(), obj) != num)
+            continue;
+        // Other changes meanwhile may have reached what the page draws with.
+        if (core.viewGen.load() != viewGen && !unchangedSinceOpen(core, obj))
+            continue;
+        storeLists(core, num, built);
+        copyOut(core.records[num], out);
+        if (use)
+            use(core, obj, num);
+        return true;
+    }
 }
 
 LineArtSmoothing::LineArtSmoothing(unsigned drawOptions) : m_ctx(ctx()), m_saved(fz_graphics_aa_level(m_ctx))
@@ -293,3 +799,11 @@ SX::Graphics::IBitmapData* renderPageLists(const PageLists& lists, const SX::sx_
 }
 
 } // namespace pdfcore
+
+#ifdef PDFCORE_TEST_HOOKS
+// Test hook: the list budget in milliseconds instead of dlist.budget.ms (0: the setting again).
+extern "C" SX_API void pdfcoreTestListBudget(int ms)
+{
+    pdfcore::g_budgetOverride = ms;
+}
+#endif

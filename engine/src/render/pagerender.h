@@ -1,9 +1,13 @@
 #pragma once
 // Display lists of pages (kept per page generation in the document's cache) and rendering them.
-// Lists are built under the document mutex; rendering a list needs no lock.
+// Rendering a list needs no lock. A list build is bounded by dlist.budget.ms: a page over it keeps
+// what was recorded until then. Builds made for a caller's cookie stop when it aborts.
 
 #include "../doc/doccore.h"
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <vector>
 
 namespace pdfcore {
@@ -24,8 +28,48 @@ struct PageLists {
     ~PageLists();
 };
 
-// Under the document mutex: the lists of a page object, built when missing or stale.
-void acquirePageLists(DocCore& core, pdf_obj* pageObj, int num, PageLists* out);
+// Under the document mutex: the lists of a page object, built when missing or stale. The build
+// throws SxErrorBreakProcessing when cancel (or null) aborts.
+void acquirePageLists(DocCore& core, pdf_obj* pageObj, int num, PageLists* out, const fz_cookie* cancel = nullptr);
+
+// Under the mutex: the page object wanted, null when there is none (or a throw).
+using PageLocator = std::function<pdf_obj*(DocCore& core)>;
+// Under the mutex, with the lists in hand: what the caller reads together with them.
+using ListsUser = std::function<void(DocCore& core, pdf_obj* pageObj, int num)>;
+
+// The same without the mutex held by the caller: takes it only to find the page and to store the
+// lists. A page that did not change since its file was opened (nor anything it draws with) is
+// interpreted meanwhile on a private copy of the file, so other threads never wait for that;
+// changed pages are built under the mutex. False when locate finds no page. Throws SxErrorBreakProcessing when cancel
+// aborts, SxErrorInvalidUse when the document closes meanwhile.
+bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& core, const PageLocator& locate, PageLists* out,
+                              const fz_cookie* cancel = nullptr, const ListsUser& use = ListsUser());
+
+// Under the mutex: the private copies go (the document closes); builds on them stop.
+void dropFileReader(DocCore& core);
+
+// A budget for one interpretation of page content (search text); time from construction.
+class InterpretBudget {
+public:
+    explicit InterpretBudget(const fz_cookie* cancel = nullptr, const std::atomic<bool>* dead = nullptr);
+    ~InterpretBudget();
+    InterpretBudget(const InterpretBudget&) = delete;
+    InterpretBudget& operator=(const InterpretBudget&) = delete;
+    // The cookie to interpret with: aborted at the budget, or when cancel aborts or dead is set.
+    fz_cookie* cookie() { return &m_cookie; }
+    // Stops watching; true when the budget stopped the interpretation.
+    bool finish(bool* cancelled = nullptr);
+
+private:
+    friend class BudgetWatcher;
+    fz_cookie m_cookie = {};
+    const fz_cookie* m_cancel;
+    const std::atomic<bool>* m_dead;
+    std::chrono::steady_clock::time_point m_deadline;
+    bool m_watched = false;
+    bool m_overBudget = false;
+    bool m_cancelled = false;
+};
 
 // Renders the lists chosen by copy_flag bits with matrix (annotation space to pixels) into a new
 // RGBA bitmap cleared to background. With the form fields drawn, fields (page space) get the

@@ -4,6 +4,7 @@
 #include "../core/log.h"
 #include "../core/matrix.h"
 #include "../doc/document.h"
+#include "../render/pagerender.h"
 
 #include <QChar>
 #include <QString>
@@ -317,6 +318,9 @@ fz_stext_page* pageText(DocCore& core, unsigned page, fz_matrix* ctm)
             return nullptr;
         auto rec = core.records.find(pdf_to_num(ctx(), obj));
         if (rec == core.records.end() || !rec->second.content || rec->second.listGen != rec->second.gen) {
+            // A page over the list budget is searched as far as it was read.
+            InterpretBudget budget;
+            fz_cookie* cookie = budget.cookie();
             return newTextPage(box, *ctm, [&](fz_context* c, fz_device* dev) {
                 pdf_page* p = pdf_load_page(c, doc, static_cast<int>(page));
                 fz_try(c)
@@ -324,8 +328,7 @@ fz_stext_page* pageText(DocCore& core, unsigned page, fz_matrix* ctm)
                     fz_rect mubox;
                     fz_matrix muctm;
                     pdf_page_transform(c, p, &mubox, &muctm);
-                    fz_cookie cookie = {};
-                    pdf_run_page_contents(c, p, dev, fz_concat(fz_invert_matrix(muctm), *ctm), &cookie);
+                    pdf_run_page_contents(c, p, dev, fz_concat(fz_invert_matrix(muctm), *ctm), cookie);
                 }
                 fz_always(c)
                 {
@@ -333,7 +336,8 @@ fz_stext_page* pageText(DocCore& core, unsigned page, fz_matrix* ctm)
                 }
                 fz_catch(c)
                 {
-                    fz_rethrow(c);
+                    if (!cookie->abort)
+                        fz_rethrow(c);
                 }
             });
         }

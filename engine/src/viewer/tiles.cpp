@@ -42,32 +42,33 @@ QImage renderArea(const std::shared_ptr<DocCore>& shared, uint64_t structGen, in
 {
     PageLists lists;
     bool logRecorded = false;
-    {
-        // A document lock: events of the render (a CJK fallback) reach the sink from here.
-        DocLock lock(*shared, false);
-        DocCore& core = *shared;
-        if (core.closed || !core.pdf || core.structGen != structGen)
-            return QImage();
-        pdf_obj* pageObj = nullptr;
-        int num = 0;
-        fzCall([&](fz_context* c) {
-            if (page < pdf_count_pages(c, core.pdf)) {
-                pageObj = pdf_lookup_page_obj(c, core.pdf, page);
-                num = pdf_to_num(c, pageObj);
+    // The pool's cookie stops the interpretation too; the document mutex is not held through it.
+    // Events of the build (a CJK fallback) reach the sink when its lock goes.
+    const bool found = acquirePageListsUnlocked(
+        shared,
+        [&](DocCore& core) -> pdf_obj* {
+            if (core.closed || !core.pdf || core.structGen != structGen)
+                return nullptr;
+            pdf_obj* pageObj = nullptr;
+            fzCall([&](fz_context* c) {
+                if (page < pdf_count_pages(c, core.pdf))
+                    pageObj = pdf_lookup_page_obj(c, core.pdf, page);
+            });
+            return pageObj;
+        },
+        &lists, cookie,
+        [&](DocCore& core, pdf_obj*, int num) {
+            *gen = core.viewGen.load();
+            // Errors met while the page was read are told once, not once per tile.
+            PageRecord& rec = core.records[num];
+            if ((drawOptions & SX::draw_opt_fail_if_err) && lists.contentErrors + lists.annotErrors > 0 &&
+                !rec.errorsLogged) {
+                rec.errorsLogged = true;
+                logRecorded = true;
             }
         });
-        if (!pageObj)
-            return QImage();
-        acquirePageLists(core, pageObj, num, &lists);
-        *gen = core.viewGen.load();
-        // Errors met while the page was read are told once, not once per tile.
-        PageRecord& rec = core.records[num];
-        if ((drawOptions & SX::draw_opt_fail_if_err) && lists.contentErrors + lists.annotErrors > 0 &&
-            !rec.errorsLogged) {
-            rec.errorsLogged = true;
-            logRecorded = true;
-        }
-    }
+    if (!found)
+        return QImage();
     const int w = area.width(), h = area.height();
     if (w <= 0 || h <= 0)
         return QImage();

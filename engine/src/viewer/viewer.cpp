@@ -1750,22 +1750,24 @@ SX::Graphics::IBitmapData* ViewerImpl::GetPageThumb(unsigned page, unsigned widt
         PageLists lists;
         std::vector<FieldBox> fields;
         const unsigned options = m_settings.drawOptions.load();
-        {
-            DocLock lock(*m_core);
-            pdf_obj* pageObj = nullptr;
-            int num = 0;
-            fzCall([&](fz_context* c) {
-                if (static_cast<int>(page) < pdf_count_pages(c, m_core->pdf)) {
-                    pageObj = pdf_lookup_page_obj(c, m_core->pdf, static_cast<int>(page));
-                    num = pdf_to_num(c, pageObj);
-                }
+        acquirePageListsUnlocked(
+            m_core,
+            [&](DocCore& core) {
+                core.checkOpen();
+                pdf_obj* pageObj = nullptr;
+                fzCall([&](fz_context* c) {
+                    if (static_cast<int>(page) < pdf_count_pages(c, core.pdf))
+                        pageObj = pdf_lookup_page_obj(c, core.pdf, static_cast<int>(page));
+                });
+                if (!pageObj)
+                    fail(SX::SxErrorOutOfRange, "page index out of range");
+                return pageObj;
+            },
+            &lists, nullptr,
+            [&](DocCore&, pdf_obj* pageObj, int) {
+                if (options & (SX::draw_opt_highlight_fields | SX::draw_opt_highlight_req_fields))
+                    fzCall([&](fz_context* c) { fields = fieldBoxes(c, pageObj); });
             });
-            if (!pageObj)
-                fail(SX::SxErrorOutOfRange, "page index out of range");
-            acquirePageLists(*m_core, pageObj, num, &lists);
-            if (options & (SX::draw_opt_highlight_fields | SX::draw_opt_highlight_req_fields))
-                fzCall([&](fz_context* c) { fields = fieldBoxes(c, pageObj); });
-        }
         const fz_rect shown = fz_transform_rect(lists.box, lists.ctm);
         const double w = std::max(0.1f, shown.x1 - shown.x0), h = std::max(0.1f, shown.y1 - shown.y0);
         const double f = std::min(width / w, height / h);

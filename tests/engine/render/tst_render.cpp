@@ -7,6 +7,8 @@
 #include <atomic>
 #include <thread>
 
+extern "C" void pdfcoreTestListBudget(int ms);
+
 using namespace EngineTest;
 
 namespace {
@@ -56,6 +58,10 @@ private slots:
     void thumbnailsWhileEditing();
     void lineArtAndDrawErrors_data();
     void lineArtAndDrawErrors();
+    void bombPageLeavesTheDocumentFree_data();
+    void bombPageLeavesTheDocumentFree();
+    void bombPageOverTheBudget_data();
+    void bombPageOverTheBudget();
 
 private:
     // Empty when the engine draws page of file as mutool does at that resolution, else what differs.
@@ -67,6 +73,8 @@ private:
 
 void TestRender::initTestCase()
 {
+    // The engine's log in a file of this test, read by the tests that expect a line.
+    qputenv("PDFCORE_LOG", QFile::encodeName(m_dir.filePath(QStringLiteral("sx.log"))));
     QVERIFY(root());
     m_file = m_dir.filePath(QStringLiteral("marked.pdf"));
     QVERIFY(PdfBuild::write(m_file, PdfBuild::document({markedPage(), markedPage("/Rotate 90"),
@@ -537,6 +545,101 @@ void TestRender::lineArtAndDrawErrors()
         }
     QCOMPARE(between > 0, smooth);
     QCOMPARE(pixel(bmp.get(), 45, 25), qRgba(255, 0, 0, 255));
+}
+
+void TestRender::bombPageLeavesTheDocumentFree_data()
+{
+    QTest::addColumn<bool>("otherEdited");   // another page changed before
+    QTest::newRow("as in the file") << false;
+    QTest::newRow("another page edited") << true;
+}
+
+void TestRender::bombPageLeavesTheDocumentFree()
+{
+    QFETCH(bool, otherEdited);
+    const QString path = m_dir.filePath(QStringLiteral("bomb.pdf"));
+    QVERIFY(PdfBuild::write(path, PdfBuild::bombDocument(1)));
+    Ref<SX::PDF::IDocument> doc(open(path));
+    if (otherEdited)
+        Ref<SX::PDF::IPage>(doc->get_Pages()->Item(1))->SetMediaBox(0, 0, 300, 200);
+    Ref<SX::PDF::IPage> bomb(doc->get_Pages()->Item(0));
+    std::atomic<bool> done{false};
+    std::atomic<int> code{-1};
+    std::thread worker([&] {
+        code = thrownCode([&] { Ref<SX::Graphics::IBitmapData>(bomb->CopyToBitmap(white(), scaleMatrix(bomb.get(), 1), 0, 0)); });
+        done = true;
+    });
+    struct Finish {
+        Ref<SX::PDF::IDocument>& doc;
+        std::thread& worker;
+        ~Finish()
+        {
+            doc.reset();
+            worker.join();
+        }
+    } finish{doc, worker};
+    QThread::msleep(500);
+    // Bounds far above what these take: the page alone reads for more than a minute.
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(doc->get_Pages()->get_Count(), 2u);
+    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    t.restart();
+    QCOMPARE(Ref<SX::PDF::IAnnots>(bomb->get_Annots())->get_Count(), 1u);
+    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    t.restart();
+    {
+        Ref<SX::PDF::IPage> plain(doc->get_Pages()->Item(1));
+        Ref<SX::Graphics::IBitmapData> bmp(plain->CopyToBitmap(white(), scaleMatrix(plain.get(), 1), 0, 0));
+        QCOMPARE(pixel(bmp.get(), 50, 150), qRgba(255, 0, 0, 255));
+    }
+    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(!done);
+    // Closing the document stops the reading of the page.
+    t.restart();
+    doc.reset();
+    while (!done && t.elapsed() < 10000)
+        QThread::msleep(5);
+    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(code.load(), int(SX::SxErrorInvalidUse));
+}
+
+void TestRender::bombPageOverTheBudget_data()
+{
+    QTest::addColumn<bool>("edited");   // the page changed: read from the document under its lock
+    QTest::newRow("as in the file") << false;
+    QTest::newRow("edited") << true;
+}
+
+void TestRender::bombPageOverTheBudget()
+{
+    QFETCH(bool, edited);
+    const QString path = m_dir.filePath(QStringLiteral("budget.pdf"));
+    QVERIFY(PdfBuild::write(path, PdfBuild::bombDocument(1)));
+    QFile log(m_dir.filePath(QStringLiteral("sx.log")));
+    auto logged = [&] {
+        const int n = log.open(QIODevice::ReadOnly) ? int(log.readAll().count("takes longer than")) : 0;
+        log.close();
+        return n;
+    };
+    const int before = logged();
+    pdfcoreTestListBudget(500);
+    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::PDF::IPage> bomb(doc->get_Pages()->Item(0));
+    if (edited)
+        bomb->set_Rotation(0);
+    for (int round = 0; round < 3; ++round) {
+        // The third round follows an edit of the page: read again, from the document.
+        if (round == 2)
+            bomb->set_Rotation(0);
+        Ref<SX::Graphics::IBitmapData> bmp(bomb->CopyToBitmap(white(), scaleMatrix(bomb.get(), 1), 0, 0));
+        // The square painted before the forms shows, and the annotation; the page is not read again.
+        QCOMPARE(pixel(bmp.get(), 50, 150), qRgba(0, 0, 255, 255));
+        QCOMPARE(pixel(bmp.get(), 150, 100), qRgba(255, 255, 255, 255));
+        QCOMPARE(pixel(bmp.get(), 170, 30), qRgba(0, 255, 0, 255));
+        QCOMPARE(logged() - before, round < 2 ? 1 : 2);
+    }
+    pdfcoreTestListBudget(0);
 }
 
 QTEST_GUILESS_MAIN(TestRender)

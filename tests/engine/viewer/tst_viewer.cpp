@@ -117,6 +117,8 @@ private slots:
     void paintedPixelsEqualCopyToBitmap();
     void tilesOfADamagedPage();
     void paintNeverWaitsForTheDocument();
+    void bombPageIsLeftPromptly_data();
+    void bombPageIsLeftPromptly();
     void editShowsWithoutInvalidateInBothViewers();
     void localLinkIsFollowedUnlessCancelled();
     void toolSwitchInsideThePressHandler();
@@ -591,6 +593,51 @@ void TestViewer::paintNeverWaitsForTheDocument()
     // Once released, the tiles arrive.
     f.settled();
     QVERIFY(pdfcoreTestViewerComplete(f.win));
+}
+
+void TestViewer::bombPageIsLeftPromptly_data()
+{
+    QTest::addColumn<int>("leave");     // 0 scrolled away, 1 detached, 2 closed
+    QTest::addColumn<bool>("edited");   // the page changed: read from the document under its lock
+    QTest::newRow("scrolled away") << 0 << false;
+    QTest::newRow("scrolled away, edited") << 0 << true;
+    QTest::newRow("detached, edited") << 1 << true;
+    QTest::newRow("closed, edited") << 2 << true;
+}
+
+void TestViewer::bombPageIsLeftPromptly()
+{
+    QFETCH(int, leave);
+    QFETCH(bool, edited);
+    Fixture f(file("bomb.pdf", PdfBuild::bombDocument(40)), 400, 300, [&](SX::PDF::IDocument* doc) {
+        if (edited)
+            Ref<SX::PDF::IPage>(doc->get_Pages()->Item(0))->set_Rotation(0);
+    });
+    f.grab();
+    // The tile workers read the first page, for more than a minute if nobody stops them.
+    QThread::msleep(500);
+    QElapsedTimer t;
+    t.start();
+    if (leave == 0) {
+        f.canvas()->set_VertOffset(f.pageRect(20).top());
+        f.grab();
+    } else {
+        f.viewer->DetachDocument();
+    }
+    if (leave == 2) {
+        f.viewableRef.reset();
+        f.doc.reset();
+    } else {
+        QCOMPARE(f.doc->get_Pages()->get_Count(), 41u);
+        QCOMPARE(Ref<SX::PDF::IAnnots>(Ref<SX::PDF::IPage>(f.doc->get_Pages()->Item(0))->get_Annots())->get_Count(), 1u);
+    }
+    // A bound far above what this takes.
+    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    if (leave == 0) {
+        // The pages shown now arrive.
+        f.settled();
+        QVERIFY(pdfcoreTestViewerComplete(f.win));
+    }
 }
 
 void TestViewer::editShowsWithoutInvalidateInBothViewers()

@@ -84,11 +84,15 @@ inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QB
 // A host widget with a viewer on an opened document.
 class Fixture {
 public:
-    explicit Fixture(const QString& path, int width = 400, int height = 300)
+    // prepare (when given) sees the document before the viewer does.
+    explicit Fixture(const QString& path, int width = 400, int height = 300,
+                     const std::function<void(SX::PDF::IDocument*)>& prepare = {})
     {
         host.resize(width, height);
         host.show();
         doc.reset(open(path));
+        if (prepare)
+            prepare(doc.get());
         win = factory()->CreateWinViewer(0, 0, width, height, wynwin::HwndFromWidget(&host), 2);
         win->AddRef();   // the window owns one reference; the fixture keeps one of its own
         viewer.reset(win->get_Viewer());
