@@ -59,6 +59,7 @@ private slots:
     void mapping_data();
     void mapping();
     void grooveClickJumpsThenSetValueGlides();
+    void groovePressThenMoveDrags();
     void trimDrags_data();
     void trimDrags();
     void trimKeys_data();
@@ -126,6 +127,29 @@ void TestWynAnimatedSlider::grooveClickJumpsThenSetValueGlides()
     rig.slider->setValue(20);
     QVERIFY(handle->isAnimating());
     QTRY_COMPARE(handle->geometry().center(), rig.slider->pointForValue(20));
+}
+
+void TestWynAnimatedSlider::groovePressThenMoveDrags()
+{
+    Rig rig;
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+    SliderButton* handle = rig.slider->handle();
+    QSignalSpy moved(rig.slider, &QAbstractSlider::sliderMoved);
+    QTest::mousePress(rig.slider, Qt::LeftButton, Qt::NoModifier, rig.slider->pointForValue(30));
+    QCOMPARE(rig.slider->value(), 30);
+    QVERIFY(rig.slider->isSliderDown());
+
+    // The move after the press hands the drag to the handle, which then follows the cursor.
+    QMouseEvent move(QEvent::MouseMove, rig.slider->pointForValue(50), rig.globalAt(50), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rig.slider, &move);
+    QCOMPARE(QWidget::mouseGrabber(), handle);
+    QCOMPARE(rig.slider->value(), 50);
+    QVERIFY(moved.count() >= 1);
+    QCOMPARE(handle->geometry().center(), rig.slider->pointForValue(50));
+    Rig::send(handle, QEvent::MouseButtonRelease, rig.globalAt(50), Qt::LeftButton, Qt::NoButton);
+    QVERIFY(!QWidget::mouseGrabber());
+    QVERIFY(!rig.slider->isSliderDown());
 }
 
 void TestWynAnimatedSlider::trimDrags_data()

@@ -45,9 +45,22 @@ SliderButton::SliderButton(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setKeepPressed(true);
+    // A round knob in the palette's colours; the style or the owner may give another look.
+    const QPalette pal = palette();
+    const QColor face = pal.color(QPalette::Base);
+    setBackgroundColors(WynPainting::StateColors(face, face.darker(105), face.darker(115)));
+    const QColor accent = pal.color(QPalette::Highlight);
+    setBorderColors(WynPainting::StateColors(accent, accent.lighter(115), accent.darker(115)));
+    setBorderWidths(2, 2, 2, 2);
 }
 
 SliderButton::~SliderButton() = default;
+
+void SliderButton::resizeEvent(QResizeEvent* event)
+{
+    setBorderRadius(std::min(width(), height()) / 2);
+    WynButton::resizeEvent(event);
+}
 
 QPoint SliderButton::hotSpot() const
 {

@@ -31,6 +31,9 @@ public:
     // loop runs until the move ends.
     void moveTo(const QPoint& p, bool animate, bool wait = false);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     int m_value = 0;
     QPoint m_hotSpot = QPoint(-1, -1);
