@@ -139,6 +139,10 @@ public:
     bool moveHandle(QMouseEvent* event);
     bool releaseHandle(SliderButton* button, QMouseEvent* event);
     QRect handleRect() const;
+    // Where the value handle's hot spot may go along the slider: the contents less half a handle at
+    // each end.
+    QPair<int, int> travel() const;
+    void setTrimHotSpot(SliderButton* trim, const QPoint& hotSpot);
     int trimX(const SliderButton* trim) const;
 
     WynAnimatedSlider* owner;
@@ -326,6 +330,30 @@ bool WynAnimatedSlider::Private::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+QPair<int, int> WynAnimatedSlider::Private::travel() const
+{
+    const QRect contents = owner->contentsRect();
+    const QSize size = handle->size();
+    if (horizontal)
+        return qMakePair(contents.left() + size.width() / 2, contents.left() + contents.width() - size.width() / 2);
+    return qMakePair(contents.top() + size.height() / 2, contents.top() + contents.height() - size.height() / 2);
+}
+
+void WynAnimatedSlider::Private::setTrimHotSpot(SliderButton* trim, const QPoint& hotSpot)
+{
+    const QPoint change = hotSpot - trim->hotSpot();
+    trim->setHotSpot(hotSpot);
+    if (trim != draggedHandle)
+        return;
+    // The handle follows the cursor at once with its new hot spot.
+    dragAnchor += change;
+    dragOffset += change;
+    const QPoint cursor = QCursor::pos();
+    QMouseEvent move(QEvent::MouseMove, trim->mapFromGlobal(cursor), cursor, Qt::NoButton,
+                     QApplication::mouseButtons(), QApplication::keyboardModifiers());
+    moveHandle(&move);
 }
 
 QRect WynAnimatedSlider::Private::handleRect() const
@@ -522,72 +550,33 @@ void WynAnimatedSlider::setTrimHotSpots(const QPoint& lower, const QPoint& upper
 
 void WynAnimatedSlider::setLowerTrimHotSpot(const QPoint& hotSpot)
 {
-    SliderButton* trim = lowerTrimHandle();
-    const QPoint change = hotSpot - trim->hotSpot();
-    trim->setHotSpot(hotSpot);
-    if (trim != d->draggedHandle)
-        return;
-    // The handle follows the cursor at once with its new hot spot.
-    d->dragAnchor += change;
-    d->dragOffset += change;
-    QMouseEvent move(QEvent::MouseMove, trim->mapFromGlobal(QCursor::pos()), QCursor::pos(), Qt::NoButton,
-                     QApplication::mouseButtons(), QApplication::keyboardModifiers());
-    d->moveHandle(&move);
+    d->setTrimHotSpot(lowerTrimHandle(), hotSpot);
 }
 
 void WynAnimatedSlider::setUpperTrimHotSpot(const QPoint& hotSpot)
 {
-    SliderButton* trim = upperTrimHandle();
-    const QPoint change = hotSpot - trim->hotSpot();
-    trim->setHotSpot(hotSpot);
-    if (trim != d->draggedHandle)
-        return;
-    d->dragAnchor += change;
-    d->dragOffset += change;
-    QMouseEvent move(QEvent::MouseMove, trim->mapFromGlobal(QCursor::pos()), QCursor::pos(), Qt::NoButton,
-                     QApplication::mouseButtons(), QApplication::keyboardModifiers());
-    d->moveHandle(&move);
+    d->setTrimHotSpot(upperTrimHandle(), hotSpot);
 }
 
 int WynAnimatedSlider::valueAtPoint(const QPoint& point) const
 {
-    const QRect contents = contentsRect();
-    const QSize handleSize = d->handle->size();
-    int start;
-    int end;
-    int position;
-    if (d->horizontal) {
-        start = contents.left() + handleSize.width() / 2;
-        end = contents.left() + contents.width() - handleSize.width() / 2;
-        position = point.x();
-    } else {
-        start = contents.top() + handleSize.height() / 2;
-        end = contents.top() + contents.height() - handleSize.height() / 2;
-        position = height() - point.y();
-    }
-    if (end <= start)
+    const QPair<int, int> travel = d->travel();
+    const int position = d->horizontal ? point.x() : height() - point.y();
+    if (travel.second <= travel.first)
         return minimum();
-    const double v = minimum() + double(position - start) / (end - start) * (double(maximum()) - minimum());
+    const double v = minimum()
+        + double(position - travel.first) / (travel.second - travel.first) * (double(maximum()) - minimum());
     return int(qBound(double(minimum()), double(qRound(v)), double(maximum())));
 }
 
 QPoint WynAnimatedSlider::pointForValue(int value) const
 {
-    const QRect contents = contentsRect();
-    const QSize handleSize = d->handle->size();
+    const QPair<int, int> travel = d->travel();
     value = qBound(minimum(), value, maximum());
-    int start;
-    int end;
-    if (d->horizontal) {
-        start = contents.left() + handleSize.width() / 2;
-        end = contents.left() + contents.width() - handleSize.width() / 2;
-    } else {
-        start = contents.top() + handleSize.height() / 2;
-        end = contents.top() + contents.height() - handleSize.height() / 2;
-    }
-    const int c = maximum() == minimum()
-        ? start
-        : qRound(start + double(value - minimum()) / (double(maximum()) - minimum()) * (end - start));
+    const int c = maximum() == minimum() ? travel.first
+                                         : qRound(travel.first
+                                                  + double(value - minimum()) / (double(maximum()) - minimum())
+                                                      * (travel.second - travel.first));
     return d->horizontal ? QPoint(c, height() / 2) : QPoint(width() / 2, height() - c);
 }
 
