@@ -33,11 +33,9 @@ void OtherWidgetPixmapClone::setWidget(QWidget* widget)
         return;
     }
     d->widget = widget;
-    const qreal ratio = devicePixelRatioF();
-    QPixmap pixmap(widget->size() * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    // The source may leave pixels unpainted; they stay see-through.
-    pixmap.fill(Qt::transparent);
+    // At this widget's pixel ratio, where it is shown. Pixels the source leaves unpainted stay
+    // see-through.
+    QPixmap pixmap = WynPainting::createPixmap(widget->size(), devicePixelRatioF());
     widget->render(&pixmap, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     d->pixmap = pixmap;
     update();
