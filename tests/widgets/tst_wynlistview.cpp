@@ -195,7 +195,6 @@ void TestWynListView::separatorRow()
     const QRect line = view.visualRect(model.index(1, 0));
     QCOMPARE(line.height(), 2);
     const QImage image = view.viewport()->grab().toImage();
-    image.save(QStringLiteral("/tmp/w06a/listview.png"));
     const int y = line.top() + 1;
     for (int x : {line.left(), line.center().x(), line.right()})
         QCOMPARE(image.pixelColor(x, y), QColor(0xDA, 0xDA, 0xDA));

@@ -73,7 +73,6 @@ void TestWynPlainTextEdit::frameStates()
         edit->setEnabled(false);
 
     const QImage image = edit->grab().toImage();
-    image.save(QStringLiteral("/tmp/w06a/plaintext-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
     QCOMPARE(image.pixelColor(0, 30), Borders.color(state));
     QCOMPARE(image.pixelColor(60, 1), Borders.color(state));
     QCOMPARE(image.pixelColor(60, 30), Backgrounds.color(state));
@@ -185,7 +184,6 @@ void TestWynPlainTextEdit::scrollBarsInsideBorder()
     QCOMPARE(horizontal->geometry().right() + 1, vertical->geometry().left());
 
     const QImage image = edit.grab().toImage();
-    image.save(QStringLiteral("/tmp/w06a/plaintext-scroll-%1.png").arg(borders.left()));
     // Shown alone, the editor has the focus of its window.
     const QColor border = Borders.color(edit.hasFocus() ? WynPainting::Pressed : WynPainting::Normal);
     QCOMPARE(image.pixelColor(w - 1, h / 2), border);
