@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include <numeric>
+
 namespace {
 
 qint64 g_now = 0;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
+#include <QVector>
 #include <QWheelEvent>
 
 #include <QtMath>

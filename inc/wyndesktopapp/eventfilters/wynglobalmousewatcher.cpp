@@ -74,10 +74,9 @@ WynGlobalMouseWatcher::~WynGlobalMouseWatcher()
 {
     if (!g_filter)
         return;
-    // QPointer is already null here; the entries of deleted watchers go as well.
-    g_filter->watchers.removeAll(nullptr);
     g_filter->watchers.removeAll(this);
     if (g_filter->watchers.isEmpty()) {
+        // Later, since the last watcher may go from a receiver while the filter is emitting.
         g_filter->deleteLater();
         if (qApp)
             qApp->removeEventFilter(g_filter);
