@@ -39,6 +39,8 @@ private slots:
     void layoutFollowsAddedRows();
     void scrollTo_data();
     void scrollTo();
+    void wheelGlidesOnlyWhenSmooth_data();
+    void wheelGlidesOnlyWhenSmooth();
     void separatorRow();
     void rowIcons();
 };
@@ -167,6 +169,40 @@ void TestWynListView::scrollTo()
     QTRY_COMPARE(bar->value(), expected);
     QTest::qWait(50);
     QCOMPARE(bar->value(), expected);
+}
+
+void TestWynListView::wheelGlidesOnlyWhenSmooth_data()
+{
+    QTest::addColumn<bool>("smooth");
+    QTest::newRow("smooth") << true;
+    QTest::newRow("plain") << false;
+}
+
+// One notch: the smooth view leaves the bar where it is and glides there over the frames; the plain
+// view takes the whole step at once.
+void TestWynListView::wheelGlidesOnlyWhenSmooth()
+{
+    QFETCH(bool, smooth);
+    QStandardItemModel model;
+    addRows(model, QVector<int>(30, 20).toList());
+    WynListView view;
+    view.setModel(&model);
+    view.setSmoothScrolling(smooth);
+    view.resize(200, 100);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QScrollBar* bar = view.verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+
+    QWheelEvent e(QPointF(5, 5), QPointF(view.viewport()->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, -120),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.viewport(), &e);
+    if (!smooth) {
+        QVERIFY(bar->value() > 0);
+        return;
+    }
+    QCOMPARE(bar->value(), 0);
+    QTRY_VERIFY(bar->value() > 0);
 }
 
 void TestWynListView::separatorRow()

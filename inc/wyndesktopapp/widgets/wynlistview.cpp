@@ -1,5 +1,6 @@
 #include "wynlistview.h"
 
+#include "animators/wynwheelanimator.h"
 #include "eventfilters/wynqmenustyler.h"
 
 #include <QScrollBar>
@@ -13,7 +14,7 @@ class WynListView::Private {
 public:
     bool fitToContents = false;
     bool smoothScrolling = true;
-    double stepRatio = 1.0;
+    WynWheelAnimator* wheel = nullptr; // child of the view
 };
 
 WynListView::WynListView(QWidget* parent)
@@ -27,6 +28,7 @@ WynListView::WynListView(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     new WynQMenuStyler(horizontalScrollBar(), TextMenuType);
     new WynQMenuStyler(verticalScrollBar(), TextMenuType);
+    d->wheel = new WynWheelAnimator(this);
 }
 
 WynListView::~WynListView() = default;
@@ -49,7 +51,8 @@ void WynListView::setSmoothScrolling(bool smooth)
     if (d->smoothScrolling == smooth)
         return;
     d->smoothScrolling = smooth;
-    applyWheelScrolling(d->smoothScrolling, d->stepRatio);
+    // Off: wheel events take the view's ordinary path.
+    d->wheel->setEnabled(smooth);
     updateGeometry();
 }
 
@@ -60,19 +63,12 @@ bool WynListView::smoothScrolling() const
 
 void WynListView::setScrollStepRatio(double ratio)
 {
-    d->stepRatio = ratio;
-    applyWheelScrolling(d->smoothScrolling, d->stepRatio);
+    d->wheel->setStepRatio(ratio);
 }
 
 double WynListView::scrollStepRatio() const
 {
-    return d->stepRatio;
-}
-
-void WynListView::applyWheelScrolling(bool smooth, double stepRatio)
-{
-    Q_UNUSED(smooth)
-    Q_UNUSED(stepRatio)
+    return d->wheel->stepRatio();
 }
 
 void WynListView::setScrollBarsStyleSheet(const QString& styleSheet)

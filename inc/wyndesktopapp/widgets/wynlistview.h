@@ -26,9 +26,6 @@ public:
 
 protected:
     void updateGeometries() override;
-    // Where a wheel animator takes over: called whenever smooth scrolling or the step ratio change.
-    // The plain view keeps Qt's own wheel handling.
-    virtual void applyWheelScrolling(bool smooth, double stepRatio);
 
 private:
     int verticalTarget(const QRect& rect, ScrollHint hint) const;
