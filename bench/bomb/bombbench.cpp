@@ -9,6 +9,7 @@
 #include <sx/sx.h>
 
 #include "../../tests/support/pdfbuild.h"
+#include "../benchstats.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -22,18 +23,14 @@
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 double msSince(std::chrono::steady_clock::time_point t)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
 } // namespace
+
+using BenchStats::median;
 
 int main(int argc, char** argv)
 {

@@ -6,6 +6,7 @@
 #include <sx/sx.h>
 
 #include "../../tests/support/pdfbuild.h"
+#include "../benchstats.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,13 +41,9 @@ QByteArray pageContent(int objects)
     return c;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
+
+using BenchStats::median;
 
 int main(int argc, char** argv)
 {

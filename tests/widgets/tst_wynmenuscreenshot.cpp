@@ -5,8 +5,8 @@
 // through the server's grab as a user's. With xcompmgr the menus' drop shadows are checked too.
 // Run under xvfb-run; without an X display it skips.
 
+#include "../support/testcompositor.h"
 #include "painting/wynstyle.h"
-#include "platform/linux/dwmadapter.h"
 #include "widgets/shadowcontainer.h"
 #include "widgets/wynbutton.h"
 #include "widgets/wynmenu.h"
@@ -22,9 +22,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <X11/Xlib.h>
@@ -329,12 +327,9 @@ private slots:
     // Last, since the compositor changes how every later window is made.
     void shadowsWithCompositor()
     {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
-        if (program.isEmpty())
+        if (!TestCompositor::installed())
             QSKIP("needs xcompmgr");
-        m_compositor.start(program, QStringList());
-        QVERIFY(m_compositor.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(DwmAdapter::isCompositionEnabled(), 5000);
+        QVERIFY(m_compositor.start());
 
         Host host(QRect(50, 50, 800, 500));
         std::unique_ptr<WynMenu> actions(WynStyle().createMenu(35));
@@ -366,17 +361,11 @@ private slots:
         QTRY_VERIFY(!actions->shadowWindow()->isVisible());
     }
 
-    void cleanupTestCase()
-    {
-        if (m_compositor.state() != QProcess::NotRunning) {
-            m_compositor.terminate();
-            m_compositor.waitForFinished(3000);
-        }
-    }
+    void cleanupTestCase() { m_compositor.stop(); }
 
 private:
     RealPointer m_pointer;
-    QProcess m_compositor;
+    TestCompositor m_compositor;
 };
 
 QTEST_MAIN(TestWynMenuScreenshot)

@@ -2,16 +2,14 @@
 // window gets its shadow companion, and the grab shows the shadow below the window and no shadow
 // over it. Run under xvfb-run with xcompmgr installed; skips otherwise.
 
-#include "platform/linux/dwmadapter.h"
+#include "../support/testcompositor.h"
 #include "widgets/shadowcontainer.h"
 #include "widgets/wynwindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QtTest>
 
 class TestWynShadowScreenshot : public QObject {
@@ -22,20 +20,11 @@ private slots:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X display: run under xvfb-run -a -s \"-screen 0 1920x1080x24\"");
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
-        if (program.isEmpty())
+        if (!TestCompositor::installed())
             QSKIP("needs xcompmgr");
-        m_compositor.start(program, QStringList());
-        QVERIFY(m_compositor.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(DwmAdapter::isCompositionEnabled(), 5000);
+        QVERIFY(m_compositor.start());
     }
-    void cleanupTestCase()
-    {
-        if (m_compositor.state() != QProcess::NotRunning) {
-            m_compositor.terminate();
-            m_compositor.waitForFinished(3000);
-        }
-    }
+    void cleanupTestCase() { m_compositor.stop(); }
 
     void shadowUnderTheWindow()
     {
@@ -68,7 +57,7 @@ private slots:
     }
 
 private:
-    QProcess m_compositor;
+    TestCompositor m_compositor;
 };
 
 QTEST_MAIN(TestWynShadowScreenshot)
