@@ -50,6 +50,8 @@ struct SecurityState {
     bool ownerKnown = false;
     std::string userPassword;               // remembered for re-encryption, never logged
     std::string ownerPassword;
+    // The password that opens the file as it was opened (empty when none was needed).
+    const std::string& filePassword() const { return userKnown || !ownerKnown ? userPassword : ownerPassword; }
     Mode mode = None;
     bool permissionsChanged = false;
     // A new protection, or the values a kept one is re-encrypted with.

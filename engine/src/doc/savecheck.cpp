@@ -231,11 +231,7 @@ std::string openingPassword(const SecurityState& s)
 {
     if (s.mode == SecurityState::New)
         return s.newUser;
-    if (s.userKnown)
-        return s.userPassword;
-    if (s.ownerKnown)
-        return s.ownerPassword;
-    return std::string();
+    return s.filePassword();
 }
 
 // ---- reading the copy back

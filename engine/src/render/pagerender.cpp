@@ -328,7 +328,7 @@ std::unique_ptr<FileReader::Copy> openCopy(DocCore& core)
 {
     auto copy = std::make_unique<FileReader::Copy>();
     const SecurityState& s = core.security;
-    const std::string& password = s.userKnown ? s.userPassword : s.ownerPassword;
+    const std::string& password = s.filePassword();
     try {
         fzCall([&](fz_context* c) {
             fz_stream* stm = nullptr;
