@@ -207,47 +207,16 @@ QByteArray outlineDocument()
 
 QByteArray formsDocument()
 {
-    PdfBuild::Builder b;
-    const int catalog = b.reserve();
-    const int tree = b.reserve();
-    const int page = b.reserve();
-    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    const int on = b.addStream(" /Type /XObject /Subtype /Form /BBox [0 0 15 15]", "0 0 1 rg 3 3 9 9 re f");
-    const int off = b.addStream(" /Type /XObject /Subtype /Form /BBox [0 0 15 15]", "");
-    auto states = [&](const QByteArray& name) {
-        return "/AP << /N << /" + name + " " + ref(on) + " /Off " + ref(off) + " >> >> /AS /Off ";
-    };
-    const QByteArray widget = "/Type /Annot /Subtype /Widget /F 4 /P " + ref(page) + " ";
-    const QByteArray da = "/DA (/Helv 10 Tf 0 g) ";
-    QList<int> fields, annots;
-    auto field = [&](const QByteArray& body) {
-        fields << b.add("<< " + widget + body + " >>");
-        annots << fields.last();
-    };
-    field("/FT /Tx /T (name) /V (Ann) /Rect [20 150 140 170] " + da);
-    field("/FT /Btn /T (agree) /V /Off /Rect [160 150 175 165] " + states("Yes"));
-    const int radio = b.reserve();
-    const int red = b.add("<< " + widget + "/Parent " + ref(radio) + " /Rect [20 110 35 125] " + states("red") + ">>");
-    const int blue = b.add("<< " + widget + "/Parent " + ref(radio) + " /Rect [50 110 65 125] " + states("blue") + ">>");
-    b.set(radio, "<< /FT /Btn /T (color) /Ff 49152 /V /Off /Kids [" + ref(red) + " " + ref(blue) + "] >>");
-    fields << radio;
-    annots << red << blue;
-    field("/FT /Ch /T (size) /Ff 131072 /Opt [(S) (M) (L)] /V (M) /Rect [160 110 260 125] " + da);
-    field("/FT /Ch /T (fruit) /Opt [(apple) (pear) (plum)] /Rect [20 20 120 80] " + da);
-    field("/FT /Btn /T (reset) /Ff 65536 /Rect [160 20 260 40] /MK << /CA (Reset) >> "
-          "/A << /S /ResetForm >> " + da);
-    QByteArray fieldRefs, annotRefs;
-    for (int n : fields)
-        fieldRefs += ref(n) + " ";
-    for (int n : annots)
-        annotRefs += ref(n) + " ";
-    const int content = b.addStream(QByteArray(), "BT /Helv 10 Tf 20 180 Td (A form) Tj ET");
-    b.set(page, "<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 300 200] /Contents " + ref(content) +
-                    " /Resources << /Font << /Helv " + ref(font) + " >> >> /Annots [" + annotRefs + "] >>");
-    b.set(tree, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
-    b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " /AcroForm << /Fields [" + fieldRefs + "] " + da +
-                       "/DR << /Font << /Helv " + ref(font) + " >> >> >> >>");
-    return b.build(catalog);
+    PdfBuild::FormBuilder f;
+    const QByteArray da = f.da();
+    f.field("/FT /Tx /T (name) /V (Ann) /Rect [20 150 140 170] " + da);
+    f.field("/FT /Btn /T (agree) /V /Off /Rect [160 150 175 165] " + f.states("Yes"));
+    f.parent("/FT /Btn /T (color) /Ff 49152 /V /Off",
+             {"/Rect [20 110 35 125] " + f.states("red"), "/Rect [50 110 65 125] " + f.states("blue")});
+    f.field("/FT /Ch /T (size) /Ff 131072 /Opt [(S) (M) (L)] /V (M) /Rect [160 110 260 125] " + da);
+    f.field("/FT /Ch /T (fruit) /Opt [(apple) (pear) (plum)] /Rect [20 20 120 80] " + da);
+    f.field("/FT /Btn /T (reset) /Ff 65536 /Rect [160 20 260 40] /MK << /CA (Reset) >> /A << /S /ResetForm >> " + da);
+    return f.finish("0 0 300 200", "BT /Helv 10 Tf 20 180 Td (A form) Tj ET");
 }
 
 // Every cross-reference offset moved a few bytes off its object.
@@ -273,14 +242,17 @@ QByteArray brokenXref(const QByteArray& intact)
 QStringList encryptionArguments(Sample sample)
 {
     const QString u = userPassword(), o = ownerPassword();
+    // The user may not print, change or copy; the 40-bit scheme spells that differently.
+    const QStringList restricted = {QStringLiteral("--print=none"), QStringLiteral("--modify=none"),
+                                    QStringLiteral("--extract=n")};
     switch (sample) {
-    case Sample::Rc4_40: return {u, o, QStringLiteral("40")};
-    case Sample::Rc4_128: return {u, o, QStringLiteral("128"), QStringLiteral("--use-aes=n")};
-    case Sample::Aes128: return {u, o, QStringLiteral("128"), QStringLiteral("--use-aes=y")};
-    case Sample::Aes256: return {u, o, QStringLiteral("256")};
-    case Sample::Restricted:
-        return {QString(), o, QStringLiteral("128"), QStringLiteral("--use-aes=y"), QStringLiteral("--print=none"),
-                QStringLiteral("--modify=none"), QStringLiteral("--extract=n")};
+    case Sample::Rc4_40:
+        return {u, o, QStringLiteral("40"), QStringLiteral("--print=n"), QStringLiteral("--modify=n"),
+                QStringLiteral("--extract=n")};
+    case Sample::Rc4_128: return QStringList{u, o, QStringLiteral("128"), QStringLiteral("--use-aes=n")} + restricted;
+    case Sample::Aes128: return QStringList{u, o, QStringLiteral("128"), QStringLiteral("--use-aes=y")} + restricted;
+    case Sample::Aes256: return QStringList{u, o, QStringLiteral("256")} + restricted;
+    case Sample::Restricted: return QStringList{QString(), o, QStringLiteral("128"), QStringLiteral("--use-aes=y")} + restricted;
     default: return {};
     }
 }

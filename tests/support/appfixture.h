@@ -51,11 +51,12 @@ enum class Sample {
     Annotations, // one page with one annotation of each of annotationKinds()
     Outline,     // three pages and the nested bookmarks of outline()
     Forms,       // one page with the fields of fieldNames()
-    Rc4_40,      // Plain, user password userPassword(), owner password ownerPassword()
+    Rc4_40,      // Plain, user password userPassword(), owner password ownerPassword(); the user
+                 // may not print, change or copy
     Rc4_128,
     Aes128,
     Aes256,
-    Restricted,  // Plain, AES 128, only an owner password: opens, but may not print, change or copy
+    Restricted,  // Plain, AES 128, only an owner password: opens, with the user's restrictions
     BrokenXref,  // Words with every cross-reference offset wrong: the engine repairs it
     Truncated,   // Words cut off in the middle of its objects
 };

@@ -1,4 +1,5 @@
 #include "appfixture.h"
+#include "thrown.h"
 
 #include "shared/settingsprovider.h"
 #include "sx/sxconvert.h"
@@ -11,6 +12,7 @@
 
 using AppFixture::Sample;
 using SX::ObjPtr;
+using SxTest::thrownCode;
 
 Q_DECLARE_METATYPE(AppFixture::Sample)
 
@@ -25,18 +27,6 @@ QList<unsigned> pagesWith(SX::PDF::IDocument* doc, const QString& word)
     while (search->FindNext(nullptr))
         pages << search->get_PageIndex();
     return pages;
-}
-
-// The engine's error code, or -1 when nothing was thrown.
-template <class F>
-int thrownCode(F&& f)
-{
-    try {
-        f();
-    } catch (SX::IException* e) {
-        return e->get_Code();
-    }
-    return -1;
 }
 
 // The page draws without an engine error.
@@ -245,7 +235,14 @@ void TestAppFixture::passwords()
         SX::PDF::IPasswordSecurity* handler = doc->get_Properties()->get_Security()->get_PasswordSecurity();
         QCOMPARE(handler->get_Algorithm(), algorithm);
         QCOMPARE(handler->get_KeyLength(), keyLength);
-        QCOMPARE(handler->get_FullControl(), password == AppFixture::ownerPassword());
+        const bool owner = password == AppFixture::ownerPassword();
+        QCOMPARE(handler->get_FullControl(), owner);
+        // The file's restrictions read the same either way; the owner's password adds full control.
+        const unsigned perms = handler->get_Permissions();
+        QCOMPARE(bool(perms & SX::doc_perm_full_control), owner);
+        for (unsigned right : {unsigned(SX::doc_perm_normal_print), unsigned(SX::doc_perm_modify_content),
+                               unsigned(SX::doc_perm_copy_content)})
+            QVERIFY(!(perms & right));
         QCOMPARE(pagesWith(doc.get(), AppFixture::plainWord()), QList<unsigned>{0});
     }
 }
