@@ -13,7 +13,7 @@ class UndoStack : public QUndoStack {
 
 public:
     // DocWrapper::init passes the document twice: as the commands' document and as the parent.
-    explicit UndoStack(DocWrapper* docWrapper, QObject* parent = nullptr);
+    UndoStack(DocWrapper* docWrapper, QObject* parent);
 
     DocWrapper* docWrapper() const { return m_docWrapper; }
 

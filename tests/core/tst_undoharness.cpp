@@ -190,7 +190,7 @@ void TestUndoHarness::roundTrip()
     SX::ObjPtr<SX::PDF::IDocument> doc(
         SxEngine::open(m_dir, QStringLiteral("doc%1.pdf").arg(++m_files), sampleDocument()));
     QVERIFY(doc);
-    TestStack stack(nullptr);
+    TestStack stack(nullptr, nullptr);
     const UndoHarness::Result r = UndoHarness::roundTrip(doc, &stack, [&] {
         SX::ObjPtr<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
         if (kind == RotatedBeforePush || kind == FirstRedoAppliesAgain || kind == NotPushed)

@@ -176,7 +176,7 @@ void TestUndoStack::announcements()
     QFETCH(QList<int>, announced);
     QFETCH(QStringList, entries);
 
-    TestStack stack(nullptr);
+    TestStack stack(nullptr, nullptr);
     QList<int> seen;
     connect(&stack, &UndoStack::newCommandAdded, this, [&seen](AbstractUndoCommand::CommandType type) { seen << type; });
     for (const QString& step : script)
@@ -217,7 +217,7 @@ void TestUndoStack::runningAndRedoneStates()
     QFETCH(QStringList, script);
     QFETCH(QStringList, journal);
 
-    TestStack stack(nullptr);
+    TestStack stack(nullptr, nullptr);
     QVERIFY(!stack.isCommandRunning());
     for (const QString& step : script) {
         stack.run(step);
