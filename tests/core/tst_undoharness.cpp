@@ -28,6 +28,7 @@ enum Kind {
     RotatePage,           // sets the rotation in every redo, restores it in undo
     RotatedBeforePush,    // the change is made before the push; the first redo only notifies
     SetTitle,
+    TypeTitle,            // merges with the next one into one entry, as typed characters do
     MovePage,
     RemoveAnnot,          // keeps the annotation (and a reference to it) while it is removed
     // Wrong ones.
@@ -46,14 +47,25 @@ void engine(const char* what, const std::function<void()>& call)
 
 class EngineCommand final : public AbstractUndoCommand {
 public:
-    EngineCommand(Kind kind, SX::PDF::IDocument* doc)
-        : AbstractUndoCommand(commandTypeOf(kind), nullptr, 0), m_kind(kind), m_doc(doc)
+    EngineCommand(Kind kind, SX::PDF::IDocument* doc, const QString& title)
+        : AbstractUndoCommand(commandTypeOf(kind), nullptr, 0), m_kind(kind), m_doc(doc), m_title(title)
     {
         engine("read", [&] {
             m_page = m_doc->get_Pages()->Item(0);
             m_rotation = m_page->get_Rotation();
             m_annot = m_page->get_Annots()->Item(0);
+            m_oldTitle = SX::toQString(m_doc->get_Properties()->GetNamedProperty(L"Title"));
         });
+    }
+
+    bool mergeWith(const QUndoCommand* other) override
+    {
+        const auto* newer = static_cast<const EngineCommand*>(other);
+        if (m_kind != TypeTitle || newer->m_kind != TypeTitle)
+            return false;
+        m_title = newer->m_title;
+        setMerged();
+        return true;
     }
 
     void redo() override
@@ -73,7 +85,8 @@ public:
                     m_page->set_Rotation(m_page->get_Rotation() + 90);
                 break;
             case FirstRedoAppliesAgain: m_page->set_Rotation(m_page->get_Rotation() + 90); break;
-            case SetTitle: m_doc->get_Properties()->SetNamedProperty(L"Title", L"New"); break;
+            case SetTitle:
+            case TypeTitle: setTitle(m_title); break;
             case MovePage: m_doc->get_Pages()->Move(0, 1); break;
             case RemoveAnnot: m_page->get_Annots()->Remove(m_annot); break;
             case ChangesNothing:
@@ -97,7 +110,8 @@ public:
                 break;
             case RotatedBeforePush:
             case FirstRedoAppliesAgain: m_page->set_Rotation(m_page->get_Rotation() - 90); break;
-            case SetTitle: m_doc->get_Properties()->SetNamedProperty(L"Title", L"Old"); break;
+            case SetTitle:
+            case TypeTitle: setTitle(m_oldTitle); break;
             case MovePage: m_doc->get_Pages()->Move(1, 0); break;
             case RemoveAnnot: m_page->get_Annots()->InsertExisting(m_annot, 0); break;
             case UndoLeavesChange:
@@ -109,10 +123,16 @@ public:
     }
 
 private:
+    void setTitle(const QString& title)
+    {
+        m_doc->get_Properties()->SetNamedProperty(L"Title", title.toStdWString().c_str());
+    }
+
     static CommandType commandTypeOf(Kind kind)
     {
         switch (kind) {
         case SetTitle: return Null;
+        case TypeTitle: return AnnotEditText;
         case MovePage: return PageMove;
         case RemoveAnnot: return AnnotRemoveObject;
         default: return PageRotate;
@@ -123,6 +143,8 @@ private:
     SX::PDF::IDocument* m_doc;
     SX::ObjPtr<SX::PDF::IPage> m_page;
     SX::ObjPtr<SX::PDF::IAnnot> m_annot;
+    QString m_title;
+    QString m_oldTitle;
     int m_rotation = 0;
     int m_undos = 0;
 };
@@ -130,7 +152,13 @@ private:
 class TestStack : public UndoStack {
 public:
     using UndoStack::UndoStack;
-    void pushEngineCommand(Kind kind, SX::PDF::IDocument* doc) { pushCommand(new EngineCommand(kind, doc)); }
+    void pushEngineCommand(Kind kind, SX::PDF::IDocument* doc, const QString& title = QStringLiteral("New"))
+    {
+        if (kind == TypeTitle)
+            pushMergeableCommand(new EngineCommand(kind, doc, title));
+        else
+            pushCommand(new EngineCommand(kind, doc, title));
+    }
 };
 
 } // namespace
@@ -170,6 +198,7 @@ void TestUndoHarness::roundTrip_data()
     QTest::newRow("rotation") << int(RotatePage) << QString() << QString();
     QTest::newRow("rotation made before the push") << int(RotatedBeforePush) << QString() << QString();
     QTest::newRow("document title") << int(SetTitle) << QString() << QString();
+    QTest::newRow("title typed as one merged entry") << int(TypeTitle) << QString() << QString();
     QTest::newRow("page move") << int(MovePage) << QString() << QString();
     QTest::newRow("annotation removal") << int(RemoveAnnot) << QString() << QString();
     QTest::newRow("undo leaves the change") << int(UndoLeavesChange) << "after undo 1:" << "Rotation: 90";
@@ -195,13 +224,17 @@ void TestUndoHarness::roundTrip()
         SX::ObjPtr<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
         if (kind == RotatedBeforePush || kind == FirstRedoAppliesAgain || kind == NotPushed)
             page->set_Rotation(page->get_Rotation() + 90);
-        if (kind != NotPushed)
+        if (kind == TypeTitle) {
+            for (const char* title : {"N", "Ne", "New"})
+                stack.pushEngineCommand(TypeTitle, doc, QString::fromLatin1(title));
+        } else if (kind != NotPushed) {
             stack.pushEngineCommand(Kind(kind), doc);
+        }
     });
     QVERIFY(!stack.isCommandRunning());
     if (failure.isEmpty()) {
         UNDO_VERIFY_ROUND_TRIP(r);
-        QCOMPARE(stack.index(), 1);
+        QCOMPARE(stack.count(), 1);
     } else {
         QVERIFY2(r.failure.startsWith(failure), qPrintable(r.failure));
         QVERIFY2(r.failure.contains(mentions), qPrintable(r.failure));
