@@ -47,8 +47,26 @@ bool installedFamily(const QString& family, FaceInfo* face)
     return findFamilyFace(family.toStdWString(), 400, false, 5, face);
 }
 
+bool systemFontsOn()
+{
+    return (rootObject()->get_AppSettings()->get_FontOptions() & 0x20) != 0;
+}
+
+// The face the resolver finds for the name: registered substitutions, aliases, installed
+// PostScript names, standard names and their style forms, CJK names.
+bool resolvedFace(const char* name, bool bold, bool italic, FaceInfo* face)
+{
+    ResolvedFont r;
+    if (!resolveFontName(name ? name : "", &r))
+        return false;
+    const int weight = bold && r.weight < 600 ? 700 : r.weight;
+    return findFamilyFace(r.family, weight, italic || r.style != 0, r.stretch, face);
+}
+
 bool findCjkFace(const char* name, int ordering, bool serif, FaceInfo* face)
 {
+    if (resolvedFace(name, false, false, face))
+        return true;
     const EngineConfig& cfg = config();
     const auto named = cfg.cjkNames.constFind(baseName(name));
     if (named != cfg.cjkNames.constEnd())
@@ -65,20 +83,8 @@ bool findCjkFace(const char* name, int ordering, bool serif, FaceInfo* face)
     return false;
 }
 
-fz_font* loadCjkFont(fz_context* c, const char* name, int ordering, int serif)
+fz_font* fontFromFace(fz_context* c, const char* name, const FaceInfo& face)
 {
-    FaceInfo face;
-    bool found = false;
-    try {
-        const unsigned options = rootObject()->get_AppSettings()->get_FontOptions();
-        found = (options & 0x20) && findCjkFace(name, ordering, serif != 0, &face);
-    } catch (...) {
-        found = false;
-    }
-    if (!found) {
-        t_builtinUsed = true;
-        return nullptr;
-    }
     fz_font* font = nullptr;
     fz_var(font);
     fz_try(c)
@@ -89,16 +95,42 @@ fz_font* loadCjkFont(fz_context* c, const char* name, int ordering, int serif)
     {
         font = nullptr;
     }
+    return font;
+}
+
+fz_font* loadCjkFont(fz_context* c, const char* name, int ordering, int serif)
+{
+    FaceInfo face;
+    bool found = false;
+    try {
+        found = systemFontsOn() && findCjkFace(name, ordering, serif != 0, &face);
+    } catch (...) {
+        found = false;
+    }
+    fz_font* font = found ? fontFromFace(c, name, face) : nullptr;
     if (!font)
         t_builtinUsed = true;
     return font;
+}
+
+// Non-embedded simple fonts; null leaves the font to MuPDF's built-in faces.
+fz_font* loadSystemFont(fz_context* c, const char* name, int bold, int italic, int)
+{
+    FaceInfo face;
+    bool found = false;
+    try {
+        found = systemFontsOn() && resolvedFace(name, bold != 0, italic != 0, &face);
+    } catch (...) {
+        found = false;
+    }
+    return found ? fontFromFace(c, name, face) : nullptr;
 }
 
 } // namespace
 
 void installCjkFontLoader(fz_context* base)
 {
-    fz_install_load_system_font_funcs(base, nullptr, loadCjkFont, nullptr);
+    fz_install_load_system_font_funcs(base, loadSystemFont, loadCjkFont, nullptr);
 }
 
 bool takeBuiltinCjkFallback()
