@@ -49,7 +49,8 @@ bool installedFamily(const QString& family, FaceInfo* face)
 
 bool systemFontsOn()
 {
-    return (rootObject()->get_AppSettings()->get_FontOptions() & 0x20) != 0;
+    SX::IRoot* root = rootObject();
+    return root && (root->get_AppSettings()->get_FontOptions() & 0x20) != 0;
 }
 
 // The face the resolver finds for the name: registered substitutions, aliases, installed
