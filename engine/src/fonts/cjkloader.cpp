@@ -1,12 +1,19 @@
 #include "cjkloader.h"
 
+#include "appsettings.h"
 #include "fontquery.h"
+
+#include "../core/error.h"
 
 #include "../core/log.h"
 #include "../core/pds.h"
 #include "../core/root.h"
 
 #include <sx/sx.h>
+
+extern "C" {
+#include <mupdf/pdf.h>
+}
 
 #include <string>
 
@@ -64,6 +71,12 @@ bool resolvedFace(const char* name, bool bold, bool italic, FaceInfo* face)
     return findFamilyFace(r.family, weight, italic || r.style != 0, r.stretch, face);
 }
 
+bool substituted(const std::string& name, ResolvedFont* out)
+{
+    SX::IRoot* root = rootObject();
+    return root && static_cast<AppSettings*>(root->get_AppSettings())->findSubstitution(widen(name.c_str()), out);
+}
+
 bool findCjkFace(const char* name, int ordering, bool serif, FaceInfo* face)
 {
     if (resolvedFace(name, false, false, face))
@@ -114,13 +127,18 @@ fz_font* loadCjkFont(fz_context* c, const char* name, int ordering, int serif)
     return font;
 }
 
-// Non-embedded simple fonts; null leaves the font to MuPDF's built-in faces.
+// Non-embedded simple fonts; null leaves the font to MuPDF's built-in faces. The standard fonts
+// (and the names MuPDF reads as one of them) keep their built-in faces unless a substitution
+// was registered for the name.
 fz_font* loadSystemFont(fz_context* c, const char* name, int bold, int italic, int)
 {
     FaceInfo face;
     bool found = false;
     try {
-        found = systemFontsOn() && resolvedFace(name, bold != 0, italic != 0, &face);
+        const bool standard = name && pdf_clean_font_name(name) != name;
+        ResolvedFont registered;
+        found = systemFontsOn() && (!standard || substituted(withoutSubsetPrefix(name), &registered)) &&
+                resolvedFace(name, bold != 0, italic != 0, &face);
     } catch (...) {
         found = false;
     }

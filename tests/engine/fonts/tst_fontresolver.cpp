@@ -61,6 +61,8 @@ private slots:
     void systemFontAnswers();
     void substitutionComesFirst();
     void substitutedFontDrawsWithItsSubstitute();
+    // Last: it registers a substitution for a standard name.
+    void standardFontKeepsItsFaceUntilSubstituted();
 
 private:
     QTemporaryDir m_dir;
@@ -147,6 +149,22 @@ void TestFontResolver::substitutedFontDrawsWithItsSubstitute()
     // Without system fonts the built-in faces draw, whatever is registered.
     root()->get_AppSettings()->set_FontOptions(0);
     QVERIFY(render(unknown) != target);
+}
+
+void TestFontResolver::standardFontKeepsItsFaceUntilSubstituted()
+{
+    const QString standard = m_dir.filePath(QStringLiteral("standard.pdf"));
+    const QString direct = m_dir.filePath(QStringLiteral("direct2.pdf"));
+    QVERIFY(PdfBuild::write(standard, namedFontPage("Times-Roman")));
+    QVERIFY(PdfBuild::write(direct, namedFontPage("DejaVuSansMono-Bold")));
+
+    root()->get_AppSettings()->set_FontOptions(0);
+    const QImage builtin = render(standard);
+    OptionsGuard options(0x20);
+    QCOMPARE(render(standard), builtin);
+
+    root()->get_AppSettings()->AddSystemFontSubst(L"Times-Roman", L"DejaVu Sans Mono", 700, 0, 5);
+    QCOMPARE(render(standard), render(direct));
 }
 
 QTEST_GUILESS_MAIN(TestFontResolver)
