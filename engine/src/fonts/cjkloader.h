@@ -2,8 +2,9 @@
 // The loaders MuPDF asks for non-embedded fonts. With font option 0x20 they answer the installed
 // face the font resolver finds for the font's name (so registered substitutions count), and for
 // CJK fonts then the [names] candidates and the [fallback] of the ordering from pdfcore-cjk.pds;
-// otherwise, or when no such face is installed, they answer nothing and MuPDF uses its built-in
-// face. Run on any thread.
+// the standard fonts keep MuPDF's built-in faces unless a substitution names them. Otherwise, or
+// when no such face is installed, they answer nothing and MuPDF uses its built-in face. Run on
+// any thread.
 
 extern "C" {
 #include <mupdf/fitz.h>
