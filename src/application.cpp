@@ -51,6 +51,8 @@ Application::Application(int& argc, char** argv)
 
 Application::~Application()
 {
+    // A splash still up goes with the framework application, after this object's state.
+    disconnect(this, &WynApplication::splashDestroyed, this, &Application::onSplashDestroyed);
     // The event loop has ended: the documents go now, not later.
     const QList<QPointer<DocWrapper>> docs = d->registeredDocWrappers;
     for (const QPointer<DocWrapper>& doc : docs)
