@@ -52,7 +52,8 @@ private slots:
     void firstStartRunsAndEndsCleanly_data();
     void firstStartRunsAndEndsCleanly();
     void handOverReachesRunningProgram();
-    void missingEngineFileEndsWithOne();
+    void brokenEngineEndsWithOne_data();
+    void brokenEngineEndsWithOne();
 
 private:
     // Starts the program in the test's home with the given working folder and locale.
@@ -261,18 +262,36 @@ void TestStartup::handOverReachesRunningProgram()
     QVERIFY(!QFileInfo::exists(tempDocsFolder()));
 }
 
-void TestStartup::missingEngineFileEndsWithOne()
+void TestStartup::brokenEngineEndsWithOne_data()
 {
+    QTest::addColumn<QString>("left");     // the file of the application folder left out
+    QTest::addColumn<QByteArray>("put");   // what stands there instead; empty: nothing
+    QTest::addColumn<QString>("shown");    // the start of the error, "%1" the file's path
+
+    QTest::newRow("resource file missing") << "pdfcore.pds" << QByteArray()
+                                           << "Error: 0 Can't init app. File not found: %1";
+    QTest::newRow("library that does not load") << "libpdfcore.so" << QByteArray("not a library")
+                                                 << "Error: 1 Can't init pdf core. Code: LoadLibraryFailed(";
+}
+
+void TestStartup::brokenEngineEndsWithOne()
+{
+    QFETCH(QString, left);
+    QFETCH(QByteArray, put);
+    QFETCH(QString, shown);
+
     QTemporaryDir folder;
-    QVERIFY(copyProgramFolderWithout(folder.path(), QStringLiteral("pdfcore.pds")));
+    QVERIFY(copyProgramFolderWithout(folder.path(), left));
+    const QString path = folder.filePath(left);
+    if (!put.isEmpty())
+        QVERIFY(PdfBuild::write(path, put));
     const QString executable = folder.filePath(QFileInfo(kProgram).fileName());
 
     // The error box waits for the user; the session's end request closes it.
     const Run run = runProgram({}, QString(), QStringLiteral("C"), QStringLiteral("Error:"), executable);
     QCOMPARE(run.exitCode, 1);
-    const QString missing = folder.filePath(QStringLiteral("pdfcore.pds"));
-    QVERIFY2(run.errors.contains(QStringLiteral("Error: 0 Can't init app. File not found: ") + missing),
-             qPrintable(run.errors.right(2000)));
+    const QString expected = shown.contains(QLatin1String("%1")) ? shown.arg(path) : shown;
+    QVERIFY2(run.errors.contains(expected), qPrintable(run.errors.right(2000)));
     QVERIFY(!run.output.contains(QLatin1String("loaded")));
 }
 
