@@ -338,7 +338,8 @@ void TestApplication::followerNotifications_data()
 {
     // Steps: "follow" makes the follower, "current X" / "current -" switch the current document,
     // "emit -" announces no document again, "tool X n" switches a document's tool, "close X" closes
-    // a document, "unfollow" deletes the follower, "events" runs the event loop.
+    // a document, "locks X" announces a change of its lock state, "unfollow" deletes the follower,
+    // "events" runs the event loop.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("expected");
 
@@ -353,6 +354,9 @@ void TestApplication::followerNotifications_data()
     QTest::newRow("connections to the previous document are dropped")
         << QStringList{"follow", "current A", "current B", "tool A 10", "tool B 10"}
         << withA + withB + QStringList{"mode:2", "tool:10"};
+    QTest::newRow("lock state of the followed document only")
+        << QStringList{"follow", "current A", "locks A", "current B", "locks A"}
+        << withA + QStringList{"lock:-"} + withB;
     QTest::newRow("closing the followed document")
         << QStringList{"follow", "current A", "close A", "emit -", "current -"}
         << withA + QStringList{"doc:-", "lock:-"};
@@ -393,6 +397,8 @@ void TestApplication::followerNotifications()
             emit app()->currentDocWrapperChanged(nullptr);
         else if (verb == QLatin1String("tool"))
             docs.value(words.at(1))->toolModesProvider()->setCurrentToolType(Enums::ToolType(words.at(2).toInt()));
+        else if (verb == QLatin1String("locks"))
+            emit docs.value(words.at(1))->lockStateChanged();
         else if (verb == QLatin1String("close")) {
             app()->closeDocWrapper(docs.value(words.at(1)));
             flushDeletes();
