@@ -72,6 +72,11 @@ ALLOWED = {
     "app": {"app", "ui", "core", "shared", "bridge"} | _PROGRAM_BASE,
 }
 
+# The application object's header: every part of the program reaches the application object as the
+# Qt application instance, so the document core and the user interface may include it (nothing below).
+APPLICATION_HEADER = "src/application.h"
+APPLICATION_READERS = {"core", "ui"}
+
 # Include roots of each layer's targets, in the compiler's order.
 _PROGRAM_ROOTS = ["src", "src/sx", "engine/include", "platform/window/include", "inc", "inc/wyndesktopapp"]
 ROOTS = {
@@ -175,6 +180,8 @@ def check(tree):
             target_layer = layer_of(target)
             if target_layer is None or target_layer in ALLOWED[layer]:
                 continue
+            if target == APPLICATION_HEADER and layer in APPLICATION_READERS:
+                continue
             findings.append((rel, number, "includes %s, a header of %s: %s must not include it"
                              % (target, NAMES[target_layer], INCLUDER[layer])))
     return findings
@@ -200,6 +207,7 @@ SELF_TREE = {
     "src/core/models/pagesmodel.h": "",
     "src/ui/mainwindow.h": "",
     "src/application.h": "",
+    "src/commandline.h": "",
     "tests/support/pdfbuild.h": "",
 }
 
@@ -277,11 +285,14 @@ SELF_CASES = [
         ('#include "shared/logging.h"', None),
         ('#include "../../ui/mainwindow.h"', "ui"),
         ('#include "ui/mainwindow.h"', "ui"),
+        ('#include "application.h"', None),
+        ('#include "../../commandline.h"', "app"),
     ]),
     ("src/ui/mainwindow.cpp", [
         ('#include "mainwindow.h"', None),
         ('#include "core/models/pagesmodel.h"', None),
-        ('#include "application.h"', "app"),
+        ('#include "application.h"', None),
+        ('#include "commandline.h"', "app"),
     ]),
     ("src/main.cpp", [
         ('#include "application.h"', None),
