@@ -1,0 +1,3 @@
+#include "undostack.h"
+
+UndoStack::UndoStack(QObject* parent) : QUndoStack(parent) {}
