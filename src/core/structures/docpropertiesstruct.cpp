@@ -15,11 +15,19 @@ bool sameSizes(const QList<QSizeF>& a, const QList<QSizeF>& b)
     return true;
 }
 
+// QFileInfo takes any two missing files for the same one; their paths tell them apart.
+bool sameFile(const QFileInfo& a, const QFileInfo& b)
+{
+    if (a.exists() && b.exists())
+        return a == b;
+    return a.filePath().isEmpty() == b.filePath().isEmpty() && a.absoluteFilePath() == b.absoluteFilePath();
+}
+
 } // namespace
 
 bool DocPropertiesStruct::operator==(const DocPropertiesStruct& other) const
 {
-    return fileInfo == other.fileInfo && title == other.title && subject == other.subject &&
+    return sameFile(fileInfo, other.fileInfo) && title == other.title && subject == other.subject &&
            keywords == other.keywords && author == other.author && pdfVersion == other.pdfVersion &&
            producer == other.producer && application == other.application && createdDate == other.createdDate &&
            modifiedDate == other.modifiedDate && pageCount == other.pageCount &&
