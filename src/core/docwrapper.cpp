@@ -621,29 +621,35 @@ void DocWrapper::print()
 
 void DocWrapper::invalidateViewer(bool pages, bool annots)
 {
-    if (!isGuiThread()) {
-        QMetaObject::invokeMethod(this, "invalidateViewer", Qt::QueuedConnection, Q_ARG(bool, pages),
-                                  Q_ARG(bool, annots));
+    if (d->postedToGuiThread("invalidateViewer", pages, annots))
         return;
-    }
-    d->pendingInvalidatePages = d->pendingInvalidatePages || pages;
-    d->pendingInvalidateAnnots = d->pendingInvalidateAnnots || annots;
+    d->addPendingInvalidate(pages, annots);
     if (d->invalidateTimer)
         d->invalidateTimer->start();
 }
 
 void DocWrapper::invalidateViewerImmediately(bool pages, bool annots)
 {
-    if (!isGuiThread()) {
-        QMetaObject::invokeMethod(this, "invalidateViewerImmediately", Qt::QueuedConnection, Q_ARG(bool, pages),
-                                  Q_ARG(bool, annots));
+    if (d->postedToGuiThread("invalidateViewerImmediately", pages, annots))
         return;
-    }
     if (d->invalidateTimer)
         d->invalidateTimer->stop();
-    d->pendingInvalidatePages = d->pendingInvalidatePages || pages;
-    d->pendingInvalidateAnnots = d->pendingInvalidateAnnots || annots;
+    d->addPendingInvalidate(pages, annots);
     d->onInvalidateViewerTimerTimeout();
+}
+
+bool DocWrapper::Private::postedToGuiThread(const char* method, bool pages, bool annots)
+{
+    if (isGuiThread())
+        return false;
+    QMetaObject::invokeMethod(q, method, Qt::QueuedConnection, Q_ARG(bool, pages), Q_ARG(bool, annots));
+    return true;
+}
+
+void DocWrapper::Private::addPendingInvalidate(bool pages, bool annots)
+{
+    pendingInvalidatePages = pendingInvalidatePages || pages;
+    pendingInvalidateAnnots = pendingInvalidateAnnots || annots;
 }
 
 void DocWrapper::Private::onInvalidateViewerTimerTimeout()

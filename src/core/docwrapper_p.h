@@ -30,6 +30,9 @@ public:
     void load();
     bool loadCancelRequested() const { return loadCanceled.load(); }
     void makeConnections();
+    // Off the GUI thread: posts the named repaint request there and answers true.
+    bool postedToGuiThread(const char* method, bool pages, bool annots);
+    void addPendingInvalidate(bool pages, bool annots);
     void onInvalidateViewerTimerTimeout();
 
     DocWrapper* q;

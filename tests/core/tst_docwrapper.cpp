@@ -24,25 +24,13 @@
 namespace {
 
 // An engine viewer that only records its repaints, with the thread each came from.
-class RecordingViewer final : public Fakes::Counted<SX::Viewer::IViewer> {
+class RecordingViewer final : public Fakes::Viewer {
 public:
-    int get_ToolMode() override { return 0; }
-    void set_ToolMode(int) override {}
-    SX::Viewer::IToolState* get_ToolState() override { return nullptr; }
-    SX::Viewer::ICanvas* get_Canvas() override { return nullptr; }
-    void GetWindowSize(unsigned* width, unsigned* height) override { *width = *height = 0; }
     void Invalidate(bool pages, bool annots) override
     {
         calls << QStringLiteral("%1%2").arg(int(pages)).arg(int(annots));
         threads << QThread::currentThread();
     }
-    void Relayout(unsigned, unsigned) override {}
-    unsigned get_PageCount() override { return 0; }
-    SX::Viewer::IViewerSettings* get_Settings() override { return nullptr; }
-    SX::Viewer::IViewerConfig* get_Config() override { return nullptr; }
-    void AttachDocument(SX::Viewer::IViewableDocument*) override {}
-    void DetachDocument() override {}
-    SX::Graphics::IBitmapData* GetPageThumb(unsigned, unsigned, unsigned) override { return nullptr; }
 
     QStringList calls;
     QList<QThread*> threads;
@@ -60,9 +48,18 @@ const QByteArray FullInfo = "<< /Title (Old title) /Subject (Old subject) /Keywo
                             " /Producer (Pdf Maker 3) /Creator (Writer 7) /CreationDate (D:20230105123045Z)"
                             " /ModDate (D:20240229235959Z) >>";
 
+PdfBuild::Page page(const QByteArray& mediaBox, const QByteArray& extra = QByteArray())
+{
+    PdfBuild::Page p;
+    p.content = "0 0 1 rg 10 10 50 50 re f";
+    p.mediaBox = mediaBox;
+    p.extra = extra;
+    return p;
+}
+
 QByteArray onePage(const QByteArray& info)
 {
-    return PdfBuild::document({PdfBuild::Page{"0 0 1 rg 10 10 50 50 re f"}}, info);
+    return PdfBuild::document({page("0 0 200 100")}, info);
 }
 
 QSizeF pageMediaSize(DocWrapper* doc, unsigned index)
@@ -333,9 +330,8 @@ private slots:
             << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59), Qt::UTC) << QList<QSizeF>{QSizeF(200, 100)};
         QTest::newRow("no information") << onePage(QByteArray()) << QStringList{"", "", "", "", "", ""} << QDateTime()
                                         << QDateTime() << QList<QSizeF>{QSizeF(200, 100)};
-        PdfBuild::Page rotated{"", "0 0 300 400", "/Rotate 90"};
         const QByteArray mixed = PdfBuild::document(
-            {PdfBuild::Page{"", "0 0 595.5 842.25"}, PdfBuild::Page{"", "0 0 200 100"}, rotated}, "<< /Title (Mixed) >>");
+            {page("0 0 595.5 842.25"), page("0 0 200 100"), page("0 0 300 400", "/Rotate 90")}, "<< /Title (Mixed) >>");
         QTest::newRow("mixed page sizes") << mixed << QStringList{"Mixed", "", "", "", "", ""} << QDateTime()
                                           << QDateTime()
                                           << QList<QSizeF>{QSizeF(595.5, 842.25), QSizeF(200, 100), QSizeF(400, 300)};
