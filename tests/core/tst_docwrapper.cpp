@@ -3,6 +3,7 @@
 #include "core/docwrapper.h"
 #include "core/docwrapper_p.h"
 #include "core/undostack.h"
+#include "core/viewerhostwidget.h"
 #include "shared/defaultsprovider.h"
 
 #include "../support/logcapture.h"
@@ -137,6 +138,7 @@ private slots:
             QCOMPARE(pageMediaSize(doc, unsigned(i)), size);
         QVERIFY(!doc->uuid().isEmpty());
         QVERIFY(doc->docSecurity() && doc->docProperties() && doc->undoStack() && doc->pagesSelectionModel());
+        QVERIFY(doc->viewerHostWidget() && doc->viewerHostWidget()->sxWinViewer() && doc->sxViewer());
         QCOMPARE(doc->docProperties()->getDocPropertiesStruct().application, DefaultsProvider::creator());
         delete doc;
     }
@@ -223,6 +225,22 @@ private slots:
         QTRY_COMPARE(viewer.calls, QStringList{"11"});
         QCOMPARE(viewer.threads, QList<QThread*>{QThread::currentThread()});
         DocWrapper::Private::get(doc.get())->sxViewer = nullptr;
+    }
+
+    // The thread that owns the document moves it, its companions with it, whoever asks.
+    void threadHandOver()
+    {
+        std::unique_ptr<DocWrapper> doc(blank());
+        QThread worker;
+        worker.start();
+        doc->moveToThreadSafely(&worker);
+        QCOMPARE(doc->thread(), &worker);
+        QCOMPARE(doc->undoStack()->thread(), &worker);
+        doc->moveToThreadSafely(QCoreApplication::instance()->thread());
+        QCOMPARE(doc->thread(), QCoreApplication::instance()->thread());
+        QCOMPARE(doc->docProperties()->thread(), QCoreApplication::instance()->thread());
+        worker.quit();
+        QVERIFY(worker.wait());
     }
 
     void documentEvents_data()
