@@ -331,6 +331,9 @@ private slots:
             QCOMPARE(errors.size(), 1);
             QVERIFY2(errors[0].startsWith(error), qPrintable(errors[0]));
             QVERIFY2(errors[0].contains(QDir::toNativeSeparators(m_dir.filePath(name))), qPrintable(errors[0]));
+            // An engine failure names the engine's error code.
+            if (error == QLatin1String("Error: 5 "))
+                QVERIFY2(errors[0].contains(QRegularExpression("\n\nCode: Sx\\w+$")), qPrintable(errors[0]));
         }
     }
 
