@@ -486,6 +486,21 @@ private slots:
         QVERIFY(!QFile::exists(copy));
     }
 
+    // Runs last: without an engine a blank document cannot be made; the user is told and the object
+    // goes away by itself.
+    void blankWithoutEngine()
+    {
+        SX::unload();
+        LogCapture log;
+        QPointer<DocWrapper> doc = blank();
+        QVERIFY(doc && !doc->isValid());
+        const QStringList errors = log.warnings().filter(QRegularExpression(QStringLiteral("^Error: 2 ")));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].endsWith(QLatin1String("Code: SxNullException")), qPrintable(errors[0]));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(doc.isNull());
+    }
+
     void cleanupTestCase() { SX::unload(); }
 };
 
