@@ -247,7 +247,7 @@ void DocWrapper::init()
     d->docEvents = new DocEvents(this);
     DocEvents* sink = d->docEvents;
     SX::guarded(QStringLiteral("sxPdfDocument->set_EventSink()"), [document, sink] { document->set_EventSink(sink); });
-    d->undoStack = new UndoStack(this);
+    d->undoStack = new UndoStack(this, this);
 
     d->makeConnections();
     d->valid = true;

@@ -5,10 +5,12 @@
 #include "core/undostack.h"
 #include "core/viewerhostwidget.h"
 #include "shared/defaultsprovider.h"
+#include "sx/sxglobal.h"
 
 #include "../support/logcapture.h"
-#include "../sx/sxenginefixture.h"
+#include "../support/pdfbuild.h"
 #include "../sx/sxfakes.h"
+#include "appfixture.h"
 
 #include <sx/sxpdf.h>
 #include <sx/sxviewer.h>
@@ -81,7 +83,8 @@ class TestDocWrapper : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    AppFixture::Fixture m_app;
+    QDir m_dir;
 
     std::unique_ptr<DocWrapper> openFile(const QString& name, const QByteArray& bytes)
     {
@@ -100,11 +103,10 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QCoreApplication::setApplicationName(QStringLiteral("Editor Test"));
-        QCoreApplication::setApplicationVersion(QStringLiteral("4.5.6"));
+        QVERIFY2(m_app.start(), qPrintable(m_app.error()));
+        m_dir.setPath(m_app.newFolder(QStringLiteral("docwrapper")));
+        QVERIFY(m_dir.exists());
         QLoggingCategory::setFilterRules(QStringLiteral("pdf.*.debug=true"));
-        QVERIFY(SxEngine::start());
     }
 
     // Pages of the layout's full size in whole points; a fresh document is complete and unmodified.
@@ -501,8 +503,8 @@ private slots:
         QVERIFY(doc.isNull());
     }
 
-    void cleanupTestCase() { SX::unload(); }
+    void cleanupTestCase() { m_app.stop(); }
 };
 
-QTEST_MAIN(TestDocWrapper)
+APPFIXTURE_MAIN(TestDocWrapper)
 #include "tst_docwrapper.moc"
