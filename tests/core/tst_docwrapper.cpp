@@ -2,6 +2,7 @@
 #include "core/docproperties.h"
 #include "core/docwrapper.h"
 #include "core/docwrapper_p.h"
+#include "core/models/pagesmodel.h"
 #include "core/undostack.h"
 #include "core/viewerhostwidget.h"
 #include "shared/defaultsprovider.h"
@@ -143,6 +144,23 @@ private slots:
         QVERIFY(doc->viewerHostWidget() && doc->viewerHostWidget()->sxWinViewer() && doc->sxViewer());
         QCOMPARE(doc->docProperties()->getDocPropertiesStruct().application, DefaultsProvider::creator());
         delete doc;
+    }
+
+    // The companions are made in a fixed order, each once, as children of the document.
+    void companionOrder()
+    {
+        std::unique_ptr<DocWrapper> doc(blank());
+        QStringList classes;
+        for (QObject* child : doc->children())
+            classes << QString::fromLatin1(child->metaObject()->className());
+        QCOMPARE(classes, (QStringList{"DocSecurity", "Mapper", "ViewerConfig", "ViewerNavigator", "DocProperties",
+                                       "ToolModesProvider", "PrintHandler", "AnnotsModel", "BookmarksModel",
+                                       "SearchModel", "PagesModel", "PagesProxyModel", "QItemSelectionModel",
+                                       "ViewerEvents", "DocEvents", "UndoStack", "QTimer", "QTimer"}));
+        QCOMPARE(doc->pagesProxyModel()->sourceModel(), static_cast<QAbstractItemModel*>(doc->pagesModel()));
+        QCOMPARE(doc->pagesSelectionModel()->model(), static_cast<QAbstractItemModel*>(doc->pagesProxyModel()));
+        QCOMPARE(doc->qUndoStack(), doc->undoStack());
+        QCOMPARE(doc->undoStack()->docWrapper(), doc.get());
     }
 
     // Numbers follow each other and a closed document does not give its number back.
