@@ -1,86 +1,352 @@
-#include "core/docwrapper.h"
+#include "docwrapper.h"
+#include "docwrapper_p.h"
 
-#include "core/toolmodesprovider.h"
+#include "docevents.h"
+#include "docproperties.h"
+#include "docsecurity.h"
+#include "mapper.h"
+#include "models/annotsmodel.h"
+#include "models/bookmarksmodel.h"
+#include "models/pagesmodel.h"
+#include "models/searchmodel.h"
+#include "printhandler.h"
+#include "shared/defaultsprovider.h"
 #include "shared/errors.h"
 #include "shared/logging.h"
+#include "sx/sxdebug.h"
+#include "sx/sxexceptions.h"
+#include "sx/sxglobal.h"
+#include "sx/sxutils.h"
+#include "toolmodesprovider.h"
+#include "undostack.h"
+#include "viewerconfig.h"
+#include "viewerevents.h"
+#include "viewerhostwidget.h"
+#include "viewernavigator.h"
+
+#include <wyndesktopapp/wynapplication.h>
+#include <wyndesktopapp/wynlogger.h>
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QPointer>
+#include <QPageLayout>
+#include <QThread>
 #include <QUuid>
+
+#include <string>
 
 namespace {
 
-quint32 newDocumentCounter = 1;
+// Blank documents are numbered from 1; a number is never given twice in a run.
+std::atomic<quint32> newDocumentCounter{1};
+
+const QString NullFailure = QStringLiteral("SxNullException");
+
+bool isGuiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (auto* wynApp = qobject_cast<WynApplication*>(app))
+        return wynApp->isMainThread();
+    return app && QThread::currentThread() == app->thread();
+}
 
 } // namespace
 
-class DocWrapper::Private {
-public:
-    QFileInfo fileInfo;
-    QFileInfo tempFileInfo;
-    bool valid = false;
-    bool isNew = true;
-    bool initialized = false;
-    quint32 newDocNumber = 0;
-    QString uuid;
-    bool loadCanceled = false;
-    QSet<uint> badPages;
-    QPointer<ToolModesProvider> toolModesProvider;
-};
+// ---- construction and lifetime
 
 DocWrapper::DocWrapper(const QPageLayout& layout, int pageCount, QObject* parent)
-    : QObject(parent)
-    , d(new Private)
+    : QObject(parent), d(new Private(this))
 {
+    d->isNew = true;
     qCInfo(lcDoc) << "Begin create new document. Pages:" << pageCount << layout;
-    d->newDocNumber = newDocumentCounter++;
-    init();
-    qCInfo(lcDoc).nospace() << "New document instance created (" << this << ")";
+    QString failure;
+    if (d->createBlankDocument(layout, pageCount, failure)) {
+        d->newDocNumber = newDocumentCounter.fetch_add(1);
+        // Stamped before the event sink exists: the program's own stamp is no change of the user's.
+        SX::PDF::IDocument* document = d->sxDocument;
+        DocProperties::setApplication(
+            SX::guarded(QStringLiteral("sxPdfDocument->get_Properties()"), [document] { return document->get_Properties(); },
+                        nullptr),
+            DefaultsProvider::creator());
+        d->docSecurity = new DocSecurity(this, QString(), QString());
+        createViewerHostWidget();
+        init();
+    }
+    if (!d->valid) {
+        // Also when the engine answered nothing instead of throwing: the user learns the document is not there.
+        Errors::showError(Errors::CreateNewDocumentFailed, failure.isEmpty() ? NullFailure : failure, QString());
+        qCWarning(lcDoc) << "New document instance created, but is not valid!" << this;
+        deleteLater();
+    } else {
+        qCInfo(lcDoc) << "New document instance created (" << this << ")";
+    }
 }
 
-DocWrapper::DocWrapper(const QString& path, QObject* parent)
-    : QObject(nullptr)
-    , d(new Private)
+bool DocWrapper::Private::createBlankDocument(const QPageLayout& layout, int pageCount, QString& failureCode)
 {
+    SX::IFactory* factory = SX::sdkFactory();
+    if (!factory)
+        return false;
+    if (!SX::guardedWithCode(QStringLiteral("sdkFactory()->CreateDocument()"),
+                             [&] { sxDocument = factory->CreateDocument(); }, failureCode) ||
+        !sxDocument)
+        return false;
+    SX::PDF::IDocument* document = sxDocument;
+    SX::PDF::IPages* pages = nullptr;
+    if (!SX::guardedWithCode(QStringLiteral("sxPdfDocument->get_Pages()"), [&] { pages = document->get_Pages(); },
+                             failureCode) ||
+        !pages)
+        return false;
+    const QSize size = layout.fullRectPoints().size();
+    for (int i = 0; i < pageCount; ++i) {
+        bool inserted = false;
+        const QString callText = QStringLiteral("Invoke sxPages->Insert(%1), sxPage->SetMediaBox(0, 0, %2, %3)")
+                                     .arg(i)
+                                     .arg(size.width())
+                                     .arg(size.height());
+        if (!SX::guardedWithCode(callText,
+                                 [&] {
+                                     SX::ObjPtr<SX::PDF::IPage> page = pages->Insert(static_cast<unsigned>(i));
+                                     if (!page)
+                                         return;
+                                     page->SetMediaBox(0, 0, size.width(), size.height());
+                                     inserted = true;
+                                 },
+                                 failureCode) ||
+            !inserted)
+            return false;
+    }
+    return true;
+}
+
+DocWrapper::DocWrapper(const QString& path, QObject* parent) : QObject(nullptr), d(new Private(this))
+{
+    TraceLogger trace(QStringLiteral("Create document: %1").arg(path), "DocWrapper::DocWrapper", lcDoc(), QtInfoMsg);
     qCInfo(lcDoc) << "Trying to load document from file:" << path;
     d->isNew = false;
     d->fileInfo = QFileInfo(path);
     qCInfo(lcDoc) << "Document size:" << d->fileInfo.size();
+    const QString nativePath = QDir::toNativeSeparators(path);
+    if (!d->fileInfo.isFile()) {
+        setParent(parent);
+        Errors::showError(Errors::OpenFileNotExists, nativePath, QString());
+        return;
+    }
+    if (d->fileInfo.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
+        setParent(parent);
+        Errors::showError(Errors::OpenFileNotValidPdf, nativePath, QString());
+        return;
+    }
+    d->loadCanceled = false;
+    d->load();
+    if (d->loadCanceled) {
+        d->valid = false;
+        qCInfo(lcDoc) << "Load doc cancelled" << this;
+    } else if (d->valid) {
+        qCInfo(lcDoc) << "Load doc finished OK" << this;
+    } else {
+        qCWarning(lcDoc) << "Document instance created, but is not valid! Address:" << this << "Delete later.";
+    }
     setParent(parent);
-    if (!d->fileInfo.exists()) {
-        Errors::showError(Errors::OpenFileNotExists, QDir::toNativeSeparators(path), QString());
+}
+
+void DocWrapper::Private::load()
+{
+    TraceLogger trace(QStringLiteral("LoadDocFuture"), "DocWrapper::Private::load", lcDoc(), QtInfoMsg);
+    const QString nativePath = QDir::toNativeSeparators(fileInfo.absoluteFilePath());
+    const std::wstring widePath = nativePath.toStdWString();
+    SX::IFactory* factory = SX::sdkFactory();
+    QString failure;
+    const bool opened =
+        factory &&
+        SX::guardedWithCode(QStringLiteral("sdkFactory()->CreateDocument()"),
+                            [&] { sxDocument = factory->CreateDocument(); }, failure) &&
+        sxDocument &&
+        SX::guardedWithCode(QStringLiteral("sxPdfDocument->Open(%1)").arg(nativePath),
+                            [&] { sxDocument->Open(widePath.c_str(), 0); }, failure);
+    if (!opened) {
+        Errors::showError(Errors::OpenFileFailed, nativePath, failure.isEmpty() ? NullFailure : failure);
         return;
     }
-    // A folder named like a PDF file is no PDF file either.
-    if (d->fileInfo.suffix().toLower() != QLatin1String("pdf") || !d->fileInfo.isFile()) {
-        Errors::showError(Errors::OpenFileNotValidPdf, QDir::toNativeSeparators(path), QString());
+    if (loadCancelRequested())
         return;
+    docSecurity = new DocSecurity(q, QString(), QString());
+    q->createViewerHostWidget();
+    if (loadCancelRequested())
+        return;
+    q->init();
+}
+
+void DocWrapper::init()
+{
+    TraceLogger trace(QStringLiteral("Init document: %1").arg(tabTitle()), "DocWrapper::init", lcDoc(), QtInfoMsg);
+    SX::Viewer::IWinViewer* winViewer = d->viewerHostWidget ? d->viewerHostWidget->sxWinViewer() : nullptr;
+    if (winViewer)
+        d->sxViewer = SX::guarded(QStringLiteral("sxWinViewer->get_Viewer()"), [winViewer] { return winViewer->get_Viewer(); },
+                                  nullptr);
+
+    qCInfo(lcDoc) << "Get viewable representation";
+    SX::PDF::IDocument* document = d->sxDocument;
+    if (document)
+        d->sxViewableDoc = SX::guarded(QStringLiteral("sxPdfDocument->get_ViewableDocument()"),
+                                       [document] { return document->get_ViewableDocument(); }, nullptr);
+    if (!d->sxViewableDoc || d->loadCancelRequested())
+        return;
+
+    qCInfo(lcDoc) << "Load document into viewer";
+    if (SX::Viewer::IViewer* viewer = d->sxViewer) {
+        SX::Viewer::IViewableDocument* viewable = d->sxViewableDoc;
+        SX::guarded(QStringLiteral("sxViewer->AttachDocument()"), [viewer, viewable] { viewer->AttachDocument(viewable); });
+    } else {
+        qCWarning(lcDoc) << "No engine viewer for" << this;
     }
-    init();
-    qCInfo(lcDoc) << "Load doc finished OK" << this;
+    if (d->loadCancelRequested())
+        return;
+
+    d->mapper = new Mapper(this);
+    if (d->loadCancelRequested())
+        return;
+
+    d->viewerConfig = new ViewerConfig(d->sxViewer, this);
+    d->viewerNavigator = new ViewerNavigator(this);
+    if (d->loadCancelRequested())
+        return;
+
+    d->docProperties = new DocProperties(this);
+    const DocPropertiesStruct info = d->docProperties->getDocPropertiesStruct();
+    qCInfo(lcDoc) << "Doc creator:" << info.application << "producer:" << info.producer;
+    d->toolModesProvider = new ToolModesProvider(this);
+    d->printHandler = new PrintHandler(this);
+    if (d->loadCancelRequested())
+        return;
+
+    qCInfo(lcDoc) << "Load annotations";
+    d->annotsModel = new AnnotsModel(this);
+    if (d->loadCancelRequested())
+        return;
+
+    qCInfo(lcDoc) << "Load boombarks";
+    d->bookmarksModel = new BookmarksModel(this);
+    d->searchModel = new SearchModel(this);
+    if (d->loadCancelRequested())
+        return;
+
+    qCInfo(lcDoc) << "Load pages";
+    d->pagesModel = new PagesModel(this);
+    d->pagesProxyModel = new PagesProxyModel(this);
+    d->pagesProxyModel->setSourceModel(d->pagesModel);
+    d->pagesSelectionModel = new QItemSelectionModel(d->pagesProxyModel, this);
+    if (d->loadCancelRequested())
+        return;
+
+    qCInfo(lcDoc) << "Misc init";
+    d->viewerEvents = new ViewerEvents(winViewer, this);
+    d->uuid = QUuid::createUuid().toString();
+    d->docEvents = new DocEvents(this);
+    DocEvents* sink = d->docEvents;
+    SX::guarded(QStringLiteral("sxPdfDocument->set_EventSink()"), [document, sink] { document->set_EventSink(sink); });
+    d->undoStack = new UndoStack(this, this);
+
+    d->makeConnections();
+    d->valid = true;
+}
+
+void DocWrapper::Private::makeConnections()
+{
+    ViewerHostWidget* host = viewerHostWidget;
+    if (host) {
+        QObject::connect(viewerEvents, &ViewerEvents::canvasScrollChanged, host, &ViewerHostWidget::canvasScrollChanged);
+        QObject::connect(viewerConfig, &ViewerConfig::fitChanged, host, &ViewerHostWidget::onFitChanged);
+    }
+    QObject::connect(viewerEvents, &ViewerEvents::sxEvent, toolModesProvider, &ToolModesProvider::onSxViewerEvent,
+                     Qt::DirectConnection);
+    QObject::connect(viewerEvents, &ViewerEvents::currentPageChanged, q, &DocWrapper::currentPageChanged);
+    QObject::connect(viewerEvents, &ViewerEvents::layoutChanged, viewerConfig, &ViewerConfig::onLayoutChanged);
+    QObject::connect(viewerConfig, &ViewerConfig::invalidateViewer, q, &DocWrapper::invalidateViewer);
+
+    AnnotsModel* annots = annotsModel;
+    QObject::connect(pagesModel, &QAbstractItemModel::modelReset, annots, &AnnotsModel::onPagesModelReset);
+    QObject::connect(pagesModel, &QAbstractItemModel::rowsInserted, annots, &AnnotsModel::onPagesModelRowsInserted);
+    QObject::connect(pagesModel, &QAbstractItemModel::rowsMoved, annots, &AnnotsModel::onPagesModelRowsMoved);
+    QObject::connect(pagesModel, &QAbstractItemModel::rowsAboutToBeRemoved, annots,
+                     &AnnotsModel::onPagesModelRowsAboutToBeRemoved);
+    QObject::connect(pagesModel, &PagesModel::rowVisibilityChanged, annots,
+                     &AnnotsModel::onPagesModelRowVisibilityChanged);
+
+    // Bursts of lock, caret, selection and fast-annotation changes refresh the clipboard actions once.
+    clipboardTimer = new QTimer(q);
+    clipboardTimer->setInterval(0);
+    clipboardTimer->setSingleShot(true);
+    if (host)
+        QObject::connect(clipboardTimer, &QTimer::timeout, host, &ViewerHostWidget::updateClipboardActions);
+    QTimer* clipboard = clipboardTimer;
+    const auto restartClipboard = [clipboard] { clipboard->start(); };
+    QObject::connect(q, &DocWrapper::lockStateChanged, clipboard, restartClipboard);
+    QObject::connect(toolModesProvider, &ToolModesProvider::fastAnnotAvailableChanged, clipboard, restartClipboard);
+    QObject::connect(toolModesProvider, &ToolModesProvider::caretEvent, clipboard, restartClipboard);
+    QObject::connect(toolModesProvider, &ToolModesProvider::selectionChanged, clipboard, restartClipboard);
+    QObject::connect(undoStack, &QUndoStack::cleanChanged, q, &DocWrapper::isModifiedChanged);
+
+    invalidateTimer = new QTimer(q);
+    invalidateTimer->setInterval(0);
+    invalidateTimer->setSingleShot(true);
+    QObject::connect(invalidateTimer, &QTimer::timeout, q, [this] { onInvalidateViewerTimerTimeout(); });
 }
 
 DocWrapper::~DocWrapper()
 {
     qCDebug(lcDoc) << "Close Document" << d->fileInfo.fileName();
-    const QString tempPath = d->tempFileInfo.absoluteFilePath();
+    const QString tempPath = d->tempFileInfo.filePath().isEmpty() ? QString() : d->tempFileInfo.absoluteFilePath();
     d->fileInfo = QFileInfo();
     d->tempFileInfo = QFileInfo();
-    delete d->toolModesProvider.data();
+
+    const QList<QObject*> companions = {d->undoStack,        d->annotsModel,      d->bookmarksModel, d->searchModel,
+                                        d->docProperties,    d->docSecurity,      d->docEvents,      d->toolModesProvider,
+                                        d->printHandler,     d->viewerConfig,     d->viewerNavigator, d->viewerEvents,
+                                        d->pagesModel,       d->mapper};
+    for (QObject* companion : companions)
+        delete companion;
+
+    SX::guarded(QStringLiteral("sxPdfDocument->Release()"), [this] { d->sxDocument = nullptr; });
+    SX::guarded(QStringLiteral("sxViewableDoc->Release()"), [this] { d->sxViewableDoc = nullptr; });
+    SX::guarded(QStringLiteral("sxViewer->Release()"), [this] { d->sxViewer = nullptr; });
+
+    delete d->viewerHostWidget.data();
+    d->viewerHostWidget = nullptr;
+
     if (!tempPath.isEmpty())
         QFile::remove(tempPath);
     d.reset();
     qCDebug(lcDoc) << "Document instance destroyed.";
 }
 
-void DocWrapper::init()
+void DocWrapper::createViewerHostWidget()
 {
-    d->toolModesProvider = new ToolModesProvider(this);
-    d->uuid = QUuid::createUuid().toString();
-    d->valid = true;
+    if (!isGuiThread()) {
+        QMetaObject::invokeMethod(this, "createViewerHostWidget", Qt::BlockingQueuedConnection);
+        return;
+    }
+    qCInfo(lcDoc) << "Create viewer for document";
+    d->viewerHostWidget = new ViewerHostWidget(this);
+}
+
+void DocWrapper::moveToThreadSafely(QThread* target)
+{
+    if (thread() == target)
+        return;
+    if (QThread::currentThread() == thread()) {
+        moveToThread(target);
+        return;
+    }
+    QMetaObject::invokeMethod(this, "moveToThreadInvokableHelper", Qt::BlockingQueuedConnection,
+                              Q_ARG(QThread*, target));
+}
+
+void DocWrapper::moveToThreadInvokableHelper(QThread* newThread)
+{
+    moveToThread(newThread);
 }
 
 void DocWrapper::markInitialized()
@@ -96,7 +362,11 @@ bool DocWrapper::isInitialized() const
 
 void DocWrapper::translateUi()
 {
+    if (d->annotsModel)
+        d->annotsModel->translateUi();
 }
+
+// ---- state and identity
 
 bool DocWrapper::isValid() const
 {
@@ -108,9 +378,21 @@ bool DocWrapper::isNew() const
     return d->isNew;
 }
 
+bool DocWrapper::isModified() const
+{
+    return d->modified || (d->undoStack && !d->undoStack->isClean());
+}
+
 bool DocWrapper::isCanceled() const
 {
     return d->loadCanceled;
+}
+
+void DocWrapper::setModified()
+{
+    if (d->modified.exchange(true))
+        return;
+    emit isModifiedChanged();
 }
 
 const QFileInfo& DocWrapper::fileInfo() const
@@ -135,19 +417,257 @@ QSet<uint> DocWrapper::badPages() const
     return d->badPages;
 }
 
+bool DocWrapper::isBadPage(unsigned page) const
+{
+    return d->badPages.contains(page);
+}
+
+unsigned DocWrapper::pageCount() const
+{
+    SX::Viewer::IViewableDocument* viewable = d->sxViewableDoc;
+    if (!viewable)
+        return 0;
+    return SX::guarded(QStringLiteral("sxViewableDoc->get_PageCount()"), [viewable] { return viewable->get_PageCount(); },
+                       0u);
+}
+
+unsigned DocWrapper::currentPage() const
+{
+    SX::Viewer::IViewer* viewer = d->sxViewer;
+    if (!viewer)
+        return 0;
+    return SX::guarded(QStringLiteral("sxCanvas->get_CurrentPage()"),
+                       [viewer] {
+                           SX::Viewer::ICanvas* canvas = viewer->get_Canvas();
+                           return canvas ? canvas->get_CurrentPage() : 0u;
+                       },
+                       0u);
+}
+
+// ---- engine access
+
+SX::PDF::IDocument* DocWrapper::sxPdfDocument() const
+{
+    return d ? d->sxDocument.get() : nullptr;
+}
+
+SX::Viewer::IViewableDocument* DocWrapper::sxViewableDoc() const
+{
+    return d->sxViewableDoc;
+}
+
+SX::Viewer::IViewer* DocWrapper::sxViewer() const
+{
+    return d->sxViewer;
+}
+
+SX::PDF::IAnnots* DocWrapper::sxAnnots(unsigned page) const
+{
+    if (page == static_cast<unsigned>(-1) || page >= pageCount())
+        return nullptr;
+    SX::PDF::IDocument* document = d->sxDocument;
+    return SX::guarded(QStringLiteral("sxPdfDocument->get_Pages(%1)").arg(page),
+                       [document, page]() -> SX::PDF::IAnnots* {
+                           SX::PDF::IPages* pages = document ? document->get_Pages() : nullptr;
+                           if (!pages)
+                               return nullptr;
+                           SX::ObjPtr<SX::PDF::IPage> sxPage = pages->Item(page);
+                           return sxPage ? sxPage->get_Annots() : nullptr;
+                       },
+                       nullptr);
+}
+
+SX::Content::IRichContent* DocWrapper::sxRichContent(unsigned page, const char* caller) const
+{
+    if (d->badPages.contains(page)) {
+        qCWarning(lcDoc) << caller << "RC is null";
+        return nullptr;
+    }
+    SX::SafePtr<SX::Content::IRichContent> content = SX::Utils::getSxRichContent(d->sxDocument, page, caller);
+    // The holder's own reference becomes the caller's.
+    SX::Content::IRichContent* result = content.get();
+    content.clear();
+    return result;
+}
+
+// ---- companions
+
+QAbstractItemModel* DocWrapper::annotsModel() const
+{
+    return d->annotsModel;
+}
+
+BookmarksModel* DocWrapper::bookmarksModel() const
+{
+    return d->bookmarksModel;
+}
+
+PagesModel* DocWrapper::pagesModel() const
+{
+    return d->pagesModel;
+}
+
+PagesProxyModel* DocWrapper::pagesProxyModel() const
+{
+    return d->pagesProxyModel;
+}
+
+QItemSelectionModel* DocWrapper::pagesSelectionModel() const
+{
+    return d->pagesSelectionModel;
+}
+
+SearchModel* DocWrapper::searchModel() const
+{
+    return d->searchModel;
+}
+
+DocProperties* DocWrapper::docProperties() const
+{
+    return d->docProperties;
+}
+
 DocSecurity* DocWrapper::docSecurity() const
 {
-    return nullptr;
+    return d->docSecurity;
+}
+
+Mapper* DocWrapper::mapper() const
+{
+    return d->mapper;
 }
 
 ToolModesProvider* DocWrapper::toolModesProvider() const
 {
-    return d->toolModesProvider.data();
+    return d->toolModesProvider;
+}
+
+UndoStack* DocWrapper::undoStack() const
+{
+    return d->undoStack;
+}
+
+QUndoStack* DocWrapper::qUndoStack() const
+{
+    return d->undoStack;
+}
+
+ViewerConfig* DocWrapper::viewerConfig() const
+{
+    return d->viewerConfig;
+}
+
+ViewerHostWidget* DocWrapper::viewerHostWidget() const
+{
+    return d->viewerHostWidget;
+}
+
+ViewerNavigator* DocWrapper::viewerNavigator() const
+{
+    return d->viewerNavigator;
+}
+
+// ---- forwarders
+
+void DocWrapper::gotoPage(unsigned page)
+{
+    if (d->viewerNavigator)
+        d->viewerNavigator->gotoPage(page);
+}
+
+void DocWrapper::gotoRect(unsigned page, const QRectF& rect)
+{
+    if (d->viewerNavigator)
+        d->viewerNavigator->gotoRect(page, rect, true);
+}
+
+void DocWrapper::gotoRegion(unsigned page, SX::Graphics::IRegion* region)
+{
+    if (d->viewerNavigator)
+        d->viewerNavigator->gotoRegion(page, region);
+}
+
+void DocWrapper::gotoPdfOutline(SX::PDF::IOutlineItem* item)
+{
+    if (d->viewerNavigator)
+        d->viewerNavigator->gotoPdfOutline(item);
+}
+
+void DocWrapper::gotoLink(SX::ILinkItem* link)
+{
+    if (d->viewerNavigator)
+        d->viewerNavigator->gotoLink(link);
+}
+
+void DocWrapper::switchToSelectAnnotsMode(int page, SX::PDF::IAnnot* annot)
+{
+    if (d->toolModesProvider)
+        d->toolModesProvider->switchToSelectAnnotsMode(page, annot);
+}
+
+void DocWrapper::switchToSelectContentMode(unsigned page, SX::Content::IObjectTrunk* object)
+{
+    if (d->toolModesProvider)
+        d->toolModesProvider->switchToSelectContentMode(page, object);
+}
+
+void DocWrapper::print()
+{
+    if (d->printHandler)
+        d->printHandler->doPrintEx();
+}
+
+// ---- viewer repaint
+
+void DocWrapper::invalidateViewer(bool pages, bool annots)
+{
+    if (d->postedToGuiThread("invalidateViewer", pages, annots))
+        return;
+    d->addPendingInvalidate(pages, annots);
+    if (d->invalidateTimer)
+        d->invalidateTimer->start();
+}
+
+void DocWrapper::invalidateViewerImmediately(bool pages, bool annots)
+{
+    if (d->postedToGuiThread("invalidateViewerImmediately", pages, annots))
+        return;
+    if (d->invalidateTimer)
+        d->invalidateTimer->stop();
+    d->addPendingInvalidate(pages, annots);
+    d->onInvalidateViewerTimerTimeout();
+}
+
+bool DocWrapper::Private::postedToGuiThread(const char* method, bool pages, bool annots)
+{
+    if (isGuiThread())
+        return false;
+    QMetaObject::invokeMethod(q, method, Qt::QueuedConnection, Q_ARG(bool, pages), Q_ARG(bool, annots));
+    return true;
+}
+
+void DocWrapper::Private::addPendingInvalidate(bool pages, bool annots)
+{
+    pendingInvalidatePages = pendingInvalidatePages || pages;
+    pendingInvalidateAnnots = pendingInvalidateAnnots || annots;
+}
+
+void DocWrapper::Private::onInvalidateViewerTimerTimeout()
+{
+    const bool pages = pendingInvalidatePages;
+    const bool annots = pendingInvalidateAnnots;
+    pendingInvalidatePages = false;
+    pendingInvalidateAnnots = false;
+    qCDebug(lcTools) << "Call sxViewer->Invalidate(" << pages << annots << ")";
+    if (SX::Viewer::IViewer* viewer = sxViewer)
+        SX::guarded(QStringLiteral("sxViewer->Invalidate()"), [viewer, pages, annots] { viewer->Invalidate(pages, annots); });
 }
 
 QDebug operator<<(QDebug debug, const DocWrapper* doc)
 {
     QDebugStateSaver saver(debug);
-    debug.nospace().noquote() << "DocWrapper(" << (doc ? doc->tabTitle() : QStringLiteral("null")) << ")";
-    return debug;
+    debug.nospace().noquote();
+    if (!doc)
+        return debug << "DocWrapper(null)";
+    return debug << "DocWrapper(" << doc->tabTitle() << ")";
 }

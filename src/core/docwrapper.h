@@ -1,57 +1,148 @@
 #pragma once
-// One open PDF document: its file, identity and state, and the companions that belong to it.
-// For now the document does not load or create anything in the engine: an open request checks the
-// path and counts as loaded when it names a regular file with the suffix "pdf"; a blank document
-// always succeeds. There is no engine document, viewer, security, model or undo stack yet; the
-// tool-mode provider is the only companion.
+// One open PDF document: the engine document, its viewer and every per-document companion. A blank
+// document is complete when its constructor returns; isValid tells whether that succeeded.
 
 #include <QFileInfo>
 #include <QObject>
-#include <QPageLayout>
 #include <QSet>
 #include <QString>
 
 #include <memory>
 
-class DocSecurity;
+class QAbstractItemModel;
 class QDebug;
+class QItemSelectionModel;
+class QPageLayout;
+class QRectF;
+class QThread;
+class QUndoStack;
+
+namespace SX {
+struct ILinkItem;
+namespace PDF {
+struct IDocument;
+struct IAnnots;
+struct IAnnot;
+struct IOutlineItem;
+} // namespace PDF
+namespace Content {
+struct IRichContent;
+struct IObjectTrunk;
+} // namespace Content
+namespace Graphics {
+struct IRegion;
+} // namespace Graphics
+namespace Viewer {
+struct IViewer;
+struct IViewableDocument;
+} // namespace Viewer
+} // namespace SX
+
+class AnnotsModel;
+class BookmarksModel;
+class DocProperties;
+class DocSecurity;
+class Mapper;
+class PagesModel;
+class PrintHandler;
+class PagesProxyModel;
+class SearchModel;
 class ToolModesProvider;
+class UndoStack;
+class ViewerConfig;
+class ViewerHostWidget;
+class ViewerNavigator;
 
 class DocWrapper : public QObject {
     Q_OBJECT
 public:
-    // A blank document; isValid tells whether it was made. An invalid one has scheduled its deletion.
+    // A blank document of pageCount pages of the layout's size in whole points, titled
+    // "New Document N" with N never reused in the run. An invalid one has scheduled its deletion.
     DocWrapper(const QPageLayout& layout, int pageCount, QObject* parent);
-    // Opens the file; returns when the load has ended. The caller tests isValid and isCanceled.
+    // Opens the file; afterwards isValid and isCanceled tell the outcome.
     DocWrapper(const QString& path, QObject* parent);
     ~DocWrapper() override;
 
+    // Creates the engine viewer binding and the companions; stops early once the load is cancelled.
+    void init();
+    // Logs "Global init done" and remembers it.
     void markInitialized();
     bool isInitialized() const;
-    // Re-announces language-dependent texts after the interface language changed.
     void translateUi();
 
     bool isValid() const;
     bool isNew() const;
+    // The modified mark, or an undo stack that is not clean.
+    bool isModified() const;
     bool isCanceled() const;
+    // Sets the modified mark; announces only the first change.
+    void setModified();
+
     const QFileInfo& fileInfo() const;
     QString uuid() const;
-    // "New Document N" for a blank document, else the file name without its folder.
     QString tabTitle() const;
     QSet<uint> badPages() const;
+    bool isBadPage(unsigned page) const;
+    unsigned pageCount() const;
+    unsigned currentPage() const;
 
+    // Borrowed engine objects: no reference is added.
+    SX::PDF::IDocument* sxPdfDocument() const;
+    SX::Viewer::IViewableDocument* sxViewableDoc() const;
+    SX::Viewer::IViewer* sxViewer() const;
+    // Null for page -1 or beyond the last page; the collection as the engine hands it out.
+    SX::PDF::IAnnots* sxAnnots(unsigned page) const;
+    // One reference for the caller; null for a page whose content cannot be read. caller names the
+    // asker in the log.
+    SX::Content::IRichContent* sxRichContent(unsigned page, const char* caller) const;
+
+    QAbstractItemModel* annotsModel() const;
+    BookmarksModel* bookmarksModel() const;
+    PagesModel* pagesModel() const;
+    PagesProxyModel* pagesProxyModel() const;
+    QItemSelectionModel* pagesSelectionModel() const;
+    SearchModel* searchModel() const;
+    DocProperties* docProperties() const;
     DocSecurity* docSecurity() const;
+    Mapper* mapper() const;
     ToolModesProvider* toolModesProvider() const;
+    UndoStack* undoStack() const;
+    QUndoStack* qUndoStack() const;
+    ViewerConfig* viewerConfig() const;
+    ViewerHostWidget* viewerHostWidget() const;
+    ViewerNavigator* viewerNavigator() const;
+
+    // Forwarders to the companions; nothing happens without them.
+    void gotoPage(unsigned page);
+    void gotoRect(unsigned page, const QRectF& rect);
+    void gotoRegion(unsigned page, SX::Graphics::IRegion* region);
+    void gotoPdfOutline(SX::PDF::IOutlineItem* item);
+    void gotoLink(SX::ILinkItem* link);
+    void switchToSelectAnnotsMode(int page, SX::PDF::IAnnot* annot);
+    void switchToSelectContentMode(unsigned page, SX::Content::IObjectTrunk* object);
+    void print();
+
+    // Moves the document (and its children) to thread, performed by the thread that owns it now.
+    void moveToThreadSafely(QThread* thread);
+
+    // Callable from any thread. Requests of one event-loop pass become one engine repaint with the
+    // flags OR-ed; the immediate form repaints at once with whatever is pending.
+    Q_INVOKABLE void invalidateViewer(bool pages, bool annots);
+    Q_INVOKABLE void invalidateViewerImmediately(bool pages, bool annots);
+
+    class Private;
 
 signals:
+    void currentPageChanged(unsigned page);
+    void pageCountChanged(unsigned pageCount);
     void lockStateChanged();
     void tabTitleChanged();
     void isModifiedChanged();
 
 private:
-    void init();
+    Q_INVOKABLE void moveToThreadInvokableHelper(QThread* newThread);
+    Q_INVOKABLE void createViewerHostWidget();
 
-    class Private;
     std::unique_ptr<Private> d;
 };
 

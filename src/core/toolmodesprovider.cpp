@@ -18,10 +18,15 @@ Enums::ToolMode toolModeForToolType(Enums::ToolType type)
 
 ToolModesProvider::ToolModesProvider(DocWrapper* doc)
     : QObject(doc)
+    , m_doc(doc)
 {
 }
 
-ToolModesProvider::~ToolModesProvider() = default;
+void ToolModesProvider::switchToSelectAnnotsMode(int, SX::PDF::IAnnot*) {}
+
+void ToolModesProvider::switchToSelectContentMode(unsigned, SX::Content::IObjectTrunk*) {}
+
+void ToolModesProvider::onSxViewerEvent(SX::Viewer::IViewerEvent*) {}
 
 Enums::ToolType ToolModesProvider::currentToolType() const
 {

@@ -1,11 +1,23 @@
 #pragma once
-// The tool and tool mode of one document, a child of that document. For now it only keeps the current
-// tool and announces its changes: there are no tool-mode objects, no engine events and no clipboard
-// operations yet, and a document never reports form fields.
+// The tool modes of one document. For now it keeps the current tool and offers the signals the document
+// listens to; it has no tool-mode objects yet, hands engine events to nobody, selects nothing and never
+// reports form fields.
 
 #include "shared/enums.h"
 
 #include <QObject>
+
+namespace SX {
+namespace PDF {
+struct IAnnot;
+} // namespace PDF
+namespace Content {
+struct IObjectTrunk;
+} // namespace Content
+namespace Viewer {
+struct IViewerEvent;
+} // namespace Viewer
+} // namespace SX
 
 class DocWrapper;
 
@@ -16,7 +28,6 @@ class ToolModesProvider : public QObject {
     Q_OBJECT
 public:
     explicit ToolModesProvider(DocWrapper* doc);
-    ~ToolModesProvider() override;
 
     Enums::ToolType currentToolType() const;
     Enums::ToolMode currentToolMode() const;
@@ -24,10 +35,21 @@ public:
     void setCurrentToolType(Enums::ToolType type);
     bool hasFormFields() const;
 
+    void switchToSelectAnnotsMode(int page, SX::PDF::IAnnot* annot);
+    void switchToSelectContentMode(unsigned page, SX::Content::IObjectTrunk* object);
+
+public slots:
+    // Runs inside the engine's callback (direct connection).
+    void onSxViewerEvent(SX::Viewer::IViewerEvent* event);
+
 signals:
     void currentToolModeChanged(Enums::ToolMode toolMode);
     void currentToolChanged(Enums::ToolType toolType);
+    void fastAnnotAvailableChanged(bool available);
+    void caretEvent();
+    void selectionChanged();
 
 private:
+    DocWrapper* m_doc;
     Enums::ToolType m_toolType = Enums::ToolType::Null;
 };

@@ -1,12 +1,15 @@
 #pragma once
 // Logging of engine failures, and the guard every engine call runs in.
 
+#include "sxdebug.h"
+
 #include <sx/sxbase.h>
 
 #include <QLoggingCategory>
 #include <QString>
 
 #include <exception>
+#include <type_traits>
 
 namespace SX {
 
@@ -24,21 +27,58 @@ QString lastErrorText();
 
 } // namespace Exceptions
 
-// Runs one engine call; any exception is logged with callText and answered with false.
+namespace Internal {
+
+// The one place that catches for the bridge. failureCode, when given, receives the engine's
+// error-code name, the standard exception's text or "UnknownException": the code text that error
+// messages and error ids show.
 template <class F>
-bool guarded(const QString& callText, F&& call)
+bool guardedCall(const QString& callText, F&& call, QString* failureCode)
 {
     try {
         call();
         return true;
     } catch (SX::IException* e) {
         Exceptions::logSxException(callText, e);
+        if (failureCode)
+            *failureCode = Debug::exceptionToString(e);
     } catch (const std::exception& e) {
         Exceptions::logStdException(callText, e);
+        if (failureCode)
+            *failureCode = QString::fromLocal8Bit(e.what());
     } catch (...) {
         Exceptions::logUnknownException(callText);
+        if (failureCode)
+            *failureCode = QStringLiteral("UnknownException");
     }
     return false;
+}
+
+} // namespace Internal
+
+// Runs one engine call; any exception is logged with callText and answered with false.
+template <class F>
+bool guarded(const QString& callText, F&& call)
+{
+    return Internal::guardedCall(callText, call, nullptr);
+}
+
+// Runs one engine call that answers a value: its value, or fallback when it throws.
+template <class F>
+std::decay_t<std::invoke_result_t<F&>> guarded(const QString& callText, F&& call,
+                                               std::decay_t<std::invoke_result_t<F&>> fallback)
+{
+    std::decay_t<std::invoke_result_t<F&>> result = fallback;
+    if (!Internal::guardedCall(callText, [&] { result = call(); }, nullptr))
+        return fallback;
+    return result;
+}
+
+// As guarded, and names the failure in failureCode (left as it was on success).
+template <class F>
+bool guardedWithCode(const QString& callText, F&& call, QString& failureCode)
+{
+    return Internal::guardedCall(callText, call, &failureCode);
 }
 
 } // namespace SX

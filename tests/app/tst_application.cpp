@@ -234,7 +234,8 @@ void TestApplication::openKeepsValidFilesInOrder()
     QCOMPARE(m_boxes->boxes.size(), 3);
     QVERIFY(m_boxes->boxes.at(0).text.contains(QLatin1String("File not exists.")));
     QVERIFY(m_boxes->boxes.at(1).text.contains(QLatin1String("File is not a valid pdf file.")));
-    QVERIFY(m_boxes->boxes.at(2).text.contains(QLatin1String("File is not a valid pdf file.")));
+    // A folder is no file, whatever its name.
+    QVERIFY(m_boxes->boxes.at(2).text.contains(QLatin1String("File not exists.")));
     // The last file opened comes first in the recent files.
     auto* ui = qobject_cast<Ui*>(WynUi::instance());
     QVERIFY(ui);
@@ -343,8 +344,9 @@ void TestApplication::followerNotifications_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList withA = {"doc:A", "mode:1", "tool:2", "lock:-"};
-    const QStringList withB = {"doc:B", "mode:1", "tool:2", "lock:-"};
+    // An open document always has its security object.
+    const QStringList withA = {"doc:A", "mode:1", "tool:2", "lock"};
+    const QStringList withB = {"doc:B", "mode:1", "tool:2", "lock"};
 
     QTest::newRow("none to A") << QStringList{"follow", "current A"} << withA;
     QTest::newRow("first announcement of no document notifies once")
@@ -356,7 +358,7 @@ void TestApplication::followerNotifications_data()
         << withA + withB + QStringList{"mode:2", "tool:10"};
     QTest::newRow("lock state of the followed document only")
         << QStringList{"follow", "current A", "locks A", "current B", "locks A"}
-        << withA + QStringList{"lock:-"} + withB;
+        << withA + QStringList{"lock"} + withB;
     QTest::newRow("closing the followed document")
         << QStringList{"follow", "current A", "close A", "emit -", "current -"}
         << withA + QStringList{"doc:-", "lock:-"};

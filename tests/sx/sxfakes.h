@@ -5,6 +5,7 @@
 #include <sx/sxcontent.h>
 #include <sx/sxgraphics.h>
 #include <sx/sxpdf.h>
+#include <sx/sxviewer.h>
 
 #include <cstring>
 #include <initializer_list>
@@ -367,6 +368,24 @@ public:
 
     std::wstring text = L"/tmp/a %1 b.pdf";
     SX::PDF::IPages* pages = nullptr;
+};
+
+// A viewer that does nothing and shows nothing; tests override what they watch.
+class Viewer : public Counted<SX::Viewer::IViewer> {
+public:
+    int get_ToolMode() override { return 0; }
+    void set_ToolMode(int) override {}
+    SX::Viewer::IToolState* get_ToolState() override { return nullptr; }
+    SX::Viewer::ICanvas* get_Canvas() override { return nullptr; }
+    void GetWindowSize(unsigned* width, unsigned* height) override { *width = *height = 0; }
+    void Invalidate(bool, bool) override {}
+    void Relayout(unsigned, unsigned) override {}
+    unsigned get_PageCount() override { return 0; }
+    SX::Viewer::IViewerSettings* get_Settings() override { return nullptr; }
+    SX::Viewer::IViewerConfig* get_Config() override { return nullptr; }
+    void AttachDocument(SX::Viewer::IViewableDocument*) override {}
+    void DetachDocument() override {}
+    SX::Graphics::IBitmapData* GetPageThumb(unsigned, unsigned, unsigned) override { return nullptr; }
 };
 
 } // namespace Fakes

@@ -58,6 +58,8 @@ private slots:
     void loggedLines();
     void disabledWarningsBuildNothing();
     void guardTurnsEveryExceptionIntoFalse();
+    void typedGuards_data();
+    void typedGuards();
     void lastErrorText();
     void safePtrRelease();
 };
@@ -136,6 +138,57 @@ void TestSxExceptions::guardTurnsEveryExceptionIntoFalse()
              (QStringList{QStringLiteral("sx() \"FAILED! SX exception:\" SxErrorOutOfRange"),
                           QStringLiteral("std() \"FAILED! Std exception:\" bad"),
                           QStringLiteral("int() \"FAILED! Unknown exception\"")}));
+}
+
+// 0 answers, 1 throws an engine exception, 2 a standard one, 3 anything else.
+void TestSxExceptions::typedGuards_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("answers") << 0 << 42 << QStringLiteral("kept") << QString();
+    QTest::newRow("engine") << 1 << -1 << QStringLiteral("SxErrorPathNotFound")
+                            << QStringLiteral("call() \"FAILED! SX exception:\" SxErrorPathNotFound");
+    QTest::newRow("standard") << 2 << -1 << QStringLiteral("bad alloc here")
+                              << QStringLiteral("call() \"FAILED! Std exception:\" bad alloc here");
+    QTest::newRow("other") << 3 << -1 << QStringLiteral("UnknownException")
+                           << QStringLiteral("call() \"FAILED! Unknown exception\"");
+}
+
+void TestSxExceptions::typedGuards()
+{
+    QFETCH(int, failure);
+    QFETCH(int, value);
+    QFETCH(QString, code);
+    QFETCH(QString, logged);
+    TestObjects::FakeException e(SX::SxErrorPathNotFound);
+    const auto call = [&]() -> int {
+        if (failure == 1)
+            throw static_cast<SX::IException*>(&e);
+        if (failure == 2)
+            throw std::runtime_error("bad alloc here");
+        if (failure == 3)
+            throw 3.5;
+        return 42;
+    };
+    const QStringList expectedLog = logged.isEmpty() ? QStringList() : QStringList{logged};
+
+    LogCapture log;
+    QCOMPARE(SX::guarded(QStringLiteral("call()"), call, -1), value);
+    QCOMPARE(log.texts(QStringLiteral("sx")), expectedLog);
+
+    log.clear();
+    QString failureCode = QStringLiteral("kept");
+    QCOMPARE(SX::guardedWithCode(QStringLiteral("call()"), call, failureCode), failure == 0);
+    QCOMPARE(failureCode, code);
+    QCOMPARE(log.texts(QStringLiteral("sx")), expectedLog);
+
+    // A pointer answer falls back to null.
+    int target = 0;
+    int* const answered = SX::guarded(
+        QStringLiteral("call()"), [&]() -> int* { return call() ? &target : nullptr; }, nullptr);
+    QCOMPARE(answered, failure == 0 ? &target : nullptr);
 }
 
 void TestSxExceptions::lastErrorText()

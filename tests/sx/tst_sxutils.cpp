@@ -137,20 +137,9 @@ public:
     Fakes::Exception error{SX::SxErrorNotImplemented};
 };
 
-class FakeViewer final : public Fakes::Counted<SX::Viewer::IViewer> {
+class FakeViewer final : public Fakes::Viewer {
 public:
-    int get_ToolMode() override { return 0; }
-    void set_ToolMode(int) override {}
-    SX::Viewer::IToolState* get_ToolState() override { return nullptr; }
-    SX::Viewer::ICanvas* get_Canvas() override { return nullptr; }
-    void GetWindowSize(unsigned*, unsigned*) override {}
-    void Invalidate(bool, bool) override {}
-    void Relayout(unsigned, unsigned) override {}
     unsigned get_PageCount() override { return 1; }
-    SX::Viewer::IViewerSettings* get_Settings() override { return nullptr; }
-    SX::Viewer::IViewerConfig* get_Config() override { return nullptr; }
-    void AttachDocument(SX::Viewer::IViewableDocument*) override {}
-    void DetachDocument() override {}
     SX::Graphics::IBitmapData* GetPageThumb(unsigned page, unsigned width, unsigned height) override
     {
         asked = QSize(int(width), int(height));

@@ -1,0 +1,77 @@
+#pragma once
+// The state of a DocWrapper. Only the document's own code and its tests include this.
+
+#include "docwrapper.h"
+#include "sx/sxptr.h"
+
+#include <sx/sxpdf.h>
+#include <sx/sxviewer.h>
+
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <atomic>
+
+class DocEvents;
+class ViewerEvents;
+
+class DocWrapper::Private {
+public:
+    explicit Private(DocWrapper* owner) : q(owner) {}
+
+    static Private* get(DocWrapper* doc) { return doc->d.get(); }
+
+    // The engine's page collection filled with blank pages; failureCode names what went wrong.
+    bool createBlankDocument(const QPageLayout& layout, int pageCount, QString& failureCode);
+    // Opens fileInfo in the engine and completes the document. The later loading task runs this.
+    void load();
+    bool loadCancelRequested() const { return loadCanceled.load(); }
+    void makeConnections();
+    // Off the GUI thread: posts the named repaint request there and answers true.
+    bool postedToGuiThread(const char* method, bool pages, bool annots);
+    void addPendingInvalidate(bool pages, bool annots);
+    void onInvalidateViewerTimerTimeout();
+
+    DocWrapper* q;
+    QFileInfo fileInfo;
+    QFileInfo tempFileInfo;
+    bool valid = false;
+    std::atomic_bool modified{false}; // engine events may set it from a worker thread
+    bool isNew = true;
+    bool initialized = false;
+    quint32 newDocNumber = 0;
+    QString uuid;
+    std::atomic_bool loadCanceled{false};
+    std::atomic_bool saveCanceled{false};
+    QSet<uint> badPages;
+    QSet<uint> saveBadPages;
+    SX::ObjPtr<SX::PDF::IDocument> sxDocument;
+    SX::ObjPtr<SX::Viewer::IViewableDocument> sxViewableDoc;
+    SX::ObjPtr<SX::Viewer::IViewer> sxViewer;
+
+    QPointer<AnnotsModel> annotsModel;
+    QPointer<BookmarksModel> bookmarksModel;
+    QPointer<PagesModel> pagesModel;
+    QPointer<PagesProxyModel> pagesProxyModel;
+    QPointer<QItemSelectionModel> pagesSelectionModel;
+    QPointer<SearchModel> searchModel;
+    QPointer<DocProperties> docProperties;
+    QPointer<DocSecurity> docSecurity;
+    QPointer<DocEvents> docEvents;
+    QPointer<Mapper> mapper;
+    QPointer<PrintHandler> printHandler;
+    QPointer<ToolModesProvider> toolModesProvider;
+    QPointer<UndoStack> undoStack;
+    QPointer<ViewerConfig> viewerConfig;
+    QPointer<ViewerEvents> viewerEvents;
+    QPointer<ViewerHostWidget> viewerHostWidget;
+    QPointer<ViewerNavigator> viewerNavigator;
+
+    bool pendingInvalidatePages = false;
+    bool pendingInvalidateAnnots = false;
+    QTimer* invalidateTimer = nullptr;
+    QTimer* clipboardTimer = nullptr;
+};
