@@ -1,5 +1,6 @@
 #include "shared/logging.h"
 #include "shared/settingsprovider.h"
+#include "shared/style.h"
 #include "sx/sxglobal.h"
 
 #include <wyndesktopapp/painting/wynstyle.h>
@@ -58,7 +59,7 @@ public:
         return true;
     }
 
-    WynStyle* createStyle() override { return new WynStyle; }
+    WynStyle* createStyle() override { return new Style(QApplication::style()); }
 
 protected:
     WynUi* createUi() override { return new ProgramUi(this); }

@@ -246,13 +246,13 @@ void TestWynUi::buttons()
     QList<int> found;
     QStringList foundTexts;
     int foundDefault = -1;
-    QMap<int, int> types;
+    QMap<int, WynPainting::StateColors> looks;
     BoxAnswers answers([&](WynMessageBox* box) {
         for (int i = 1; i <= 3; ++i) {
             if (WynButton* button = buttonOf(box, i)) {
                 found << i;
                 foundTexts << button->text();
-                types[i] = button->property("WYNPROP_ButtonType").toInt();
+                looks[i] = button->backgroundColors();
             }
         }
         foundDefault = box->defaultButtonIndex();
@@ -263,8 +263,9 @@ void TestWynUi::buttons()
     QCOMPARE(foundTexts, shown);
     QCOMPARE(foundDefault, defaultNumber);
     QCOMPARE(result, defaultNumber);
+    // The default button has the style's button type 3, the others type 1.
     for (int number : numbers)
-        QCOMPARE(types.value(number), number == defaultNumber ? 3 : 1);
+        QVERIFY(looks.value(number) == m_ui->style()->stateColors(number == defaultNumber ? 3 : 1));
     QCOMPARE(answers.boxes.value(0).title, QStringLiteral("UiTest"));
 }
 
