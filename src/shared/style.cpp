@@ -207,6 +207,19 @@ void Style::polishButton(WynButton* button, int type, const QString& iconName) c
         return;
     const QColor transparent(Qt::transparent);
     const QColor c24 = color(24);
+    // Light-text buttons with an icon on a grey hover: the side-bar toggles and the action buttons.
+    auto actionButton = [&](int textSet, QSizePolicy::Policy horizontal) {
+        WynStyle::polishButton(button, 0, iconName);
+        button->setBackgroundColors(stateColors(1000));
+        button->setTextColors(stateColors(textSet));
+        button->setBorderRadius(2);
+        button->setPadding(QMargins(6, 5, 6, 5));
+        button->setSpacing(10);
+        button->setSizePolicy(horizontal, QSizePolicy::Fixed);
+        button->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        button->WynButtonPainter::setFont(font(Light, 3));
+        button->setIconColorized(true);
+    };
     switch (type) {
     case 13:
     case 14:
@@ -238,18 +251,9 @@ void Style::polishButton(WynButton* button, int type, const QString& iconName) c
         button->setPadding(QMargins(2, 2, 2, 2));
         return;
     case 1005:
-        WynStyle::polishButton(button, 0, iconName);
+        actionButton(1001, QSizePolicy::Fixed);
         button->setKeepChecked(true);
         button->setCheckable(true);
-        button->setBackgroundColors(stateColors(1000));
-        button->setTextColors(stateColors(1001));
-        button->setBorderRadius(2);
-        button->setPadding(QMargins(6, 5, 6, 5));
-        button->setSpacing(10);
-        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        button->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        button->WynButtonPainter::setFont(font(Light, 3));
-        button->setIconColorized(true);
         return;
     case 1006:
     case 1007:
@@ -320,16 +324,7 @@ void Style::polishButton(WynButton* button, int type, const QString& iconName) c
         return;
     }
     case 1017:
-        WynStyle::polishButton(button, 0, iconName);
-        button->setBackgroundColors(stateColors(1000));
-        button->setTextColors(stateColors(1004));
-        button->setBorderRadius(2);
-        button->setPadding(QMargins(6, 5, 6, 5));
-        button->setSpacing(10);
-        button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        button->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        button->WynButtonPainter::setFont(font(Light, 3));
-        button->setIconColorized(true);
+        actionButton(1004, QSizePolicy::Maximum);
         button->setDisableAnimation(animation(1001));
         return;
     case 1019:

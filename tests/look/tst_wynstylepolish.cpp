@@ -2,6 +2,7 @@
 // the edit-field look shared by spin boxes, date-time and plain text edits, the factories, and the
 // font helpers.
 
+#include "looktest.h"
 #include "painting/wynstyle.h"
 #include "widgets/wynanimatedslider.h"
 #include "widgets/wynbutton.h"
@@ -22,17 +23,8 @@ Q_DECLARE_METATYPE(QMargins)
 
 namespace {
 
+using LookTest::names;
 using WynPainting::StateColors;
-
-QStringList names(const StateColors& set)
-{
-    QStringList out;
-    for (auto state : WynPainting::AllStates) {
-        const QColor c = set.color(state);
-        out << (c.isValid() ? c.name(QColor::HexArgb) : QStringLiteral("invalid"));
-    }
-    return out;
-}
 
 // Background, text and border colours of a button type, named by the sets the type takes them from.
 struct Look {

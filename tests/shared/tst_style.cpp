@@ -1,6 +1,7 @@
 // The program's theme: its role tables over the framework's, the roles that follow others, its
 // button, label and line-edit types, and its style-sheet texts.
 
+#include "looktest.h"
 #include "shared/style.h"
 
 #include <wyndesktopapp/painting/wynpainting.h>
@@ -21,21 +22,9 @@ Q_DECLARE_METATYPE(WynPainting::StateColors)
 
 namespace {
 
+using namespace LookTest;
 using WynPainting::StateColors;
 
-// Shades computed independently of the code under test.
-bool isLight(const QColor& c)
-{
-    return !c.isValid() || c == QColor(Qt::transparent) || ((11 * c.red() + 16 * c.green() + 5 * c.blue()) >> 5) > 192;
-}
-QColor H(const QColor& c) { return c.darker(isLight(c) ? 110 : 130); }
-QColor P(const QColor& c) { return c.darker(isLight(c) ? 120 : 150); }
-QColor D(const QColor& c)
-{
-    QColor d(c);
-    d.setAlphaF(0.9);
-    return d;
-}
 QColor alpha(const QColor& c, qreal a)
 {
     QColor d(c);
@@ -43,21 +32,6 @@ QColor alpha(const QColor& c, qreal a)
     return d;
 }
 
-QStringList names(const StateColors& set)
-{
-    QStringList out;
-    for (auto state : WynPainting::AllStates) {
-        const QColor c = set.color(state);
-        out << (c.isValid() ? c.name(QColor::HexArgb) : QStringLiteral("invalid"));
-    }
-    return out;
-}
-
-StateColors eight(const QColor& n, const QColor& h, const QColor& p, const QColor& d, const QColor& cn,
-                  const QColor& ch, const QColor& cp, const QColor& cd)
-{
-    return StateColors(n, h, p, d, cn, ch, cp, cd);
-}
 // Normal, hover, pressed; the disabled colour of the normal one; checked alike.
 StateColors three(const QColor& n, const QColor& h, const QColor& p)
 {
@@ -145,10 +119,7 @@ private slots:
     {
         QFETCH(int, role);
         QFETCH(QColor, color);
-        const QColor actual = m_style->color(role);
-        QCOMPARE(actual.isValid(), color.isValid());
-        if (color.isValid())
-            QCOMPARE(actual.name(QColor::HexArgb), color.name(QColor::HexArgb));
+        QCOMPARE(name(m_style->color(role)), name(color));
     }
 
     void stateColors_data()

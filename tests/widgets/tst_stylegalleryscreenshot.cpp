@@ -2,6 +2,7 @@
 // something, and decisive pixels (fills, borders, checked and hovered looks) carry the colours of
 // its type. Run under xvfb-run; without an X display it skips.
 
+#include "looktest.h"
 #include "shared/style.h"
 
 #include <wyndesktopapp/widgets/wynbutton.h>
@@ -25,14 +26,7 @@ const int Types[] = {0,    1,    2,    3,    4,    5,    6,    7,    8,    9,   
                      1019, 1020, 1021, 1022, 1027, 1028, 1029};
 const int CheckedTypes[] = {1001, 1005, 1008};
 
-bool differsFrom(const QImage& image, const QRect& area, QRgb colour)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.pixel(x, y) != colour)
-                return true;
-    return false;
-}
+using LookTest::differsFrom;
 
 } // namespace
 

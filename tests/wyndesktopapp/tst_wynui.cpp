@@ -98,6 +98,8 @@ private slots:
     void linkInMessageOpens();
     void translateUiReachesFrameworkWindows();
     void mainWindowMadeOnce();
+    void defaultRendererComesFromTheUi_data();
+    void defaultRendererComesFromTheUi();
 
 private:
     QTemporaryDir m_dir;
@@ -879,6 +881,26 @@ void TestWynUi::mainWindowMadeOnce()
     QPointer<WynWindow> window = m_ui->mainWindow();
     m_ui.reset();
     QVERIFY(!window);
+}
+
+void TestWynUi::defaultRendererComesFromTheUi_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("renderer");
+    QTest::newRow("the DWM renderer") << int(WynWindow::DWM_API) << int(WynWindow::DWM_API);
+    QTest::newRow("no renderer") << int(WynWindow::Not_Set) << int(WynWindow::Not_Set);
+    // An answer of Default cannot send the window round in circles.
+    QTest::newRow("default again") << int(WynWindow::Default) << int(WynWindow::DWM_API);
+}
+
+void TestWynUi::defaultRendererComesFromTheUi()
+{
+    QFETCH(int, answer);
+    m_ui->defaultRenderer = WynWindow::ShadowRendererType(answer);
+    WynWindow window;
+    QTEST(int(window.shadowRenderer()), "renderer");
+    WynWindow explicitChoice(0, nullptr, WynWindow::Not_Set);
+    QCOMPARE(explicitChoice.shadowRenderer(), WynWindow::Not_Set);
 }
 
 int main(int argc, char* argv[])
