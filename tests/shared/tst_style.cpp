@@ -286,7 +286,10 @@ private slots:
         QTEST(button->isCheckable(), "checkable");
         QTEST(button->keepChecked(), "keepChecked");
         QTEST(button->isIconColorized(), "tinted");
-        QTEST(button->icon().path(), "icon");
+        QFETCH(QString, icon);
+        QCOMPARE(button->icon().path(), icon);
+        // The program's icons are linked in with the theme.
+        QCOMPARE(button->hasIcon(), !icon.isEmpty());
     }
 
     void buttonGeometry()
