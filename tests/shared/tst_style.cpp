@@ -322,6 +322,13 @@ private slots:
         QCOMPARE(check->icon().path(), QStringLiteral(":/wynui/subcontrols/checkbox.svg"));
         std::unique_ptr<WynButton> red(m_style->createButton(1014));
         QCOMPARE(red->minimumHeight(), 37);
+        std::unique_ptr<WynButton> list(m_style->createButton(1010));
+        QCOMPARE(list->minimumHeight(), 36);
+        QCOMPARE(list->spacingH(), 8);
+        std::unique_ptr<WynButton> tall(m_style->createButton(1007));
+        QCOMPARE(tall->sizePolicy().verticalPolicy(), QSizePolicy::MinimumExpanding);
+        std::unique_ptr<WynButton> dark(m_style->createButton(1009));
+        QCOMPARE(dark->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
     }
 
     void tabButtonFonts_data()
