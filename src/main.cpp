@@ -1,96 +1,124 @@
+#include "application.h"
+#include "commandline.h"
+#include "crashinstaller/crashinstaller.h"
+#include "metrics/metrics.h"
 #include "shared/logging.h"
 #include "shared/settingsprovider.h"
-#include "shared/style.h"
 #include "sx/sxglobal.h"
 
-#include <wyndesktopapp/painting/wynstyle.h>
 #include <wyndesktopapp/platform/linux/windpihandler.h>
-#include <wyndesktopapp/widgets/wynsplash.h>
-#include <wyndesktopapp/wynapplication.h>
-#include <wyndesktopapp/wynui.h>
+#include <wyndesktopapp/widgets/wynwindow.h>
 #include <wyndesktopapp/wynlogger.h>
+#include <wyndesktopapp/wynui.h>
 
-#include <QFileInfo>
+#include <QSocketNotifier>
 #include <QTextStream>
-#include <QTimer>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
-const QString kPathSeparator = QStringLiteral(":::");
-constexpr int kHandOverTimeoutMs = 5000;
+constexpr int HandOverTimeoutMs = 5000;
+constexpr int SessionRecordIntervalMs = 600000;
+constexpr int MetricsFlushTimeoutMs = 10000;
 
-// The UI services until the program's main window exists: no main window to make yet.
-class ProgramUi final : public WynUi {
-public:
-    using WynUi::WynUi;
-    WynWindow::ShadowRendererType defaultShadowRendererType() const override { return WynWindow::DWM_API; }
-    void showUpdateAvailable(const QString&, const QString&, const QString&) override {}
-    WynWindow* createMainWindow() override { return nullptr; }
-};
-
-// The program's application object until the document core brings its own: it loads the engine and
-// unloads it again at the end of the run.
-class ProgramApplication final : public WynApplication {
-public:
-    // The stored settings types are registered before the settings object reads the file.
-    ProgramApplication(int& argc, char** argv)
-        : WynApplication(argc, argv)
-    {
-        registerSettingsTypes();
-    }
-    ~ProgramApplication() override
-    {
-        if (m_engineLoaded)
-            SX::unload();
-    }
-
-    bool init() override
-    {
-        const SX::LibraryInitResult engine = SX::init();
-        if (engine.code != 0) {
-            qCCritical(lcApplication) << "Can't init pdf core. Code:" << engine.code << engine.message;
-            QTextStream(stderr) << "Can't init pdf core. Code: " << engine.code << '\n' << engine.message << '\n';
-            SX::unload();
-            return false;
-        }
-        m_engineLoaded = true;
-        QTextStream(stdout) << "Wynfield PDF Editor: engine " << QString::fromWCharArray(SX::sdkRoot()->get_Version())
-                            << " loaded\n";
-        return true;
-    }
-
-    WynStyle* createStyle() override { return new Style(QApplication::style()); }
-
-protected:
-    WynUi* createUi() override { return new ProgramUi(this); }
-
-private:
-    bool m_engineLoaded = false;
-};
-
-// The PDF paths of the command line, joined. Made absolute: the running instance that receives them
-// has its own working folder.
-QString collectCommandLinePdfFiles()
+int handOver(Application& app)
 {
-    QStringList paths;
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    for (const QString& argument : arguments) {
-        const QFileInfo info(argument);
-        if (info.exists() && info.suffix().toLower() == QLatin1String("pdf"))
-            paths << info.absoluteFilePath();
-    }
-    return paths.join(kPathSeparator);
-}
-
-int handOver(ProgramApplication& app)
-{
+    // The running instance keeps its working copies: this process must not remove them.
+    app.setHandedOver();
     const QString files = collectCommandLinePdfFiles();
     if (files.isEmpty())
         qCInfo(lcApplication) << "PDF Editor is already opened, finish this instance";
     else
         qCInfo(lcApplication) << "PDF Editor is already opened, send them a list of files from command line:" << files;
-    return app.sendMessage(files, kHandOverTimeoutMs) ? 0 : 1;
+    return app.sendMessage(files, HandOverTimeoutMs) ? 0 : 1;
 }
+
+void onMessageReceived(Application& app, const QString& message)
+{
+    qCInfo(lcApplication) << "Message received:" << message;
+    if (message.isEmpty())
+        return;
+    app.openPdfFiles(message.split(PathSeparator, Qt::KeepEmptyParts, Qt::CaseSensitive));
+}
+
+// A termination request of the session or the user (SIGTERM, SIGINT, SIGHUP) closes the windows as a
+// click on their close buttons would, so that the run still ends through its normal shutdown. The
+// signal handler only writes to a socket; the rest happens on the GUI thread.
+class TerminationSignals {
+public:
+    TerminationSignals()
+    {
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, s_fds) != 0)
+            return;
+        m_notifier.reset(new QSocketNotifier(s_fds[1], QSocketNotifier::Read));
+        QObject::connect(m_notifier.data(), &QSocketNotifier::activated, [this] { onSignal(); });
+        struct sigaction action = {};
+        action.sa_handler = &TerminationSignals::handler;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int signal : {SIGTERM, SIGINT, SIGHUP})
+            ::sigaction(signal, &action, nullptr);
+    }
+    ~TerminationSignals()
+    {
+        for (int signal : {SIGTERM, SIGINT, SIGHUP})
+            ::signal(signal, SIG_DFL);
+        m_notifier.reset();
+        ::close(s_fds[0]);
+        ::close(s_fds[1]);
+    }
+
+    bool requested() const { return m_requested; }
+
+private:
+    static void handler(int)
+    {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(s_fds[0], &byte, 1);
+    }
+
+    void onSignal()
+    {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(s_fds[1], &byte, 1);
+        qCInfo(lcApplication) << "Termination requested, close the windows";
+        m_requested = true;
+        QApplication::closeAllWindows();
+        WynUi* ui = WynUi::instance();
+        WynWindow* mainWindow = ui ? ui->mainWindow() : nullptr;
+        // A main window that refused to close (the user kept a document) keeps the run going.
+        if (!mainWindow || !mainWindow->isVisible())
+            QCoreApplication::quit();
+    }
+
+    static int s_fds[2];
+    QScopedPointer<QSocketNotifier> m_notifier;
+    bool m_requested = false;
+};
+
+int TerminationSignals::s_fds[2] = {-1, -1};
+
+// The crash reporter for the run; the log files it attaches follow the logger.
+class CrashReporting {
+public:
+    explicit CrashReporting(const QString& version)
+        : m_installer(version)
+    {
+        const QString engineLog = WynApplication::appDataLocation() + QStringLiteral("/sx.log");
+        m_logFiles = QObject::connect(&WynLogger::instance(), &WynLogger::logFileNamesChanged, qApp,
+                                      [this, engineLog](const QStringList& files) {
+                                          m_installer.setLogFiles(QStringList(files) << engineLog);
+                                      });
+    }
+    ~CrashReporting() { QObject::disconnect(m_logFiles); }
+
+private:
+    CrashInstaller m_installer;
+    QMetaObject::Connection m_logFiles;
+};
 
 } // namespace
 
@@ -102,39 +130,54 @@ int main(int argc, char* argv[])
     WinDpiHandler::preferX11Platform();
     WinDpiHandler::instance()->init(WinDpiHandler::Integral);
 
-    ProgramApplication app(argc, argv);
+    Application app(argc, argv);
     // The names come first: the version lookup reads the native store under them.
     QCoreApplication::setApplicationName(QStringLiteral("Wynfield PDF Editor"));
     QCoreApplication::setOrganizationName(QStringLiteral("Wynfield"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("wynfield.example"));
     app.setVersion(QStringLiteral(WYN_VERSION));
-    app.setHelpUrl(QString());
-    setupLogging();
+    TerminationSignals termination;
+    CrashReporting crashReporting(app.buildVersion());
     for (const QString& line : WinDpiHandler::instance()->log().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         qInfo().noquote() << line;
+    app.setHelpUrl(QString());
+    setupLogging();
 
     if (app.isRunning())
         return handOver(app);
-    QObject::connect(&app, &WynSingleApplication::messageReceived, &app, [](const QString& message) {
-        qCInfo(lcApplication) << "Message received:" << message;
-    });
+    QObject::connect(&app, &WynSingleApplication::messageReceived, &app,
+                     [&app](const QString& message) { onMessageReceived(app, message); });
 
     app.setSettings(new SettingsProvider(WynApplication::appConfigLocation() + QStringLiteral("/wynpdfeditor.ini"),
                                          QSettings::IniFormat, &app));
     app.setupTranslator(QStringLiteral("wynpdfeditor"));
-    // There is no main window yet: the splash simply closes after its time.
-    WynSplashHost::instance()->needsMainWindow = [] { return false; };
     app.showSplash(QStringLiteral(":/splash.svg"), 2000, 400, 1, 3, QStringLiteral("Segoe UI"), 14, QPoint(11, 8),
                    QPoint(11, 8), QColor(), QColor());
     app.prepareNetworkAccessManager();
 
     if (!app.init())
         return 1;
-    // Without a main window the run ends when the splash has gone. Decided only now: a quit during
-    // the nested loops of the start-up would end those loops, not the run.
-    if (app.splash())
-        QObject::connect(&app, &WynApplication::splashDestroyed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    else
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    return app.exec();
+    QTextStream(stdout) << "Wynfield PDF Editor: engine " << QString::fromWCharArray(SX::sdkRoot()->get_Version())
+                        << " loaded\n";
+
+    const SettingsProvider* settings = SettingsProvider::instance();
+    setMetricsLanguage(settings ? settings->get_localeName().left(2) : QString());
+    setMetricsInstallerLaunch(isInstallerLaunch());
+    metricsRequestPrefix(QString(), app.buildVersion());
+    MetricSender::sendStartupMetrics(collectStartupMetrics());
+    SessionMetrics::startPeriodicSend(SessionRecordIntervalMs);
+
+    const QString files = collectCommandLinePdfFiles();
+    if (!files.isEmpty()) {
+        qCInfo(lcApplication) << "Open files from command line:" << files;
+        app.openPdfFiles(files.split(PathSeparator, Qt::KeepEmptyParts, Qt::CaseSensitive));
+    }
+
+    // A termination request during the start-up ended no loop that is still to come.
+    const int exitCode = termination.requested() ? 0 : app.exec();
+    qCInfo(lcApplication) << "App event loop finished, flush metrics";
+    SessionMetrics::sendSessionRecord();
+    MetricSender::WaitForSendAll(MetricsFlushTimeoutMs);
+    qCInfo(lcApplication) << "MetricSender::WaitForSendAll() finished, quit app";
+    return exitCode;
 }

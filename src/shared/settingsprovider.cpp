@@ -180,6 +180,7 @@ WYN_SETTINGS_DIRECT(SettingsProvider, QList<QColor>, recentColorsList, QList<QCo
 WYN_SETTINGS_DIRECT(SettingsProvider, CharFormatStruct_v2, contentCharFormat_v2, defaultContentCharFormat())
 WYN_SETTINGS_DIRECT(SettingsProvider, CharFormatStruct_v2, typewriterCharFormat_v2, defaultTypewriterCharFormat())
 WYN_SETTINGS_DIRECT(SettingsProvider, int, defEraserDiameter, 50)
+WYN_SETTINGS_GETTER(SettingsProvider, QString, maintenanceModeCodeWord, QStringLiteral("WYNSERVICE"))
 WYN_SETTINGS_DIRECT(SettingsProvider, QString, lastOpenImageFilePath, firstStandardLocation(QStandardPaths::DocumentsLocation))
 WYN_SETTINGS_GETTER(SettingsProvider, bool, highlightForms, true)
 WYN_SETTINGS_GETTER(SettingsProvider, bool, highlightRequiredForms, true)

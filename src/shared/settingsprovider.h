@@ -65,6 +65,8 @@ public:
     void set_fontsComboTimingsWasSent(const bool& val);
     bool get_introOverlayWasShowed() const;
     void set_introOverlayWasShowed(const bool& val);
+    // The word that switches the maintenance mode; read only, never logged.
+    QString get_maintenanceModeCodeWord() const;
 
 public slots:
     void readSettings() override;

@@ -3,8 +3,13 @@
 #include "sxexceptions.h"
 #include "sxglobal.h"
 
+#include "dwrite/dwfactory.h"
+
 #include <QDebug>
+#include <QHash>
 #include <QMap>
+
+#include <string>
 
 namespace SX {
 
@@ -44,15 +49,182 @@ int qtStretch(int stretch)
 
 } // namespace
 
-// The catalogue's maps; filled from the installed fonts by the catalogue's own start-up.
 struct FontsHelper::Private {
+    Private(FontsHelper* owner, IAppSettings* appSettings, std::unique_ptr<DWFactory> factory)
+        : q(owner), dwFactory(std::move(factory)), settings(appSettings)
+    {
+    }
+
+    FontInfo sysFontInfo(const QString& name) const;
+    void addExistingSysFontSubst(const QString& name, const QString& family, int weight, int style, int stretch);
+    void fillLocalFonts();
+    void fillUiComboFonts();
+    static QStringList predefinedPsNames();
+
+    FontsHelper* q;
+    std::unique_ptr<DWFactory> dwFactory;
+    IAppSettings* settings;
+    QMap<QString, FontInfo> byPsName;
+    QMultiMap<QString, FontInfo> byLocalFamily;
     QMultiMap<QString, FontInfo> byDisplayName;
+    QMap<QString, FontInfo> predefinedByNativeFamily;
+    QVector<UiComboFont> uiComboFonts;
     QMap<QString, FontInfo> defaultFonts;
 };
+
+FontsHelper::FontInfo FontsHelper::Private::sysFontInfo(const QString& name) const
+{
+    FontInfo info;
+    info.psName = name;
+    int weight = 400;
+    int style = 0;
+    int stretch = 5;
+    if (!name.isEmpty() && settings) {
+        const std::wstring wide = name.toStdWString();
+        const wchar_t* family = nullptr;
+        guarded(QStringLiteral("IAppSettings::GetSystemFont"),
+                [&] { family = settings->GetSystemFont(wide.c_str(), &weight, &style, &stretch); });
+        info.localFamily = family ? QString::fromWCharArray(family) : QString();
+        info.displayName = info.localFamily;
+    }
+    if (info.localFamily.isEmpty()) {
+        // Guesses from the name, for an engine that knows nothing of it.
+        if (weight == 400 && name.contains(QLatin1String("Bold")))
+            weight = 700;
+        if (style == 0)
+            style = name.contains(QLatin1String("Italic")) ? 2 : name.contains(QLatin1String("Oblique")) ? 1 : 0;
+        if (stretch == 5 && name.contains(QLatin1String("Cond")))
+            stretch = 3;
+    }
+    info.flags = FontFlags::pack(weight, style, stretch);
+    return info;
+}
+
+void FontsHelper::Private::addExistingSysFontSubst(const QString& name, const QString& family, int weight, int style,
+                                                   int stretch)
+{
+    if (!settings)
+        return;
+    const std::wstring wideName = name.toStdWString();
+    const std::wstring wideFamily = family.toStdWString();
+    guarded(QStringLiteral("IAppSettings::AddSystemFontSubst"), [&] {
+        settings->AddSystemFontSubst(wideName.c_str(), wideFamily.c_str(), weight, style, stretch);
+    });
+}
+
+QStringList FontsHelper::Private::predefinedPsNames()
+{
+    return {QStringLiteral("Arial"),
+            QStringLiteral("Arial,Bold"),
+            QStringLiteral("Arial,BoldItalic"),
+            QStringLiteral("Arial,Italic"),
+            QStringLiteral("ArialBold"),
+            QStringLiteral("ArialBoldItalic"),
+            QStringLiteral("ArialItalic"),
+            QStringLiteral("Courier"),
+            QStringLiteral("Courier-Bold"),
+            QStringLiteral("Courier-BoldOblique"),
+            QStringLiteral("Courier-Oblique"),
+            QStringLiteral("CourierNew"),
+            QStringLiteral("CourierNew,Bold"),
+            QStringLiteral("CourierNew,BoldItalic"),
+            QStringLiteral("CourierNew,Italic"),
+            QStringLiteral("Helvetica"),
+            QStringLiteral("Helvetica-Bold"),
+            QStringLiteral("Helvetica-BoldOblique"),
+            QStringLiteral("Helvetica-Oblique"),
+            QStringLiteral("Times"),
+            QStringLiteral("Times-Bold"),
+            QStringLiteral("Times-BoldItalic"),
+            QStringLiteral("Times-Italic"),
+            QStringLiteral("Times-Roman"),
+            QStringLiteral("TimesNewRoman"),
+            QStringLiteral("TimesNewRoman,Bold"),
+            QStringLiteral("TimesNewRoman,BoldItalic"),
+            QStringLiteral("TimesNewRoman,Italic"),
+            QStringLiteral("TimesNewRomanBold"),
+            QStringLiteral("TimesNewRomanBoldItalic"),
+            QStringLiteral("TimesNewRomanItalic")};
+}
+
+void FontsHelper::Private::fillLocalFonts()
+{
+    QVector<FontInfo> entries;
+    const QVector<DWFamily> families = dwFactory->families().families();
+    for (const DWFamily& family : families) {
+        const QString familyName = family.names().best();
+        for (const DWFont& font : family.fonts()) {
+            if (font.isSimulated())
+                continue;
+            const QString ps = font.info(DWRITE_INFORMATIONAL_STRING_POSTSCRIPT_NAME).best();
+            const QString win32 = font.info(DWRITE_INFORMATIONAL_STRING_WIN32_FAMILY_NAMES).best();
+            FontInfo info = sysFontInfo(ps);
+            if (info.localFamily.isEmpty()) {
+                addExistingSysFontSubst(ps, familyName, font.weight(), font.style(), font.stretch());
+                info = sysFontInfo(ps);
+                if (info.localFamily.isEmpty())
+                    qWarning().noquote()
+                        << QStringLiteral("IAppSettings::GetSystemFont() returned no family even after "
+                                          "addExistingSysFontSubst(). PS: %1, LF:%2, DN: %3, F: %4")
+                               .arg(ps, familyName, win32,
+                                    FontFlags::toString(FontFlags::pack(font.weight(), font.style(), font.stretch())));
+            }
+            info.displayName = win32;
+            info.isSymbol = font.isSymbolFont();
+            info.sampleText = font.info(DWRITE_INFORMATIONAL_STRING_SAMPLE_TEXT).enUs();
+            info.isLocal = true;
+            entries.append(info);
+        }
+    }
+    for (const QString& name : predefinedPsNames()) {
+        const FontInfo info = sysFontInfo(name);
+        if (info.localFamily.isEmpty()) {
+            qWarning() << "Failed add predefined psName" << name << ", local family not found";
+            continue;
+        }
+        entries.append(info);
+    }
+    // Every face of a display name knows the flags of all of them.
+    QHash<QString, QSet<quint32>> flagsByName;
+    for (const FontInfo& info : entries)
+        flagsByName[info.displayName].insert(info.flags);
+    for (FontInfo& info : entries)
+        info.familyFlags = flagsByName.value(info.displayName);
+    for (const FontInfo& info : entries) {
+        const auto stored = byPsName.constFind(info.psName);
+        if (stored != byPsName.cend()) {
+            qDebug() << "PS name duplicate!";
+            qDebug() << "    existing:" << *stored;
+            qDebug() << "    new:     " << info;
+        } else {
+            byPsName.insert(info.psName, info);
+        }
+        byLocalFamily.insert(info.localFamily, info);
+        byDisplayName.insert(info.displayName, info);
+    }
+    fillUiComboFonts();
+}
+
+void FontsHelper::Private::fillUiComboFonts()
+{
+    for (const QString& name : byDisplayName.uniqueKeys()) {
+        const FontInfo info = byDisplayName.value(name);
+        uiComboFonts.append(UiComboFont{name, info.isSymbol, info.sampleText, info.toQFont(12)});
+    }
+}
 
 quint32 FontsHelper::FontFlags::pack(int weight, int style, int stretch)
 {
     return (quint32(weight / 50) & 0xFE) | ((quint32(style) & 3) << 12) | ((quint32(stretch) & 0xF) << 8);
+}
+
+QString FontsHelper::FontFlags::toString(quint32 flags)
+{
+    return QStringLiteral("(%1, %2, %3%4)")
+        .arg(weight(flags))
+        .arg(style(flags))
+        .arg(stretch(flags))
+        .arg(flags & 0x8000 ? QStringLiteral(", 1") : QString());
 }
 
 bool FontsHelper::FontInfo::canToggleBold() const
@@ -92,6 +264,15 @@ QFont FontsHelper::FontInfo::toQFont(double pointSize) const
     return font;
 }
 
+QString FontsHelper::FontInfo::toString() const
+{
+    QString text;
+    QDebug debug(&text);
+    debug.nospace().noquote() << "FontInfo(" << "PS: " << psName << ", LF: " << localFamily << ", DN: " << displayName
+                              << ", F: " << FontFlags::toString(flags) << ", OF: " << familyFlags << ")";
+    return text;
+}
+
 bool FontsHelper::FontInfo::operator==(const FontInfo& other) const
 {
     return psName.compare(other.psName, Qt::CaseInsensitive) == 0
@@ -101,14 +282,44 @@ bool FontsHelper::FontInfo::operator==(const FontInfo& other) const
         && isLocal == other.isLocal && isPredefined == other.isPredefined && locale == other.locale;
 }
 
-FontsHelper::FontsHelper() : d(new Private)
+FontsHelper::FontsHelper() : FontsHelper(sdkAppSettings(), std::make_unique<DWFactory>())
 {
-    IAppSettings* settings = sdkAppSettings();
+}
+
+FontsHelper::FontsHelper(IAppSettings* settings, std::unique_ptr<DWFactory> factory)
+    : d(new Private(this, settings, std::move(factory)))
+{
     if (settings)
         guarded(QStringLiteral("IAppSettings::set_FontOptions(0)"), [settings] { settings->set_FontOptions(0); });
+    d->fillLocalFonts();
 }
 
 FontsHelper::~FontsHelper() = default;
+
+QVector<FontsHelper::UiComboFont> FontsHelper::uiComboFonts() const
+{
+    return d->uiComboFonts;
+}
+
+QMap<QString, FontsHelper::FontInfo> FontsHelper::psNameMap() const
+{
+    return d->byPsName;
+}
+
+QMultiMap<QString, FontsHelper::FontInfo> FontsHelper::localFamilyMap() const
+{
+    return d->byLocalFamily;
+}
+
+QMultiMap<QString, FontsHelper::FontInfo> FontsHelper::displayNameMap() const
+{
+    return d->byDisplayName;
+}
+
+const DWFactory& FontsHelper::dwFactory() const
+{
+    return *d->dwFactory;
+}
 
 FontsHelper::FontInfo FontsHelper::existingFontInfoFromDisplayName(const QString& displayName, bool bold,
                                                                    bool italic) const
@@ -175,3 +386,10 @@ FontsHelper::FontInfo FontsHelper::defaultFontInfo(const QLocale& locale, bool b
 }
 
 } // namespace SX
+
+QDebug operator<<(QDebug debug, const SX::FontsHelper::FontInfo& info)
+{
+    QDebugStateSaver saver(debug);
+    debug.noquote() << info.toString();
+    return debug;
+}

@@ -1,12 +1,19 @@
 #pragma once
 // The font catalogue the engine uses.
 
+#include <sx/sxroot.h>
+
 #include <QFont>
 #include <QLocale>
+#include <QMap>
 #include <QSet>
 #include <QString>
+#include <QVector>
 
 #include <memory>
+
+class DWFactory;
+class QDebug;
 
 namespace SX {
 
@@ -22,6 +29,8 @@ public:
         static int style(quint32 flags) { return int(flags >> 12) & 3; }
         static bool isBold(quint32 flags) { return weight(flags) > 400; }
         static bool isItalic(quint32 flags) { return style(flags) != 0; }
+        // "(weight, style, stretch)", with ", 1" before the parenthesis when bit 15 is set.
+        static QString toString(quint32 flags);
     };
 
     // One catalogue face; the default-made entry is the empty one ("not found").
@@ -45,16 +54,37 @@ public:
         // Usable for styling: names set. (Whether the engine still resolves it is the catalogue's check.)
         bool isValid() const;
         QFont toQFont(double pointSize) const;
+        // "FontInfo(PS: .., LF: .., DN: .., F: (..), OF: QSet(..))", the form of the logs.
+        QString toString() const;
         bool operator==(const FontInfo& other) const;
         bool operator!=(const FontInfo& other) const { return !(*this == other); }
     };
 
-    // Needs a started engine: it sets the engine's font option through its settings interface.
+    // One entry of the font combo box.
+    struct UiComboFont {
+        QString displayName;
+        bool isSymbol = false;
+        QString sampleText;
+        QFont font;
+    };
+
+    // Needs a started engine: reads the installed fonts and teaches the engine's resolver the
+    // faces it does not know.
     FontsHelper();
+    // The same over a given resolver and font list.
+    FontsHelper(IAppSettings* settings, std::unique_ptr<DWFactory> factory);
     ~FontsHelper();
 
     FontsHelper(const FontsHelper&) = delete;
     FontsHelper& operator=(const FontsHelper&) = delete;
+
+    // One entry per display name, sorted by UTF-16 code units, each drawn with the font of the
+    // most recently added face of that name.
+    QVector<UiComboFont> uiComboFonts() const;
+    QMap<QString, FontInfo> psNameMap() const;
+    QMultiMap<QString, FontInfo> localFamilyMap() const;
+    QMultiMap<QString, FontInfo> displayNameMap() const;
+    const DWFactory& dwFactory() const;
 
     // The face of exactly that display name, bold and italic state; empty (and a warning) when absent.
     FontInfo existingFontInfoFromDisplayName(const QString& displayName, bool bold, bool italic) const;
@@ -70,3 +100,5 @@ private:
 };
 
 } // namespace SX
+
+QDebug operator<<(QDebug debug, const SX::FontsHelper::FontInfo& info);

@@ -1,6 +1,7 @@
 // The program itself, started as a user would: a later start hands its PDF paths to the running one
 // and ends with 0 when they were taken, 1 when not; a first start runs and ends cleanly.
 
+#include "pdfbuild.h"
 #include "wynsingleapplication.h"
 
 #include <QDir>
@@ -19,7 +20,24 @@ const QString kProgram = QStringLiteral(WYN_PROGRAM);
 struct Run {
     int exitCode = -1;
     QString output;
+    QString errors;
 };
+
+// The application folder again, without one of its files. The program itself is copied, since it
+// finds its files beside its real path; the others are links.
+bool copyProgramFolderWithout(const QString& target, const QString& left)
+{
+    const QDir source(QFileInfo(kProgram).absolutePath());
+    const QString program = QFileInfo(kProgram).fileName();
+    const QStringList names = source.entryList(QDir::Files);
+    for (const QString& name : names) {
+        const QString from = source.filePath(name);
+        const QString to = target + QLatin1Char('/') + name;
+        if (name != left && !(name == program ? QFile::copy(from, to) : QFile::link(from, to)))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -33,11 +51,25 @@ private slots:
     void undeliveredHandOverEndsWithOne();
     void firstStartRunsAndEndsCleanly_data();
     void firstStartRunsAndEndsCleanly();
+    void handOverReachesRunningProgram();
+    void brokenEngineEndsWithOne_data();
+    void brokenEngineEndsWithOne();
 
 private:
-    // Runs the program to its end while this process keeps serving events.
+    // Starts the program in the test's home with the given working folder and locale.
+    void startProgram(QProcess& program, const QStringList& arguments, const QString& workingDir = QString(),
+                      const QString& locale = QStringLiteral("C"), const QString& executable = kProgram);
+    // Waits until the program wrote the text to its output or its log (stderr).
+    bool waitForText(QProcess& program, Run& run, const QString& text);
+    // Waits for the end of the program, asking it to end first when stop is set.
+    void finishProgram(QProcess& program, Run& run, bool stop);
+    // Runs the program to its end while this process keeps serving events; with stopWhen it is asked
+    // to end (as the session would at logout) once it wrote that text.
     Run runProgram(const QStringList& arguments, const QString& workingDir = QString(),
-                   const QString& locale = QStringLiteral("C"));
+                   const QString& locale = QStringLiteral("C"), const QString& stopWhen = QString(),
+                   const QString& executable = kProgram);
+    QString tempDocsFolder() const;
+    bool makeOldWorkingCopy() const;
 
     QScopedPointer<QTemporaryDir> m_home;
 };
@@ -52,10 +84,9 @@ void TestStartup::init()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home->filePath(QStringLiteral("runtime"))));
 }
 
-Run TestStartup::runProgram(const QStringList& arguments, const QString& workingDir, const QString& locale)
+void TestStartup::startProgram(QProcess& program, const QStringList& arguments, const QString& workingDir,
+                               const QString& locale, const QString& executable)
 {
-    Run run;
-    QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString home = m_home->path();
     env.insert(QStringLiteral("HOME"), home);
@@ -67,19 +98,59 @@ Run TestStartup::runProgram(const QStringList& arguments, const QString& working
     env.remove(QStringLiteral("QT_LOGGING_RULES"));
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(workingDir.isEmpty() ? home : workingDir);
-    QSignalSpy finished(&program, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
-    program.start(kProgram, arguments);
-    if (!program.waitForStarted())
-        return run;
-    if (!QTest::qWaitFor([&] { return finished.count() > 0; }, 60000)) {
+    program.start(executable, arguments);
+}
+
+bool TestStartup::waitForText(QProcess& program, Run& run, const QString& text)
+{
+    return QTest::qWaitFor(
+        [&] {
+            run.output += QString::fromUtf8(program.readAllStandardOutput());
+            run.errors += QString::fromUtf8(program.readAllStandardError());
+            return run.output.contains(text) || run.errors.contains(text)
+                   || program.state() == QProcess::NotRunning;
+        },
+        60000)
+           && (run.output.contains(text) || run.errors.contains(text));
+}
+
+void TestStartup::finishProgram(QProcess& program, Run& run, bool stop)
+{
+    if (stop)
+        program.terminate();
+    if (!QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 60000)) {
         program.kill();
         program.waitForFinished();
-        return run;
+        return;
     }
-    run.output = QString::fromUtf8(program.readAllStandardOutput());
+    run.output += QString::fromUtf8(program.readAllStandardOutput());
+    run.errors += QString::fromUtf8(program.readAllStandardError());
     if (program.exitStatus() == QProcess::NormalExit)
         run.exitCode = program.exitCode();
+}
+
+Run TestStartup::runProgram(const QStringList& arguments, const QString& workingDir, const QString& locale,
+                            const QString& stopWhen, const QString& executable)
+{
+    Run run;
+    QProcess program;
+    startProgram(program, arguments, workingDir, locale, executable);
+    if (!program.waitForStarted())
+        return run;
+    const bool stop = !stopWhen.isEmpty() && waitForText(program, run, stopWhen);
+    finishProgram(program, run, stop);
     return run;
+}
+
+QString TestStartup::tempDocsFolder() const
+{
+    return m_home->filePath(QStringLiteral("data/Wynfield/Wynfield PDF Editor/tempdocs"));
+}
+
+bool TestStartup::makeOldWorkingCopy() const
+{
+    QFile copy(tempDocsFolder() + QStringLiteral("/0123456789abcdef0123456789abcdef.pdf"));
+    return QDir().mkpath(tempDocsFolder()) && copy.open(QIODevice::WriteOnly);
 }
 
 void TestStartup::handOverSendsAbsolutePdfPaths_data()
@@ -109,9 +180,12 @@ void TestStartup::handOverSendsAbsolutePdfPaths()
     WynSingleInstance running(WynSingleInstance::defaultSocketPath());
     QVERIFY(!running.isRunning());
     QSignalSpy received(&running, &WynSingleInstance::messageReceived);
+    QVERIFY(makeOldWorkingCopy());
 
     const Run run = runProgram(arguments, work.path());
     QCOMPARE(run.exitCode, 0);
+    // The working copies belong to the running instance.
+    QVERIFY(QFile::exists(tempDocsFolder() + QStringLiteral("/0123456789abcdef0123456789abcdef.pdf")));
     QCOMPARE(received.count(), 1);
     QStringList expected;
     for (const QString& name : sent)
@@ -145,9 +219,13 @@ void TestStartup::firstStartRunsAndEndsCleanly()
 {
     QFETCH(QString, systemLocale);
     QFETCH(QString, chosen);
-    const Run run = runProgram({}, QString(), systemLocale);
+    QVERIFY(makeOldWorkingCopy());
+    // The program runs until it is asked to end, once its engine is up.
+    const Run run = runProgram({}, QString(), systemLocale, QStringLiteral(" loaded"));
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.output.contains(QLatin1String("engine")), qPrintable(run.output));
+    // Its working copies go with it.
+    QVERIFY(!QFileInfo::exists(tempDocsFolder()));
 
     const QString ini = m_home->filePath(QStringLiteral("config/Wynfield/Wynfield PDF Editor/wynpdfeditor.ini"));
     QVERIFY(QFile::exists(ini));
@@ -156,6 +234,65 @@ void TestStartup::firstStartRunsAndEndsCleanly()
     QCOMPARE(stored.value(QStringLiteral("localeName")).toString(), chosen);
     // It stopped listening: the next start is a first start again.
     QVERIFY(!QFile::exists(WynSingleInstance::defaultSocketPath()));
+}
+
+void TestStartup::handOverReachesRunningProgram()
+{
+    QTemporaryDir work;
+    QVERIFY(PdfBuild::write(work.filePath(QStringLiteral("A.pdf")), PdfBuild::document({PdfBuild::Page()})));
+    QVERIFY(makeOldWorkingCopy());
+
+    QProcess first;
+    Run firstRun;
+    startProgram(first, {});
+    QVERIFY(waitForText(first, firstRun, QStringLiteral(" loaded")));
+
+    // A relative path still names the file of the later start's working folder.
+    const Run second = runProgram({QStringLiteral("A.pdf")}, work.path());
+    QCOMPARE(second.exitCode, 0);
+    QVERIFY(!second.output.contains(QLatin1String("engine")));
+    QVERIFY2(waitForText(first, firstRun, QStringLiteral("Notify document created: DocWrapper(A.pdf)")),
+             qPrintable(firstRun.errors));
+    QVERIFY(firstRun.errors.contains(QStringLiteral("Message received: \"%1\"")
+                                         .arg(QDir(work.path()).absoluteFilePath(QStringLiteral("A.pdf")))));
+    QVERIFY(QFileInfo::exists(tempDocsFolder()));
+
+    finishProgram(first, firstRun, true);
+    QCOMPARE(firstRun.exitCode, 0);
+    QVERIFY(!QFileInfo::exists(tempDocsFolder()));
+}
+
+void TestStartup::brokenEngineEndsWithOne_data()
+{
+    QTest::addColumn<QString>("left");     // the file of the application folder left out
+    QTest::addColumn<QByteArray>("put");   // what stands there instead; empty: nothing
+    QTest::addColumn<QString>("shown");    // the start of the error, "%1" the file's path
+
+    QTest::newRow("resource file missing") << "pdfcore.pds" << QByteArray()
+                                           << "Error: 0 Can't init app. File not found: %1";
+    QTest::newRow("library that does not load") << "libpdfcore.so" << QByteArray("not a library")
+                                                 << "Error: 1 Can't init pdf core. Code: LoadLibraryFailed(";
+}
+
+void TestStartup::brokenEngineEndsWithOne()
+{
+    QFETCH(QString, left);
+    QFETCH(QByteArray, put);
+    QFETCH(QString, shown);
+
+    QTemporaryDir folder;
+    QVERIFY(copyProgramFolderWithout(folder.path(), left));
+    const QString path = folder.filePath(left);
+    if (!put.isEmpty())
+        QVERIFY(PdfBuild::write(path, put));
+    const QString executable = folder.filePath(QFileInfo(kProgram).fileName());
+
+    // The error box waits for the user; the session's end request closes it.
+    const Run run = runProgram({}, QString(), QStringLiteral("C"), QStringLiteral("Error:"), executable);
+    QCOMPARE(run.exitCode, 1);
+    const QString expected = shown.contains(QLatin1String("%1")) ? shown.arg(path) : shown;
+    QVERIFY2(run.errors.contains(expected), qPrintable(run.errors.right(2000)));
+    QVERIFY(!run.output.contains(QLatin1String("loaded")));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

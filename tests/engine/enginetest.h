@@ -1,6 +1,8 @@
 #pragma once
 // Shared helpers of the engine tests: the root, engine exceptions, text and references.
 
+#include "../support/thrown.h"
+
 #include <sx/sx.h>
 
 #include <QDir>
@@ -25,17 +27,7 @@ inline SX::IFactory* factory()
     return root()->get_Factory();
 }
 
-// The code of the engine exception f threw, or -1 when it threw none.
-template <class F>
-int thrownCode(F&& f)
-{
-    try {
-        f();
-    } catch (SX::IException* e) {
-        return e->get_Code();
-    }
-    return -1;
-}
+using SxTest::thrownCode;
 
 inline std::wstring wide(const QString& s)
 {

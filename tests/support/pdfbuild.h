@@ -64,6 +64,86 @@ inline QByteArray ref(int num)
     return QByteArray::number(num) + " 0 R";
 }
 
+// The On and Off appearances of a 15 x 15 check box or radio button; states(name) gives a widget's
+// /AP with name as its on state, and /AS off.
+struct ButtonStates {
+    int on = 0;
+    int off = 0;
+    QByteArray operator()(const QByteArray& name) const
+    {
+        return "/AP << /N << /" + name + " " + ref(on) + " /Off " + ref(off) + " >> >> /AS /Off ";
+    }
+};
+
+inline ButtonStates buttonStates(Builder& b)
+{
+    ButtonStates s;
+    s.on = b.addStream(" /Type /XObject /Subtype /Form /BBox [0 0 15 15]", "0 0 1 rg 2 2 11 11 re f");
+    s.off = b.addStream(" /Type /XObject /Subtype /Form /BBox [0 0 15 15]", "");
+    return s;
+}
+
+// A one-page document of form fields, Helvetica as /Helv in the page and the form's resources.
+// Fields are listed in the order they are added; finish() writes page, form and catalog.
+class FormBuilder {
+public:
+    FormBuilder()
+        : catalog(b.reserve())
+        , tree(b.reserve())
+        , page(b.reserve())
+        , font(b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"))
+        , states(buttonStates(b))
+    {
+    }
+    QByteArray widget() const { return "/Type /Annot /Subtype /Widget /F 4 /P " + ref(page) + " "; }
+    static QByteArray da() { return "/DA (/Helv 10 Tf 0 g) "; }
+    // A field that is its own widget; head replaces the widget entries (for a widget without /P).
+    int field(const QByteArray& body, const QByteArray& head = QByteArray())
+    {
+        const int n = b.add("<< " + (head.isEmpty() ? widget() : head) + body + " >>");
+        fields << n;
+        annots << n;
+        return n;
+    }
+    // A field whose widgets are its kids: kid bodies get the widget entries and /Parent.
+    int parent(const QByteArray& body, const QList<QByteArray>& kids)
+    {
+        const int n = b.reserve();
+        QByteArray refs;
+        for (const QByteArray& kid : kids) {
+            annots << b.add("<< " + widget() + "/Parent " + ref(n) + " " + kid + " >>");
+            refs += ref(annots.last()) + " ";
+        }
+        b.set(n, "<< " + body + " /Kids [" + refs + "] >>");
+        fields << n;
+        return n;
+    }
+    QByteArray finish(const QByteArray& mediaBox, const QByteArray& content, const QByteArray& formExtra = QByteArray())
+    {
+        QByteArray fieldRefs, annotRefs;
+        for (int n : fields)
+            fieldRefs += ref(n) + " ";
+        for (int n : annots)
+            annotRefs += ref(n) + " ";
+        const int stream = b.addStream(QByteArray(), content);
+        b.set(page, "<< /Type /Page /Parent " + ref(tree) + " /MediaBox [" + mediaBox + "] /Contents " + ref(stream) +
+                        " /Resources << /Font << /Helv " + ref(font) + " >> >> /Annots [" + annotRefs + "] >>");
+        b.set(tree, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+        b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " /AcroForm << /Fields [" + fieldRefs + "] " + da() +
+                           "/DR << /Font << /Helv " + ref(font) + " >> >> " + formExtra + ">> >>");
+        return b.build(catalog);
+    }
+
+    Builder b;
+    const int catalog;
+    const int tree;
+    const int page;
+    const int font;
+    const ButtonStates states;
+    QList<int> fields;
+    QList<int> annots;
+};
+
 // One page of a generated document.
 struct Page {
     QByteArray content;            // content stream text

@@ -49,18 +49,29 @@ const wchar_t* AppSettings::GetSystemFont(const wchar_t* name, int* weight, int*
         const std::wstring key = text(name);
         if (key.empty())
             return nullptr;
-        std::shared_lock<std::shared_mutex> lock(m_mutex);
-        const auto it = m_substs.find(key);
-        if (it == m_substs.end())
+        // The whole resolver: substitutions first, then aliases, installed faces and standard names.
+        ResolvedFont r;
+        if (!resolveFontName(narrow(key), &r) || r.family.empty())
             return nullptr;
         if (weight)
-            *weight = it->second.weight;
+            *weight = r.weight;
         if (style)
-            *style = it->second.style;
+            *style = r.style;
         if (stretch)
-            *stretch = it->second.stretch;
-        return it->second.family;
+            *stretch = r.stretch;
+        std::unique_lock<std::shared_mutex> lock(m_mutex);
+        return intern(r.family);
     });
+}
+
+bool AppSettings::findSubstitution(const std::wstring& name, ResolvedFont* out)
+{
+    std::shared_lock<std::shared_mutex> lock(m_mutex);
+    const auto it = m_substs.find(name);
+    if (it == m_substs.end())
+        return false;
+    *out = {it->second.family, it->second.weight, it->second.style, it->second.stretch};
+    return true;
 }
 
 void AppSettings::AddSystemFontSubst(const wchar_t* name, const wchar_t* family, int weight, int style, int stretch)

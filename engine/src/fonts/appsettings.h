@@ -1,5 +1,7 @@
 #pragma once
-// IAppSettings: font options, the substitution table and the font resolver.
+// IAppSettings: font options, the substitution table and the font resolver's answers.
+
+#include "fontquery.h"
 
 #include "../core/refobject.h"
 
@@ -24,6 +26,9 @@ public:
     void GetSubstitution(unsigned index, SX::IString** name, SX::IString** family, unsigned* flags) override;
     unsigned short get_FamilyNameCodePage() override;
     void set_FamilyNameCodePage(unsigned short codePage) override;
+
+    // The substitution registered for exactly that name; false when there is none.
+    bool findSubstitution(const std::wstring& name, ResolvedFont* out);
 
     // Flags of one substitution entry, as GetSubstitution reports them.
     static unsigned packFlags(int weight, int style, int stretch);

@@ -1,12 +1,19 @@
 #include "cjkloader.h"
 
+#include "appsettings.h"
 #include "fontquery.h"
+
+#include "../core/error.h"
 
 #include "../core/log.h"
 #include "../core/pds.h"
 #include "../core/root.h"
 
 #include <sx/sx.h>
+
+extern "C" {
+#include <mupdf/pdf.h>
+}
 
 #include <string>
 
@@ -47,8 +54,33 @@ bool installedFamily(const QString& family, FaceInfo* face)
     return findFamilyFace(family.toStdWString(), 400, false, 5, face);
 }
 
+bool systemFontsOn()
+{
+    SX::IRoot* root = rootObject();
+    return root && (root->get_AppSettings()->get_FontOptions() & 0x20) != 0;
+}
+
+// The face the resolver finds for the name: registered substitutions, aliases, installed
+// PostScript names, standard names and their style forms, CJK names.
+bool resolvedFace(const char* name, bool bold, bool italic, FaceInfo* face)
+{
+    ResolvedFont r;
+    if (!resolveFontName(name ? name : "", &r))
+        return false;
+    const int weight = bold && r.weight < 600 ? 700 : r.weight;
+    return findFamilyFace(r.family, weight, italic || r.style != 0, r.stretch, face);
+}
+
+bool substituted(const std::string& name, ResolvedFont* out)
+{
+    SX::IRoot* root = rootObject();
+    return root && static_cast<AppSettings*>(root->get_AppSettings())->findSubstitution(widen(name.c_str()), out);
+}
+
 bool findCjkFace(const char* name, int ordering, bool serif, FaceInfo* face)
 {
+    if (resolvedFace(name, false, false, face))
+        return true;
     const EngineConfig& cfg = config();
     const auto named = cfg.cjkNames.constFind(baseName(name));
     if (named != cfg.cjkNames.constEnd())
@@ -65,20 +97,8 @@ bool findCjkFace(const char* name, int ordering, bool serif, FaceInfo* face)
     return false;
 }
 
-fz_font* loadCjkFont(fz_context* c, const char* name, int ordering, int serif)
+fz_font* fontFromFace(fz_context* c, const char* name, const FaceInfo& face)
 {
-    FaceInfo face;
-    bool found = false;
-    try {
-        const unsigned options = rootObject()->get_AppSettings()->get_FontOptions();
-        found = (options & 0x20) && findCjkFace(name, ordering, serif != 0, &face);
-    } catch (...) {
-        found = false;
-    }
-    if (!found) {
-        t_builtinUsed = true;
-        return nullptr;
-    }
     fz_font* font = nullptr;
     fz_var(font);
     fz_try(c)
@@ -89,16 +109,47 @@ fz_font* loadCjkFont(fz_context* c, const char* name, int ordering, int serif)
     {
         font = nullptr;
     }
+    return font;
+}
+
+fz_font* loadCjkFont(fz_context* c, const char* name, int ordering, int serif)
+{
+    FaceInfo face;
+    bool found = false;
+    try {
+        found = systemFontsOn() && findCjkFace(name, ordering, serif != 0, &face);
+    } catch (...) {
+        found = false;
+    }
+    fz_font* font = found ? fontFromFace(c, name, face) : nullptr;
     if (!font)
         t_builtinUsed = true;
     return font;
+}
+
+// Non-embedded simple fonts; null leaves the font to MuPDF's built-in faces. The standard fonts
+// (and the names MuPDF reads as one of them) keep their built-in faces unless a substitution
+// was registered for the name.
+fz_font* loadSystemFont(fz_context* c, const char* name, int bold, int italic, int)
+{
+    FaceInfo face;
+    bool found = false;
+    try {
+        const bool standard = name && pdf_clean_font_name(name) != name;
+        ResolvedFont registered;
+        found = systemFontsOn() && (!standard || substituted(withoutSubsetPrefix(name), &registered)) &&
+                resolvedFace(name, bold != 0, italic != 0, &face);
+    } catch (...) {
+        found = false;
+    }
+    return found ? fontFromFace(c, name, face) : nullptr;
 }
 
 } // namespace
 
 void installCjkFontLoader(fz_context* base)
 {
-    fz_install_load_system_font_funcs(base, nullptr, loadCjkFont, nullptr);
+    fz_install_load_system_font_funcs(base, loadSystemFont, loadCjkFont, nullptr);
 }
 
 bool takeBuiltinCjkFallback()

@@ -1,8 +1,10 @@
 #pragma once
-// The loader MuPDF asks for non-embedded CJK fonts. With font option 0x20 it answers the installed
-// face that pdfcore-cjk.pds names for the font (its [names] candidates, then the [fallback] of
-// its ordering); otherwise, or when no such face is installed, it answers nothing and MuPDF uses
-// its built-in face. Runs on any thread.
+// The loaders MuPDF asks for non-embedded fonts. With font option 0x20 they answer the installed
+// face the font resolver finds for the font's name (so registered substitutions count), and for
+// CJK fonts then the [names] candidates and the [fallback] of the ordering from pdfcore-cjk.pds;
+// the standard fonts keep MuPDF's built-in faces unless a substitution names them. Otherwise, or
+// when no such face is installed, they answer nothing and MuPDF uses its built-in face. Run on
+// any thread.
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -10,7 +12,7 @@ extern "C" {
 
 namespace pdfcore {
 
-// Once, on the base context (the font context is shared by its clones).
+// Once, on the base context (the font context is shared by its clones): both loaders.
 void installCjkFontLoader(fz_context* base);
 
 // True when the calling thread fell back to a built-in CJK face since the last call.

@@ -1,5 +1,7 @@
 #include "fontquery.h"
 
+#include "appsettings.h"
+
 #include "../core/error.h"
 #include "../core/root.h"
 
@@ -286,14 +288,8 @@ bool resolveFontName(const std::string& rawName, ResolvedFont* out)
     const std::wstring wname = QString::fromStdString(name).toStdWString();
     // 1: the program's substitutions.
     if (SX::IRoot* root = rootObject()) {
-        int w = 400, s = 0, st = 5;
-        try {
-            if (const wchar_t* family = root->get_AppSettings()->GetSystemFont(wname.c_str(), &w, &s, &st)) {
-                *out = {family, w, s, st};
-                return true;
-            }
-        } catch (SX::IException*) {
-        }
+        if (static_cast<AppSettings*>(root->get_AppSettings())->findSubstitution(wname, out))
+            return true;
     }
     const EngineConfig& cfg = config();
     const QString qname = QString::fromStdString(name);

@@ -16,84 +16,44 @@ namespace {
 QByteArray formDocument(bool needAppearances = false, bool textAppearances = false)
 {
     using PdfBuild::ref;
-    PdfBuild::Builder b;
-    const int catalog = b.reserve();
-    const int tree = b.reserve();
-    const int page = b.reserve();
-    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    const int on = b.addStream(" /Type /XObject /Subtype /Form /BBox [0 0 15 15]", "0 0 1 rg 2 2 11 11 re f");
-    const int off = b.addStream(" /Type /XObject /Subtype /Form /BBox [0 0 15 15]", "");
-    auto states = [&](const QByteArray& name) {
-        return "/AP << /N << /" + name + " " + ref(on) + " /Off " + ref(off) + " >> >> /AS /Off ";
-    };
-    const QByteArray widget = "/Type /Annot /Subtype /Widget /F 4 /P " + ref(page) + " ";
-    const QByteArray da = "/DA (/Helv 10 Tf 0 g) ";
-    QList<int> fields, annots;
-    auto field = [&](const QByteArray& body) {
-        // /P is optional: the check box goes without.
-        const int n = b.add("<< " + (body.contains("(agree)") ? QByteArray("/Type /Annot /Subtype /Widget /F 4 ") : widget) +
-                            body + " >>");
-        fields << n;
-        annots << n;
-        return n;
-    };
+    PdfBuild::FormBuilder f;
+    const QByteArray da = f.da();
     // Appearances as a writer made them, for the text field and the list box.
     auto shown = [&](const QByteArray& bbox, const QByteArray& text) {
         if (!textAppearances)
             return QByteArray();
-        const int n = b.addStream(" /Type /XObject /Subtype /Form /BBox [" + bbox + "] /Resources << /Font << /Helv " +
-                                      ref(font) + " >> >>",
-                                  "/Tx BMC q BT /Helv 10 Tf 0 g 2 6 Td (" + text + ") Tj ET Q EMC");
+        const int n = f.b.addStream(" /Type /XObject /Subtype /Form /BBox [" + bbox + "] /Resources << /Font << /Helv " +
+                                        ref(f.font) + " >> >>",
+                                    "/Tx BMC q BT /Helv 10 Tf 0 g 2 6 Td (" + text + ") Tj ET Q EMC");
         return "/AP << /N " + ref(n) + " >> ";
     };
-    field("/FT /Tx /T (name) /Rect [20 150 140 170] /V (old) " + da + shown("0 0 120 20", "old"));
-    field("/FT /Btn /T (agree) /Rect [160 150 175 165] /V /Off " + states("Yes"));
-    const int radio = b.reserve();
-    const int red = b.add("<< " + widget + "/Parent " + ref(radio) + " /Rect [20 100 35 115] " + states("red") + ">>");
-    const int blue = b.add("<< " + widget + "/Parent " + ref(radio) + " /Rect [50 100 65 115] " + states("blue") + ">>");
-    b.set(radio, "<< /FT /Btn /T (color) /Ff 49152 /V /Off /Kids [" + ref(red) + " " + ref(blue) + "] >>");
-    fields << radio;
-    annots << red << blue;
-    field("/FT /Ch /T (size) /Ff 131072 /Opt [(S) (M) (L)] /V (S) /Rect [160 100 260 115] " + da);
-    field("/FT /Ch /T (fruit) /Opt [(apple) (pear) (plum)] /Rect [20 20 120 80] " + da + shown("0 0 100 60", ""));
-    field("/FT /Tx /T (fixed) /Ff 1 /V (keep) /Rect [160 20 260 40] " + da);
-    field("/FT /Tx /T (req) /Ff 2 /Rect [160 50 260 70] " + da);
-    field("/FT /Tx /T (notes) /Ff 4096 /Rect [270 60 295 140] " + da);
-    field("/FT /Btn /T (reset) /Ff 65536 /Rect [270 150 295 170] /A << /S /ResetForm /Fields [(name)] >> ");
-    field("/FT /Tx /T (pin) /Ff 16777216 /MaxLen 4 /Rect [125 122 185 142] " + da);   // comb
-    field("/FT /Tx /T (code) /MaxLen 3 /Rect [195 122 255 142] " + da);
-    field("/FT /Ch /T (city) /Ff 393216 /Opt [(Rome) [(osl) (Oslo)]] /V (Rome) /Rect [160 75 260 95] " + da);
-    field("/FT /Ch /T (tags) /Ff 2097152 /Opt [(a) (b) (c)] /Rect [125 20 155 80] " + da);
+    f.field("/FT /Tx /T (name) /Rect [20 150 140 170] /V (old) " + da + shown("0 0 120 20", "old"));
+    // /P is optional: the check box goes without.
+    f.field("/FT /Btn /T (agree) /Rect [160 150 175 165] /V /Off " + f.states("Yes"), "/Type /Annot /Subtype /Widget /F 4 ");
+    f.parent("/FT /Btn /T (color) /Ff 49152 /V /Off",
+             {"/Rect [20 100 35 115] " + f.states("red"), "/Rect [50 100 65 115] " + f.states("blue")});
+    f.field("/FT /Ch /T (size) /Ff 131072 /Opt [(S) (M) (L)] /V (S) /Rect [160 100 260 115] " + da);
+    f.field("/FT /Ch /T (fruit) /Opt [(apple) (pear) (plum)] /Rect [20 20 120 80] " + da + shown("0 0 100 60", ""));
+    f.field("/FT /Tx /T (fixed) /Ff 1 /V (keep) /Rect [160 20 260 40] " + da);
+    f.field("/FT /Tx /T (req) /Ff 2 /Rect [160 50 260 70] " + da);
+    f.field("/FT /Tx /T (notes) /Ff 4096 /Rect [270 60 295 140] " + da);
+    f.field("/FT /Btn /T (reset) /Ff 65536 /Rect [270 150 295 170] /A << /S /ResetForm /Fields [(name)] >> ");
+    f.field("/FT /Tx /T (pin) /Ff 16777216 /MaxLen 4 /Rect [125 122 185 142] " + da);   // comb
+    f.field("/FT /Tx /T (code) /MaxLen 3 /Rect [195 122 255 142] " + da);
+    f.field("/FT /Ch /T (city) /Ff 393216 /Opt [(Rome) [(osl) (Oslo)]] /V (Rome) /Rect [160 75 260 95] " + da);
+    f.field("/FT /Ch /T (tags) /Ff 2097152 /Opt [(a) (b) (c)] /Rect [125 20 155 80] " + da);
     // Two radio groups whose first two buttons share their on state: in unison, and not.
     auto group = [&](const QByteArray& name, int flags, int x, const QList<QByteArray>& onStates) {
-        const int parent = b.reserve();
-        QByteArray kids;
+        QList<QByteArray> kids;
         for (const QByteArray& on : onStates) {
-            const int kid = b.add("<< " + widget + "/Parent " + ref(parent) + " /Rect [" + QByteArray::number(x) +
-                                  " 2 " + QByteArray::number(x + 14) + " 16] " + states(on) + ">>");
-            kids += ref(kid) + " ";
-            annots << kid;
+            kids << "/Rect [" + QByteArray::number(x) + " 2 " + QByteArray::number(x + 14) + " 16] " + f.states(on);
             x += 20;
         }
-        b.set(parent, "<< /FT /Btn /T (" + name + ") /Ff " + QByteArray::number(flags) + " /V /Off /Kids [" + kids +
-                          "] >>");
-        fields << parent;
+        f.parent("/FT /Btn /T (" + name + ") /Ff " + QByteArray::number(flags) + " /V /Off", kids);
     };
     group("shape", 32768 | 33554432, 20, {"sq", "sq", "ci"});
     group("mark", 32768, 200, {"x", "x", "y"});
-    QByteArray fieldRefs, annotRefs;
-    for (int n : fields)
-        fieldRefs += ref(n) + " ";
-    for (int n : annots)
-        annotRefs += ref(n) + " ";
-    const int content = b.addStream(QByteArray(), QByteArray());
-    b.set(page, "<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 300 200] /Contents " + ref(content) +
-                    " /Resources << /Font << /Helv " + ref(font) + " >> >> /Annots [" + annotRefs + "] >>");
-    b.set(tree, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
-    b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " /AcroForm << /Fields [" + fieldRefs + "] " + da +
-                       "/DR << /Font << /Helv " + ref(font) + " >> >> " +
-                       (needAppearances ? "/NeedAppearances true " : "") + ">> >>");
-    return b.build(catalog);
+    return f.finish("0 0 300 200", QByteArray(), needAppearances ? "/NeedAppearances true " : "");
 }
 
 // Page-space points of the fields.

@@ -1,0 +1,91 @@
+#pragma once
+// The program's application object: it starts the engine and the shared services, makes the main
+// window, keeps the registry of open documents and the current one, opens the PDF paths it is given
+// and, at exit, deletes what is left and the folder of temporary working copies.
+
+#include "shared/enums.h"
+
+#include <wyndesktopapp/wynapplication.h>
+
+#include <QList>
+#include <QPageLayout>
+#include <QStringList>
+
+#include <memory>
+
+class ActionsEnabler;
+class ActionsProvider;
+class ClipboardProvider;
+class CursorsProvider;
+class DefaultsProvider;
+class DocWrapper;
+
+class Application : public WynApplication {
+    Q_OBJECT
+public:
+    Application(int& argc, char** argv);
+    ~Application() override;
+
+    static Application* instance();
+
+    bool init() override;
+    void translateUi() override;
+    WynStyle* createStyle() override;
+
+    // Opens each path as a document; before the main window exists they wait for the splash to go.
+    void openPdfFiles(const QStringList& paths);
+    void createNewDocument(const QPageLayout& layout, int pageCount);
+    // Lists a valid document and announces it.
+    void registerDocWrapper(DocWrapper* doc);
+    // Announces the document's end, then deletes it from the event loop; nothing for null.
+    void closeDocWrapper(DocWrapper* doc);
+    void setCurrentDocWrapper(DocWrapper* doc);
+    DocWrapper* currentDocWrapper() const;
+    QList<DocWrapper*> docWrappers() const;
+    // Null for an empty text or when no registered document has it.
+    DocWrapper* docWrapperByUuid(const QString& uuid) const;
+
+    ActionsProvider* actionsProvider() const;
+    ActionsEnabler* actionsEnabler() const;
+    CursorsProvider* cursorsProvider() const;
+    ClipboardProvider* clipboardProvider() const;
+    DefaultsProvider* defaultsProvider() const;
+
+    // The current document's tool, or the one carried over while none is current.
+    Enums::ToolType currentToolType() const;
+    Enums::ToolMode currentToolMode() const;
+
+    bool maintenanceModeAvailable() const;
+    Qt::KeyboardModifiers maintenanceModeKeyModifiers() const;
+    bool maintenanceModeState() const;
+    void setMaintenanceModeState(bool on);
+    // Kept in the settings ("maintenanceModeCodeWord"); never logged.
+    QString maintenanceModeCodeWord() const;
+
+    static QStringList supportedImageSuffixes();
+    static QString imagesFileFilter();
+    // A new name for a working copy inside tempDocsFolder.
+    static QString temporaryFilePath();
+    // "<application data>/tempdocs", created when missing.
+    static QString tempDocsFolder();
+
+    // Called when this process hands its paths to the running instance: the temporary documents
+    // folder belongs to that instance and stays.
+    void setHandedOver();
+
+signals:
+    void docWrapperCreated(DocWrapper* docWrapper);
+    void docWrapperDestroyed(DocWrapper* docWrapper);
+    void currentDocWrapperChanged(DocWrapper* docWrapper);
+    void maintenanceModeStateChanged(bool val);
+
+protected:
+    WynUi* createUi() override;
+
+private slots:
+    void onSplashDestroyed();
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// The undo stack of one document. Commands are built only by its push operations, which announce
+// every change that becomes a new entry, and it carries the flag that is set while a command runs.
+
+#include "core/undocommands/abstractundocommand.h"
+
+#include <QUndoStack>
+
+class DocWrapper;
+
+class UndoStack : public QUndoStack {
+    Q_OBJECT
+
+public:
+    // DocWrapper::init passes the document twice: as the commands' document and as the parent.
+    UndoStack(DocWrapper* docWrapper, QObject* parent);
+
+    DocWrapper* docWrapper() const { return m_docWrapper; }
+
+    // True while one of this stack's commands runs its redo or undo.
+    bool isCommandRunning() const { return m_commandRunning; }
+    void setCommandRunning(bool running) { m_commandRunning = running; }
+
+signals:
+    void newCommandAdded(AbstractUndoCommand::CommandType commandType);
+
+protected:
+    // The typed push operations end in one of these two; the stack takes the command over.
+    // A command that cannot merge: it is announced after every push.
+    void pushCommand(AbstractUndoCommand* command);
+    // A command that may merge into the entry on top: announced only when it is still an entry of
+    // its own after the push.
+    void pushMergeableCommand(AbstractUndoCommand* command);
+
+private:
+    void attach(AbstractUndoCommand* command);
+
+    DocWrapper* m_docWrapper;
+    bool m_commandRunning = false;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// Usage statistics of the run. For now the values are kept and nothing is collected or sent: there is
+// no statistics endpoint yet.
+
+#include <QString>
+
+void setMetricsLanguage(const QString& language);
+void setMetricsInstallerLaunch(bool installerLaunch);
+void metricsRequestPrefix(const QString& productId, const QString& version);
+
+struct StartupMetrics {
+    QString language;
+    bool installerLaunch = false;
+};
+StartupMetrics collectStartupMetrics();
+
+namespace MetricSender {
+void sendStartupMetrics(const StartupMetrics& record);
+// Answers at once: nothing is ever queued.
+void WaitForSendAll(int timeoutMs);
+} // namespace MetricSender
+
+namespace SessionMetrics {
+void startPeriodicSend(int intervalMs);
+void sendSessionRecord();
+} // namespace SessionMetrics

@@ -1,0 +1,16 @@
+#include "shared/actionsenabler.h"
+
+ActionsEnabler::ActionsEnabler(QObject* parent)
+    : QObject(parent)
+{
+}
+
+ActionsEnabler::~ActionsEnabler() = default;
+
+void ActionsEnabler::init()
+{
+}
+
+void ActionsEnabler::onClipboardStateChanged()
+{
+}

@@ -1,0 +1,8 @@
+#include "shared/clipboardprovider.h"
+
+ClipboardProvider::ClipboardProvider(QObject* parent)
+    : QObject(parent)
+{
+}
+
+ClipboardProvider::~ClipboardProvider() = default;

@@ -1,0 +1,467 @@
+// The application object inside this test process: the command-line message, the registry of open
+// documents, the current document with its tool, and the followers of the current document.
+
+#include "application.h"
+#include "commandline.h"
+#include "core/docwrapper.h"
+#include "core/docwrapperdependent.h"
+#include "core/toolmodesprovider.h"
+#include "shared/settingsprovider.h"
+#include "sx/sxglobal.h"
+#include "ui/models/recentsmodel.h"
+#include "ui/ui.h"
+
+#include "pdfbuild.h"
+#include "wynuitest.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Records the notifications of the current document as short texts.
+class Follower : public QObject, public DocWrapperDependent {
+public:
+    explicit Follower(QStringList* log)
+        : m_log(log)
+    {
+    }
+
+protected:
+    void onDocWrapperChanged() override
+    {
+        *m_log << QStringLiteral("doc:") + (docWrapper() ? docWrapper()->fileInfo().baseName() : QStringLiteral("-"));
+    }
+    void onLockStateChanged(DocSecurity* security) override
+    {
+        *m_log << (security ? QStringLiteral("lock") : QStringLiteral("lock:-"));
+    }
+    void onCurrentToolModeChanged(Enums::ToolMode mode) override
+    {
+        *m_log << QStringLiteral("mode:%1").arg(int(mode));
+    }
+    void onCurrentToolChanged(Enums::ToolType type) override { *m_log << QStringLiteral("tool:%1").arg(int(type)); }
+
+private:
+    QStringList* m_log;
+};
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestApplication : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TestApplication(const QString& dataDir)
+        : m_dataDir(dataDir)
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void pathsBeforeMainWindowOpenWhenSplashGoes();
+    void init();
+    void cleanup();
+
+    void commandLineMessage_data();
+    void commandLineMessage();
+    void installerLaunch_data();
+    void installerLaunch();
+
+    void openKeepsValidFilesInOrder();
+    void registryFollowsDeletedDocuments();
+    void docWrapperByUuid();
+    void mainWindowClosesLastOpenedFirst();
+    void currentDocumentCarriesTool();
+    void sameCurrentDocumentAnnouncesNothing();
+
+    void followerNotifications_data();
+    void followerNotifications();
+
+    void imageFilesAndTemporaryPaths();
+    void maintenanceMode();
+
+private:
+    Application* app() const { return Application::instance(); }
+    QString pdf(const QString& name);
+    DocWrapper* open(const QString& name);
+
+    QString m_dataDir;
+    QTemporaryDir m_files;
+    BoxAnswers* m_boxes = nullptr;
+};
+
+QString TestApplication::pdf(const QString& name)
+{
+    const QString path = m_files.filePath(name);
+    if (!QFile::exists(path))
+        PdfBuild::write(path, PdfBuild::document({PdfBuild::Page()}));
+    return path;
+}
+
+DocWrapper* TestApplication::open(const QString& name)
+{
+    const int before = app()->docWrappers().size();
+    app()->openPdfFiles({pdf(name)});
+    return app()->docWrappers().size() > before ? app()->docWrappers().last() : nullptr;
+}
+
+void TestApplication::initTestCase()
+{
+    QVERIFY(m_files.isValid());
+    SX::Internal::setEngineFolder(QStringLiteral(APP_BIN_DIR));
+    app()->setSettings(new SettingsProvider(m_dataDir + QStringLiteral("/wynpdfeditor.ini"), QSettings::IniFormat,
+                                            app()));
+}
+
+void TestApplication::pathsBeforeMainWindowOpenWhenSplashGoes()
+{
+    QSignalSpy created(app(), &Application::docWrapperCreated);
+    app()->openPdfFiles({pdf("first.pdf")});
+    app()->openPdfFiles({pdf("second.pdf")});
+    QCOMPARE(created.count(), 0);
+
+    QVERIFY(app()->init());
+    QVERIFY(WynUi::instance()->mainWindow());
+    QCOMPARE(created.count(), 0);
+
+    emit app()->splashDestroyed();
+    QCOMPARE(created.count(), 2);
+    QCOMPARE(app()->docWrappers().at(0)->fileInfo().fileName(), QStringLiteral("first.pdf"));
+    QCOMPARE(app()->docWrappers().at(1)->fileInfo().fileName(), QStringLiteral("second.pdf"));
+    // The list was taken out before the files opened: nothing opens twice.
+    emit app()->splashDestroyed();
+    QCOMPARE(created.count(), 2);
+    // Once the main window exists, paths open at once.
+    QVERIFY(open("third.pdf"));
+}
+
+void TestApplication::init()
+{
+    m_boxes = new BoxAnswers;
+}
+
+void TestApplication::cleanup()
+{
+    app()->setCurrentDocWrapper(nullptr);
+    for (DocWrapper* doc : app()->docWrappers())
+        app()->closeDocWrapper(doc);
+    flushDeletes();
+    QVERIFY(app()->docWrappers().isEmpty());
+    delete m_boxes;
+    m_boxes = nullptr;
+}
+
+void TestApplication::commandLineMessage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("sent"); // relative to the working folder
+
+    QTest::newRow("nothing") << QStringList() << QStringList();
+    QTest::newRow("upper-case suffix") << QStringList{"A.PDF"} << QStringList{"A.PDF"};
+    QTest::newRow("missing file") << QStringList{"missing.pdf"} << QStringList();
+    QTest::newRow("text file") << QStringList{"notes.txt"} << QStringList();
+    QTest::newRow("folder named like a pdf") << QStringList{"x.pdf"} << QStringList{"x.pdf"};
+    QTest::newRow("relative path made absolute") << QStringList{"sub/../sub/b.pdf"} << QStringList{"sub/b.pdf"};
+    QTest::newRow("order kept, others dropped")
+        << QStringList{"sub/b.pdf", "missing.pdf", "A.PDF", "notes.txt", "-inst"}
+        << QStringList{"sub/b.pdf", "A.PDF"};
+}
+
+void TestApplication::commandLineMessage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, sent);
+
+    QTemporaryDir work;
+    QDir dir(work.path());
+    QVERIFY(dir.mkpath(QStringLiteral("sub")) && dir.mkpath(QStringLiteral("x.pdf")));
+    for (const QString& name : {QStringLiteral("A.PDF"), QStringLiteral("notes.txt"), QStringLiteral("sub/b.pdf")})
+        QVERIFY(PdfBuild::write(dir.filePath(name), "%PDF-1.7\n"));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    const QString message = collectCommandLinePdfFiles(QStringList{"wynpdfeditor"} + arguments);
+    QDir::setCurrent(previous);
+
+    QStringList expected;
+    for (const QString& name : sent)
+        expected << QDir::cleanPath(dir.absoluteFilePath(name));
+    QCOMPARE(message, expected.join(QStringLiteral(":::")));
+}
+
+void TestApplication::installerLaunch_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("installer");
+    QTest::newRow("double dash") << QStringList{"a.pdf", "--inst"} << true;
+    QTest::newRow("single dash") << QStringList{"-inst"} << true;
+    QTest::newRow("capitals do not count") << QStringList{"-INST"} << false;
+    QTest::newRow("none") << QStringList{"a.pdf"} << false;
+}
+
+void TestApplication::installerLaunch()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, installer);
+    QCOMPARE(isInstallerLaunch(QStringList{"wynpdfeditor"} + arguments), installer);
+}
+
+void TestApplication::openKeepsValidFilesInOrder()
+{
+    QVERIFY(QDir(m_files.path()).mkpath(QStringLiteral("folder.pdf")));
+    QVERIFY(PdfBuild::write(m_files.filePath("notes.txt"), "text"));
+    QSignalSpy created(app(), &Application::docWrapperCreated);
+
+    app()->openPdfFiles({pdf("A.pdf"), m_files.filePath("missing.pdf"), m_files.filePath("notes.txt"),
+                         m_files.filePath("folder.pdf"), pdf("B.pdf")});
+
+    QCOMPARE(created.count(), 2);
+    const QList<DocWrapper*> docs = app()->docWrappers();
+    QCOMPARE(docs.size(), 2);
+    QCOMPARE(docs.at(0)->fileInfo().fileName(), QStringLiteral("A.pdf"));
+    QCOMPARE(docs.at(1)->fileInfo().fileName(), QStringLiteral("B.pdf"));
+    QCOMPARE(docs.at(0)->parent(), app());
+    // One box for each path that failed, in order.
+    QCOMPARE(m_boxes->boxes.size(), 3);
+    QVERIFY(m_boxes->boxes.at(0).text.contains(QLatin1String("File not exists.")));
+    QVERIFY(m_boxes->boxes.at(1).text.contains(QLatin1String("File is not a valid pdf file.")));
+    QVERIFY(m_boxes->boxes.at(2).text.contains(QLatin1String("File is not a valid pdf file.")));
+    // The last file opened comes first in the recent files.
+    auto* ui = qobject_cast<Ui*>(WynUi::instance());
+    QVERIFY(ui);
+    QCOMPARE(ui->recentsModel()->stringList().value(0), QFileInfo(pdf("B.pdf")).absoluteFilePath());
+    QCOMPARE(ui->recentsModel()->stringList().value(1), QFileInfo(pdf("A.pdf")).absoluteFilePath());
+}
+
+void TestApplication::registryFollowsDeletedDocuments()
+{
+    DocWrapper* a = open("A.pdf");
+    DocWrapper* b = open("B.pdf");
+    QVERIFY(a && b);
+    app()->setCurrentDocWrapper(a);
+    // Deleted without closeDocWrapper: the registry and the current document still let go.
+    delete a;
+    QCOMPARE(app()->docWrappers(), QList<DocWrapper*>{b});
+    QCOMPARE(app()->currentDocWrapper(), static_cast<DocWrapper*>(nullptr));
+
+    QSignalSpy destroyed(app(), &Application::docWrapperDestroyed);
+    app()->closeDocWrapper(nullptr);
+    QCOMPARE(destroyed.count(), 0);
+    app()->closeDocWrapper(b);
+    QCOMPARE(destroyed.count(), 1);
+    // Deleted later, from the event loop.
+    QCOMPARE(app()->docWrappers(), QList<DocWrapper*>{b});
+    flushDeletes();
+    QVERIFY(app()->docWrappers().isEmpty());
+}
+
+void TestApplication::docWrapperByUuid()
+{
+    DocWrapper* a = open("A.pdf");
+    DocWrapper* b = open("B.pdf");
+    QVERIFY(a && b);
+    QVERIFY(!a->uuid().isEmpty());
+    QVERIFY(a->uuid() != b->uuid());
+    QCOMPARE(app()->docWrapperByUuid(b->uuid()), b);
+    QCOMPARE(app()->docWrapperByUuid(a->uuid()), a);
+    QCOMPARE(app()->docWrapperByUuid(QString()), static_cast<DocWrapper*>(nullptr));
+    QCOMPARE(app()->docWrapperByUuid(QStringLiteral("{00000000-0000-0000-0000-000000000000}")),
+             static_cast<DocWrapper*>(nullptr));
+}
+
+void TestApplication::mainWindowClosesLastOpenedFirst()
+{
+    QList<DocWrapper*> opened = {open("A.pdf"), open("B.pdf"), open("C.pdf")};
+    QVERIFY(!opened.contains(nullptr));
+    QSignalSpy destroyed(app(), &Application::docWrapperDestroyed);
+    WynWindow* window = WynUi::instance()->mainWindow();
+    window->show();
+    QVERIFY(window->close());
+    QCOMPARE(destroyed.count(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(destroyed.at(i).first().value<DocWrapper*>(), opened.at(2 - i));
+    flushDeletes();
+    QVERIFY(app()->docWrappers().isEmpty());
+}
+
+void TestApplication::currentDocumentCarriesTool()
+{
+    DocWrapper* a = open("A.pdf");
+    DocWrapper* b = open("B.pdf");
+    QVERIFY(a && b);
+    app()->setCurrentDocWrapper(a);
+    QVERIFY(a->isInitialized());
+    QVERIFY(!b->isInitialized());
+    a->toolModesProvider()->setCurrentToolType(Enums::ToolType::FormsSelectTool);
+    QCOMPARE(app()->currentToolMode(), Enums::ToolMode::FormsMode);
+
+    // B has no form fields: the matching annotation tool is chosen there, and it is carried back.
+    app()->setCurrentDocWrapper(b);
+    QVERIFY(b->isInitialized());
+    QCOMPARE(b->toolModesProvider()->currentToolType(), Enums::ToolType::AnnotsSelectTool);
+    app()->setCurrentDocWrapper(a);
+    QCOMPARE(a->toolModesProvider()->currentToolType(), Enums::ToolType::AnnotsSelectTool);
+
+    // No document current: the tool chosen last is reported and given to the next one.
+    app()->setCurrentDocWrapper(b);
+    b->toolModesProvider()->setCurrentToolType(Enums::ToolType::ContentEditTextTool);
+    app()->setCurrentDocWrapper(nullptr);
+    QCOMPARE(app()->currentToolType(), Enums::ToolType::ContentEditTextTool);
+    QCOMPARE(app()->currentToolMode(), Enums::ToolMode::ContentMode);
+    app()->setCurrentDocWrapper(a);
+    QCOMPARE(a->toolModesProvider()->currentToolType(), Enums::ToolType::ContentEditTextTool);
+}
+
+void TestApplication::sameCurrentDocumentAnnouncesNothing()
+{
+    DocWrapper* a = open("A.pdf");
+    QVERIFY(a);
+    QSignalSpy changed(app(), &Application::currentDocWrapperChanged);
+    app()->setCurrentDocWrapper(a);
+    app()->setCurrentDocWrapper(a);
+    QCOMPARE(changed.count(), 1);
+    app()->setCurrentDocWrapper(nullptr);
+    app()->setCurrentDocWrapper(nullptr);
+    QCOMPARE(changed.count(), 2);
+}
+
+void TestApplication::followerNotifications_data()
+{
+    // Steps: "follow" makes the follower, "current X" / "current -" switch the current document,
+    // "emit -" announces no document again, "tool X n" switches a document's tool, "close X" closes
+    // a document, "locks X" announces a change of its lock state, "unfollow" deletes the follower,
+    // "events" runs the event loop.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList withA = {"doc:A", "mode:1", "tool:2", "lock:-"};
+    const QStringList withB = {"doc:B", "mode:1", "tool:2", "lock:-"};
+
+    QTest::newRow("none to A") << QStringList{"follow", "current A"} << withA;
+    QTest::newRow("first announcement of no document notifies once")
+        << QStringList{"follow", "emit -", "emit -"} << QStringList{"doc:-", "lock:-"};
+    QTest::newRow("A to B to A") << QStringList{"follow", "current A", "current B", "current A"}
+                                 << withA + withB + withA;
+    QTest::newRow("connections to the previous document are dropped")
+        << QStringList{"follow", "current A", "current B", "tool A 10", "tool B 10"}
+        << withA + withB + QStringList{"mode:2", "tool:10"};
+    QTest::newRow("lock state of the followed document only")
+        << QStringList{"follow", "current A", "locks A", "current B", "locks A"}
+        << withA + QStringList{"lock:-"} + withB;
+    QTest::newRow("closing the followed document")
+        << QStringList{"follow", "current A", "close A", "emit -", "current -"}
+        << withA + QStringList{"doc:-", "lock:-"};
+    QTest::newRow("made while A is current") << QStringList{"current A", "follow", "events"} << withA;
+    QTest::newRow("first update after the constructor only")
+        << QStringList{"current A", "follow"} << QStringList();
+    QTest::newRow("deleted before its first update")
+        << QStringList{"current A", "follow", "unfollow", "events", "current B"} << QStringList();
+}
+
+void TestApplication::followerNotifications()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+
+    QMap<QString, QPointer<DocWrapper>> docs;
+    docs.insert(QStringLiteral("A"), open("A.pdf"));
+    docs.insert(QStringLiteral("B"), open("B.pdf"));
+    QVERIFY(docs.value("A") && docs.value("B"));
+    // The tool carried between documents starts from the content selection in every row.
+    app()->setCurrentDocWrapper(docs.value("A"));
+    for (const QPointer<DocWrapper>& doc : docs)
+        doc->toolModesProvider()->setCurrentToolType(Enums::ToolType::ContentSelectTool);
+    app()->setCurrentDocWrapper(nullptr);
+
+    QStringList log;
+    QScopedPointer<Follower> follower;
+    for (const QString& step : steps) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        const QString verb = words.first();
+        if (verb == QLatin1String("follow"))
+            follower.reset(new Follower(&log));
+        else if (verb == QLatin1String("unfollow"))
+            follower.reset();
+        else if (verb == QLatin1String("current"))
+            app()->setCurrentDocWrapper(docs.value(words.at(1)));
+        else if (verb == QLatin1String("emit"))
+            emit app()->currentDocWrapperChanged(nullptr);
+        else if (verb == QLatin1String("tool"))
+            docs.value(words.at(1))->toolModesProvider()->setCurrentToolType(Enums::ToolType(words.at(2).toInt()));
+        else if (verb == QLatin1String("locks"))
+            emit docs.value(words.at(1))->lockStateChanged();
+        else if (verb == QLatin1String("close")) {
+            app()->closeDocWrapper(docs.value(words.at(1)));
+            flushDeletes();
+        } else if (verb == QLatin1String("events"))
+            QCoreApplication::processEvents();
+        else
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+    }
+    QCOMPARE(log, expected);
+}
+
+void TestApplication::imageFilesAndTemporaryPaths()
+{
+    QCOMPARE(Application::supportedImageSuffixes(),
+             (QStringList{"png", "jpg", "jpeg", "svg", "bmp", "tif", "tiff"}));
+    QCOMPARE(Application::imagesFileFilter(), QStringLiteral("Image Files (*.png *.jpg *.jpeg *.svg *.bmp *.tif *.tiff)"));
+
+    const QString folder = Application::tempDocsFolder();
+    QCOMPARE(folder, WynApplication::appDataLocation() + QStringLiteral("/tempdocs"));
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(QFile::permissions(folder) & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), QFile::Permissions());
+    const QString first = Application::temporaryFilePath();
+    const QRegularExpression name(QStringLiteral("^%1/[0-9a-f]{32}\\.pdf$").arg(QRegularExpression::escape(folder)));
+    QVERIFY2(name.match(first).hasMatch(), qPrintable(first));
+    QVERIFY(first != Application::temporaryFilePath());
+}
+
+void TestApplication::maintenanceMode()
+{
+    QSignalSpy changed(app(), &Application::maintenanceModeStateChanged);
+    QVERIFY(app()->maintenanceModeAvailable());
+    QCOMPARE(app()->maintenanceModeKeyModifiers(), Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY(!app()->maintenanceModeState());
+    app()->setMaintenanceModeState(false);
+    QCOMPARE(changed.count(), 0);
+    app()->setMaintenanceModeState(true);
+    app()->setMaintenanceModeState(true);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(app()->maintenanceModeState());
+    app()->setMaintenanceModeState(false);
+    QCOMPARE(changed.count(), 2);
+
+    // The word lives in the settings, with a built-in default.
+    QCOMPARE(app()->maintenanceModeCodeWord(), QStringLiteral("WYNSERVICE"));
+    SettingsProvider::instance()->setValue(QStringLiteral("maintenanceModeCodeWord"), QStringLiteral("OTHER"));
+    QCOMPARE(app()->maintenanceModeCodeWord(), QStringLiteral("OTHER"));
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    int result = 0;
+    {
+        Application app(argc, argv);
+        app.setQuitOnLastWindowClosed(false);
+        QCoreApplication::setApplicationName(QStringLiteral("Wynfield PDF Editor"));
+        QCoreApplication::setOrganizationName(QStringLiteral("Wynfield"));
+        TestApplication test(home.path());
+        result = QTest::qExec(&test, argc, argv);
+    }
+    return result;
+}
+
+#include "tst_application.moc"

@@ -1,0 +1,183 @@
+#pragma once
+// Undo round trips over a real engine document: dump the document with the bridge's dumps, apply a
+// change that pushes a command, then undo and redo it and compare the dumps. An undo must bring
+// back the dump from before the change, a redo the dump from right after it.
+//
+//     const UndoHarness::Result r = UndoHarness::roundTrip(doc, &stack, [&] { stack.pushX(...); });
+//     UNDO_VERIFY_ROUND_TRIP(r);
+
+#include "sxconvert.h"
+#include "sxdebug.h"
+#include "sxdebugdump.h"
+#include "sxptr.h"
+
+#include <sx/sxcontent.h>
+#include <sx/sxpdf.h>
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <QUndoStack>
+
+#include <functional>
+
+namespace UndoHarness {
+
+// Lines that change without any edit: reference counts (a command holds references of its own),
+// the modified marks (an undo does not clear them) and object addresses.
+inline QStringList defaultIgnored()
+{
+    return {QStringLiteral("^\\s*Refs: "), QStringLiteral("^\\s*Modified: ")};
+}
+
+inline QString dumpPage(SX::PDF::IPage* page, unsigned index)
+{
+    using namespace SX::Debug;
+    QString out = indentLine(0, QStringLiteral("Page %1 {").arg(index));
+    out += indentLine(1, QStringLiteral("Rotation: %1").arg(page->get_Rotation()));
+    out += indentLine(1, QStringLiteral("Size: %1 x %2").arg(page->get_Width()).arg(page->get_Height()));
+    SX::sx_rect box{0, 0, 0, 0};
+    page->get_MediaBox(&box);
+    out += indentLine(1, QStringLiteral("MediaBox: %1").arg(rectToString(box)));
+    box = SX::sx_rect{0, 0, 0, 0};
+    page->get_CropBox(&box);
+    out += indentLine(1, QStringLiteral("CropBox: %1").arg(rectToString(box)));
+    out += indentLine(1, QStringLiteral("Tag: %1").arg(SX::toQString(page->get_Tag())));
+    SX::PDF::IAnnots* annots = page->get_Annots();
+    const unsigned count = annots ? annots->get_Count() : 0;
+    out += indentLine(1, QStringLiteral("Annots: %1").arg(count));
+    for (unsigned i = 0; i < count; ++i)
+        out += dumpAnnot(SX::ObjPtr<SX::PDF::IAnnot>(annots->Item(i)), 2);
+    out += dumpRichContent(page->GetRichContent(0), 1);
+    out += indentLine(0, "}");
+    return out;
+}
+
+// The whole document: its information, then every page with its annotations and content.
+inline QString dumpDocument(SX::PDF::IDocument* doc)
+{
+    QString out;
+    const bool ok = SX::guarded(QStringLiteral("UndoHarness::dumpDocument"), [&] {
+        out += SX::Debug::dumpDocProperties(doc->get_Properties(), 0);
+        SX::PDF::IPages* pages = doc->get_Pages();
+        const unsigned count = pages->get_Count();
+        out += SX::Debug::indentLine(0, QStringLiteral("Pages: %1").arg(count));
+        for (unsigned i = 0; i < count; ++i)
+            out += dumpPage(SX::ObjPtr<SX::PDF::IPage>(pages->Item(i)), i);
+    });
+    if (!ok)
+        out += QStringLiteral("<the engine failed while dumping>\n");
+    return out;
+}
+
+inline QStringList comparableLines(const QString& dump, const QStringList& ignored)
+{
+    QList<QRegularExpression> patterns;
+    for (const QString& p : ignored)
+        patterns << QRegularExpression(p);
+    // Pages print their address in decimal, other objects in hexadecimal.
+    static const QRegularExpression address(QStringLiteral("(?<=IPage: )\\d+|0x[0-9a-fA-F]{9,}"));
+    QStringList out;
+    for (QString line : dump.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        bool skip = false;
+        for (const QRegularExpression& p : patterns)
+            skip = skip || p.match(line).hasMatch();
+        if (!skip)
+            out << line.replace(address, QStringLiteral("<address>"));
+    }
+    return out;
+}
+
+// Empty when the two agree; otherwise the first differing line, short enough for a test message.
+inline QString difference(const QStringList& expected, const QStringList& actual)
+{
+    int first = 0;
+    while (first < expected.size() && first < actual.size() && expected.at(first) == actual.at(first))
+        ++first;
+    if (first == expected.size() && first == actual.size())
+        return QString();
+    auto line = [first](const QStringList& lines) {
+        return first < lines.size() ? lines.at(first).trimmed().left(300) : QStringLiteral("<end of dump>");
+    };
+    const QString context = first > 0 ? expected.at(first - 1).trimmed().left(80) : QString();
+    return QStringLiteral("line %1 of %2 differs, after \"%3\"\nexpected: %4\nfound:    %5")
+        .arg(first + 1).arg(expected.size()).arg(context, line(expected), line(actual));
+}
+
+struct Options {
+    // Undo and redo rounds after the change; the second round catches commands that work once.
+    int rounds = 2;
+    // The change must show in the dump; false for commands whose effect the dumps cannot see.
+    bool expectChange = true;
+    // Patterns of further lines that may differ.
+    QStringList ignored;
+};
+
+struct Result {
+    QString before;   // before the change
+    QString applied;  // right after it
+    QString undone;   // after the last undo
+    QString redone;   // after the last redo
+    QString failure;  // empty when the round trip holds
+    bool ok() const { return failure.isEmpty(); }
+};
+
+// Runs apply (which makes the change and pushes its commands on stack; together they must make one
+// new entry, as a merged run or a macro does), then the undo and redo rounds, on the document as it
+// stands. The stack is left with the change redone.
+inline Result roundTrip(SX::PDF::IDocument* doc, QUndoStack* stack, const std::function<void()>& apply,
+                        const Options& options = Options())
+{
+    Result r;
+    const QStringList ignored = defaultIgnored() + options.ignored;
+    auto lines = [&](const QString& dump) { return comparableLines(dump, ignored); };
+    auto fail = [&r](const QString& stage, const QString& text) { r.failure = stage + QStringLiteral(": ") + text; };
+
+    r.before = dumpDocument(doc);
+    const int start = stack->index();
+    apply();
+    r.applied = dumpDocument(doc);
+    const int top = stack->index();
+    if (top != start + 1) {
+        fail(QStringLiteral("change"), QStringLiteral("the stack index went from %1 to %2").arg(start).arg(top));
+        return r;
+    }
+    if (options.expectChange && lines(r.applied) == lines(r.before)) {
+        fail(QStringLiteral("change"), QStringLiteral("the change left the document dump as it was"));
+        return r;
+    }
+    for (int round = 1; round <= options.rounds; ++round) {
+        stack->undo();
+        r.undone = dumpDocument(doc);
+        const QString undoStage = QStringLiteral("after undo %1").arg(round);
+        if (stack->index() != top - 1) {
+            fail(undoStage, QStringLiteral("the stack index is %1, not %2").arg(stack->index()).arg(top - 1));
+            return r;
+        }
+        QString diff = difference(lines(r.before), lines(r.undone));
+        if (!diff.isEmpty()) {
+            fail(undoStage, diff);
+            return r;
+        }
+        stack->redo();
+        r.redone = dumpDocument(doc);
+        const QString redoStage = QStringLiteral("after redo %1").arg(round);
+        if (stack->index() != top) {
+            fail(redoStage, QStringLiteral("the stack index is %1, not %2").arg(stack->index()).arg(top));
+            return r;
+        }
+        diff = difference(lines(r.applied), lines(r.redone));
+        if (!diff.isEmpty()) {
+            fail(redoStage, diff);
+            return r;
+        }
+    }
+    return r;
+}
+
+} // namespace UndoHarness
+
+#define UNDO_VERIFY_ROUND_TRIP(result)                                                                       \
+    do {                                                                                                     \
+        const UndoHarness::Result& undoRoundTrip_ = (result);                                                \
+        QVERIFY2(undoRoundTrip_.ok(), qPrintable(undoRoundTrip_.failure));                                   \
+    } while (false)
