@@ -12,6 +12,7 @@
 #include "shared/fileutils.h"
 #include "shared/logging.h"
 #include "shared/settingsprovider.h"
+#include "shared/style.h"
 #include "sx/sxglobal.h"
 #include "ui/models/recentsmodel.h"
 #include "ui/ui.h"
@@ -127,7 +128,7 @@ void Application::translateUi()
 
 WynStyle* Application::createStyle()
 {
-    return new WynStyle;
+    return new Style(QApplication::style());
 }
 
 WynUi* Application::createUi()

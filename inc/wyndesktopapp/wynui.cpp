@@ -1,5 +1,6 @@
 #include "wynui.h"
 
+#include "animators/wynstylelookup.h"
 #include "painting/wynstyle.h"
 #include "widgets/wynbutton.h"
 #include "widgets/wynlabel.h"
@@ -31,8 +32,6 @@
 
 namespace {
 
-const char* const ButtonTypeProperty = "WYNPROP_ButtonType";
-const char* const LineEditTypeProperty = "WYNPROP_LineEditType";
 const int ShowItemsTimeoutMs = 10000;
 // Windows' "no application associated", the code the callers of shellExecuteFailed know.
 const int NoAssociationCode = 31;
@@ -78,40 +77,10 @@ WynSettings* settings()
     return provider ? provider() : nullptr;
 }
 
-// Types 1 (dialog button), 3 (a dialog's default button) and 6 (check box).
-WynButton* createButton(int type, const QString& text, QWidget* parent)
+// The program's style once it exists, else the framework's own tables.
+const WynStyle& theme(const WynStyle* own)
 {
-    auto* button = new WynButton(parent);
-    button->setProperty(ButtonTypeProperty, type);
-    button->setText(text);
-    if (type == 6) {
-        static const QString unchecked = QStringLiteral(":/wynui/subcontrols/checkbox.svg");
-        static const QString checked = QStringLiteral(":/wynui/subcontrols/checkbox-checked.svg");
-        button->setCheckable(true);
-        button->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        button->setIconName(unchecked);
-        QObject::connect(button, &WynButton::toggled, button,
-                         [button](bool on) { button->setIconName(on ? checked : unchecked); });
-    }
-    return button;
-}
-
-void setCheckBoxState(WynButton* box, bool checked)
-{
-    box->setChecked(checked);
-    box->setIconName(checked ? QStringLiteral(":/wynui/subcontrols/checkbox-checked.svg")
-                             : QStringLiteral(":/wynui/subcontrols/checkbox.svg"));
-}
-
-// Types 21 (plain field) and 25 (password echo).
-WynLineEdit* createLineEdit(int type, int maxLength, QWidget* parent)
-{
-    auto* edit = new WynLineEdit(parent);
-    edit->setProperty(LineEditTypeProperty, type);
-    edit->setMaxLength(maxLength);
-    if (type == 25)
-        edit->setEchoMode(QLineEdit::Password);
-    return edit;
+    return own ? *own : WynStyleLookup::theme();
 }
 
 bool acceptsEmptyText(WynUi::TextInputType type)
@@ -483,7 +452,9 @@ void WynUi::addButtons(WynMessageBox* box, const QString& b1text, const QString&
         if (texts[i].isEmpty())
             continue;
         const bool isDefault = i + 1 == last;
-        box->addButton(i + 1, createButton(isDefault ? 3 : 1, texts[i], nullptr), isDefault);
+        WynButton* button = theme(d->style).createButton(isDefault ? 3 : 1);
+        button->setText(texts[i]);
+        box->addButton(i + 1, button, isDefault);
     }
 }
 
@@ -515,8 +486,9 @@ int WynUi::messageBox(const QString& message, const QString& title, WynUi::IconT
     QPointer<WynMessageBox> box = createBox(message, title, parent);
     QPointer<WynButton> check;
     if (remember) {
-        check = createButton(6, rememberText, nullptr);
-        setCheckBoxState(check, *remember);
+        check = theme(d->style).createButton(6);
+        check->setText(rememberText);
+        check->setChecked(*remember);
         box->addInputWidget(check, true);
     }
     box->setIcon(iconPath(type, false));
@@ -540,7 +512,7 @@ int WynUi::textInputBox(const QString& message, const QString& title, QString& r
         return reissuedResult;
     QPointer<WynMessageBox> box = createBox(message, title, parent);
     const bool password = textInputType == PasswordTextInput || textInputType == NotEmptyPasswordTextInput;
-    QPointer<WynLineEdit> field = createLineEdit(password ? 25 : 21, 32767, nullptr);
+    QPointer<WynLineEdit> field = theme(d->style).createLineEdit(password ? 25 : 21, 32767);
     field->setText(resultText);
     field->setReadOnly(textInputType == ReadOnlyTextInput);
     if (!regexp.isEmpty())

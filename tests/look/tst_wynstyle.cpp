@@ -1,5 +1,6 @@
 // The theme's role tables, the roles that follow others, fonts, and its few drawing decisions.
 
+#include "looktest.h"
 #include "painting/wynstyle.h"
 #include "platform/linux/fontsubstitution.h"
 
@@ -18,36 +19,9 @@ Q_DECLARE_METATYPE(QMargins)
 
 namespace {
 
-// Shades computed independently of the code under test.
+using namespace LookTest;
+
 QColor light(const QColor& c) { return QColor(c.red(), c.green(), c.blue(), 230); }
-bool isLight(const QColor& c)
-{
-    return !c.isValid() || c == QColor(Qt::transparent) || ((11 * c.red() + 16 * c.green() + 5 * c.blue()) >> 5) > 192;
-}
-QColor H(const QColor& c) { return c.darker(isLight(c) ? 110 : 130); }
-QColor P(const QColor& c) { return c.darker(isLight(c) ? 120 : 150); }
-QColor D(const QColor& c)
-{
-    QColor d(c);
-    d.setAlphaF(0.9);
-    return d;
-}
-
-QStringList names(const WynPainting::StateColors& set)
-{
-    QStringList out;
-    for (auto state : WynPainting::AllStates) {
-        const QColor c = set.color(state);
-        out << (c.isValid() ? c.name(QColor::HexArgb) : QStringLiteral("invalid"));
-    }
-    return out;
-}
-
-WynPainting::StateColors eight(const QColor& n, const QColor& h, const QColor& p, const QColor& d,
-                               const QColor& cn, const QColor& ch, const QColor& cp, const QColor& cd)
-{
-    return WynPainting::StateColors(n, h, p, d, cn, ch, cp, cd);
-}
 WynPainting::StateColors four(const QColor& n, const QColor& h, const QColor& p, const QColor& d)
 {
     return eight(n, h, p, d, n, h, p, d);

@@ -17,7 +17,7 @@ class TestUi : public WynUi {
 public:
     using WynUi::WynUi;
 
-    WynWindow::ShadowRendererType defaultShadowRendererType() const override { return WynWindow::DWM_API; }
+    WynWindow::ShadowRendererType defaultShadowRendererType() const override { return defaultRenderer; }
     void showUpdateAvailable(const QString&, const QString&, const QString&) override {}
     WynWindow* createMainWindow() override
     {
@@ -27,6 +27,7 @@ public:
 
     bool makeWindow = true;
     int createCalls = 0;
+    WynWindow::ShadowRendererType defaultRenderer = WynWindow::DWM_API;
 };
 
 // What one box showed when it was answered.

@@ -60,6 +60,8 @@ private slots:
     void insertFirstSitsLeft();
     void waitsForHiddenParent();
     void messageBoxDefaultFollowsRequiredInput();
+    void enterNeedsAnEnabledDefault_data();
+    void enterNeedsAnEnabledDefault();
     void delimiterGeometryAndLine();
     void delimiterOrientation();
 };
@@ -224,6 +226,41 @@ void TestWynDialog::messageBoxDefaultFollowsRequiredInput()
     QTest::keyClick(edit, Qt::Key_B);
     QVERIFY(ok->isEnabled());
     QCOMPARE(box.label()->text(), QString("Name:"));
+}
+
+void TestWynDialog::enterNeedsAnEnabledDefault_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("onDialog");
+    QTest::newRow("return in the field") << int(Qt::Key_Return) << false;
+    QTest::newRow("keypad enter in the field") << int(Qt::Key_Enter) << false;
+    QTest::newRow("return on the dialog") << int(Qt::Key_Return) << true;
+}
+
+// A required field that is still empty disables the default button; Enter must not close the box
+// with an empty text, and works again once the field holds text.
+void TestWynDialog::enterNeedsAnEnabledDefault()
+{
+    QFETCH(int, key);
+    QFETCH(bool, onDialog);
+
+    WynMessageBox box;
+    addButton(&box, 1, false);
+    WynButton* ok = addButton(&box, 2, true);
+    auto* field = new WynLineEdit;
+    box.addInputWidget(field, false);
+    ok->setEnabled(false);
+    bool stayedOpen = false;
+    const int result = execWith(&box, [&] {
+        field->setFocus();
+        QTest::keyClick(onDialog ? static_cast<QWidget*>(&box) : field, Qt::Key(key));
+        stayedOpen = box.isVisible();
+        QTest::keyClick(field, Qt::Key_A);
+        QTest::keyClick(onDialog ? static_cast<QWidget*>(&box) : field, Qt::Key(key));
+    });
+    QVERIFY(stayedOpen);
+    QCOMPARE(result, 2);
+    QCOMPARE(field->text(), QString("a"));
 }
 
 void TestWynDialog::delimiterGeometryAndLine()

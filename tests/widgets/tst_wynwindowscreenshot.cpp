@@ -2,6 +2,7 @@
 // background inside it, the title text and the close button's icon, read from a screen grab.
 // Run under xvfb-run; without an X display it skips.
 
+#include "looktest.h"
 #include "widgets/wynbutton.h"
 #include "widgets/wyntitlebar.h"
 #include "widgets/wynwindow.h"
@@ -13,18 +14,7 @@
 #include <QScreen>
 #include <QtTest>
 
-namespace {
-
-bool differsFrom(const QImage& image, const QRect& area, QRgb colour)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.pixel(x, y) != colour)
-                return true;
-    return false;
-}
-
-} // namespace
+using LookTest::differsFrom;
 
 class TestWynWindowScreenshot : public QObject {
     Q_OBJECT

@@ -98,6 +98,8 @@ private slots:
     void linkInMessageOpens();
     void translateUiReachesFrameworkWindows();
     void mainWindowMadeOnce();
+    void defaultRendererComesFromTheUi_data();
+    void defaultRendererComesFromTheUi();
 
 private:
     QTemporaryDir m_dir;
@@ -246,13 +248,13 @@ void TestWynUi::buttons()
     QList<int> found;
     QStringList foundTexts;
     int foundDefault = -1;
-    QMap<int, int> types;
+    QMap<int, WynPainting::StateColors> looks;
     BoxAnswers answers([&](WynMessageBox* box) {
         for (int i = 1; i <= 3; ++i) {
             if (WynButton* button = buttonOf(box, i)) {
                 found << i;
                 foundTexts << button->text();
-                types[i] = button->property("WYNPROP_ButtonType").toInt();
+                looks[i] = button->backgroundColors();
             }
         }
         foundDefault = box->defaultButtonIndex();
@@ -263,8 +265,9 @@ void TestWynUi::buttons()
     QCOMPARE(foundTexts, shown);
     QCOMPARE(foundDefault, defaultNumber);
     QCOMPARE(result, defaultNumber);
+    // The default button has the style's button type 3, the others type 1.
     for (int number : numbers)
-        QCOMPARE(types.value(number), number == defaultNumber ? 3 : 1);
+        QVERIFY(looks.value(number) == m_ui->style()->stateColors(number == defaultNumber ? 3 : 1));
     QCOMPARE(answers.boxes.value(0).title, QStringLiteral("UiTest"));
 }
 
@@ -878,6 +881,26 @@ void TestWynUi::mainWindowMadeOnce()
     QPointer<WynWindow> window = m_ui->mainWindow();
     m_ui.reset();
     QVERIFY(!window);
+}
+
+void TestWynUi::defaultRendererComesFromTheUi_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("renderer");
+    QTest::newRow("the DWM renderer") << int(WynWindow::DWM_API) << int(WynWindow::DWM_API);
+    QTest::newRow("no renderer") << int(WynWindow::Not_Set) << int(WynWindow::Not_Set);
+    // An answer of Default cannot send the window round in circles.
+    QTest::newRow("default again") << int(WynWindow::Default) << int(WynWindow::DWM_API);
+}
+
+void TestWynUi::defaultRendererComesFromTheUi()
+{
+    QFETCH(int, answer);
+    m_ui->defaultRenderer = WynWindow::ShadowRendererType(answer);
+    WynWindow window;
+    QTEST(int(window.shadowRenderer()), "renderer");
+    WynWindow explicitChoice(0, nullptr, WynWindow::Not_Set);
+    QCOMPARE(explicitChoice.shadowRenderer(), WynWindow::Not_Set);
 }
 
 int main(int argc, char* argv[])

@@ -2,8 +2,14 @@
 
 #include "painting/wyniconsprovider.h"
 #include "platform/linux/fontsubstitution.h"
+#include "widgets/wynanimatedslider.h"
 #include "widgets/wynbutton.h"
+#include "widgets/wynlabel.h"
+#include "widgets/wynlineedit.h"
 #include "widgets/wynmenu.h"
+#include "widgets/wynplaintextedit.h"
+#include "widgets/wynslider.h"
+#include "widgets/wynspinbox.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -459,6 +465,172 @@ void WynStyle::polishButton(WynButton* button, int type, const QString& iconName
     }
 }
 
+// ---- labels, edit fields and sliders ----
+
+void WynStyle::polishLabel(WynLabel* label, int type) const
+{
+    if (!label)
+        return;
+    switch (type) {
+    case 17: applyFontSize(label, 0); break;
+    case 18: applyFontSize(label, 1); break;
+    case 19:
+        applyFontSize(label, 1);
+        label->setWordWrap(true);
+        break;
+    case 20: applyFontSize(label, 2); break;
+    default: break;
+    }
+}
+
+void WynStyle::polishLineEdit(WynLineEdit* edit, int type, int maxLength) const
+{
+    if (!edit)
+        return;
+    const int border = metric(21);
+    edit->setBackgroundColors(stateColors(8));
+    edit->setBorderColors(stateColors(9));
+    edit->setBorderWidths(border, border, border, border);
+    edit->setMinimumHeight(metric(23));
+    edit->setMaxLength(maxLength);
+    QMargins padding = margins(12);
+    padding.setRight(0);
+    edit->setContentPadding(padding);
+    edit->setButtonsSpacing(metric(22));
+    switch (type) {
+    case 22: {
+        const QColor invalid;
+        edit->setBackgroundColors(StateColors(invalid, invalid, invalid, WynPainting::disabledColor(invalid)));
+        edit->setBorderColors(StateColors(Qt::transparent));
+        break;
+    }
+    case 23: edit->addClearButton(false); break;
+    case 24: edit->addClearButton(true); break;
+    case 25: edit->setEchoMode(QLineEdit::Password); break;
+    case 26: edit->setMaskedWhenUnfocused(true); break;
+    default: break;
+    }
+}
+
+namespace {
+
+// The look every edit field shares: background, border and padding inside the border.
+void polishFieldFrame(const WynStyle& style, WynFramePainter* frame)
+{
+    const int border = style.metric(21);
+    frame->setBackgroundColors(style.stateColors(8));
+    frame->setBorderColors(style.stateColors(9));
+    frame->setBorderWidths(border, border, border, border);
+}
+
+template <class SpinBox>
+void polishSpinField(const WynStyle& style, SpinBox* box)
+{
+    if (!box)
+        return;
+    box->setArrowColors(style.stateColors(10));
+    polishFieldFrame(style, box);
+    box->setContentPadding(style.margins(12));
+    box->setMinimumHeight(style.metric(23));
+}
+
+} // namespace
+
+void WynStyle::polishPlainTextEdit(WynPlainTextEdit* edit, int) const
+{
+    if (!edit)
+        return;
+    polishFieldFrame(*this, edit);
+    edit->setPadding(margins(12));
+}
+
+void WynStyle::polishDateTimeEdit(WynDateTimeEdit* edit, int) const
+{
+    polishSpinField(*this, edit);
+}
+
+void WynStyle::polishDoubleSpinBox(WynDoubleSpinBox* spinBox, int) const
+{
+    polishSpinField(*this, spinBox);
+}
+
+void WynStyle::polishSpinBox(WynSpinBox* spinBox, int) const
+{
+    polishSpinField(*this, spinBox);
+}
+
+void WynStyle::polishAnimatedSlider(WynAnimatedSlider*, int) const
+{
+}
+
+void WynStyle::polishSlider(QWidget* slider, int type) const
+{
+    if (slider)
+        slider->setStyleSheet(sliderStyleSheet(type));
+}
+
+void WynStyle::applySliderStyleSheet(QWidget* slider, int type) const
+{
+    polishSlider(slider, type);
+}
+
+void WynStyle::polishMenu(QWidget* menu, int type) const
+{
+    if (menu)
+        menu->setStyleSheet(menuStyleSheet(type));
+}
+
+// ---- fonts of widgets ----
+
+void WynStyle::applyFont(QWidget* widget, int weight, FontSizeRole sizeRole, bool italic) const
+{
+    if (widget)
+        widget->setFont(font(weight, sizeRole, italic));
+}
+
+void WynStyle::applyFontSize(QWidget* widget, FontSizeRole sizeRole) const
+{
+    if (!widget)
+        return;
+    const int pixels = pointsToPixels(fontPointSize(sizeRole));
+    // QFont refuses a pixel size of 0, as in font().
+    if (pixels <= 0)
+        return;
+    if (auto* painter = dynamic_cast<WynButtonPainter*>(widget)) {
+        QFont f = painter->font();
+        if (f.pixelSize() != pixels) {
+            f.setPixelSize(pixels);
+            painter->setFont(f);
+        }
+        return;
+    }
+    QFont f = widget->font();
+    if (f.pixelSize() != pixels) {
+        f.setPixelSize(pixels);
+        widget->setFont(f);
+    }
+}
+
+void WynStyle::setBold(QWidget* widget, bool bold)
+{
+    if (!widget || widget->font().bold() == bold)
+        return;
+    QFont f = widget->font();
+    f.setBold(bold);
+    widget->setFont(f);
+}
+
+void WynStyle::setUnderline(QWidget* widget, bool underline)
+{
+    if (!widget || widget->font().underline() == underline)
+        return;
+    QFont f = widget->font();
+    f.setUnderline(underline);
+    widget->setFont(f);
+}
+
+// ---- factories ----
+
 WynButton* WynStyle::createButton(int type, const QString& iconName, QWidget* parent) const
 {
     auto* button = new WynButton(parent);
@@ -466,10 +638,25 @@ WynButton* WynStyle::createButton(int type, const QString& iconName, QWidget* pa
     return button;
 }
 
-void WynStyle::polishMenu(QMenu* menu, int type) const
+WynLabel* WynStyle::createLabel(int type, QWidget* parent) const
 {
-    if (menu)
-        menu->setStyleSheet(menuStyleSheet(type));
+    auto* label = new WynLabel(parent);
+    polishLabel(label, type);
+    return label;
+}
+
+WynLineEdit* WynStyle::createLineEdit(int type, int maxLength, QWidget* parent) const
+{
+    auto* edit = new WynLineEdit(parent);
+    polishLineEdit(edit, type, maxLength);
+    return edit;
+}
+
+WynPlainTextEdit* WynStyle::createPlainTextEdit(int type, QWidget* parent) const
+{
+    auto* edit = new WynPlainTextEdit(parent);
+    polishPlainTextEdit(edit, type);
+    return edit;
 }
 
 WynMenu* WynStyle::createMenu(int type, QWidget* parent) const
@@ -477,6 +664,48 @@ WynMenu* WynStyle::createMenu(int type, QWidget* parent) const
     auto* menu = new WynMenu(parent);
     polishMenu(menu, type);
     return menu;
+}
+
+WynSlider* WynStyle::createSlider(int type, QWidget* parent) const
+{
+    auto* slider = new WynSlider(type == 32 ? Qt::Vertical : Qt::Horizontal, parent);
+    polishSlider(slider, type);
+    return slider;
+}
+
+WynDoubleSlider* WynStyle::createDoubleSlider(int type, QWidget* parent) const
+{
+    auto* slider = new WynDoubleSlider(type == 34 ? Qt::Vertical : Qt::Horizontal, parent);
+    polishSlider(slider, type);
+    return slider;
+}
+
+WynSpinBox* WynStyle::createSpinBox(int type, QWidget* parent) const
+{
+    auto* spinBox = new WynSpinBox(parent);
+    polishSpinBox(spinBox, type);
+    return spinBox;
+}
+
+WynDoubleSpinBox* WynStyle::createDoubleSpinBox(int type, QWidget* parent) const
+{
+    auto* spinBox = new WynDoubleSpinBox(parent);
+    polishDoubleSpinBox(spinBox, type);
+    return spinBox;
+}
+
+WynDateTimeEdit* WynStyle::createDateTimeEdit(int type, QWidget* parent) const
+{
+    auto* edit = new WynDateTimeEdit(parent);
+    polishDateTimeEdit(edit, type);
+    return edit;
+}
+
+WynAnimatedSlider* WynStyle::createAnimatedSlider(int type, QWidget* parent, Qt::Orientation orientation) const
+{
+    auto* slider = new WynAnimatedSlider(orientation, parent);
+    polishAnimatedSlider(slider, type);
+    return slider;
 }
 
 // ---- scroll bars ----

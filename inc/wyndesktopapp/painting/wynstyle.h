@@ -17,8 +17,17 @@
 class QAbstractScrollArea;
 class QMenu;
 class QScrollBar;
+class WynAnimatedSlider;
 class WynButton;
+class WynDateTimeEdit;
+class WynDoubleSlider;
+class WynDoubleSpinBox;
+class WynLabel;
+class WynLineEdit;
 class WynMenu;
+class WynPlainTextEdit;
+class WynSlider;
+class WynSpinBox;
 
 class WynStyle : public QProxyStyle {
     Q_OBJECT
@@ -58,7 +67,23 @@ public:
     virtual WynPainting::ArrowParams arrow(ArrowRole role) const;
     virtual WynAnimationParams animation(AnimationRole role) const;
     virtual qreal fontScale() const;
+
+    // Widget looks by type. Every button is first reset, then configured for its type (types above
+    // 16 keep the reset look); a null or empty icon name gives no icon. Labels and line edits change
+    // only for the types they know; edit fields and spin boxes ignore the type.
+    virtual void polishButton(WynButton* button, int type, const QString& iconName = QString()) const;
+    virtual void polishLabel(WynLabel* label, int type) const;
+    virtual void polishLineEdit(WynLineEdit* edit, int type, int maxLength) const;
+    virtual void polishPlainTextEdit(WynPlainTextEdit* edit, int type) const;
+    virtual void polishDateTimeEdit(WynDateTimeEdit* edit, int type) const;
+    virtual void polishDoubleSpinBox(WynDoubleSpinBox* spinBox, int type) const;
+    virtual void polishSpinBox(WynSpinBox* spinBox, int type) const;
+    virtual void polishAnimatedSlider(WynAnimatedSlider* slider, int type) const;
+    virtual void polishSlider(QWidget* slider, int type) const;
+    virtual void applySliderStyleSheet(QWidget* slider, int type) const;
     virtual QString sliderStyleSheet(int type) const;
+    // An unknown type clears the widget's sheet.
+    virtual void polishMenu(QWidget* menu, int type) const;
     virtual QString menuStyleSheet(int type) const;
 
     // Pixel size from the size role, family from the weight; on Linux the weight is set as well,
@@ -68,13 +93,27 @@ public:
     QColor textColorFor(const QColor& background) const;
     WynPainting::StateColors textColorsFor(const WynPainting::StateColors& backgroundSet) const;
 
-    // Button looks by type: every button is first reset, then configured for its type (types above
-    // 16 keep the reset look). A null or empty icon name gives no icon.
-    virtual void polishButton(WynButton* button, int type, const QString& iconName = QString()) const;
+    void applyFont(QWidget* widget, int weight, FontSizeRole sizeRole, bool italic = false) const;
+    // A button's own painter font, any other widget's font; only a real change is applied.
+    void applyFontSize(QWidget* widget, FontSizeRole sizeRole) const;
+    static void setBold(QWidget* widget, bool bold);
+    static void setUnderline(QWidget* widget, bool underline);
+
+    // Each creates the widget with the parent, then polishes it with the type.
     WynButton* createButton(int type, const QString& iconName = QString(), QWidget* parent = nullptr) const;
-    // The menu style sheet of the type; an unknown type clears the menu's sheet.
-    void polishMenu(QMenu* menu, int type) const;
+    WynLabel* createLabel(int type, QWidget* parent = nullptr) const;
+    // maxLength 32767 means no limit.
+    WynLineEdit* createLineEdit(int type, int maxLength = 32767, QWidget* parent = nullptr) const;
+    WynPlainTextEdit* createPlainTextEdit(int type, QWidget* parent = nullptr) const;
     WynMenu* createMenu(int type, QWidget* parent = nullptr) const;
+    // Vertical only for type 32; the double slider only for type 34.
+    WynSlider* createSlider(int type, QWidget* parent = nullptr) const;
+    WynDoubleSlider* createDoubleSlider(int type, QWidget* parent = nullptr) const;
+    WynSpinBox* createSpinBox(int type, QWidget* parent = nullptr) const;
+    WynDoubleSpinBox* createDoubleSpinBox(int type, QWidget* parent = nullptr) const;
+    WynDateTimeEdit* createDateTimeEdit(int type, QWidget* parent = nullptr) const;
+    WynAnimatedSlider* createAnimatedSlider(int type, QWidget* parent = nullptr,
+                                            Qt::Orientation orientation = Qt::Horizontal) const;
 
     static void setScrollBarPaintFlags(QScrollBar* scrollBar, bool customPaint, bool outerMargin);
     static void setupScrollArea(QAbstractScrollArea* area, bool customPaint, bool outerMargin,

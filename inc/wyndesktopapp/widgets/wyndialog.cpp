@@ -304,7 +304,11 @@ bool WynDialog::event(QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             if (d->defaultButton) {
-                done(d->defaultButton);
+                // A disabled default button (a required field still empty) cannot be pressed by
+                // key either; the key ends here so nothing else closes the dialog.
+                const QWidget* button = defaultButton();
+                if (!button || button->isEnabled())
+                    done(d->defaultButton);
                 return true;
             }
         } else if (key->matches(QKeySequence::Cancel)) {

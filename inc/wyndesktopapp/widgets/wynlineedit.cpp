@@ -277,9 +277,7 @@ bool WynLineEdit::isMaskedWhenUnfocused() const
 
 WynButton* WynLineEdit::addButton(const QString& iconName)
 {
-    // Stands in for the style's button factory (button type 5) until the style offers one.
-    auto* button = new WynButton;
-    button->setIconName(iconName);
+    WynButton* button = WynStyleLookup::theme().createButton(5, iconName);
     button->setCursor(Qt::ArrowCursor);
     button->setFixedWidth(WynStyleLookup::theme().metric(25));
     addWidget(button);

@@ -6,7 +6,6 @@
 #include <QBoxLayout>
 #include <QMap>
 #include <QPointer>
-#include <QStackedWidget>
 
 class WynTabWidget::Private {
 public:
@@ -17,7 +16,7 @@ public:
     QPointer<QWidget> tabBar;
     QPointer<QBoxLayout> tabBarLayout;
     QMap<WynButton*, int> buttons;
-    QPointer<QStackedWidget> stack;
+    QPointer<WynStackedWidget> stack;
 
     WynButton* buttonOf(int id) const { return buttons.key(id, nullptr); }
     int tabIndexOf(WynButton* button) const { return buttons.value(button, -1); }
@@ -50,7 +49,7 @@ WynTabWidget::WynTabWidget(int position, int defaultButtonType, QWidget* parent)
     d->tabBarLayout = new QBoxLayout(vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, d->tabBar);
     d->tabBarLayout->setContentsMargins(0, 0, 0, 0);
     d->tabBarLayout->setSpacing(0);
-    d->stack = new QStackedWidget(this);
+    d->stack = new WynStackedWidget(this);
     if (position == Top || position == Left) {
         layout->addWidget(d->tabBar);
         layout->addWidget(d->stack);
@@ -195,7 +194,7 @@ QString WynTabWidget::tabText(int id) const
     return button ? button->text() : QString();
 }
 
-QStackedWidget* WynTabWidget::stack() const
+WynStackedWidget* WynTabWidget::stack() const
 {
     return d->stack;
 }

@@ -3,6 +3,7 @@
 // above a stack with one page per tab. A tab's id is also its page's index in the stack. Before the
 // current tab changes, listeners are asked through tabToggleRequest and any of them can refuse.
 
+#include "widgets/wynstackedwidget.h"
 #include "widgets/wynwidget.h"
 
 #include <QMetaEnum>
@@ -10,7 +11,6 @@
 #include <memory>
 
 class QBoxLayout;
-class QStackedWidget;
 class WynButton;
 
 class WynTabWidget : public WynWidget {
@@ -52,7 +52,7 @@ public:
     void setTabText(int id, const QString& text);
     QString tabText(int id) const;
 
-    QStackedWidget* stack() const;
+    WynStackedWidget* stack() const;
     QWidget* tabBar() const;
     QBoxLayout* tabBarLayout() const;
 

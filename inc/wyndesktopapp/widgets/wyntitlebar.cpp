@@ -12,14 +12,11 @@
 
 namespace {
 
-// Until the style's button factory exists, a title-bar button is a plain button with its icon.
-WynButton* createTitleButton(const char* iconPath, QWidget* parent)
+// Title-bar buttons keep their own size (the button polish fixes it): the title's centring counts
+// on their size hints.
+WynButton* createTitleButton(int type, const char* iconPath, QWidget* parent)
 {
-    auto* button = new WynButton(parent);
-    button->setIconName(iconPath);
-    // Buttons at their own size: the title's centring counts on their size hints.
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return button;
+    return WynStyleLookup::theme().createButton(type, QString::fromLatin1(iconPath), parent);
 }
 
 QWidget* createContainer(QWidget* parent, QHBoxLayout*& layout)
@@ -111,10 +108,10 @@ WynTitleBar::WynTitleBar(QWidget* window)
     d->rightSpacer = new QWidget(this);
     d->leftSpacer->setFixedWidth(0);
     d->rightSpacer->setFixedWidth(0);
-    d->minimize = createTitleButton(":/wynui/subcontrols/WindowMinimize.png", this);
-    d->maximize = createTitleButton(":/wynui/subcontrols/WindowMaximize.png", this);
-    d->restore = createTitleButton(":/wynui/subcontrols/WindowRestore.png", this);
-    d->close = createTitleButton(":/wynui/subcontrols/WindowClose.png", this);
+    d->minimize = createTitleButton(13, ":/wynui/subcontrols/WindowMinimize.png", this);
+    d->maximize = createTitleButton(14, ":/wynui/subcontrols/WindowMaximize.png", this);
+    d->restore = createTitleButton(15, ":/wynui/subcontrols/WindowRestore.png", this);
+    d->close = createTitleButton(16, ":/wynui/subcontrols/WindowClose.png", this);
 
     d->layout->addWidget(d->icon, 0);
     d->layout->addWidget(d->leftContainer, 1);

@@ -31,6 +31,7 @@
 #include "widgets/wynlabel.h"
 #include "wynlogger.h"
 #include "wynsettings.h"
+#include "wynui.h"
 
 namespace {
 
@@ -64,6 +65,14 @@ std::function<QSettings*()>& settingsProvider()
 QSettings* settings()
 {
     return settingsProvider() ? settingsProvider()() : nullptr;
+}
+
+// What the UI services give windows that ask for the default; the DWM renderer before they exist.
+WynWindow::ShadowRendererType defaultRenderer()
+{
+    const WynUi* ui = WynUi::instance();
+    const WynWindow::ShadowRendererType type = ui ? ui->defaultShadowRendererType() : WynWindow::DWM_API;
+    return type == WynWindow::Default ? WynWindow::DWM_API : type;
 }
 
 std::function<QWidget*()>& mainWindowProvider()
@@ -181,7 +190,7 @@ void WynWindow::Private::applyShadowRenderer(ShadowRendererType type)
     const bool composition = DwmAdapter::isCompositionEnabled();
     if (first)
         qCInfo(lcShadowRenderer) << "DWM is available:" << composition;
-    renderer = type == Default ? DWM_API : type;
+    renderer = type == Default ? defaultRenderer() : type;
     const bool resizable = flags & Resizable;
     // Translucent companions show as black frames without a compositor: the window manager's
     // frame handling takes over then.
