@@ -18,6 +18,26 @@ enum WidgetType {
     DoubleSliderType = 33,
 };
 
+enum Bound {
+    MinimumBound,
+    MaximumBound,
+    StepBound,
+};
+
+// Sliders and spin boxes share the names of these setters.
+template <class Part, class Value>
+void setBound(Part* part, int bound, Value v)
+{
+    if (!part)
+        return;
+    if (bound == MinimumBound)
+        part->setMinimum(v);
+    else if (bound == MaximumBound)
+        part->setMaximum(v);
+    else
+        part->setSingleStep(v);
+}
+
 } // namespace
 
 class NumberEditor::Private {
@@ -36,19 +56,11 @@ public:
     }
 
     void setPartsSilently(const QVariant& v, bool withCombo);
-    void userReal(double x);
-    void userInt(int n);
-    void userCombo(const QVariant& v);
+    void userValue(const QVariant& v, bool fromCombo);
+    void applyBound(int bound, const QVariant& v);
     void emitChange(const QVariant& v);
     void updateTexts();
 
-    // Range and step changes may clamp a part's value; that is no user change.
-    template <class Apply>
-    void applyToRangeParts(Apply apply)
-    {
-        const QSignalBlocker b1(slider), b2(doubleSlider), b3(spinBox), b4(doubleSpinBox);
-        apply();
-    }
 
     NumberEditor* q;
     int kind;
@@ -80,6 +92,23 @@ void NumberEditor::Private::setPartsSilently(const QVariant& v, bool withCombo)
         comboBox->setCurrentDataSilently(v, valueText(v));
 }
 
+void NumberEditor::Private::applyBound(int bound, const QVariant& v)
+{
+    // A part may clamp its value to the new range; that is no user change.
+    const QSignalBlocker b1(slider), b2(doubleSlider), b3(spinBox), b4(doubleSpinBox);
+    setBound(slider, bound, v.toInt());
+    setBound(spinBox, bound, v.toInt());
+    setBound(doubleSpinBox, bound, v.toDouble());
+    if (!doubleSlider)
+        return;
+    if (bound == MinimumBound)
+        doubleSlider->setDoubleMinimum(v.toDouble());
+    else if (bound == MaximumBound)
+        doubleSlider->setDoubleMaximum(v.toDouble());
+    else
+        doubleSlider->setDoubleSingleStep(v.toDouble());
+}
+
 void NumberEditor::Private::emitChange(const QVariant& v)
 {
     emit q->valueChanged(v);
@@ -89,34 +118,13 @@ void NumberEditor::Private::emitChange(const QVariant& v)
         emit q->intValueChanged(v.toInt());
 }
 
-void NumberEditor::Private::userReal(double x)
-{
-    const QVariant v(x);
-    if (value == v)
-        return;
-    value = v;
-    setPartsSilently(v, true);
-    emitChange(v);
-    updateTexts();
-}
-
-void NumberEditor::Private::userInt(int n)
-{
-    const QVariant v(n);
-    if (value == v)
-        return;
-    value = v;
-    setPartsSilently(v, true);
-    emitChange(v);
-    updateTexts();
-}
-
-void NumberEditor::Private::userCombo(const QVariant& v)
+void NumberEditor::Private::userValue(const QVariant& v, bool fromCombo)
 {
     if (value == v)
         return;
     value = v;
-    setPartsSilently(v, false);
+    // The combo box already shows the item that was clicked.
+    setPartsSilently(v, !fromCombo);
     emitChange(v);
     updateTexts();
 }
@@ -167,11 +175,11 @@ NumberEditor::NumberEditor(int valueKind, Editors editors, QWidget* parent)
             d->doubleSlider = style->createDoubleSlider(DoubleSliderType, this);
             d->doubleSlider->setDecimals(d->decimals);
             connect(d->doubleSlider, &WynDoubleSlider::doubleValueChanged, this,
-                    [this](double x) { d->userReal(x); });
+                    [this](double x) { d->userValue(x, false); });
             layout->addWidget(d->doubleSlider);
         } else {
             d->slider = style->createSlider(SliderType, this);
-            connect(d->slider, &QAbstractSlider::valueChanged, this, [this](int n) { d->userInt(n); });
+            connect(d->slider, &QAbstractSlider::valueChanged, this, [this](int n) { d->userValue(n, false); });
             layout->addWidget(d->slider);
         }
     }
@@ -179,11 +187,11 @@ NumberEditor::NumberEditor(int valueKind, Editors editors, QWidget* parent)
         if (d->isReal()) {
             d->doubleSpinBox = style->createDoubleSpinBox(DoubleSpinBoxType, this);
             connect(d->doubleSpinBox, &WynDoubleSpinBox::doubleValueChanged, this,
-                    [this](double x) { d->userReal(x); });
+                    [this](double x) { d->userValue(x, false); });
             layout->addWidget(d->doubleSpinBox);
         } else {
             d->spinBox = style->createSpinBox(SpinBoxType, this);
-            connect(d->spinBox, &WynSpinBox::intValueChanged, this, [this](int n) { d->userInt(n); });
+            connect(d->spinBox, &WynSpinBox::intValueChanged, this, [this](int n) { d->userValue(n, false); });
             layout->addWidget(d->spinBox);
         }
     }
@@ -191,7 +199,7 @@ NumberEditor::NumberEditor(int valueKind, Editors editors, QWidget* parent)
         d->comboBox = new WynAnimatedComboBox(this, QSizePolicy::Fixed, WynAnimatedComboBox::FixedWidth);
         d->comboBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(d->comboBox, &WynAnimatedComboBox::itemClicked, this,
-                [this](const QVariant& v) { d->userCombo(v); });
+                [this](const QVariant& v) { d->userValue(v, true); });
         layout->addWidget(d->comboBox);
     }
 }
@@ -200,30 +208,12 @@ NumberEditor::~NumberEditor() = default;
 
 void NumberEditor::setMinimum(const QVariant& minimum)
 {
-    d->applyToRangeParts([&] {
-        if (d->slider)
-            d->slider->setMinimum(minimum.toInt());
-        if (d->doubleSlider)
-            d->doubleSlider->setDoubleMinimum(minimum.toDouble());
-        if (d->spinBox)
-            d->spinBox->setMinimum(minimum.toInt());
-        if (d->doubleSpinBox)
-            d->doubleSpinBox->setMinimum(minimum.toDouble());
-    });
+    d->applyBound(MinimumBound, minimum);
 }
 
 void NumberEditor::setMaximum(const QVariant& maximum)
 {
-    d->applyToRangeParts([&] {
-        if (d->slider)
-            d->slider->setMaximum(maximum.toInt());
-        if (d->doubleSlider)
-            d->doubleSlider->setDoubleMaximum(maximum.toDouble());
-        if (d->spinBox)
-            d->spinBox->setMaximum(maximum.toInt());
-        if (d->doubleSpinBox)
-            d->doubleSpinBox->setMaximum(maximum.toDouble());
-    });
+    d->applyBound(MaximumBound, maximum);
 }
 
 void NumberEditor::setRange(const QVariant& minimum, const QVariant& maximum)
@@ -234,16 +224,7 @@ void NumberEditor::setRange(const QVariant& minimum, const QVariant& maximum)
 
 void NumberEditor::setSingleStep(const QVariant& step)
 {
-    d->applyToRangeParts([&] {
-        if (d->slider)
-            d->slider->setSingleStep(step.toInt());
-        if (d->doubleSlider)
-            d->doubleSlider->setDoubleSingleStep(step.toDouble());
-        if (d->spinBox)
-            d->spinBox->setSingleStep(step.toInt());
-        if (d->doubleSpinBox)
-            d->doubleSpinBox->setSingleStep(step.toDouble());
-    });
+    d->applyBound(StepBound, step);
 }
 
 void NumberEditor::setDecimals(int decimals)

@@ -101,6 +101,16 @@ QPainterPath stickyNotePath(const QRectF& q)
 class ObjectPreviewWidget::Private {
 public:
     void drop() { drawing = QPixmap(); }
+    // Stores a changed value and drops the drawing; false when nothing changed.
+    template <class T>
+    bool change(T& field, const T& value)
+    {
+        if (field == value)
+            return false;
+        field = value;
+        drop();
+        return true;
+    }
     QPixmap makeCheckers(const QRect& r, qreal dpr) const;
     QPixmap makeDrawing(const QRect& r, qreal dpr) const;
     void drawObject(QPainter& p, const QRect& r) const;
@@ -332,70 +342,50 @@ ObjectPreviewWidget::~ObjectPreviewWidget() = default;
 
 void ObjectPreviewWidget::setObjectType(quint64 objectType)
 {
-    if (objectType == d->objectType)
+    if (!d->change(d->objectType, objectType))
         return;
-    d->objectType = objectType;
-    d->drop();
     update();
     d->checkersTimer.start();
 }
 
 void ObjectPreviewWidget::setFont(const QFont& font)
 {
-    if (font == d->font)
-        return;
-    d->font = font;
-    d->drop();
-    update();
+    if (d->change(d->font, font))
+        update();
 }
 
 void ObjectPreviewWidget::setTextColor(const QColor& color)
 {
-    if (color == d->textColor)
-        return;
-    d->textColor = color;
-    d->drop();
-    update();
+    if (d->change(d->textColor, color))
+        update();
 }
 
 void ObjectPreviewWidget::setBrush(const QBrush& brush)
 {
-    if (brush == d->brush)
-        return;
-    d->brush = brush;
-    d->drop();
-    update();
+    if (d->change(d->brush, brush))
+        update();
 }
 
 void ObjectPreviewWidget::setPen(const QPen& pen)
 {
     QPen converted = pen;
     converted.setWidthF(pointsToPixels(pen.widthF()));
-    if (converted == d->pen)
-        return;
-    d->pen = converted;
-    d->drop();
-    update();
+    if (d->change(d->pen, converted))
+        update();
 }
 
 void ObjectPreviewWidget::setOpacity(double opacity)
 {
-    if (opacity == d->opacity)
+    if (!d->change(d->opacity, opacity))
         return;
-    d->opacity = opacity;
-    d->drop();
     update();
     d->checkersTimer.start();
 }
 
 void ObjectPreviewWidget::setEraserDiameter(int diameter)
 {
-    const double pixels = pointsToPixels(diameter);
-    if (pixels == d->eraserDiameter)
-        return;
-    d->eraserDiameter = pixels;
-    d->drop();
-    update();
+    if (d->change(d->eraserDiameter, pointsToPixels(diameter)))
+        update();
 }
 
 double ObjectPreviewWidget::checkersOpacity() const
