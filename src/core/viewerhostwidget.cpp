@@ -513,74 +513,69 @@ void ViewerHostWidget::updateClipboardActions()
 
 namespace {
 
-// The engine's clipboard support when it offers the command, else the tool modes'. Answers whether
-// the engine was asked; ok receives the outcome.
-template <class Can, class Run>
-bool runEngineClipboard(SX::Viewer::ISystemClipboard* clipboard, const QString& text, Can can, Run run, bool& ok)
+enum class ClipboardCommand { Cut, Copy, Paste };
+
+// The engine's own clipboard support when it offers the command, else the tool modes'. Failures are
+// logged; answers whether the command succeeded.
+bool runClipboardCommand(SX::Viewer::ISystemClipboard* clipboard, ToolModesProvider* tools, ClipboardCommand command)
 {
-    if (!clipboard)
+    static const char* const engineTexts[] = {"sxSystemClipboard->Cut()", "sxSystemClipboard->Copy()",
+                                              "sxSystemClipboard->Paste()"};
+    static const char* const toolTexts[] = {"activeTool->cut()", "activeTool->copy()", "activeTool->paste()"};
+    const int i = int(command);
+    const QString engineText = QLatin1String(engineTexts[i]);
+    const bool offered = clipboard && SX::guarded(engineText, [clipboard, command] {
+        switch (command) {
+        case ClipboardCommand::Cut: return clipboard->get_CanCut();
+        case ClipboardCommand::Copy: return clipboard->get_CanCopy();
+        case ClipboardCommand::Paste: return clipboard->get_CanPaste();
+        }
         return false;
-    const bool offered = SX::guarded(text, [&] { return can(clipboard); }, false);
-    if (!offered)
-        return false;
-    ok = SX::guarded(text, [&] { return run(clipboard); }, false);
-    return true;
+    }, false);
+    bool ok = false;
+    if (offered) {
+        ok = SX::guarded(engineText, [clipboard, command] {
+            switch (command) {
+            case ClipboardCommand::Cut: return clipboard->Cut();
+            case ClipboardCommand::Copy: return clipboard->Copy();
+            case ClipboardCommand::Paste: return clipboard->Paste();
+            }
+            return false;
+        }, false);
+        if (!ok)
+            qCWarning(lcViewerHost).noquote() << engineText << "failed";
+        return ok;
+    }
+    if (tools) {
+        switch (command) {
+        case ClipboardCommand::Cut: ok = tools->cut(); break;
+        case ClipboardCommand::Copy: ok = tools->copy(); break;
+        case ClipboardCommand::Paste: ok = tools->paste(); break;
+        }
+    }
+    if (!ok)
+        qCWarning(lcViewerHost).noquote() << toolTexts[i] << "failed";
+    return ok;
 }
 
 } // namespace
 
 void ViewerHostWidget::cut()
 {
-    bool ok = false;
-    if (runEngineClipboard(
-            d->systemClipboard, QStringLiteral("sxSystemClipboard->Cut()"),
-            [](SX::Viewer::ISystemClipboard* c) { return c->get_CanCut(); },
-            [](SX::Viewer::ISystemClipboard* c) { return c->Cut(); }, ok)) {
-        if (!ok)
-            qCWarning(lcViewerHost) << "sxSystemClipboard->Cut() failed";
-        return;
-    }
-    ToolModesProvider* tools = d->document ? d->document->toolModesProvider() : nullptr;
-    if (!tools || !tools->cut())
-        qCWarning(lcViewerHost) << "activeTool->cut() failed";
+    runClipboardCommand(d->systemClipboard, d->document ? d->document->toolModesProvider() : nullptr,
+                        ClipboardCommand::Cut);
 }
 
 void ViewerHostWidget::copy() const
 {
-    bool ok = false;
-    if (runEngineClipboard(
-            d->systemClipboard, QStringLiteral("sxSystemClipboard->Copy()"),
-            [](SX::Viewer::ISystemClipboard* c) { return c->get_CanCopy(); },
-            [](SX::Viewer::ISystemClipboard* c) { return c->Copy(); }, ok)) {
-        if (!ok)
-            qCWarning(lcViewerHost) << "sxSystemClipboard->Copy() failed";
-        return;
-    }
-    ToolModesProvider* tools = d->document ? d->document->toolModesProvider() : nullptr;
-    if (!tools || !tools->copy())
-        qCWarning(lcViewerHost) << "activeTool->copy() failed";
+    runClipboardCommand(d->systemClipboard, d->document ? d->document->toolModesProvider() : nullptr,
+                        ClipboardCommand::Copy);
 }
 
 void ViewerHostWidget::paste()
 {
-    bool ok = false;
-    bool failed = false;
-    if (runEngineClipboard(
-            d->systemClipboard, QStringLiteral("sxSystemClipboard->Paste()"),
-            [](SX::Viewer::ISystemClipboard* c) { return c->get_CanPaste(); },
-            [](SX::Viewer::ISystemClipboard* c) { return c->Paste(); }, ok)) {
-        if (!ok) {
-            qCWarning(lcViewerHost) << "sxSystemClipboard->Paste() failed";
-            failed = true;
-        }
-    } else {
-        ToolModesProvider* tools = d->document ? d->document->toolModesProvider() : nullptr;
-        if (!tools || !tools->paste()) {
-            qCWarning(lcViewerHost) << "activeTool->paste() failed";
-            failed = true;
-        }
-    }
-    if (!failed)
+    if (runClipboardCommand(d->systemClipboard, d->document ? d->document->toolModesProvider() : nullptr,
+                            ClipboardCommand::Paste))
         return;
     if (WynUi* ui = WynUi::instance())
         ui->messageBox(QCoreApplication::translate("Errors", "An error has occured while trying to paste objects from clipboard"),

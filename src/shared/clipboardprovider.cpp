@@ -36,6 +36,18 @@ QLineEdit* lineEditOf(QWidget* widget)
     return nullptr;
 }
 
+// Runs f on the served editor of the widget, in the order of test; nothing for other widgets.
+template <class F>
+void forEditor(QWidget* widget, F f)
+{
+    if (QLineEdit* edit = lineEditOf(widget))
+        f(edit);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        f(plain);
+    else if (auto* text = qobject_cast<QTextEdit*>(widget))
+        f(text);
+}
+
 } // namespace
 
 AbstractClipboardAwareObject::~AbstractClipboardAwareObject()
@@ -176,35 +188,17 @@ bool ClipboardAwareQWidgetWrapper::serves(QWidget* widget)
 
 void ClipboardAwareQWidgetWrapper::cut()
 {
-    QWidget* widget = m_widget.data();
-    if (QLineEdit* edit = lineEditOf(widget))
-        edit->cut();
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
-        plain->cut();
-    else if (auto* text = qobject_cast<QTextEdit*>(widget))
-        text->cut();
+    forEditor(m_widget.data(), [](auto* editor) { editor->cut(); });
 }
 
 void ClipboardAwareQWidgetWrapper::copy() const
 {
-    QWidget* widget = m_widget.data();
-    if (QLineEdit* edit = lineEditOf(widget))
-        edit->copy();
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
-        plain->copy();
-    else if (auto* text = qobject_cast<QTextEdit*>(widget))
-        text->copy();
+    forEditor(m_widget.data(), [](auto* editor) { editor->copy(); });
 }
 
 void ClipboardAwareQWidgetWrapper::paste()
 {
-    QWidget* widget = m_widget.data();
-    if (QLineEdit* edit = lineEditOf(widget))
-        edit->paste();
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
-        plain->paste();
-    else if (auto* text = qobject_cast<QTextEdit*>(widget))
-        text->paste();
+    forEditor(m_widget.data(), [](auto* editor) { editor->paste(); });
 }
 
 void ClipboardAwareQWidgetWrapper::updateClipboardActions()

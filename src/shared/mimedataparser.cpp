@@ -30,6 +30,18 @@ QMimeData* newMimeData(int format, const QByteArray& bytes)
     return data;
 }
 
+// Takes the next field only when the stream held all of it; a short payload leaves the rest empty.
+template <class T>
+bool readField(QDataStream& in, T& value)
+{
+    T read{};
+    in >> read;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    value = read;
+    return true;
+}
+
 bool hasSuffix(const QFileInfo& file, const QStringList& suffixes)
 {
     return suffixes.contains(file.suffix(), Qt::CaseInsensitive);
@@ -102,11 +114,7 @@ DragInfo decodeDragInfo(const QMimeData* data)
     if (bytes.isNull())
         return info;
     QDataStream in(bytes);
-    in >> info.hotSpot;
-    if (in.status() == QDataStream::Ok)
-        in >> info.pixmap;
-    if (in.status() == QDataStream::Ok)
-        in >> info.info;
+    readField(in, info.hotSpot) && readField(in, info.pixmap) && readField(in, info.info);
     return info;
 }
 
@@ -127,11 +135,8 @@ PagesListMimeInfo decodePagesList(const QMimeData* data)
     if (bytes.isNull())
         return info;
     QDataStream in(bytes);
-    in >> info.docUuid;
-    if (in.status() != QDataStream::Ok) {
-        info.docUuid.clear();
+    if (!readField(in, info.docUuid))
         return info;
-    }
     // A short list keeps the entries present (Qt's own reader would drop them all).
     quint32 count = 0;
     in >> count;
@@ -141,11 +146,8 @@ PagesListMimeInfo decodePagesList(const QMimeData* data)
         if (in.status() == QDataStream::Ok)
             info.pages << page;
     }
-    if (in.status() != QDataStream::Ok)
-        return info;
-    bool isCut = false;
-    in >> isCut;
-    info.isCut = in.status() == QDataStream::Ok && isCut;
+    if (in.status() == QDataStream::Ok)
+        readField(in, info.isCut);
     return info;
 }
 
@@ -164,8 +166,8 @@ QString decodeBookmarkItem(const QMimeData* data)
         return QString();
     QDataStream in(bytes);
     QString identifier;
-    in >> identifier;
-    return in.status() == QDataStream::Ok ? identifier : QString();
+    readField(in, identifier);
+    return identifier;
 }
 
 QMimeData* encodeStampPayload(const QByteArray& streamedStamp)

@@ -23,26 +23,28 @@
 
 namespace {
 
-class FakeEvent : public SX::Viewer::IViewerEvent {
+// The handled and cancelled flags every event kind carries.
+template <class Interface>
+class EventOf : public Interface {
 public:
-    explicit FakeEvent(int t) : type(t) {}
-    int get_Type() override { return type; }
     bool get_Handled() override { return handled; }
     void set_Handled(bool h) override { handled = h; }
     void Cancel() override { cancelled = true; }
     bool get_Cancelled() override { return cancelled; }
-    int type;
     bool handled = false;
     bool cancelled = false;
 };
 
-class FakePageEvent final : public SX::Viewer::IViewerEvent_ChangeActPage {
+class FakeEvent final : public EventOf<SX::Viewer::IViewerEvent> {
+public:
+    explicit FakeEvent(int t) : type(t) {}
+    int get_Type() override { return type; }
+    int type;
+};
+
+class FakePageEvent final : public EventOf<SX::Viewer::IViewerEvent_ChangeActPage> {
 public:
     int get_Type() override { return SX::viewer_event_change_act_page; }
-    bool get_Handled() override { return false; }
-    void set_Handled(bool) override {}
-    void Cancel() override {}
-    bool get_Cancelled() override { return false; }
     unsigned get_PageIndex() override { return 7; }
 };
 
@@ -58,25 +60,17 @@ public:
     SX::IString* get_URI() override { return new Fakes::HandedString(L"https://example.org/x"); }
 };
 
-class FakeLinkEvent final : public SX::Viewer::IViewerEvent_Link {
+class FakeLinkEvent final : public EventOf<SX::Viewer::IViewerEvent_Link> {
 public:
     int get_Type() override { return SX::viewer_event_link; }
-    bool get_Handled() override { return false; }
-    void set_Handled(bool) override {}
-    void Cancel() override {}
-    bool get_Cancelled() override { return false; }
     int get_Attribute() override { return 0x20000; }
     SX::ILinkItem* get_LinkItem() override { return &link; }
     FakeLink link;
 };
 
-class FakeKeyEvent final : public SX::Viewer::IViewerEvent_KeyboardActivity {
+class FakeKeyEvent final : public EventOf<SX::Viewer::IViewerEvent_KeyboardActivity> {
 public:
     int get_Type() override { return SX::viewer_event_keyboard_activity; }
-    bool get_Handled() override { return false; }
-    void set_Handled(bool) override {}
-    void Cancel() override {}
-    bool get_Cancelled() override { return false; }
     unsigned char get_KeyCode() override { return code; }
     bool get_Pressed() override { return pressed; }
     unsigned get_RepeatCount() override { return 1; }

@@ -33,6 +33,15 @@ public:
     int pastes = 0;
 };
 
+template <class Edit>
+Edit* prepared(Edit* edit, bool select, bool readOnly)
+{
+    edit->setReadOnly(readOnly);
+    if (select)
+        edit->selectAll();
+    return edit;
+}
+
 enum class Target { LineEdit, SpinBox, PlainTextEdit, TextEdit, Button };
 
 } // namespace
@@ -58,42 +67,23 @@ private:
     {
         QWidget* widget = nullptr;
         switch (target) {
-        case Target::LineEdit: {
-            auto* edit = new QLineEdit(text);
-            edit->setReadOnly(readOnly);
-            if (select)
-                edit->selectAll();
-            widget = edit;
+        case Target::LineEdit:
+            widget = prepared(new QLineEdit(text), select, readOnly);
             break;
-        }
         case Target::SpinBox: {
             auto* spin = new QSpinBox;
             spin->setRange(0, 99999);
             spin->setValue(text.toInt());
-            spin->setReadOnly(readOnly);
-            if (select)
-                spin->selectAll();
-            else
-                spin->findChild<QLineEdit*>()->deselect();
-            widget = spin;
+            spin->findChild<QLineEdit*>()->deselect();
+            widget = prepared(spin, select, readOnly);
             break;
         }
-        case Target::PlainTextEdit: {
-            auto* edit = new QPlainTextEdit(text);
-            edit->setReadOnly(readOnly);
-            if (select)
-                edit->selectAll();
-            widget = edit;
+        case Target::PlainTextEdit:
+            widget = prepared(new QPlainTextEdit(text), select, readOnly);
             break;
-        }
-        case Target::TextEdit: {
-            auto* edit = new QTextEdit(text);
-            edit->setReadOnly(readOnly);
-            if (select)
-                edit->selectAll();
-            widget = edit;
+        case Target::TextEdit:
+            widget = prepared(new QTextEdit(text), select, readOnly);
             break;
-        }
         case Target::Button:
             widget = new QPushButton(text);
             widget->setFocusPolicy(Qt::StrongFocus);
