@@ -104,6 +104,7 @@ private slots:
         QTest::newRow("twelve existing paths: the first ten") << stringsBytes(QStringList(f.mid(0, 12))) << QStringList(f.mid(0, 10));
         QTest::newRow("a missing path is skipped and does not count")
             << stringsBytes({f[0], missing, f[1]}) << QStringList{f[0], f[1]};
+        QTest::newRow("a folder is skipped") << stringsBytes({m_dir.path(), f[1]}) << QStringList{f[1]};
         QTest::newRow("a repeated path is listed once") << stringsBytes({f[2], f[3], f[2]}) << QStringList{f[2], f[3]};
         QTest::newRow("a null string is skipped") << stringsBytes({f[0]}) + lengthBytes(0xFFFFFFFFu) + stringsBytes({f[1]})
                                                   << QStringList{f[0], f[1]};
@@ -175,6 +176,7 @@ private slots:
                                                                           << QStringList{f[0], f[1]} << false;
         QTest::newRow("a missing file is not added")
             << QStringList{f[0]} << m_dir.filePath(QStringLiteral("gone.pdf")) << QStringList{f[0]} << false;
+        QTest::newRow("a folder is not added") << QStringList{f[0]} << m_dir.path() << QStringList{f[0]} << false;
         QTest::newRow("an empty path is not added") << QStringList{f[0]} << QString() << QStringList{f[0]} << false;
     }
 

@@ -70,7 +70,7 @@ QVariant RecentsModel::data(const QModelIndex& index, int role) const
 void RecentsModel::addFile(const QString& path, bool save)
 {
     const QFileInfo file = absoluteInfo(path);
-    if (path.isEmpty() || !file.exists())
+    if (path.isEmpty() || !file.isFile())
         return;
     const int row = rowOf(file);
     if (row == 0)
@@ -103,7 +103,7 @@ QChar RecentsModel::separator()
 QModelIndex RecentsModel::indexOfFile(const QString& path) const
 {
     const QFileInfo file = absoluteInfo(path);
-    if (path.isEmpty() || !file.exists())
+    if (path.isEmpty() || !file.isFile())
         return QModelIndex();
     const int row = rowOf(file);
     return row < 0 ? QModelIndex() : index(row);
@@ -151,7 +151,7 @@ void RecentsModel::readFromFile()
         if (stream.status() != QDataStream::Ok)
             break;
         const QFileInfo file = absoluteInfo(path);
-        if (path.isEmpty() || !file.exists() || rowOf(file) >= 0)
+        if (path.isEmpty() || !file.isFile() || rowOf(file) >= 0)
             continue;
         d->watcher.addPath(file.absoluteFilePath());
         d->files.append(file);

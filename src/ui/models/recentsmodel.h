@@ -1,7 +1,7 @@
 #pragma once
-// The recently opened PDF files, newest first: at most maxCount files that exist, kept in a list
-// file (a QDataStream of absolute paths and nothing else). Listed files are watched; one that
-// disappears leaves the list, and comes back a second later when it was only replaced by a save.
+// The recently opened PDF files, newest first: at most maxCount existing files (never folders), kept
+// in a list file (a QDataStream of absolute paths and nothing else). Listed files are watched; one
+// that disappears leaves the list, and comes back a second later when it was only replaced by a save.
 
 #include <QAbstractListModel>
 #include <QFileInfo>
