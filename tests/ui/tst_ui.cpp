@@ -2,6 +2,7 @@
 // from worker threads, the deferred application commands and the update notice.
 #include "shared/settingsprovider.h"
 #include "ui/contextmenus/contextmenuprovider.h"
+#include "ui/contextmenus/pagecontextmenu.h"
 #include "ui/models/recentsmodel.h"
 #include "ui/ui.h"
 
@@ -78,6 +79,17 @@ private slots:
         QCOMPARE(m_ui->recentsModel()->rowCount(), 10);
         QVERIFY(QFile::exists(dir + QStringLiteral("/recentslist.dat")));
         m_ui->recentsModel()->clear(true);
+    }
+
+    void contextMenuBelongsToMainWindow()
+    {
+        m_ui->createMainWindowIfNotExists();
+        QVERIFY(m_ui->mainWindow());
+        ContextMenuProvider* provider = m_ui->contextMenuProvider();
+        provider->showThumbnailsContextMenu();
+        QVERIFY(provider->pageContextMenu());
+        QCOMPARE(provider->pageContextMenu()->parentWidget(), m_ui->mainWindow());
+        provider->pageContextMenu()->hide();
     }
 
     void pageNumbers_data()
