@@ -16,6 +16,11 @@ public:
     QString userPassword() const { return m_userPassword; }
     QString ownerPassword() const { return m_ownerPassword; }
 
+    // The rights the document grants; all of them until the protection is read.
+    bool canCopy() const { return true; }
+    bool canModifyContent() const { return true; }
+    bool canModifyAnnots() const { return true; }
+
 private:
     DocWrapper* m_doc;
     QString m_userPassword;
