@@ -49,3 +49,21 @@ ViewerHostWidget::~ViewerHostWidget()
 void ViewerHostWidget::onFitChanged(bool) {}
 
 void ViewerHostWidget::updateClipboardActions() {}
+
+void ViewerHostWidget::beginOverrideKeyEvent()
+{
+    m_overridingKeyEvent = true;
+    m_overrideKeyEventAccepted = false;
+}
+
+void ViewerHostWidget::endOverrideKeyEvent()
+{
+    m_overridingKeyEvent = false;
+    m_overrideKeyEventAccepted = false;
+}
+
+void ViewerHostWidget::setOverrideKeyEventAccepted(bool accepted)
+{
+    if (m_overridingKeyEvent)
+        m_overrideKeyEventAccepted = accepted;
+}

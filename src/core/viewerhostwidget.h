@@ -1,6 +1,7 @@
 #pragma once
 // The widget the engine's native viewer window lives in. For now it makes the native viewer and
-// destroys it again; it does not size, scroll, route input, paint or use the clipboard yet.
+// destroys it again; it does not size, scroll, route input, paint or use the clipboard yet. The key
+// hand-over only keeps its flags: nothing offers the engine's keys to the application yet.
 
 #include <wynwin/wynwin.h>
 
@@ -25,6 +26,13 @@ public:
     SX::Viewer::IWinViewer* sxWinViewer() const { return m_winViewer; }
     wynwin::HWND sxHwnd() const { return m_hwnd; }
 
+    // While a key of the engine's viewer is offered to the application first, an accepted key is
+    // kept from the engine; outside such a hand-over setOverrideKeyEventAccepted does nothing.
+    void beginOverrideKeyEvent();
+    void endOverrideKeyEvent();
+    void setOverrideKeyEventAccepted(bool accepted);
+    bool isOverrideKeyEventAccepted() const { return m_overrideKeyEventAccepted; }
+
 public slots:
     void onFitChanged(bool isFit);
     void updateClipboardActions();
@@ -36,4 +44,6 @@ private:
     DocWrapper* m_doc;
     SX::Viewer::IWinViewer* m_winViewer = nullptr;
     wynwin::HWND m_hwnd = nullptr;
+    bool m_overridingKeyEvent = false;
+    bool m_overrideKeyEventAccepted = false;
 };

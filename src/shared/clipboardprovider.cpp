@@ -6,3 +6,18 @@ ClipboardProvider::ClipboardProvider(QObject* parent)
 }
 
 ClipboardProvider::~ClipboardProvider() = default;
+
+bool ClipboardProvider::canCut() const
+{
+    return false;
+}
+
+bool ClipboardProvider::canCopy() const
+{
+    return false;
+}
+
+bool ClipboardProvider::canPaste() const
+{
+    return false;
+}

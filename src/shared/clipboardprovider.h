@@ -1,5 +1,6 @@
 #pragma once
-// Tracks what can be cut, copied and pasted. For now it tracks nothing and never reports a change.
+// Tracks what can be cut, copied and pasted. For now it tracks nothing, answers false for all three
+// and never reports a change.
 
 #include <QObject>
 
@@ -8,6 +9,11 @@ class ClipboardProvider : public QObject {
 public:
     explicit ClipboardProvider(QObject* parent = nullptr);
     ~ClipboardProvider() override;
+
+    // What the focused clipboard-aware widget can do; false without one.
+    bool canCut() const;
+    bool canCopy() const;
+    bool canPaste() const;
 
 signals:
     void stateChanged();
