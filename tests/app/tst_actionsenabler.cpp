@@ -14,6 +14,7 @@
 #include "shared/settingsprovider.h"
 #include "sx/sxglobal.h"
 
+#include "applicationmain.h"
 #include "wynuitest.h"
 
 #include <wyndesktopapp/widgets/wynbutton.h>
@@ -22,7 +23,6 @@
 #include <QPageLayout>
 #include <QSignalSpy>
 #include <QStringListModel>
-#include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -152,29 +152,25 @@ void TestActionsEnabler::initTestCase()
 
     // One probe per action and, for the tool actions, per mode and per tool, as the bars register them.
     m_probeParent.reset(new QWidget);
+    const auto probe = [this](Enums::ActionType type, const QVariant& userData, const QString& key) {
+        auto* widget = new QWidget(m_probeParent.get());
+        actions()->registerWidget(type, widget, userData);
+        m_probes.insert(key, widget);
+    };
     const QMetaEnum types = QMetaEnum::fromType<Enums::ActionType>();
     for (int i = 0; i < types.keyCount(); ++i) {
         const auto type = Enums::ActionType(types.value(i));
-        if (type == Enums::Empty_Action || type == Enums::Tools_BeginToolMode || type == Enums::Tools_BeginTool)
-            continue;
-        auto* probe = new QWidget(m_probeParent.get());
-        actions()->registerWidget(type, probe);
-        m_probes.insert(actionKey(type), probe);
+        if (type != Enums::Empty_Action && type != Enums::Tools_BeginToolMode && type != Enums::Tools_BeginTool)
+            probe(type, QVariant(), actionKey(type));
     }
     const QMetaEnum modes = QMetaEnum::fromType<Enums::ToolMode>();
-    for (int i = 0; i < modes.keyCount(); ++i) {
-        const auto mode = Enums::ToolMode(modes.value(i));
-        auto* probe = new QWidget(m_probeParent.get());
-        actions()->registerWidget(Enums::Tools_BeginToolMode, probe, QVariant::fromValue(mode));
-        m_probes.insert(modeKey(mode), probe);
-    }
+    for (int i = 0; i < modes.keyCount(); ++i)
+        probe(Enums::Tools_BeginToolMode, QVariant::fromValue(Enums::ToolMode(modes.value(i))),
+              modeKey(Enums::ToolMode(modes.value(i))));
     const QMetaEnum tools = QMetaEnum::fromType<Enums::ToolType>();
-    for (int i = 0; i < tools.keyCount(); ++i) {
-        const auto tool = Enums::ToolType(tools.value(i));
-        auto* probe = new QWidget(m_probeParent.get());
-        actions()->registerWidget(Enums::Tools_BeginTool, probe, QVariant::fromValue(tool));
-        m_probes.insert(toolKey(tool), probe);
-    }
+    for (int i = 0; i < tools.keyCount(); ++i)
+        probe(Enums::Tools_BeginTool, QVariant::fromValue(Enums::ToolType(tools.value(i))),
+              toolKey(Enums::ToolType(tools.value(i))));
 }
 
 void TestActionsEnabler::cleanup()
@@ -507,21 +503,6 @@ void TestActionsEnabler::windowShortcutKeepsKeyFromViewer()
     QCOMPARE(triggered.count(), 3);
 }
 
-int main(int argc, char** argv)
-{
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    int result = 0;
-    {
-        Application app(argc, argv);
-        app.setQuitOnLastWindowClosed(false);
-        QCoreApplication::setApplicationName(QStringLiteral("Wynfield PDF Editor"));
-        QCoreApplication::setOrganizationName(QStringLiteral("Wynfield"));
-        TestActionsEnabler test(home.path());
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
-}
+APPLICATION_TEST_MAIN(TestActionsEnabler)
 
 #include "tst_actionsenabler.moc"
