@@ -60,52 +60,42 @@ const Enums::ActionType WindowShortcutActions[] = {
 
 QKeySequence shortcutForAction(Enums::ActionType actionType)
 {
-    switch (actionType) {
-    case Enums::File_Create:
-        return QKeySequence(QKeySequence::New);
-    case Enums::File_Open:
-        return QKeySequence(QKeySequence::Open);
-    case Enums::File_Save:
-        return QKeySequence(QKeySequence::Save);
-    case Enums::File_SaveAs:
-        return QKeySequence(QKeySequence::SaveAs);
-    case Enums::File_Print:
-        return QKeySequence(QKeySequence::Print);
-    case Enums::File_Quit:
-        return QKeySequence(QStringLiteral("Ctrl+Q"), QKeySequence::NativeText);
-    case Enums::Edit_Undo:
-        return QKeySequence(QKeySequence::Undo);
-    case Enums::Edit_Redo:
-        return QKeySequence(QKeySequence::Redo);
-    case Enums::Edit_Cut:
-        return QKeySequence(QKeySequence::Cut);
-    case Enums::Edit_Copy:
-        return QKeySequence(QKeySequence::Copy);
-    case Enums::Edit_Paste:
-        return QKeySequence(QKeySequence::Paste);
-    case Enums::Edit_Find:
-        return QKeySequence(QKeySequence::Find);
-    case Enums::Pages_ShowInsertPageDialog:
-        return QKeySequence(QStringLiteral("Ctrl+Shift+N"), QKeySequence::NativeText);
-    case Enums::Pages_SelectAll:
-        return QKeySequence(QKeySequence::SelectAll);
-    case Enums::Pages_RemoveSelected:
-        return QKeySequence(QKeySequence::Delete);
-    case Enums::Pages_RotateSelectedCW:
-        return QKeySequence(QStringLiteral("Ctrl+="), QKeySequence::NativeText);
-    case Enums::Pages_RotateSelectedCCW:
-        return QKeySequence(QStringLiteral("Ctrl+Shift+="), QKeySequence::NativeText);
-    case Enums::Tools_EscapeKey:
-        return QKeySequence(QKeySequence::Cancel);
-    case Enums::Viewer_ZoomIn:
-        return QKeySequence(QKeySequence::ZoomIn);
-    case Enums::Viewer_ZoomOut:
-        return QKeySequence(QKeySequence::ZoomOut);
-    case Enums::Viewer_Fullscreen:
-        return QKeySequence(QStringLiteral("F11"), QKeySequence::NativeText);
-    default:
-        return QKeySequence();
+    // A standard key follows the platform's bindings; a text is read in native form.
+    struct Key {
+        Enums::ActionType actionType;
+        QKeySequence::StandardKey standard;
+        const char* text;
+    };
+    static const Key keys[] = {
+        {Enums::File_Create, QKeySequence::New, nullptr},
+        {Enums::File_Open, QKeySequence::Open, nullptr},
+        {Enums::File_Save, QKeySequence::Save, nullptr},
+        {Enums::File_SaveAs, QKeySequence::SaveAs, nullptr},
+        {Enums::File_Print, QKeySequence::Print, nullptr},
+        {Enums::File_Quit, QKeySequence::UnknownKey, "Ctrl+Q"},
+        {Enums::Edit_Undo, QKeySequence::Undo, nullptr},
+        {Enums::Edit_Redo, QKeySequence::Redo, nullptr},
+        {Enums::Edit_Cut, QKeySequence::Cut, nullptr},
+        {Enums::Edit_Copy, QKeySequence::Copy, nullptr},
+        {Enums::Edit_Paste, QKeySequence::Paste, nullptr},
+        {Enums::Edit_Find, QKeySequence::Find, nullptr},
+        {Enums::Pages_ShowInsertPageDialog, QKeySequence::UnknownKey, "Ctrl+Shift+N"},
+        {Enums::Pages_SelectAll, QKeySequence::SelectAll, nullptr},
+        {Enums::Pages_RemoveSelected, QKeySequence::Delete, nullptr},
+        {Enums::Pages_RotateSelectedCW, QKeySequence::UnknownKey, "Ctrl+="},
+        {Enums::Pages_RotateSelectedCCW, QKeySequence::UnknownKey, "Ctrl+Shift+="},
+        {Enums::Tools_EscapeKey, QKeySequence::Cancel, nullptr},
+        {Enums::Viewer_ZoomIn, QKeySequence::ZoomIn, nullptr},
+        {Enums::Viewer_ZoomOut, QKeySequence::ZoomOut, nullptr},
+        {Enums::Viewer_Fullscreen, QKeySequence::UnknownKey, "F11"},
+    };
+    for (const Key& key : keys) {
+        if (key.actionType != actionType)
+            continue;
+        return key.text ? QKeySequence(QString::fromLatin1(key.text), QKeySequence::NativeText)
+                        : QKeySequence(key.standard);
     }
+    return QKeySequence();
 }
 
 ActionsProvider::ActionsProvider(QObject* parent)
