@@ -138,6 +138,11 @@ signals:
     void mainWindowCreated(WynWindow* mainWindow);
     void shellExecuteFailed(const QString& url, int resultCode);
 
+protected:
+    // Runs the dialog (or the test hook) with the active window as parent; the chosen paths.
+    // Must run on the GUI thread; remembers no folder.
+    QStringList runFileDialog(FileDialogRequest request);
+
 private:
     // Off the GUI thread: runs call there, waits for it and answers true. On it: false.
     bool reissued(const std::function<void()>& call);
@@ -148,7 +153,6 @@ private:
     WynMessageBox* createBox(const QString& message, const QString& title, QWidget* parent) const;
     QString iconPath(IconType type, bool textInput) const;
     void addButtons(WynMessageBox* box, const QString& b1text, const QString& b2text, const QString& b3text);
-    QStringList runFileDialog(FileDialogRequest request);
     QString startFolder() const;
     void rememberFolderOf(const QString& path);
     bool openUrl(const QUrl& url);

@@ -51,6 +51,36 @@ ToolModesProvider::ToolModesProvider(DocWrapper* doc)
 {
 }
 
+bool ToolModesProvider::canCut() const
+{
+    return false;
+}
+
+bool ToolModesProvider::canCopy() const
+{
+    return false;
+}
+
+bool ToolModesProvider::canPaste() const
+{
+    return false;
+}
+
+bool ToolModesProvider::cut()
+{
+    return false;
+}
+
+bool ToolModesProvider::copy()
+{
+    return false;
+}
+
+bool ToolModesProvider::paste()
+{
+    return false;
+}
+
 void ToolModesProvider::switchToSelectAnnotsMode(int, SX::PDF::IAnnot*) {}
 
 void ToolModesProvider::switchToSelectContentMode(unsigned, SX::Content::IObjectTrunk*) {}

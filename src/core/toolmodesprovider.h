@@ -38,6 +38,14 @@ public:
     void setCurrentToolType(Enums::ToolType type);
     bool hasFormFields() const;
 
+    // What the current tool mode can do with its selection and the clipboard; nothing yet.
+    bool canCut() const;
+    bool canCopy() const;
+    bool canPaste() const;
+    bool cut();
+    bool copy();
+    bool paste();
+
     void switchToSelectAnnotsMode(int page, SX::PDF::IAnnot* annot);
     void switchToSelectContentMode(unsigned page, SX::Content::IObjectTrunk* object);
 

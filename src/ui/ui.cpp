@@ -2,42 +2,328 @@
 
 #include "application.h"
 #include "shared/logging.h"
+#include "shared/settingsprovider.h"
+#include "ui/contextmenus/contextmenuprovider.h"
+#include "ui/dialogs/passworddialog.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/models/recentsmodel.h"
+#include "ui/models/stampsmodel.h"
 
-Ui::Ui(Application* application)
-    : WynUi(application)
-    , m_recentsModel(new RecentsModel(this))
+#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/widgets/wynmessagebox.h>
+#include <wyndesktopapp/wynapplication.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int RecentFilesMaxCount = 10;
+// The maker's problem-report page, shown through translation so that each language may point to its own.
+const char* const SupportLinkTarget = QT_TRANSLATE_NOOP("Dialog_LoadFileErrors", "https://wynfield.example/support");
+
+QString translated(const char* context, const char* text)
 {
+    return QCoreApplication::translate(context, text);
+}
+
+QString configFilePath(const QString& name)
+{
+    QString folder = WynApplication::appConfigLocation();
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name;
+}
+
+QString pdfFilter()
+{
+    return translated("FileDialogs", "PDF Files (*.pdf)");
+}
+
+QString supportLink(const char* context)
+{
+    return WynUi::makeLink(translated(context, SupportLinkTarget), translated(context, "support team"), true);
+}
+
+// An address from outside put into an attribute of rich text: nothing in it may end the attribute.
+QString attributeSafe(const QString& text)
+{
+    QString safe = text.toHtmlEscaped();
+    safe.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    return safe;
+}
+
+} // namespace
+
+class Ui::Private {
+public:
+    RecentsModel* recentsModel = nullptr;
+    StampsModel* stampsModel = nullptr;
+    ContextMenuProvider* contextMenuProvider = nullptr;
+};
+
+Ui::Ui(QObject* parent)
+    : WynUi(parent)
+    , d(new Private)
+{
+    qRegisterMetaType<PasswordCheckFuncPtr>("PasswordCheckFuncPtr");
+    d->recentsModel = new RecentsModel(configFilePath(QStringLiteral("recentslist.dat")), RecentFilesMaxCount, this);
+    d->stampsModel = new StampsModel(configFilePath(QStringLiteral("stamps.dat")), this);
+    d->contextMenuProvider = new ContextMenuProvider(this);
 }
 
 Ui::~Ui() = default;
+
+void Ui::translateUi()
+{
+    WynUi::translateUi();
+    d->stampsModel->translateUi();
+    d->contextMenuProvider->translateUi();
+}
 
 WynWindow::ShadowRendererType Ui::defaultShadowRendererType() const
 {
     return WynWindow::DWM_API;
 }
 
-void Ui::showUpdateAvailable(const QString&, const QString&, const QString&)
+void Ui::showUpdateAvailable(const QString& newVersion, const QString& newFeaturesUrl, const QString& downloadUrl)
 {
+    const char* context = "Dialog_UpdateAvailable";
+    // The version and the addresses come from the update service: shown as text, never as markup.
+    const QString message = translated(context, "New version of the program is available: <b>%1</b>.")
+                                .arg(newVersion.toHtmlEscaped())
+                            + QStringLiteral("<br>") + translated(context, "Read about") + QLatin1Char(' ')
+                            + makeLink(attributeSafe(newFeaturesUrl), translated(context, "new features"), false);
+    const int result = messageBox(message, translated(context, "Update available!"), NoIcon, translated(context, "CANCEL"),
+                                  translated(context, "DOWNLOAD"));
+    if (result == 2)
+        openLinkInSuitableApp(downloadUrl);
+}
+
+QString Ui::infoIconPath() const
+{
+    return QStringLiteral(":/_/message-info.png");
+}
+
+QString Ui::questionIconPath() const
+{
+    return QStringLiteral(":/_/message-question.png");
+}
+
+QString Ui::alertIconPath() const
+{
+    return QStringLiteral(":/_/message-alert.png");
 }
 
 WynWindow* Ui::createMainWindow()
 {
-    return new MainWindow;
+    auto* window = new MainWindow;
+    connect(window, &MainWindow::closed, this, &Ui::onMainWindowClosed);
+    return window;
+}
+
+void Ui::polishMessageBox(WynMessageBox* box)
+{
+    if (box && style())
+        box->setMinimumWidth(style()->metric(1000));
 }
 
 RecentsModel* Ui::recentsModel() const
 {
-    return m_recentsModel;
+    return d->recentsModel;
+}
+
+StampsModel* Ui::stampsModel() const
+{
+    return d->stampsModel;
+}
+
+ContextMenuProvider* Ui::contextMenuProvider() const
+{
+    return d->contextMenuProvider;
+}
+
+QString Ui::pageNumbersText(const QSet<uint>& pages)
+{
+    QList<uint> sorted = pages.values();
+    std::sort(sorted.begin(), sorted.end());
+    QStringList numbers;
+    numbers.reserve(sorted.size());
+    for (uint page : qAsConst(sorted))
+        numbers << QString::number(qulonglong(page) + 1);
+    return numbers.join(QStringLiteral(", "));
 }
 
 void Ui::showLoadFileErrors(const QSet<uint>& pages)
 {
-    qCInfo(lcUiMainWindow) << "Pages whose content cannot be loaded:" << pages;
+    const char* context = "Dialog_LoadFileErrors";
+    const QString message =
+        translated(context, "There are errors detected while loading content on pages: %1.").arg(pageNumbersText(pages))
+        + QStringLiteral("<br><br>") + translated(context, "Content editing for these pages is disabled.")
+        + QStringLiteral("<br><br>") + translated(context, "Please help us fix this probelm, contact %1.").arg(supportLink(context));
+    messageBox(message, QString(), Alert, translated(context, "OK"));
+}
+
+int Ui::showSaveFileErrors(const QSet<uint>& pages, bool offerChoice)
+{
+    const char* context = "Dialog_SaveFileErrors";
+    const QString text1 = translated(context, "There are errors detected while applying changes on pages: %1. There is a "
+                                      "chance that the saved file is corrupt.")
+                              .arg(pageNumbersText(pages));
+    const QString help = translated(context, "Help us fix this probelm, contact %1").arg(supportLink(context));
+    if (!offerChoice) {
+        messageBox(text1 + QStringLiteral("<br><br>") + help, QString(), Alert, translated(context, "OK"));
+        return 0;
+    }
+    const QString message = text1 + QStringLiteral("<br><br>")
+                            + translated(context, "To prevent data loss we strongly recommend you to select unique file name!")
+                            + QStringLiteral("<br><br>") + help;
+    const int result = messageBox(message, QString(), Alert, translated(context, "REPLACE EXISTING"),
+                                  translated(context, "SELECT NEW FILE NAME"));
+    return result == 1 || result == 2 ? result : 0;
+}
+
+bool Ui::onOtherThread() const
+{
+    return QThread::currentThread() != thread();
+}
+
+QString Ui::getOpenImagesFileName(const QString& title, const QString& filter)
+{
+    if (onOtherThread()) {
+        QString result;
+        QMetaObject::invokeMethod(this, "getOpenImagesFileName", Qt::BlockingQueuedConnection,
+                                  Q_RETURN_ARG(QString, result), Q_ARG(QString, title), Q_ARG(QString, filter));
+        return result;
+    }
+    return chooseImages(false, title, filter).value(0);
+}
+
+QStringList Ui::getOpenImagesFileNames(const QString& title, const QString& filter)
+{
+    if (onOtherThread()) {
+        QStringList result;
+        QMetaObject::invokeMethod(this, "getOpenImagesFileNames", Qt::BlockingQueuedConnection,
+                                  Q_RETURN_ARG(QStringList, result), Q_ARG(QString, title), Q_ARG(QString, filter));
+        return result;
+    }
+    return chooseImages(true, title, filter);
+}
+
+QStringList Ui::chooseImages(bool multiple, const QString& title, const QString& filter)
+{
+    SettingsProvider* settings = SettingsProvider::instance();
+    FileDialogRequest request;
+    request.kind = multiple ? FileDialogRequest::OpenFiles : FileDialogRequest::OpenFile;
+    request.title = title;
+    request.startPath = settings ? settings->get_lastOpenImageFilePath() : QString();
+    request.filter = normalizeFileFilter(filter);
+    QStringList chosen = runFileDialog(request);
+    chosen.removeAll(QString());
+    if (!chosen.isEmpty() && settings)
+        settings->set_lastOpenImageFilePath(QFileInfo(chosen.first()).absolutePath());
+    return chosen;
+}
+
+QStringList Ui::getOpenPdfFileNames()
+{
+    return getOpenFileNames(translated("FileDialogs", "Open PDF file(s)..."), pdfFilter());
+}
+
+QString Ui::getAppendPdfFileName()
+{
+    return getOpenFileName(translated("FileDialogs", "Append PDF file..."), pdfFilter());
+}
+
+QString Ui::getSavePdfFileName(const QString& docTitle)
+{
+    return getSaveFileName(translated("FileDialogs", "Save PDF file \"%1\" as...").arg(docTitle), pdfFilter());
+}
+
+void Ui::askUserPass(const QString& fileName, PasswordCheckFuncPtr userCheckFunc)
+{
+    if (onOtherThread()) {
+        QMetaObject::invokeMethod(this, "askUserPass", Qt::BlockingQueuedConnection, Q_ARG(QString, fileName),
+                                  Q_ARG(PasswordCheckFuncPtr, userCheckFunc));
+        return;
+    }
+    PasswordDialog(mainWindow()).askUserPass(fileName, userCheckFunc);
+}
+
+void Ui::askOwnerPass(const QString& fileName, PasswordCheckFuncPtr ownerCheckFunc, bool canSkip)
+{
+    if (onOtherThread()) {
+        QMetaObject::invokeMethod(this, "askOwnerPass", Qt::BlockingQueuedConnection, Q_ARG(QString, fileName),
+                                  Q_ARG(PasswordCheckFuncPtr, ownerCheckFunc), Q_ARG(bool, canSkip));
+        return;
+    }
+    PasswordDialog(mainWindow()).askOwnerPass(fileName, ownerCheckFunc, canSkip);
+}
+
+void Ui::askUserAndOwnerPass(const QString& fileName, PasswordCheckFuncPtr userCheckFunc,
+                             PasswordCheckFuncPtr ownerCheckFunc)
+{
+    if (onOtherThread()) {
+        QMetaObject::invokeMethod(this, "askUserAndOwnerPass", Qt::BlockingQueuedConnection,
+                                  Q_ARG(QString, fileName), Q_ARG(PasswordCheckFuncPtr, userCheckFunc),
+                                  Q_ARG(PasswordCheckFuncPtr, ownerCheckFunc));
+        return;
+    }
+    PasswordDialog(mainWindow()).askUserAndOwnerPass(fileName, userCheckFunc, ownerCheckFunc);
 }
 
 void Ui::onActionTriggered(Enums::ActionType actionType, QVariant userData)
 {
-    qCDebug(lcUiMainWindow) << "Application action" << actionType << userData;
+    Q_UNUSED(userData)
+    switch (actionType) {
+    case Enums::Settings_Show:
+        QTimer::singleShot(0, this, &Ui::showSettingsDialog);
+        break;
+    case Enums::Help_ShowHelp:
+        QTimer::singleShot(0, this, [this] {
+            if (auto* app = WynApplication::instance())
+                openLinkInSuitableApp(app->helpUrl());
+        });
+        break;
+    case Enums::Help_About:
+        QTimer::singleShot(0, this, &Ui::showAbout);
+        break;
+    case Enums::Settings_ShowServiceWindow:
+        QTimer::singleShot(0, this, &Ui::showServiceModeWindow);
+        break;
+    default:
+        break;
+    }
+}
+
+void Ui::onMainWindowClosed()
+{
+    // The service window's visibility is remembered here once that window exists.
+}
+
+void Ui::showSettingsDialog()
+{
+    qCInfo(lcUiMainWindow) << "Settings dialog is not available yet";
+}
+
+void Ui::showServiceModeWindow()
+{
+    qCInfo(lcUiMainWindow) << "Service mode window is not available yet";
+}
+
+void Ui::showAbout()
+{
+    const QString message = QStringLiteral("%1<br>%2")
+                                .arg(QCoreApplication::applicationName().toHtmlEscaped(),
+                                     QCoreApplication::applicationVersion().toHtmlEscaped());
+    messageBox(message, translated("Dialog_About", "About program"), Info, translated("Dialog_About", "OK"), QString(), QString(),
+               nullptr, QString(), mainWindow());
 }

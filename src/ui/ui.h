@@ -1,8 +1,12 @@
 #pragma once
-// The program's UI services: the framework's message boxes and dialogs, the main window and the
-// recent files. For now the application-wide commands are only logged and load errors of pages are
-// not shown; there are no program dialogs yet.
+// The program's UI services: it owns the recent files, the stamps and the context menus, makes the
+// main window, runs the application-level commands (settings, help, about, service window), and
+// offers the file dialogs, the password prompts and the notices about page errors. The prompts and
+// dialogs may be called from any thread: off the GUI thread they re-run there and the caller waits.
+// For now there is no settings dialog, service window, progress dialog, full-screen controller or
+// page format models, and the about box is a plain message box.
 
+#include "core/uiprompts.h"
 #include "shared/enums.h"
 
 #include <wyndesktopapp/wynui.h>
@@ -10,26 +14,61 @@
 #include <QSet>
 #include <QVariant>
 
-class Application;
-class RecentsModel;
+#include <memory>
 
-class Ui : public WynUi {
+class ContextMenuProvider;
+class RecentsModel;
+class StampsModel;
+
+class Ui : public WynUi, public UiPrompts {
     Q_OBJECT
 public:
-    explicit Ui(Application* application);
+    explicit Ui(QObject* parent = nullptr);
     ~Ui() override;
 
+    void translateUi() override;
     WynWindow::ShadowRendererType defaultShadowRendererType() const override;
     void showUpdateAvailable(const QString& newVersion, const QString& newFeaturesUrl,
                              const QString& downloadUrl) override;
+    QString infoIconPath() const override;
+    QString questionIconPath() const override;
+    QString alertIconPath() const override;
     WynWindow* createMainWindow() override;
+    void polishMessageBox(WynMessageBox* box) override;
 
     RecentsModel* recentsModel() const;
+    StampsModel* stampsModel() const;
+    ContextMenuProvider* contextMenuProvider() const;
+
+    // 0-based page indexes, shown 1-based.
     void showLoadFileErrors(const QSet<uint>& pages);
+    int showSaveFileErrors(const QSet<uint>& pages, bool offerChoice) override;
+
+    Q_INVOKABLE QString getOpenImagesFileName(const QString& title, const QString& filter) override;
+    Q_INVOKABLE QStringList getOpenImagesFileNames(const QString& title, const QString& filter) override;
+    Q_INVOKABLE QStringList getOpenPdfFileNames();
+    Q_INVOKABLE QString getAppendPdfFileName() override;
+    Q_INVOKABLE QString getSavePdfFileName(const QString& docTitle) override;
+    Q_INVOKABLE void askUserPass(const QString& fileName, PasswordCheckFuncPtr userCheckFunc) override;
+    Q_INVOKABLE void askOwnerPass(const QString& fileName, PasswordCheckFuncPtr ownerCheckFunc, bool canSkip) override;
+    Q_INVOKABLE void askUserAndOwnerPass(const QString& fileName, PasswordCheckFuncPtr userCheckFunc,
+                                         PasswordCheckFuncPtr ownerCheckFunc) override;
+
+    // "1, 5, 10" for the indexes 4, 0 and 9.
+    static QString pageNumbersText(const QSet<uint>& pages);
 
 public slots:
+    // Handles the application-level commands from the event loop, after the triggering event.
     void onActionTriggered(Enums::ActionType actionType, QVariant userData);
+    void onMainWindowClosed();
+    void showSettingsDialog();
+    void showServiceModeWindow();
 
 private:
-    RecentsModel* m_recentsModel = nullptr;
+    bool onOtherThread() const;
+    QStringList chooseImages(bool multiple, const QString& title, const QString& filter);
+    void showAbout();
+
+    class Private;
+    std::unique_ptr<Private> d;
 };

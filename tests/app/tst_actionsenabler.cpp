@@ -93,6 +93,29 @@ QStringList expand(const QStringList& names)
     return keys;
 }
 
+// A focusable widget whose clipboard abilities are fixed by the test.
+class ClipboardWidget : public QWidget, public AbstractClipboardAwareObject {
+public:
+    explicit ClipboardWidget(const QStringList& abilities)
+        : m_abilities(abilities)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+    void cut() override {}
+    void copy() const override {}
+    void paste() override {}
+    void updateClipboardActions() override
+    {
+        setClipboardState(m_abilities.contains(QLatin1String("cut")), m_abilities.contains(QLatin1String("copy")),
+                          m_abilities.contains(QLatin1String("paste")));
+    }
+    QString clipboardContextText() const override { return QStringLiteral("ClipboardWidget"); }
+
+private:
+    QStringList m_abilities;
+};
+
 void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -222,53 +245,61 @@ void TestActionsEnabler::ruleTable_data()
     QTest::addColumn<bool>("modified");
     QTest::addColumn<QList<int>>("selected"); // selected page rows
     QTest::addColumn<int>("undo");           // 0 nothing, 1 one command, 2 one command undone
+    QTest::addColumn<QStringList>("clipboard"); // what the focused widget can do: cut, copy, paste
     QTest::addColumn<QStringList>("enabled");
 
     const QList<int> none;
     const QStringList full{"document", "hands", "content", "annots", "forms", "assemble", "File_Print", "File_SaveAs"};
     const QStringList nothingSelected{"Pages_ShowInsertPageDialog", "Pages_AppendPdfFile", "Pages_SelectAll"};
 
-    QTest::newRow("no document") << 0 << AllRights << true << false << none << 0 << QStringList();
-    QTest::newRow("unprotected") << 3 << AllRights << true << false << none << 0 << full + nothingSelected;
-    QTest::newRow("modified") << 3 << AllRights << true << true << none << 0
-                              << full + nothingSelected + QStringList{"File_Save"};
+    const QStringList allThree{"cut", "copy", "paste"};
+
+    // The clipboard follows the focused widget alone, with or without a document.
+    QTest::newRow("no document") << 0 << AllRights << true << false << none << 0 << QStringList{"paste"}
+                                 << QStringList{"Edit_Paste"};
+    QTest::newRow("unprotected") << 3 << AllRights << true << false << none << 0 << QStringList{"copy"}
+                                 << full + nothingSelected + QStringList{"Edit_Copy"};
+    QTest::newRow("modified") << 3 << AllRights << true << true << none << 0 << allThree
+                              << full + nothingSelected +
+                                     QStringList{"File_Save", "Edit_Cut", "Edit_Copy", "Edit_Paste"};
     QTest::newRow("annotations forbidden")
-        << 3 << (AllRights & ~ModifyAnnots) << true << false << none << 0
+        << 3 << (AllRights & ~ModifyAnnots) << true << false << none << 0 << QStringList()
         << QStringList{"document", "hands", "content", "forms", "assemble", "File_Print", "File_SaveAs"} +
                nothingSelected;
     QTest::newRow("content and forms forbidden")
-        << 3 << (AllRights & ~(ModifyContent | FillForms)) << true << false << none << 0
+        << 3 << (AllRights & ~(ModifyContent | FillForms)) << true << false << none << 0 << QStringList()
         << QStringList{"document", "hands", "annots", "assemble", "File_Print", "File_SaveAs"} + nothingSelected;
     // Not fully unlocked: no saving, whatever the modified mark says.
     QTest::newRow("read only, modified")
-        << 3 << 4u << false << true << none << 0 << QStringList{"document", "hands", "File_Print"};
+        << 3 << 4u << false << true << none << 0 << QStringList() << QStringList{"document", "hands", "File_Print"};
     QTest::newRow("high-quality printing only")
-        << 3 << 2048u << true << false << none << 0 << QStringList{"document", "hands", "File_Print", "File_SaveAs"};
-    QTest::newRow("no rights") << 3 << 0u << true << false << none << 0
+        << 3 << 2048u << true << false << none << 0 << QStringList()
+        << QStringList{"document", "hands", "File_Print", "File_SaveAs"};
+    QTest::newRow("no rights") << 3 << 0u << true << false << none << 0 << QStringList()
                                << QStringList{"document", "hands", "File_SaveAs"};
     // A pushed command also leaves the stack unclean: the document is modified.
-    QTest::newRow("undo available") << 3 << AllRights << true << false << none << 1
+    QTest::newRow("undo available") << 3 << AllRights << true << false << none << 1 << QStringList()
                                     << full + nothingSelected + QStringList{"Edit_Undo", "File_Save"};
-    QTest::newRow("undone") << 3 << AllRights << true << false << none << 2
+    QTest::newRow("undone") << 3 << AllRights << true << false << none << 2 << QStringList()
                             << full + nothingSelected + QStringList{"Edit_Redo"};
     QTest::newRow("all pages selected")
-        << 5 << AllRights << true << false << QList<int>{0, 1, 2, 3, 4} << 0
+        << 5 << AllRights << true << false << QList<int>{0, 1, 2, 3, 4} << 0 << QStringList()
         << full + QStringList{"Pages_ExtractSelected", "Pages_RotateSelectedCW", "Pages_RotateSelectedCCW"};
     QTest::newRow("one of several selected")
-        << 5 << AllRights << true << false << QList<int>{2} << 0
+        << 5 << AllRights << true << false << QList<int>{2} << 0 << QStringList()
         << full + nothingSelected +
                QStringList{"Pages_ExtractSelected", "Pages_RemoveSelected", "Pages_RotateSelectedCW",
                            "Pages_RotateSelectedCCW"};
     QTest::newRow("the only page selected")
-        << 1 << AllRights << true << false << QList<int>{0} << 0
+        << 1 << AllRights << true << false << QList<int>{0} << 0 << QStringList()
         << full + QStringList{"Pages_ShowInsertPageDialog", "Pages_AppendPdfFile", "Pages_ExtractSelected",
                               "Pages_RotateSelectedCW", "Pages_RotateSelectedCCW"};
     QTest::newRow("two of five selected")
-        << 5 << AllRights << true << false << QList<int>{1, 3} << 0
+        << 5 << AllRights << true << false << QList<int>{1, 3} << 0 << QStringList()
         << full + QStringList{"Pages_SelectAll", "Pages_ExtractSelected", "Pages_RemoveSelected",
                               "Pages_RotateSelectedCW", "Pages_RotateSelectedCCW"};
     QTest::newRow("selection without assembling")
-        << 5 << (AllRights & ~Assemble) << true << false << QList<int>{1} << 0
+        << 5 << (AllRights & ~Assemble) << true << false << QList<int>{1} << 0 << QStringList()
         << QStringList{"document", "hands", "content", "annots", "forms", "File_Print", "File_SaveAs"};
 }
 
@@ -280,7 +311,18 @@ void TestActionsEnabler::ruleTable()
     QFETCH(bool, modified);
     QFETCH(QList<int>, selected);
     QFETCH(int, undo);
+    QFETCH(QStringList, clipboard);
     QFETCH(QStringList, enabled);
+
+    std::unique_ptr<ClipboardWidget> focused;
+    if (!clipboard.isEmpty()) {
+        focused.reset(new ClipboardWidget(clipboard));
+        focused->show();
+        QApplication::setActiveWindow(focused.get());
+        QVERIFY(QTest::qWaitForWindowActive(focused.get()));
+        focused->setFocus();
+        QVERIFY(focused->hasFocus());
+    }
 
     DocWrapper* doc = newDocument(pages > 0 ? pages : 1);
     QVERIFY(doc);
@@ -303,7 +345,6 @@ void TestActionsEnabler::ruleTable()
         if (undo > 1)
             doc->qUndoStack()->undo();
     }
-    emit app()->clipboardProvider()->stateChanged();
     QCoreApplication::processEvents();
 
     const QStringList expected = expand(enabled);

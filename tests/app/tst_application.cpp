@@ -240,8 +240,8 @@ void TestApplication::openKeepsValidFilesInOrder()
     // The last file opened comes first in the recent files.
     auto* ui = qobject_cast<Ui*>(WynUi::instance());
     QVERIFY(ui);
-    QCOMPARE(ui->recentsModel()->stringList().value(0), QFileInfo(pdf("B.pdf")).absoluteFilePath());
-    QCOMPARE(ui->recentsModel()->stringList().value(1), QFileInfo(pdf("A.pdf")).absoluteFilePath());
+    QCOMPARE(ui->recentsModel()->index(0).data(Qt::UserRole).toString(), QFileInfo(pdf("B.pdf")).absoluteFilePath());
+    QCOMPARE(ui->recentsModel()->index(1).data(Qt::UserRole).toString(), QFileInfo(pdf("A.pdf")).absoluteFilePath());
 }
 
 void TestApplication::registryFollowsDeletedDocuments()

@@ -22,4 +22,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
             app->closeDocWrapper(*it);
     }
     WynWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
 }

@@ -10,6 +10,10 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
+signals:
+    // The window has accepted its close.
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 };

@@ -1,0 +1,40 @@
+#pragma once
+// What the document core asks of the user interface: password prompts, file names and the question
+// after a save with page errors. The program's UI services object implements it; the core reaches it
+// through UiPrompts::instance and never includes the user interface. Every call may come from a
+// worker thread: it then waits until the user has answered on the GUI thread.
+
+#include <QMetaType>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Tries a typed password on the document and applies it; true when it was right.
+using PasswordCheckFuncPtr = std::function<bool(const QString&)>;
+Q_DECLARE_METATYPE(PasswordCheckFuncPtr)
+
+class UiPrompts {
+public:
+    virtual ~UiPrompts();
+
+    // The application's UI services object, when it offers these prompts; else null.
+    static UiPrompts* instance();
+
+    // Empty (or an empty list) when the dialog was cancelled.
+    virtual QString getOpenImagesFileName(const QString& title, const QString& filter) = 0;
+    virtual QStringList getOpenImagesFileNames(const QString& title, const QString& filter) = 0;
+    virtual QString getAppendPdfFileName() = 0;
+    virtual QString getSavePdfFileName(const QString& docTitle) = 0;
+
+    // Return when a check accepted a password or the user gave up; the caller reads its own state.
+    virtual void askUserPass(const QString& fileName, PasswordCheckFuncPtr userCheckFunc) = 0;
+    virtual void askOwnerPass(const QString& fileName, PasswordCheckFuncPtr ownerCheckFunc, bool canSkip) = 0;
+    virtual void askUserAndOwnerPass(const QString& fileName, PasswordCheckFuncPtr userCheckFunc,
+                                     PasswordCheckFuncPtr ownerCheckFunc) = 0;
+
+    // 0-based page indexes. With offerChoice: 1 replace the file, 2 choose another name, 0 cancel;
+    // without it always 0.
+    virtual int showSaveFileErrors(const QSet<uint>& pages, bool offerChoice) = 0;
+};

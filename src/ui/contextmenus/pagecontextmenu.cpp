@@ -1,0 +1,125 @@
+#include "ui/contextmenus/pagecontextmenu.h"
+
+#include "application.h"
+#include "core/docwrapper.h"
+#include "core/toolmodesprovider.h"
+#include "shared/actionsprovider.h"
+
+#include <wyndesktopapp/widgets/wynbutton.h>
+#include <wyndesktopapp/widgets/wyndelimiter.h>
+
+#include <QCoreApplication>
+#include <QKeySequence>
+
+namespace {
+
+constexpr int ItemButtonType = 9;
+
+QVariant modeData(Enums::ToolMode mode)
+{
+    return QVariant::fromValue(mode);
+}
+
+} // namespace
+
+class PageContextMenu::Private {
+public:
+    WynButton* editItem = nullptr;
+    WynButton* annotateItem = nullptr;
+    WynButton* fillFormsItem = nullptr;
+    WynButton* managePagesItem = nullptr;
+    WynDelimiter* firstDelimiter = nullptr;
+    WynButton* addPageItem = nullptr;
+    WynButton* appendItem = nullptr;
+    WynButton* removeItem = nullptr;
+    WynButton* rotateCwItem = nullptr;
+    WynButton* rotateCcwItem = nullptr;
+    WynButton* extractItem = nullptr;
+    WynButton* cutItem = nullptr;
+    WynButton* copyItem = nullptr;
+    WynButton* pasteItem = nullptr;
+    WynButton* selectAllItem = nullptr;
+};
+
+PageContextMenu::PageContextMenu(QWidget* parent)
+    : AbstractContextMenu(parent)
+    , d(new Private)
+{
+    const auto item = [this](const char* name, Enums::ActionType type, const QVariant& userData = QVariant()) {
+        WynButton* button = addActionItem(type, userData);
+        button->setObjectName(QLatin1String(name));
+        return button;
+    };
+    const auto rule = [this] { return addDelimiter(QColor(), 5, 2); };
+    d->editItem = item("editItem", Enums::Tools_BeginToolMode, modeData(Enums::ToolMode::ContentMode));
+    d->annotateItem = item("annotateItem", Enums::Tools_BeginToolMode, modeData(Enums::ToolMode::AnnotsMode));
+    d->fillFormsItem = item("fillFormsItem", Enums::Tools_BeginToolMode, modeData(Enums::ToolMode::FormsMode));
+    d->managePagesItem =
+        item("managePagesItem", Enums::Tools_BeginToolMode, modeData(Enums::ToolMode::ManagePagesMode));
+    d->firstDelimiter = rule();
+    d->addPageItem = item("addPageItem", Enums::Pages_ShowInsertPageDialog);
+    d->appendItem = item("appendItem", Enums::Pages_AppendPdfFile);
+    rule();
+    d->removeItem = item("removeItem", Enums::Pages_RemoveSelected);
+    rule();
+    d->rotateCwItem = item("rotateCwItem", Enums::Pages_RotateSelectedCW);
+    d->rotateCcwItem = item("rotateCcwItem", Enums::Pages_RotateSelectedCCW);
+    rule();
+    d->extractItem = item("extractItem", Enums::Pages_ExtractSelected);
+    d->cutItem = item("cutItem", Enums::Edit_Cut);
+    d->copyItem = item("copyItem", Enums::Edit_Copy);
+    d->pasteItem = item("pasteItem", Enums::Edit_Paste);
+    d->selectAllItem = item("selectAllItem", Enums::Pages_SelectAll);
+}
+
+PageContextMenu::~PageContextMenu() = default;
+
+WynButton* PageContextMenu::addActionItem(Enums::ActionType type, const QVariant& userData)
+{
+    WynButton* button = addButton(ItemButtonType);
+    if (Application* app = Application::instance())
+        app->actionsProvider()->registerButton(type, button, userData);
+    const QKeySequence shortcut = shortcutForAction(type);
+    if (!shortcut.isEmpty())
+        button->setSecondaryText(shortcut.toString(QKeySequence::PortableText));
+    return button;
+}
+
+void PageContextMenu::translateUi()
+{
+    const auto tr = [](const char* text) { return QCoreApplication::translate("ContextMenu_Page", text); };
+    d->editItem->setText(tr("Edit..."));
+    d->annotateItem->setText(tr("Annotate..."));
+    d->fillFormsItem->setText(tr("Fill forms..."));
+    d->managePagesItem->setText(tr("Manage pages..."));
+    d->addPageItem->setText(tr("Add page..."));
+    d->appendItem->setText(tr("Append PDF file..."));
+    d->removeItem->setText(tr("Remove page(s)..."));
+    d->rotateCwItem->setText(tr("Rotate 90 deg clockwise"));
+    d->rotateCcwItem->setText(tr("Rotate 90 deg counterclockwise"));
+    d->extractItem->setText(tr("Extract..."));
+    d->cutItem->setText(tr("Cut"));
+    d->copyItem->setText(tr("Copy"));
+    d->pasteItem->setText(tr("Paste"));
+    d->selectAllItem->setText(tr("Select all"));
+    AbstractContextMenu::translateUi();
+}
+
+void PageContextMenu::applyMode(int mode, bool hasFormFields)
+{
+    d->managePagesItem->setVisible(mode == 1);
+    d->editItem->setVisible(mode == 0);
+    d->annotateItem->setVisible(mode == 0);
+    d->fillFormsItem->setVisible(mode == 0 && hasFormFields);
+    d->appendItem->setVisible(mode == 0);
+}
+
+void PageContextMenu::showForMode(int mode)
+{
+    bool hasFormFields = false;
+    if (Application* app = Application::instance())
+        if (DocWrapper* doc = app->currentDocWrapper())
+            hasFormFields = doc->toolModesProvider() && doc->toolModesProvider()->hasFormFields();
+    applyMode(mode, hasFormFields);
+    showAtCursor();
+}
