@@ -21,6 +21,7 @@
 
 #include <QItemSelectionModel>
 #include <QPageLayout>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QUndoStack>
@@ -147,6 +148,7 @@ private slots:
     void permissionsHoldTheTool_data();
     void permissionsHoldTheTool();
     void windowShortcutKeepsKeyFromViewer();
+    void mainWindowCarriesShortcuts();
 
 private:
     Application* app() const { return Application::instance(); }
@@ -542,6 +544,18 @@ void TestActionsEnabler::windowShortcutKeepsKeyFromViewer()
     QVERIFY(!host->isOverrideKeyEventAccepted());
     QCoreApplication::processEvents();
     QCOMPARE(triggered.count(), 3);
+}
+
+void TestActionsEnabler::mainWindowCarriesShortcuts()
+{
+    QWidget* window = WynUi::instance()->mainWindow();
+    QVERIFY(window);
+    QList<QKeySequence> keys;
+    for (const QShortcut* shortcut : window->findChildren<QShortcut*>())
+        keys << shortcut->key();
+    QVERIFY(keys.contains(shortcutForAction(Enums::File_Open)));
+    QVERIFY(keys.contains(shortcutForAction(Enums::Viewer_Fullscreen)));
+    QVERIFY(!keys.contains(shortcutForAction(Enums::Pages_RemoveSelected)));
 }
 
 APPLICATION_TEST_MAIN(TestActionsEnabler)
