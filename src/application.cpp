@@ -1,9 +1,10 @@
 #include "application.h"
 
+#include "core/actionsenabler.h"
 #include "core/docwrapper.h"
 #include "core/toolmodesprovider.h"
+#include "core/viewerhostwidget.h"
 #include "debenu/debenuservice.h"
-#include "shared/actionsenabler.h"
 #include "shared/actionsprovider.h"
 #include "shared/clipboardprovider.h"
 #include "shared/cursorsprovider.h"
@@ -92,6 +93,15 @@ bool Application::init()
     }
 
     d->actionsProvider = new ActionsProvider(this);
+    // A shortcut pressed in the current document's viewer is the application's key, not the engine's.
+    d->actionsProvider->setShortcutActivatedHandler([this] {
+        DocWrapper* doc = currentDocWrapper();
+        if (!doc || !doc->isValid())
+            return;
+        qCDebug(lcViewerKeyboard) << "Block standard SX::IWinViewer implementation";
+        if (ViewerHostWidget* host = doc->viewerHostWidget())
+            host->setOverrideKeyEventAccepted(true);
+    });
     d->actionsEnabler = new ActionsEnabler(this);
     d->cursorsProvider = new CursorsProvider(this);
     d->clipboardProvider = new ClipboardProvider(this);

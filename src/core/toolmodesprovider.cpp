@@ -1,6 +1,8 @@
 #include "core/toolmodesprovider.h"
 
+#include "core/docsecurity.h"
 #include "core/docwrapper.h"
+#include "shared/logging.h"
 
 Enums::ToolMode toolModeForToolType(Enums::ToolType type)
 {
@@ -15,6 +17,33 @@ Enums::ToolMode toolModeForToolType(Enums::ToolType type)
         return Enums::ToolMode::ManagePagesMode;
     return Enums::ToolMode::Null;
 }
+
+bool isHandTool(Enums::ToolType type)
+{
+    return type == Enums::ToolType::ContentHandTool || type == Enums::ToolType::AnnotsHandTool ||
+           type == Enums::ToolType::FormsHandTool;
+}
+
+namespace {
+
+// The tool the permissions leave of the requested one. Without security nothing may be changed.
+Enums::ToolType permittedToolType(Enums::ToolType type, const DocSecurity* security)
+{
+    if (isHandTool(type))
+        return type;
+    switch (toolModeForToolType(type)) {
+    case Enums::ToolMode::ContentMode:
+        return security && security->canModifyContent() ? type : Enums::ToolType::ContentHandTool;
+    case Enums::ToolMode::AnnotsMode:
+        return security && security->canModifyAnnots() ? type : Enums::ToolType::AnnotsHandTool;
+    case Enums::ToolMode::FormsMode:
+        return security && security->canFillForms() ? type : Enums::ToolType::FormsHandTool;
+    default:
+        return type;
+    }
+}
+
+} // namespace
 
 ToolModesProvider::ToolModesProvider(DocWrapper* doc)
     : QObject(doc)
@@ -68,10 +97,17 @@ Enums::ToolMode ToolModesProvider::currentToolMode() const
     return toolModeForToolType(m_toolType);
 }
 
-void ToolModesProvider::setCurrentToolType(Enums::ToolType type)
+void ToolModesProvider::setCurrentToolType(Enums::ToolType requested)
 {
-    if (type == m_toolType)
+    // Actions start tools by their user data even while the tool's button is off, so the
+    // permissions are held here as well.
+    const Enums::ToolType type = permittedToolType(requested, m_doc ? m_doc->docSecurity() : nullptr);
+    if (type != requested)
+        qCDebug(lcTools) << "Tool not permitted:" << requested << ", use" << type;
+    if (type == m_toolType) {
+        qCDebug(lcTools) << "Ignore tool change, because current tool is the same as new:" << type;
         return;
+    }
     const Enums::ToolMode oldMode = currentToolMode();
     m_toolType = type;
     if (currentToolMode() != oldMode)

@@ -1,7 +1,7 @@
 #pragma once
-// The tool modes of one document. For now it keeps the current tool and offers the signals the document
-// listens to; it has no tool-mode objects yet, hands engine events to nobody, selects nothing and never
-// reports form fields.
+// The tool modes of one document. For now it keeps the current tool, held to the document's
+// permissions, and offers the signals the document listens to; it has no tool-mode objects yet, hands
+// engine events to nobody, selects nothing and never reports form fields.
 
 #include "shared/enums.h"
 
@@ -23,6 +23,8 @@ class DocWrapper;
 
 // The mode a tool belongs to: 1-8 content, 9-24 annotations, 25-26 forms, 27 pages, else Null.
 Enums::ToolMode toolModeForToolType(Enums::ToolType type);
+// The hand tools of the content, annotation and forms modes.
+bool isHandTool(Enums::ToolType type);
 
 class ToolModesProvider : public QObject {
     Q_OBJECT
@@ -31,7 +33,8 @@ public:
 
     Enums::ToolType currentToolType() const;
     Enums::ToolMode currentToolMode() const;
-    // Ignored when the tool is already current; otherwise announces the mode first when it changes.
+    // A tool the document's permissions forbid becomes the hand tool of its mode; ignored when the
+    // result is already current; otherwise announces the mode first when it changes.
     void setCurrentToolType(Enums::ToolType type);
     bool hasFormFields() const;
 

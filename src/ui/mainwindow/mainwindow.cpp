@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "core/docwrapper.h"
+#include "shared/actionsprovider.h"
 
 #include <QCloseEvent>
 
@@ -10,6 +11,10 @@ MainWindow::MainWindow(QWidget* parent)
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QCoreApplication::applicationName());
+    if (Application* app = Application::instance()) {
+        if (ActionsProvider* actions = app->actionsProvider())
+            actions->registerShotcutsForWindow(this);
+    }
 }
 
 MainWindow::~MainWindow() = default;

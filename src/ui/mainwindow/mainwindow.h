@@ -1,6 +1,7 @@
 #pragma once
-// The program's main window. For now it is an empty frame: closing it closes the open documents, the
-// last opened first, without asking about changes; there are no tabs, bars or panels yet.
+// The program's main window. For now it is an empty frame with the window shortcuts: closing it closes
+// the open documents, the last opened first, without asking about changes; there are no tabs, bars or
+// panels yet.
 
 #include <wyndesktopapp/widgets/wynwindow.h>
 
