@@ -222,6 +222,11 @@ void TestStartup::firstStartRunsAndEndsCleanly()
     QVERIFY(makeOldWorkingCopy());
     // The program runs until it is asked to end, once its engine is up.
     const Run run = runProgram({}, QString(), systemLocale, QStringLiteral(" loaded"));
+    if (run.exitCode != 0) {
+        const QStringList lines = run.errors.split(QLatin1Char('\n'));
+        for (const QString& line : lines.mid(qMax(0, lines.size() - 40)))
+            qInfo().noquote() << line;
+    }
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.output.contains(QLatin1String("engine")), qPrintable(run.output));
     // Its working copies go with it.

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 WynSplashHost* WynSplashHost::instance()
 {
@@ -28,6 +29,7 @@ public:
     void animate();
     void onMinDurationReached();
     void finishOn(WynWindow* window);
+    void closeWhenShown();
 
     QPointer<WynSplash> owner;
     QString loadingText;
@@ -37,6 +39,10 @@ public:
     QColor versionColor;
     QRect versionRect;
     QTimer animationTimer;
+    // Polls until the main window is on screen; the splash closes then.
+    QTimer finishTimer;
+    QElapsedTimer finishClock;
+    QPointer<WynWindow> finishWindow;
     QElapsedTimer elapsedTimer;
     int animationInterval = 0;
     int minDuration = 0;
@@ -52,7 +58,11 @@ void WynSplash::Private::animate()
     if (++dots > maxDots)
         dots = minDots;
     qCDebug(lcSplash) << "Animate dots:" << loadingText;
+    // A splash screen's repaint also processes pending events; one of them may close and delete it.
+    const QPointer<WynSplash> alive = owner;
     owner->repaint();
+    if (!alive)
+        return;
     if (elapsedTimer.elapsed() >= minDuration && !minDurationDone) {
         minDurationDone = true;
         emit owner->minDurationReached();
@@ -90,7 +100,22 @@ void WynSplash::Private::finishOn(WynWindow* window)
         return;
     }
     window->showAndActivate(WynWindow::NoChange, false);
-    owner->finish(window);
+    // Not QSplashScreen::finish: it waits for the window in a nested event loop, where a termination
+    // request of the session could delete the window or the splash under it.
+    finishWindow = window;
+    finishClock.start();
+    closeWhenShown();
+}
+
+void WynSplash::Private::closeWhenShown()
+{
+    constexpr int MaxWaitMs = 1000;
+    QWindow* handle = finishWindow ? finishWindow->windowHandle() : nullptr;
+    if (handle && !handle->isExposed() && finishClock.elapsed() < MaxWaitMs) {
+        finishTimer.start(10);
+        return;
+    }
+    owner->close();
 }
 
 WynSplash::WynSplash(const QRect& geometry, const QPixmap& pixmap, const QString& version, int minDuration,
@@ -140,6 +165,8 @@ WynSplash::WynSplash(const QRect& geometry, const QPixmap& pixmap, const QString
         move(own.topLeft());
     }
     connect(&d->animationTimer, &QTimer::timeout, this, [this] { d->animate(); });
+    d->finishTimer.setSingleShot(true);
+    connect(&d->finishTimer, &QTimer::timeout, this, [this] { d->closeWhenShown(); });
     connect(this, &WynSplash::minDurationReached, this, [this] { d->onMinDurationReached(); },
             Qt::QueuedConnection);
     qCDebug(lcSplash) << "Instance created" << this;
