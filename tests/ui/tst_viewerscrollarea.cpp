@@ -156,6 +156,46 @@ private slots:
         QCOMPARE(area.verticalScrollBar()->geometry().height(), 420);
     }
 
+    // A horizontal bar that appears in a maximized window centres the canvas; in a normal window
+    // it stays where the engine put it.
+    void horizontalBarCentresWhenMaximized_data()
+    {
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("maximized") << true;
+        QTest::newRow("normal") << false;
+    }
+    void horizontalBarCentresWhenMaximized()
+    {
+        QFETCH(bool, maximized);
+        auto doc = blankDocument(QPageSize::A4, 2);
+        ViewerHostWidget* host = doc->viewerHostWidget();
+        SX::Viewer::ICanvas* canvas = doc->sxViewer()->get_Canvas();
+        ViewerScrollArea area(host);
+        area.resize(500, 400);
+        if (maximized)
+            area.showMaximized();
+        else
+            area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        canvas->set_FitMode(1);
+        host->onFitChanged(true);
+        QScrollBar* bar = area.horizontalScrollBar();
+        QTRY_VERIFY(!bar->isVisibleTo(&area));
+        QCOMPARE(area.windowState() == Qt::WindowMaximized, maximized);
+
+        canvas->set_FitMode(0);
+        canvas->set_Zoom(3.0);
+        QTRY_VERIFY(bar->isVisibleTo(&area));
+        QVERIFY(bar->maximum() > 0);
+        if (maximized) {
+            QCOMPARE(bar->value(), bar->maximum() / 2);
+            QCOMPARE(canvas->get_HorzOffset(), bar->maximum() / 2);
+        } else {
+            QCOMPARE(bar->value(), canvas->get_HorzOffset());
+            QVERIFY(bar->value() != bar->maximum() / 2);
+        }
+    }
+
     // An attached overlay follows the host's signals and is masked to the clip; detached it neither
     // follows nor takes room.
     void overlayAttachAndDetach()
