@@ -56,7 +56,8 @@ public:
     explicit Private(FullscreenController* o) : owner(o) {}
 
     bool createFullscreenViewer(QWidget* window, DocWrapper* document);
-    void showHints(QWidget* window);
+    // Child widgets of the full-screen window: they need no compositor and die with it.
+    void showHints();
     QRect windowRect() const;
     void updatePageHint();
     void onWindowDestroyed();
@@ -226,7 +227,7 @@ void FullscreenController::enterFullscreen(QWidget* window, DocWrapper* doc)
 {
     if (!d->createFullscreenViewer(window, doc))
         return;
-    d->showHints(window);
+    d->showHints();
     d->connections.push_back(connect(doc, &QObject::destroyed, this, &FullscreenController::exitFullscreen));
     d->connections.push_back(
         connect(d->viewerEvents.data(), &ViewerEvents::currentPageChanged, this, [this] { d->updatePageHint(); }));
@@ -322,10 +323,8 @@ bool FullscreenController::Private::createFullscreenViewer(QWidget* qtWindow, Do
     return true;
 }
 
-void FullscreenController::Private::showHints(QWidget* qtWindow)
+void FullscreenController::Private::showHints()
 {
-    Q_UNUSED(qtWindow);
-    // Child widgets of the full-screen window: they need no compositor and die with it.
     QWidget* host = WidgetFromHwnd(window);
     if (!host)
         return;
