@@ -13,6 +13,8 @@
 # included) to mutool draw -F txt of the same file, per page (target <= 1.5).
 # save_gui_max_wait_2415_ms is the longest GUI-thread read (page count, a page's annotations, its
 # size) while a worker saves the 2415-page file (milliseconds, median of three runs, target <= 50).
+# scroll_area_max_stall_2415_ms is the longest GUI-thread step while the program's viewer scroll area
+# scrolls the 2415-page file end to end through its Qt bar (median of three runs, target <= 50).
 # Usage: bench/run.sh [BUILD_DIR]   (needs python3 and mutool from Debian mupdf-tools)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -96,6 +98,12 @@ if [ -x "$SAVEBENCH" ]; then
     save_wait=$(for i in 1 2 3; do "$SAVEBENCH" "$LONG" "$WORK/saved.pdf" 2>/dev/null | field max-wait-ms; done | median)
 fi
 
+SCROLLBENCH="$BUILD/bin/wynpdf-scrollbench"
+scroll_area_stall=-
+if [ -x "$SCROLLBENCH" ]; then
+    scroll_area_stall=$(for i in 1 2 3; do "$SCROLLBENCH" "$LONG" 2>/dev/null | field scroll-max-ms; done | median)
+fi
+
 echo "cores $(nproc)"
 echo "render_96dpi $(ratio "$ours_render" "$(ratio "$mutool_render" 100)")"
 echo "render_96dpi_aliased $(ratio "$ours_render_aliased" "$(ratio "$mutool_render_aliased" 100)")"
@@ -110,5 +118,6 @@ echo "content_parse_10000_ms $content_parse"
 echo "content_edit_10000_ms $content_edit"
 echo "search_2415 $search_ratio"
 echo "save_gui_max_wait_2415_ms $save_wait"
+echo "scroll_area_max_stall_2415_ms $scroll_area_stall"
 echo "bomb_release_ms $bomb_release"
 echo "bomb_gui_count_ms $bomb_count"

@@ -5,6 +5,7 @@
 #include "shared/settingsprovider.h"
 #include "ui/contextmenus/contextmenuprovider.h"
 #include "ui/dialogs/passworddialog.h"
+#include "ui/fullscreencontroller.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/models/recentsmodel.h"
 #include "ui/models/stampsmodel.h"
@@ -68,6 +69,7 @@ public:
     RecentsModel* recentsModel = nullptr;
     StampsModel* stampsModel = nullptr;
     ContextMenuProvider* contextMenuProvider = nullptr;
+    FullscreenController* fullscreenController = nullptr;
 };
 
 Ui::Ui(QObject* parent)
@@ -78,6 +80,7 @@ Ui::Ui(QObject* parent)
     d->recentsModel = new RecentsModel(configFilePath(QStringLiteral("recentslist.dat")), RecentFilesMaxCount, this);
     d->stampsModel = new StampsModel(configFilePath(QStringLiteral("stamps.dat")), this);
     d->contextMenuProvider = new ContextMenuProvider(this);
+    d->fullscreenController = new FullscreenController(this);
 }
 
 Ui::~Ui() = default;
@@ -149,6 +152,11 @@ StampsModel* Ui::stampsModel() const
 ContextMenuProvider* Ui::contextMenuProvider() const
 {
     return d->contextMenuProvider;
+}
+
+FullscreenController* Ui::fullscreenController() const
+{
+    return d->fullscreenController;
 }
 
 QString Ui::pageNumbersText(const QSet<uint>& pages)

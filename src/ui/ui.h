@@ -3,8 +3,8 @@
 // main window, runs the application-level commands (settings, help, about, service window), and
 // offers the file dialogs, the password prompts and the notices about page errors. The prompts and
 // dialogs may be called from any thread: off the GUI thread they re-run there and the caller waits.
-// For now there is no settings dialog, service window, progress dialog, full-screen controller or
-// page format models, and the about box is a plain message box.
+// For now there is no settings dialog, service window, progress dialog or page format models, and
+// the about box is a plain message box.
 
 #include "core/uiprompts.h"
 #include "shared/enums.h"
@@ -17,6 +17,7 @@
 #include <memory>
 
 class ContextMenuProvider;
+class FullscreenController;
 class RecentsModel;
 class StampsModel;
 
@@ -39,6 +40,7 @@ public:
     RecentsModel* recentsModel() const;
     StampsModel* stampsModel() const;
     ContextMenuProvider* contextMenuProvider() const;
+    FullscreenController* fullscreenController() const;
 
     // 0-based page indexes, shown 1-based.
     void showLoadFileErrors(const QSet<uint>& pages);

@@ -3,6 +3,7 @@
 #include "shared/settingsprovider.h"
 #include "ui/contextmenus/contextmenuprovider.h"
 #include "ui/contextmenus/pagecontextmenu.h"
+#include "ui/fullscreencontroller.h"
 #include "ui/models/recentsmodel.h"
 #include "ui/ui.h"
 
@@ -65,6 +66,9 @@ private slots:
         QCOMPARE(m_ui->recentsModel()->parent(), m_ui.get());
         QVERIFY(m_ui->stampsModel());
         QCOMPARE(ContextMenuProvider::instance(), m_ui->contextMenuProvider());
+        QVERIFY(m_ui->fullscreenController());
+        QCOMPARE(m_ui->fullscreenController()->parent(), m_ui.get());
+        QVERIFY(!m_ui->fullscreenController()->isFullscreen());
         QCOMPARE(dynamic_cast<UiPrompts*>(m_ui.get()), UiPrompts::instance());
         // The recent files live in the configuration folder, at most ten.
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);

@@ -1,0 +1,231 @@
+// Full-screen mode over the real engine: a second viewer of the document on the main window's
+// monitor with its two hints, ended by Esc or F11 in either window procedure, by the exit hint and
+// by closing the document, while the document's own viewer stays as it was. Under a real X server
+// (xvfb-run) the screen itself is checked too.
+
+#include "core/docwrapper.h"
+#include "core/viewerconfig.h"
+#include "core/viewerhostwidget.h"
+#include "shared/style.h"
+#include "ui/fullscreencontroller.h"
+#include "ui/widgets/hintpopup.h"
+
+#include "appfixture.h"
+
+#include <sx/sxviewer.h>
+#include <wyndesktopapp/widgets/wynbutton.h>
+#include <wynwin/qtbridge.h>
+#include <wynwin/wynwin.h>
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QtTest>
+
+#include <memory>
+
+class TestFullscreen : public QObject {
+    Q_OBJECT
+
+    AppFixture::Fixture m_app;
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<DocWrapper> m_doc;
+
+    unsigned documentPage() const { return m_doc->sxViewer()->get_Canvas()->get_CurrentPage(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_app.start(), qPrintable(m_app.error()));
+        // The program's look, which makes the hint button.
+        QApplication::setStyle(new Style(QStyleFactory::create(QStringLiteral("Fusion"))));
+    }
+    void cleanupTestCase() { m_app.stop(); }
+    void init()
+    {
+        m_window.reset(new QWidget);
+        m_window->setAutoFillBackground(true);
+        QPalette palette = m_window->palette();
+        palette.setColor(QPalette::Window, Qt::red);
+        m_window->setPalette(palette);
+        m_window->setGeometry(100, 100, 400, 300);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_doc.reset(
+            new DocWrapper(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), 3, nullptr));
+        QVERIFY(m_doc->isValid());
+    }
+    void cleanup()
+    {
+        m_doc.reset();
+        m_window.reset();
+    }
+
+    void zoomSteps_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<bool>("zoomIn");
+        QTest::addColumn<int>("result");
+        QTest::newRow("100 in") << 100 << true << 125;
+        QTest::newRow("100 out") << 100 << false << 75;
+        QTest::newRow("110 in") << 110 << true << 125;
+        QTest::newRow("110 out") << 110 << false << 100;
+        QTest::newRow("990 in") << 990 << true << 1000;
+        QTest::newRow("1000 in stays") << 1000 << true << 1000;
+        QTest::newRow("10 out stays") << 10 << false << 10;
+        QTest::newRow("25 out") << 25 << false << 10;
+        QTest::newRow("37 out") << 37 << false << 25;
+        QTest::newRow("10 in") << 10 << true << 25;
+    }
+    void zoomSteps()
+    {
+        QFETCH(int, zoom);
+        QFETCH(bool, zoomIn);
+        QFETCH(int, result);
+        QCOMPARE(FullscreenController::steppedZoom(zoom, zoomIn), result);
+    }
+
+    // The second viewer covers the monitor, takes the document viewer's zoom and layout, shows the
+    // hints, and a second start changes nothing.
+    void entersOnceWithHints()
+    {
+        m_doc->viewerConfig()->setZoom(150);
+        m_doc->viewerConfig()->setLayoutMode(Enums::FacingContinuous);
+        const wynwin::HWND documentViewer = m_doc->viewerHostWidget()->sxHwnd();
+        FullscreenController controller;
+        controller.enterFullscreen(m_window.get(), m_doc.get());
+        QVERIFY(controller.isFullscreen());
+        QCOMPARE(controller.document(), m_doc.get());
+        const wynwin::HWND window = controller.fullscreenWindow();
+        QVERIFY(wynwin::IsWindowVisible(window));
+        QWidget* widget = wynwin::WidgetFromHwnd(window);
+        QVERIFY(widget);
+        QCOMPARE(widget->geometry(), m_window->screen()->geometry());
+        QCOMPARE(controller.viewerConfig()->zoom(), 150);
+        QCOMPARE(controller.viewerConfig()->layoutMode(), Enums::FacingContinuous);
+        QCOMPARE(controller.sxViewer()->get_Settings()->get_DrawOptions(), 5u);
+
+        auto* hint = qobject_cast<WynButton*>(controller.exitHint());
+        QVERIFY(hint && hint->isVisible());
+        QCOMPARE(hint->text(), QStringLiteral("Press ESC to exit"));
+        QCOMPARE(hint->secondaryText(), QStringLiteral("fullscreen mode"));
+        QCOMPARE(hint->geometry().top(), 20);
+        auto* pageHint = qobject_cast<HintPopup*>(controller.pageHint());
+        QVERIFY(pageHint && pageHint->isVisible());
+        QCOMPARE(pageHint->text(), QStringLiteral("%1 of 3").arg(documentPage() + 1));
+        QCOMPARE(pageHint->geometry().bottom(), widget->height() - 1 - 40);
+        QCOMPARE(pageHint->geometry().center().x(), widget->rect().center().x());
+
+        controller.enterFullscreen(m_window.get(), m_doc.get());
+        QCOMPARE(controller.fullscreenWindow(), window);
+        QCOMPARE(m_doc->viewerHostWidget()->sxHwnd(), documentViewer);
+    }
+
+    // The indicator follows the full-screen viewer, not the document's.
+    void pageHintFollowsItsViewer()
+    {
+        FullscreenController controller;
+        controller.enterFullscreen(m_window.get(), m_doc.get());
+        QVERIFY(controller.isFullscreen());
+        const unsigned before = documentPage();
+        controller.sxViewer()->get_Canvas()->GotoPage(2, 0.0, 0.0);
+        auto* pageHint = qobject_cast<HintPopup*>(controller.pageHint());
+        QTRY_COMPARE(pageHint->text(), QStringLiteral("3 of 3"));
+        QCOMPARE(documentPage(), before);
+    }
+
+    void exitKeys_data()
+    {
+        QTest::addColumn<bool>("toViewer");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Esc in the viewer") << true << wynwin::VK_ESCAPE;
+        QTest::newRow("F11 in the viewer") << true << wynwin::VK_F11;
+        QTest::newRow("Esc in the window") << false << wynwin::VK_ESCAPE;
+        QTest::newRow("F11 in the window") << false << wynwin::VK_F11;
+    }
+    void exitKeys()
+    {
+        QFETCH(bool, toViewer);
+        QFETCH(int, key);
+        const int zoom = m_doc->viewerConfig()->zoom();
+        FullscreenController controller;
+        controller.enterFullscreen(m_window.get(), m_doc.get());
+        QVERIFY(controller.isFullscreen());
+        const wynwin::HWND window = controller.fullscreenWindow();
+        QPointer<QWidget> hint = controller.exitHint();
+        const wynwin::HWND target = toViewer ? controller.viewerWindow() : window;
+        QCOMPARE(wynwin::SendMessageW(target, wynwin::WM_KEYDOWN, wynwin::WPARAM(key), 0), wynwin::LRESULT(1));
+        QVERIFY(!controller.isFullscreen());
+        QVERIFY(!controller.fullscreenWindow());
+        QVERIFY(!wynwin::IsWindow(window));
+        QVERIFY(!hint || !hint->isVisible());
+        QCOMPARE(m_doc->viewerConfig()->zoom(), zoom);
+        QVERIFY(m_window->isVisible());
+
+        // And it starts again.
+        controller.enterFullscreen(m_window.get(), m_doc.get());
+        QVERIFY(controller.isFullscreen());
+    }
+
+    // A real Esc press goes through Qt to the viewer that holds the focus.
+    void escapeKeyPress()
+    {
+        FullscreenController controller;
+        controller.enterFullscreen(m_window.get(), m_doc.get());
+        QWidget* widget = wynwin::WidgetFromHwnd(controller.fullscreenWindow());
+        QVERIFY(widget);
+        QTest::keyClick(widget, Qt::Key_Escape);
+        QVERIFY(!controller.isFullscreen());
+    }
+
+    void closingTheDocumentEnds()
+    {
+        FullscreenController controller;
+        controller.enterFullscreen(m_window.get(), m_doc.get());
+        QVERIFY(controller.isFullscreen());
+        m_doc.reset();
+        QVERIFY(!controller.isFullscreen());
+        QVERIFY(!controller.fullscreenWindow());
+    }
+
+    void nothingWithoutDocumentOrWindow()
+    {
+        FullscreenController controller;
+        controller.enterFullscreen(nullptr, m_doc.get());
+        QVERIFY(!controller.isFullscreen());
+        controller.enterFullscreen(m_window.get(), nullptr);
+        QVERIFY(!controller.isFullscreen());
+        QVERIFY(!controller.fullscreenWindow());
+    }
+
+    // On a real screen: the page and the indicator cover the main window; after Esc it shows again.
+    void screenshot()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X display: run under xvfb-run -a -s \"-screen 0 1920x1080x24\"");
+        QScreen* screen = m_window->screen();
+        const auto shot = [screen] { return screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32); };
+        const QPoint inMainWindow(m_window->geometry().center());
+        QTRY_COMPARE_WITH_TIMEOUT(shot().pixelColor(inMainWindow), QColor(Qt::red), 10000);
+
+        FullscreenController controller;
+        controller.enterFullscreen(m_window.get(), m_doc.get());
+        QVERIFY(controller.isFullscreen());
+        QWidget* pageHint = controller.pageHint();
+        const QPoint hintPoint = pageHint->mapToGlobal(QPoint(3, pageHint->height() / 2));
+        const QPoint centre = screen->geometry().center();
+        QTRY_COMPARE_WITH_TIMEOUT(shot().pixelColor(centre), QColor(Qt::white), 10000);
+        const QImage image = shot();
+        QVERIFY2(image.pixelColor(inMainWindow) != QColor(Qt::red), qPrintable(image.pixelColor(inMainWindow).name()));
+        QCOMPARE(image.pixelColor(hintPoint), QColor(0xBC, 0xBC, 0xBC));
+        QVERIFY(image.pixelColor(QPoint(5, centre.y())) != QColor(Qt::white));
+
+        QTest::keyClick(wynwin::WidgetFromHwnd(controller.fullscreenWindow()), Qt::Key_Escape);
+        QVERIFY(!controller.isFullscreen());
+        QTRY_COMPARE_WITH_TIMEOUT(shot().pixelColor(inMainWindow), QColor(Qt::red), 10000);
+    }
+};
+
+APPFIXTURE_MAIN(TestFullscreen)
+#include "tst_fullscreen.moc"
