@@ -11,6 +11,7 @@
 #include "ui/models/recentsmodel.h"
 #include "ui/ui.h"
 
+#include "apptestmain.h"
 #include "pdfbuild.h"
 #include "wynuitest.h"
 
@@ -449,21 +450,6 @@ void TestApplication::maintenanceMode()
     QCOMPARE(app()->maintenanceModeCodeWord(), QStringLiteral("OTHER"));
 }
 
-int main(int argc, char** argv)
-{
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    int result = 0;
-    {
-        Application app(argc, argv);
-        app.setQuitOnLastWindowClosed(false);
-        QCoreApplication::setApplicationName(QStringLiteral("Wynfield PDF Editor"));
-        QCoreApplication::setOrganizationName(QStringLiteral("Wynfield"));
-        TestApplication test(home.path());
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
-}
+APPTEST_MAIN(TestApplication)
 
 #include "tst_application.moc"

@@ -14,6 +14,7 @@
 #include "ui/models/recentsmodel.h"
 #include "ui/ui.h"
 
+#include "apptestmain.h"
 #include "pdfbuild.h"
 #include "wynuitest.h"
 
@@ -90,6 +91,7 @@ private slots:
     void updateNoticeFollowsSettings();
     void defaultPlacement_data();
     void defaultPlacement();
+    void closingSavesGeometry();
 
     void statusBarWithoutDocument();
     void statusBarFollowsDocument_data();
@@ -436,6 +438,26 @@ void TestMainWindow::defaultPlacement()
     QCOMPARE(placement.maximised, maximised);
 }
 
+void TestMainWindow::closingSavesGeometry()
+{
+    MainWindow* w = window();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->setWindowState(Qt::WindowNoState);
+    w->setGeometry(QRect(40, 50, 1000, 600));
+    app()->settings()->remove(w->geometryKey());
+    QVERIFY(!w->hasSavedGeometry());
+    QSignalSpy closed(w, &MainWindow::closed);
+    QVERIFY(w->close());
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(w->hasSavedGeometry());
+
+    // The next start restores it instead of the default size.
+    w->setGeometry(QRect(0, 0, 900, 500));
+    w->readState();
+    QCOMPARE(w->size(), QSize(1000, 600));
+}
+
 void TestMainWindow::statusBarWithoutDocument()
 {
     StatusBar* bar = window()->statusBar();
@@ -592,21 +614,6 @@ void TestMainWindow::typedPageTarget()
     QCOMPARE(StatusBar::typedPageTarget(text, 10, 2), target);
 }
 
-int main(int argc, char** argv)
-{
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    int result = 0;
-    {
-        Application app(argc, argv);
-        app.setQuitOnLastWindowClosed(false);
-        QCoreApplication::setApplicationName(QStringLiteral("Wynfield PDF Editor"));
-        QCoreApplication::setOrganizationName(QStringLiteral("Wynfield"));
-        TestMainWindow test(home.path());
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
-}
+APPTEST_MAIN(TestMainWindow)
 
 #include "tst_mainwindow.moc"

@@ -12,6 +12,7 @@
 #include "ui/mainwindow/statusbar.h"
 #include "ui/mainwindow/titlebaractions.h"
 
+#include "apptestmain.h"
 #include "pdfbuild.h"
 
 #include <wyndesktopapp/painting/wynstyle.h>
@@ -166,21 +167,6 @@ private:
     MainWindow* m_window = nullptr;
 };
 
-int main(int argc, char** argv)
-{
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    int result = 0;
-    {
-        Application app(argc, argv);
-        app.setQuitOnLastWindowClosed(false);
-        QCoreApplication::setApplicationName(QStringLiteral("Wynfield PDF Editor"));
-        QCoreApplication::setOrganizationName(QStringLiteral("Wynfield"));
-        TestMainWindowScreenshot test(home.path());
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
-}
+APPTEST_MAIN(TestMainWindowScreenshot)
 
 #include "tst_mainwindowscreenshot.moc"

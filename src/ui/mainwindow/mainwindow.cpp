@@ -177,6 +177,8 @@ MainWindow::MainWindow(QWidget* parent)
         setAttribute(Qt::WA_DontCreateNativeAncestors);
         QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     }
+    // The program's resources carry its icon as a vector image only.
+    setTitleIcon(QStringLiteral(":/svg/mainicon.svg"));
     d->buildTitleBar();
     d->initUpdateNotice();
     processPendingEvents();
@@ -306,6 +308,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
             app->closeDocWrapper(*it);
     }
     WynWindow::closeEvent(event);
-    if (event->isAccepted())
-        emit closed();
+    if (!event->isAccepted())
+        return;
+    writeState();
+    emit closed();
 }

@@ -2,7 +2,8 @@
 // The program's main window: a frameless window with its own title bar (title and version, the
 // update notice, the title-bar action buttons), the menu bar, the document area and the status bar.
 // It follows the current document: the status bar shows the document's path and pages. Closing it
-// closes the open documents, the last opened first, without asking about changes. The tool bar,
+// closes the open documents, the last opened first, without asking about changes, and saves the
+// window's geometry. The tool bar,
 // document tabs, side bars and formatting popup are not there yet; the document area is empty.
 
 #include "core/docwrapperdependent.h"
