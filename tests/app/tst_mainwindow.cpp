@@ -452,10 +452,14 @@ void TestMainWindow::closingSavesGeometry()
     QCOMPARE(closed.count(), 1);
     QVERIFY(w->hasSavedGeometry());
 
-    // The next start restores it instead of the default size.
+    // The next start restores it instead of the default size, and shows the navigation tabs closed.
     w->setGeometry(QRect(0, 0, 900, 500));
+    QSignalSpy triggered(app()->actionsProvider(), &ActionsProvider::triggered);
     w->readState();
     QCOMPARE(w->size(), QSize(1000, 600));
+    QCOMPARE(triggered.count(), 1);
+    QCOMPARE(triggered.first().at(0).value<Enums::ActionType>(), Enums::NavBar_ShowTab);
+    QCOMPARE(triggered.first().at(1).value<QVariant>().value<Enums::NavBarTab>(), Enums::TabsClosed);
 }
 
 void TestMainWindow::statusBarWithoutDocument()

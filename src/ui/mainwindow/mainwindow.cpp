@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "core/docwrapper.h"
+#include "shared/actionsprovider.h"
 #include "shared/logging.h"
 #include "ui/mainwindow/menubar.h"
 #include "ui/mainwindow/statusbar.h"
@@ -208,6 +209,10 @@ void MainWindow::translateUi()
 void MainWindow::readState()
 {
     WynWindow::readState();
+    // There is no side bar yet that could have been left expanded.
+    if (Application* app = Application::instance())
+        if (ActionsProvider* actions = app->actionsProvider())
+            actions->triggerAction(Enums::NavBar_ShowTab, QVariant::fromValue(Enums::TabsClosed));
 }
 
 MainWindow::DefaultPlacement MainWindow::defaultPlacement(const QSize& available, int width, int minimumHeight)
