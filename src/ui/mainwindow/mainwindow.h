@@ -3,8 +3,10 @@
 // update notice, the title-bar action buttons), the menu bar, the document area and the status bar.
 // It follows the current document: the status bar shows the document's path and pages. Closing it
 // closes the open documents, the last opened first, without asking about changes, and saves the
-// window's geometry. The tool bar,
-// document tabs, side bars and formatting popup are not there yet; the document area is empty.
+// window's geometry. Not there yet: the tool bar, document tabs, side bars and formatting popup
+// (the document area is empty and new documents do not become current by themselves), the
+// keyboard shortcuts, the command dispatcher, file drops, the first-run introduction and the usage
+// counts.
 
 #include "core/docwrapperdependent.h"
 
