@@ -61,6 +61,21 @@ QStringList texts(const QList<WynButton*>& buttons)
     return list;
 }
 
+// Counts the widgets put into the watched widget.
+class ChildCounter : public QObject {
+public:
+    explicit ChildCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded && static_cast<QChildEvent*>(event)->child()->isWidgetType())
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(StatusBar::NavigationButton)
@@ -341,12 +356,16 @@ void TestMainWindow::recentFiles()
 
     const QString first = pdf(QStringLiteral("first.pdf"), 1);
     const QString second = pdf(QStringLiteral("second.pdf"), 1);
+    QWidget* content = recent->itemLayout()->parentWidget();
+    QVERIFY(content);
+    ChildCounter added(content);
     model->addFile(first, true);
     model->addFile(second, true);
-    // Rebuilt on the next pass of the event loop, newest first.
+    // Rebuilt once, on the next pass of the event loop, newest first.
     QVERIFY(menuButtons(recent).isEmpty());
     QCoreApplication::processEvents();
     const QList<WynButton*> items = menuButtons(recent);
+    QCOMPARE(added.count, 2);
     QCOMPARE(texts(items), (QStringList{"second.pdf", "first.pdf"}));
     QCOMPARE(items.at(0)->toolTip(), QDir::toNativeSeparators(QFileInfo(second).absoluteFilePath()));
 
