@@ -242,6 +242,8 @@ void TestMainWindow::titleBarButtons()
 
     window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(window()));
+    // Without a document most of them are off; the enabling rules have their own tests.
+    app()->actionsProvider()->setEnabled(Enums::ActionType(action), true);
     QSignalSpy triggered(app()->actionsProvider(), &ActionsProvider::triggered);
     // The button counts a release as a click only with the cursor over it.
     QCursor::setPos(button->mapToGlobal(button->rect().center()));
@@ -338,6 +340,11 @@ void TestMainWindow::menuItems()
     const QString keys = userData.isValid() ? QString() : shortcutForAction(type).toString(QKeySequence::PortableText);
     QCOMPARE(item->secondaryText(), keys);
 
+    // Without a document most of them are off; the enabling rules have their own tests.
+    if (userData.isValid())
+        app()->actionsProvider()->setEnabled(type, userData, true);
+    else
+        app()->actionsProvider()->setEnabled(type, true);
     QSignalSpy triggered(app()->actionsProvider(), &ActionsProvider::triggered);
     emit item->clicked();
     QCOMPARE(triggered.count(), 1);
