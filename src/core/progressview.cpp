@@ -78,6 +78,10 @@ Progress::WaitResult Progress::waitWithProgress(const QFuture<bool>& task, Progr
     QTimer poll;
     poll.setInterval(PollIntervalMs);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (task.isFinished()) {
+            loop.exit(0);
+            return;
+        }
         if (!view)
             return;
         if (result.shown) {
