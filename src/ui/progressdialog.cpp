@@ -5,7 +5,6 @@
 #include <wyndesktopapp/widgets/wynlabel.h>
 #include <wyndesktopapp/widgets/wynprogressbar.h>
 #include <wyndesktopapp/widgets/wynwidget.h>
-#include <wyndesktopapp/wynapplication.h>
 #include <wyndesktopapp/wynlogger.h>
 #include <wyndesktopapp/wynui.h>
 
@@ -24,14 +23,6 @@
 
 
 namespace {
-
-bool onGuiThread()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (auto* wynApp = qobject_cast<WynApplication*>(app))
-        return wynApp->isMainThread();
-    return app && QThread::currentThread() == app->thread();
-}
 
 QPointer<ProgressDialog>& sharedDialog()
 {
@@ -59,7 +50,7 @@ public:
 };
 
 #define PROGRESS_POST(method, ...)                                                                         \
-    if (!onGuiThread()) {                                                                                  \
+    if (QThread::currentThread() != thread()) {                                                            \
         QMetaObject::invokeMethod(this, method, Qt::QueuedConnection, ##__VA_ARGS__);                      \
         return;                                                                                            \
     }
@@ -120,7 +111,7 @@ ProgressDialog::~ProgressDialog()
 ProgressDialog* ProgressDialog::instance()
 {
     QPointer<ProgressDialog>& dialog = sharedDialog();
-    if (!dialog && onGuiThread())
+    if (!dialog && qApp && QThread::currentThread() == qApp->thread())
         dialog = new ProgressDialog(WynUi::instance() ? WynUi::instance()->mainWindow() : nullptr);
     return dialog;
 }
@@ -143,7 +134,7 @@ void ProgressDialog::reset()
 
 int ProgressDialog::minimum()
 {
-    if (!onGuiThread())
+    if (QThread::currentThread() != thread())
         return askOnGui<int>(this, "minimum");
     return d->bar->minimum();
 }
@@ -158,7 +149,7 @@ void ProgressDialog::setMinimum(int min)
 
 int ProgressDialog::maximum()
 {
-    if (!onGuiThread())
+    if (QThread::currentThread() != thread())
         return askOnGui<int>(this, "maximum");
     return d->bar->maximum();
 }
@@ -214,14 +205,14 @@ void ProgressDialog::startProgress()
 
 int ProgressDialog::visibilityTime()
 {
-    if (!onGuiThread())
+    if (QThread::currentThread() != thread())
         return askOnGui<int>(this, "visibilityTime");
     return d->visibleMs();
 }
 
 int ProgressDialog::value()
 {
-    if (!onGuiThread())
+    if (QThread::currentThread() != thread())
         return askOnGui<int>(this, "value");
     return d->bar->value();
 }
@@ -256,14 +247,14 @@ void ProgressDialog::finishProgress(int minVisibilityTime)
 
 bool ProgressDialog::wasCanceled()
 {
-    if (!onGuiThread())
+    if (QThread::currentThread() != thread())
         return askOnGui<bool>(this, "wasCanceled");
     return d->cancelled;
 }
 
 bool ProgressDialog::threadSafeIsVisible()
 {
-    if (!onGuiThread())
+    if (QThread::currentThread() != thread())
         return askOnGui<bool>(this, "threadSafeIsVisible");
     return isVisible() || isShowPending();
 }
@@ -277,7 +268,7 @@ void ProgressDialog::threadSafeSetWindowTitle(const QString& value)
 
 bool ProgressDialog::runWithProgress(std::function<bool()> functor)
 {
-    if (!onGuiThread()) {
+    if (QThread::currentThread() != thread()) {
         bool answer = false;
         QMetaObject::invokeMethod(this, "runWithProgress", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, answer),
                                   Q_ARG(std::function<bool()>, functor));
