@@ -10,6 +10,8 @@
 #include "models/pagesmodel.h"
 #include "models/searchmodel.h"
 #include "printhandler.h"
+#include "progressview.h"
+#include "richcontentchecker.h"
 #include "shared/defaultsprovider.h"
 #include "shared/errors.h"
 #include "shared/logging.h"
@@ -30,10 +32,12 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPageLayout>
 #include <QThread>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <string>
 
@@ -140,43 +144,141 @@ DocWrapper::DocWrapper(const QString& path, QObject* parent) : QObject(nullptr),
         return;
     }
     d->loadCanceled = false;
-    d->load();
+    ProgressView* progress = ProgressView::instance();
+    if (progress) {
+        progress->reset();
+        progress->threadSafeSetWindowTitle(
+            QCoreApplication::translate("Dialog_LoadFileProgress", "Loading \"%1\"").arg(d->fileInfo.fileName()));
+        progress->setCancelButtonText(QCoreApplication::translate("Dialog_LoadFileProgress", "CANCEL"));
+    }
+    // The whole load is one pool task; this thread serves its prompts, moves and widget meanwhile.
+    QFuture<bool> task = QtConcurrent::run([this, progress] { return d->load(progress); });
+    const Progress::WaitResult wait = Progress::waitWithProgress(task, progress, &d->loadCanceled);
+    task.waitForFinished();
     if (d->loadCanceled) {
         d->valid = false;
         qCInfo(lcDoc) << "Load doc cancelled" << this;
     } else if (d->valid) {
-        qCInfo(lcDoc) << "Load doc finished OK" << this;
+        qCInfo(lcDoc) << "Load doc finished OK" << this << "check time:" << d->checkTime << "ms";
     } else {
         qCWarning(lcDoc) << "Document instance created, but is not valid! Address:" << this << "Delete later.";
+    }
+    if (wait.shown && progress) {
+        qCInfo(lcDoc) << "Hide load progress dialog";
+        progress->finishProgress(d->loadCanceled ? 0 : 1000);
     }
     setParent(parent);
 }
 
-void DocWrapper::Private::load()
+bool DocWrapper::Private::openInEngine(QString& failure)
 {
-    TraceLogger trace(QStringLiteral("LoadDocFuture"), "DocWrapper::Private::load", lcDoc(), QtInfoMsg);
     const QString nativePath = QDir::toNativeSeparators(fileInfo.absoluteFilePath());
     const std::wstring widePath = nativePath.toStdWString();
     SX::IFactory* factory = SX::sdkFactory();
+    sxDocument = nullptr;
+    return factory &&
+           SX::guardedWithCode(QStringLiteral("sdkFactory()->CreateDocument()"),
+                               [&] { sxDocument = factory->CreateDocument(); }, failure) &&
+           sxDocument &&
+           SX::guardedWithCode(QStringLiteral("sxPdfDocument->Open(%1)").arg(nativePath),
+                               [&] { sxDocument->Open(widePath.c_str(), 0); }, failure);
+}
+
+bool DocWrapper::Private::load(ProgressView* progress)
+{
+    TraceLogger trace(QStringLiteral("LoadDocFuture"), "DocWrapper::Private::load", lcDoc(), QtInfoMsg);
+    const char* context = "Dialog_LoadFileProgress";
+    const QString reading = QCoreApplication::translate(context, "Read file from disk ...");
+    if (progress) {
+        progress->setMessage(reading);
+        progress->setRange(0, 0);
+        progress->setValue(0);
+    }
+    QThread* const taskThread = QThread::currentThread();
+    QThread* const guiThread = QCoreApplication::instance()->thread();
+    q->moveToThreadSafely(taskThread);
+    const auto finish = [&] {
+        // Everything made here goes back to the GUI thread, whatever ended the task.
+        q->moveToThreadSafely(guiThread);
+        return true;
+    };
+    const QString nativePath = QDir::toNativeSeparators(fileInfo.absoluteFilePath());
     QString failure;
-    const bool opened =
-        factory &&
-        SX::guardedWithCode(QStringLiteral("sdkFactory()->CreateDocument()"),
-                            [&] { sxDocument = factory->CreateDocument(); }, failure) &&
-        sxDocument &&
-        SX::guardedWithCode(QStringLiteral("sxPdfDocument->Open(%1)").arg(nativePath),
-                            [&] { sxDocument->Open(widePath.c_str(), 0); }, failure);
-    if (!opened) {
+    const auto engineFailed = [&] {
         Errors::showError(Errors::OpenFileFailed, nativePath, failure.isEmpty() ? NullFailure : failure);
-        return;
+        return finish();
+    };
+    if (!openInEngine(failure))
+        return engineFailed();
+    if (loadCancelRequested())
+        return finish();
+    docSecurity = new DocSecurity(q, QString(), QString());
+    if (!docSecurity->isUnlocked()) {
+        // No accepted password: the user gave up opening it.
+        loadCanceled = true;
+        return finish();
+    }
+
+    QElapsedTimer checkClock;
+    checkClock.start();
+    SX::PDF::IDocument* document = sxDocument;
+    unsigned total = 0;
+    if (!SX::guardedWithCode(QStringLiteral("sxPdfDocument->get_Pages()->get_Count()"),
+                             [document, &total] {
+                                 SX::PDF::IPages* pages = document->get_Pages();
+                                 total = pages ? pages->get_Count() : 0;
+                             },
+                             failure))
+        return engineFailed();
+    if (progress)
+        progress->setMaximum(int(total));
+    {
+        RichContentChecker checker(q);
+        QObject::connect(&checker, &RichContentChecker::progress, q, [progress, context](int curr, int count) {
+            if (!progress)
+                return;
+            progress->setValue(curr + 1);
+            progress->setMessage(QCoreApplication::translate(context, "Check PDF document (page %1 of %2) ...")
+                                     .arg(curr + 1)
+                                     .arg(count));
+        });
+        QSet<uint> found;
+        if (!SX::guardedWithCode(QStringLiteral("checkRichContent()"), [&] { found = checker.check(); }, failure))
+            return engineFailed();
+        badPages = found;
     }
     if (loadCancelRequested())
-        return;
-    docSecurity = new DocSecurity(q, QString(), QString());
+        return finish();
+
+    if (!badPages.isEmpty()) {
+        // The check leaves traces in the engine's document: start again from the file, with the
+        // passwords already given.
+        if (progress)
+            progress->setMessage(reading);
+        const QString userPassword = docSecurity->userPassword();
+        const QString ownerPassword = docSecurity->ownerPassword();
+        delete docSecurity.data();
+        if (!openInEngine(failure))
+            return engineFailed();
+        docSecurity = new DocSecurity(q, userPassword, ownerPassword);
+        if (!docSecurity->isUnlocked()) {
+            loadCanceled = true;
+            return finish();
+        }
+    }
+    if (loadCancelRequested())
+        return finish();
+    checkTime = int(checkClock.elapsed());
+    if (progress)
+        progress->setMessage(QCoreApplication::translate(context, "Finish loading ..."));
+
+    q->moveToThreadSafely(guiThread);
     q->createViewerHostWidget();
     if (loadCancelRequested())
-        return;
+        return finish();
+    q->moveToThreadSafely(taskThread);
     q->init();
+    return finish();
 }
 
 void DocWrapper::init()

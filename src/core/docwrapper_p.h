@@ -16,6 +16,7 @@
 #include <atomic>
 
 class DocEvents;
+class ProgressView;
 class ViewerEvents;
 
 class DocWrapper::Private {
@@ -26,8 +27,11 @@ public:
 
     // The engine's page collection filled with blank pages; failureCode names what went wrong.
     bool createBlankDocument(const QPageLayout& layout, int pageCount, QString& failureCode);
-    // Opens fileInfo in the engine and completes the document. The later loading task runs this.
-    void load();
+    // The loading task, on a pool thread: opens fileInfo, reads the protection, checks the pages and
+    // completes the document; progress may be null. Ends with the document on the GUI thread.
+    bool load(ProgressView* progress);
+    // A new engine document over fileInfo; failure names what went wrong.
+    bool openInEngine(QString& failure);
     bool loadCancelRequested() const { return loadCanceled.load(); }
     void makeConnections();
     // Off the GUI thread: posts the named repaint request there and answers true.
@@ -47,6 +51,7 @@ public:
     std::atomic_bool loadCanceled{false};
     std::atomic_bool saveCanceled{false};
     QSet<uint> badPages;
+    int checkTime = 0; // ms from the page check to the end of the second opening
     QSet<uint> saveBadPages;
     SX::ObjPtr<SX::PDF::IDocument> sxDocument;
     SX::ObjPtr<SX::Viewer::IViewableDocument> sxViewableDoc;

@@ -6,6 +6,7 @@
 #include "ui/contextmenus/contextmenuprovider.h"
 #include "ui/dialogs/passworddialog.h"
 #include "ui/fullscreencontroller.h"
+#include "ui/progressdialog.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/models/recentsmodel.h"
 #include "ui/models/stampsmodel.h"
@@ -77,13 +78,18 @@ Ui::Ui(QObject* parent)
     , d(new Private)
 {
     qRegisterMetaType<PasswordCheckFuncPtr>("PasswordCheckFuncPtr");
+    // The core reaches the shared progress dialog without knowing the user interface.
+    ProgressView::setInstanceProvider([]() -> ProgressView* { return ProgressDialog::instance(); });
     d->recentsModel = new RecentsModel(configFilePath(QStringLiteral("recentslist.dat")), RecentFilesMaxCount, this);
     d->stampsModel = new StampsModel(configFilePath(QStringLiteral("stamps.dat")), this);
     d->contextMenuProvider = new ContextMenuProvider(this);
     d->fullscreenController = new FullscreenController(this);
 }
 
-Ui::~Ui() = default;
+Ui::~Ui()
+{
+    ProgressView::setInstanceProvider(nullptr);
+}
 
 void Ui::translateUi()
 {

@@ -335,7 +335,7 @@ void TestActionsEnabler::ruleTable()
         app()->setCurrentDocWrapper(nullptr);
     } else {
         // Each change after the document became current reaches the rules through its own signal.
-        doc->docSecurity()->setStandInState(rights, unlocked, unlocked);
+        doc->docSecurity()->setStateForTest(rights, unlocked, unlocked);
         emit doc->lockStateChanged();
         if (modified)
             doc->setModified();
@@ -396,7 +396,7 @@ void TestActionsEnabler::switchingDropsPreviousDocument()
 
     first->qUndoStack()->push(new QUndoCommand(QStringLiteral("edit")));
     first->setModified();
-    first->docSecurity()->setStandInState(0, false, false);
+    first->docSecurity()->setStateForTest(0, false, false);
     emit first->lockStateChanged();
     QCoreApplication::processEvents();
     QVERIFY(!m_probes.value(QStringLiteral("Edit_Undo"))->isEnabled());
@@ -415,7 +415,7 @@ void TestActionsEnabler::lockStateChangeReachesSave()
 {
     DocWrapper* doc = newDocument(1);
     QVERIFY(doc);
-    doc->docSecurity()->setStandInState(4 | 16, true, false);
+    doc->docSecurity()->setStateForTest(4 | 16, true, false);
     app()->setCurrentDocWrapper(doc);
     doc->setModified();
     QCoreApplication::processEvents();
@@ -423,7 +423,7 @@ void TestActionsEnabler::lockStateChangeReachesSave()
     QVERIFY(!m_probes.value(QStringLiteral("File_SaveAs"))->isEnabled());
 
     // The owner password was given: the document is fully unlocked now.
-    doc->docSecurity()->setStandInState(AllRights, true, true);
+    doc->docSecurity()->setStateForTest(AllRights, true, true);
     emit doc->lockStateChanged();
     QVERIFY(m_probes.value(QStringLiteral("File_Save"))->isEnabled());
     QVERIFY(m_probes.value(QStringLiteral("File_SaveAs"))->isEnabled());
@@ -497,7 +497,7 @@ void TestActionsEnabler::permissionsHoldTheTool()
 
     DocWrapper* doc = newDocument(1);
     QVERIFY(doc);
-    doc->docSecurity()->setStandInState(rights, true, true);
+    doc->docSecurity()->setStateForTest(rights, true, true);
     app()->setCurrentDocWrapper(doc);
     // Its button is off, yet the action still starts: the tool switch holds the line.
     QSignalSpy triggered(actions(), &ActionsProvider::triggered);

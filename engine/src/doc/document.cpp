@@ -962,8 +962,11 @@ void PageImpl::RecognizeContentBox(SX::sx_rect* box, unsigned)
             fz_device* dev = fz_new_bbox_device(c, &r);
             fz_try(c)
             {
-                fz_run_display_list(c, lists.content, dev, lists.ctm, fz_infinite_rect, nullptr);
-                fz_run_display_list(c, lists.annots, dev, lists.ctm, fz_infinite_rect, nullptr);
+                // A page without content or annotations has no list of that kind.
+                if (lists.content)
+                    fz_run_display_list(c, lists.content, dev, lists.ctm, fz_infinite_rect, nullptr);
+                if (lists.annots)
+                    fz_run_display_list(c, lists.annots, dev, lists.ctm, fz_infinite_rect, nullptr);
                 fz_close_device(c, dev);
             }
             fz_always(c)

@@ -1,0 +1,114 @@
+#include "progressview.h"
+
+#include "shared/logging.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+std::function<ProgressView*()>& provider()
+{
+    static std::function<ProgressView*()> p;
+    return p;
+}
+
+// How often the show rule and the cancel button are looked at while waiting.
+constexpr int PollIntervalMs = 50;
+
+} // namespace
+
+ProgressView::~ProgressView() = default;
+
+ProgressView* ProgressView::instance()
+{
+    return provider() ? provider()() : nullptr;
+}
+
+void ProgressView::setInstanceProvider(std::function<ProgressView*()> p)
+{
+    provider() = std::move(p);
+}
+
+bool Progress::shouldShow(qint64 elapsed, int value, int maximum, QString* logText)
+{
+    if (maximum == 0) {
+        if (elapsed <= 500)
+            return false;
+        if (logText)
+            *logText = QStringLiteral("Undefined progress state elapsed time: %1 msec. Show progress").arg(elapsed);
+        return true;
+    }
+    const int processed = value + 1;
+    if (processed >= maximum || processed <= 0)
+        return false;
+    const qint64 total = std::llround(double(elapsed) / processed * maximum);
+    const qint64 remaining = total - elapsed;
+    if (remaining <= 500)
+        return false;
+    if (logText)
+        *logText = QStringLiteral("Defined progress state: elapsed time: %1 , processed: %2 of %3 , estimated total: %4 , "
+                                  "remaining: %5 . Show progress")
+                       .arg(elapsed)
+                       .arg(processed)
+                       .arg(maximum)
+                       .arg(total)
+                       .arg(remaining);
+    return true;
+}
+
+Progress::WaitResult Progress::waitWithProgress(const QFuture<bool>& task, ProgressView* view, std::atomic_bool* cancelFlag,
+                                                std::function<qint64()> elapsedMs)
+{
+    WaitResult result;
+    QElapsedTimer clock;
+    clock.start();
+    if (!elapsedMs)
+        elapsedMs = [&clock] { return clock.elapsed(); };
+    result.shown = view && view->threadSafeIsVisible();
+    qCInfo(lcDoc) << "Current progress dialog visiblity:" << result.shown;
+
+    QEventLoop loop;
+    QFutureWatcher<bool> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, [&loop] { loop.exit(0); });
+    QTimer poll;
+    poll.setInterval(PollIntervalMs);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (task.isFinished()) {
+            loop.exit(0);
+            return;
+        }
+        if (!view)
+            return;
+        if (result.shown) {
+            if (!result.cancelled && view->wasCanceled()) {
+                result.cancelled = true;
+                if (cancelFlag)
+                    *cancelFlag = true;
+            }
+            return;
+        }
+        QString reason;
+        if (shouldShow(elapsedMs(), view->value(), view->maximum(), &reason)) {
+            qCInfo(lcDoc).noquote() << reason;
+            result.shown = true;
+            view->startProgress();
+            // From now on the user may reach the cancel button.
+            loop.exit(1);
+        }
+    });
+    watcher.setFuture(task);
+    poll.start();
+    while (!task.isFinished())
+        loop.exec(result.shown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    if (result.shown && view && !result.cancelled && view->wasCanceled()) {
+        result.cancelled = true;
+        if (cancelFlag)
+            *cancelFlag = true;
+    }
+    return result;
+}

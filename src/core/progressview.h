@@ -1,0 +1,55 @@
+#pragma once
+// What a long operation of the core asks of the shared progress dialog. The user interface's
+// dialog implements it and registers itself; the core never includes the user interface. Every
+// operation may be called from any thread: setters are posted to the GUI thread and return at once,
+// getters wait there for their answer.
+
+#include <QFuture>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class ProgressView {
+public:
+    virtual ~ProgressView();
+
+    // The shared dialog, made on first use by the registered provider; null without one.
+    static ProgressView* instance();
+    static void setInstanceProvider(std::function<ProgressView*()> provider);
+
+    virtual void reset() = 0;
+    virtual void threadSafeSetWindowTitle(const QString& value) = 0;
+    virtual void setCancelButtonText(const QString& value) = 0;
+    virtual void setMessage(const QString& value) = 0;
+    virtual void setRange(int min, int max) = 0;
+    virtual void setMaximum(int max) = 0;
+    virtual void setValue(int val) = 0;
+    virtual int maximum() = 0;
+    virtual int value() = 0;
+    virtual bool wasCanceled() = 0;
+    virtual bool threadSafeIsVisible() = 0;
+    virtual void startProgress() = 0;
+    // Keeps a shown dialog up until it has been visible minVisibilityTime ms in all.
+    virtual void finishProgress(int minVisibilityTime) = 0;
+};
+
+namespace Progress {
+
+// Whether a dialog not yet shown is to be shown now: with a known total (maximum > 0) when more
+// than 500 ms are estimated to remain, never on the last step; without one after 500 ms. logText
+// receives the reason when it answers true.
+bool shouldShow(qint64 elapsedMs, int value, int maximum, QString* logText = nullptr);
+
+struct WaitResult {
+    bool shown = false;     // the dialog was shown during (or before) the wait
+    bool cancelled = false; // the user cancelled through the dialog
+};
+
+// Waits on the GUI thread until task has finished, without burning a core: a local event loop
+// woken by the task's end and by a short poll. User input waits until the dialog is shown; once it
+// is, the dialog's cancel sets cancelFlag. elapsedMs, when given, replaces the wall clock.
+WaitResult waitWithProgress(const QFuture<bool>& task, ProgressView* view, std::atomic_bool* cancelFlag,
+                            std::function<qint64()> elapsedMs = {});
+
+} // namespace Progress

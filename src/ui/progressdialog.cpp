@@ -1,0 +1,320 @@
+#include "ui/progressdialog.h"
+
+#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/widgets/wynbutton.h>
+#include <wyndesktopapp/widgets/wynlabel.h>
+#include <wyndesktopapp/widgets/wynprogressbar.h>
+#include <wyndesktopapp/widgets/wynwidget.h>
+#include <wyndesktopapp/wynlogger.h>
+#include <wyndesktopapp/wynui.h>
+
+#include "shared/style.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+
+
+namespace {
+
+QPointer<ProgressDialog>& sharedDialog()
+{
+    static QPointer<ProgressDialog> dialog;
+    return dialog;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::function<bool()>)
+
+class ProgressDialog::Private {
+public:
+    WynLabel* message = nullptr;
+    WynProgressBar* bar = nullptr;
+    WynButton* cancelButton = nullptr;
+    QElapsedTimer visibleSince;
+    int lastVisibleMs = 0;
+    QTimer finishTimer;
+    bool cancelled = false;
+    bool closeAllowed = true;
+
+    int visibleMs() const { return visibleSince.isValid() ? int(visibleSince.elapsed()) : lastVisibleMs; }
+    void updateState(int min, int max) { bar->setState(min == max ? WynProgressBar::Indeterminate : WynProgressBar::Normal); }
+};
+
+#define PROGRESS_POST(method, ...)                                                                         \
+    if (QThread::currentThread() != thread()) {                                                            \
+        QMetaObject::invokeMethod(this, method, Qt::QueuedConnection, ##__VA_ARGS__);                      \
+        return;                                                                                            \
+    }
+
+template <class T>
+static T askOnGui(ProgressDialog* dialog, const char* method)
+{
+    T answer{};
+    QMetaObject::invokeMethod(dialog, method, Qt::BlockingQueuedConnection, QReturnArgument<T>(QMetaType::typeName(qMetaTypeId<T>()), answer));
+    return answer;
+}
+
+ProgressDialog::ProgressDialog(QWidget* parent) : WynDialog(0, parent), d(new Private)
+{
+    setObjectName(QStringLiteral("Dialog_Progress"));
+    WynStyle* style = WynStyle::instance();
+    auto* layout = new QVBoxLayout;
+    if (style) {
+        layout->setContentsMargins(style->margins(4));
+        layout->setSpacing(style->metric(5));
+    }
+    d->message = style ? style->createLabel(19) : new WynLabel;
+    d->bar = new WynProgressBar;
+    d->cancelButton = style ? style->createButton(4) : new WynButton;
+    layout->addWidget(d->message);
+    layout->addWidget(d->bar);
+    if (style)
+        layout->addSpacing(style->metric(5));
+    setContentLayout(layout);
+    addButton(0, d->cancelButton, false);
+    d->bar->setStyleSheet(Style::progressBarStyleSheet());
+    if (style) {
+        d->bar->setFixedHeight(style->metric(1014));
+        setMinimumWidth(style->metric(1000));
+    }
+    d->finishTimer.setSingleShot(true);
+    connect(&d->finishTimer, &QTimer::timeout, this, [this] { finishProgress(0); });
+    WynWindow::translateUi();
+    connect(this, &WynWidget::showed, this, [this] {
+        d->visibleSince.start();
+        d->bar->setTaskbarProgressEnabled(true);
+    });
+    connect(this, &WynWidget::hided, this, [this] {
+        d->lastVisibleMs = d->visibleMs();
+        d->visibleSince.invalidate();
+        d->bar->setTaskbarProgressEnabled(false);
+        if (d->cancelled)
+            QApplication::restoreOverrideCursor();
+    });
+    qCDebug(lcProgress) << "Instance created:" << this;
+}
+
+ProgressDialog::~ProgressDialog()
+{
+    qCDebug(lcProgress) << "Instance destroyed:" << this;
+}
+
+ProgressDialog* ProgressDialog::instance()
+{
+    QPointer<ProgressDialog>& dialog = sharedDialog();
+    if (!dialog && qApp && QThread::currentThread() == qApp->thread())
+        dialog = new ProgressDialog(WynUi::instance() ? WynUi::instance()->mainWindow() : nullptr);
+    return dialog;
+}
+
+void ProgressDialog::reset()
+{
+    PROGRESS_POST("reset")
+    qCDebug(lcProgress) << "Reset";
+    d->cancelled = false;
+    d->closeAllowed = true;
+    d->cancelButton->setEnabled(true);
+    d->bar->setEnabled(true);
+    d->bar->setValue(0);
+    d->bar->setRange(0, 0);
+    d->bar->setState(WynProgressBar::Indeterminate);
+    d->bar->repaint();
+    d->message->setText(QString());
+    d->finishTimer.stop();
+}
+
+int ProgressDialog::minimum()
+{
+    if (QThread::currentThread() != thread())
+        return askOnGui<int>(this, "minimum");
+    return d->bar->minimum();
+}
+
+void ProgressDialog::setMinimum(int min)
+{
+    PROGRESS_POST("setMinimum", Q_ARG(int, min))
+    d->updateState(min, d->bar->maximum());
+    d->bar->setMinimum(min);
+    qCDebug(lcProgress) << "Set minimum:" << min;
+}
+
+int ProgressDialog::maximum()
+{
+    if (QThread::currentThread() != thread())
+        return askOnGui<int>(this, "maximum");
+    return d->bar->maximum();
+}
+
+void ProgressDialog::setMaximum(int max)
+{
+    PROGRESS_POST("setMaximum", Q_ARG(int, max))
+    d->updateState(d->bar->minimum(), max);
+    d->bar->setMaximum(max);
+    qCDebug(lcProgress) << "Set maximum:" << max;
+}
+
+void ProgressDialog::setRange(int min, int max)
+{
+    PROGRESS_POST("setRange", Q_ARG(int, min), Q_ARG(int, max))
+    d->updateState(min, max);
+    d->bar->setRange(min, max);
+    qCDebug(lcProgress) << "Set range: (" << min << "," << max << ")";
+}
+
+void ProgressDialog::setMessage(const QString& value)
+{
+    PROGRESS_POST("setMessage", Q_ARG(QString, value))
+    if (!d->message)
+        return;
+    d->message->setText(value);
+    qCDebug(lcProgress) << "Set message:" << value;
+}
+
+void ProgressDialog::setCancelButtonEnabled(bool canCancel)
+{
+    PROGRESS_POST("setCancelButtonEnabled", Q_ARG(bool, canCancel))
+    // Only reset brings a disabled button back.
+    if (d->cancelButton->isEnabled())
+        d->cancelButton->setEnabled(canCancel);
+}
+
+void ProgressDialog::setCancelButtonText(const QString& value)
+{
+    PROGRESS_POST("setCancelButtonText", Q_ARG(QString, value))
+    if (!d->cancelButton)
+        return;
+    d->cancelButton->setText(value);
+    qCDebug(lcProgress) << "Set cancel button text:" << value;
+}
+
+void ProgressDialog::startProgress()
+{
+    PROGRESS_POST("startProgress")
+    d->closeAllowed = false;
+    activateOverParent();
+}
+
+int ProgressDialog::visibilityTime()
+{
+    if (QThread::currentThread() != thread())
+        return askOnGui<int>(this, "visibilityTime");
+    return d->visibleMs();
+}
+
+int ProgressDialog::value()
+{
+    if (QThread::currentThread() != thread())
+        return askOnGui<int>(this, "value");
+    return d->bar->value();
+}
+
+void ProgressDialog::setValue(int val)
+{
+    PROGRESS_POST("setValue", Q_ARG(int, val))
+    d->bar->setState(WynProgressBar::Normal);
+    d->bar->setValue(val);
+    qCDebug(lcProgress) << "Set value:" << val;
+}
+
+void ProgressDialog::finishProgress(int minVisibilityTime)
+{
+    PROGRESS_POST("finishProgress", Q_ARG(int, minVisibilityTime))
+    d->cancelButton->setEnabled(false);
+    d->closeAllowed = true;
+    if (!isVisible() && !isShowPending())
+        return;
+    const int remaining = minVisibilityTime - (isVisible() ? d->visibleMs() : 0);
+    if (remaining > 0) {
+        d->closeAllowed = false;
+        d->finishTimer.start(remaining);
+        return;
+    }
+    // Closing the last visible window must not end the application.
+    const bool quitOnLast = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    close();
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLast);
+}
+
+bool ProgressDialog::wasCanceled()
+{
+    if (QThread::currentThread() != thread())
+        return askOnGui<bool>(this, "wasCanceled");
+    return d->cancelled;
+}
+
+bool ProgressDialog::threadSafeIsVisible()
+{
+    if (QThread::currentThread() != thread())
+        return askOnGui<bool>(this, "threadSafeIsVisible");
+    return isVisible() || isShowPending();
+}
+
+void ProgressDialog::threadSafeSetWindowTitle(const QString& value)
+{
+    PROGRESS_POST("threadSafeSetWindowTitle", Q_ARG(QString, value))
+    setTitle(value);
+    qCDebug(lcProgress) << "Set window title:" << value;
+}
+
+bool ProgressDialog::runWithProgress(std::function<bool()> functor)
+{
+    if (QThread::currentThread() != thread()) {
+        bool answer = false;
+        QMetaObject::invokeMethod(this, "runWithProgress", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, answer),
+                                  Q_ARG(std::function<bool()>, functor));
+        return answer;
+    }
+    QFuture<bool> task = QtConcurrent::run(std::move(functor));
+    const Progress::WaitResult wait = Progress::waitWithProgress(task, this, nullptr);
+    if (wait.shown) {
+        qCInfo(lcProgress) << "Hide progress dialog";
+        finishProgress(wasCanceled() ? 0 : 1000);
+    }
+    return task.result();
+}
+
+void ProgressDialog::done(int result)
+{
+    if (result != 0) {
+        WynDialog::done(result);
+        return;
+    }
+    cancel();
+}
+
+void ProgressDialog::cancel()
+{
+    if (d->cancelled)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    d->cancelled = true;
+    d->cancelButton->setEnabled(false);
+    d->bar->setState(WynProgressBar::Indeterminate);
+    emit cancelClicked();
+}
+
+void ProgressDialog::closeEvent(QCloseEvent* event)
+{
+    if (d->closeAllowed) {
+        event->accept();
+        return;
+    }
+    qCDebug(lcProgress) << "Ignore close event and set cancelled flag";
+    cancel();
+    event->ignore();
+}
+
+void ProgressDialog::translateUi()
+{
+    WynWindow::translateUi();
+}

@@ -1,0 +1,154 @@
+#include "core/progressview.h"
+
+#include <QSemaphore>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtTest>
+
+#include <atomic>
+
+namespace {
+
+// A progress dialog that reads a scripted clock at every poll and lets the task end after the
+// script's last entry.
+class ScriptedView final : public ProgressView {
+public:
+    QVector<qint64> clock; // elapsed ms seen by each poll
+    int maximumValue = 0;
+    int currentValue = 0;
+    bool visible = false;
+    bool cancelOnceShown = false;
+    int starts = 0;
+    int polls = 0;
+    int shownAtPoll = -1;
+    QSemaphore taskMayEnd;
+    bool released = false;
+
+    void letTaskEnd()
+    {
+        if (!released)
+            taskMayEnd.release(1);
+        released = true;
+    }
+
+    qint64 elapsed()
+    {
+        const int i = polls++;
+        if (i + 1 >= clock.size() && !cancelOnceShown)
+            letTaskEnd();
+        return clock.value(qMin(i, clock.size() - 1));
+    }
+
+    void reset() override {}
+    void threadSafeSetWindowTitle(const QString&) override {}
+    void setCancelButtonText(const QString&) override {}
+    void setMessage(const QString&) override {}
+    void setRange(int, int max) override { maximumValue = max; }
+    void setMaximum(int max) override { maximumValue = max; }
+    void setValue(int val) override { currentValue = val; }
+    int maximum() override { return maximumValue; }
+    int value() override { return currentValue; }
+    bool wasCanceled() override
+    {
+        if (cancelOnceShown && visible) {
+            letTaskEnd();
+            return true;
+        }
+        return false;
+    }
+    bool threadSafeIsVisible() override { return visible; }
+    void startProgress() override
+    {
+        ++starts;
+        visible = true;
+        shownAtPoll = polls - 1;
+        if (!cancelOnceShown)
+            letTaskEnd();
+    }
+    void finishProgress(int) override {}
+};
+
+} // namespace
+
+class TestProgressView : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The show rule: known totals extrapolate, unknown ones wait 500 ms; never on the last step.
+    void showRule_data()
+    {
+        QTest::addColumn<qint64>("elapsed");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<bool>("show");
+        QTest::newRow("no total, 500 ms") << qint64(500) << 0 << 0 << false;
+        QTest::newRow("no total, 501 ms") << qint64(501) << 0 << 0 << true;
+        QTest::newRow("10 of 100 after 50 ms: 450 left") << qint64(50) << 9 << 100 << false;
+        QTest::newRow("10 of 100 after 56 ms: 504 left") << qint64(56) << 9 << 100 << true;
+        QTest::newRow("half done, 500 left") << qint64(500) << 4 << 10 << false;
+        QTest::newRow("half done, 501 left") << qint64(501) << 4 << 10 << true;
+        QTest::newRow("last step, long") << qint64(100000) << 9 << 10 << false;
+        QTest::newRow("rounded half up: 1 of 3 in 167 ms") << qint64(167) << 0 << 3 << false;
+        QTest::newRow("1 of 3 in 251 ms") << qint64(251) << 0 << 3 << true;
+    }
+    void showRule()
+    {
+        QFETCH(qint64, elapsed);
+        QFETCH(int, value);
+        QFETCH(int, maximum);
+        QFETCH(bool, show);
+        QString reason;
+        QCOMPARE(Progress::shouldShow(elapsed, value, maximum, &reason), show);
+        QCOMPARE(reason.endsWith(QLatin1String("Show progress")), show);
+    }
+
+    // The wait shows the dialog at the first poll the rule allows, once, and honours its cancel.
+    void wait_data()
+    {
+        QTest::addColumn<QVector<qint64>>("clock");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("visibleBefore");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<int>("shownAtPoll"); // -1: never shown by the wait
+        QTest::newRow("quick load") << QVector<qint64>{100, 200, 400} << 0 << 0 << false << false << -1;
+        QTest::newRow("slow, no total") << QVector<qint64>{100, 499, 501, 700, 900} << 0 << 0 << false << false << 2;
+        QTest::newRow("slow, total known") << QVector<qint64>{10, 20, 56} << 100 << 9 << false << false << 2;
+        QTest::newRow("last step") << QVector<qint64>{1000, 5000} << 10 << 9 << false << false << -1;
+        QTest::newRow("already visible") << QVector<qint64>{1000, 2000} << 0 << 0 << true << false << -1;
+        QTest::newRow("cancelled once shown") << QVector<qint64>{600} << 0 << 0 << false << true << 0;
+    }
+    void wait()
+    {
+        QFETCH(QVector<qint64>, clock);
+        QFETCH(int, maximum);
+        QFETCH(int, value);
+        QFETCH(bool, visibleBefore);
+        QFETCH(bool, cancel);
+        QFETCH(int, shownAtPoll);
+        ScriptedView view;
+        view.clock = clock;
+        view.maximumValue = maximum;
+        view.currentValue = value;
+        view.visible = visibleBefore;
+        view.cancelOnceShown = cancel;
+        std::atomic_bool cancelFlag{false};
+        if (visibleBefore && !cancel)
+            view.letTaskEnd(); // polls of a visible dialog read no clock
+        ScriptedView* v = &view;
+        QFuture<bool> task = QtConcurrent::run([v] {
+            v->taskMayEnd.acquire(1);
+            return true;
+        });
+        const Progress::WaitResult result =
+            Progress::waitWithProgress(task, &view, &cancelFlag, [v] { return v->elapsed(); });
+        QVERIFY(task.isFinished());
+        QCOMPARE(result.shown, shownAtPoll >= 0 || visibleBefore);
+        QCOMPARE(view.starts, shownAtPoll >= 0 ? 1 : 0);
+        QCOMPARE(view.shownAtPoll, shownAtPoll);
+        QCOMPARE(result.cancelled, cancel);
+        QCOMPARE(cancelFlag.load(), cancel);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgressView)
+#include "tst_progressview.moc"

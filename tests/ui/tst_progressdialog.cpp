@@ -1,0 +1,164 @@
+#include "ui/progressdialog.h"
+
+#include "wynuitest.h"
+
+#include <wyndesktopapp/widgets/wynbutton.h>
+#include <wyndesktopapp/widgets/wynprogressbar.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtTest>
+
+#include <memory>
+
+class TestProgressDialog : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestUi> m_ui;
+
+    static WynProgressBar* bar(ProgressDialog& dialog) { return dialog.findChild<WynProgressBar*>(); }
+    static QWidget* cancelButton(ProgressDialog& dialog) { return dialog.button(0); }
+
+private slots:
+    void initTestCase() { m_ui = std::make_unique<TestUi>(); }
+    void cleanupTestCase() { m_ui.reset(); }
+
+    // The bar is busy while its range is empty and normal once a value is set.
+    void barState_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("state");
+        QTest::newRow("reset") << QStringList{} << int(WynProgressBar::Indeterminate);
+        QTest::newRow("empty range") << QStringList{"range 5 5"} << int(WynProgressBar::Indeterminate);
+        QTest::newRow("empty range, then a value") << QStringList{"range 5 5", "value 5"} << int(WynProgressBar::Normal);
+        QTest::newRow("a range") << QStringList{"range 0 10"} << int(WynProgressBar::Normal);
+        QTest::newRow("maximum equal to the minimum") << QStringList{"range 0 10", "maximum 0"}
+                                                      << int(WynProgressBar::Indeterminate);
+        QTest::newRow("a maximum") << QStringList{"maximum 3"} << int(WynProgressBar::Normal);
+        QTest::newRow("cancelled") << QStringList{"range 0 10", "value 1", "cancel"} << int(WynProgressBar::Indeterminate);
+    }
+    void barState()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, state);
+        ProgressDialog dialog;
+        dialog.reset();
+        for (const QString& step : steps) {
+            const QStringList w = step.split(' ');
+            if (w[0] == "range")
+                dialog.setRange(w[1].toInt(), w[2].toInt());
+            else if (w[0] == "value")
+                dialog.setValue(w[1].toInt());
+            else if (w[0] == "maximum")
+                dialog.setMaximum(w[1].toInt());
+            else if (w[0] == "cancel")
+                dialog.done(0);
+        }
+        QCOMPARE(int(bar(dialog)->state()), state);
+        if (steps.isEmpty()) {
+            QCOMPARE(dialog.minimum(), 0);
+            QCOMPARE(dialog.maximum(), 0);
+        }
+        QApplication::restoreOverrideCursor();
+    }
+
+    // Cancelling is once: a second cancel or close request emits nothing more; the dialog stays.
+    void cancelOnce()
+    {
+        ProgressDialog dialog;
+        dialog.reset();
+        QSignalSpy spy(&dialog, &ProgressDialog::cancelClicked);
+        dialog.startProgress();
+        QVERIFY(dialog.threadSafeIsVisible());
+        QVERIFY(!dialog.close());
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.wasCanceled());
+        dialog.done(0);
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(!cancelButton(dialog)->isEnabled());
+        dialog.finishProgress(0);
+        QVERIFY(!dialog.isVisible());
+        QApplication::restoreOverrideCursor();
+    }
+
+    // A disabled cancel button is enabled again only by reset.
+    void cancelButtonEnabling()
+    {
+        ProgressDialog dialog;
+        dialog.reset();
+        dialog.setCancelButtonEnabled(false);
+        dialog.setCancelButtonEnabled(true);
+        QVERIFY(!cancelButton(dialog)->isEnabled());
+        dialog.reset();
+        QVERIFY(cancelButton(dialog)->isEnabled());
+    }
+
+    // Finishing a dialog that never appeared only disables the button and allows closing.
+    void finishNeverShown()
+    {
+        ProgressDialog dialog;
+        dialog.reset();
+        QCOMPARE(dialog.visibilityTime(), 0);
+        dialog.finishProgress(1000);
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(!cancelButton(dialog)->isEnabled());
+        QVERIFY(!dialog.wasCanceled());
+    }
+
+    // A shown dialog closed at once with no minimum; it never quits the application.
+    void finishClosesWithoutQuitting()
+    {
+        ProgressDialog dialog;
+        dialog.reset();
+        QApplication::setQuitOnLastWindowClosed(true);
+        QSignalSpy quit(qApp, &QCoreApplication::aboutToQuit);
+        dialog.startProgress();
+        QVERIFY(dialog.threadSafeIsVisible());
+        dialog.finishProgress(0);
+        QVERIFY(!dialog.isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(quit.count(), 0);
+        QVERIFY(QApplication::quitOnLastWindowClosed());
+    }
+
+    // From a worker thread setters arrive in order and getters answer from the GUI thread.
+    void fromWorkerThread()
+    {
+        ProgressDialog dialog;
+        dialog.reset();
+        ProgressDialog* p = &dialog;
+        QFuture<int> task = QtConcurrent::run([p] {
+            p->setRange(0, 10);
+            p->setValue(4);
+            p->setMessage(QStringLiteral("Working"));
+            p->setValue(7);
+            return p->value() * 100 + p->maximum();
+        });
+        while (!task.isFinished())
+            QCoreApplication::processEvents();
+        QCOMPARE(task.result(), 710);
+        QCOMPARE(dialog.value(), 7);
+    }
+
+    // A quick task is run without showing the dialog; its answer is passed on.
+    void runQuickTask_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("true") << true;
+        QTest::newRow("false") << false;
+    }
+    void runQuickTask()
+    {
+        QFETCH(bool, answer);
+        ProgressDialog dialog;
+        dialog.reset();
+        QCOMPARE(dialog.runWithProgress([answer] { return answer; }), answer);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.visibilityTime(), 0);
+    }
+};
+
+QTEST_MAIN(TestProgressDialog)
+#include "tst_progressdialog.moc"
