@@ -335,7 +335,8 @@ void TestActionsEnabler::ruleTable()
         app()->setCurrentDocWrapper(nullptr);
     } else {
         // Each change after the document became current reaches the rules through its own signal.
-        doc->docSecurity()->setStateForTest(rights, unlocked, unlocked);
+        // The document is open (its user password passed); "unlocked" stands for the owner password.
+        doc->docSecurity()->setStateForTest(rights, true, unlocked);
         emit doc->lockStateChanged();
         if (modified)
             doc->setModified();
