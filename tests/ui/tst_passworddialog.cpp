@@ -76,9 +76,12 @@ private slots:
         QFETCH(bool, readOnlyShown);
 
         PasswordDialog dialog(nullptr);
-        bool seen = false;
-        PasswordScript script({QStringLiteral("look")}, [&](PasswordDialog* d) {
-            seen = true;
+        int seen = 0;
+        QWidget* focused = nullptr;
+        PasswordScript script({QStringLiteral("look"), QStringLiteral("look")}, [&](PasswordDialog* d) {
+            focused = QApplication::focusWidget();
+            if (seen++)
+                return;
             QCOMPARE(d->windowTitle(), QStringLiteral("Password"));
             QCOMPARE(d->userField()->isVisible(), userShown);
             QCOMPARE(d->ownerField()->isVisible(), ownerShown);
@@ -102,8 +105,10 @@ private slots:
                         || text.startsWith(QStringLiteral("Document has Owner password.")));
         });
         ask(dialog, prompt);
-        QVERIFY(seen);
+        QCOMPARE(seen, 2);
         QVERIFY(script.leftOpen);
+        // Once shown, typing goes to the first shown field.
+        QCOMPARE(focused, userShown ? dialog.userField() : dialog.ownerField());
     }
 
     void answers_data()
