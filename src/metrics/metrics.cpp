@@ -47,6 +47,14 @@ void sendStartupMetrics(const StartupMetrics&)
 {
 }
 
+void sendIntMetric(const QString&, int)
+{
+}
+
+void sendMetric(const QString&, const QString&, const QString&)
+{
+}
+
 void WaitForSendAll(int)
 {
 }

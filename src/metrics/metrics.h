@@ -16,6 +16,8 @@ StartupMetrics collectStartupMetrics();
 
 namespace MetricSender {
 void sendStartupMetrics(const StartupMetrics& record);
+void sendIntMetric(const QString& name, int number);
+void sendMetric(const QString& name, const QString& value, const QString& extra);
 // Answers at once: nothing is ever queued.
 void WaitForSendAll(int timeoutMs);
 } // namespace MetricSender

@@ -8,12 +8,14 @@
 #include "ui/ui.h"
 
 #include "appfixture.h"
+#include "passwordscript.h"
 #include "wynuitest.h"
 
 #include <wyndesktopapp/widgets/wynbutton.h>
 #include <wyndesktopapp/widgets/wynlineedit.h>
 
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -257,33 +259,34 @@ private slots:
     void passwordPromptFromPoolThread_data()
     {
         QTest::addColumn<QString>("prompt");
-        QTest::addColumn<QStringList>("answers"); // "password:button"; 3 OK, 2 READ ONLY, 1 CANCEL
+        QTest::addColumn<QStringList>("steps"); // see PasswordScript; buttons 0 cancel, 1 read only, 2 OK
         QTest::addColumn<QStringList>("userTried");
         QTest::addColumn<QStringList>("ownerTried");
-        QTest::addColumn<QStringList>("shownPrompts"); // "user" or "owner", one per box
+        QTest::addColumn<QStringList>("shownPrompts"); // "user" and/or "owner", in the one dialog
 
-        QTest::newRow("user: wrong, then right") << "user" << QStringList{"999:3", "123:3"} << QStringList{"999", "123"}
-                                                 << QStringList() << QStringList{"user", "user"};
-        QTest::newRow("user: cancelled") << "user" << QStringList{":1"} << QStringList() << QStringList()
+        QTest::newRow("user: wrong, then right")
+            << "user" << QStringList{"u:999", "b:2", "u:123", "b:2"} << QStringList{"999", "123"} << QStringList()
+            << QStringList{"user"};
+        QTest::newRow("user: cancelled") << "user" << QStringList{"b:0"} << QStringList() << QStringList()
                                          << QStringList{"user"};
-        QTest::newRow("owner: right") << "owner" << QStringList{"456:3"} << QStringList() << QStringList{"456"}
-                                      << QStringList{"owner"};
+        QTest::newRow("owner: right") << "owner" << QStringList{"o:456", "b:2"} << QStringList()
+                                      << QStringList{"456"} << QStringList{"owner"};
         QTest::newRow("owner, may skip: read only tries what was typed")
-            << "ownerSkip" << QStringList{"111:2"} << QStringList() << QStringList{"111"} << QStringList{"owner"};
-        QTest::newRow("owner, may skip: read only with nothing typed") << "ownerSkip" << QStringList{":2"}
-                                                                       << QStringList() << QStringList()
-                                                                       << QStringList{"owner"};
-        QTest::newRow("both: user right, then owner right")
-            << "both" << QStringList{"123:3", "456:3"} << QStringList{"123"} << QStringList{"456"}
+            << "ownerSkip" << QStringList{"o:111", "b:1"} << QStringList() << QStringList{"111"}
+            << QStringList{"owner"};
+        QTest::newRow("owner, may skip: read only with nothing typed")
+            << "ownerSkip" << QStringList{"b:1"} << QStringList() << QStringList{""} << QStringList{"owner"};
+        QTest::newRow("both: user right and owner right")
+            << "both" << QStringList{"u:123", "o:456", "b:2"} << QStringList{"123"} << QStringList{"456"}
             << QStringList{"user", "owner"};
-        QTest::newRow("both: user cancelled, no owner prompt")
-            << "both" << QStringList{":1"} << QStringList() << QStringList() << QStringList{"user"};
+        QTest::newRow("both: cancelled, nothing tried")
+            << "both" << QStringList{"b:0"} << QStringList() << QStringList() << QStringList{"user", "owner"};
     }
 
     void passwordPromptFromPoolThread()
     {
         QFETCH(QString, prompt);
-        QFETCH(QStringList, answers);
+        QFETCH(QStringList, steps);
         QFETCH(QStringList, userTried);
         QFETCH(QStringList, ownerTried);
         QFETCH(QStringList, shownPrompts);
@@ -300,47 +303,58 @@ private slots:
             checkThreads << QThread::currentThread();
             return password == QLatin1String("456");
         };
-        int next = 0;
-        BoxAnswers boxes([&](WynMessageBox* box) {
-            if (next >= answers.size())
-                return 1; // more boxes than scripted: give up
-            const QStringList parts = answers.at(next++).split(QLatin1Char(':'));
-            if (auto* field = box->findChild<WynLineEdit*>())
-                field->setText(parts.at(0));
-            return parts.at(1).toInt();
+        // The dialog waits for its parent window to show.
+        QWidget* mainWindow = m_ui->mainWindow();
+        const bool wasHidden = mainWindow && mainWindow->isHidden();
+        if (wasHidden)
+            mainWindow->show();
+        QList<QThread*> dialogThreads;
+        QList<QWidget*> dialogParents;
+        QStringList prompts;
+        PasswordScript script(steps, [&](PasswordDialog* dialog) {
+            dialogThreads << dialog->thread();
+            dialogParents << dialog->parentWidget();
+            if (!prompts.isEmpty())
+                return;
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->text().contains(QStringLiteral("locked")))
+                    prompts << label->text();
         });
 
-        UiPrompts* prompts = UiPrompts::instance();
-        QVERIFY(prompts);
+        UiPrompts* prompts_ = UiPrompts::instance();
+        QVERIFY(prompts_);
         const QString fileName = QStringLiteral("<b>locked</b>.pdf");
         QFuture<void> task = QtConcurrent::run([=] {
             if (prompt == QLatin1String("user"))
-                prompts->askUserPass(fileName, userCheck);
+                prompts_->askUserPass(fileName, userCheck);
             else if (prompt == QLatin1String("owner"))
-                prompts->askOwnerPass(fileName, ownerCheck, false);
+                prompts_->askOwnerPass(fileName, ownerCheck, false);
             else if (prompt == QLatin1String("ownerSkip"))
-                prompts->askOwnerPass(fileName, ownerCheck, true);
+                prompts_->askOwnerPass(fileName, ownerCheck, true);
             else
-                prompts->askUserAndOwnerPass(fileName, userCheck, ownerCheck);
+                prompts_->askUserAndOwnerPass(fileName, userCheck, ownerCheck);
         });
         QTRY_VERIFY_WITH_TIMEOUT(task.isFinished(), 10000);
+        if (wasHidden)
+            mainWindow->hide();
 
         QCOMPARE(userSeen, userTried);
         QCOMPARE(ownerSeen, ownerTried);
         for (QThread* thread : qAsConst(checkThreads))
             QCOMPARE(thread, QThread::currentThread());
-        QCOMPARE(boxes.boxes.size(), shownPrompts.size());
+        QCOMPARE(script.dialogs, 1);
+        QCOMPARE(script.leftOpen, false);
+        for (QThread* thread : qAsConst(dialogThreads))
+            QCOMPARE(thread, QThread::currentThread());
+        for (QWidget* parent : qAsConst(dialogParents))
+            QCOMPARE(parent, mainWindow);
+        QCOMPARE(prompts.size(), shownPrompts.size());
         for (int i = 0; i < shownPrompts.size(); ++i) {
-            const ShownBox& box = boxes.boxes.at(i);
-            QCOMPARE(box.thread, QThread::currentThread());
             const QString expected = shownPrompts.at(i) == QLatin1String("user")
                                          ? QStringLiteral("File \"<b>locked</b>.pdf\" is protected for reading.")
                                          : QStringLiteral("Document has Owner password.");
-            QVERIFY2(box.text.contains(expected), qPrintable(box.text));
+            QVERIFY2(prompts.at(i).startsWith(expected), qPrintable(prompts.at(i)));
         }
-        // A refused password is told on the next round.
-        if (userTried.size() > 1)
-            QVERIFY(boxes.boxes.at(1).text.contains(QStringLiteral("Invalid password")));
     }
 
     void aboutOpensFromEventLoop()

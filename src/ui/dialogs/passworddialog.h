@@ -1,28 +1,45 @@
 #pragma once
-// Asks for the passwords of a protected document and hands each typed password to the caller's
-// check, until a check accepts or the user gives up. For now each password is asked in the
-// framework's text-input box, one after the other; there is no dialog window of its own and no
-// usage metric yet.
+// Asks for the passwords of a protected document. The dialog never judges a password itself: each
+// typed password goes to the caller's check, and the caller learns the outcome from its checks.
+// Result codes: 0 cancel, 1 read only, 2 OK.
 
 #include "core/uiprompts.h"
 
-#include <QPointer>
-#include <QWidget>
+#include <wyndesktopapp/widgets/wyndialog.h>
 
-class PasswordDialog {
+#include <memory>
+
+class WynButton;
+class WynLineEdit;
+
+class PasswordDialog : public WynDialog {
+    Q_OBJECT
 public:
+    enum Result { CancelResult = 0, ReadOnlyResult = 1, OkResult = 2 };
+
     explicit PasswordDialog(QWidget* parent);
+    ~PasswordDialog() override;
 
     void askUserPass(const QString& fileName, const PasswordCheckFuncPtr& userCheck);
     // With allowReadOnly the user may go on without the owner password.
     void askOwnerPass(const QString& fileName, const PasswordCheckFuncPtr& ownerCheck, bool allowReadOnly);
-    // The owner password is asked once the user password was accepted, and may be skipped.
     void askUserAndOwnerPass(const QString& fileName, const PasswordCheckFuncPtr& userCheck,
                              const PasswordCheckFuncPtr& ownerCheck);
 
-private:
-    // True when the check accepted a password.
-    bool ask(const QString& prompt, const PasswordCheckFuncPtr& check, bool canCancel, bool allowReadOnly);
+    WynLineEdit* userField() const;
+    WynLineEdit* ownerField() const;
+    WynButton* cancelButton() const;
+    WynButton* readOnlyButton() const;
+    WynButton* okButton() const;
 
-    QPointer<QWidget> m_parent;
+    void translateUi() override;
+    void done(int result) override;
+
+private:
+    void prepare(int mode, const QString& fileName, bool cancelShown, bool readOnlyShown);
+    void run(const PasswordCheckFuncPtr& userCheck, const PasswordCheckFuncPtr& ownerCheck);
+    void updateButtons();
+
+    class Private;
+    std::unique_ptr<Private> d;
 };
