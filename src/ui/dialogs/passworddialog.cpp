@@ -13,11 +13,6 @@
 
 namespace {
 
-QString trText(const char* text)
-{
-    return QCoreApplication::translate("Dialog_Password", text);
-}
-
 const char* const UsageMetric = "fprotected";
 
 enum Mode { NoMode = 0, UserMode = 1, OwnerMode = 2, BothModes = 3 };
@@ -68,12 +63,12 @@ struct Section {
             return true;
         if (checkFunc(field->text())) {
             field->setEnabled(false);
-            field->showMessage(trText("Valid password"), QColor(0x47, 0xad, 0x74));
+            field->showMessage(QCoreApplication::translate("Dialog_Password", "Valid password"), QColor(0x47, 0xad, 0x74));
             return true;
         }
         field->clear();
         WynStyle* style = WynStyle::instance();
-        field->showMessage(trText("Invalid password"), style ? style->color(33) : QColor(Qt::red));
+        field->showMessage(QCoreApplication::translate("Dialog_Password", "Invalid password"), style ? style->color(33) : QColor(Qt::red));
         return false;
     }
 };
@@ -134,10 +129,10 @@ PasswordDialog::~PasswordDialog() = default;
 
 void PasswordDialog::translateUi()
 {
-    setWindowTitle(trText("Password"));
-    d->cancelButton->setText(trText("CANCEL"));
-    d->readOnlyButton->setText(trText("READ ONLY"));
-    d->okButton->setText(trText("OK"));
+    setWindowTitle(QCoreApplication::translate("Dialog_Password", "Password"));
+    d->cancelButton->setText(QCoreApplication::translate("Dialog_Password", "CANCEL"));
+    d->readOnlyButton->setText(QCoreApplication::translate("Dialog_Password", "READ ONLY"));
+    d->okButton->setText(QCoreApplication::translate("Dialog_Password", "OK"));
     WynDialog::translateUi();
 }
 
@@ -164,10 +159,10 @@ void PasswordDialog::prepare(int mode, const QString& fileName, bool cancelShown
 {
     d->mode = mode;
     d->user.prepare(mode & UserMode,
-                    trText("File \"%1\" is protected for reading. Please enter correct password to open document:")
+                    QCoreApplication::translate("Dialog_Password", "File \"%1\" is protected for reading. Please enter correct password to open document:")
                         .arg(fileName));
     d->owner.prepare(mode & OwnerMode,
-                     trText("Document has Owner password. Please enter password to unlock modifying of \"%1\":")
+                     QCoreApplication::translate("Dialog_Password", "Document has Owner password. Please enter password to unlock modifying of \"%1\":")
                          .arg(fileName));
     d->cancelButton->setVisible(cancelShown);
     d->readOnlyButton->setVisible(readOnlyShown);
