@@ -394,7 +394,7 @@ QString Fixture::root() const
 
 QString Fixture::newFolder(const QString& name) const
 {
-    const QString path = root() + QStringLiteral("/work/") + name;
+    const QString path = root() + QStringLiteral("/folders/") + name;
     QDir(path).removeRecursively();
     return QDir().mkpath(path) ? path : QString();
 }
