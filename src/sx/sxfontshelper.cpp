@@ -10,14 +10,21 @@
 #include <QHash>
 #include <QMap>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace SX {
 
 namespace {
 
-// The resolver of the one catalogue, asked by FontInfo::isValid.
-IAppSettings* s_resolver = nullptr;
+// The resolvers of the live catalogues, newest last; FontInfo::isValid asks the newest. There is
+// one catalogue in the program; tests may build another beside it.
+std::vector<IAppSettings*>& liveResolvers()
+{
+    static std::vector<IAppSettings*> resolvers;
+    return resolvers;
+}
 
 const char* boldWord(bool bold)
 {
@@ -345,7 +352,8 @@ bool FontsHelper::FontInfo::isValid() const
 {
     if (psName.isEmpty() || localFamily.isEmpty())
         return false;
-    if (!s_resolver)
+    IAppSettings* resolver = liveResolvers().empty() ? nullptr : liveResolvers().back();
+    if (!resolver)
         return true; // no engine to ask
     int weight = 400;
     int style = 0;
@@ -353,7 +361,7 @@ bool FontsHelper::FontInfo::isValid() const
     const std::wstring wide = psName.toStdWString();
     const wchar_t* family = nullptr;
     guarded(QStringLiteral("IAppSettings::GetSystemFont"),
-            [&] { family = s_resolver->GetSystemFont(wide.c_str(), &weight, &style, &stretch); });
+            [&] { family = resolver->GetSystemFont(wide.c_str(), &weight, &style, &stretch); });
     return family && QString::fromWCharArray(family) == localFamily
         && FontFlags::pack(weight, style, stretch) == flags;
 }
@@ -394,7 +402,6 @@ FontsHelper::FontsHelper() : FontsHelper(sdkAppSettings(), std::make_unique<DWFa
 FontsHelper::FontsHelper(IAppSettings* settings, std::unique_ptr<DWFactory> factory)
     : d(new Private(this, settings, std::move(factory)))
 {
-    s_resolver = settings;
     if (settings)
         guarded(QStringLiteral("IAppSettings::set_FontOptions(0)"), [settings] { settings->set_FontOptions(0); });
     d->fillLocalFonts();
@@ -402,12 +409,16 @@ FontsHelper::FontsHelper(IAppSettings* settings, std::unique_ptr<DWFactory> fact
     d->addFontAliases();
     d->addPredefinedCjkFonts();
     d->initDefaultFonts();
+    // Last: a constructor that threw leaves nothing behind.
+    liveResolvers().push_back(settings);
 }
 
 FontsHelper::~FontsHelper()
 {
-    if (s_resolver == d->settings)
-        s_resolver = nullptr;
+    std::vector<IAppSettings*>& resolvers = liveResolvers();
+    const auto it = std::find(resolvers.rbegin(), resolvers.rend(), d->settings);
+    if (it != resolvers.rend())
+        resolvers.erase(std::next(it).base());
 }
 
 QVector<FontsHelper::UiComboFont> FontsHelper::uiComboFonts() const
