@@ -3,6 +3,9 @@
 #include "sx/sxfontshelper.h"
 #include "sx/sxglobal.h"
 
+#include <wyndesktopapp/wynapplication.h>
+#include <wyndesktopapp/wyntranslator.h>
+
 #include <QDir>
 #include <QPointer>
 #include <QSizeF>
@@ -19,13 +22,23 @@ namespace {
 
 QPointer<SettingsProvider> s_instance;
 
+// The interface language picks the default font, not the system's locale: a Japanese interface on
+// an English system writes in a Japanese font. Before a translation is installed the default
+// locale stands in.
+QLocale translationLocale()
+{
+    WynApplication* app = WynApplication::instance();
+    WynTranslator* translator = app ? app->translator() : nullptr;
+    const QString name = translator ? translator->currentLocaleName() : QString();
+    return name.isEmpty() ? QLocale() : QLocale(name);
+}
+
 CharFormatStruct_v2 baseCharFormat()
 {
     CharFormatStruct_v2 format;
-    // Until the translator exists, the default locale stands for the installed translation's.
     SX::FontsHelper* fonts = SX::sdkFontsHelper();
     if (fonts)
-        format.setFontInfo(fonts->defaultFontInfo(QLocale(), false));
+        format.setFontInfo(fonts->defaultFontInfo(translationLocale(), false));
     format.hasPointSize = true;
     format.pointSize = 11.0;
     format.hasColor = true;
@@ -112,12 +125,18 @@ QDataStream& operator>>(QDataStream& s, QPageLayout& layout)
     qint32 sizeUnits = 0, orientation = 0, units = 0;
     QMarginsF margins, minimumMargins;
     s >> size >> sizeUnits >> orientation >> margins >> units >> minimumMargins;
-    // Damaged bytes leave the target as it was rather than make a layout of unknown units.
+    // Damaged bytes give the default layout: an invalid one would make a document of no size.
     const auto isUnit = [](qint32 u) { return u >= QPageLayout::Millimeter && u <= QPageLayout::Cicero; };
     if (s.status() != QDataStream::Ok || !isUnit(sizeUnits) || !isUnit(units)
-        || (orientation != QPageLayout::Portrait && orientation != QPageLayout::Landscape))
+        || (orientation != QPageLayout::Portrait && orientation != QPageLayout::Landscape)) {
+        layout = defaultPageLayout();
         return s;
+    }
     const QPageSize pageSize(size, QPageSize::Unit(sizeUnits), QString(), QPageSize::FuzzyMatch);
+    if (!(size.width() > 0 && size.height() > 0) || !pageSize.isValid()) {
+        layout = defaultPageLayout();
+        return s;
+    }
     layout = QPageLayout(pageSize, QPageLayout::Orientation(orientation), margins, QPageLayout::Unit(units),
                          minimumMargins);
     return s;

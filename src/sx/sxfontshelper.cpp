@@ -1,6 +1,7 @@
 #include "sxfontshelper.h"
 
 #include "sxexceptions.h"
+#include "sxfonttables.h"
 #include "sxglobal.h"
 
 #include "dwrite/dwfactory.h"
@@ -9,11 +10,21 @@
 #include <QHash>
 #include <QMap>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace SX {
 
 namespace {
+
+// The resolvers of the live catalogues, newest last; FontInfo::isValid asks the newest. There is
+// one catalogue in the program; tests may build another beside it.
+std::vector<IAppSettings*>& liveResolvers()
+{
+    static std::vector<IAppSettings*> resolvers;
+    return resolvers;
+}
 
 const char* boldWord(bool bold)
 {
@@ -59,6 +70,12 @@ struct FontsHelper::Private {
     void addExistingSysFontSubst(const QString& name, const QString& family, int weight, int style, int stretch);
     void fillLocalFonts();
     void fillUiComboFonts();
+    void fixCjkFamilyEnconing();
+    void addFontAliases();
+    void addPredefinedCjkFonts();
+    void addPredefinedFont(const QString& psName, const QString& nativeName, const QString& family, int weight,
+                           int style, int stretch, const QString& locale);
+    void initDefaultFonts();
     static QStringList predefinedPsNames();
 
     FontsHelper* q;
@@ -213,6 +230,89 @@ void FontsHelper::Private::fillUiComboFonts()
     }
 }
 
+void FontsHelper::Private::fixCjkFamilyEnconing()
+{
+    // Native CJK family names must reach the catalogue byte for byte, one character per byte.
+    if (!settings)
+        return;
+    unsigned short codePage = 0;
+    guarded(QStringLiteral("IAppSettings::get_FamilyNameCodePage"),
+            [&] { codePage = settings->get_FamilyNameCodePage(); });
+    if (codePage == 65001)
+        guarded(QStringLiteral("IAppSettings::set_FamilyNameCodePage"),
+                [&] { settings->set_FamilyNameCodePage(1252); });
+}
+
+void FontsHelper::Private::addFontAliases()
+{
+    int count = 0;
+    const FontTables::Alias* table = FontTables::aliases(&count);
+    for (int i = 0; i < count; ++i)
+        addExistingSysFontSubst(QString::fromLatin1(table[i].name), QString::fromLatin1(table[i].family),
+                                table[i].weight, table[i].style, table[i].stretch);
+}
+
+void FontsHelper::Private::addPredefinedCjkFonts()
+{
+    int count = 0;
+    const FontTables::CjkFont* table = FontTables::cjkFonts(&count);
+    for (int i = 0; i < count; ++i) {
+        const FontTables::CjkFont& row = table[i];
+        addPredefinedFont(QString::fromUtf16(row.psName), QString::fromUtf16(row.nativeName),
+                          QString::fromUtf16(row.family), row.weight, row.style, row.stretch,
+                          QString::fromLatin1(row.locale));
+    }
+}
+
+void FontsHelper::Private::addPredefinedFont(const QString& psName, const QString& nativeName, const QString& family,
+                                             int weight, int style, int stretch, const QString& locale)
+{
+    if (byPsName.contains(psName) || byLocalFamily.contains(family)) {
+        // Installed: a PDF naming the font natively finds it through the engine.
+        addExistingSysFontSubst(nativeName, family, weight, style, stretch);
+        return;
+    }
+    FontInfo info;
+    info.psName = psName;
+    info.localFamily = family;
+    info.displayName = family;
+    info.flags = FontFlags::pack(weight, style, stretch);
+    info.isPredefined = true;
+    info.locale = locale;
+    predefinedByNativeFamily.insert(nativeName, info);
+}
+
+void FontsHelper::Private::initDefaultFonts()
+{
+    const QMap<QString, QStringList> table = FontTables::defaultFonts();
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        const QString key = QLocale(it.key()).name();
+        const QString boldKey = key + QStringLiteral("-bold");
+        bool regularFound = false;
+        bool boldFound = false;
+        for (const QString& name : it.value()) {
+            if (!regularFound) {
+                const FontInfo info = q->existingFontInfoFromDisplayName(name, false, false);
+                if (!info.localFamily.isEmpty()) {
+                    defaultFonts.insert(key, info);
+                    regularFound = true;
+                }
+            }
+            if (!boldFound) {
+                const FontInfo info = q->existingFontInfoFromDisplayName(name, true, false);
+                if (!info.localFamily.isEmpty()) {
+                    defaultFonts.insert(boldKey, info);
+                    boldFound = true;
+                }
+            }
+            if (regularFound && boldFound)
+                break;
+        }
+    }
+    for (auto it = defaultFonts.cbegin(); it != defaultFonts.cend(); ++it)
+        qInfo() << "Default font:" << it.key() << *it;
+}
+
 quint32 FontsHelper::FontFlags::pack(int weight, int style, int stretch)
 {
     return (quint32(weight / 50) & 0xFE) | ((quint32(style) & 3) << 12) | ((quint32(stretch) & 0xF) << 8);
@@ -250,7 +350,20 @@ bool FontsHelper::FontInfo::canToggleItalic() const
 
 bool FontsHelper::FontInfo::isValid() const
 {
-    return !psName.isEmpty() && !localFamily.isEmpty();
+    if (psName.isEmpty() || localFamily.isEmpty())
+        return false;
+    IAppSettings* resolver = liveResolvers().empty() ? nullptr : liveResolvers().back();
+    if (!resolver)
+        return true; // no engine to ask
+    int weight = 400;
+    int style = 0;
+    int stretch = 5;
+    const std::wstring wide = psName.toStdWString();
+    const wchar_t* family = nullptr;
+    guarded(QStringLiteral("IAppSettings::GetSystemFont"),
+            [&] { family = resolver->GetSystemFont(wide.c_str(), &weight, &style, &stretch); });
+    return family && QString::fromWCharArray(family) == localFamily
+        && FontFlags::pack(weight, style, stretch) == flags;
 }
 
 QFont FontsHelper::FontInfo::toQFont(double pointSize) const
@@ -292,9 +405,21 @@ FontsHelper::FontsHelper(IAppSettings* settings, std::unique_ptr<DWFactory> fact
     if (settings)
         guarded(QStringLiteral("IAppSettings::set_FontOptions(0)"), [settings] { settings->set_FontOptions(0); });
     d->fillLocalFonts();
+    d->fixCjkFamilyEnconing();
+    d->addFontAliases();
+    d->addPredefinedCjkFonts();
+    d->initDefaultFonts();
+    // Last: a constructor that threw leaves nothing behind.
+    liveResolvers().push_back(settings);
 }
 
-FontsHelper::~FontsHelper() = default;
+FontsHelper::~FontsHelper()
+{
+    std::vector<IAppSettings*>& resolvers = liveResolvers();
+    const auto it = std::find(resolvers.rbegin(), resolvers.rend(), d->settings);
+    if (it != resolvers.rend())
+        resolvers.erase(std::next(it).base());
+}
 
 QVector<FontsHelper::UiComboFont> FontsHelper::uiComboFonts() const
 {
@@ -319,6 +444,31 @@ QMultiMap<QString, FontsHelper::FontInfo> FontsHelper::displayNameMap() const
 const DWFactory& FontsHelper::dwFactory() const
 {
     return *d->dwFactory;
+}
+
+FontsHelper::FontInfo FontsHelper::fontInfoFromPsName(const QString& psName) const
+{
+    if (psName.isEmpty())
+        return FontInfo();
+    const auto installed = d->byPsName.constFind(psName);
+    if (installed != d->byPsName.cend())
+        return *installed;
+    // The engine hands on a legacy-code-page family name in the form the CJK table keys by.
+    const auto predefined = d->predefinedByNativeFamily.constFind(psName);
+    if (predefined != d->predefinedByNativeFamily.cend())
+        return *predefined;
+    return d->sysFontInfo(psName);
+}
+
+FontsHelper::FontInfo FontsHelper::fontInfoFromFamily(const QString& family, int weight, int style, int stretch) const
+{
+    if (family.isEmpty())
+        return FontInfo();
+    const quint32 flags = FontFlags::pack(weight, style, stretch);
+    for (auto it = d->byLocalFamily.constFind(family); it != d->byLocalFamily.cend() && it.key() == family; ++it)
+        if (it->flags == flags)
+            return *it;
+    return fontInfoFromPsName(family);
 }
 
 FontsHelper::FontInfo FontsHelper::existingFontInfoFromDisplayName(const QString& displayName, bool bold,

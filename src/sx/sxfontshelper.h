@@ -51,7 +51,8 @@ public:
         // Whether the family has faces to switch to (same style and stretch, or same weight and stretch).
         bool canToggleBold() const;
         bool canToggleItalic() const;
-        // Usable for styling: names set. (Whether the engine still resolves it is the catalogue's check.)
+        // Usable for styling: names set and the engine still resolves the PostScript name to this
+        // family and face (substitutions may have changed since the entry was made).
         bool isValid() const;
         QFont toQFont(double pointSize) const;
         // "FontInfo(PS: .., LF: .., DN: .., F: (..), OF: QSet(..))", the form of the logs.
@@ -86,12 +87,19 @@ public:
     QMultiMap<QString, FontInfo> displayNameMap() const;
     const DWFactory& dwFactory() const;
 
+    // The installed or standard face of that PostScript name, else a CJK face known by that native
+    // family name, else the engine's answer (with guesses from the name when it has none).
+    FontInfo fontInfoFromPsName(const QString& psName) const;
+    // The face of that local family with exactly these weight, style and stretch (weight rounded
+    // down to hundreds), else the family tried as a PostScript name.
+    FontInfo fontInfoFromFamily(const QString& family, int weight, int style, int stretch) const;
     // The face of exactly that display name, bold and italic state; empty (and a warning) when absent.
     FontInfo existingFontInfoFromDisplayName(const QString& displayName, bool bold, bool italic) const;
     // The best face of that display name, preferring installed exact faces, then the nearest states.
     FontInfo firstMatchingFontInfoFromDisplayName(const QString& displayName, bool bold, bool italic,
                                                   const FontInfo& reference) const;
-    // The default font of a locale (its bold default when asked), else the en_US one.
+    // The default font of a locale (its bold default when asked), else the en_US one; a missing
+    // en_US entry is remembered as the empty one.
     FontInfo defaultFontInfo(const QLocale& locale, bool bold);
 
 private:

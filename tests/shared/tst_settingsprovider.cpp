@@ -1,8 +1,11 @@
 #include "shared/settingsprovider.h"
+#include "sx/sxfontshelper.h"
+#include "sx/sxglobal.h"
 
 #include "../support/logcapture.h"
 
-#include <QApplication>
+#include <wyndesktopapp/wynapplication.h>
+
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -150,6 +153,7 @@ private slots:
     void logLines();
     void firstRunFlag();
     void defaultFormats();
+    void defaultFontFollowsTheInterfaceLanguage();
 
 private:
     // A new file per case: QSettings caches a file it has parsed while its size and time look unchanged.
@@ -291,6 +295,24 @@ void TestSettingsProvider::handWrittenFile_data()
         << "lastCreatePageLayout" << layout
         << QVariant::fromValue(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF(5, 6, 7, 8),
                                            QPageLayout::Millimeter, QMarginsF(1, 1, 1, 1)));
+    // A damaged layout reads as the default, not as a layout of no size.
+    const QVariant a4 = QVariant::fromValue(defaultPageLayout());
+    QTest::newRow("page layout cut short")
+        << "lastCreatePageLayout"
+        << storedVariant("QPageLayout", [](QDataStream& s) { s << QSizeF(148, 210) << qint32(QPageSize::Millimeter); })
+        << a4;
+    QTest::newRow("page layout of unknown units")
+        << "lastCreatePageLayout" << storedVariant("QPageLayout", [](QDataStream& s) {
+               s << QSizeF(148, 210) << qint32(77) << qint32(QPageLayout::Portrait) << QMarginsF()
+                 << qint32(QPageLayout::Point) << QMarginsF();
+           })
+        << a4;
+    QTest::newRow("page layout of no size")
+        << "lastCreatePageLayout" << storedVariant("QPageLayout", [](QDataStream& s) {
+               s << QSizeF(0, 0) << qint32(QPageSize::Point) << qint32(QPageLayout::Portrait) << QMarginsF()
+                 << qint32(QPageLayout::Point) << QMarginsF();
+           })
+        << a4;
     QTest::newRow("colour list") << "recentColorsList" << colors
                                  << QVariant::fromValue(QList<QColor>{Qt::red, QColor(0, 0, 255, 128)});
     QTest::newRow("colour list from text") << "recentColorsList" << "red" << QVariant::fromValue(QList<QColor>());
@@ -357,9 +379,49 @@ void TestSettingsProvider::defaultFormats()
     QVERIFY(content != typewriter);
 }
 
+void TestSettingsProvider::defaultFontFollowsTheInterfaceLanguage()
+{
+    SX::Internal::setEngineFolder(QStringLiteral(APP_BIN_DIR));
+    QCOMPARE(SX::init().code, 0);
+    struct Unload {
+        ~Unload() { SX::unload(); }
+    } unload;
+    SX::FontsHelper* fonts = SX::sdkFontsHelper();
+    QVERIFY(fonts);
+    // German has no default font of its own: the English one.
+    const SX::FontsHelper::FontInfo german = fonts->defaultFontInfo(QLocale(QStringLiteral("de")), false);
+    const SX::FontsHelper::FontInfo japanese = fonts->defaultFontInfo(QLocale(QStringLiteral("ja_JP")), false);
+    if (german.displayName == japanese.displayName)
+        QSKIP("no Japanese font of its own is installed");
+
+    // A German interface on a Japanese system.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QStringLiteral("ja_JP")));
+    WynApplication::instance()->setupTranslator(QStringLiteral("settingsfixture"));
+    const bool applied = WynApplication::instance()->applyLanguage(QStringLiteral("de_DE"));
+    const CharFormatStruct_v2 content = defaultContentCharFormat();
+    const CharFormatStruct_v2 typewriter = defaultTypewriterCharFormat();
+    QLocale::setDefault(saved);
+    QVERIFY(applied);
+    QCOMPARE(content.family, german.displayName);
+    QCOMPARE(typewriter.family, german.displayName);
+    QVERIFY(content.hasBold && !content.bold);
+}
+
+// The framework's application, for its translator.
+class TestApplication : public WynApplication {
+public:
+    using WynApplication::WynApplication;
+    bool init() override { return true; }
+    WynStyle* createStyle() override { return nullptr; }
+
+protected:
+    WynUi* createUi() override { return nullptr; }
+};
+
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     TestSettingsProvider test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -7,6 +7,8 @@
 
 #include "dwrite/dwfactory.h"
 
+#include "../support/logcapture.h"
+
 #include <QtTest>
 
 #include <map>
@@ -33,6 +35,7 @@ public:
     void set_FontOptions(unsigned options) override { optionCalls << options; }
     const wchar_t* GetSystemFont(const wchar_t* name, int* weight, int* style, int* stretch) override
     {
+        ++lookups;
         const auto it = known.find(name);
         if (it == known.end())
             return nullptr;
@@ -55,14 +58,30 @@ public:
     const wchar_t* FindFontSubstitution(const wchar_t*) override { return nullptr; }
     unsigned get_SubstitutionCount() override { return 0; }
     void GetSubstitution(unsigned, SX::IString**, SX::IString**, unsigned*) override {}
-    unsigned short get_FamilyNameCodePage() override { return 1252; }
-    void set_FamilyNameCodePage(unsigned short) override {}
+    unsigned short get_FamilyNameCodePage() override { return codePage; }
+    void set_FamilyNameCodePage(unsigned short value) override { codePage = value, ++codePageWrites; }
 
     std::map<std::wstring, Answer> known;
     bool acceptSubsts = true;
     QStringList substs;
     QList<unsigned> optionCalls;
+    int lookups = 0;
+    unsigned short codePage = 1252;
+    int codePageWrites = 0;
+
+    // What the catalogue taught beyond the installed faces: the aliases come first.
+    QStringList substsAfterAliases() const { return substs.mid(substs.indexOf(QStringLiteral("ArialBlack=Arial;900;0;5"))); }
 };
+
+// An installed face the engine knows by its PostScript name under its Win32 family.
+void knowFaces(FakeResolver& resolver, const QVector<DWFamily>& families)
+{
+    for (const DWFamily& f : families)
+        for (const DWFont& font : f.fonts())
+            resolver.know(font.info(DWRITE_INFORMATIONAL_STRING_POSTSCRIPT_NAME).best(),
+                          font.info(DWRITE_INFORMATIONAL_STRING_WIN32_FAMILY_NAMES).best(), font.weight(),
+                          font.style(), font.stretch());
+}
 
 struct Face {
     QString psName;
@@ -119,6 +138,45 @@ QVector<Face> fourFaces(const QString& family, const QString& ps)
             {ps + "-BoldItalic", family, 700, 2, 5, QString()}};
 }
 
+// Native family names as the engine hands them on (legacy code page, one Windows-1252 character per byte).
+const QString batangNative = QStringLiteral("\u00B9\u00D9\u00C5\u00C1");
+const QString bizGothicNative = QStringLiteral("BIZ UD\u0192S\u0192V\u0192b\u0192N");
+const QString meiryoNative = QStringLiteral("\u0192?\u0192C\u0192\u0160\u0192I");
+const QString yaHeiNative = QStringLiteral("\u00CE\u00A2\u00C8\u00ED\u00D1\u00C5\u00BA\u00DA");
+const QString shanHeiSunCn =
+    QStringLiteral("\u00CE\u00C4\u00B6\u00A6PL\u00CF\u00B8\u00C9\u00CF\u00BA\u00A3\u00CB\u00CEUni");
+const QString shanHeiSunHk =
+    QStringLiteral("\u00A4\u00E5\u00B9\u00A9PL\u00B2\u00D3\u00A4W\u00AE\u00FC\u00A7\u00BAUni");
+
+// A catalogue of a few installed faces: Batang; the ShanHeiSun family under a PostScript name of
+// its own; Quad with four faces, whose regular face the engine also gives for the standard name
+// "Arial"; Solo with a regular face only; Lite light and bold; Yu Gothic regular; MS PGothic bold;
+// Arial regular (as ArialMT).
+struct FixtureCatalogue {
+    FakeResolver resolver;
+    std::unique_ptr<SX::FontsHelper> fonts;
+
+    // Silences the construction's messages unless the caller captures them itself.
+    explicit FixtureCatalogue(bool quiet = true)
+    {
+        const QVector<DWFamily> families = {
+            fakeFamily(QStringLiteral("Batang"), {{"Batang", "Batang", 400, 0, 5, ""}}),
+            fakeFamily(QStringLiteral("AR PL ShanHeiSun Uni"),
+                       {{"ShanHeiSunUni-Own", "AR PL ShanHeiSun Uni", 400, 0, 5, ""}}),
+            fakeFamily(QStringLiteral("Quad"), fourFaces("Quad", "Quad")),
+            fakeFamily(QStringLiteral("Solo"), {{"Solo-Regular", "Solo", 400, 0, 5, ""}}),
+            fakeFamily(QStringLiteral("Lite"), {{"Lite-Light", "Lite", 300, 0, 5, ""}, {"Lite-Bold", "Lite", 700, 0, 5, ""}}),
+            fakeFamily(QStringLiteral("Yu Gothic"), {{"YuGothic-Regular", "Yu Gothic", 400, 0, 5, ""}}),
+            fakeFamily(QStringLiteral("MS PGothic"), {{"MS-PGothic-Bold", "MS PGothic", 700, 0, 5, ""}}),
+            fakeFamily(QStringLiteral("Arial"), {{"ArialMT", "Arial", 400, 0, 5, ""}}),
+        };
+        knowFaces(resolver, families);
+        resolver.know(QStringLiteral("Arial"), QStringLiteral("Quad"), 400, 0, 5);
+        std::unique_ptr<LogCapture> silence(quiet ? new LogCapture : nullptr);
+        fonts = std::make_unique<SX::FontsHelper>(&resolver, fakeFactory(families));
+    }
+};
+
 QString fontsFolder(const char* file)
 {
     for (const char* dir : {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/truetype/liberation2/",
@@ -145,6 +203,19 @@ private slots:
     void textForms_data();
     void textForms();
     void qFontOfAnEntry();
+    void predefinedCjkRows();
+    void psNameLookups_data();
+    void psNameLookups();
+    void familyLookups_data();
+    void familyLookups();
+    void displayNameLookups_data();
+    void displayNameLookups();
+    void defaultFonts_data();
+    void defaultFonts();
+    void defaultFontsLogged();
+    void validityAsksTheEngine();
+    void familyNameCodePage_data();
+    void familyNameCodePage();
     void realFontFolder();
     void missingFontFile();
     void stringsRules();
@@ -201,7 +272,7 @@ void TestSxFontsHelper::facesAndTheEngine()
                                              {{psName, QStringLiteral("Zeta Win"), 700, 0, 3, QStringLiteral("Abc")}})}));
 
     QCOMPARE(resolver.optionCalls, QList<unsigned>{0u});
-    QCOMPARE(resolver.substs, substs);
+    QCOMPARE(resolver.substs.filter(QRegularExpression(QStringLiteral("^Zeta"))), substs);
     const QMap<QString, FontInfo> byPs = catalogue.psNameMap();
     QCOMPARE(byPs.size(), 1);
     const FontInfo info = byPs.value(psName);
@@ -274,7 +345,13 @@ void TestSxFontsHelper::standardNames()
     QCOMPARE(helv.localFamily, QStringLiteral("Sans Engine"));
     QVERIFY(!helv.isLocal);
     QCOMPARE(helv.flags, FontFlags::pack(700, 0, 5));
-    QVERIFY(resolver.substs.isEmpty());
+    // Nothing is installed: only the aliases are taught, whether their families exist or not.
+    QCOMPARE(resolver.substs,
+             (QStringList{"ArialBlack=Arial;900;0;5", "TimeRoman=Times New Roman;400;0;5",
+                          "TimeRoman-Bold=Times New Roman;700;0;5", "TimeRoman-Italic=Times New Roman;400;2;5",
+                          "TimeRoman-BoldItalic=Times New Roman;700;2;5", "MSGothic=MS Gothic;400;0;5",
+                          "MSPGothic=MS PGothic;400;0;5", "MSUIGothic=MS UI Gothic;400;0;5",
+                          "MSMincho=MS Mincho;400;0;5", "MSPMincho=MS PMincho;400;0;5"}));
 }
 
 void TestSxFontsHelper::comboListSortedByCodeUnits()
@@ -292,11 +369,7 @@ void TestSxFontsHelper::comboListSortedByCodeUnits()
              << fakeFamily(QStringLiteral("alpha"), {{"alpha", "alpha", 400, 0, 5, ""}})
              << fakeFamily(QStringLiteral("Alpha"), {{"Alpha-Regular", "Alpha", 400, 0, 5, ""},
                                                      {"Alpha-Italic", "Alpha", 400, 2, 5, ""}});
-    for (const DWFamily& f : families)
-        for (const DWFont& font : f.fonts())
-            resolver.know(font.info(DWRITE_INFORMATIONAL_STRING_POSTSCRIPT_NAME).best(),
-                          font.info(DWRITE_INFORMATIONAL_STRING_WIN32_FAMILY_NAMES).best(), font.weight(),
-                          font.style(), font.stretch());
+    knowFaces(resolver, families);
     SX::FontsHelper catalogue(&resolver, fakeFactory(families));
 
     QStringList names;
@@ -350,6 +423,263 @@ void TestSxFontsHelper::qFontOfAnEntry()
     QCOMPARE(font.stretch(), 100);
     QVERIFY(!font.italic());
     QVERIFY(FontInfo().toQFont(12).family().isEmpty());
+}
+
+void TestSxFontsHelper::predefinedCjkRows()
+{
+    FixtureCatalogue fixture;
+    const QStringList taught = fixture.resolver.substsAfterAliases();
+    // Installed by PostScript name, and by family under another PostScript name (both locales).
+    QVERIFY(taught.contains(batangNative + QStringLiteral("=Batang;400;0;5")));
+    QVERIFY(taught.contains(shanHeiSunCn + QStringLiteral("=AR PL ShanHeiSun Uni;400;0;5")));
+    QVERIFY(taught.contains(shanHeiSunHk + QStringLiteral("=AR PL ShanHeiSun Uni;400;0;5")));
+    QVERIFY(taught.contains(QStringLiteral("\u201Al\u201Ar \u201Ao\u0192S\u0192V\u0192b\u0192N=MS PGothic;400;0;5")));
+    // A missing font is taught nothing and stays out of the installed maps.
+    QVERIFY(taught.filter(QStringLiteral("=Microsoft YaHei;")).isEmpty());
+    QVERIFY(!fixture.fonts->displayNameMap().contains(QStringLiteral("Microsoft YaHei")));
+    QVERIFY(!fixture.fonts->psNameMap().contains(QStringLiteral("MicrosoftYaHei")));
+    for (const SX::FontsHelper::UiComboFont& entry : fixture.fonts->uiComboFonts())
+        QVERIFY(entry.displayName != QStringLiteral("Microsoft YaHei"));
+}
+
+void TestSxFontsHelper::psNameLookups_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("psName");
+    QTest::addColumn<QString>("localFamily");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<bool>("predefined");
+    QTest::addColumn<QString>("locale");
+
+    QTest::newRow("empty") << "" << "" << "" << "(400, 0, 5)" << false << "";
+    QTest::newRow("installed face") << "Quad-BoldItalic" << "Quad-BoldItalic" << "Quad" << "(700, 2, 5)" << false << "";
+    QTest::newRow("standard name") << "Arial" << "Arial" << "Quad" << "(400, 0, 5)" << false << "";
+    // The engine learnt the native name of an installed font.
+    QTest::newRow("native name, installed") << batangNative << batangNative << "Batang" << "(400, 0, 5)" << false << "";
+    QTest::newRow("native name, installed by family")
+        << shanHeiSunHk << shanHeiSunHk << "AR PL ShanHeiSun Uni" << "(400, 0, 5)" << false << "";
+    // Of a missing family the last face of the table stands for it.
+    QTest::newRow("native name, missing") << bizGothicNative << "BIZ-UDGothic" << "BIZ UDGothic" << "(400, 0, 5)"
+                                          << true << "ja-jp";
+    QTest::newRow("native name with an undefined byte")
+        << meiryoNative << "Meiryo" << "Meiryo" << "(400, 0, 5)" << true << "ja-jp";
+    QTest::newRow("native Chinese name, missing")
+        << yaHeiNative << "MicrosoftYaHei" << "Microsoft YaHei" << "(400, 0, 5)" << true << "zh-cn";
+    QTest::newRow("unknown everywhere, guessed")
+        << "Nowhere-BoldItalic" << "Nowhere-BoldItalic" << "" << "(700, 2, 5)" << false << "";
+}
+
+void TestSxFontsHelper::psNameLookups()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, psName);
+    QFETCH(QString, localFamily);
+    QFETCH(QString, flags);
+    QFETCH(bool, predefined);
+    QFETCH(QString, locale);
+
+    FixtureCatalogue fixture;
+    const FontInfo info = fixture.fonts->fontInfoFromPsName(name);
+    QCOMPARE(info.psName, psName);
+    QCOMPARE(info.localFamily, localFamily);
+    QCOMPARE(info.displayName, localFamily);
+    QCOMPARE(FontFlags::toString(info.flags), flags);
+    QCOMPARE(info.isPredefined, predefined);
+    QCOMPARE(info.locale, locale);
+    QVERIFY(!predefined || (!info.isLocal && info.familyFlags.isEmpty()));
+}
+
+void TestSxFontsHelper::familyLookups_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("stretch");
+    QTest::addColumn<QString>("psName");
+    QTest::addColumn<QString>("localFamily");
+
+    QTest::newRow("empty") << "" << 400 << 0 << 5 << "" << "";
+    QTest::newRow("exact face") << "Quad" << 700 << 2 << 5 << "Quad-BoldItalic" << "Quad";
+    QTest::newRow("weight rounded down") << "Solo" << 450 << 0 << 5 << "Solo-Regular" << "Solo";
+    QTest::newRow("light face") << "Lite" << 300 << 0 << 5 << "Lite-Light" << "Lite";
+    // No such face: the family is tried as a PostScript name.
+    QTest::newRow("no such face") << "Solo" << 700 << 0 << 5 << "Solo" << "";
+    QTest::newRow("stretch differs") << "Quad" << 700 << 2 << 3 << "Quad" << "";
+    QTest::newRow("not a family but a PostScript name") << "Lite-Bold" << 400 << 0 << 5 << "Lite-Bold" << "Lite";
+    QTest::newRow("family in other letter case") << "quad" << 400 << 0 << 5 << "quad" << "";
+}
+
+void TestSxFontsHelper::familyLookups()
+{
+    QFETCH(QString, family);
+    QFETCH(int, weight);
+    QFETCH(int, style);
+    QFETCH(int, stretch);
+    QFETCH(QString, psName);
+    QFETCH(QString, localFamily);
+
+    FixtureCatalogue fixture;
+    const FontInfo info = fixture.fonts->fontInfoFromFamily(family, weight, style, stretch);
+    QCOMPARE(info.psName, psName);
+    QCOMPARE(info.localFamily, localFamily);
+}
+
+void TestSxFontsHelper::displayNameLookups_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<QString>("exact");     // PostScript name of the exact face, empty for none
+    QTest::addColumn<QString>("best");      // that of the best face
+    QTest::addColumn<QStringList>("log");   // both lookups' messages, in order
+
+    QTest::newRow("empty") << "" << false << false << "" << "" << QStringList();
+    // The standard name's entry comes first, but an installed face is preferred as the best.
+    QTest::newRow("standard name first") << "Quad" << false << false << "Arial" << "Quad-Regular" << QStringList();
+    QTest::newRow("bold italic") << "Quad" << true << true << "Quad-BoldItalic" << "Quad-BoldItalic" << QStringList();
+    QTest::newRow("light is not bold") << "Lite" << false << false << "Lite-Light" << "Lite-Light" << QStringList();
+    QTest::newRow("bold missing")
+        << "Solo" << true << false << "" << "Solo-Regular"
+        << QStringList{"No perfect match for DisplayName \"Solo\" bold non-italic",
+                       "Fuzzy match for font DiaplyName \"Solo\" requested bold , but only non-bold found"};
+    QTest::newRow("italic missing")
+        << "Solo" << false << true << "" << "Solo-Regular"
+        << QStringList{"No perfect match for DisplayName \"Solo\" non-bold italic",
+                       "Fuzzy match for font DiaplyName \"Solo\" requested italic , but only non-italic found"};
+    QTest::newRow("both missing")
+        << "Solo" << true << true << "" << "Solo-Regular"
+        << QStringList{"No perfect match for DisplayName \"Solo\" bold italic",
+                       "Fuzzy match for font DiaplyName \"Solo\" requested bold italic , but only non-bold "
+                       "non-italic found"};
+    QTest::newRow("bold found before italic") << "Lite" << false << true << "" << "Lite-Light"
+        << QStringList{"No perfect match for DisplayName \"Lite\" non-bold italic",
+                       "Fuzzy match for font DiaplyName \"Lite\" requested italic , but only non-italic found"};
+    QTest::newRow("case-sensitive")
+        << "quad" << false << false << "" << ""
+        << QStringList{"No perfect match for DisplayName \"quad\" non-bold non-italic",
+                       "No fuzzy match for DisplayName \"quad\" non-bold non-italic"};
+    // Predefined CJK entries are found by native name only.
+    QTest::newRow("predefined family")
+        << "Microsoft YaHei" << false << false << "" << ""
+        << QStringList{"No perfect match for DisplayName \"Microsoft YaHei\" non-bold non-italic",
+                       "No fuzzy match for DisplayName \"Microsoft YaHei\" non-bold non-italic"};
+}
+
+void TestSxFontsHelper::displayNameLookups()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    QFETCH(QString, exact);
+    QFETCH(QString, best);
+    QFETCH(QStringList, log);
+
+    FixtureCatalogue fixture;
+    LogCapture capture;
+    const FontInfo exactInfo = fixture.fonts->existingFontInfoFromDisplayName(name, bold, italic);
+    const FontInfo bestInfo = fixture.fonts->firstMatchingFontInfoFromDisplayName(name, bold, italic, FontInfo());
+    QCOMPARE(exactInfo.psName, exact);
+    QCOMPARE(bestInfo.psName, best);
+    if (!exact.isEmpty())
+        QCOMPARE(exactInfo.displayName, name);
+    QCOMPARE(capture.texts(QStringLiteral("default")), log);
+}
+
+void TestSxFontsHelper::defaultFonts_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QString>("psName"); // empty: the empty entry
+
+    // Calibri is missing: Arial stands in; no face of the list is bold.
+    QTest::newRow("en_US") << "en_US" << false << "ArialMT";
+    QTest::newRow("en_US bold") << "en_US" << true << "";
+    QTest::newRow("de_DE falls back") << "de_DE" << false << "ArialMT";
+    QTest::newRow("en_GB bold falls back") << "en_GB" << true << "";
+    // The regular and the bold default come from different names.
+    QTest::newRow("ja_JP") << "ja_JP" << false << "YuGothic-Regular";
+    QTest::newRow("ja_JP bold") << "ja_JP" << true << "MS-PGothic-Bold";
+    QTest::newRow("ko_KR") << "ko_KR" << false << "Batang";
+    QTest::newRow("ko_KR bold falls back") << "ko_KR" << true << "";
+    QTest::newRow("zh_CN, nothing installed") << "zh_CN" << false << "ArialMT";
+}
+
+void TestSxFontsHelper::defaultFonts()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, bold);
+    QFETCH(QString, psName);
+
+    FixtureCatalogue fixture;
+    // The locale asked for decides, not the process's default one.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QStringLiteral("ko_KR")));
+    const FontInfo info = fixture.fonts->defaultFontInfo(QLocale(locale), bold);
+    QLocale::setDefault(saved);
+    QCOMPARE(info.psName, psName);
+    if (psName.isEmpty())
+        QCOMPARE(info, FontInfo());
+    else
+        QCOMPARE(info.isBold(), bold);
+    // Asking again gives the same, also once the empty fallback is remembered.
+    QCOMPARE(fixture.fonts->defaultFontInfo(QLocale(locale), bold), info);
+}
+
+void TestSxFontsHelper::defaultFontsLogged()
+{
+    LogCapture capture;
+    FixtureCatalogue fixture(false);
+    QStringList lines;
+    for (const LogCapture::Message& m : capture.messages())
+        if (m.type == QtInfoMsg && m.text.startsWith(QLatin1String("Default font:")))
+            lines << m.text.section(QLatin1Char(' '), 0, 4);
+    // In key order; en_US-bold and ko_KR-bold are absent.
+    QCOMPARE(lines, (QStringList{"Default font: \"en_US\" FontInfo(PS: ArialMT,",
+                                 "Default font: \"ja_JP\" FontInfo(PS: YuGothic-Regular,",
+                                 "Default font: \"ja_JP-bold\" FontInfo(PS: MS-PGothic-Bold,",
+                                 "Default font: \"ko_KR\" FontInfo(PS: Batang,"}));
+    QVERIFY(capture.warnings().contains(QStringLiteral("No perfect match for DisplayName \"Calibri\" non-bold non-italic")));
+}
+
+void TestSxFontsHelper::validityAsksTheEngine()
+{
+    FixtureCatalogue fixture;
+    const int before = fixture.resolver.lookups;
+    QVERIFY(!FontInfo().isValid());
+    QCOMPARE(fixture.resolver.lookups, before);
+
+    const FontInfo bold = fixture.fonts->psNameMap().value(QStringLiteral("Quad-Bold"));
+    QVERIFY(bold.isValid());
+    QVERIFY(fixture.resolver.lookups > before);
+    // A predefined entry of a missing font does not resolve.
+    QVERIFY(!fixture.fonts->fontInfoFromPsName(yaHeiNative).isValid());
+    // Another substitution for the name: the entry no longer describes what the engine uses.
+    fixture.resolver.know(QStringLiteral("Quad-Bold"), QStringLiteral("Quad"), 600, 0, 5);
+    QVERIFY(!bold.isValid());
+    fixture.resolver.know(QStringLiteral("Quad-Bold"), QStringLiteral("Other"), 700, 0, 5);
+    QVERIFY(!bold.isValid());
+}
+
+void TestSxFontsHelper::familyNameCodePage_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("writes");
+    QTest::newRow("utf-8 becomes 1252") << 65001 << 1252 << 1;
+    QTest::newRow("1252 is left alone") << 1252 << 1252 << 0;
+}
+
+void TestSxFontsHelper::familyNameCodePage()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(int, writes);
+    FakeResolver resolver;
+    resolver.codePage = static_cast<unsigned short>(before);
+    LogCapture quiet;
+    SX::FontsHelper catalogue(&resolver, fakeFactory({}));
+    QCOMPARE(int(resolver.codePage), after);
+    QCOMPARE(resolver.codePageWrites, writes);
 }
 
 void TestSxFontsHelper::realFontFolder()

@@ -184,10 +184,10 @@ StyleDataPtr styleFromState(fz_context* c, const GState& g, pdf_obj* resources)
 }
 
 ContentFontDescription::ContentFontDescription(const std::string& psName)
-    : m_psName(QString::fromStdString(psName).toStdWString())
+    : m_psName(decodeFontName(psName))
 {
     ResolvedFont r;
-    if (resolveFontName(psName, &r)) {
+    if (resolvePdfFontName(psName, &r)) {
         m_family = r.family;
         m_weight = r.weight;
         m_stretch = r.stretch;
@@ -264,7 +264,7 @@ SX::Content::IFontDescription* ContentTextStyle::get_FontDescription()
 
 SX::IString* ContentTextStyle::get_FontName()
 {
-    return newString(QString::fromStdString(m_data->font ? m_data->font->baseName : std::string()).toStdWString());
+    return newString(decodeFontName(m_data->font ? m_data->font->baseName : std::string()));
 }
 
 void ContentTextStyle::set_FontSize(double size)
@@ -401,7 +401,7 @@ void substituteStyle(const StyleData& d, std::wstring* family, int* weight, bool
     *stretch = 5;
     family->clear();
     ResolvedFont r;
-    if (d.font && resolveFontName(d.font->baseName, &r)) {
+    if (d.font && resolvePdfFontName(d.font->baseName, &r)) {
         *family = r.family;
         *weight = r.weight;
         *italic = r.style != 0;

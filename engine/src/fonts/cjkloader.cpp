@@ -65,7 +65,7 @@ bool systemFontsOn()
 bool resolvedFace(const char* name, bool bold, bool italic, FaceInfo* face)
 {
     ResolvedFont r;
-    if (!resolveFontName(name ? name : "", &r))
+    if (!resolvePdfFontName(name ? name : "", &r))
         return false;
     const int weight = bold && r.weight < 600 ? 700 : r.weight;
     return findFamilyFace(r.family, weight, italic || r.style != 0, r.stretch, face);
@@ -74,7 +74,7 @@ bool resolvedFace(const char* name, bool bold, bool italic, FaceInfo* face)
 bool substituted(const std::string& name, ResolvedFont* out)
 {
     SX::IRoot* root = rootObject();
-    return root && static_cast<AppSettings*>(root->get_AppSettings())->findSubstitution(widen(name.c_str()), out);
+    return root && static_cast<AppSettings*>(root->get_AppSettings())->findSubstitution(decodeFontName(name), out);
 }
 
 bool findCjkFace(const char* name, int ordering, bool serif, FaceInfo* face)

@@ -223,7 +223,7 @@ bool embedInstalled(fz_context* c, pdf_document* doc, pdf_obj* font, const std::
     FaceInfo face;
     ResolvedFont r;
     if (!findPsNameFace(name, &face) &&
-        !(resolveFontName(name, &r) && findFamilyFace(r.family, r.weight, r.style != 0, r.stretch, &face)))
+        !(resolvePdfFontName(name, &r) && findFamilyFace(r.family, r.weight, r.style != 0, r.stretch, &face)))
         return false;
     if (face.cjk)
         return false;

@@ -82,13 +82,13 @@ public:
 
     SX::IString* get_PSName() override
     {
-        return guarded("IFont::get_PSName", [&]() -> SX::IString* { return newString(latin1(psName().c_str())); });
+        return guarded("IFont::get_PSName", [&]() -> SX::IString* { return newString(decodeFontName(psName())); });
     }
     SX::IString* GetLocalName() override
     {
         return guarded("IFont::GetLocalName", [&]() -> SX::IString* {
             ResolvedFont r;
-            return newString(resolveFontName(psName(), &r) ? r.family : std::wstring());
+            return newString(resolvePdfFontName(psName(), &r) ? r.family : std::wstring());
         });
     }
     SX::IString* get_EncodingName() override
@@ -151,7 +151,7 @@ public:
             const bool bold = name.find("Bold") != std::string::npos || name.find("Black") != std::string::npos;
             const bool italic = name.find("Italic") != std::string::npos || name.find("Oblique") != std::string::npos;
             ResolvedFont r;
-            if ((!bold && !italic) || !resolveFontName(name, &r))
+            if ((!bold && !italic) || !resolvePdfFontName(name, &r))
                 return SX::FontSynthStyleNone;
             int style = 0;
             if (bold && r.weight < 600)

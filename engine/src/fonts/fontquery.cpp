@@ -8,6 +8,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <QString>
+#include <QTextCodec>
 
 #include <algorithm>
 #include <cctype>
@@ -279,6 +280,45 @@ bool splitStyle(const std::string& name, std::string* base, int* weight, int* st
 }
 
 } // namespace
+
+std::wstring decodeFontName(const std::string& bytes, unsigned short codePage)
+{
+    if (codePage == 65001) {
+        QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
+        const QString text = QTextCodec::codecForMib(106)->toUnicode(bytes.data(), static_cast<int>(bytes.size()),
+                                                                      &state);
+        if (state.invalidChars == 0 && state.remainingChars == 0)
+            return text.toStdWString();
+    }
+    // 0x80-0x9F of Windows-1252; 0 where it defines no character.
+    static const char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    std::wstring out;
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const unsigned char b = static_cast<unsigned char>(ch);
+        if (b >= 0x80 && b < 0xA0)
+            out.push_back(high[b - 0x80] ? static_cast<wchar_t>(high[b - 0x80]) : L'?');
+        else
+            out.push_back(static_cast<wchar_t>(b));
+    }
+    return out;
+}
+
+std::wstring decodeFontName(const std::string& bytes)
+{
+    SX::IRoot* root = rootObject();
+    const unsigned short codePage =
+        root ? static_cast<AppSettings*>(root->get_AppSettings())->get_FamilyNameCodePage() : 1252;
+    return decodeFontName(bytes, codePage);
+}
+
+bool resolvePdfFontName(const std::string& bytes, ResolvedFont* out)
+{
+    return resolveFontName(narrow(decodeFontName(withoutSubsetPrefix(bytes))), out);
+}
 
 bool resolveFontName(const std::string& rawName, ResolvedFont* out)
 {

@@ -37,6 +37,14 @@ struct ResolvedFont {
     int stretch = 5;
 };
 bool resolveFontName(const std::string& name, ResolvedFont* out);
+// The same for a name as a PDF file holds it: its bytes decoded first (decodeFontName).
+bool resolvePdfFontName(const std::string& bytes, ResolvedFont* out);
+
+// A PDF font name's bytes as text, by the family-name code page the program set on the engine's
+// settings: 1252 gives one Windows-1252 character per byte, the five bytes Windows-1252 leaves
+// undefined as "?"; 65001 reads UTF-8, falling back to 1252 for bytes that are no UTF-8.
+std::wstring decodeFontName(const std::string& bytes);
+std::wstring decodeFontName(const std::string& bytes, unsigned short codePage);
 
 // Removes a subset prefix ("ABCDEF+").
 std::string withoutSubsetPrefix(const std::string& name);

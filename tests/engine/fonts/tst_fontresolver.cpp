@@ -61,6 +61,8 @@ private slots:
     void systemFontAnswers();
     void substitutionComesFirst();
     void substitutedFontDrawsWithItsSubstitute();
+    void fontNamesDecodeByTheCodePage_data();
+    void fontNamesDecodeByTheCodePage();
     // Last: it registers a substitution for a standard name.
     void standardFontKeepsItsFaceUntilSubstituted();
 
@@ -126,6 +128,49 @@ void TestFontResolver::substitutionComesFirst()
              QStringLiteral("Liberation Mono"));
     QCOMPARE(w, 700);
     QCOMPARE(s, 2);
+}
+
+void TestFontResolver::fontNamesDecodeByTheCodePage_data()
+{
+    QTest::addColumn<QByteArray>("pdfName"); // as written in the file
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QString>("text");
+
+    // A Chinese family in code page 936: one Windows-1252 character per byte.
+    QTest::newRow("legacy bytes, 1252") << QByteArray("#CE#A2#C8#ED#D1#C5#BA#DA") << 1252
+                                        << QStringLiteral("\u00CE\u00A2\u00C8\u00ED\u00D1\u00C5\u00BA\u00DA");
+    // A Japanese family in code page 932: 0x81 is undefined in Windows-1252.
+    QTest::newRow("undefined byte, 1252") << QByteArray("#83#81#83C#83#8A#83I") << 1252
+                                          << QStringLiteral("\u0192?\u0192C\u0192\u0160\u0192I");
+    QTest::newRow("utf-8 bytes, 1252") << QByteArray("#E5#AE#8B") << 1252 << QStringLiteral("\u00E5\u00AE\u2039");
+    QTest::newRow("utf-8 bytes, 65001") << QByteArray("#E5#AE#8B") << 65001 << QStringLiteral("\u5B8B");
+    QTest::newRow("no utf-8, 65001") << QByteArray("#B9#D9#C5#C1") << 65001
+                                     << QStringLiteral("\u00B9\u00D9\u00C5\u00C1");
+}
+
+void TestFontResolver::fontNamesDecodeByTheCodePage()
+{
+    QFETCH(QByteArray, pdfName);
+    QFETCH(int, codePage);
+    QFETCH(QString, text);
+
+    QVERIFY(m_dir.isValid());
+    const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".pdf"));
+    QVERIFY(PdfBuild::write(path, namedFontPage(pdfName)));
+    SX::IAppSettings* settings = root()->get_AppSettings();
+    settings->set_FamilyNameCodePage(static_cast<unsigned short>(codePage));
+    struct Restore {
+        ~Restore() { root()->get_AppSettings()->set_FamilyNameCodePage(1252); }
+    } restore;
+
+    // The program teaches the engine the decoded name; the document's font must find it.
+    settings->AddSystemFontSubst(wide(text).c_str(), L"DejaVu Serif", 400, 0, 5);
+    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::PDF::IFontList> list(doc->GetFonts(63, true));
+    QCOMPARE(list->get_Count(), 1u);
+    Ref<SX::PDF::IFont> font(list->Item(0));
+    QCOMPARE(EngineTest::text(font->get_PSName()), text);
+    QCOMPARE(EngineTest::text(font->GetLocalName()), QStringLiteral("DejaVu Serif"));
 }
 
 void TestFontResolver::substitutedFontDrawsWithItsSubstitute()
