@@ -8,6 +8,7 @@
 #include "widgets/wynmessagebox.h"
 #include "widgets/wynsplash.h"
 #include "wynlogger.h"
+#include "wynnotificationmanager.h"
 #include "wynsettings.h"
 #include "wynsingleapplication.h"
 
@@ -118,6 +119,7 @@ public:
     bool uiLocked = false;
     QMutex mainWindowMutex;
     QPointer<WynStyle> style;
+    QPointer<WynNotificationManager> notificationManager;
 };
 
 WynUi::WynUi(QObject* parent)
@@ -557,6 +559,13 @@ WynWindow* WynUi::mainWindow() const
 WynStyle* WynUi::style() const
 {
     return d->style.data();
+}
+
+WynNotificationManager* WynUi::notificationManager()
+{
+    if (!d->notificationManager)
+        d->notificationManager = new WynNotificationManager(this);
+    return d->notificationManager;
 }
 
 bool WynUi::openUrl(const QUrl& url)

@@ -17,6 +17,7 @@
 
 class QUrl;
 class WynMessageBox;
+class WynNotificationManager;
 class WynSettings;
 class WynStyle;
 
@@ -122,6 +123,8 @@ public:
     void createMainWindowIfNotExists();
     WynWindow* mainWindow() const;
     WynStyle* style() const;
+    // The toast notifications, made on first use as a child of this object.
+    WynNotificationManager* notificationManager();
 
     // Shows the file selected in the file manager; a folder opens itself. False for an empty or
     // missing path, or when nothing could show it.
