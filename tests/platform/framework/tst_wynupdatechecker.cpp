@@ -1,12 +1,15 @@
 // The update check against a local HTTP server: the request it sends, what it makes of the replies,
 // the time-out, a check started while one runs, and the addresses it refuses to ask.
 
+#include "platform/linux/machineid.h"
 #include "wynupdatechecker.h"
 
 #include "../../support/localhttpserver.h"
 #include "../../support/logcapture.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -29,6 +32,8 @@ private slots:
     void newCheckAbortsRunningOne();
     void refusedAddressSendsNothing_data();
     void refusedAddressSendsNothing();
+    void machineIdentifierSources_data();
+    void machineIdentifierSources();
 
 private:
     WynUpdateChecker* makeChecker(const QString& address)
@@ -180,6 +185,48 @@ void TestWynUpdateChecker::refusedAddressSendsNothing()
     QVERIFY(!checker->isRunning());
     // No network access at all: not even a name lookup.
     QVERIFY(!checker->findChild<QNetworkAccessManager*>());
+}
+
+void TestWynUpdateChecker::machineIdentifierSources_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QString>("expected"); // empty: made and kept
+
+    const QByteArray a = "0123456789ABCDEF0123456789abcdef\n";
+    const QByteArray b = "fedcba9876543210fedcba9876543210\n";
+    QTest::newRow("first source, lower-cased") << a << b << "0123456789abcdef0123456789abcdef";
+    QTest::newRow("damaged first source") << QByteArray("0123-not-an-id\n") << b << "fedcba9876543210fedcba9876543210";
+    QTest::newRow("no source") << QByteArray() << QByteArray() << "";
+}
+
+void TestWynUpdateChecker::machineIdentifierSources()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    const QStringList sources{dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("b"))};
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray text = i == 0 ? first : second;
+        QFile file(sources[i]);
+        if (!text.isEmpty() && file.open(QIODevice::WriteOnly))
+            file.write(text);
+    }
+    const QString kept = dir.filePath(QStringLiteral("data/machine-id"));
+    const QString id = machineIdentifierFrom(sources, kept);
+    if (!expected.isEmpty()) {
+        QCOMPARE(id, expected);
+        QVERIFY(!QFile::exists(kept));
+        return;
+    }
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(id).hasMatch(), qPrintable(id));
+    const QFile::Permissions mode = QFile::permissions(kept);
+    QVERIFY(mode.testFlag(QFile::ReadOwner) && mode.testFlag(QFile::WriteOwner));
+    QVERIFY(!(mode & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)));
+    // The same identifier in every later run.
+    QCOMPARE(machineIdentifierFrom(sources, kept), id);
 }
 
 QTEST_GUILESS_MAIN(TestWynUpdateChecker)
