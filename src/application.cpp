@@ -20,9 +20,11 @@
 
 #include <wyndesktopapp/painting/wynstyle.h>
 #include <wyndesktopapp/wynlogger.h>
+#include <wyndesktopapp/wynupdatechecker.h>
 
 #include <QFile>
 #include <QPointer>
+#include <QSettings>
 #include <QUuid>
 
 class Application::Private {
@@ -125,6 +127,21 @@ bool Application::init()
         });
     }
     return true;
+}
+
+void Application::setupStartupChecks()
+{
+    QSettings native;
+    native.beginGroup(QStringLiteral("Services"));
+    const auto service = [&native](const char* key, const QString& fallback = QString()) {
+        return native.value(QLatin1String(key), fallback).toString();
+    };
+    setupFileAssociation(QStringLiteral(".pdf"), QStringLiteral("Wynfield PDF Editor"),
+                         QStringLiteral("Wynfield.PDFEditor.PDF"), service("DefaultAppHelpUrl"));
+    initUpdateChecker(QStringLiteral("6"), service("UpdateCheckUrl"), service("NewFeaturesUrl"),
+                      service("DownloadUrl"));
+    if (WynUpdateChecker* checker = updateChecker())
+        checker->setSeed(service("UpdateSeed", QStringLiteral(WYN_UPDATE_SEED)));
 }
 
 void Application::translateUi()

@@ -29,6 +29,9 @@ public:
     static Application* instance();
 
     bool init() override;
+    // After init: the default-application check and the update check, with the service addresses of
+    // the native store's group "Services" (empty by default, and then nothing is sent).
+    void setupStartupChecks();
     void translateUi() override;
     WynStyle* createStyle() override;
 

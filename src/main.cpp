@@ -166,6 +166,7 @@ int main(int argc, char* argv[])
     metricsRequestPrefix(QString(), app.buildVersion());
     MetricSender::sendStartupMetrics(collectStartupMetrics());
     SessionMetrics::startPeriodicSend(SessionRecordIntervalMs);
+    app.setupStartupChecks();
 
     const QString files = collectCommandLinePdfFiles();
     if (!files.isEmpty()) {

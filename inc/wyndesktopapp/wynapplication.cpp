@@ -2,6 +2,7 @@
 
 #include "painting/wynicon.h"
 #include "painting/wyniconsprovider.h"
+#include "platform/linux/assocfileshandler.h"
 #include "platform/linux/autostart.h"
 #include "platform/linux/fontsubstitution.h"
 #include "widgets/wynsplash.h"
@@ -10,6 +11,7 @@
 #include "wynsettings.h"
 #include "wyntranslator.h"
 #include "wynui.h"
+#include "wynupdatechecker.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,10 +21,12 @@
 #include <QHash>
 #include <QPointer>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSettings>
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent>
 
 class WynApplication::Private {
@@ -38,6 +42,11 @@ public:
     QHash<QString, int> fontIds;
     QString buildVersion;
     QString helpUrl;
+    QPointer<AssocFilesHandler> assocFilesHandler;
+    QPointer<WynUpdateChecker> updateChecker;
+    bool updateCheckStarted = false;
+    int startupCheckDelayMs = 5000;
+    int updateReplyTimeoutMs = 5000;
 };
 
 namespace {
@@ -340,4 +349,107 @@ bool WynApplication::isMainThread() const
 
 void WynApplication::onAboutToQuit()
 {
+}
+
+void WynApplication::setStartupCheckTimings(int delayMs, int replyTimeoutMs)
+{
+    d->startupCheckDelayMs = delayMs;
+    d->updateReplyTimeoutMs = replyTimeoutMs;
+}
+
+void WynApplication::setupFileAssociation(const QString& extension, const QString& appName, const QString& progId,
+                                          const QString& helpUrl)
+{
+    auto* handler = new AssocFilesHandler(extension, appName, progId, this);
+    d->assocFilesHandler = handler;
+    WynSettings* settings = d->settings;
+    if (!settings)
+        return;
+    const bool isDefault = handler->isDefault();
+    const bool checkIsNotDefault = settings->get_checkIsNotDefault();
+    // The settings show the real state.
+    settings->set_registerAsDefaultApp(isDefault);
+
+    if (checkIsNotDefault && !isDefault && !d->firstRun) {
+        QTimer::singleShot(d->startupCheckDelayMs, this, [this, extension, appName, checkIsNotDefault, helpUrl] {
+            WynUi* services = ui();
+            if (!services || !d->assocFilesHandler)
+                return;
+            bool alwaysCheck = true;
+            if (AssocFilesHandler::isWindowsBefore8()) {
+                if (services->askRegisterAsDefaultApp(extension, appName, &alwaysCheck) && d->assocFilesHandler)
+                    d->assocFilesHandler->setDefault(true);
+            } else {
+                services->showNotDefaultAppNotice(extension, appName, helpUrl, &alwaysCheck);
+            }
+            if (alwaysCheck != checkIsNotDefault && d->settings)
+                d->settings->set_checkIsNotDefault(alwaysCheck);
+        });
+    }
+
+    // Connected last: storing the real state above must not act on the system.
+    connect(settings, &WynSettings::registerAsDefaultAppChanged, handler, [this](bool on) {
+        AssocFilesHandler* assoc = d->assocFilesHandler;
+        if (!assoc)
+            return;
+        assoc->setDefault(on);
+        if (assoc->isDefault() == on || !d->settings)
+            return;
+        // The system kept its choice: the key shows it again, without another attempt.
+        const QSignalBlocker blocker(d->settings.data());
+        d->settings->set_registerAsDefaultApp(!on);
+    });
+}
+
+AssocFilesHandler* WynApplication::assocFilesHandler() const
+{
+    return d->assocFilesHandler;
+}
+
+void WynApplication::initUpdateChecker(const QString& productId, const QString& checkUrl,
+                                       const QString& newFeaturesUrl, const QString& downloadUrl)
+{
+    auto* checker = new WynUpdateChecker(productId, checkUrl, newFeaturesUrl, downloadUrl, this);
+    d->updateChecker = checker;
+    connect(checker, &WynUpdateChecker::newVersionAvalible, this,
+            [this](const QString& version, const QString& featuresUrl, const QString& downloadPage) {
+                WynSettings* settings = d->settings;
+                if (!settings)
+                    return;
+                if (settings->get_updateCheckerShowedVersion() == version) {
+                    qCInfo(lcUpdater) << "Question about" << version << "was already shown";
+                    return;
+                }
+                settings->set_updateCheckerShowedVersion(version);
+                qCInfo(lcUpdater) << "Ask about new version";
+                if (WynUi* services = ui())
+                    services->showUpdateAvailable(version, featuresUrl, downloadPage);
+            });
+    if (d->settings) {
+        connect(d->settings.data(), &WynSettings::updateCheckerEnabledChanged, checker, [this](bool on) {
+            if (!on || !d->settings)
+                return;
+            // Switched on again: check at once and announce even a version announced before.
+            d->updateCheckStarted = false;
+            d->settings->set_updateCheckerShowedVersion(QString());
+            startUpdateCheck();
+        });
+    }
+    QTimer::singleShot(d->startupCheckDelayMs, Qt::CoarseTimer, this, &WynApplication::startUpdateCheck);
+}
+
+WynUpdateChecker* WynApplication::updateChecker() const
+{
+    return d->updateChecker;
+}
+
+void WynApplication::startUpdateCheck()
+{
+    if (!d->settings || !d->updateChecker || !d->settings->get_updateCheckerEnabled() || d->updateCheckStarted)
+        return;
+    d->updateCheckStarted = true;
+    QTimer::singleShot(0, this, [this] {
+        if (d->updateChecker)
+            d->updateChecker->checkForUpdates(d->updateReplyTimeoutMs);
+    });
 }

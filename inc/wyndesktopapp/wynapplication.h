@@ -1,7 +1,9 @@
 #pragma once
 // The framework's application object, one per process and the base of the program's own. It holds the
 // process's framework services (settings, translator, splash, icons) and offers the start-up steps the
-// entry point calls in a fixed order: version, logging, settings, translator, splash, SSL start-up.
+// entry point calls in a fixed order: version, logging, settings, translator, splash, SSL start-up,
+// and after the program's initialisation the default-application check and the update check, which
+// act some seconds later.
 // Its destructor writes the cached settings back before the settings object goes.
 
 #include "wynsingleapplication.h"
@@ -13,12 +15,14 @@
 
 #include <memory>
 
+class AssocFilesHandler;
 class WynIconsProvider;
 class WynSettings;
 class WynSplash;
 class WynStyle;
 class WynTranslator;
 class WynUi;
+class WynUpdateChecker;
 
 class WynApplication : public WynSingleApplication {
     Q_OBJECT
@@ -78,10 +82,26 @@ public:
     // True on the thread that constructed the application; callable from any thread.
     bool isMainThread() const;
 
+    // Stores whether the program is the default application for the extension in registerAsDefaultApp,
+    // applies later changes of that key, and, unless this is the first run or the user said not to ask
+    // again, offers to become the default once the start-up delay has passed.
+    void setupFileAssociation(const QString& extension, const QString& appName, const QString& progId,
+                              const QString& helpUrl);
+    AssocFilesHandler* assocFilesHandler() const;
+    // Makes the update checker; its one check of the run starts after the start-up delay when
+    // updateCheckerEnabled is on. Each new version is announced once.
+    void initUpdateChecker(const QString& productId, const QString& checkUrl, const QString& newFeaturesUrl,
+                           const QString& downloadUrl);
+    WynUpdateChecker* updateChecker() const;
+    // The start-up delay of both checks and the update check's reply time-out (5000 ms each).
+    void setStartupCheckTimings(int delayMs, int replyTimeoutMs);
+
 public slots:
     bool applyLanguage(const QString& localeName);
     virtual void translateUi();
     virtual WynStyle* createStyle() = 0;
+    // Sends the update request unless it was sent in this run or the check is off.
+    virtual void startUpdateCheck();
 
 protected:
     virtual WynUi* createUi() = 0;

@@ -1,6 +1,7 @@
 // The program itself, started as a user would: a later start hands its PDF paths to the running one
 // and ends with 0 when they were taken, 1 when not; a first start runs and ends cleanly.
 
+#include "localhttpserver.h"
 #include "pdfbuild.h"
 #include "wynsingleapplication.h"
 
@@ -52,6 +53,7 @@ private slots:
     void firstStartRunsAndEndsCleanly_data();
     void firstStartRunsAndEndsCleanly();
     void handOverReachesRunningProgram();
+    void startUpChecksUseConfiguredServices();
     void brokenEngineEndsWithOne_data();
     void brokenEngineEndsWithOne();
 
@@ -265,6 +267,32 @@ void TestStartup::handOverReachesRunningProgram()
     finishProgram(first, firstRun, true);
     QCOMPARE(firstRun.exitCode, 0);
     QVERIFY(!QFileInfo::exists(tempDocsFolder()));
+}
+
+void TestStartup::startUpChecksUseConfiguredServices()
+{
+    LocalHttpServer server;
+    server.answer(200, "0.0.1");
+    {
+        QSettings native(m_home->filePath(QStringLiteral("config/Wynfield/Wynfield PDF Editor.conf")),
+                         QSettings::IniFormat);
+        native.setValue(QStringLiteral("Services/UpdateCheckUrl"), server.url(QStringLiteral("/check.php")));
+    }
+    QProcess program;
+    Run run;
+    startProgram(program, {});
+    QVERIFY(waitForText(program, run, QStringLiteral(" loaded")));
+    // The update check waits a few seconds after the start.
+    QVERIFY2(QTest::qWaitFor([&] { return !server.requests.isEmpty(); }, 30000), qPrintable(run.errors.right(2000)));
+    QVERIFY2(server.requests[0].startsWith(QStringLiteral("GET /check.php?ver=%1&pid=6&mh=")
+                                               .arg(QStringLiteral(WYN_PROGRAM_VERSION))),
+             qPrintable(server.requests[0]));
+    QVERIFY(waitForText(program, run, QStringLiteral("Server response: \"0.0.1\"")));
+    // The default-application state was asked for at the start.
+    QVERIFY(run.errors.contains(QStringLiteral("QueryCurrentDefault(.pdf)")));
+    finishProgram(program, run, true);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(server.requests.size(), 1);
 }
 
 void TestStartup::brokenEngineEndsWithOne_data()

@@ -14,6 +14,7 @@
 #include <wyndesktopapp/wynapplication.h>
 #include <wyndesktopapp/wynsettings.h>
 #include <wyndesktopapp/wynui.h>
+#include <wyndesktopapp/wynupdatechecker.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -106,9 +107,12 @@ public:
     {
         WynSettings* settings = frameworkSettings();
         WynUi* ui = WynUi::instance();
-        // There is no update checker yet to name the feature and download pages.
+        WynApplication* app = WynApplication::instance();
+        const WynUpdateChecker* checker = app ? app->updateChecker() : nullptr;
         if (settings && ui)
-            ui->showUpdateAvailable(settings->get_updateCheckerShowedVersion(), QString(), QString());
+            ui->showUpdateAvailable(settings->get_updateCheckerShowedVersion(),
+                                    checker ? checker->newFeaturesUrl() : QString(),
+                                    checker ? checker->downloadUrl() : QString());
     }
 
     void buildTitleBar()

@@ -1,0 +1,74 @@
+#pragma once
+// A small HTTP server on 127.0.0.1 for tests: it records the request line of every request and answers
+// each with the same status and body, or keeps the connection open without a word.
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+class LocalHttpServer : public QObject {
+    Q_OBJECT
+public:
+    explicit LocalHttpServer(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::onNewConnection);
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    bool isListening() const { return m_server.isListening(); }
+    // "http://127.0.0.1:<port>" followed by path.
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+
+    void answer(int status, const QByteArray& body)
+    {
+        m_silent = false;
+        m_status = status;
+        m_body = body;
+    }
+    // Requests are read but never answered.
+    void staySilent() { m_silent = true; }
+
+    // "GET /path?query HTTP/1.1" of each request, in order.
+    QStringList requests;
+    int connections = 0;
+
+private:
+    void onNewConnection()
+    {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+            ++connections;
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    void onReadyRead(QTcpSocket* socket)
+    {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const int end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        requests << QString::fromLatin1(buffer.left(buffer.indexOf("\r\n")));
+        m_buffers.remove(socket);
+        if (m_silent)
+            return;
+        socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " Test\r\nContent-Type: text/plain\r\n"
+                      "Content-Length: " + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n");
+        socket->write(m_body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+    bool m_silent = false;
+    int m_status = 200;
+    QByteArray m_body;
+};
