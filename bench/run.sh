@@ -15,6 +15,9 @@
 # size) while a worker saves the 2415-page file (milliseconds, median of three runs, target <= 50).
 # scroll_area_max_stall_2415_ms is the longest GUI-thread step while the program's viewer scroll area
 # scrolls the 2415-page file end to end through its Qt bar (median of three runs, target <= 50).
+# open_registered_2415_ms is the program's open of the 2415-page file up to the document's
+# registration, beside the engine's own open of it and the page content check alone that the load
+# runs (milliseconds, medians of three runs, target <= 1.2x the engine's open).
 # Usage: bench/run.sh [BUILD_DIR]   (needs python3 and mutool from Debian mupdf-tools)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -104,6 +107,17 @@ if [ -x "$SCROLLBENCH" ]; then
     scroll_area_stall=$(for i in 1 2 3; do "$SCROLLBENCH" "$LONG" 2>/dev/null | field scroll-max-ms; done | median)
 fi
 
+OPENBENCH="$BUILD/bin/wynpdf-openbench"
+open_registered=-
+open_engine=-
+open_check=-
+if [ -x "$OPENBENCH" ]; then
+    open_out=$("$OPENBENCH" "$LONG" 3 2>/dev/null)
+    open_registered=$(echo "$open_out" | field open-registered-ms)
+    open_engine=$(echo "$open_out" | field engine-open-ms)
+    open_check=$(echo "$open_out" | field page-check-ms)
+fi
+
 echo "cores $(nproc)"
 echo "render_96dpi $(ratio "$ours_render" "$(ratio "$mutool_render" 100)")"
 echo "render_96dpi_aliased $(ratio "$ours_render_aliased" "$(ratio "$mutool_render_aliased" 100)")"
@@ -121,3 +135,4 @@ echo "save_gui_max_wait_2415_ms $save_wait"
 echo "scroll_area_max_stall_2415_ms $scroll_area_stall"
 echo "bomb_release_ms $bomb_release"
 echo "bomb_gui_count_ms $bomb_count"
+echo "open_registered_2415_ms: $open_registered (engine open $open_engine ms, target <= 1.2x; page check alone $open_check ms)"

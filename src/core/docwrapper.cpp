@@ -155,6 +155,12 @@ DocWrapper::DocWrapper(const QString& path, QObject* parent) : QObject(nullptr),
     QFuture<bool> task = QtConcurrent::run([this, progress] { return d->load(progress); });
     const Progress::WaitResult wait = Progress::waitWithProgress(task, progress, &d->loadCanceled);
     task.waitForFinished();
+    // The engine's viewer answers only on the thread that made it, so the viewer host and the
+    // companions that use the viewer are made here, after the pool part.
+    if (task.result() && !d->loadCanceled) {
+        createViewerHostWidget();
+        init();
+    }
     if (d->loadCanceled) {
         d->valid = false;
         qCInfo(lcDoc) << "Load doc cancelled" << this;
@@ -200,7 +206,7 @@ bool DocWrapper::Private::load(ProgressView* progress)
     const auto finish = [&] {
         // Everything made here goes back to the GUI thread, whatever ended the task.
         q->moveToThreadSafely(guiThread);
-        return true;
+        return false;
     };
     const QString nativePath = QDir::toNativeSeparators(fileInfo.absoluteFilePath());
     QString failure;
@@ -272,13 +278,8 @@ bool DocWrapper::Private::load(ProgressView* progress)
     if (progress)
         progress->setMessage(QCoreApplication::translate(context, "Finish loading ..."));
 
-    q->moveToThreadSafely(guiThread);
-    q->createViewerHostWidget();
-    if (loadCancelRequested())
-        return finish();
-    q->moveToThreadSafely(taskThread);
-    q->init();
-    return finish();
+    finish();
+    return true;
 }
 
 void DocWrapper::init()

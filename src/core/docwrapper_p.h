@@ -27,8 +27,9 @@ public:
 
     // The engine's page collection filled with blank pages; failureCode names what went wrong.
     bool createBlankDocument(const QPageLayout& layout, int pageCount, QString& failureCode);
-    // The loading task, on a pool thread: opens fileInfo, reads the protection, checks the pages and
-    // completes the document; progress may be null. Ends with the document on the GUI thread.
+    // The loading task, on a pool thread: opens fileInfo, reads the protection and checks the pages;
+    // progress may be null. Ends with the document on the GUI thread, true when it is to be completed
+    // there (not failed, refused or cancelled).
     bool load(ProgressView* progress);
     // A new engine document over fileInfo; failure names what went wrong.
     bool openInEngine(QString& failure);

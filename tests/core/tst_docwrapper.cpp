@@ -2,6 +2,9 @@
 #include "core/docproperties.h"
 #include "core/docwrapper.h"
 #include "core/docwrapper_p.h"
+#include "core/docsecurity.h"
+#include "core/progressview.h"
+#include "core/uiprompts.h"
 #include "core/models/pagesmodel.h"
 #include "core/undostack.h"
 #include "core/viewerhostwidget.h"
@@ -10,6 +13,7 @@
 
 #include "../support/logcapture.h"
 #include "../support/pdfbuild.h"
+#include "../support/wynuitest.h"
 #include "../sx/sxfakes.h"
 #include "appfixture.h"
 
@@ -21,6 +25,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QThread>
+#include <QMutex>
 #include <QtTest>
 
 #include <memory>
@@ -74,7 +79,71 @@ QSizeF pageMediaSize(DocWrapper* doc, unsigned index)
     return QSizeF(box.width, box.height);
 }
 
+// Answers every password prompt with the fixture's passwords and counts the prompts.
+class PasswordPrompts final : public TestUi, public UiPrompts {
+public:
+    QAtomicInt asked;
+
+    QString getOpenImagesFileName(const QString&, const QString&) override { return QString(); }
+    QStringList getOpenImagesFileNames(const QString&, const QString&) override { return {}; }
+    QString getAppendPdfFileName() override { return QString(); }
+    QString getSavePdfFileName(const QString&) override { return QString(); }
+    int showSaveFileErrors(const QSet<uint>&, bool) override { return 0; }
+    void askUserPass(const QString&, PasswordCheckFuncPtr userCheck) override
+    {
+        asked.ref();
+        userCheck(AppFixture::userPassword());
+    }
+    void askOwnerPass(const QString&, PasswordCheckFuncPtr ownerCheck, bool) override
+    {
+        asked.ref();
+        ownerCheck(AppFixture::ownerPassword());
+    }
+    void askUserAndOwnerPass(const QString&, PasswordCheckFuncPtr userCheck, PasswordCheckFuncPtr ownerCheck) override
+    {
+        asked.ref();
+        userCheck(AppFixture::userPassword());
+        ownerCheck(AppFixture::ownerPassword());
+    }
+};
+
+// A progress view that is never shown and keeps the messages the load gives it, from any thread.
+class RecordingProgress final : public ProgressView {
+public:
+    QStringList messages() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_messages;
+    }
+    void reset() override {}
+    void threadSafeSetWindowTitle(const QString&) override {}
+    void setCancelButtonText(const QString&) override {}
+    void setMessage(const QString& value) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_messages << value;
+    }
+    void setRange(int, int max) override { m_maximum = max; }
+    void setMaximum(int max) override { m_maximum = max; }
+    void setValue(int val) override { m_value = val; }
+    int maximum() override { return m_maximum; }
+    int value() override { return m_value; }
+    bool wasCanceled() override { return false; }
+    bool threadSafeIsVisible() override { return false; }
+    void startProgress() override {}
+    void finishProgress(int) override {}
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_messages;
+    std::atomic_int m_maximum{0};
+    std::atomic_int m_value{0};
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(AppFixture::Sample)
+Q_DECLARE_METATYPE(QSet<uint>)
 
 using Ops = QStringList;
 
@@ -347,6 +416,13 @@ private slots:
         if (error.isEmpty()) {
             QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
             QCOMPARE(doc->pageCount(), 1u);
+            // The engine's viewer answers only on the GUI thread: the document was completed there.
+            QVERIFY(doc->viewerHostWidget());
+            QVERIFY(doc->sxViewer());
+            QCOMPARE(doc->sxViewer()->get_PageCount(), 1u);
+            QCOMPARE(doc->thread(), QCoreApplication::instance()->thread());
+            for (QObject* child : doc->findChildren<QObject*>())
+                QCOMPARE(child->thread(), QCoreApplication::instance()->thread());
         } else {
             QCOMPARE(errors.size(), 1);
             QVERIFY2(errors[0].startsWith(error), qPrintable(errors[0]));
@@ -354,6 +430,58 @@ private slots:
             // An engine failure names the engine's error code.
             if (error == QLatin1String("Error: 5 "))
                 QVERIFY2(errors[0].contains(QRegularExpression("\n\nCode: Sx\\w+$")), qPrintable(errors[0]));
+        }
+    }
+
+    // Pages whose content cannot be read are found while loading; the file is then read a second
+    // time, with the passwords given the first time.
+    void badPagesReadTwice_data()
+    {
+        QTest::addColumn<AppFixture::Sample>("sample");
+        QTest::addColumn<QSet<uint>>("bad");
+        QTest::addColumn<int>("prompts");
+        const QVector<uint> bad = AppFixture::badPages();
+        const QSet<uint> badSet(bad.begin(), bad.end());
+        QTest::newRow("all pages readable") << AppFixture::Sample::Words << QSet<uint>() << 0;
+        QTest::newRow("bad pages") << AppFixture::Sample::BadPage << badSet << 0;
+        QTest::newRow("bad pages, protected") << AppFixture::Sample::BadPageAes128 << badSet << 1;
+    }
+    void badPagesReadTwice()
+    {
+        QFETCH(AppFixture::Sample, sample);
+        QFETCH(QSet<uint>, bad);
+        QFETCH(int, prompts);
+        const QString path = m_app.path(sample);
+        if (path.isEmpty())
+            QSKIP("sample not available (qpdf missing)");
+        PasswordPrompts ui;
+        WynUi::setInstanceProvider([&ui]() -> WynUi* { return &ui; });
+        RecordingProgress progress;
+        ProgressView::setInstanceProvider([&progress]() -> ProgressView* { return &progress; });
+        std::unique_ptr<DocWrapper> doc(new DocWrapper(path, nullptr));
+        ProgressView::setInstanceProvider(nullptr);
+        WynUi::setInstanceProvider(nullptr);
+
+        QVERIFY(doc->isValid());
+        QCOMPARE(doc->badPages(), bad);
+        QCOMPARE(int(ui.asked), prompts);
+        const QStringList messages = progress.messages();
+        const QString reading = QStringLiteral("Read file from disk ...");
+        QCOMPARE(messages.count(reading), bad.isEmpty() ? 1 : 2);
+        QCOMPARE(messages.last(), QStringLiteral("Finish loading ..."));
+        const int pages = int(doc->pageCount());
+        QCOMPARE(messages.filter(QStringLiteral("Check PDF document")).size(), pages);
+        QCOMPARE(messages.at(pages), QStringLiteral("Check PDF document (page %1 of %1) ...").arg(pages));
+        // The second reading keeps the full rights the passwords gave.
+        if (prompts)
+            QVERIFY(doc->docSecurity()->isFullyUnlocked());
+        QVERIFY(doc->sxViewer());
+        QCOMPARE(doc->sxViewer()->get_PageCount(), unsigned(pages));
+        for (int i = 0; i < pages; ++i) {
+            SX::Content::IRichContent* content = doc->sxRichContent(unsigned(i), "badPagesReadTwice");
+            QCOMPARE(!content, bad.contains(uint(i)));
+            if (content)
+                content->Release();
         }
     }
 

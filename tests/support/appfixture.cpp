@@ -116,6 +116,16 @@ QByteArray wordsDocument()
     return build(layout);
 }
 
+// Its bad pages draw an image the page does not have: the engine cannot read their content.
+QByteArray badPageDocument()
+{
+    Layout layout;
+    const QStringList all = words().mid(0, 4);
+    for (int i = 0; i < all.size(); ++i)
+        layout.contents << wordContent(all.at(i)) + (badPages().contains(uint(i)) ? " /Missing Do" : "");
+    return build(layout);
+}
+
 QByteArray annotationsDocument()
 {
     Layout layout;
@@ -250,7 +260,9 @@ QStringList encryptionArguments(Sample sample)
         return {u, o, QStringLiteral("40"), QStringLiteral("--print=n"), QStringLiteral("--modify=n"),
                 QStringLiteral("--extract=n")};
     case Sample::Rc4_128: return QStringList{u, o, QStringLiteral("128"), QStringLiteral("--use-aes=n")} + restricted;
-    case Sample::Aes128: return QStringList{u, o, QStringLiteral("128"), QStringLiteral("--use-aes=y")} + restricted;
+    case Sample::Aes128:
+    case Sample::BadPageAes128:
+        return QStringList{u, o, QStringLiteral("128"), QStringLiteral("--use-aes=y")} + restricted;
     case Sample::Aes256: return QStringList{u, o, QStringLiteral("256")} + restricted;
     case Sample::Restricted: return QStringList{QString(), o, QStringLiteral("128"), QStringLiteral("--use-aes=y")} + restricted;
     default: return {};
@@ -283,6 +295,8 @@ QString sampleFileName(Sample sample)
     case Sample::Restricted: return QStringLiteral("restricted.pdf");
     case Sample::BrokenXref: return QStringLiteral("broken-xref.pdf");
     case Sample::Truncated: return QStringLiteral("truncated.pdf");
+    case Sample::BadPage: return QStringLiteral("bad-page.pdf");
+    case Sample::BadPageAes128: return QStringLiteral("bad-page-aes-128.pdf");
     }
     return QString();
 }
@@ -297,6 +311,11 @@ QVector<Sample> encryptedSamples()
 QString plainWord()
 {
     return QStringLiteral("Hello");
+}
+
+QVector<uint> badPages()
+{
+    return {1, 3};
 }
 
 QStringList words()
@@ -416,6 +435,7 @@ QString Fixture::path(Sample sample)
     case Sample::Outline: ok = PdfBuild::write(file, outlineDocument()); break;
     case Sample::Forms: ok = PdfBuild::write(file, formsDocument()); break;
     case Sample::BrokenXref: ok = PdfBuild::write(file, brokenXref(wordsDocument())); break;
+    case Sample::BadPage: ok = PdfBuild::write(file, badPageDocument()); break;
     case Sample::Truncated: {
         const QByteArray intact = wordsDocument();
         ok = PdfBuild::write(file, intact.left(intact.size() * 6 / 10));
@@ -428,6 +448,11 @@ QString Fixture::path(Sample sample)
     case Sample::Restricted: {
         const QString plain = path(Sample::Plain);
         ok = !plain.isEmpty() && encrypt(plain, file, encryptionArguments(sample));
+        break;
+    }
+    case Sample::BadPageAes128: {
+        const QString source = path(Sample::BadPage);
+        ok = !source.isEmpty() && encrypt(source, file, encryptionArguments(sample));
         break;
     }
     }

@@ -59,12 +59,17 @@ enum class Sample {
     Restricted,  // Plain, AES 128, only an owner password: opens, with the user's restrictions
     BrokenXref,  // Words with every cross-reference offset wrong: the engine repairs it
     Truncated,   // Words cut off in the middle of its objects
+    BadPage,     // the first four words of words(); the content of the pages in badPages() cannot
+                 // be read
+    BadPageAes128, // BadPage with the passwords and restrictions of Aes128
 };
 
 // The samples whose protection each scheme gives, in scheme order.
 QVector<Sample> encryptedSamples();
 
 QString plainWord();
+// Zero-based pages of the bad-page samples whose content cannot be read.
+QVector<uint> badPages();
 QStringList words();
 // Engine annotation kinds (annot_type values) of the annotations sample, in page order.
 QVector<int> annotationKinds();

@@ -63,6 +63,8 @@ private slots:
     void passwords();
     void restrictedRights();
     void truncated();
+    void badPages_data();
+    void badPages();
     void removedSampleIsWrittenAgain();
 
 private:
@@ -277,6 +279,32 @@ void TestAppFixture::truncated()
     QCOMPARE(pagesWith(doc.get(), words.last()), QList<unsigned>());
     for (unsigned i = 0; i < doc->get_Pages()->get_Count(); ++i)
         QVERIFY2(renders(doc.get(), i), qPrintable(words.at(int(i))));
+}
+
+void TestAppFixture::badPages_data()
+{
+    QTest::addColumn<Sample>("sample");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("plain") << Sample::BadPage << QString();
+    QTest::newRow("aes-128") << Sample::BadPageAes128 << AppFixture::userPassword();
+}
+
+void TestAppFixture::badPages()
+{
+    QFETCH(Sample, sample);
+    QFETCH(QString, password);
+    if (m_app.path(sample).isEmpty())
+        QSKIP("sample not available (qpdf missing)");
+    ObjPtr<SX::PDF::IDocument> doc(m_app.open(sample, password));
+    QVERIFY(doc);
+    QCOMPARE(doc->get_Pages()->get_Count(), 4u);
+    // The bad pages still show their word; only their content cannot be taken apart.
+    QCOMPARE(pagesWith(doc.get(), AppFixture::words().at(1)), QList<unsigned>{1});
+    for (unsigned i = 0; i < 4; ++i) {
+        ObjPtr<SX::PDF::IPage> page(doc->get_Pages()->Item(i));
+        const bool bad = AppFixture::badPages().contains(i);
+        QCOMPARE(SxTest::thrownCode([&] { page->GetRichContent(0); }), bad ? int(SX::SxErrorInvalidFormat) : -1);
+    }
 }
 
 void TestAppFixture::removedSampleIsWrittenAgain()

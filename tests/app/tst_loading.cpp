@@ -1,0 +1,270 @@
+// Opening files through the application with the program's own dialogs: pages whose content cannot
+// be read are told once, protected files are not asked for twice, and a load cancelled from the
+// progress dialog or the password prompt leaves nothing behind.
+
+#include "application.h"
+#include "core/docsecurity.h"
+#include "core/docwrapper.h"
+#include "core/progressview.h"
+#include "core/viewerhostwidget.h"
+#include "shared/settingsprovider.h"
+#include "sx/sxglobal.h"
+#include "ui/models/recentsmodel.h"
+#include "ui/progressdialog.h"
+#include "ui/ui.h"
+
+#include "appfixture.h"
+#include "applicationmain.h"
+#include "passwordscript.h"
+#include "wynuitest.h"
+
+#include <sx/sxviewer.h>
+#include <wyndesktopapp/widgets/wynbutton.h>
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QPointer>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// The samples' folder is made before the application reads any environment.
+const bool environmentMoved = !AppFixture::prepareEnvironment().isEmpty();
+
+using PageSet = QSet<uint>;
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// Runs f on the GUI thread and waits for it.
+template <class F>
+void onGui(QObject* context, F f)
+{
+    QMetaObject::invokeMethod(context, f, Qt::BlockingQueuedConnection);
+}
+
+// The program's progress dialog, with one addition: when the load reports the page cancelAt as the
+// one being checked, the load's thread waits until the dialog has come up by its own rule, the user
+// presses its cancel button, and the wait loop has taken the answer. The values given are kept.
+class CancelAtPage final : public ProgressView {
+public:
+    CancelAtPage(ProgressDialog* dialog, int cancelAt) : m_dialog(dialog), m_cancelAt(cancelAt) {}
+
+    QList<int> values() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_values;
+    }
+    bool pressed() const { return m_pressed; }
+
+    void reset() override { m_dialog->reset(); }
+    void threadSafeSetWindowTitle(const QString& value) override { m_dialog->threadSafeSetWindowTitle(value); }
+    void setCancelButtonText(const QString& value) override { m_dialog->setCancelButtonText(value); }
+    void setMessage(const QString& value) override { m_dialog->setMessage(value); }
+    void setRange(int min, int max) override { m_dialog->setRange(min, max); }
+    void setMaximum(int max) override { m_dialog->setMaximum(max); }
+    void setValue(int val) override
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_values << val;
+        }
+        m_dialog->setValue(val);
+        // The check reports page k as value k + 1 and reads the cancel flag right after.
+        if (m_cancelAt >= 0 && val == m_cancelAt + 1 && QThread::currentThread() != m_dialog->thread())
+            pressCancel();
+    }
+    int maximum() override { return m_dialog->maximum(); }
+    int value() override { return m_dialog->value(); }
+    bool wasCanceled() override
+    {
+        const bool cancelled = m_dialog->wasCanceled();
+        if (cancelled)
+            m_cancelSeen.release();
+        return cancelled;
+    }
+    bool threadSafeIsVisible() override { return m_dialog->threadSafeIsVisible(); }
+    void startProgress() override { m_dialog->startProgress(); }
+    void finishProgress(int minVisibilityTime) override { m_dialog->finishProgress(minVisibilityTime); }
+
+private:
+    void pressCancel()
+    {
+        ProgressDialog* dialog = m_dialog;
+        QElapsedTimer clock;
+        clock.start();
+        bool visible = false;
+        while (!visible && clock.elapsed() < 10000) {
+            onGui(dialog, [dialog, &visible] { visible = dialog->isVisible(); });
+            if (!visible)
+                QThread::msleep(10);
+        }
+        if (!visible)
+            return;
+        // The button's own signal: a synthetic click does not count where no pointer is over it.
+        onGui(dialog, [dialog] {
+            if (auto* button = qobject_cast<WynButton*>(dialog->button(0)))
+                emit button->clicked();
+        });
+        if (!m_cancelSeen.tryAcquire(1, 10000))
+            return;
+        // The wait loop sets the document's flag right after the answer: let that pass end.
+        onGui(dialog, [] {});
+        m_pressed = true;
+    }
+
+    ProgressDialog* m_dialog;
+    const int m_cancelAt;
+    mutable QMutex m_mutex;
+    QList<int> m_values;
+    QSemaphore m_cancelSeen;
+    std::atomic_bool m_pressed{false};
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(AppFixture::Sample)
+Q_DECLARE_METATYPE(PageSet)
+
+class TestLoading : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TestLoading(const QString& dataDir) : m_dataDir(dataDir) {}
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(environmentMoved);
+        SX::Internal::setEngineFolder(QStringLiteral(APP_BIN_DIR));
+        app()->setSettings(new SettingsProvider(m_dataDir + QStringLiteral("/wynpdfeditor.ini"), QSettings::IniFormat,
+                                                app()));
+        QVERIFY(app()->init());
+        // Dialogs wait for their parent window to show.
+        QWidget* window = WynUi::instance()->mainWindow();
+        QVERIFY(window);
+        window->show();
+        QVERIFY(ProgressDialog::instance());
+    }
+
+    void cleanup()
+    {
+        ProgressView::setInstanceProvider([]() -> ProgressView* { return ProgressDialog::instance(); });
+        app()->setCurrentDocWrapper(nullptr);
+        for (DocWrapper* doc : app()->docWrappers())
+            app()->closeDocWrapper(doc);
+        flushDeletes();
+        QVERIFY(app()->docWrappers().isEmpty());
+    }
+
+    // The load finds the pages, reads the file again without a second prompt, and the user is told
+    // the pages by their numbers.
+    void badPagesTold_data()
+    {
+        QTest::addColumn<AppFixture::Sample>("sample");
+        QTest::addColumn<QStringList>("steps"); // see PasswordScript; button 2 is OK
+        QTest::addColumn<int>("prompts");
+        QTest::newRow("plain") << AppFixture::Sample::BadPage << QStringList() << 0;
+        QTest::newRow("protected")
+            << AppFixture::Sample::BadPageAes128
+            << QStringList{"u:" + AppFixture::userPassword(), "o:" + AppFixture::ownerPassword(), "b:2"} << 1;
+    }
+    void badPagesTold()
+    {
+        QFETCH(AppFixture::Sample, sample);
+        QFETCH(QStringList, steps);
+        QFETCH(int, prompts);
+        const QString path = m_samples.path(sample);
+        if (path.isEmpty())
+            QSKIP("sample not available (qpdf missing)");
+        BoxAnswers boxes([](WynMessageBox*) { return 1; });
+        PasswordScript script(steps);
+        QSignalSpy created(app(), &Application::docWrapperCreated);
+        app()->openPdfFiles({path});
+
+        QCOMPARE(created.count(), 1);
+        DocWrapper* doc = app()->docWrappers().value(0);
+        QVERIFY(doc && doc->isValid());
+        const QVector<uint> bad = AppFixture::badPages();
+        QCOMPARE(doc->badPages(), PageSet(bad.begin(), bad.end()));
+        QCOMPARE(script.dialogs, prompts);
+        QVERIFY(!script.leftOpen);
+        QVERIFY(doc->docSecurity()->isFullyUnlocked());
+        QCOMPARE(boxes.boxes.size(), 1);
+        const QString text = boxes.boxes.first().text;
+        QVERIFY2(text.startsWith(QStringLiteral("There are errors detected while loading content on pages: 2, 4.")),
+                 qPrintable(text));
+        QCOMPARE(boxes.boxes.first().thread, QThread::currentThread());
+        QVERIFY(doc->sxViewer());
+        QCOMPARE(doc->sxViewer()->get_PageCount(), 4u);
+    }
+
+    // A load cancelled from the progress dialog while page cancelAt is checked, or at the password
+    // prompt, ends the whole request: nothing is registered, the file after it is not opened, and the
+    // document, its widgets, the dialog and the wait cursor are gone.
+    void cancelled_data()
+    {
+        QTest::addColumn<AppFixture::Sample>("sample");
+        QTest::addColumn<int>("cancelAt");
+        QTest::addColumn<QStringList>("steps"); // see PasswordScript; button 0 is cancel
+        QTest::newRow("progress, first page") << AppFixture::Sample::Words << 0 << QStringList();
+        QTest::newRow("progress, third page") << AppFixture::Sample::Words << 2 << QStringList();
+        QTest::newRow("password prompt") << AppFixture::Sample::Aes128 << -1 << QStringList{"b:0"};
+    }
+    void cancelled()
+    {
+        QFETCH(AppFixture::Sample, sample);
+        QFETCH(int, cancelAt);
+        QFETCH(QStringList, steps);
+        const QString path = m_samples.path(sample);
+        if (path.isEmpty())
+            QSKIP("sample not available (qpdf missing)");
+        const QString next = m_samples.path(AppFixture::Sample::Plain);
+        auto* ui = qobject_cast<Ui*>(WynUi::instance());
+        QVERIFY(ui);
+        const int recents = ui->recentsModel()->rowCount();
+        CancelAtPage progress(ProgressDialog::instance(), cancelAt);
+        ProgressView::setInstanceProvider([&progress]() -> ProgressView* { return &progress; });
+        BoxAnswers boxes;
+        PasswordScript script(steps);
+        QSignalSpy created(app(), &Application::docWrapperCreated);
+        app()->openPdfFiles({path, next});
+
+        QCOMPARE(created.count(), 0);
+        QVERIFY(app()->docWrappers().isEmpty());
+        QCOMPARE(ui->recentsModel()->rowCount(), recents);
+        QCOMPARE(boxes.boxes.size(), 0);
+        QCOMPARE(script.dialogs, steps.isEmpty() ? 0 : 1);
+        if (cancelAt >= 0) {
+            QVERIFY(progress.pressed());
+            // No page after the cancelled one was checked.
+            const QList<int> values = progress.values();
+            QCOMPARE(values.last(), cancelAt + 1);
+            QCOMPARE(*std::max_element(values.begin(), values.end()), cancelAt + 1);
+        }
+        const QList<DocWrapper*> made = app()->findChildren<DocWrapper*>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(made.size(), 1);
+        QVERIFY(made.first()->isCanceled() && !made.first()->isValid());
+        QPointer<DocWrapper> doc = made.first();
+        flushDeletes();
+        QVERIFY(doc.isNull());
+        for (QWidget* widget : QApplication::allWidgets())
+            QVERIFY2(!qobject_cast<ViewerHostWidget*>(widget), "a viewer host is left");
+        QTRY_VERIFY(!ProgressDialog::instance()->isVisible());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+private:
+    Application* app() const { return Application::instance(); }
+
+    QString m_dataDir;
+    AppFixture::Fixture m_samples; // only its sample files: the application loads the engine
+};
+
+APPLICATION_TEST_MAIN(TestLoading)
+#include "tst_loading.moc"
