@@ -15,6 +15,10 @@
 # size) while a worker saves the 2415-page file (milliseconds, median of three runs, target <= 50).
 # scroll_area_max_stall_2415_ms is the longest GUI-thread step while the program's viewer scroll area
 # scrolls the 2415-page file end to end through its Qt bar (median of three runs, target <= 50).
+# thumbnails_140_2415 is the ratio of the pages model's thumbnails of the 2415-page file (rendered
+# lazily on its worker thread, 140 wide for these pages) to mutool draw -w 140, per page (target
+# <= 1.3); thumbnails_gui_max_wait_2415_ms is the longest GUI-thread wait on the document's render
+# lock meanwhile, taken every 16 ms like a paint (median of three runs, target <= 50).
 # Usage: bench/run.sh [BUILD_DIR]   (needs python3 and mutool from Debian mupdf-tools)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -104,6 +108,17 @@ if [ -x "$SCROLLBENCH" ]; then
     scroll_area_stall=$(for i in 1 2 3; do "$SCROLLBENCH" "$LONG" 2>/dev/null | field scroll-max-ms; done | median)
 fi
 
+THUMBBENCH="$BUILD/bin/wynpdf-thumbbench"
+thumb_ratio=-
+thumb_wait=-
+if [ -x "$THUMBBENCH" ]; then
+    thumb_out=$(for i in 1 2 3; do "$THUMBBENCH" "$LONG" 2>/dev/null | tr '\n' ' '; echo; done)
+    ours_thumbs=$(echo "$thumb_out" | awk '{ for (i = 1; i < NF; i++) if ($i == "ms-per-page") print $(i + 1) }' | median)
+    thumb_wait=$(echo "$thumb_out" | awk '{ for (i = 1; i < NF; i++) if ($i == "max-wait-ms") print $(i + 1) }' | median)
+    mutool_thumbs=$(for i in 1 2 3; do wall_ms mutool draw -q -F pam -o /dev/null -c rgba -w 140 "$LONG"; done | median)
+    thumb_ratio=$(ratio "$ours_thumbs" "$(ratio "$mutool_thumbs" 2415)")
+fi
+
 echo "cores $(nproc)"
 echo "render_96dpi $(ratio "$ours_render" "$(ratio "$mutool_render" 100)")"
 echo "render_96dpi_aliased $(ratio "$ours_render_aliased" "$(ratio "$mutool_render_aliased" 100)")"
@@ -121,3 +136,5 @@ echo "save_gui_max_wait_2415_ms $save_wait"
 echo "scroll_area_max_stall_2415_ms $scroll_area_stall"
 echo "bomb_release_ms $bomb_release"
 echo "bomb_gui_count_ms $bomb_count"
+echo "thumbnails_140_2415 $thumb_ratio"
+echo "thumbnails_gui_max_wait_2415_ms $thumb_wait"
