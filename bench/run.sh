@@ -18,6 +18,10 @@
 # open_registered_2415_ms is the program's open of the 2415-page file up to the document's
 # registration, beside the engine's own open of it and the page content check alone that the load
 # runs (milliseconds, medians of three runs, target <= 1.2x the engine's open).
+# thumbnails_140_2415 is the ratio of the pages model's thumbnails of the 2415-page file (rendered
+# lazily on its worker thread, 140 wide for these pages) to mutool draw -w 140, per page (target
+# <= 1.3); thumbnails_gui_max_wait_2415_ms is the longest GUI-thread wait on the document's render
+# lock meanwhile, taken every 16 ms like a paint (median of three runs, target <= 50).
 # Usage: bench/run.sh [BUILD_DIR]   (needs python3 and mutool from Debian mupdf-tools)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -118,6 +122,17 @@ if [ -x "$OPENBENCH" ]; then
     open_check=$(echo "$open_out" | field page-check-ms)
 fi
 
+THUMBBENCH="$BUILD/bin/wynpdf-thumbbench"
+thumb_ratio=-
+thumb_wait=-
+if [ -x "$THUMBBENCH" ]; then
+    thumb_out=$(for i in 1 2 3; do "$THUMBBENCH" "$LONG" 2>/dev/null | tr '\n' ' '; echo; done)
+    ours_thumbs=$(echo "$thumb_out" | awk '{ for (i = 1; i < NF; i++) if ($i == "ms-per-page") print $(i + 1) }' | median)
+    thumb_wait=$(echo "$thumb_out" | awk '{ for (i = 1; i < NF; i++) if ($i == "max-wait-ms") print $(i + 1) }' | median)
+    mutool_thumbs=$(for i in 1 2 3; do wall_ms mutool draw -q -F pam -o /dev/null -c rgba -w 140 "$LONG"; done | median)
+    thumb_ratio=$(ratio "$ours_thumbs" "$(ratio "$mutool_thumbs" 2415)")
+fi
+
 echo "cores $(nproc)"
 echo "render_96dpi $(ratio "$ours_render" "$(ratio "$mutool_render" 100)")"
 echo "render_96dpi_aliased $(ratio "$ours_render_aliased" "$(ratio "$mutool_render_aliased" 100)")"
@@ -136,3 +151,5 @@ echo "scroll_area_max_stall_2415_ms $scroll_area_stall"
 echo "bomb_release_ms $bomb_release"
 echo "bomb_gui_count_ms $bomb_count"
 echo "open_registered_2415_ms: $open_registered (engine open $open_engine ms, target <= 1.2x; page check alone $open_check ms)"
+echo "thumbnails_140_2415 $thumb_ratio"
+echo "thumbnails_gui_max_wait_2415_ms $thumb_wait"

@@ -21,6 +21,13 @@ public:
     bool isCommandRunning() const { return m_commandRunning; }
     void setCommandRunning(bool running) { m_commandRunning = running; }
 
+    // Page commands (defined with the commands). Copy and create insert the page before the push.
+    void pushPageCreateCommand(unsigned int pageIndex);
+    void pushPageRemoveCommand(unsigned int pageIndex);
+    void pushPageCopyCommand(unsigned int sourcePage, unsigned int targetPage);
+    void pushPageMoveCommand(unsigned int sourcePage, unsigned int targetPage);
+    void pushPageRotateCommand(unsigned int pageIndex, int rotation);
+
 signals:
     void newCommandAdded(AbstractUndoCommand::CommandType commandType);
 

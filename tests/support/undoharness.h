@@ -110,6 +110,9 @@ struct Options {
     bool expectChange = true;
     // Patterns of further lines that may differ.
     QStringList ignored;
+    // The dump to compare; dumpDocument when empty. Commands that keep what they removed hidden in
+    // the document compare a dump that leaves the hidden parts out.
+    std::function<QString(SX::PDF::IDocument*)> dump;
 };
 
 struct Result {
@@ -131,6 +134,9 @@ inline Result roundTrip(SX::PDF::IDocument* doc, QUndoStack* stack, const std::f
     const QStringList ignored = defaultIgnored() + options.ignored;
     auto lines = [&](const QString& dump) { return comparableLines(dump, ignored); };
     auto fail = [&r](const QString& stage, const QString& text) { r.failure = stage + QStringLiteral(": ") + text; };
+    auto dumpDocument = [&options](SX::PDF::IDocument* d) {
+        return options.dump ? options.dump(d) : UndoHarness::dumpDocument(d);
+    };
 
     r.before = dumpDocument(doc);
     const int start = stack->index();

@@ -1,17 +1,816 @@
-#include "pagesmodel.h"
+#include "core/models/pagesmodel.h"
+#include "core/models/pagesmodel_p.h"
 
 #include "core/docwrapper.h"
+#include "core/thumbnail.h"
+#include "core/undostack.h"
+#include "shared/errors.h"
+#include "shared/fileutils.h"
+#include "shared/logging.h"
+#include "shared/mimedataparser.h"
+#include "shared/style.h"
+#include "sx/sxconvert.h"
+#include "sx/sxexceptions.h"
+#include "sx/sxutils.h"
 
-PagesModel::PagesModel(DocWrapper* doc) : QAbstractListModel(doc), m_doc(doc) {}
+#include <sx/sxpdf.h>
+#include <sx/sxviewer.h>
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPageLayout>
+#include <QPixmap>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString errorsTr(const char* text)
+{
+    return QCoreApplication::translate("Errors", text);
+}
+
+// Opens a macro for several pages and closes it however the operation ends.
+class MacroScope {
+public:
+    MacroScope(UndoStack* stack, bool open, const QString& text) : m_stack(open ? stack : nullptr)
+    {
+        if (m_stack)
+            m_stack->beginMacro(text);
+    }
+    ~MacroScope()
+    {
+        if (m_stack)
+            m_stack->endMacro();
+    }
+    MacroScope(const MacroScope&) = delete;
+    MacroScope& operator=(const MacroScope&) = delete;
+
+private:
+    UndoStack* m_stack;
+};
+
+QList<unsigned> belowCount(const QList<unsigned>& pages, unsigned count)
+{
+    QList<unsigned> out;
+    for (unsigned page : pages) {
+        if (page < count)
+            out << page;
+    }
+    return out;
+}
+
+bool onGuiThread(const QObject* object)
+{
+    return QThread::currentThread() == object->thread();
+}
+
+} // namespace
+
+// ---- items
+
+PagesModel::Private::Page::Page(double devicePixelRatio) : thumbnail(new Thumbnail(devicePixelRatio)) {}
+
+PagesModel::Private::Page::~Page()
+{
+    qCDebug(lcDocPagesModel) << "Page item destroyed";
+}
+
+PagesModel::Private::Private(PagesModel* model, DocWrapper* document) : q(model), doc(document)
+{
+    threadPool = new QThreadPool(model);
+    threadPool->setMaxThreadCount(1);
+    qCInfo(lcDocPagesModel) << "Thumbnails tread pool max thread count:" << threadPool->maxThreadCount();
+    if (Style* style = Style::instance()) {
+        const int small = style->metric(1026);
+        const int large = style->metric(1025);
+        thumbnailBaseSize = QSize(small, small);
+        largeThumbnailBaseSize = QSize(large, large);
+    }
+    thumbnailsTimer = new QTimer(model);
+    thumbnailsTimer->setSingleShot(true);
+    thumbnailsTimer->setInterval(300);
+    relayoutTimer = new QTimer(model);
+    relayoutTimer->setSingleShot(true);
+    relayoutTimer->setInterval(0);
+}
+
+unsigned PagesModel::Private::enginePageCount() const
+{
+    SX::PDF::IPages* collection = sxPages;
+    if (!collection)
+        return 0;
+    return SX::guarded(QStringLiteral("sxPages->get_Count()"), [collection] { return collection->get_Count(); }, 0u);
+}
+
+std::unique_ptr<PagesModel::Private::Page> PagesModel::Private::createPageItem(unsigned)
+{
+    return std::make_unique<Page>(devicePixelRatio);
+}
+
+void PagesModel::Private::recalcThumbSize(unsigned page)
+{
+    SX::Viewer::IViewableDocument* viewable = doc ? doc->sxViewableDoc() : nullptr;
+    const unsigned count = doc ? doc->pageCount() : 0;
+    if (!viewable || page >= count) {
+        qCWarning(lcDocPagesModel) << "Recalc thumb size failed! sxPages count:" << count << ", requested page:" << page;
+        return;
+    }
+    Page* it = item(page);
+    if (!it) {
+        qCWarning(lcDocPagesModel) << "Recalc thumb size failed! model items count:" << pages.size()
+                                   << ", requested page:" << page;
+        return;
+    }
+    SX::sx_size size{0, 0};
+    if (!SX::guarded(QStringLiteral("sxViewableDoc->GetPageSize(%1)").arg(page),
+                     [&] { viewable->GetPageSize(page, &size); }))
+        return;
+    const QSizeF pageSize(size.width, size.height);
+    if (!(pageSize.width() > 0) || !(pageSize.height() > 0))
+        return;
+    // Both views lay pages out in rows of one height: the large size is always 198 high.
+    const double largeHeight = largeThumbnailBaseSize.height();
+    const QSize large(int(std::lround(pageSize.width() * largeHeight / pageSize.height())), int(largeHeight));
+    const QSize small = pageSize.scaled(QSizeF(thumbnailBaseSize), Qt::KeepAspectRatio).toSize();
+    it->thumbnail->setSizes(small, large);
+}
+
+void PagesModel::Private::requestRelayout(unsigned page)
+{
+    relayoutPage = page;
+    relayoutTimer->start();
+}
+
+void PagesModel::Private::onRelayoutTimer()
+{
+    const uint page = relayoutPage;
+    if (page >= enginePageCount())
+        return;
+    qCDebug(lcDocPagesModel) << "Invoke sxViewer->Relayout(" << page << ")";
+    if (SX::Viewer::IViewer* viewer = doc ? doc->sxViewer() : nullptr)
+        SX::guarded(QStringLiteral("sxViewer->Relayout(%1, 1)").arg(page), [=] { viewer->Relayout(page, 1); });
+    gotoPage(page);
+    relayoutPage = uint(-1);
+}
+
+void PagesModel::Private::gotoPage(unsigned page)
+{
+    lastGotoPage = page;
+    if (doc)
+        doc->gotoPage(page);
+}
+
+void PagesModel::Private::runThumbnailBatch()
+{
+    while (!pendingThumbnails.isEmpty()) {
+        const uint page = pendingThumbnails.takeFirst();
+        Page* it = item(page);
+        if (!it)
+            continue;
+        // Never shown: it renders when a view asks for it.
+        if (it->thumbnail->needsUpdate())
+            continue;
+        q->updateThumbnail(page);
+    }
+}
+
+void PagesModel::Private::clearThreadPool()
+{
+    if (!threadPool)
+        return;
+    threadPool->clear();
+    threadPool->waitForDone();
+}
+
+// ---- model
+
+PagesModel::PagesModel(DocWrapper* doc) : QAbstractListModel(doc), d(new Private(this, doc))
+{
+    connect(d->thumbnailsTimer, &QTimer::timeout, this, [this] { d->runThumbnailBatch(); });
+    connect(d->relayoutTimer, &QTimer::timeout, this, [this] { d->onRelayoutTimer(); });
+
+    qCDebug(lcDocPagesModel) << "Begin initial fill";
+    d->sxPages = doc ? SX::Utils::getSxPages(doc->sxPdfDocument()) : nullptr;
+    const unsigned count = d->enginePageCount();
+    d->pages.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+        d->pages.push_back(d->createPageItem(i));
+        d->recalcThumbSize(i);
+    }
+    qCDebug(lcDocPagesModel) << "End initial fill";
+    qCDebug(lcDocPagesModel) << "Instance created:" << this << "for" << doc << "Page count:" << d->pages.size();
+}
+
+PagesModel::~PagesModel()
+{
+    d->clearThreadPool();
+    d->pages.clear();
+    qCDebug(lcDocPagesModel) << "Instance destroyed (" << this << ")";
+}
+
+DocWrapper* PagesModel::docWrapper() const
+{
+    return d->doc;
+}
 
 int PagesModel::rowCount(const QModelIndex&) const
 {
-    return 0;
+    return int(d->pages.size());
 }
 
-QVariant PagesModel::data(const QModelIndex&, int) const
+QVariant PagesModel::data(const QModelIndex& index, int role) const
 {
-    return QVariant();
+    if (!index.isValid() || index.row() < 0)
+        return QVariant();
+    Private::Page* it = d->item(unsigned(index.row()));
+    if (!it)
+        return QVariant();
+    Thumbnail* thumb = it->thumbnail.get();
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString::number(index.row() + 1);
+    case ThumbnailSizeRole:
+        return thumb->size();
+    case LargeThumbnailSizeRole:
+        return thumb->largeSize();
+    case ThumbnailRole:
+    case LargeThumbnailRole:
+        // Rendering is lazy: only what a view reads is rendered.
+        if (thumb->needsUpdate())
+            const_cast<PagesModel*>(this)->updateThumbnail(uint(index.row()));
+        return role == ThumbnailRole ? thumb->pixmap() : thumb->largePixmap();
+    case IsCuttedRole:
+        return it->flags.testFlag(IsCutted);
+    case IsHiddenRole:
+        return it->flags.testFlag(IsHidden);
+    default:
+        return QVariant();
+    }
 }
+
+bool PagesModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || index.row() < 0)
+        return false;
+    Private::Page* it = d->item(unsigned(index.row()));
+    if (!it)
+        return false;
+    if (role == IsCuttedRole) {
+        const bool on = value.toBool();
+        if (it->flags.testFlag(IsCutted) != on) {
+            it->flags.setFlag(IsCutted, on);
+            emit dataChanged(index, index, {IsCuttedRole});
+            return true;
+        }
+    }
+    return QAbstractListModel::setData(index, value, role);
+}
+
+Qt::ItemFlags PagesModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractListModel::flags(index);
+    if (isValidModelIndex(this, index))
+        f |= Qt::ItemIsDragEnabled;
+    else
+        f |= Qt::ItemIsDropEnabled;
+    return f;
+}
+
+Qt::DropActions PagesModel::supportedDragActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction;
+}
+
+Qt::DropActions PagesModel::supportedDropActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction;
+}
+
+QStringList PagesModel::mimeTypes() const
+{
+    return MimeDataParser::mimeTypes(MimeDataParser::PagesList);
+}
+
+QMimeData* PagesModel::mimeData(const QModelIndexList& indexes) const
+{
+    if (indexes.isEmpty())
+        return nullptr;
+    PagesListMimeInfo info;
+    info.docUuid = d->doc ? d->doc->uuid() : QString();
+    for (const QModelIndex& index : indexes)
+        info.pages << unsigned(index.row());
+    info.isCut = false;
+    return MimeDataParser::encodePagesList(info);
+}
+
+bool PagesModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int, const QModelIndex& parent) const
+{
+    if (!data || (action != Qt::CopyAction && action != Qt::MoveAction)
+        || !MimeDataParser::hasFormat(data, MimeDataParser::PagesList))
+        return false;
+    const PagesListMimeInfo info = MimeDataParser::decodePagesList(data);
+    if (!d->doc || info.docUuid != d->doc->uuid() || info.pages.isEmpty())
+        return false;
+    const QList<unsigned>& list = info.pages;
+    bool continuous = true;
+    for (int i = 1; i < list.size(); ++i)
+        continuous = continuous && list.at(i) == list.at(i - 1) + 1;
+    const bool onViewport = row == -1;
+    if (action == Qt::MoveAction) {
+        // Removed pages are no rows of the views.
+        const int rows = int(visiblePageCount());
+        if (list.size() >= rows) {
+            qCDebug(lcDocPagesModel) << "Drop items size equals pages count, reject drop";
+            emit dragDropRejected(true);
+            return false;
+        }
+        if (onViewport && continuous && int(list.last()) >= rows - 1) {
+            qCDebug(lcDocPagesModel) << "Drop on viewport. IsContinuous:" << continuous << ", LastDropItem:" << list.last()
+                                     << ", rowCount():" << rows << ", Reject drop";
+            emit dragDropRejected(true);
+            return false;
+        }
+        if (continuous && (row == int(list.first()) || row == int(list.last()) + 1)) {
+            qCDebug(lcDocPagesModel) << "Drop before or after selection. IsContinuous:" << continuous
+                                     << ", target row:" << row << ", sourceList:" << list << ", Reject drop";
+            emit dragDropRejected(true);
+            return false;
+        }
+    }
+    qCDebug(lcDocPagesModel) << "Allow drop. Target row:" << row << ", source:" << list
+                             << ", isContinuous:" << continuous << ", target parent:" << parent;
+    emit dragDropRejected(false);
+    return true;
+}
+
+bool PagesModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int, const QModelIndex& parent)
+{
+    if (!data || (action != Qt::CopyAction && action != Qt::MoveAction))
+        return false;
+    const PagesListMimeInfo info = MimeDataParser::decodePagesList(data);
+    if (!d->doc || info.docUuid != d->doc->uuid() || info.pages.isEmpty())
+        return false;
+    qCDebug(lcDocPagesModel) << "PagesList:" << info.docUuid << info.pages << ", action" << action << ", row" << row
+                             << ", parent:" << parent;
+    const unsigned target = row < 0 || row > rowCount() ? unsigned(rowCount()) : unsigned(row);
+    if (action == Qt::CopyAction)
+        return copyPages(target, info.pages);
+    return movePages(target, info.pages);
+}
+
+// ---- page operations
+
+bool PagesModel::insertPage(unsigned index, const QPageLayout& layout)
+{
+    DocWrapper* doc = d->doc;
+    SX::PDF::IPages* pages = d->sxPages;
+    if (!doc || !pages)
+        return false;
+    const QSize size = layout.fullRectPoints().size();
+    // Past the end appends, in front of the removed pages that wait at the end for their undo.
+    const unsigned position = std::min({index, d->enginePageCount(), visiblePageCount()});
+    qCDebug(lcDocPagesModel) << "Invoke sxPages->Insert(" << position << ")";
+    const QRectF box(0, 0, size.width(), size.height());
+    QString code;
+    const bool ok = SX::guardedWithCode(QStringLiteral("sxPages->Insert(%1), sxPage->SetMediaBox()").arg(position), [&] {
+        SX::ObjPtr<SX::PDF::IPage> page = pages->Insert(position);
+        qCDebug(lcDocPagesModel) << "Invoke sxPage->SetMediaBox(" << box << ")";
+        page->SetMediaBox(0, 0, size.width(), size.height());
+    }, code);
+    if (!ok) {
+        Errors::showError(errorsTr("Sorry, create page failed."));
+        qCWarning(lcDocPagesModel) << "Create page failed:" << code;
+        return false;
+    }
+    if (UndoStack* stack = doc->undoStack())
+        stack->pushPageCreateCommand(position);
+    else
+        onIPageInserted(position);
+    return true;
+}
+
+bool PagesModel::copyPages(unsigned target, const QList<unsigned>& pages)
+{
+    DocWrapper* doc = d->doc;
+    SX::PDF::IPages* collection = d->sxPages;
+    UndoStack* stack = doc ? doc->undoStack() : nullptr;
+    if (!stack || !collection)
+        return false;
+    const QList<unsigned> list = belowCount(pages, d->enginePageCount());
+    qCDebug(lcDocPagesModel) << "Copy pages to:" << target << "Page indexes" << list;
+    if (list.isEmpty())
+        return false;
+    // Removed pages wait at the end for their undo; nothing goes in behind them.
+    target = std::min(target, visiblePageCount());
+    QString code;
+    const bool ok = SX::guardedWithCode(QStringLiteral("PagesModel::copyPages"), [&] {
+        // Held by reference, last first: each copy goes in at the same target, which leaves the
+        // copies there in the order of the list; the sources are found again after each insert.
+        QList<SX::ObjPtr<SX::PDF::IPage>> held;
+        for (int i = list.size() - 1; i >= 0; --i)
+            held << SX::ObjPtr<SX::PDF::IPage>(collection->Item(list.at(i)));
+        MacroScope macro(stack, list.size() > 1, tr("Pages: Copy multiple pages"));
+        for (const SX::ObjPtr<SX::PDF::IPage>& page : held) {
+            const int index = collection->IndexOf(page);
+            if (index < 0)
+                continue;
+            stack->pushPageCopyCommand(unsigned(index), target);
+        }
+    }, code);
+    if (!ok) {
+        Errors::showError(errorsTr("Sorry, copy pages failed."));
+        qCWarning(lcDocPagesModel) << "Copy pages failed:" << code;
+        return false;
+    }
+    qCDebug(lcDocPagesModel) << "Copy pages done";
+    return true;
+}
+
+bool PagesModel::movePages(unsigned target, const QList<unsigned>& pages)
+{
+    DocWrapper* doc = d->doc;
+    SX::PDF::IPages* collection = d->sxPages;
+    UndoStack* stack = doc ? doc->undoStack() : nullptr;
+    if (!stack || !collection)
+        return false;
+    const QList<unsigned> list = belowCount(pages, d->enginePageCount());
+    qCDebug(lcDocPagesModel) << "Move pages to:" << target << "Page numbers" << list;
+    if (list.isEmpty())
+        return false;
+    target = std::min(target, visiblePageCount());
+    unsigned before = 0;
+    QString code;
+    const bool ok = SX::guardedWithCode(QStringLiteral("PagesModel::movePages"), [&] {
+        QList<QPair<SX::ObjPtr<SX::PDF::IPage>, unsigned>> held;
+        for (int i = 0; i < list.size(); ++i) {
+            if (list.at(i) < target)
+                ++before;
+            held << qMakePair(SX::ObjPtr<SX::PDF::IPage>(collection->Item(list.at(i))), target + unsigned(i) - before);
+        }
+        MacroScope macro(stack, list.size() > 1, tr("Pages: Move multiple pages"));
+        for (const auto& entry : held) {
+            const int index = collection->IndexOf(entry.first);
+            if (index >= 0 && unsigned(index) != entry.second)
+                stack->pushPageMoveCommand(unsigned(index), entry.second);
+        }
+    }, code);
+    if (!ok) {
+        Errors::showError(errorsTr("Sorry, move pages failed."));
+        qCWarning(lcDocPagesModel) << "Move pages failed:" << code;
+        return false;
+    }
+    d->gotoPage(target - before);
+    qCDebug(lcDocPagesModel) << "Move pages done";
+    return true;
+}
+
+bool PagesModel::removePages(const QList<unsigned>& pages)
+{
+    DocWrapper* doc = d->doc;
+    SX::PDF::IPages* collection = d->sxPages;
+    UndoStack* stack = doc ? doc->undoStack() : nullptr;
+    if (!stack || !collection)
+        return false;
+    const QList<unsigned> list = belowCount(pages, unsigned(rowCount()));
+    if (list.isEmpty())
+        return false;
+    // A PDF file needs at least one page: the last shown pages cannot all go.
+    unsigned remaining = 0;
+    for (unsigned row = 0; row < unsigned(rowCount()); ++row) {
+        if (!d->pages[row]->flags.testFlag(IsHidden) && !list.contains(row))
+            ++remaining;
+    }
+    if (remaining == 0) {
+        qCWarning(lcDocPagesModel) << "Refused to remove every page:" << list;
+        Errors::showError(errorsTr("Sorry, a document must keep at least one page. Add a page before removing these."));
+        return false;
+    }
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        const QMimeData* data = clipboard->mimeData();
+        if (data && MimeDataParser::hasFormat(data, MimeDataParser::PagesList)) {
+            const PagesListMimeInfo info = MimeDataParser::decodePagesList(data);
+            const bool shared = std::any_of(list.begin(), list.end(), [&](unsigned p) { return info.pages.contains(p); });
+            if (info.docUuid == doc->uuid() && shared)
+                clipboard->clear();
+        }
+    }
+    QString code;
+    const bool ok = SX::guardedWithCode(QStringLiteral("PagesModel::removePages"), [&] {
+        QList<SX::ObjPtr<SX::PDF::IPage>> held;
+        for (int i = list.size() - 1; i >= 0; --i)
+            held << SX::ObjPtr<SX::PDF::IPage>(collection->Item(list.at(i)));
+        MacroScope macro(stack, list.size() > 1, tr("Pages: Remove multiple objects"));
+        for (const SX::ObjPtr<SX::PDF::IPage>& page : held) {
+            const int index = collection->IndexOf(page);
+            if (index >= 0)
+                stack->pushPageRemoveCommand(unsigned(index));
+        }
+    }, code);
+    if (!ok) {
+        Errors::showError(errorsTr("Sorry, remove pages failed."));
+        qCWarning(lcDocPagesModel) << "Remove pages failed:" << code;
+        return false;
+    }
+    return true;
+}
+
+bool PagesModel::rotatePage90(const QList<unsigned>& pages, bool clockwise)
+{
+    DocWrapper* doc = d->doc;
+    SX::PDF::IPages* collection = d->sxPages;
+    UndoStack* stack = doc ? doc->undoStack() : nullptr;
+    if (!stack || !collection)
+        return false;
+    const QList<unsigned> list = belowCount(pages, d->enginePageCount());
+    if (list.isEmpty())
+        return false;
+    QString code;
+    const bool ok = SX::guardedWithCode(QStringLiteral("PagesModel::rotatePage90"), [&] {
+        MacroScope macro(stack, list.size() > 1, tr("Pages: Rotate multiple objects"));
+        for (unsigned index : list) {
+            int rotation = 0;
+            {
+                SX::ObjPtr<SX::PDF::IPage> page(collection->Item(index));
+                rotation = page->get_Rotation();
+            }
+            int next = rotation;
+            if (rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270)
+                next = (rotation + (clockwise ? 90 : 270)) % 360;
+            qCDebug(lcDocPagesModel) << "Change page" << index << ") rotation from" << rotation << "to" << next;
+            stack->pushPageRotateCommand(index, next);
+        }
+    }, code);
+    if (!ok) {
+        Errors::showError(errorsTr("Sorry, rotate pages failed."));
+        qCWarning(lcDocPagesModel) << "Rotate pages failed:" << code;
+        return false;
+    }
+    return true;
+}
+
+// ---- hooks of the page commands
+
+void PagesModel::onIPageInserted(unsigned index)
+{
+    const unsigned count = d->enginePageCount();
+    if (index >= count || index > unsigned(rowCount())) {
+        qCWarning(lcDocPagesModel) << "IPage inserted index is greater than pagescount. PageIndex:" << index
+                                   << ", pages count:" << count;
+        return;
+    }
+    qCDebug(lcDocPagesModel) << "beginInsertRows(" << index << "," << index << ")";
+    beginInsertRows(QModelIndex(), int(index), int(index));
+    d->pages.insert(d->pages.begin() + index, d->createPageItem(index));
+    d->recalcThumbSize(index);
+    qCDebug(lcDocPagesModel) << "endInsertRows(" << index << "," << index << ")";
+    endInsertRows();
+    d->requestRelayout(index);
+}
+
+void PagesModel::onIPageMoved(unsigned from, unsigned to, bool unhide, bool hide)
+{
+    const unsigned rows = unsigned(rowCount());
+    if (from >= rows || to >= rows) {
+        qCWarning(lcDocPagesModel) << "Move page out of range. From:" << from << "to:" << to << "rows:" << rows;
+        return;
+    }
+    const bool moved = from != to;
+    if (moved) {
+        qCDebug(lcDocPagesModel) << "Move page from:" << from << "to:" << to;
+        const int destination = from < to ? int(to) + 1 : int(to);
+        qCDebug(lcDocPagesModel) << " - beginMoveRows(" << from << "," << destination << ")";
+        beginMoveRows(QModelIndex(), int(from), int(from), QModelIndex(), destination);
+        std::unique_ptr<Private::Page> item = std::move(d->pages[from]);
+        d->pages.erase(d->pages.begin() + from);
+        d->pages.insert(d->pages.begin() + to, std::move(item));
+    }
+    const QModelIndex changed = index(int(to));
+    if (unhide) {
+        d->pages[to]->flags.setFlag(IsHidden, false);
+        emit dataChanged(changed, changed);
+        emit rowVisibilityChanged(int(to), true);
+        d->requestRelayout(to);
+    } else if (hide) {
+        d->pages[to]->flags.setFlag(IsHidden, true);
+        emit dataChanged(changed, changed);
+        emit rowVisibilityChanged(int(to), false);
+        d->requestRelayout(from);
+    } else {
+        d->requestRelayout(to);
+    }
+    if (moved) {
+        qCDebug(lcDocPagesModel) << " - endMoveRows(" << from << "," << to << ")";
+        endMoveRows();
+    }
+}
+
+void PagesModel::onIPageRemoved(unsigned index)
+{
+    if (index >= unsigned(rowCount()))
+        return;
+    qCDebug(lcDocPagesModel) << "beginRemoveRows(" << index << "," << index << ")";
+    beginRemoveRows(QModelIndex(), int(index), int(index));
+    d->pages.erase(d->pages.begin() + index);
+    qCDebug(lcDocPagesModel) << "endRemoveRows(" << index << "," << index << ")";
+    endRemoveRows();
+}
+
+void PagesModel::onIPageRotated(unsigned index)
+{
+    if (index >= unsigned(rowCount()))
+        return;
+    qCDebug(lcDocPagesModel) << "Clear cached thumbnails (" << index << ")";
+    d->requestRelayout(index);
+    d->recalcThumbSize(index);
+    clearThumbnail(index);
+    const QModelIndex changed = this->index(int(index));
+    emit dataChanged(changed, changed);
+}
+
+// ---- queries and flags
+
+QModelIndex PagesModel::currentPageIndex() const
+{
+    if (!d->doc)
+        return QModelIndex();
+    return index(int(d->doc->currentPage()), 0);
+}
+
+QVector<PagesModel::PageFlags> PagesModel::pageFlags() const
+{
+    QVector<PageFlags> out;
+    out.reserve(int(d->pages.size()));
+    for (const auto& page : d->pages)
+        out << page->flags;
+    return out;
+}
+
+PagesModel::PageFlags PagesModel::pageFlag(unsigned index) const
+{
+    Private::Page* it = d->item(index);
+    return it ? it->flags : PageFlags(NoFlag);
+}
+
+bool PagesModel::testPageFlag(unsigned index, PageFlags flags) const
+{
+    Private::Page* it = d->item(index);
+    if (!it)
+        return false;
+    if (flags == NoFlag)
+        return it->flags == NoFlag;
+    return (it->flags & flags) == flags;
+}
+
+void PagesModel::setPageFlag(unsigned index, PageFlags flags, bool on)
+{
+    Private::Page* it = d->item(index);
+    if (!it)
+        return;
+    if (on)
+        it->flags |= flags;
+    else
+        it->flags &= ~flags;
+}
+
+unsigned PagesModel::visiblePageCount() const
+{
+    return unsigned(std::count_if(d->pages.begin(), d->pages.end(),
+                                  [](const std::unique_ptr<Private::Page>& p) { return !p->flags.testFlag(IsHidden); }));
+}
+
+void PagesModel::copyThumbsFrom(const PagesModel* other)
+{
+    if (!other) {
+        qCWarning(lcDocPagesModel) << "Other pages model is null";
+        return;
+    }
+    const size_t rows = std::min(d->pages.size(), other->d->pages.size());
+    for (size_t i = 0; i < rows; ++i) {
+        const Thumbnail* source = other->d->pages[i]->thumbnail.get();
+        if (source)
+            d->pages[i]->thumbnail->copyFrom(*source);
+    }
+}
+
+// ---- thumbnails
+
+void PagesModel::updateThumbnail(uint page)
+{
+    Private::Page* it = d->item(page);
+    if (!it)
+        return;
+    qCDebug(lcDocPagesModel) << "Large page thumb update requested for page" << page;
+    ++d->rendersStarted;
+    it->thumbnail->startWorker(d->threadPool, this, d->doc, page);
+}
+
+void PagesModel::refreshThumbnail(uint page)
+{
+    Private::Page* it = d->item(page);
+    if (!it || it->thumbnail->needsUpdate())
+        return;
+    updateThumbnail(page);
+}
+
+void PagesModel::clearThumbnail(uint page)
+{
+    Private::Page* it = d->item(page);
+    if (!it)
+        return;
+    qCDebug(lcDocPagesModel) << "Large page thumb clear requested for page" << page;
+    it->thumbnail->clear();
+}
+
+void PagesModel::setThumbnailScale(double ratio)
+{
+    if (qFuzzyCompare(ratio, d->devicePixelRatio) || !(ratio > 0))
+        return;
+    d->devicePixelRatio = ratio;
+    for (const auto& page : d->pages)
+        page->thumbnail->setDevicePixelRatio(ratio);
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1));
+}
+
+double PagesModel::thumbnailScale() const
+{
+    return d->devicePixelRatio;
+}
+
+void PagesModel::lockRender(const QList<uint>&, bool lock)
+{
+    if (lock)
+        d->renderMutex.lock();
+    else
+        d->renderMutex.unlock();
+}
+
+void PagesModel::sheduleUpdateThumbnail(uint pageIndex)
+{
+    if (!onGuiThread(this)) {
+        QMetaObject::invokeMethod(this, "sheduleUpdateThumbnail", Qt::QueuedConnection, Q_ARG(uint, pageIndex));
+        return;
+    }
+    if (d->pendingThumbnails.contains(pageIndex))
+        return;
+    d->pendingThumbnails << pageIndex;
+    d->thumbnailsTimer->start();
+}
+
+void PagesModel::sheduleUpdateThumbnails(const QSet<uint>& pageIndexes)
+{
+    if (!onGuiThread(this)) {
+        QMetaObject::invokeMethod(this, [this, pageIndexes] { sheduleUpdateThumbnails(pageIndexes); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    QList<uint> sorted = pageIndexes.values();
+    std::sort(sorted.begin(), sorted.end());
+    for (uint page : sorted) {
+        if (d->pendingThumbnails.contains(page))
+            continue;
+        d->pendingThumbnails << page;
+        d->thumbnailsTimer->start();
+    }
+}
+
+void PagesModel::onThumbnailReady(Thumbnail* thumbnail, uint pageIndex, const QImage& image,
+                                   std::shared_ptr<ThumbnailWorkerState> worker)
+{
+    // Own the pixels before the engine bitmap goes.
+    QImage copy = image.copy();
+    copy.detach();
+    QMetaObject::invokeMethod(
+        this,
+        [this, thumbnail, pageIndex, copy, worker] {
+            Private::Page* it = d->item(pageIndex);
+            // A moved, removed or replaced page gets no stale image, nor does a render that a newer
+            // one or a clear superseded.
+            if (!it || it->thumbnail.get() != thumbnail || (worker && !it->thumbnail->isCurrentWorker(worker.get())))
+                return;
+            QPixmap pixmap = QPixmap::fromImage(copy);
+            pixmap.setDevicePixelRatio(d->devicePixelRatio);
+            it->thumbnail->setPixmap(pixmap);
+            const QModelIndex changed = index(int(pageIndex));
+            emit dataChanged(changed, changed);
+        },
+        Qt::QueuedConnection);
+}
+
+// ---- proxy
 
 PagesProxyModel::PagesProxyModel(DocWrapper* doc) : QSortFilterProxyModel(doc) {}
+
+bool PagesProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    QAbstractItemModel* source = sourceModel();
+    if (!source)
+        return false;
+    const QModelIndex index = source->index(sourceRow, 0, sourceParent);
+    return index.isValid() && !index.data(PagesModel::IsHiddenRole).toBool();
+}

@@ -1,0 +1,86 @@
+// Thumbnail benchmark: wynpdf-thumbbench FILE
+// Opens FILE as the program does and reads the large thumbnail of every page through the pages
+// model, as the page-management view does, so that the model renders them all on its worker
+// thread. Meanwhile the GUI thread takes the document's render lock every 16 ms, as the viewer's
+// paint does. Prints
+//   ms-per-page      from the first read to the last image delivered, per page
+//   max-wait-ms      the longest the GUI thread waited for the render lock
+//   pages, lock-takes
+#include "core/docwrapper.h"
+#include "core/models/pagesmodel.h"
+#include "core/renderlock.h"
+#include "shared/style.h"
+
+#include "appfixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    AppFixture::prepareEnvironment();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: wynpdf-thumbbench FILE\n");
+        return 2;
+    }
+    AppFixture::Fixture fixture;
+    if (!fixture.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(fixture.error()));
+        return 1;
+    }
+    QApplication::setStyle(new Style(QStyleFactory::create(QStringLiteral("Fusion"))));
+    int result = 0;
+    {
+        std::unique_ptr<DocWrapper> doc(new DocWrapper(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath(), nullptr));
+        PagesModel* model = doc->isValid() ? doc->pagesModel() : nullptr;
+        if (!model || model->rowCount() == 0) {
+            std::fprintf(stderr, "cannot open %s\n", argv[1]);
+            result = 1;
+        } else {
+            const int rows = model->rowCount();
+            int delivered = 0;
+            QObject::connect(model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& first, const QModelIndex&) {
+                if (!model->data(first, PagesModel::LargeThumbnailRole).value<QPixmap>().isNull())
+                    ++delivered;
+            });
+            double longestWait = 0;
+            int takes = 0;
+            QTimer paint;
+            paint.setInterval(16);
+            QObject::connect(&paint, &QTimer::timeout, [&] {
+                QElapsedTimer wait;
+                wait.start();
+                RenderLocker lock(model, {0});
+                longestWait = std::max(longestWait, wait.nsecsElapsed() / 1e6);
+                ++takes;
+            });
+            QElapsedTimer total;
+            total.start();
+            paint.start();
+            for (int row = 0; row < rows; ++row)
+                model->data(model->index(row), PagesModel::LargeThumbnailRole);
+            while (delivered < rows && total.elapsed() < 600000)
+                app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+            const double ms = total.nsecsElapsed() / 1e6;
+            paint.stop();
+            if (delivered < rows) {
+                std::fprintf(stderr, "only %d of %d thumbnails arrived\n", delivered, rows);
+                result = 1;
+            }
+            std::printf("ms-per-page %.3f\nmax-wait-ms %.1f\npages %d\nlock-takes %d\n", ms / rows, longestWait, rows,
+                        takes);
+        }
+    }
+    fixture.stop();
+    return result;
+}

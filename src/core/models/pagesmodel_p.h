@@ -1,0 +1,63 @@
+#pragma once
+// State of PagesModel, for the model itself and for tests.
+
+#include "core/models/pagesmodel.h"
+
+#include <QList>
+#include <QMutex>
+#include <QPointer>
+#include <QSize>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace SX {
+namespace PDF {
+struct IPages;
+}
+} // namespace SX
+
+class PagesModel::Private {
+public:
+    struct Page {
+        explicit Page(double devicePixelRatio);
+        ~Page();
+        std::unique_ptr<Thumbnail> thumbnail;
+        PageFlags flags = NoFlag;
+    };
+
+    explicit Private(PagesModel* model, DocWrapper* document);
+
+    static Private* get(PagesModel* model) { return model->d.get(); }
+
+    unsigned enginePageCount() const;
+    Page* item(unsigned index) const { return index < unsigned(pages.size()) ? pages[index].get() : nullptr; }
+    std::unique_ptr<Page> createPageItem(unsigned index);
+    void recalcThumbSize(unsigned page);
+    void requestRelayout(unsigned page);
+    void onRelayoutTimer();
+    void runThumbnailBatch();
+    void clearThreadPool();
+    void gotoPage(unsigned page);
+
+    PagesModel* q;
+    QPointer<DocWrapper> doc;
+    SX::PDF::IPages* sxPages = nullptr;
+    std::vector<std::unique_ptr<Page>> pages;
+    QPointer<QThreadPool> threadPool;
+    QSize thumbnailBaseSize{118, 118};
+    QSize largeThumbnailBaseSize{198, 198};
+    QMutex renderMutex;
+    double devicePixelRatio = 1.0;
+    QList<uint> pendingThumbnails;
+    // Children of the model, so that they move with the document between threads.
+    QTimer* thumbnailsTimer = nullptr;
+    uint relayoutPage = uint(-1);
+    QTimer* relayoutTimer = nullptr;
+    // The page the model last asked the viewer to show; -1 before any.
+    uint lastGotoPage = uint(-1);
+    // Workers started, for tests of the lazy rendering.
+    int rendersStarted = 0;
+};

@@ -1,0 +1,334 @@
+#include "core/undocommands/pagecommands.h"
+
+#include "core/docwrapper.h"
+#include "core/models/pagesmodel.h"
+#include "core/undostack.h"
+#include "shared/logging.h"
+#include "sx/sxconvert.h"
+#include "sx/sxexceptions.h"
+#include "sx/sxutils.h"
+
+#include <sx/sxpdf.h>
+#include <sx/sxviewer.h>
+
+#include <string>
+
+namespace {
+
+constexpr double HiddenPageSide = 0.1;
+
+QString rectText(const SX::sx_rect& r)
+{
+    return QStringLiteral("(%1, %2, %3, %4)").arg(r.x).arg(r.y).arg(r.width).arg(r.height);
+}
+
+} // namespace
+
+// ---- push operations of the undo stack
+
+void UndoStack::pushPageCreateCommand(unsigned int pageIndex)
+{
+    pushCommand(new PageCreateCommand(docWrapper(), pageIndex));
+}
+
+void UndoStack::pushPageRemoveCommand(unsigned int pageIndex)
+{
+    pushCommand(new PageRemoveCommand(docWrapper(), pageIndex));
+}
+
+void UndoStack::pushPageCopyCommand(unsigned int sourcePage, unsigned int targetPage)
+{
+    pushCommand(new PageCopyCommand(docWrapper(), sourcePage, targetPage));
+}
+
+void UndoStack::pushPageMoveCommand(unsigned int sourcePage, unsigned int targetPage)
+{
+    pushCommand(new PageMoveCommand(docWrapper(), sourcePage, targetPage));
+}
+
+void UndoStack::pushPageRotateCommand(unsigned int pageIndex, int rotation)
+{
+    pushCommand(new PageRotateCommand(docWrapper(), pageIndex, rotation));
+}
+
+// ---- AbstractPageCommand
+
+QString AbstractPageCommand::deletedPageMark()
+{
+    return QStringLiteral("WynDeletedPage");
+}
+
+AbstractPageCommand::AbstractPageCommand(CommandType type, DocWrapper* doc, unsigned int pageIndex)
+    : AbstractUndoCommand(type, doc, pageIndex)
+{
+    if (!doc)
+        return;
+    pagesModel = doc->pagesModel();
+    sxPages = SX::Utils::getSxPages(doc->sxPdfDocument());
+    sxPage = SX::Utils::getSxPage(doc->sxPdfDocument(), pageIndex);
+}
+
+AbstractPageCommand::~AbstractPageCommand() = default;
+
+int AbstractPageCommand::indexOf(SX::PDF::IPage* page) const
+{
+    SX::PDF::IPages* pages = sxPages;
+    if (!pages || !page)
+        return -1;
+    return SX::guarded(QStringLiteral("sxPages->IndexOf()"), [pages, page] { return pages->IndexOf(page); }, -1);
+}
+
+void AbstractPageCommand::readBoxes(SX::PDF::IPage* page, SX::sx_rect& mediaBox, SX::sx_rect& cropBox) const
+{
+    if (!page)
+        return;
+    SX::guarded(QStringLiteral("sxPage->get_MediaBox(), get_CropBox()"), [&] {
+        page->get_MediaBox(&mediaBox);
+        page->get_CropBox(&cropBox);
+    });
+}
+
+void AbstractPageCommand::movePage(SX::PDF::IPage* page, unsigned from, unsigned to, MoveType moveType)
+{
+    qCDebug(lcDocPagesModel) << "Move page. Move from" << from << "to" << to << ", moveType:" << moveType;
+    SX::PDF::IPages* pages = sxPages;
+    if (!page || !pages)
+        return;
+    if (from != to
+        && !SX::guarded(QStringLiteral("sxPages->Move(%1, %2)").arg(from).arg(to), [=] { pages->Move(from, to); }))
+        return;
+    const QString mark = deletedPageMark();
+    switch (moveType) {
+    case MoveOnly:
+        if (pagesModel)
+            pagesModel->onIPageMoved(from, to, false, false);
+        break;
+    case MoveAndShow:
+        if (pagesModel)
+            pagesModel->onIPageMoved(from, to, true, false);
+        SX::guarded(QStringLiteral("sxPage->get_Tag(), set_Tag()"), [&] {
+            QString tag = SX::toQString(page->get_Tag());
+            if (tag.startsWith(mark)) {
+                tag.remove(mark);
+                page->set_Tag(tag.toStdWString().c_str());
+            }
+        });
+        break;
+    case MoveAndHide:
+        if (pagesModel)
+            pagesModel->onIPageMoved(from, to, false, true);
+        SX::guarded(QStringLiteral("sxPage->get_Tag(), set_Tag()"), [&] {
+            const QString tag = SX::toQString(page->get_Tag());
+            if (!tag.startsWith(mark))
+                page->set_Tag((mark + tag).toStdWString().c_str());
+        });
+        break;
+    }
+}
+
+void AbstractPageCommand::hidePage(SX::PDF::IPage* page)
+{
+    SX::PDF::IPages* pages = sxPages;
+    const int from = indexOf(page);
+    if (from < 0)
+        return;
+    unsigned count = 0;
+    if (!SX::guarded(QStringLiteral("hidePage: sxPage->SetCropBox(), SetMediaBox(), sxPages->get_Count()"), [&] {
+            page->SetCropBox(0, 0, HiddenPageSide, HiddenPageSide);
+            page->SetMediaBox(0, 0, HiddenPageSide, HiddenPageSide);
+            count = pages->get_Count();
+        }))
+        return;
+    const unsigned to = count - 1;
+    const unsigned viewable = docWrapper() ? docWrapper()->pageCount() : 0;
+    qCInfo(lcDocPagesModel) << "Hide page. Move from" << from << "to" << to << "sxPages count:" << count
+                            << "viewableDoc pages count" << viewable;
+    movePage(page, unsigned(from), to, MoveAndHide);
+}
+
+void AbstractPageCommand::showPage(SX::PDF::IPage* page, const SX::sx_rect& mediaBox, const SX::sx_rect& cropBox,
+                                   unsigned to)
+{
+    if (!page)
+        return;
+    SX::guarded(QStringLiteral("showPage: sxPage->SetMediaBox%1, SetCropBox%2").arg(rectText(mediaBox), rectText(cropBox)),
+                [&] {
+                    page->SetMediaBox(mediaBox.x, mediaBox.y, mediaBox.width, mediaBox.height);
+                    // A page without a crop box reads as all zero; that is not written back.
+                    if (cropBox.x != 0 || cropBox.y != 0 || cropBox.width != 0 || cropBox.height != 0)
+                        page->SetCropBox(cropBox.x, cropBox.y, cropBox.width, cropBox.height);
+                });
+    const int from = indexOf(page);
+    if (from < 0)
+        return;
+    qCDebug(lcDocPagesModel) << "Show page. Move from" << from << "to" << to;
+    movePage(page, unsigned(from), to, MoveAndShow);
+}
+
+void AbstractPageCommand::deletePage(SX::PDF::IPage* page)
+{
+    SX::PDF::IPages* pages = sxPages;
+    const int index = indexOf(page);
+    if (index < 0)
+        return;
+    if (!SX::guarded(QStringLiteral("sxPages->Remove(%1)").arg(index), [=] { pages->Remove(unsigned(index)); }))
+        return;
+    if (pagesModel)
+        pagesModel->onIPageRemoved(unsigned(index));
+}
+
+// ---- PageCreateCommand
+
+PageCreateCommand::PageCreateCommand(DocWrapper* doc, unsigned int pageIndex)
+    : AbstractPageCommand(PageCreate, doc, pageIndex)
+{
+    readBoxes(sxPage, mediaBox, cropBox);
+    if (pagesModel)
+        pagesModel->onIPageInserted(pageIndex);
+    setText(tr("Pages: Create page %1").arg(pageIndex));
+}
+
+PageCreateCommand::~PageCreateCommand()
+{
+    if (!isRedone())
+        deletePage(sxPage);
+}
+
+void PageCreateCommand::redo()
+{
+    beginRedo();
+    if (!isFirstRedo())
+        showPage(sxPage, mediaBox, cropBox, pageIndex());
+    endRedo();
+}
+
+void PageCreateCommand::undo()
+{
+    beginUndo();
+    hidePage(sxPage);
+    endUndo();
+}
+
+// ---- PageRemoveCommand
+
+PageRemoveCommand::PageRemoveCommand(DocWrapper* doc, unsigned int pageIndex)
+    : AbstractPageCommand(PageRemove, doc, pageIndex)
+{
+    readBoxes(sxPage, mediaBox, cropBox);
+    setText(tr("Pages: Remove page %1").arg(pageIndex));
+}
+
+PageRemoveCommand::~PageRemoveCommand()
+{
+    if (isRedone())
+        deletePage(sxPage);
+}
+
+void PageRemoveCommand::redo()
+{
+    beginRedo();
+    hidePage(sxPage);
+    endRedo();
+}
+
+void PageRemoveCommand::undo()
+{
+    beginUndo();
+    showPage(sxPage, mediaBox, cropBox, pageIndex());
+    endUndo();
+}
+
+// ---- PageCopyCommand
+
+PageCopyCommand::PageCopyCommand(DocWrapper* doc, unsigned int pageIndex, unsigned int toIndex)
+    : AbstractPageCommand(PageCopy, doc, pageIndex), toIndex(toIndex)
+{
+    SX::PDF::IPages* pages = sxPages;
+    SX::PDF::IPage* source = sxPage;
+    if (pages && source) {
+        SX::guarded(QStringLiteral("sxPages->InsertCopy(%1, %2)").arg(pageIndex).arg(toIndex),
+                    [&] { copyPage = pages->InsertCopy(source, toIndex, 0); });
+    }
+    readBoxes(copyPage, mediaBox, cropBox);
+    if (copyPage && pagesModel)
+        pagesModel->onIPageInserted(toIndex);
+    setText(tr("Pages: Copy page from %1 to %2").arg(pageIndex).arg(toIndex));
+}
+
+PageCopyCommand::~PageCopyCommand()
+{
+    if (!isRedone())
+        deletePage(copyPage);
+}
+
+void PageCopyCommand::redo()
+{
+    beginRedo();
+    if (!isFirstRedo())
+        showPage(copyPage, mediaBox, cropBox, toIndex);
+    endRedo();
+}
+
+void PageCopyCommand::undo()
+{
+    beginUndo();
+    hidePage(copyPage);
+    endUndo();
+}
+
+// ---- PageMoveCommand
+
+PageMoveCommand::PageMoveCommand(DocWrapper* doc, unsigned int pageIndex, unsigned int toIndex)
+    : AbstractPageCommand(PageMove, doc, pageIndex), toIndex(toIndex)
+{
+    setText(tr("Pages: Move page from %1 to %2").arg(pageIndex).arg(toIndex));
+}
+
+void PageMoveCommand::redo()
+{
+    beginRedo();
+    movePage(sxPage, pageIndex(), toIndex, MoveOnly);
+    endRedo();
+}
+
+void PageMoveCommand::undo()
+{
+    beginUndo();
+    movePage(sxPage, toIndex, pageIndex(), MoveOnly);
+    endUndo();
+}
+
+// ---- PageRotateCommand
+
+PageRotateCommand::PageRotateCommand(DocWrapper* doc, unsigned int pageIndex, int rotation)
+    : AbstractPageCommand(PageRotate, doc, pageIndex), newRotation(rotation)
+{
+    if (SX::PDF::IPage* page = sxPage)
+        oldRotation = SX::guarded(QStringLiteral("sxPage->get_Rotation()"), [page] { return page->get_Rotation(); }, 0);
+    setText(tr("Pages: Rotate page %1 from %2 to %3").arg(pageIndex).arg(oldRotation).arg(newRotation));
+}
+
+void PageRotateCommand::setRotation(int rotation)
+{
+    SX::PDF::IPage* page = sxPage;
+    if (!page)
+        return;
+    SX::guarded(QStringLiteral("sxPage->set_Rotation(%1)").arg(rotation), [=] { page->set_Rotation(rotation); });
+    const int index = indexOf(page);
+    if (index >= 0 && pagesModel)
+        pagesModel->onIPageRotated(unsigned(index));
+}
+
+void PageRotateCommand::redo()
+{
+    beginRedo();
+    setRotation(newRotation);
+    endRedo();
+}
+
+void PageRotateCommand::undo()
+{
+    beginUndo();
+    setRotation(oldRotation);
+    endUndo();
+}
