@@ -163,6 +163,8 @@ void TestMainWindow::initTestCase()
     QVERIFY(app()->init());
     emit app()->splashDestroyed();
     QVERIFY(window());
+    // The window runs the open command now: its file dialog is answered as cancelled.
+    WynUi::setFileDialogHook([](const WynUi::FileDialogRequest&) { return QStringList(); });
 }
 
 void TestMainWindow::cleanup()

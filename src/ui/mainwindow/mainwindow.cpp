@@ -4,9 +4,11 @@
 #include "core/docwrapper.h"
 #include "shared/actionsprovider.h"
 #include "shared/logging.h"
+#include "ui/mainwindow/documentscontainer.h"
 #include "ui/mainwindow/menubar.h"
 #include "ui/mainwindow/statusbar.h"
 #include "ui/mainwindow/titlebaractions.h"
+#include "ui/ui.h"
 
 #include <wyndesktopapp/painting/wynstyle.h>
 #include <wyndesktopapp/widgets/wyndelimiter.h>
@@ -19,6 +21,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QSignalBlocker>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,7 +66,7 @@ public:
     TitleBarActions* titleBarActions = nullptr;
     QLabel* updateLinkLabel = nullptr;
     MenuBar* menuBar = nullptr;
-    QWidget* documentArea = nullptr;
+    DocumentsContainer* documentsContainer = nullptr;
     StatusBar* statusBar = nullptr;
 
     void updateWindowTitle()
@@ -158,15 +164,76 @@ public:
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(0);
         stack->setStackingMode(QStackedLayout::StackAll);
-        documentArea = new QWidget(central);
-        documentArea->setObjectName(QStringLiteral("DocumentArea"));
-        stack->addWidget(documentArea);
+        documentsContainer = new DocumentsContainer(central);
+        stack->addWidget(documentsContainer);
         stack->setCurrentIndex(0);
         layout->addLayout(stack, 1);
         processPendingEvents();
         statusBar = new StatusBar(central);
         layout->addWidget(statusBar);
         processPendingEvents();
+    }
+
+    void connectParts()
+    {
+        Application* app = Application::instance();
+        if (!app)
+            return;
+        if (ActionsProvider* actions = app->actionsProvider())
+            connect(actions, &ActionsProvider::triggered, owner, &MainWindow::onActionTriggered);
+        connect(documentsContainer, &DocumentsContainer::currentTabChanged, app, &Application::setCurrentDocWrapper);
+        connect(documentsContainer, &DocumentsContainer::tabCloseRequest, owner, &MainWindow::onTabCloseRequest);
+        connect(app, &Application::docWrapperCreated, owner, &MainWindow::onDocWrapperCreated);
+        connect(app, &Application::docWrapperDestroyed, documentsContainer,
+                qOverload<DocWrapper*>(&DocumentsContainer::closeTab));
+    }
+
+    void openFiles(const QVariant& userData)
+    {
+        QStringList files;
+        if (userData.canConvert<QStringList>()) {
+            const QStringList listed = userData.toStringList();
+            for (const QString& path : listed)
+                if (QFile::exists(path))
+                    files << path;
+        }
+        if (files.isEmpty() && !userData.toString().isEmpty() && QFile::exists(userData.toString()))
+            files << userData.toString();
+        if (files.isEmpty()) {
+            qCDebug(lcUiMainWindow) << "File_Open action: empty list. Show OpenFileNames Dialog";
+            if (auto* ui = qobject_cast<Ui*>(WynUi::instance()))
+                files = ui->getOpenPdfFileNames();
+        }
+        if (files.isEmpty()) {
+            qCWarning(lcUiMainWindow) << "File_Open action: ignored, empty files list";
+            return;
+        }
+        qCDebug(lcUiMainWindow) << "File_Open action: filesToOpen:" << files;
+        if (Application* app = Application::instance())
+            app->openPdfFiles(files);
+    }
+
+    void createDocument()
+    {
+        qCDebug(lcUiMainWindow) << "File_Create action: request CreateDocumentDialog";
+        // Until the new-document dialog is there, its default choice: one portrait A4 page.
+        const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+        const int pageCount = 1;
+        qCDebug(lcUiMainWindow) << "File_Create action: create new pdf, layout:" << layout << ", count:" << pageCount;
+        if (Application* app = Application::instance())
+            app->createNewDocument(layout, pageCount);
+    }
+
+    // Closes the document without asking; the application removes its tab.
+    static void closeDocument(DocWrapper* doc)
+    {
+        WynUi* ui = WynUi::instance();
+        if (ui)
+            ui->lockUi();
+        if (Application* app = Application::instance())
+            app->closeDocWrapper(doc);
+        if (ui)
+            ui->unlockUi();
     }
 };
 
@@ -192,6 +259,7 @@ MainWindow::MainWindow(QWidget* parent)
     d->initUpdateNotice();
     processPendingEvents();
     d->buildClientArea();
+    d->connectParts();
     translateUi();
     processPendingEvents();
     MainWindow::readState();
@@ -212,6 +280,7 @@ void MainWindow::translateUi()
     d->updateUpdateNoticeText();
     d->titleBarActions->translateUi();
     d->menuBar->translateUi();
+    d->documentsContainer->translateUi();
 }
 
 void MainWindow::readState()
@@ -293,7 +362,12 @@ QLabel* MainWindow::updateLinkLabel() const
 
 QWidget* MainWindow::documentArea() const
 {
-    return d->documentArea;
+    return d->documentsContainer;
+}
+
+DocumentsContainer* MainWindow::documentsContainer() const
+{
+    return d->documentsContainer;
 }
 
 void MainWindow::updateFilePathInfo()
@@ -304,9 +378,83 @@ void MainWindow::updateFilePathInfo()
     d->statusBar->setInfoText(text);
 }
 
+void MainWindow::onDocWrapperCreated(DocWrapper* doc)
+{
+    qCDebug(lcUiMainWindow) << "Create tab for new doc" << doc;
+    d->documentsContainer->addNewTabFromDocWrapper(doc);
+}
+
+void MainWindow::onActionTriggered(Enums::ActionType actionType, const QVariant& userData)
+{
+    switch (actionType) {
+    case Enums::File_Create:
+        d->createDocument();
+        return;
+    case Enums::File_Open:
+        qCDebug(lcUiMainWindow) << "File_Open action: userData:" << userData;
+        d->openFiles(userData);
+        return;
+    case Enums::File_Save:
+        if (!hasValidDocWrapper()) {
+            qCWarning(lcUiMainWindow) << "File_Save action: no current doc, ignore";
+            return;
+        }
+        qCDebug(lcUiMainWindow) << "File_Save action: try save";
+        saveDocWrapper(docWrapper());
+        return;
+    default:
+        return;
+    }
+}
+
+bool MainWindow::askSaveChanges(DocWrapper* doc)
+{
+    if (!doc || !doc->isModified())
+        return true;
+    WynUi* ui = WynUi::instance();
+    if (!ui)
+        return false;
+    const QString message = QCoreApplication::translate("FileDialogs", "Save changes to %1 ?").arg(doc->tabTitle());
+    const int result = ui->messageBox(message, QString(), WynUi::Question,
+                                      QCoreApplication::translate("FileDialogs", "CANCEL"),
+                                      QCoreApplication::translate("FileDialogs", "NO"),
+                                      QCoreApplication::translate("FileDialogs", "YES"));
+    switch (result) {
+    case 2: return true;
+    case 3: return saveDocWrapper(doc);
+    default: return false;
+    }
+}
+
+bool MainWindow::saveDocWrapper(DocWrapper* doc)
+{
+    if (!doc || !doc->isModified())
+        return true;
+    // Writing documents is not there yet: say so and keep the document open and modified.
+    qCWarning(lcUiMainWindow) << "Saving is not available yet" << doc;
+    if (WynUi* ui = WynUi::instance())
+        ui->messageBox(QCoreApplication::translate("FileDialogs", "Saving documents is not available yet."),
+                       QString(), WynUi::Alert);
+    return false;
+}
+
+bool MainWindow::onTabCloseRequest(DocWrapper* doc)
+{
+    if (!askSaveChanges(doc))
+        return false;
+    Private::closeDocument(doc);
+    return true;
+}
+
 void MainWindow::onDocWrapperChanged()
 {
-    if (DocWrapper* doc = docWrapper()) {
+    DocWrapper* current = docWrapper();
+    if (current != d->documentsContainer->currentDocWrapper()) {
+        const QSignalBlocker blocker(d->documentsContainer);
+        qCDebug(lcUiMainWindow) << "Current doc change requested, change ViewersTabs current tab" << current;
+        d->documentsContainer->setCurrentTab(current);
+    }
+    if (DocWrapper* doc = current) {
         addDocConnection(connect(doc, &DocWrapper::tabTitleChanged, this, &MainWindow::updateFilePathInfo));
         addDocConnection(connect(doc, &DocWrapper::isModifiedChanged, this, &MainWindow::updateFilePathInfo));
     }
@@ -315,10 +463,21 @@ void MainWindow::onDocWrapperChanged()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    qCDebug(lcUiMainWindow) << "Try close main window";
     if (Application* app = Application::instance()) {
         QList<DocWrapper*> docs = app->docWrappers();
-        for (auto it = docs.crbegin(); it != docs.crend(); ++it)
-            app->closeDocWrapper(*it);
+        // The last opened first; documents closed before a refusal stay closed.
+        while (!docs.isEmpty()) {
+            DocWrapper* doc = docs.takeLast();
+            if (!doc)
+                continue;
+            if (!askSaveChanges(doc)) {
+                event->ignore();
+                qCDebug(lcUiMainWindow) << "Can't close doc, cancel close process" << doc;
+                return;
+            }
+            Private::closeDocument(doc);
+        }
     }
     WynWindow::closeEvent(event);
     if (!event->isAccepted())

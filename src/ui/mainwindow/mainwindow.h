@@ -1,21 +1,25 @@
 #pragma once
 // The program's main window: a frameless window with its own title bar (title and version, the
 // update notice, the title-bar action buttons), the menu bar, the document area and the status bar.
-// It follows the current document: the status bar shows the document's path and pages. Closing it
-// closes the open documents, the last opened first, without asking about changes, and saves the
-// window's geometry. Not there yet: the tool bar, document tabs, side bars and formatting popup
-// (the document area is empty and new documents do not become current by themselves), the
-// command dispatcher, file drops, the first-run introduction and the usage
-// counts.
+// It gives each new document a tab in the document area and keeps the current document's tab
+// current; the status bar shows the document's path and pages. Closing a tab or the window asks
+// about unsaved changes, the last opened document first, and the window saves its geometry. Of the
+// document commands it runs opening, creating (one A4 page until the new-document dialog is there)
+// and saving, which for now only tells that writing documents is not there yet. Not there yet: the
+// tool bar, side bars and formatting popup, the other commands, file drops, the first-run
+// introduction and the usage counts.
 
 #include "core/docwrapperdependent.h"
+#include "shared/enums.h"
 
 #include <wyndesktopapp/widgets/wynwindow.h>
 
 #include <QRect>
+#include <QVariant>
 
 #include <memory>
 
+class DocumentsContainer;
 class MenuBar;
 class QLabel;
 class StatusBar;
@@ -46,11 +50,21 @@ public:
     MenuBar* menuBar() const;
     StatusBar* statusBar() const;
     QLabel* updateLinkLabel() const;
-    // The empty document area between the menu bar and the status bar.
+    // The document area between the menu bar and the status bar.
     QWidget* documentArea() const;
+    DocumentsContainer* documentsContainer() const;
+
+    // True when the document may be closed now (not modified, changes dropped or saved).
+    bool askSaveChanges(DocWrapper* doc);
+    // True when the document needed no saving or was saved.
+    bool saveDocWrapper(DocWrapper* doc);
 
 public slots:
     void updateFilePathInfo();
+    void onDocWrapperCreated(DocWrapper* doc);
+    void onActionTriggered(Enums::ActionType actionType, const QVariant& userData);
+    // Asks about changes, then closes the document; false when it stays open.
+    bool onTabCloseRequest(DocWrapper* doc);
 
 signals:
     // The window has accepted its close.

@@ -1,0 +1,418 @@
+#include "ui/mainwindow/documentscontainer.h"
+
+#include "application.h"
+#include "core/docwrapper.h"
+#include "shared/logging.h"
+#include "ui/mainwindow/documentstabbar.h"
+#include "ui/mainwindow/managepagespage.h"
+#include "ui/mainwindow/painteroverlay.h"
+#include "ui/mainwindow/viewerscrollarea.h"
+#include "ui/mainwindow/welcomepage.h"
+
+#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/widgets/wynbutton.h>
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QRegion>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int CloseButtonType = 1012;
+const char* const TabsContext = "MainWindow_Tabs";
+
+} // namespace
+
+class DocumentsContainer::Private {
+public:
+    explicit Private(DocumentsContainer* container)
+        : owner(container)
+    {
+    }
+
+    DocumentsContainer* owner;
+    QWidget* leftSpacer = nullptr;
+    DocumentsTabBar* tabBar = nullptr;
+    QWidget* rightSpacer = nullptr;
+    QStackedWidget* viewersStack = nullptr;
+    QWidget* welcomePageContainer = nullptr;
+    ManagePagesPage* managePagesPage = nullptr;
+    WelcomePage* welcomePage = nullptr;
+    PainterOverlay* painterOverlay = nullptr;
+    bool closingTab = false;
+    QList<QPointer<WynButton>> closeButtons;
+    bool managePagesMode = false;
+    int lastTabId = 0;
+
+    int addTabIndex() const { return tabBar->count() - 1; }
+
+    TabData tabData(int index) const { return tabBar->tabData(index).value<TabData>(); }
+
+    void createTab_private(int index, DocWrapper* doc)
+    {
+        tabBar->insertTab(index, QString());
+        setTabDocWrapper(index, doc);
+        createCloseButton(index);
+        updateTabsTexts();
+        emit owner->tabsCountChanged(tabBar->count());
+    }
+
+    void setTabDocWrapper(int index, DocWrapper* doc)
+    {
+        TabData data = tabData(index);
+        if (data.id == 0)
+            data.id = ++lastTabId;
+        if (doc) {
+            data.docWrapper = doc;
+            auto* area = new ViewerScrollArea(doc->viewerHostWidget(), viewersStack);
+            data.scrollArea = area;
+            viewersStack->addWidget(area);
+        } else {
+            data.docWrapper = nullptr;
+        }
+        tabBar->setTabData(index, QVariant::fromValue(data));
+    }
+
+    void createCloseButton(int index)
+    {
+        WynStyle* style = WynStyle::instance();
+        WynButton* button = style ? style->createButton(CloseButtonType, QString(), tabBar) : new WynButton(tabBar);
+        tabBar->setTabButton(index, QTabBar::RightSide, button);
+        const int id = tabData(index).id;
+        QObject::connect(button, &WynButton::clicked, owner, [this, id] { closeTabById(id); });
+        closeButtons.append(button);
+        QObject::connect(button, &QObject::destroyed, owner,
+                         [this] { closeButtons.removeAll(QPointer<WynButton>()); });
+    }
+
+    void closeTabById(int id)
+    {
+        // Indexes shift as tabs come and go; the id stays.
+        for (int i = 0; i < addTabIndex(); ++i) {
+            if (tabData(i).id == id) {
+                onCloseButtonClicked(i);
+                return;
+            }
+        }
+    }
+
+    void addNewTabFromDocWrapper(DocWrapper* doc)
+    {
+        if (indexOfDocWrapper(doc) >= 0) {
+            qCWarning(lcUiMainWindow) << "Trying to add an existing document into new tab. Something went wrong, ignore.";
+            return;
+        }
+        if (!doc || !doc->isValid()) {
+            qCWarning(lcUiMainWindow) << "Trying to load a null document into new tab. Something went wrong, ignore.";
+            return;
+        }
+        const int current = tabBar->currentIndex();
+        if (current >= 0 && tabData(current).docWrapper) {
+            const int index = addTabIndex();
+            createTab_private(index, doc);
+            tabBar->setCurrentIndex(index);
+        } else {
+            qCDebug(lcUiMainWindow) << "Load a new document into current NewTab.";
+            setTabDocWrapper(current, doc);
+            updateTabsTexts();
+            onTabBarCurrentTabChanged(current);
+        }
+        QPointer<DocWrapper> guarded(doc);
+        const auto refresh = [this, guarded] {
+            const int index = indexOfDocWrapper(guarded);
+            if (index < 0)
+                return;
+            int number = -1;
+            updateTabText(index, number);
+        };
+        QObject::connect(doc, &DocWrapper::isModifiedChanged, owner, refresh);
+        QObject::connect(doc, &DocWrapper::tabTitleChanged, owner, refresh);
+    }
+
+    int indexOfDocWrapper(DocWrapper* doc) const
+    {
+        if (!doc)
+            return -1;
+        for (int i = 0; i < addTabIndex(); ++i)
+            if (tabData(i).docWrapper == doc)
+                return i;
+        return -1;
+    }
+
+    void onTabBarCurrentTabChanged(int index)
+    {
+        qCDebug(lcUiMainWindow) << "Current tab changed. New index:" << index;
+        if (index < 0)
+            return;
+        if (index != addTabIndex()) {
+            updateCurrentWidget();
+            return;
+        }
+        if (closingTab && tabBar->count() > 1) {
+            tabBar->setCurrentIndex(tabBar->count() - 2);
+            return;
+        }
+        const int at = addTabIndex();
+        createTab_private(at, nullptr);
+        tabBar->setCurrentIndex(at);
+    }
+
+    void updateCurrentWidget()
+    {
+        const int index = tabBar->currentIndex();
+        if (index < 0 || index == addTabIndex())
+            return;
+        const TabData data = tabData(index);
+        QWidget* page = welcomePageContainer;
+        if (data.docWrapper)
+            page = managePagesMode ? static_cast<QWidget*>(managePagesPage) : data.scrollArea.data();
+        if (page && page != viewersStack->currentWidget()) {
+            if (auto* previous = qobject_cast<ViewerScrollArea*>(viewersStack->currentWidget()))
+                previous->detachOverlay();
+            painterOverlay->clearAll();
+            if (auto* area = qobject_cast<ViewerScrollArea*>(page)) {
+                area->attachOverlay(painterOverlay);
+                area->setViewerHorizontalPaddings(leftSpacer->width(), rightSpacer->width());
+            }
+            viewersStack->setCurrentWidget(page);
+        }
+        Application* app = Application::instance();
+        DocWrapper* current = app ? app->currentDocWrapper() : nullptr;
+        if (current != data.docWrapper.data())
+            emit owner->currentTabChanged(data.docWrapper);
+    }
+
+    void onCloseButtonClicked(int index)
+    {
+        if (index == -1) {
+            qCWarning(lcUiMainWindow) << "Close tab with index -1. Something went wrong, ignore.";
+            return;
+        }
+        if (index == addTabIndex()) {
+            qCWarning(lcUiMainWindow) << "Trying to close last tab named AddTab. Something went wrong, ignore.";
+            return;
+        }
+        const TabData data = tabData(index);
+        if (data.docWrapper) {
+            emit owner->tabCloseRequest(data.docWrapper);
+            return;
+        }
+        if (tabBar->count() == 2) {
+            qCDebug(lcUiMainWindow) << "Discard close last NewTab.";
+            return;
+        }
+        closeTab(index);
+    }
+
+    void closeTab(int index)
+    {
+        closingTab = true;
+        const TabData data = tabData(index);
+        if (data.docWrapper) {
+            qCDebug(lcUiMainWindow) << "Remove document tab" << data.docWrapper.data();
+            if (data.scrollArea)
+                data.scrollArea->deleteLater();
+        } else {
+            qCDebug(lcUiMainWindow) << "Remove empty tab with index:" << index;
+        }
+        tabBar->removeTab(index);
+        updateTabsTexts();
+        emit owner->tabsCountChanged(tabBar->count() - 1);
+        closingTab = false;
+    }
+
+    void updateTabText(int index, int& number)
+    {
+        const TabData data = tabData(index);
+        QString text;
+        if (data.docWrapper) {
+            text = data.docWrapper->tabTitle();
+            if (data.docWrapper->isModified())
+                text += QStringLiteral(" *");
+        } else {
+            text = QCoreApplication::translate(TabsContext, "New tab");
+            if (tabBar->count() > 2 && number != -1)
+                text += QStringLiteral(" %1").arg(number++);
+        }
+        tabBar->setTabText(index, text);
+    }
+
+    void updateTabsTexts()
+    {
+        int number = 1;
+        // The add tab's own text is never drawn.
+        for (int i = 0; i < addTabIndex(); ++i)
+            updateTabText(i, number);
+    }
+};
+
+DocumentsContainer::DocumentsContainer(QWidget* parent)
+    : QWidget(parent)
+    , d(new Private(this))
+{
+    qRegisterMetaType<TabData>("TabData");
+    setObjectName(QStringLiteral("DocumentsContainer"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    d->leftSpacer = new QWidget(this);
+    d->leftSpacer->setObjectName(QStringLiteral("LeftSpacer"));
+    d->leftSpacer->setFixedWidth(0);
+    d->tabBar = new DocumentsTabBar(this);
+    d->rightSpacer = new QWidget(this);
+    d->rightSpacer->setObjectName(QStringLiteral("RightSpacer"));
+    d->rightSpacer->setFixedWidth(0);
+    row->addWidget(d->leftSpacer);
+    row->addWidget(d->tabBar, 1);
+    row->addWidget(d->rightSpacer);
+    layout->addLayout(row);
+
+    d->viewersStack = new QStackedWidget(this);
+    d->viewersStack->setObjectName(QStringLiteral("ViewersStack"));
+    layout->addWidget(d->viewersStack, 1);
+    d->welcomePageContainer = new QWidget(d->viewersStack);
+    d->welcomePageContainer->setObjectName(QStringLiteral("WelcomePageContainer"));
+    auto* welcomeLayout = new QVBoxLayout(d->welcomePageContainer);
+    welcomeLayout->setContentsMargins(0, 0, 0, 0);
+    welcomeLayout->setSpacing(0);
+    d->welcomePage = new WelcomePage(d->welcomePageContainer);
+    welcomeLayout->addWidget(d->welcomePage);
+    d->viewersStack->addWidget(d->welcomePageContainer);
+    d->managePagesPage = new ManagePagesPage(d->viewersStack);
+    d->viewersStack->addWidget(d->managePagesPage);
+    d->painterOverlay = new PainterOverlay(d->viewersStack);
+
+    // The add tab first, then the start-up empty tab before it.
+    d->tabBar->addTab(QString());
+    d->createTab_private(0, nullptr);
+    d->tabBar->setCurrentIndex(0);
+    d->viewersStack->setCurrentWidget(d->welcomePageContainer);
+    connect(d->tabBar, &QTabBar::currentChanged, this, [this](int index) { d->onTabBarCurrentTabChanged(index); });
+    connect(d->tabBar, &QTabBar::tabCloseRequested, this, [this](int index) { d->onCloseButtonClicked(index); });
+}
+
+DocumentsContainer::~DocumentsContainer()
+{
+    // The close buttons report their end to the private part: they go while it is still there.
+    delete d->tabBar;
+}
+
+void DocumentsContainer::translateUi()
+{
+    d->welcomePage->translateUi();
+    d->managePagesPage->translateUi();
+    d->updateTabsTexts();
+    const QString closeTip = QCoreApplication::translate(TabsContext, "Close tab");
+    for (const QPointer<WynButton>& button : qAsConst(d->closeButtons))
+        if (button)
+            button->setToolTip(closeTip);
+    d->tabBar->setTabToolTip(d->addTabIndex(), QCoreApplication::translate(TabsContext, "Add new tab"));
+}
+
+DocWrapper* DocumentsContainer::currentDocWrapper() const
+{
+    const int index = d->tabBar->currentIndex();
+    return index >= 0 ? d->tabData(index).docWrapper.data() : nullptr;
+}
+
+void DocumentsContainer::setCurrentTab(DocWrapper* doc)
+{
+    const int index = d->indexOfDocWrapper(doc);
+    if (index < 0) {
+        qCWarning(lcUiMainWindow) << "Tab switch requested, docWrapper:" << doc
+                                  << "But tab is not found. Something went wrong, ignore.";
+        return;
+    }
+    qCDebug(lcUiMainWindow) << "Tab switch requested, docWrapper:" << doc << "Switch to tab with index:" << index;
+    d->tabBar->setCurrentIndex(index);
+}
+
+DocumentsTabBar* DocumentsContainer::tabBar() const
+{
+    return d->tabBar;
+}
+
+QStackedWidget* DocumentsContainer::viewersStack() const
+{
+    return d->viewersStack;
+}
+
+QWidget* DocumentsContainer::welcomePageContainer() const
+{
+    return d->welcomePageContainer;
+}
+
+WelcomePage* DocumentsContainer::welcomePage() const
+{
+    return d->welcomePage;
+}
+
+ManagePagesPage* DocumentsContainer::managePagesPage() const
+{
+    return d->managePagesPage;
+}
+
+PainterOverlay* DocumentsContainer::painterOverlay() const
+{
+    return d->painterOverlay;
+}
+
+TabData DocumentsContainer::tabData(int index) const
+{
+    return d->tabData(index);
+}
+
+WynButton* DocumentsContainer::closeButton(int index) const
+{
+    return qobject_cast<WynButton*>(d->tabBar->tabButton(index, QTabBar::RightSide));
+}
+
+int DocumentsContainer::indexOfDocWrapper(DocWrapper* doc) const
+{
+    return d->indexOfDocWrapper(doc);
+}
+
+void DocumentsContainer::addNewTabFromDocWrapper(DocWrapper* doc)
+{
+    d->addNewTabFromDocWrapper(doc);
+}
+
+void DocumentsContainer::closeTab(DocWrapper* doc)
+{
+    const int index = d->indexOfDocWrapper(doc);
+    if (index >= 0)
+        d->closeTab(index);
+}
+
+void DocumentsContainer::onViewerAvailableGeometryChanged(const QRect& r)
+{
+    const int left = r.left();
+    const int right = width() - r.right() - 1;
+    d->leftSpacer->setFixedWidth(left);
+    d->rightSpacer->setFixedWidth(right);
+    if (auto* area = qobject_cast<ViewerScrollArea*>(d->viewersStack->currentWidget()))
+        area->setViewerHorizontalPaddings(left, right);
+    d->welcomePageContainer->setContentsMargins(left, 0, right, 0);
+    setMask(QRegion(r));
+}
+
+void DocumentsContainer::onCurrentToolModeChanged(Enums::ToolMode mode)
+{
+    const bool managePages = mode == Enums::ToolMode::ManagePagesMode;
+    if (managePages == d->managePagesMode)
+        return;
+    d->managePagesMode = managePages;
+    d->updateCurrentWidget();
+}
+
+void DocumentsContainer::onDocWrapperChanged()
+{
+    // Without a document there is no tool mode to follow.
+    if (!docWrapper())
+        d->managePagesMode = false;
+}

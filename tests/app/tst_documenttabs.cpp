@@ -1,0 +1,576 @@
+// The document area inside the program's process: one tab per document plus empty tabs and the add
+// tab, the current tab and the current document following each other, tab titles, closing through
+// the save prompt, the welcome page and the page-management page.
+
+#include "application.h"
+#include "core/docwrapper.h"
+#include "core/models/pagesmodel.h"
+#include "core/toolmodesprovider.h"
+#include "shared/actionsprovider.h"
+#include "shared/settingsprovider.h"
+#include "sx/sxglobal.h"
+#include "ui/mainwindow/documentscontainer.h"
+#include "ui/mainwindow/documentstabbar.h"
+#include "ui/mainwindow/mainwindow.h"
+#include "ui/mainwindow/managepagespage.h"
+#include "ui/mainwindow/viewerscrollarea.h"
+#include "ui/mainwindow/welcomepage.h"
+#include "ui/models/recentsmodel.h"
+#include "ui/ui.h"
+
+#include "applicationmain.h"
+#include "pdfbuild.h"
+#include "wynuitest.h"
+
+#include <wyndesktopapp/widgets/wynbutton.h>
+#include <wyndesktopapp/widgets/wynlistview.h>
+
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStyleOptionTab>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QPoint tabCentre(QTabBar* bar, int index)
+{
+    return bar->tabRect(index).center();
+}
+
+} // namespace
+
+class TestDocumentTabs : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TestDocumentTabs(const QString& dataDir)
+        : m_dataDir(dataDir)
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void startsWithOneEmptyTab();
+    void documentsFillTabs();
+    void switchingTabsChangesCurrentDocumentOnce();
+    void currentDocumentSelectsItsTab();
+    void addTabMakesNumberedEmptyTabs();
+    void emptyTabsClose();
+    void modifiedMark();
+    void titleElided_data();
+    void titleElided();
+    void tabSizes();
+    void middleClick();
+    void wheelKeepsTab();
+    void closingTabs_data();
+    void closingTabs();
+    void closingWindowAsksLastFirst();
+    void managePagesPage();
+    void managePagesShadowAndButtons();
+    void welcomeOpenAddsTab();
+    void welcomeRecentFile_data();
+    void welcomeRecentFile();
+
+private:
+    Application* app() const { return Application::instance(); }
+    Ui* ui() const { return qobject_cast<Ui*>(WynUi::instance()); }
+    MainWindow* window() const { return qobject_cast<MainWindow*>(WynUi::instance()->mainWindow()); }
+    DocumentsContainer* container() const { return window()->documentsContainer(); }
+    DocumentsTabBar* bar() const { return container()->tabBar(); }
+    QString pdf(const QString& name, int pages = 1);
+    DocWrapper* open(const QString& name, int pages = 1);
+    QStringList tabTexts() const;
+
+    QString m_dataDir;
+    QTemporaryDir m_files;
+};
+
+QString TestDocumentTabs::pdf(const QString& name, int pages)
+{
+    const QString path = m_files.filePath(name);
+    if (!QFile::exists(path)) {
+        QList<PdfBuild::Page> list;
+        for (int i = 0; i < pages; ++i)
+            list << PdfBuild::Page();
+        PdfBuild::write(path, PdfBuild::document(list));
+    }
+    return path;
+}
+
+DocWrapper* TestDocumentTabs::open(const QString& name, int pages)
+{
+    const int before = app()->docWrappers().size();
+    app()->openPdfFiles({pdf(name, pages)});
+    return app()->docWrappers().size() > before ? app()->docWrappers().last() : nullptr;
+}
+
+QStringList TestDocumentTabs::tabTexts() const
+{
+    QStringList texts;
+    for (int i = 0; i < bar()->count() - 1; ++i)
+        texts << bar()->tabText(i);
+    return texts;
+}
+
+void TestDocumentTabs::initTestCase()
+{
+    QVERIFY(m_files.isValid());
+    qRegisterMetaType<Enums::ActionType>();
+    qRegisterMetaType<DocWrapper*>();
+    SX::Internal::setEngineFolder(QStringLiteral(APP_BIN_DIR));
+    app()->setSettings(new SettingsProvider(m_dataDir + QStringLiteral("/wynpdfeditor.ini"), QSettings::IniFormat,
+                                            app()));
+    QVERIFY(app()->init());
+    emit app()->splashDestroyed();
+    QVERIFY(window());
+    window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+}
+
+void TestDocumentTabs::cleanup()
+{
+    for (DocWrapper* doc : app()->docWrappers())
+        app()->closeDocWrapper(doc);
+    flushDeletes();
+    QVERIFY(app()->docWrappers().isEmpty());
+    // Back to one empty tab.
+    while (bar()->count() > 2)
+        emit bar()->tabCloseRequested(0);
+    QCOMPARE(bar()->count(), 2);
+}
+
+void TestDocumentTabs::startsWithOneEmptyTab()
+{
+    QCOMPARE(container()->objectName(), QStringLiteral("DocumentsContainer"));
+    QCOMPARE(bar()->count(), 2);
+    QCOMPARE(bar()->currentIndex(), 0);
+    QCOMPARE(bar()->tabText(0), QStringLiteral("New tab"));
+    QCOMPARE(container()->viewersStack()->currentWidget(), container()->welcomePageContainer());
+    QVERIFY(container()->welcomePage()->isVisible());
+    QVERIFY(container()->closeButton(0));
+    QVERIFY(!container()->closeButton(1));
+    QCOMPARE(bar()->tabToolTip(1), QStringLiteral("Add new tab"));
+    QCOMPARE(container()->closeButton(0)->toolTip(), QStringLiteral("Close tab"));
+}
+
+void TestDocumentTabs::documentsFillTabs()
+{
+    // The first document takes the empty tab; the next one gets a new tab before the add tab.
+    DocWrapper* first = open(QStringLiteral("first.pdf"));
+    QVERIFY(first);
+    QCOMPARE(bar()->count(), 2);
+    QCOMPARE(container()->tabData(0).docWrapper.data(), first);
+    QCOMPARE(app()->currentDocWrapper(), first);
+    DocWrapper* second = open(QStringLiteral("second.pdf"));
+    QVERIFY(second);
+    QCOMPARE(bar()->count(), 3);
+    QCOMPARE(bar()->currentIndex(), 1);
+    QCOMPARE(tabTexts(), (QStringList{first->tabTitle(), second->tabTitle()}));
+    QCOMPARE(app()->currentDocWrapper(), second);
+
+    // Each tab shows its document's viewer in its own scroll area.
+    auto* area = qobject_cast<ViewerScrollArea*>(container()->viewersStack()->currentWidget());
+    QVERIFY(area);
+    QCOMPARE(area, container()->tabData(1).scrollArea.data());
+    QCOMPARE(area->host(), second->viewerHostWidget());
+    QVERIFY(area->isVisible());
+    QCOMPARE(container()->tabData(0).scrollArea->host(), first->viewerHostWidget());
+    QVERIFY(!container()->tabData(0).scrollArea->isVisible());
+    QVERIFY(container()->tabData(0).id != container()->tabData(1).id);
+
+    // A document that already has a tab gets no second one.
+    container()->addNewTabFromDocWrapper(second);
+    container()->addNewTabFromDocWrapper(nullptr);
+    QCOMPARE(bar()->count(), 3);
+}
+
+void TestDocumentTabs::switchingTabsChangesCurrentDocumentOnce()
+{
+    DocWrapper* first = open(QStringLiteral("first.pdf"));
+    DocWrapper* second = open(QStringLiteral("second.pdf"));
+    QVERIFY(first && second);
+    QSignalSpy current(app(), &Application::currentDocWrapperChanged);
+    QSignalSpy tabChanged(container(), &DocumentsContainer::currentTabChanged);
+    QTest::mouseClick(bar(), Qt::LeftButton, Qt::NoModifier, tabCentre(bar(), 0));
+    QCOMPARE(bar()->currentIndex(), 0);
+    QCOMPARE(current.count(), 1);
+    QCOMPARE(current.first().first().value<DocWrapper*>(), first);
+    QCOMPARE(tabChanged.count(), 1);
+    QCOMPARE(container()->viewersStack()->currentWidget(), container()->tabData(0).scrollArea.data());
+
+    // The painter overlay moves with the tab and forgets what it drew.
+    PainterOverlay* overlay = container()->painterOverlay();
+    QVERIFY(overlay);
+    QTest::mouseClick(bar(), Qt::LeftButton, Qt::NoModifier, tabCentre(bar(), 1));
+    QCOMPARE(current.count(), 2);
+    QCOMPARE(current.last().first().value<DocWrapper*>(), second);
+    QCOMPARE(tabChanged.count(), 2);
+
+    // Clicking the current tab again changes nothing.
+    QTest::mouseClick(bar(), Qt::LeftButton, Qt::NoModifier, tabCentre(bar(), 1));
+    QCOMPARE(current.count(), 2);
+}
+
+void TestDocumentTabs::currentDocumentSelectsItsTab()
+{
+    DocWrapper* first = open(QStringLiteral("first.pdf"));
+    DocWrapper* second = open(QStringLiteral("second.pdf"));
+    QVERIFY(first && second);
+    QSignalSpy tabChanged(container(), &DocumentsContainer::currentTabChanged);
+    QSignalSpy current(app(), &Application::currentDocWrapperChanged);
+    app()->setCurrentDocWrapper(first);
+    QCOMPARE(bar()->currentIndex(), 0);
+    QCOMPARE(current.count(), 1);
+    // The tab follows without asking for the document again.
+    QCOMPARE(tabChanged.count(), 0);
+    QCOMPARE(container()->viewersStack()->currentWidget(), container()->tabData(0).scrollArea.data());
+}
+
+void TestDocumentTabs::addTabMakesNumberedEmptyTabs()
+{
+    QSignalSpy count(container(), &DocumentsContainer::tabsCountChanged);
+    QTest::mouseClick(bar(), Qt::LeftButton, Qt::NoModifier, tabCentre(bar(), 1));
+    QCOMPARE(bar()->count(), 3);
+    QCOMPARE(bar()->currentIndex(), 1);
+    QCOMPARE(tabTexts(), (QStringList{"New tab 1", "New tab 2"}));
+    QCOMPARE(count.count(), 1);
+    QCOMPARE(container()->viewersStack()->currentWidget(), container()->welcomePageContainer());
+
+    // A document opened now fills the current empty tab; the numbers follow the empty tabs only.
+    DocWrapper* doc = open(QStringLiteral("first.pdf"));
+    QVERIFY(doc);
+    QCOMPARE(bar()->count(), 3);
+    QCOMPARE(tabTexts(), (QStringList{"New tab 1", doc->tabTitle()}));
+}
+
+void TestDocumentTabs::emptyTabsClose()
+{
+    // The only empty tab stays.
+    QVERIFY(container()->closeButton(0));
+    emit container()->closeButton(0)->clicked();
+    QCOMPARE(bar()->count(), 2);
+
+    QTest::mouseClick(bar(), Qt::LeftButton, Qt::NoModifier, tabCentre(bar(), 1));
+    QTest::mouseClick(bar(), Qt::LeftButton, Qt::NoModifier, tabCentre(bar(), 2));
+    QCOMPARE(tabTexts(), (QStringList{"New tab 1", "New tab 2", "New tab 3"}));
+    emit container()->closeButton(1)->clicked();
+    QCOMPARE(tabTexts(), (QStringList{"New tab 1", "New tab 2"}));
+    // The last tab before the add tab was current: the one before it takes over, not the add tab.
+    emit container()->closeButton(1)->clicked();
+    QCOMPARE(tabTexts(), (QStringList{"New tab"}));
+    QCOMPARE(bar()->currentIndex(), 0);
+
+    // Closing the last document tab leaves a fresh empty tab current.
+    DocWrapper* doc = open(QStringLiteral("first.pdf"));
+    QVERIFY(doc);
+    QCOMPARE(bar()->count(), 2);
+    QPointer<ViewerScrollArea> area = container()->tabData(0).scrollArea;
+    QVERIFY(window()->onTabCloseRequest(doc));
+    QCOMPARE(bar()->count(), 2);
+    QCOMPARE(bar()->currentIndex(), 0);
+    QVERIFY(!container()->tabData(0).docWrapper);
+    QCOMPARE(bar()->tabText(0), QStringLiteral("New tab"));
+    QCOMPARE(container()->viewersStack()->currentWidget(), container()->welcomePageContainer());
+    QVERIFY(!app()->currentDocWrapper());
+    flushDeletes();
+    QVERIFY(!area);
+}
+
+void TestDocumentTabs::modifiedMark()
+{
+    DocWrapper* doc = open(QStringLiteral("first.pdf"));
+    QVERIFY(doc);
+    const QString title = doc->tabTitle();
+    QCOMPARE(bar()->tabText(0), title);
+    doc->setModified();
+    QCOMPARE(bar()->tabText(0), title + QStringLiteral(" *"));
+}
+
+void TestDocumentTabs::titleElided_data()
+{
+    QTest::addColumn<int>("textWidth");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("short") << 40 << false;
+    QTest::newRow("fits") << 140 << false;
+    QTest::newRow("a few pixels too wide") << 152 << true;
+    QTest::newRow("long") << 400 << true;
+}
+
+void TestDocumentTabs::titleElided()
+{
+    QFETCH(int, textWidth);
+    QFETCH(bool, cut);
+    DocumentsTabBar tabs;
+    // A title of about the wanted width, then trimmed or widened to it exactly where the font allows.
+    QString text;
+    const QFontMetrics metrics = tabs.fontMetrics();
+    while (metrics.horizontalAdvance(text + QLatin1Char('W')) <= textWidth)
+        text += QLatin1Char('W');
+    while (metrics.horizontalAdvance(text + QLatin1Char('i')) <= textWidth)
+        text += QLatin1Char('i');
+    const int width = metrics.horizontalAdvance(text);
+    const bool reallyCut = width > 147;
+    if (reallyCut != cut)
+        QSKIP("the font gives no title of that exact width");
+    tabs.addTab(text);
+    tabs.addTab(QString());
+    tabs.resize(800, 31);
+    QCOMPARE(tabs.tabRect(0).width(), 194);
+    QCOMPARE(tabs.tabToolTip(0), cut ? text : QString());
+
+    // The title is drawn into what is left of the 200 px shape beside the close button.
+    QStyleOptionTab option;
+    option.initFrom(&tabs);
+    option.rect = QRect(0, 0, 194, 31);
+    option.position = QStyleOptionTab::Beginning;
+    const QRect textRect = tabs.tabBarStyle()->tabTextRect(option);
+    QCOMPARE(textRect.width(), 147);
+    const QString drawn = metrics.elidedText(text, Qt::ElideRight, textRect.width());
+    QCOMPARE(drawn == text, !cut);
+}
+
+void TestDocumentTabs::tabSizes()
+{
+    DocumentsTabBar tabs;
+    for (int i = 0; i < 3; ++i)
+        tabs.addTab(QStringLiteral("Tab"));
+    QCOMPARE(tabs.tabRect(0).size(), QSize(194, 31));
+    QCOMPARE(tabs.tabRect(1).size(), QSize(188, 31));
+    QCOMPARE(tabs.tabRect(2).size(), QSize(48, 31));
+
+    // The close button sits in the right end of every tab but the add tab.
+    QStyleOptionTab option;
+    option.initFrom(&tabs);
+    option.rect = QRect(194, 0, 188, 31);
+    option.position = QStyleOptionTab::Middle;
+    TabBarStyle* style = tabs.tabBarStyle();
+    QCOMPARE(style->tabShapeRect(option), QRect(188, 1, 200, 30));
+    QCOMPARE(style->subElementRect(QStyle::SE_TabBarTabRightButton, &option, &tabs), QRect(357, 8, 16, 16));
+    option.position = QStyleOptionTab::End;
+    QVERIFY(style->subElementRect(QStyle::SE_TabBarTabRightButton, &option, &tabs).isEmpty());
+}
+
+void TestDocumentTabs::middleClick()
+{
+    DocWrapper* doc = open(QStringLiteral("first.pdf"));
+    QVERIFY(doc);
+    QSignalSpy close(container(), &DocumentsContainer::tabCloseRequest);
+    QTest::mouseClick(bar(), Qt::MiddleButton, Qt::NoModifier, tabCentre(bar(), 1));
+    QCOMPARE(close.count(), 0);
+    QCOMPARE(bar()->count(), 2);
+    QTest::mouseClick(bar(), Qt::MiddleButton, Qt::NoModifier, tabCentre(bar(), 0));
+    // Unmodified: closed without a question.
+    QCOMPARE(close.count(), 1);
+    QCOMPARE(close.first().first().value<DocWrapper*>(), doc);
+    QVERIFY(!container()->tabData(0).docWrapper);
+}
+
+void TestDocumentTabs::wheelKeepsTab()
+{
+    QVERIFY(open(QStringLiteral("first.pdf")));
+    QVERIFY(open(QStringLiteral("second.pdf")));
+    QCOMPARE(bar()->currentIndex(), 1);
+    for (int delta : {120, -120}) {
+        QWheelEvent wheel(tabCentre(bar(), 1), bar()->mapToGlobal(tabCentre(bar(), 1)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar(), &wheel);
+        QCOMPARE(bar()->currentIndex(), 1);
+    }
+}
+
+void TestDocumentTabs::closingTabs_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("boxes");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("unmodified") << false << 0 << 0 << true;
+    QTest::newRow("modified, box closed") << true << 0 << 1 << false;
+    QTest::newRow("modified, cancel") << true << 1 << 1 << false;
+    QTest::newRow("modified, no") << true << 2 << 1 << true;
+    // Writing is not there yet: the second box says so and the document stays.
+    QTest::newRow("modified, yes") << true << 3 << 2 << false;
+}
+
+void TestDocumentTabs::closingTabs()
+{
+    QFETCH(bool, modified);
+    QFETCH(int, answer);
+    QFETCH(int, boxes);
+    QFETCH(bool, closed);
+    DocWrapper* first = open(QStringLiteral("first.pdf"));
+    DocWrapper* second = open(QStringLiteral("second.pdf"));
+    QVERIFY(first && second);
+    if (modified)
+        first->setModified();
+    BoxAnswers answers([answer](WynMessageBox*) { return answer; });
+    emit container()->closeButton(0)->clicked();
+    QCOMPARE(answers.boxes.size(), boxes);
+    if (modified)
+        QCOMPARE(answers.boxes.first().text, QStringLiteral("Save changes to %1 ?").arg(first->tabTitle()));
+    QCOMPARE(bar()->count(), closed ? 2 : 3);
+    QCOMPARE(container()->indexOfDocWrapper(first) < 0, closed);
+    QCOMPARE(container()->indexOfDocWrapper(second), closed ? 0 : 1);
+    flushDeletes();
+    QCOMPARE(app()->docWrappers().contains(first), !closed);
+}
+
+void TestDocumentTabs::closingWindowAsksLastFirst()
+{
+    QList<DocWrapper*> docs;
+    for (const char* name : {"first.pdf", "second.pdf", "third.pdf"}) {
+        docs << open(QString::fromLatin1(name));
+        QVERIFY(docs.last());
+        docs.last()->setModified();
+    }
+    // "NO" for the last opened, then "CANCEL": the window stays with the first two.
+    int asked = 0;
+    BoxAnswers answers([&asked](WynMessageBox*) { return ++asked == 1 ? 2 : 1; });
+    QSignalSpy closed(window(), &MainWindow::closed);
+    QVERIFY(!window()->close());
+    QCOMPARE(answers.boxes.size(), 2);
+    QVERIFY(answers.boxes.at(0).text.contains(docs.at(2)->tabTitle()));
+    QVERIFY(answers.boxes.at(1).text.contains(docs.at(1)->tabTitle()));
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(window()->isVisible());
+    QCOMPARE(tabTexts().size(), 2);
+    QCOMPARE(container()->indexOfDocWrapper(docs.at(2)), -1);
+}
+
+void TestDocumentTabs::managePagesPage()
+{
+    DocWrapper* first = open(QStringLiteral("first.pdf"));
+    DocWrapper* second = open(QStringLiteral("second.pdf"));
+    QVERIFY(first && second);
+    ManagePagesPage* page = container()->managePagesPage();
+    second->toolModesProvider()->setCurrentToolType(Enums::ToolType::ManagePagesDummyTool);
+    QCOMPARE(container()->viewersStack()->currentWidget(), page);
+    QCOMPARE(page->gridView()->model(), static_cast<QAbstractItemModel*>(second->pagesProxyModel()));
+    // The mode carries over to the other document, whose tab shows the same page for its pages.
+    QTest::mouseClick(bar(), Qt::LeftButton, Qt::NoModifier, tabCentre(bar(), 0));
+    QCOMPARE(app()->currentDocWrapper(), first);
+    QCOMPARE(container()->viewersStack()->currentWidget(), page);
+    QCOMPARE(page->gridView()->model(), static_cast<QAbstractItemModel*>(first->pagesProxyModel()));
+    // An empty tab keeps the welcome page; back to the viewer with another tool.
+    QTest::mouseClick(bar(), Qt::LeftButton, Qt::NoModifier, tabCentre(bar(), 2));
+    QCOMPARE(container()->viewersStack()->currentWidget(), container()->welcomePageContainer());
+    QTest::mouseClick(bar(), Qt::LeftButton, Qt::NoModifier, tabCentre(bar(), 0));
+    first->toolModesProvider()->setCurrentToolType(Enums::ToolType::AnnotsHandTool);
+    QCOMPARE(container()->viewersStack()->currentWidget(), container()->tabData(0).scrollArea.data());
+}
+
+void TestDocumentTabs::managePagesShadowAndButtons()
+{
+    ManagePagesPage page(nullptr);
+    page.resize(400, 300);
+    QStringList names;
+    for (int i = 0; i < 200; ++i)
+        names << QString::number(i + 1);
+    QStringListModel pages(names);
+    page.gridView()->setModel(&pages);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    ToolBarShadow* shadow = page.shadow();
+    QCOMPARE(shadow->geometry(), QRect(0, page.toolBar()->height(), 400, 4));
+    QScrollBar* scroll = page.gridView()->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    QVERIFY(!shadow->isVisible());
+    scroll->setValue(scroll->singleStep());
+    QVERIFY(shadow->isVisible());
+    scroll->setValue(0);
+    QVERIFY(!shadow->isVisible());
+    page.resize(520, 300);
+    QCOMPARE(shadow->geometry(), QRect(0, page.toolBar()->height(), 520, 4));
+
+    // Nine buttons bound to their actions: the action's state drives the button.
+    page.translateUi();
+    QStringList texts;
+    for (WynButton* button : page.toolBar()->buttons())
+        texts << button->text();
+    QCOMPARE(texts, (QStringList{"Add page", "Append file", "Delete", "Rotate", "Extract", "Cut", "Copy", "Paste",
+                                 "Select all"}));
+    ActionsProvider* actions = app()->actionsProvider();
+    const bool before = actions->isEnabled(Enums::Pages_RemoveSelected);
+    actions->setEnabled(Enums::Pages_RemoveSelected, !before);
+    QCOMPARE(page.toolBar()->buttons().at(2)->isEnabled(), !before);
+    actions->setEnabled(Enums::Pages_RemoveSelected, before);
+    QCOMPARE(page.toolBar()->buttons().at(2)->isEnabled(), before);
+}
+
+void TestDocumentTabs::welcomeOpenAddsTab()
+{
+    DocWrapper* first = open(QStringLiteral("first.pdf"));
+    QVERIFY(first);
+    QTest::mouseClick(bar(), Qt::LeftButton, Qt::NoModifier, tabCentre(bar(), 1));
+    QCOMPARE(container()->viewersStack()->currentWidget(), container()->welcomePageContainer());
+    const QString path = pdf(QStringLiteral("chosen.pdf"));
+    int dialogs = 0;
+    WynUi::setFileDialogHook([&](const WynUi::FileDialogRequest&) {
+        ++dialogs;
+        return QStringList{path};
+    });
+    WynButton* button = container()->welcomePage()->openButton();
+    QVERIFY(button->isVisible());
+    QCOMPARE(button->text(), QStringLiteral("Open..."));
+    emit button->clicked();
+    QTRY_COMPARE(dialogs, 1);
+    WynUi::setFileDialogHook(nullptr);
+    QTRY_COMPARE(app()->docWrappers().size(), 2);
+    DocWrapper* chosen = app()->docWrappers().last();
+    QCOMPARE(chosen->fileInfo().absoluteFilePath(), QFileInfo(path).absoluteFilePath());
+    // The empty tab took it and it is current.
+    QCOMPARE(bar()->count(), 3);
+    QCOMPARE(container()->indexOfDocWrapper(chosen), 1);
+    QCOMPARE(app()->currentDocWrapper(), chosen);
+}
+
+void TestDocumentTabs::welcomeRecentFile_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("listed file") << false;
+    QTest::newRow("deleted a moment ago") << true;
+}
+
+void TestDocumentTabs::welcomeRecentFile()
+{
+    QFETCH(bool, deleted);
+    const QString path = QFileInfo(pdf(deleted ? QStringLiteral("gone.pdf") : QStringLiteral("recent.pdf")))
+                             .absoluteFilePath();
+    RecentsModel* model = ui()->recentsModel();
+    model->clear(true);
+    model->addFile(path, true);
+    WynListView* view = container()->welcomePage()->recentsView();
+    QCOMPARE(view->model(), model);
+    QTRY_VERIFY(view->visualRect(model->index(0, 0)).isValid());
+    if (deleted)
+        QVERIFY(QFile::remove(path));
+    QSignalSpy triggered(app()->actionsProvider(), &ActionsProvider::triggered);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(model->index(0, 0)).center());
+    // Opened from the event loop, after the click.
+    QCOMPARE(triggered.count(), 0);
+    QTest::qWait(50);
+    QCOMPARE(triggered.count(), deleted ? 0 : 1);
+    if (!deleted) {
+        QCOMPARE(triggered.first().at(0).value<Enums::ActionType>(), Enums::File_Open);
+        QCOMPARE(triggered.first().at(1).value<QVariant>().toString(), path);
+        QCOMPARE(app()->docWrappers().size(), 1);
+        QCOMPARE(bar()->count(), 2);
+    }
+    QVERIFY(!view->currentIndex().isValid());
+    model->clear(true);
+}
+
+APPLICATION_TEST_MAIN(TestDocumentTabs)
+
+#include "tst_documenttabs.moc"
