@@ -1,6 +1,8 @@
 // The font catalogue over a made-up font list and resolver, and the font list itself over a
 // small folder of real fonts.
 
+#include "sxconvert.h"
+#include "sxenginefixture.h"
 #include "sxfakes.h"
 #include "sxfontshelper.h"
 #include "sxglobal.h"
@@ -59,7 +61,11 @@ public:
     unsigned get_SubstitutionCount() override { return 0; }
     void GetSubstitution(unsigned, SX::IString**, SX::IString**, unsigned*) override {}
     unsigned short get_FamilyNameCodePage() override { return codePage; }
-    void set_FamilyNameCodePage(unsigned short value) override { codePage = value, ++codePageWrites; }
+    void set_FamilyNameCodePage(unsigned short value) override
+    {
+        codePage = value;
+        ++codePageWrites;
+    }
 
     std::map<std::wstring, Answer> known;
     bool acceptSubsts = true;
@@ -177,6 +183,22 @@ struct FixtureCatalogue {
     }
 };
 
+// One page of text in a non-embedded TrueType font of that PDF name.
+QByteArray namedFontPage(const QByteArray& fontName)
+{
+    using PdfBuild::ref;
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int font = b.add("<< /Type /Font /Subtype /TrueType /BaseFont /" + fontName + " /Encoding /WinAnsiEncoding >>");
+    const int content = b.addStream(QByteArray(), "BT /F1 12 Tf 8 20 Td (Abc) Tj ET");
+    const int page = b.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 100 40] /Contents " +
+                           ref(content) + " /Resources << /Font << /F1 " + ref(font) + " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
+    return b.build(catalog);
+}
+
 QString fontsFolder(const char* file)
 {
     for (const char* dir : {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/truetype/liberation2/",
@@ -216,6 +238,7 @@ private slots:
     void validityAsksTheEngine();
     void familyNameCodePage_data();
     void familyNameCodePage();
+    void nativeNameThroughTheEngine();
     void realFontFolder();
     void missingFontFile();
     void stringsRules();
@@ -680,6 +703,31 @@ void TestSxFontsHelper::familyNameCodePage()
     SX::FontsHelper catalogue(&resolver, fakeFactory({}));
     QCOMPARE(int(resolver.codePage), after);
     QCOMPARE(resolver.codePageWrites, writes);
+}
+
+void TestSxFontsHelper::nativeNameThroughTheEngine()
+{
+    // A document names Batang by its Korean name in code page 949; Batang is installed.
+    QVERIFY(SxEngine::start());
+    {
+        std::unique_ptr<LogCapture> quiet(new LogCapture);
+        SX::FontsHelper catalogue(SX::sdkAppSettings(),
+                                  fakeFactory({fakeFamily(QStringLiteral("Batang"), {{"Batang", "Batang", 400, 0, 5, ""}})}));
+        quiet.reset();
+        QTemporaryDir dir;
+        SX::ObjPtr<SX::PDF::IDocument> doc(SxEngine::open(dir, QStringLiteral("batang.pdf"), namedFontPage("#B9#D9#C5#C1")));
+        QVERIFY(doc.get());
+        SX::ObjPtr<SX::PDF::IFontList> fonts(doc->GetFonts(63, true));
+        QCOMPARE(fonts->get_Count(), 1u);
+        SX::ObjPtr<SX::PDF::IFont> font(fonts->Item(0));
+        const QString name = SX::toQString(font->get_PSName());
+        QCOMPARE(name, batangNative);
+        QCOMPARE(SX::toQString(font->GetLocalName()), QStringLiteral("Batang"));
+        const FontInfo info = catalogue.fontInfoFromPsName(name);
+        QCOMPARE(info.localFamily, QStringLiteral("Batang"));
+        QCOMPARE(info.flags, FontFlags::pack(400, 0, 5));
+    }
+    SX::unload();
 }
 
 void TestSxFontsHelper::realFontFolder()
