@@ -10,7 +10,8 @@
 #include <memory>
 
 // While it exists it owns the category filter: only "stat." categories log until others are ticked,
-// and the application's filter rules come back when it goes. One at a time per process.
+// and the application's filter rules come back when it goes. One at a time per process. The table
+// keeps pointers to the categories, so they must outlive it (Q_LOGGING_CATEGORY ones do).
 class WynLoggerSetupWidget : public QWidget {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "logcapture.h"
 #include "wynuitest.h"
 
+#include <wyndesktopapp/animators/wynabstractanimator.h>
 #include <wyndesktopapp/painting/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 #include <wyndesktopapp/wynnotificationmanager.h>
@@ -139,8 +140,16 @@ WynWindow* TestWynNotificationManager::shownToast(int seconds)
 {
     const int id = manager()->showNotification(QStringLiteral("Title"), QStringLiteral("Message"), seconds);
     QPointer<WynWindow> w = toastWindow(id);
+    // Faded in and moved to its place: a hide during the slide-in would only take the time it had left.
     if (w && QTest::qWaitForWindowExposed(w))
-        QTest::qWaitFor([&w] { return !w || w->windowOpacity() > 0.99; }); // faded in and moved to its place
+        QTest::qWaitFor([&w] {
+            if (!w)
+                return true;
+            for (const WynAbstractAnimator* a : w->findChildren<WynAbstractAnimator*>())
+                if (a->isRunning())
+                    return false;
+            return true;
+        });
     return w;
 }
 
@@ -206,14 +215,16 @@ void TestWynNotificationManager::fadingToastStillCountsForStacking()
     QTRY_COMPARE(fading->geometry().bottom(), lower->geometry().top() - 16);
     const QRect fadingRect = fading->geometry();
 
-    s_hideMs = 1000;
+    // A fade-out that outlasts the test.
+    s_hideMs = 60000;
     clickClose(fading);
-    QTRY_VERIFY(fading && fading->windowOpacity() < 0.99);
+    QTRY_VERIFY2(fading && fading->windowOpacity() < 0.99,
+                 fading ? qPrintable(QString::number(fading->windowOpacity())) : "gone");
     QVERIFY(fading->isVisible());
     QPointer<WynWindow> above = shownToast();
     QVERIFY(above);
     QTRY_COMPARE(above->geometry().bottom(), fadingRect.top() - 16);
-    QTRY_VERIFY(fading.isNull());
+    QVERIFY(fading && fading->isVisible());
 }
 
 void TestWynNotificationManager::displayInterval_data()
@@ -254,8 +265,9 @@ void TestWynNotificationManager::timeoutFadesOutAndDeletes()
 
 void TestWynNotificationManager::hoverPausesUntilLeave()
 {
-    QPointer<WynWindow> w = shownToast(0);
-    QVERIFY(w);
+    // Hovered before the event loop runs, so before the timer can have run out.
+    QPointer<WynWindow> w = toastWindow(manager()->showNotification(QStringLiteral("T"), QStringLiteral("m"), 0));
+    QVERIFY(w && w->isVisible());
     sendEnter(w);
     // Well past the interval: the toast stays while hovered.
     QTest::qWait(3 * (ShowMs + m_systemMs));
