@@ -106,11 +106,8 @@ bool WynUpdateChecker::isAllowedAddress(const QString& address)
         return true;
     if (scheme != QLatin1String("http"))
         return false;
-    // No name lookup: only a literal loopback address or the local host's name.
-    const QString host = url.host().toLower();
-    if (host == QLatin1String("localhost"))
-        return true;
-    const QHostAddress ip(host);
+    // Plain HTTP only to a literal loopback address: a name could be made to point anywhere.
+    const QHostAddress ip(url.host());
     return !ip.isNull() && ip.isLoopback();
 }
 

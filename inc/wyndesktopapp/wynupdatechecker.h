@@ -28,7 +28,7 @@ public:
 
     // The longest reply taken as a version number; a longer one is dropped unread.
     static constexpr int MaxReplyBytes = 64;
-    // Whether an address may be asked: https, or http to a loopback host.
+    // Whether an address may be asked: https, or http to a literal loopback address.
     static bool isAllowedAddress(const QString& address);
 
 public slots:

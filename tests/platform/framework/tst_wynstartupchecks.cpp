@@ -231,6 +231,7 @@ void TestWynStartupChecks::updateCheckSendsOneRequestAndAnnouncesOnce()
     QVERIFY(finished.wait(5000));
     app()->startUpdateCheck();
     QTest::qWait(50);
+    QVERIFY(!checker->isRunning());
     QCOMPARE(server.requests.size(), 1);
     QCOMPARE(ui()->announced,
              (QList<QStringList>{{"2.0.1", "https://news.example/", "https://get.example/"}}));

@@ -173,6 +173,7 @@ void TestWynUpdateChecker::refusedAddressSendsNothing_data()
     QTest::newRow("plain http off this machine") << QStringLiteral("http://update.example/check.php");
     QTest::newRow("other scheme") << QStringLiteral("ftp://127.0.0.1/check.php");
     QTest::newRow("loopback look-alike name") << QStringLiteral("http://127.0.0.1.example/check.php");
+    QTest::newRow("plain http by name") << QStringLiteral("http://localhost/check.php");
 }
 
 void TestWynUpdateChecker::refusedAddressSendsNothing()
