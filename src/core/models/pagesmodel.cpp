@@ -531,19 +531,19 @@ bool PagesModel::rotatePage90(const QList<unsigned>& pages, bool clockwise)
         return false;
     QString code;
     const bool ok = SX::guardedWithCode(QStringLiteral("PagesModel::rotatePage90"), [&] {
-        MacroScope macro(stack, list.size() > 1, tr("Pages: Rotate multiple objects"));
+        // Read first, so that a failing page leaves no half-made undo step.
+        QList<QPair<unsigned, int>> turns;
         for (unsigned index : list) {
-            int rotation = 0;
-            {
-                SX::ObjPtr<SX::PDF::IPage> page(collection->Item(index));
-                rotation = page->get_Rotation();
-            }
+            const int rotation = SX::ObjPtr<SX::PDF::IPage>(collection->Item(index))->get_Rotation();
             int next = rotation;
             if (rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270)
                 next = (rotation + (clockwise ? 90 : 270)) % 360;
             qCDebug(lcDocPagesModel) << "Change page" << index << ") rotation from" << rotation << "to" << next;
-            stack->pushPageRotateCommand(index, next);
+            turns << qMakePair(index, next);
         }
+        MacroScope macro(stack, list.size() > 1, tr("Pages: Rotate multiple objects"));
+        for (const auto& turn : turns)
+            stack->pushPageRotateCommand(turn.first, turn.second);
     }, code);
     if (!ok) {
         Errors::showError(errorsTr("Sorry, rotate pages failed."));
