@@ -7,6 +7,8 @@
 //   max-wait-ms      the longest the GUI thread waited for the render lock
 //   pages, lock-takes
 #include "core/docwrapper.h"
+#include "core/docwrapper_p.h"
+#include "core/viewerhostwidget.h"
 #include "core/models/pagesmodel.h"
 #include "core/renderlock.h"
 #include "shared/style.h"
@@ -19,6 +21,8 @@
 #include <QPixmap>
 #include <QStyleFactory>
 #include <QTimer>
+
+#include <sx/sxviewer.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,7 +46,11 @@ int main(int argc, char** argv)
     int result = 0;
     {
         std::unique_ptr<DocWrapper> doc(new DocWrapper(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath(), nullptr));
-        PagesModel* model = doc->isValid() ? doc->pagesModel() : nullptr;
+        // A document opened from a file may come without its engine viewer, whose binding the load
+        // asks for off the GUI thread; the renders need it, so fetch it here.
+        if (doc->isValid() && !doc->sxViewer() && doc->viewerHostWidget() && doc->viewerHostWidget()->sxWinViewer())
+            DocWrapper::Private::get(doc.get())->sxViewer = doc->viewerHostWidget()->sxWinViewer()->get_Viewer();
+        PagesModel* model = doc->isValid() && doc->sxViewer() ? doc->pagesModel() : nullptr;
         if (!model || model->rowCount() == 0) {
             std::fprintf(stderr, "cannot open %s\n", argv[1]);
             result = 1;

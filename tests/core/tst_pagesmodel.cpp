@@ -564,6 +564,40 @@ private slots:
         QCOMPARE(sharp.devicePixelRatio(), 2.0);
     }
 
+    // The paint goes before renders that wait, so that a worker rendering page after page keeps it
+    // waiting for one render at most; the lock excludes every other taker meanwhile.
+    void renderLockPriority()
+    {
+        RenderLock lock;
+        QMutex orderMutex;
+        QStringList order;
+        auto taker = [&](const QString& name, bool priority) {
+            return QThread::create([&, name, priority] {
+                lock.lock(priority);
+                {
+                    QMutexLocker l(&orderMutex);
+                    order << name;
+                }
+                lock.unlock();
+            });
+        };
+        lock.lock(false);
+        QVERIFY(!lock.tryLock());
+        std::unique_ptr<QThread> worker(taker(QStringLiteral("worker"), false));
+        worker->start();
+        std::unique_ptr<QThread> paint(taker(QStringLiteral("paint"), true));
+        paint->start();
+        QTRY_COMPARE(lock.priorityWaiting(), 1);
+        QVERIFY(order.isEmpty());
+        lock.unlock();
+        QVERIFY(worker->wait() && paint->wait());
+        // The worker may have been too late to wait at all; it never goes first.
+        QCOMPARE(order.first(), QStringLiteral("paint"));
+        QCOMPARE(order.size(), 2);
+        QVERIFY(lock.tryLock());
+        lock.unlock();
+    }
+
     // A page moved while its render runs keeps its state: the image for the old row is dropped.
     void thumbnailOfMovedPage()
     {

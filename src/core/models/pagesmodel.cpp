@@ -706,7 +706,18 @@ void PagesModel::updateThumbnail(uint page)
         return;
     qCDebug(lcDocPagesModel) << "Large page thumb update requested for page" << page;
     ++d->rendersStarted;
-    it->thumbnail->startWorker(d->threadPool, this, d->doc, page);
+    // The viewer's option flags are read here: the engine's viewer answers on the GUI thread only.
+    unsigned options = 0;
+    if (SX::Viewer::IViewer* viewer = d->doc ? d->doc->sxViewer() : nullptr) {
+        options = SX::guarded(
+            QStringLiteral("sxViewer->get_Settings()->get_DrawOptions()"),
+            [viewer] {
+                SX::Viewer::IViewerSettings* settings = viewer->get_Settings();
+                return settings ? settings->get_DrawOptions() : 0u;
+            },
+            0u);
+    }
+    it->thumbnail->startWorker(d->threadPool, this, d->doc, page, options);
 }
 
 void PagesModel::refreshThumbnail(uint page)
@@ -745,7 +756,7 @@ double PagesModel::thumbnailScale() const
 void PagesModel::lockRender(const QList<uint>&, bool lock)
 {
     if (lock)
-        d->renderMutex.lock();
+        d->renderMutex.lock(onGuiThread(this));
     else
         d->renderMutex.unlock();
 }
