@@ -27,7 +27,8 @@ QSize roundedSize(const QSize& size, double ratio)
 
 bool ThumbParam::isValid() const
 {
-    return doc && doc->sxViewer() && page != uint(-1) && !size.isEmpty() && thumbnail;
+    // The viewer's option flags come with the request, so the render needs only the document.
+    return doc && doc->sxPdfDocument() && page != uint(-1) && !size.isEmpty() && thumbnail;
 }
 
 QDebug operator<<(QDebug debug, const ThumbParam& param)

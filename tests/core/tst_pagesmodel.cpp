@@ -645,6 +645,28 @@ private slots:
         QTRY_COMPARE(d->pendingThumbnails, QList<uint>{1});
     }
 
+    // A rebuilt document takes over the images of the rows both have, and renders nothing for them.
+    void copyThumbsFrom()
+    {
+        std::unique_ptr<DocWrapper> small = document(2);
+        std::unique_ptr<DocWrapper> large = document(3);
+        QVERIFY(small && large);
+        PagesModel* from = small->pagesModel();
+        for (int row = 0; row < 2; ++row)
+            from->index(row).data(PagesModel::LargeThumbnailRole);
+        QTRY_VERIFY(!from->index(1).data(PagesModel::LargeThumbnailRole).value<QPixmap>().isNull());
+        QTRY_VERIFY(!from->index(0).data(PagesModel::LargeThumbnailRole).value<QPixmap>().isNull());
+        PagesModel* to = large->pagesModel();
+        to->copyThumbsFrom(from);
+        to->copyThumbsFrom(nullptr);
+        PagesModel::Private* d = PagesModel::Private::get(to);
+        QVERIFY(!d->item(0)->thumbnail->largePixmap().isNull());
+        QVERIFY(!d->item(1)->thumbnail->pixmap().isNull());
+        QVERIFY(d->item(2)->thumbnail->needsUpdate());
+        to->index(1).data(PagesModel::ThumbnailRole);
+        QCOMPARE(d->rendersStarted, 0);
+    }
+
     // Flags of the items, and the only writable role.
     void pageFlags()
     {

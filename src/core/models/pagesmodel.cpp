@@ -579,8 +579,7 @@ void PagesModel::onIPageMoved(unsigned from, unsigned to, bool unhide, bool hide
         qCWarning(lcDocPagesModel) << "Move page out of range. From:" << from << "to:" << to << "rows:" << rows;
         return;
     }
-    const bool moved = from != to;
-    if (moved) {
+    if (from != to) {
         qCDebug(lcDocPagesModel) << "Move page from:" << from << "to:" << to;
         const int destination = from < to ? int(to) + 1 : int(to);
         qCDebug(lcDocPagesModel) << " - beginMoveRows(" << from << "," << destination << ")";
@@ -588,7 +587,10 @@ void PagesModel::onIPageMoved(unsigned from, unsigned to, bool unhide, bool hide
         std::unique_ptr<Private::Page> item = std::move(d->pages[from]);
         d->pages.erase(d->pages.begin() + from);
         d->pages.insert(d->pages.begin() + to, std::move(item));
+        qCDebug(lcDocPagesModel) << " - endMoveRows(" << from << "," << to << ")";
+        endMoveRows();
     }
+    // Announced once the move is complete: views and proxies must not see a change in mid-move.
     const QModelIndex changed = index(int(to));
     if (unhide) {
         d->pages[to]->flags.setFlag(IsHidden, false);
@@ -602,10 +604,6 @@ void PagesModel::onIPageMoved(unsigned from, unsigned to, bool unhide, bool hide
         d->requestRelayout(from);
     } else {
         d->requestRelayout(to);
-    }
-    if (moved) {
-        qCDebug(lcDocPagesModel) << " - endMoveRows(" << from << "," << to << ")";
-        endMoveRows();
     }
 }
 
