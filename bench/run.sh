@@ -21,7 +21,9 @@
 # thumbnails_140_2415 is the ratio of the pages model's thumbnails of the 2415-page file (rendered
 # lazily on its worker thread, 140 wide for these pages) to mutool draw -w 140, per page (target
 # <= 1.3); thumbnails_gui_max_wait_2415_ms is the longest GUI-thread wait on the document's render
-# lock meanwhile, taken every 16 ms like a paint (median of three runs, target <= 50).
+# lock meanwhile, taken every 16 ms like a paint (median of three runs, target <= 50), and
+# thumbnails_gui_max_later_wait_2415_ms the same after the first take, which waits for the engine's
+# first render of the run.
 # Usage: bench/run.sh [BUILD_DIR]   (needs python3 and mutool from Debian mupdf-tools)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -125,10 +127,12 @@ fi
 THUMBBENCH="$BUILD/bin/wynpdf-thumbbench"
 thumb_ratio=-
 thumb_wait=-
+thumb_later_wait=-
 if [ -x "$THUMBBENCH" ]; then
     thumb_out=$(for i in 1 2 3; do "$THUMBBENCH" "$LONG" 2>/dev/null | tr '\n' ' '; echo; done)
     ours_thumbs=$(echo "$thumb_out" | awk '{ for (i = 1; i < NF; i++) if ($i == "ms-per-page") print $(i + 1) }' | median)
     thumb_wait=$(echo "$thumb_out" | awk '{ for (i = 1; i < NF; i++) if ($i == "max-wait-ms") print $(i + 1) }' | median)
+    thumb_later_wait=$(echo "$thumb_out" | awk '{ for (i = 1; i < NF; i++) if ($i == "max-later-wait-ms") print $(i + 1) }' | median)
     mutool_thumbs=$(for i in 1 2 3; do wall_ms mutool draw -q -F pam -o /dev/null -c rgba -w 140 "$LONG"; done | median)
     thumb_ratio=$(ratio "$ours_thumbs" "$(ratio "$mutool_thumbs" 2415)")
 fi
@@ -153,3 +157,4 @@ echo "bomb_gui_count_ms $bomb_count"
 echo "open_registered_2415_ms: $open_registered (engine open $open_engine ms, target <= 1.2x; page check alone $open_check ms)"
 echo "thumbnails_140_2415 $thumb_ratio"
 echo "thumbnails_gui_max_wait_2415_ms $thumb_wait"
+echo "thumbnails_gui_max_later_wait_2415_ms $thumb_later_wait"

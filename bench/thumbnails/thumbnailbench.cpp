@@ -5,8 +5,12 @@
 // paint does. Prints
 //   ms-per-page      from the first read to the last image delivered, per page
 //   max-wait-ms      the longest the GUI thread waited for the render lock
+//   max-later-wait-ms  the same without the first take, which waits for the engine's first render
+//                    of the run (it loads fonts and resources)
 //   pages, lock-takes
 #include "core/docwrapper.h"
+#include "core/docwrapper_p.h"
+#include "core/viewerhostwidget.h"
 #include "core/models/pagesmodel.h"
 #include "core/renderlock.h"
 #include "shared/style.h"
@@ -19,6 +23,8 @@
 #include <QPixmap>
 #include <QStyleFactory>
 #include <QTimer>
+
+#include <sx/sxviewer.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,7 +48,11 @@ int main(int argc, char** argv)
     int result = 0;
     {
         std::unique_ptr<DocWrapper> doc(new DocWrapper(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath(), nullptr));
-        PagesModel* model = doc->isValid() ? doc->pagesModel() : nullptr;
+        // A document opened from a file may come without its engine viewer, whose binding the load
+        // asks for off the GUI thread; the renders need it, so fetch it here.
+        if (doc->isValid() && !doc->sxViewer() && doc->viewerHostWidget() && doc->viewerHostWidget()->sxWinViewer())
+            DocWrapper::Private::get(doc.get())->sxViewer = doc->viewerHostWidget()->sxWinViewer()->get_Viewer();
+        PagesModel* model = doc->isValid() && doc->sxViewer() ? doc->pagesModel() : nullptr;
         if (!model || model->rowCount() == 0) {
             std::fprintf(stderr, "cannot open %s\n", argv[1]);
             result = 1;
@@ -53,7 +63,9 @@ int main(int argc, char** argv)
                 if (!model->data(first, PagesModel::LargeThumbnailRole).value<QPixmap>().isNull())
                     ++delivered;
             });
+            QElapsedTimer total;
             double longestWait = 0;
+            double longestLaterWait = 0;
             int takes = 0;
             QTimer paint;
             paint.setInterval(16);
@@ -61,10 +73,15 @@ int main(int argc, char** argv)
                 QElapsedTimer wait;
                 wait.start();
                 RenderLocker lock(model, {0});
-                longestWait = std::max(longestWait, wait.nsecsElapsed() / 1e6);
+                const double waited = wait.nsecsElapsed() / 1e6;
+                if (waited > 50)
+                    std::fprintf(stderr, "waited %.1f ms at %lld ms\n", waited, static_cast<long long>(total.elapsed()));
+                longestWait = std::max(longestWait, waited);
+                // The first render also loads the engine's fonts and resources, once per run.
+                if (takes > 0)
+                    longestLaterWait = std::max(longestLaterWait, waited);
                 ++takes;
             });
-            QElapsedTimer total;
             total.start();
             paint.start();
             for (int row = 0; row < rows; ++row)
@@ -77,8 +94,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "only %d of %d thumbnails arrived\n", delivered, rows);
                 result = 1;
             }
-            std::printf("ms-per-page %.3f\nmax-wait-ms %.1f\npages %d\nlock-takes %d\n", ms / rows, longestWait, rows,
-                        takes);
+            std::printf("ms-per-page %.3f\nmax-wait-ms %.1f\nmax-later-wait-ms %.1f\npages %d\nlock-takes %d\n", ms / rows,
+                        longestWait, longestLaterWait, rows, takes);
         }
     }
     fixture.stop();

@@ -7,7 +7,6 @@
 #include "sx/sxutils.h"
 
 #include <sx/sxgraphics.h>
-#include <sx/sxviewer.h>
 
 #include <QDebug>
 #include <QThreadPool>
@@ -28,7 +27,8 @@ QSize roundedSize(const QSize& size, double ratio)
 
 bool ThumbParam::isValid() const
 {
-    return doc && doc->sxViewer() && page != uint(-1) && !size.isEmpty() && thumbnail;
+    // The viewer's option flags come with the request, so the render needs only the document.
+    return doc && doc->sxPdfDocument() && page != uint(-1) && !size.isEmpty() && thumbnail;
 }
 
 QDebug operator<<(QDebug debug, const ThumbParam& param)
@@ -59,20 +59,12 @@ void ThumbnailWorker::run()
         qCWarning(lcDocPagesModel) << "Invalid params while calling ThumbnailWorker::run():" << m_param;
         return;
     }
-    SX::Viewer::IViewer* viewer = m_param.doc->sxViewer();
     SX::PDF::IDocument* document = m_param.doc->sxPdfDocument();
     const QList<uint> pages{m_param.page};
     bool ok = false;
     SX::ObjPtr<SX::Graphics::IBitmapData> bitmap;
     m_model->lockRender(pages, true);
-    const unsigned options = SX::guarded(
-        QStringLiteral("sxViewer->get_Settings()->get_DrawOptions()"),
-        [viewer] {
-            SX::Viewer::IViewerSettings* settings = viewer->get_Settings();
-            return settings ? settings->get_DrawOptions() : 0u;
-        },
-        0u);
-    bitmap = SX::Utils::getPageThumb2(document, m_param.page, m_param.size, options, ThumbDrawFlags, ok);
+    bitmap = SX::Utils::getPageThumb2(document, m_param.page, m_param.size, m_param.drawOptions, ThumbDrawFlags, ok);
     m_model->lockRender(pages, false);
     if (!ok || !bitmap || isCanceled())
         return;
@@ -111,7 +103,7 @@ bool Thumbnail::needsUpdate() const
     return m_dirty && !isRendering();
 }
 
-void Thumbnail::startWorker(QThreadPool* pool, PagesModel* model, DocWrapper* doc, uint page)
+void Thumbnail::startWorker(QThreadPool* pool, PagesModel* model, DocWrapper* doc, uint page, unsigned drawOptions)
 {
     cancelWorker();
     if (!pool)
@@ -121,6 +113,7 @@ void Thumbnail::startWorker(QThreadPool* pool, PagesModel* model, DocWrapper* do
     param.thumbnail = this;
     param.size = roundedSize(m_largeSize, m_devicePixelRatio);
     param.page = page;
+    param.drawOptions = drawOptions;
     m_worker = std::make_shared<ThumbnailWorkerState>();
     pool->start(new ThumbnailWorker(param, model, m_worker), 0);
 }

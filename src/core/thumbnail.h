@@ -25,6 +25,8 @@ struct ThumbParam {
     // Device pixels.
     QSize size;
     uint page = uint(-1);
+    // The viewer's option flags when the render was asked for.
+    unsigned drawOptions = 0;
 
     bool isValid() const;
 };
@@ -62,7 +64,7 @@ public:
     Thumbnail& operator=(const Thumbnail&) = delete;
 
     // Cancels a render still running for this slot and starts a new one on pool.
-    void startWorker(QThreadPool* pool, PagesModel* model, DocWrapper* doc, uint page);
+    void startWorker(QThreadPool* pool, PagesModel* model, DocWrapper* doc, uint page, unsigned drawOptions = 0);
     // Drops the images; the sizes stay. A running render delivers nothing.
     void clear();
     void setPixmap(const QPixmap& pixmap);

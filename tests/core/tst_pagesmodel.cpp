@@ -20,6 +20,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -85,6 +86,23 @@ QStringList numbers(std::initializer_list<int> list)
         out << (n < 0 ? QString() : QString::number(n));
     return out;
 }
+
+// A page collection whose page lookups and inserts fail, over a real one.
+class FailingPages final : public Fakes::Counted<SX::PDF::IPages> {
+public:
+    explicit FailingPages(SX::PDF::IPages* real) : real(real) {}
+    unsigned get_Count() override { return real->get_Count(); }
+    SX::PDF::IPage* Item(unsigned) override { fail(); }
+    int IndexOf(SX::PDF::IPage*) override { fail(); }
+    SX::PDF::IPage* Insert(unsigned) override { fail(); }
+    void Remove(unsigned) override { fail(); }
+    void Move(unsigned, unsigned) override { fail(); }
+    SX::PDF::IPage* InsertCopy(SX::PDF::IPage*, unsigned, unsigned) override { fail(); }
+    unsigned InsertFrom(SX::PDF::IDocument*, unsigned, unsigned, unsigned) override { fail(); }
+    [[noreturn]] void fail() { throw static_cast<SX::IException*>(&error); }
+    SX::PDF::IPages* real;
+    Fakes::Exception error{7};
+};
 
 // An engine viewer that records its relayouts and nothing else.
 class RelayoutViewer final : public Fakes::Viewer {
@@ -321,6 +339,43 @@ private slots:
         QVERIFY(doc->pagesProxyModel()->rowCount() > 0);
     }
 
+    // An engine failure in any page operation is answered with false, adds no undo step and
+    // leaves the stack usable.
+    void engineFailures_data()
+    {
+        QTest::addColumn<QString>("op");
+        for (const char* op : {"insert", "copy", "move", "remove", "rotate"})
+            QTest::newRow(op) << QString::fromLatin1(op);
+    }
+    void engineFailures()
+    {
+        QFETCH(QString, op);
+        std::unique_ptr<DocWrapper> doc = document(3);
+        QVERIFY(doc);
+        PagesModel* model = doc->pagesModel();
+        PagesModel::Private* d = PagesModel::Private::get(model);
+        FailingPages failing(d->sxPages);
+        d->sxPages = &failing;
+        bool result = true;
+        if (op == QLatin1String("insert"))
+            result = model->insertPage(1, a4());
+        else if (op == QLatin1String("copy"))
+            result = model->copyPages(0, {1, 2});
+        else if (op == QLatin1String("move"))
+            result = model->movePages(0, {1, 2});
+        else if (op == QLatin1String("remove"))
+            result = model->removePages({1, 2});
+        else
+            result = model->rotatePage90({1, 2}, true);
+        d->sxPages = failing.real;
+        QVERIFY(!result);
+        QCOMPARE(doc->undoStack()->count(), 0);
+        QCOMPARE(model->rowCount(), 3);
+        QVERIFY(model->rotatePage90({0}, true));
+        QCOMPARE(doc->undoStack()->count(), 1);
+        QCOMPARE(doc->undoStack()->text(0), QStringLiteral("Pages: Rotate page 0 from 0 to 90"));
+    }
+
     // Rotations step by 90 degrees either way; other angles pass unchanged; the label names both.
     void rotation_data()
     {
@@ -509,6 +564,40 @@ private slots:
         QCOMPARE(sharp.devicePixelRatio(), 2.0);
     }
 
+    // The paint goes before renders that wait, so that a worker rendering page after page keeps it
+    // waiting for one render at most; the lock excludes every other taker meanwhile.
+    void renderLockPriority()
+    {
+        RenderLock lock;
+        QMutex orderMutex;
+        QStringList order;
+        auto taker = [&](const QString& name, bool priority) {
+            return QThread::create([&, name, priority] {
+                lock.lock(priority);
+                {
+                    QMutexLocker l(&orderMutex);
+                    order << name;
+                }
+                lock.unlock();
+            });
+        };
+        lock.lock(false);
+        QVERIFY(!lock.tryLock());
+        std::unique_ptr<QThread> worker(taker(QStringLiteral("worker"), false));
+        worker->start();
+        std::unique_ptr<QThread> paint(taker(QStringLiteral("paint"), true));
+        paint->start();
+        QTRY_COMPARE(lock.priorityWaiting(), 1);
+        QVERIFY(order.isEmpty());
+        lock.unlock();
+        QVERIFY(worker->wait() && paint->wait());
+        // The worker may have been too late to wait at all; it never goes first.
+        QCOMPARE(order.first(), QStringLiteral("paint"));
+        QCOMPARE(order.size(), 2);
+        QVERIFY(lock.tryLock());
+        lock.unlock();
+    }
+
     // A page moved while its render runs keeps its state: the image for the old row is dropped.
     void thumbnailOfMovedPage()
     {
@@ -548,6 +637,34 @@ private slots:
         QCOMPARE(d->rendersStarted, 2);
         // The shown page keeps its image while the new one renders.
         QVERIFY(!model->index(0).data(PagesModel::ThumbnailRole).value<QPixmap>().isNull());
+        // Other threads are carried over to the GUI thread.
+        std::unique_ptr<QThread> worker(QThread::create([model] { model->sheduleUpdateThumbnail(1); }));
+        worker->start();
+        QVERIFY(worker->wait());
+        QVERIFY(d->pendingThumbnails.isEmpty());
+        QTRY_COMPARE(d->pendingThumbnails, QList<uint>{1});
+    }
+
+    // A rebuilt document takes over the images of the rows both have, and renders nothing for them.
+    void copyThumbsFrom()
+    {
+        std::unique_ptr<DocWrapper> small = document(2);
+        std::unique_ptr<DocWrapper> large = document(3);
+        QVERIFY(small && large);
+        PagesModel* from = small->pagesModel();
+        for (int row = 0; row < 2; ++row)
+            from->index(row).data(PagesModel::LargeThumbnailRole);
+        QTRY_VERIFY(!from->index(1).data(PagesModel::LargeThumbnailRole).value<QPixmap>().isNull());
+        QTRY_VERIFY(!from->index(0).data(PagesModel::LargeThumbnailRole).value<QPixmap>().isNull());
+        PagesModel* to = large->pagesModel();
+        to->copyThumbsFrom(from);
+        to->copyThumbsFrom(nullptr);
+        PagesModel::Private* d = PagesModel::Private::get(to);
+        QVERIFY(!d->item(0)->thumbnail->largePixmap().isNull());
+        QVERIFY(!d->item(1)->thumbnail->pixmap().isNull());
+        QVERIFY(d->item(2)->thumbnail->needsUpdate());
+        to->index(1).data(PagesModel::ThumbnailRole);
+        QCOMPARE(d->rendersStarted, 0);
     }
 
     // Flags of the items, and the only writable role.

@@ -531,19 +531,19 @@ bool PagesModel::rotatePage90(const QList<unsigned>& pages, bool clockwise)
         return false;
     QString code;
     const bool ok = SX::guardedWithCode(QStringLiteral("PagesModel::rotatePage90"), [&] {
-        MacroScope macro(stack, list.size() > 1, tr("Pages: Rotate multiple objects"));
+        // Read first, so that a failing page leaves no half-made undo step.
+        QList<QPair<unsigned, int>> turns;
         for (unsigned index : list) {
-            int rotation = 0;
-            {
-                SX::ObjPtr<SX::PDF::IPage> page(collection->Item(index));
-                rotation = page->get_Rotation();
-            }
+            const int rotation = SX::ObjPtr<SX::PDF::IPage>(collection->Item(index))->get_Rotation();
             int next = rotation;
             if (rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270)
                 next = (rotation + (clockwise ? 90 : 270)) % 360;
             qCDebug(lcDocPagesModel) << "Change page" << index << ") rotation from" << rotation << "to" << next;
-            stack->pushPageRotateCommand(index, next);
+            turns << qMakePair(index, next);
         }
+        MacroScope macro(stack, list.size() > 1, tr("Pages: Rotate multiple objects"));
+        for (const auto& turn : turns)
+            stack->pushPageRotateCommand(turn.first, turn.second);
     }, code);
     if (!ok) {
         Errors::showError(errorsTr("Sorry, rotate pages failed."));
@@ -579,8 +579,7 @@ void PagesModel::onIPageMoved(unsigned from, unsigned to, bool unhide, bool hide
         qCWarning(lcDocPagesModel) << "Move page out of range. From:" << from << "to:" << to << "rows:" << rows;
         return;
     }
-    const bool moved = from != to;
-    if (moved) {
+    if (from != to) {
         qCDebug(lcDocPagesModel) << "Move page from:" << from << "to:" << to;
         const int destination = from < to ? int(to) + 1 : int(to);
         qCDebug(lcDocPagesModel) << " - beginMoveRows(" << from << "," << destination << ")";
@@ -588,7 +587,10 @@ void PagesModel::onIPageMoved(unsigned from, unsigned to, bool unhide, bool hide
         std::unique_ptr<Private::Page> item = std::move(d->pages[from]);
         d->pages.erase(d->pages.begin() + from);
         d->pages.insert(d->pages.begin() + to, std::move(item));
+        qCDebug(lcDocPagesModel) << " - endMoveRows(" << from << "," << to << ")";
+        endMoveRows();
     }
+    // Announced once the move is complete: views and proxies must not see a change in mid-move.
     const QModelIndex changed = index(int(to));
     if (unhide) {
         d->pages[to]->flags.setFlag(IsHidden, false);
@@ -602,10 +604,6 @@ void PagesModel::onIPageMoved(unsigned from, unsigned to, bool unhide, bool hide
         d->requestRelayout(from);
     } else {
         d->requestRelayout(to);
-    }
-    if (moved) {
-        qCDebug(lcDocPagesModel) << " - endMoveRows(" << from << "," << to << ")";
-        endMoveRows();
     }
 }
 
@@ -706,7 +704,18 @@ void PagesModel::updateThumbnail(uint page)
         return;
     qCDebug(lcDocPagesModel) << "Large page thumb update requested for page" << page;
     ++d->rendersStarted;
-    it->thumbnail->startWorker(d->threadPool, this, d->doc, page);
+    // The viewer's option flags are read here: the engine's viewer answers on the GUI thread only.
+    unsigned options = 0;
+    if (SX::Viewer::IViewer* viewer = d->doc ? d->doc->sxViewer() : nullptr) {
+        options = SX::guarded(
+            QStringLiteral("sxViewer->get_Settings()->get_DrawOptions()"),
+            [viewer] {
+                SX::Viewer::IViewerSettings* settings = viewer->get_Settings();
+                return settings ? settings->get_DrawOptions() : 0u;
+            },
+            0u);
+    }
+    it->thumbnail->startWorker(d->threadPool, this, d->doc, page, options);
 }
 
 void PagesModel::refreshThumbnail(uint page)
@@ -745,7 +754,7 @@ double PagesModel::thumbnailScale() const
 void PagesModel::lockRender(const QList<uint>&, bool lock)
 {
     if (lock)
-        d->renderMutex.lock();
+        d->renderMutex.lock(onGuiThread(this));
     else
         d->renderMutex.unlock();
 }

@@ -2,6 +2,7 @@
 // State of PagesModel, for the model itself and for tests.
 
 #include "core/models/pagesmodel.h"
+#include "core/renderlock.h"
 
 #include <QList>
 #include <QMutex>
@@ -49,7 +50,7 @@ public:
     QPointer<QThreadPool> threadPool;
     QSize thumbnailBaseSize{118, 118};
     QSize largeThumbnailBaseSize{198, 198};
-    QMutex renderMutex;
+    RenderLock renderMutex;
     double devicePixelRatio = 1.0;
     QList<uint> pendingThumbnails;
     // Children of the model, so that they move with the document between threads.
