@@ -300,9 +300,10 @@ void TestApplication::currentDocumentCarriesTool()
     DocWrapper* a = open("A.pdf");
     DocWrapper* b = open("B.pdf");
     QVERIFY(a && b);
+    // Each opened document became current in its tab.
+    QCOMPARE(app()->currentDocWrapper(), b);
     app()->setCurrentDocWrapper(a);
     QVERIFY(a->isInitialized());
-    QVERIFY(!b->isInitialized());
     a->toolModesProvider()->setCurrentToolType(Enums::ToolType::FormsSelectTool);
     QCOMPARE(app()->currentToolMode(), Enums::ToolMode::FormsMode);
 
@@ -327,12 +328,16 @@ void TestApplication::sameCurrentDocumentAnnouncesNothing()
 {
     DocWrapper* a = open("A.pdf");
     QVERIFY(a);
+    // Its tab made it current.
+    QCOMPARE(app()->currentDocWrapper(), a);
     QSignalSpy changed(app(), &Application::currentDocWrapperChanged);
     app()->setCurrentDocWrapper(a);
-    app()->setCurrentDocWrapper(a);
+    QCOMPARE(changed.count(), 0);
+    app()->setCurrentDocWrapper(nullptr);
+    app()->setCurrentDocWrapper(nullptr);
     QCOMPARE(changed.count(), 1);
-    app()->setCurrentDocWrapper(nullptr);
-    app()->setCurrentDocWrapper(nullptr);
+    app()->setCurrentDocWrapper(a);
+    app()->setCurrentDocWrapper(a);
     QCOMPARE(changed.count(), 2);
 }
 
@@ -360,9 +365,10 @@ void TestApplication::followerNotifications_data()
     QTest::newRow("lock state of the followed document only")
         << QStringList{"follow", "current A", "locks A", "current B", "locks A"}
         << withA + QStringList{"lock"} + withB;
+    // Closing the current document's tab makes the neighbouring tab's document current.
     QTest::newRow("closing the followed document")
         << QStringList{"follow", "current A", "close A", "emit -", "current -"}
-        << withA + QStringList{"doc:-", "lock:-"};
+        << withA + withB + QStringList{"doc:-", "lock:-"};
     QTest::newRow("made while A is current") << QStringList{"current A", "follow", "events"} << withA;
     QTest::newRow("first update after the constructor only")
         << QStringList{"current A", "follow"} << QStringList();

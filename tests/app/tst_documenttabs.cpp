@@ -81,6 +81,8 @@ private slots:
     void welcomeOpenAddsTab();
     void welcomeRecentFile_data();
     void welcomeRecentFile();
+    void openCommand_data();
+    void openCommand();
 
 private:
     Application* app() const { return Application::instance(); }
@@ -246,6 +248,7 @@ void TestDocumentTabs::addTabMakesNumberedEmptyTabs()
     QCOMPARE(tabTexts(), (QStringList{"New tab 1", "New tab 2"}));
     QCOMPARE(count.count(), 1);
     QCOMPARE(container()->viewersStack()->currentWidget(), container()->welcomePageContainer());
+    QCOMPARE(container()->closeButton(1)->toolTip(), QStringLiteral("Close tab"));
 
     // A document opened now fills the current empty tab; the numbers follow the empty tabs only.
     DocWrapper* doc = open(QStringLiteral("first.pdf"));
@@ -569,6 +572,43 @@ void TestDocumentTabs::welcomeRecentFile()
     }
     QVERIFY(!view->currentIndex().isValid());
     model->clear(true);
+}
+
+void TestDocumentTabs::openCommand_data()
+{
+    QTest::addColumn<QStringList>("names"); // "": a missing file
+    QTest::addColumn<bool>("asList");
+    QTest::addColumn<int>("dialogs");
+    QTest::addColumn<int>("opened");
+    QTest::newRow("list, one missing") << QStringList{"first.pdf", ""} << true << 0 << 1;
+    QTest::newRow("list of two") << QStringList{"first.pdf", "second.pdf"} << true << 0 << 2;
+    QTest::newRow("one path") << QStringList{"first.pdf"} << false << 0 << 1;
+    QTest::newRow("only missing: the dialog, cancelled") << QStringList{""} << true << 1 << 0;
+    QTest::newRow("nothing: the dialog, cancelled") << QStringList() << false << 1 << 0;
+}
+
+void TestDocumentTabs::openCommand()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, asList);
+    QFETCH(int, dialogs);
+    QFETCH(int, opened);
+    QStringList paths;
+    for (const QString& name : names)
+        paths << (name.isEmpty() ? m_files.filePath(QStringLiteral("missing.pdf")) : pdf(name));
+    int shown = 0;
+    WynUi::setFileDialogHook([&shown](const WynUi::FileDialogRequest&) {
+        ++shown;
+        return QStringList();
+    });
+    const QVariant userData = asList ? QVariant(paths) : paths.isEmpty() ? QVariant() : QVariant(paths.first());
+    app()->actionsProvider()->setEnabled(Enums::File_Open, true);
+    app()->actionsProvider()->triggerAction(Enums::File_Open, userData);
+    WynUi::setFileDialogHook(nullptr);
+    QCOMPARE(shown, dialogs);
+    QCOMPARE(app()->docWrappers().size(), opened);
+    // Each opened document in its own tab, the first one in the empty tab.
+    QCOMPARE(bar()->count(), qMax(2, opened + 1));
 }
 
 APPLICATION_TEST_MAIN(TestDocumentTabs)

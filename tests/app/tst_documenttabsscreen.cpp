@@ -117,6 +117,47 @@ Grab grabScreen()
     return screen;
 }
 
+// The screen point of a recent file's name on the welcome page (0: the newest), found as the lines
+// of dark text below the page's coloured header: the list's own title first, then one name per file.
+QPoint recentEntry(const Grab& shot, int index)
+{
+    const QImage& image = shot.image;
+    const int bandX = shot.bar.x() + 700;
+    const auto inBand = [&image](int x, int y) {
+        return (image.pixel(x, y) & 0xFFFFFF) == (WelcomeBand & 0xFFFFFF);
+    };
+    int top = shot.bar.y() + BarHeight;
+    while (top < image.height() && !inBand(bandX, top))
+        ++top;
+    if (top >= image.height())
+        return QPoint();
+    int left = bandX;
+    while (left > 0 && inBand(left - 1, top + 2))
+        --left;
+    // Down the band's left margin, where no header text lies.
+    int bottom = top;
+    while (bottom < image.height() && inBand(left + 3, bottom))
+        ++bottom;
+    // Text lines in the left column of the list, by rows holding dark pixels.
+    QList<QPair<int, int>> lines;
+    int lineStart = -1;
+    for (int y = bottom + 2; y < bottom + 300 && y < image.height(); ++y) {
+        bool dark = false;
+        for (int x = left + 30; x < left + 200 && !dark; ++x)
+            dark = qGray(image.pixel(x, y)) < 150;
+        if (dark && lineStart < 0)
+            lineStart = y;
+        if (!dark && lineStart >= 0) {
+            lines.append(qMakePair(lineStart, y));
+            lineStart = -1;
+        }
+    }
+    if (lines.size() < index + 2)
+        return QPoint();
+    const QPair<int, int> line = lines.at(index + 1);
+    return QPoint(left + 60, (line.first + line.second) / 2);
+}
+
 } // namespace
 
 class TestDocumentTabsScreen : public QObject {
@@ -224,6 +265,18 @@ private slots:
         QCOMPARE(shot.blue(), 0);
         QVERIFY(shot.selectedAt(FirstTabWidth + TabWidth / 2));
         QVERIFY(shot.unselectedTabAt(FirstTabWidth + TabWidth + AddTabWidth / 2));
+
+        // The recent files list the closed red document second (newest first): a click opens it into
+        // the empty tab.
+        const QPoint entry = recentEntry(shot, 1);
+        QVERIFY2(!entry.isNull(), "no second recent file on the welcome page");
+        pointer.click(entry);
+        QVERIFY(QTest::qWaitFor([&] { shot = grabScreen(); return shot.found() && shot.red() > 200; }, 10000));
+        QCOMPARE(shot.blue(), 0);
+        QCOMPARE(shot.welcomeBand(), 0);
+        QVERIFY(shot.selectedAt(FirstTabWidth + TabWidth / 2));
+        QVERIFY(shot.unselectedTabAt(FirstTabWidth + TabWidth + AddTabWidth / 2));
+        QVERIFY(shot.backgroundAt(FirstTabWidth + TabWidth + AddTabWidth + 40));
     }
 
 private:

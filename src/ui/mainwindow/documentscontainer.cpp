@@ -80,6 +80,8 @@ public:
         WynStyle* style = WynStyle::instance();
         WynButton* button = style ? style->createButton(CloseButtonType, QString(), tabBar) : new WynButton(tabBar);
         tabBar->setTabButton(index, QTabBar::RightSide, button);
+        // Tabs made after the last retranslation need their tip too.
+        button->setToolTip(QCoreApplication::translate(TabsContext, "Close tab"));
         const int id = tabData(index).id;
         QObject::connect(button, &WynButton::clicked, owner, [this, id] { closeTabById(id); });
         closeButtons.append(button);

@@ -208,6 +208,8 @@ DocumentsTabBar::DocumentsTabBar(QWidget* parent)
     setExpanding(false);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
+    // Hover moves keep the tab under the mouse up to date for its hover look.
+    setAttribute(Qt::WA_Hover);
     setMovable(false);
     setObjectName(QStringLiteral("DocumentsTabBar"));
     setStyle(m_style);
