@@ -1,10 +1,15 @@
 // The document properties dialog: the shown information, when OK may be pressed, the returned
 // record, and the way on to the security dialog.
+#include "core/docproperties.h"
+#include "core/docwrapper.h"
+#include "metrics/metrics.h"
 #include "shared/actionsprovider.h"
 #include "shared/style.h"
 #include "ui/dialogs/docpropertiesdialog.h"
+#include "ui/ui.h"
 #include "ui/widgets/folderlineedit.h"
 
+#include "appfixture.h"
 #include "dialogscript.h"
 #include "wynuitest.h"
 
@@ -28,7 +33,8 @@ class TestDocPropertiesDialog : public QObject {
 
     QTemporaryDir m_dir;
     QString m_file;
-    std::unique_ptr<TestUi> m_ui;
+    AppFixture::Fixture m_app;
+    std::unique_ptr<Ui> m_ui;
     std::unique_ptr<ActionsProvider> m_actions;
 
     DocPropertiesStruct sample() const
@@ -53,8 +59,9 @@ class TestDocPropertiesDialog : public QObject {
 private slots:
     void initTestCase()
     {
-        QApplication::setStyle(new Style);
-        m_ui = std::make_unique<TestUi>();
+        QVERIFY2(m_app.start(), qPrintable(m_app.error()));
+        WynUi::setStyleFactory([]() -> WynStyle* { return new Style; });
+        m_ui = std::make_unique<Ui>();
         m_actions = std::make_unique<ActionsProvider>();
         QVERIFY(m_dir.isValid());
         m_file = m_dir.filePath(QStringLiteral("report.pdf"));
@@ -66,6 +73,7 @@ private slots:
     {
         m_actions.reset();
         m_ui.reset();
+        m_app.stop();
     }
 
     void showsTheRecord()
@@ -239,6 +247,49 @@ private slots:
             QCOMPARE(triggered.first().first().value<Enums::ActionType>(), Enums::DocSecurity_Show);
     }
 
+    // Through the UI facade: the document's record is shown, and OK writes the edits into the document.
+    void writesTheDocument_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("OK") << 1;
+        QTest::newRow("cancel") << 0;
+    }
+    void writesTheDocument()
+    {
+        QFETCH(int, button);
+        QStringList metrics;
+        MetricSender::setObserver([&](const QString& name, const QString& value, const QString&) {
+            metrics << name + QLatin1Char('=') + value;
+        });
+        DocWrapper doc(m_app.path(AppFixture::Sample::Words), nullptr);
+        QVERIFY(doc.isValid());
+        const DocPropertiesStruct before = doc.docProperties()->getDocPropertiesStruct();
+        QString pages, fileName, securityLine;
+        DialogScript<DocPropertiesDialog> script({
+            [&](DocPropertiesDialog* d) {
+                pages = shown(d->valueLabel(DocPropertiesDialog::Pages));
+                fileName = d->fileNameField()->text();
+                securityLine = shown(d->securityLabel());
+                d->titleField()->selectAll();
+                QTest::keyClicks(d->titleField(), QStringLiteral("New title"));
+                QTest::keyClicks(d->authorField(), QStringLiteral(" & Co"));
+            },
+            [button](DocPropertiesDialog* d) { QVERIFY(DialogSteps::press(d, button)); },
+        });
+        m_ui->showDocPropertiesDialog(&doc);
+        MetricSender::setObserver(nullptr);
+        QVERIFY(!script.leftOpen);
+        QCOMPARE(pages, QString::number(AppFixture::words().size()));
+        QCOMPARE(fileName, QFileInfo(m_app.path(AppFixture::Sample::Words)).fileName());
+        QCOMPARE(securityLine, QStringLiteral("File is not protected (change security settings)"));
+        const DocPropertiesStruct after = doc.docProperties()->getDocPropertiesStruct();
+        QCOMPARE(after.title, button == 1 ? QStringLiteral("New title") : before.title);
+        QCOMPARE(after.author, button == 1 ? before.author + QStringLiteral(" & Co") : before.author);
+        QCOMPARE(after.subject, before.subject);
+        QCOMPARE(doc.isModified(), button == 1);
+        QCOMPARE(metrics, button == 1 ? QStringList{"props=1"} : QStringList());
+    }
+
     void enterOnlyWithChanges()
     {
         DocPropertiesDialog dialog(nullptr);
@@ -258,5 +309,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDocPropertiesDialog)
+APPFIXTURE_MAIN(TestDocPropertiesDialog)
 #include "tst_docpropertiesdialog.moc"
