@@ -1,6 +1,6 @@
 #pragma once
 // Plays steps into a framework dialog of one type while its modal run is going, one step per
-// event-loop turn; a step is any function of the dialog. Once the steps are used up a dialog still
+// event-loop turn; a step is any function of the dialog, and may wait. Once the steps are used up a dialog still
 // open is closed with 0, and leftOpen tells so. Button and key helpers act as a user would: a
 // disabled or hidden button cannot be pressed.
 
@@ -61,6 +61,9 @@ public:
 private:
     void tick()
     {
+        // A step that waits runs the event loop; the next step waits for it.
+        if (m_busy)
+            return;
         Dialog* dialog = running();
         if (!dialog)
             return;
@@ -75,12 +78,15 @@ private:
         }
         const Step step = m_steps.at(m_next++);
         ++stepsRun;
+        m_busy = true;
         if (step)
             step(dialog);
+        m_busy = false;
     }
 
     QVector<Step> m_steps;
     QTimer m_timer;
     int m_next = 0;
+    bool m_busy = false;
     QPointer<Dialog> m_last;
 };

@@ -236,21 +236,30 @@ private slots:
     void languageAtOnce()
     {
         QPointer<SettingsDialog> dialog(new SettingsDialog(nullptr));
-        QString title, okText, label;
-        QSize sizeBefore;
+        QString title, okText;
+        QPoint centreBefore;
+        bool centred = false;
         DialogScript<SettingsDialog> script({
             [&](SettingsDialog* d) {
-                sizeBefore = d->size();
+                centreBefore = d->geometry().center();
                 d->languageCombo()->setCurrentIndex(app()->translator()->indexOfLocale(QStringLiteral("de_DE")));
                 emit d->languageCombo()->itemClicked(d->languageCombo()->currentData());
                 title = d->windowTitle();
                 okText = d->okButton()->text();
+            },
+            // The new text widths resize the dialog about its old centre.
+            [&](SettingsDialog* d) {
+                centred = QTest::qWaitFor(
+                    [&] { return d->size() == WynWindow::preferredSize(d)
+                                 && (d->geometry().center() - centreBefore).manhattanLength() <= 2; },
+                    3000);
             },
             [](SettingsDialog* d) { QVERIFY(DialogSteps::press(d, 0)); },
         });
         QCOMPARE(dialog->exec(), 0);
         QCOMPARE(title, QStringLiteral("Einstellungen"));
         QCOMPARE(okText, QStringLiteral("JA"));
+        QVERIFY(centred);
         QCOMPARE(m_settings->get_localeName(), QStringLiteral("de_DE"));
         QCOMPARE(app()->translator()->currentLocaleName(), QStringLiteral("de_DE"));
         QVERIFY(metricsBut(QStringLiteral("set")).isEmpty());
