@@ -7,6 +7,7 @@
 
 #include "appfixture.h"
 #include "dialogscript.h"
+#include "passwordscript.h"
 
 #include <sx/sxpdf.h>
 #include "sx/sxptr.h"
@@ -266,6 +267,45 @@ private slots:
         });
         QCOMPARE(dialog.exec(), 0);
         QVERIFY(!script.leftOpen);
+    }
+
+    // A document opened read only asks for its owner password first; without it the dialog stays shut.
+    void askedForTheOwnerPasswordFirst()
+    {
+        const QString file = m_app.path(AppFixture::Sample::Aes128);
+        if (file.isEmpty())
+            QSKIP("sample not available (qpdf missing)");
+        std::unique_ptr<DocWrapper> doc;
+        {
+            PasswordScript opening({QStringLiteral("u:") + AppFixture::userPassword(), QStringLiteral("b:1")});
+            doc = std::make_unique<DocWrapper>(file, nullptr);
+            QVERIFY(!opening.leftOpen);
+        }
+        QVERIFY(doc->isValid());
+        QVERIFY(!doc->docSecurity()->isFullyUnlocked());
+        {
+            DialogScript<DocSecurityDialog> security({});
+            PasswordScript asking({QStringLiteral("o:wrong"), QStringLiteral("b:2"), QStringLiteral("b:0")});
+            m_ui->showDocSecurityDialog(doc.get());
+            QCOMPARE(asking.dialogs, 1);
+            QCOMPARE(security.dialogs, 0);
+        }
+        bool bothKept = false;
+        {
+            DialogScript<DocSecurityDialog> security({[&](DocSecurityDialog* d) {
+                bothKept = d->openSwitch()->isChecked() && d->modifySwitch()->isChecked()
+                           && d->openField()->placeholderText() == QLatin1String("don't change")
+                           && !d->okButton()->isEnabled();
+                DialogSteps::press(d, 0);
+            }});
+            PasswordScript asking({QStringLiteral("o:") + AppFixture::ownerPassword(), QStringLiteral("b:2")});
+            m_ui->showDocSecurityDialog(doc.get());
+            QCOMPARE(asking.dialogs, 1);
+            QCOMPARE(security.dialogs, 1);
+        }
+        QVERIFY(bothKept);
+        QVERIFY(doc->docSecurity()->isFullyUnlocked());
+        QVERIFY(!doc->isModified());
     }
 
     // Passwords set through the dialog are in the written file; removing them through it opens the
