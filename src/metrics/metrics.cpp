@@ -1,5 +1,7 @@
 #include "metrics/metrics.h"
 
+#include "shared/settingsprovider.h"
+
 namespace {
 
 struct MetricsState {
@@ -7,7 +9,10 @@ struct MetricsState {
     bool installerLaunch = false;
     QString productId;
     QString version;
+    std::function<void(const QString&, const QString&, const QString&)> observer;
 };
+
+const char* const SendDataKey = "SendData";
 
 MetricsState& state()
 {
@@ -47,12 +52,32 @@ void sendStartupMetrics(const StartupMetrics&)
 {
 }
 
-void sendIntMetric(const QString&, int)
+bool isEnabled()
 {
+    SettingsProvider* settings = SettingsProvider::instance();
+    return settings ? settings->value(QLatin1String(SendDataKey), true).toBool() : true;
 }
 
-void sendMetric(const QString&, const QString&, const QString&)
+void setEnabled(bool enabled)
 {
+    if (SettingsProvider* settings = SettingsProvider::instance())
+        settings->setValue(QLatin1String(SendDataKey), enabled);
+}
+
+void setObserver(std::function<void(const QString&, const QString&, const QString&)> observer)
+{
+    state().observer = std::move(observer);
+}
+
+void sendIntMetric(const QString& name, int number)
+{
+    sendMetric(name, QString::number(number), QString());
+}
+
+void sendMetric(const QString& name, const QString& value, const QString& extra)
+{
+    if (state().observer)
+        state().observer(name, value, extra);
 }
 
 void WaitForSendAll(int)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 void setMetricsLanguage(const QString& language);
 void setMetricsInstallerLaunch(bool installerLaunch);
 void metricsRequestPrefix(const QString& productId, const QString& version);
@@ -15,6 +17,12 @@ struct StartupMetrics {
 StartupMetrics collectStartupMetrics();
 
 namespace MetricSender {
+// Whether the user allows sending usage data (the "SendData" setting, on by default).
+bool isEnabled();
+void setEnabled(bool enabled);
+// Sees every metric handed to the sender (name, value, extra); null removes it. For tests, while
+// nothing leaves the machine.
+void setObserver(std::function<void(const QString&, const QString&, const QString&)> observer);
 void sendStartupMetrics(const StartupMetrics& record);
 void sendIntMetric(const QString& name, int number);
 void sendMetric(const QString& name, const QString& value, const QString& extra);

@@ -1,13 +1,22 @@
 #include "ui/ui.h"
 
 #include "application.h"
+#include "core/docproperties.h"
+#include "core/docsecurity.h"
+#include "core/docwrapper.h"
+#include "metrics/metrics.h"
 #include "shared/logging.h"
 #include "shared/settingsprovider.h"
 #include "ui/contextmenus/contextmenuprovider.h"
+#include "ui/dialogs/aboutdialog.h"
+#include "ui/dialogs/docpropertiesdialog.h"
+#include "ui/dialogs/docsecuritydialog.h"
 #include "ui/dialogs/passworddialog.h"
+#include "ui/dialogs/settingsdialog.h"
 #include "ui/fullscreencontroller.h"
 #include "ui/progressdialog.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/models/pagesizesmodel.h"
 #include "ui/models/recentsmodel.h"
 #include "ui/models/stampsmodel.h"
 
@@ -71,6 +80,8 @@ public:
     StampsModel* stampsModel = nullptr;
     ContextMenuProvider* contextMenuProvider = nullptr;
     FullscreenController* fullscreenController = nullptr;
+    PageSizesModel* pageSizesModel = nullptr;
+    PageOrientationsModel* pageOrientationsModel = nullptr;
 };
 
 Ui::Ui(QObject* parent)
@@ -84,6 +95,10 @@ Ui::Ui(QObject* parent)
     d->stampsModel = new StampsModel(configFilePath(QStringLiteral("stamps.dat")), this);
     d->contextMenuProvider = new ContextMenuProvider(this);
     d->fullscreenController = new FullscreenController(this);
+    d->pageSizesModel = new PageSizesModel(this);
+    d->pageOrientationsModel = new PageOrientationsModel(this);
+    // The unit words are there from the start, not only after a change of language.
+    d->pageSizesModel->retranslate();
 }
 
 Ui::~Ui()
@@ -96,6 +111,8 @@ void Ui::translateUi()
     WynUi::translateUi();
     d->stampsModel->translateUi();
     d->contextMenuProvider->translateUi();
+    d->pageSizesModel->retranslate();
+    d->pageOrientationsModel->retranslate();
 }
 
 WynWindow::ShadowRendererType Ui::defaultShadowRendererType() const
@@ -163,6 +180,16 @@ ContextMenuProvider* Ui::contextMenuProvider() const
 FullscreenController* Ui::fullscreenController() const
 {
     return d->fullscreenController;
+}
+
+PageSizesModel* Ui::pageSizesModel() const
+{
+    return d->pageSizesModel;
+}
+
+PageOrientationsModel* Ui::pageOrientationsModel() const
+{
+    return d->pageOrientationsModel;
 }
 
 QString Ui::pageNumbersText(const QSet<uint>& pages)
@@ -297,7 +324,32 @@ void Ui::askUserAndOwnerPass(const QString& fileName, PasswordCheckFuncPtr userC
 void Ui::onActionTriggered(Enums::ActionType actionType, QVariant userData)
 {
     Q_UNUSED(userData)
+    auto currentDoc = [](const char* ignored) -> DocWrapper* {
+        Application* app = Application::instance();
+        DocWrapper* doc = app ? app->currentDocWrapper() : nullptr;
+        if (!doc)
+            qCDebug(lcUiMainWindow) << ignored;
+        return doc;
+    };
     switch (actionType) {
+    case Enums::DocProperties_Show:
+        if (DocWrapper* doc = currentDoc("DocProperties_Show action: no current doc, ignore")) {
+            QPointer<DocWrapper> guarded(doc);
+            QTimer::singleShot(0, this, [this, guarded] {
+                if (guarded)
+                    showDocPropertiesDialog(guarded);
+            });
+        }
+        break;
+    case Enums::DocSecurity_Show:
+        if (DocWrapper* doc = currentDoc("DocSecurity_Show action: no current doc, ignore")) {
+            QPointer<DocWrapper> guarded(doc);
+            QTimer::singleShot(0, this, [this, guarded] {
+                if (guarded)
+                    showDocSecurityDialog(guarded);
+            });
+        }
+        break;
     case Enums::Settings_Show:
         QTimer::singleShot(0, this, &Ui::showSettingsDialog);
         break;
@@ -325,7 +377,42 @@ void Ui::onMainWindowClosed()
 
 void Ui::showSettingsDialog()
 {
-    qCInfo(lcUiMainWindow) << "Settings dialog is not available yet";
+    // Deletes itself when closed.
+    (new SettingsDialog(mainWindow()))->exec();
+}
+
+void Ui::showDocPropertiesDialog(DocWrapper* doc)
+{
+    if (!doc || !doc->docProperties())
+        return;
+    QPointer<DocWrapper> guarded(doc);
+    DocPropertiesDialog dialog(mainWindow());
+    dialog.setDocPropertiesStruct(doc->docProperties()->getDocPropertiesStruct());
+    if (DocSecurity* security = doc->docSecurity())
+        dialog.setDocSecurityStruct(security->getDocSecurityStruct());
+    else
+        dialog.setDocSecurityStruct(DocSecurityStruct());
+    // The document may have been closed while the dialog was open.
+    if (dialog.exec() == 1 && guarded && guarded->docProperties()) {
+        guarded->docProperties()->setDocPropertiesStruct(dialog.docPropertiesStruct());
+        MetricSender::sendIntMetric(QStringLiteral("props"), 1);
+    }
+}
+
+void Ui::showDocSecurityDialog(DocWrapper* doc)
+{
+    DocSecurity* security = doc ? doc->docSecurity() : nullptr;
+    if (!security || !security->checkModifyUnlocked())
+        return;
+    QPointer<DocSecurity> guarded(security);
+    DocSecurityDialog dialog(mainWindow());
+    dialog.setDocSecurityStruct(security->getDocSecurityStruct());
+    if (dialog.exec() != 1 || !guarded)
+        return;
+    const DocSecurityStruct record = dialog.docSecurityStruct();
+    guarded->setDocSecurityStruct(record);
+    const int kind = (record.hasReadPassword ? 1 : 0) | (record.hasModifyPassword ? 2 : 0);
+    MetricSender::sendMetric(QStringLiteral("protect"), QString::number(kind), QString());
 }
 
 void Ui::showServiceModeWindow()
@@ -335,9 +422,7 @@ void Ui::showServiceModeWindow()
 
 void Ui::showAbout()
 {
-    const QString message = QStringLiteral("%1<br>%2")
-                                .arg(QCoreApplication::applicationName().toHtmlEscaped(),
-                                     QCoreApplication::applicationVersion().toHtmlEscaped());
-    messageBox(message, translated("Dialog_About", "About program"), Info, translated("Dialog_About", "OK"), QString(), QString(),
-               nullptr, QString(), mainWindow());
+    AboutDialog dialog(mainWindow());
+    polishMessageBox(&dialog);
+    dialog.exec();
 }

@@ -3,8 +3,7 @@
 // main window, runs the application-level commands (settings, help, about, service window), and
 // offers the file dialogs, the password prompts and the notices about page errors. The prompts and
 // dialogs may be called from any thread: off the GUI thread they re-run there and the caller waits.
-// For now there is no settings dialog, service window, progress dialog or page format models, and
-// the about box is a plain message box.
+// For now there is no service window.
 
 #include "core/uiprompts.h"
 #include "shared/enums.h"
@@ -17,7 +16,10 @@
 #include <memory>
 
 class ContextMenuProvider;
+class DocWrapper;
 class FullscreenController;
+class PageOrientationsModel;
+class PageSizesModel;
 class RecentsModel;
 class StampsModel;
 
@@ -41,6 +43,8 @@ public:
     StampsModel* stampsModel() const;
     ContextMenuProvider* contextMenuProvider() const;
     FullscreenController* fullscreenController() const;
+    PageSizesModel* pageSizesModel() const;
+    PageOrientationsModel* pageOrientationsModel() const;
 
     // 0-based page indexes, shown 1-based.
     void showLoadFileErrors(const QSet<uint>& pages);
@@ -65,11 +69,15 @@ public slots:
     void onMainWindowClosed();
     void showSettingsDialog();
     void showServiceModeWindow();
+    // The document's information, with its four editable entries; OK writes them into the document.
+    void showDocPropertiesDialog(DocWrapper* doc);
+    // Once the document may be changed: its passwords; OK applies them to the document.
+    void showDocSecurityDialog(DocWrapper* doc);
+    void showAbout();
 
 private:
     bool onOtherThread() const;
     QStringList chooseImages(bool multiple, const QString& title, const QString& filter);
-    void showAbout();
 
     class Private;
     std::unique_ptr<Private> d;

@@ -11,10 +11,12 @@
 #include "ui/mainwindow/menubar.h"
 #include "ui/mainwindow/statusbar.h"
 #include "ui/mainwindow/titlebaractions.h"
+#include "ui/dialogs/settingsdialog.h"
 #include "ui/models/recentsmodel.h"
 #include "ui/ui.h"
 
 #include "applicationmain.h"
+#include "dialogscript.h"
 #include "pdfbuild.h"
 #include "wynuitest.h"
 
@@ -285,12 +287,14 @@ void TestMainWindow::menus()
              (QStringList{"Add page...", "Rotate clockwise", "Rotate counter-clockwise"}));
     QCOMPARE(texts(menuButtons(bar->menus().at(4)->popupMenu())), (QStringList{"About", "Show intro"}));
 
-    // Settings triggers its action.
+    // Settings triggers its action; the settings dialog it opens is closed again at once.
+    DialogScript<SettingsDialog> closing({});
     QSignalSpy triggered(app()->actionsProvider(), &ActionsProvider::triggered);
     emit bar->settingsButton()->clicked();
     QCOMPARE(triggered.count(), 1);
     QCOMPARE(triggered.first().at(0).value<Enums::ActionType>(), Enums::Settings_Show);
-    QCoreApplication::processEvents();
+    QTRY_COMPARE(closing.dialogs, 1);
+    QTRY_VERIFY(!DialogScript<SettingsDialog>::running());
 }
 
 void TestMainWindow::menuItems_data()

@@ -3,11 +3,16 @@
 #include "shared/settingsprovider.h"
 #include "ui/contextmenus/contextmenuprovider.h"
 #include "ui/contextmenus/pagecontextmenu.h"
+#include "ui/dialogs/aboutdialog.h"
+#include "ui/dialogs/docpropertiesdialog.h"
+#include "ui/dialogs/settingsdialog.h"
 #include "ui/fullscreencontroller.h"
+#include "ui/models/pagesizesmodel.h"
 #include "ui/models/recentsmodel.h"
 #include "ui/ui.h"
 
 #include "appfixture.h"
+#include "dialogscript.h"
 #include "passwordscript.h"
 #include "wynuitest.h"
 
@@ -16,6 +21,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -46,6 +52,13 @@ class TestUiServices : public QObject {
     std::unique_ptr<Ui> m_ui;
     std::unique_ptr<SettingsProvider> m_settings;
     QTemporaryDir m_dir;
+
+    // The application's dialogs wait for their parent window to show.
+    void showMainWindow()
+    {
+        if (QWidget* window = m_ui->mainWindow())
+            window->show();
+    }
 
 private slots:
     void initTestCase()
@@ -359,15 +372,53 @@ private slots:
 
     void aboutOpensFromEventLoop()
     {
-        BoxAnswers answers([](WynMessageBox*) { return 1; });
+        showMainWindow();
+        int shown = 0;
+        QString title;
+        QWidget* parent = nullptr;
+        DialogScript<AboutDialog> script({[&](AboutDialog* d) {
+            ++shown;
+            title = d->windowTitle();
+            parent = d->parentWidget();
+            DialogSteps::press(d, 1);
+        }});
         m_ui->onActionTriggered(Enums::Help_About, QVariant());
-        QCOMPARE(answers.boxes.size(), 0);
-        QTRY_COMPARE(answers.boxes.size(), 1);
-        QCOMPARE(answers.boxes.first().title, QStringLiteral("About program"));
-        // Document-level actions are not the facade's.
-        m_ui->onActionTriggered(Enums::File_Save, QVariant());
+        QCOMPARE(shown, 0);
+        QTRY_COMPARE(shown, 1);
+        QCOMPARE(title, QStringLiteral("About program"));
+        QCOMPARE(parent, m_ui->mainWindow());
+        QTRY_VERIFY(!DialogScript<AboutDialog>::running());
+        // Document-level actions are not the facade's, and without a document the document dialogs stay shut.
+        BoxAnswers answers;
+        for (Enums::ActionType action : {Enums::File_Save, Enums::DocProperties_Show, Enums::DocSecurity_Show})
+            m_ui->onActionTriggered(action, QVariant());
         QCoreApplication::processEvents();
-        QCOMPARE(answers.boxes.size(), 1);
+        QCOMPARE(answers.boxes.size(), 0);
+        QVERIFY(!DialogScript<DocPropertiesDialog>::running());
+        QCOMPARE(script.dialogs, 1);
+    }
+
+    void settingsOpensFromEventLoop()
+    {
+        showMainWindow();
+        QPointer<SettingsDialog> seen;
+        DialogScript<SettingsDialog> script({[&](SettingsDialog* d) {
+            seen = d;
+            DialogSteps::press(d, 0);
+        }});
+        m_ui->onActionTriggered(Enums::Settings_Show, QVariant());
+        QTRY_VERIFY(script.stepsRun == 1);
+        // It deletes itself once closed.
+        QTRY_VERIFY(!seen);
+    }
+
+    void pageFormatModels()
+    {
+        QVERIFY(m_ui->pageSizesModel());
+        QCOMPARE(m_ui->pageSizesModel()->parent(), m_ui.get());
+        QCOMPARE(m_ui->pageOrientationsModel()->parent(), m_ui.get());
+        PageSizesModel* sizes = m_ui->pageSizesModel();
+        QCOMPARE(sizes->data(sizes->indexOf(QPageSize::A4)).toString(), QString::fromUtf8("A4|(210×297 mm)"));
     }
 
     void updateNotice_data()

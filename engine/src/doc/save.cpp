@@ -100,8 +100,11 @@ int methodFor(const SecurityState& s)
     fail(SX::SxErrorDocSecurity, "no encryption method for this protection");
 }
 
-void setPasswords(pdf_write_options& opts, const std::string& user, const std::string& owner)
+void setPasswords(pdf_write_options& opts, const std::string& user, const std::string& givenOwner)
 {
+    // Without an owner password the user password stands in for it, as the standard handler asks;
+    // an empty one would let anyone in as owner, and so open the file without any password.
+    const std::string& owner = givenOwner.empty() ? user : givenOwner;
     if (user.size() > 127 || owner.size() > 127)
         fail(SX::SxErrorDocSecurity, "password too long");
     std::memcpy(opts.upwd_utf8, user.c_str(), user.size() + 1);

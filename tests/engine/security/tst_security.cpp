@@ -61,6 +61,7 @@ private slots:
     void removeProtection();
     void newProtection_data();
     void newProtection();
+    void userPasswordWithoutOwnerPassword();
     void changedPermissionsReencrypt();
 
 private:
@@ -306,6 +307,32 @@ void TestSecurity::newProtection()
     QCOMPARE(handler->get_Permissions() & 0xF3C, r == QLatin1String("2") ? perms | SX::doc_perm_quality_print : perms);
     Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
     QCOMPARE(pixelAt(page.get(), 35, 75), qRgb(255, 0, 0));
+}
+
+// Without an owner password the file must still ask for the user password: nobody gets in as owner
+// with the empty password.
+void TestSecurity::userPasswordWithoutOwnerPassword()
+{
+    const QString out = m_dir.filePath(QStringLiteral("user-only.pdf"));
+    {
+        Ref<SX::PDF::IDocument> doc(open(m_plain));
+        SX::PDF::IDocSecurity* security = doc->get_Properties()->get_Security();
+        security->ChangeSecurity(SX::doc_security_password);
+        SX::PDF::IPasswordSecurity* handler = security->get_PasswordSecurity();
+        QVERIFY(handler->SetUserPassword(L"user3"));
+        QVERIFY(handler->SetOwnerPassword(L""));
+        save(doc.get(), out);
+    }
+    int rc = 0;
+    run(QStringLiteral("qpdf"), {QStringLiteral("--check"), out}, &rc);
+    QCOMPARE(rc, 2);
+    QVERIFY(showEncryption(out, QStringLiteral("user3")).encrypted);
+    Ref<SX::PDF::IDocument> doc(open(out));
+    SX::PDF::IPasswordSecurity* handler = doc->get_Properties()->get_Security()->get_PasswordSecurity();
+    QVERIFY(!handler->SetOwnerPassword(L""));
+    QVERIFY(!handler->SetUserPassword(L""));
+    QVERIFY(handler->SetUserPassword(L"user3"));
+    QVERIFY(handler->SetOwnerPassword(L"user3"));
 }
 
 void TestSecurity::changedPermissionsReencrypt()

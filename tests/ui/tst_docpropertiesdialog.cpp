@@ -1,0 +1,313 @@
+// The document properties dialog: the shown information, when OK may be pressed, the returned
+// record, and the way on to the security dialog.
+#include "core/docproperties.h"
+#include "core/docwrapper.h"
+#include "metrics/metrics.h"
+#include "shared/actionsprovider.h"
+#include "shared/style.h"
+#include "ui/dialogs/docpropertiesdialog.h"
+#include "ui/ui.h"
+#include "ui/widgets/folderlineedit.h"
+
+#include "appfixture.h"
+#include "dialogscript.h"
+#include "wynuitest.h"
+
+#include <wyndesktopapp/widgets/wynbutton.h>
+#include <wyndesktopapp/widgets/wynlabel.h>
+#include <wyndesktopapp/widgets/wynlineedit.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(QList<QSizeF>)
+
+class TestDocPropertiesDialog : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    AppFixture::Fixture m_app;
+    std::unique_ptr<Ui> m_ui;
+    std::unique_ptr<ActionsProvider> m_actions;
+
+    DocPropertiesStruct sample() const
+    {
+        DocPropertiesStruct props;
+        props.fileInfo = QFileInfo(m_file);
+        props.title = QStringLiteral("Title");
+        props.subject = QStringLiteral("Subject");
+        props.keywords = QStringLiteral("a, b");
+        props.author = QStringLiteral("Author");
+        props.producer = QStringLiteral("<b>maker</b>");
+        props.application = QStringLiteral("Writer");
+        props.pdfVersion = QStringLiteral("1.7");
+        props.createdDate = QDateTime(QDate(2021, 3, 4), QTime(5, 6));
+        props.pageCount = 3;
+        props.pagesPointSizes = {QSizeF(595, 842), QSizeF(595, 842), QSizeF(595, 842)};
+        return props;
+    }
+
+    static QString shown(const WynLabel* label) { return shownText(label); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_app.start(), qPrintable(m_app.error()));
+        WynUi::setStyleFactory([]() -> WynStyle* { return new Style; });
+        m_ui = std::make_unique<Ui>();
+        m_actions = std::make_unique<ActionsProvider>();
+        QVERIFY(m_dir.isValid());
+        m_file = m_dir.filePath(QStringLiteral("report.pdf"));
+        QFile file(m_file);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048, 'x'));
+    }
+    void cleanupTestCase()
+    {
+        m_actions.reset();
+        m_ui.reset();
+        m_app.stop();
+    }
+
+    void showsTheRecord()
+    {
+        DocPropertiesDialog dialog(nullptr);
+        // Its own name, so that its saved geometry is not the security dialog's.
+        QCOMPARE(dialog.objectName(), QStringLiteral("DocPropertiesDialog"));
+        dialog.setDocPropertiesStruct(sample());
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Document Proprties"));
+        QCOMPARE(dialog.folderField()->path(), QDir::toNativeSeparators(m_dir.path()));
+        QVERIFY(dialog.folderField()->isReadOnly());
+        QCOMPARE(dialog.fileNameField()->text(), QStringLiteral("report.pdf"));
+        QCOMPARE(dialog.titleField()->text(), QStringLiteral("Title"));
+        QCOMPARE(dialog.subjectField()->text(), QStringLiteral("Subject"));
+        QCOMPARE(dialog.keywordsField()->text(), QStringLiteral("a, b"));
+        QCOMPARE(dialog.authorField()->text(), QStringLiteral("Author"));
+        QCOMPARE(dialog.titleField()->maxLength(), 255);
+        QCOMPARE(shown(dialog.valueLabel(DocPropertiesDialog::Created)),
+                 QLocale().toString(QDateTime(QDate(2021, 3, 4), QTime(5, 6)), QLocale::ShortFormat));
+        QCOMPARE(shown(dialog.valueLabel(DocPropertiesDialog::Modified)), QString());
+        QCOMPARE(shown(dialog.valueLabel(DocPropertiesDialog::FileSize)), QStringLiteral("2.0KB"));
+        QCOMPARE(shown(dialog.valueLabel(DocPropertiesDialog::Version)), QStringLiteral("1.7"));
+        QCOMPARE(shown(dialog.valueLabel(DocPropertiesDialog::PageSize)), QString::fromUtf8("A4 (210×297 mm)"));
+        // Entries of the file are text, never markup.
+        QCOMPARE(shown(dialog.valueLabel(DocPropertiesDialog::Producer)), QStringLiteral("<b>maker</b>"));
+        QCOMPARE(shown(dialog.valueLabel(DocPropertiesDialog::Pages)), QStringLiteral("3"));
+        QCOMPARE(shown(dialog.valueLabel(DocPropertiesDialog::Application)), QStringLiteral("Writer"));
+        QVERIFY(!dialog.okButton()->isEnabled());
+    }
+
+    void pageSizes_data()
+    {
+        QTest::addColumn<QList<QSizeF>>("sizes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no pages") << QList<QSizeF>() << QString();
+        QTest::newRow("landscape A4 is A4") << QList<QSizeF>{QSizeF(842, 595)} << QString::fromUtf8("A4 (210×297 mm)");
+        QTest::newRow("two sizes") << QList<QSizeF>{QSizeF(595, 842), QSizeF(842, 595)} << QStringLiteral("various");
+    }
+    void pageSizes()
+    {
+        QFETCH(QList<QSizeF>, sizes);
+        QFETCH(QString, text);
+        DocPropertiesStruct props = sample();
+        props.pagesPointSizes = sizes;
+        DocPropertiesDialog dialog(nullptr);
+        dialog.setDocPropertiesStruct(props);
+        QCOMPARE(shown(dialog.valueLabel(DocPropertiesDialog::PageSize)), text);
+    }
+
+    void newDocumentHasNoFolder()
+    {
+        DocPropertiesStruct props = sample();
+        props.fileInfo = QFileInfo();
+        DocPropertiesDialog dialog(nullptr);
+        dialog.setDocPropertiesStruct(sample());
+        dialog.setDocPropertiesStruct(props);
+        QCOMPARE(dialog.folderField()->path(), QString());
+        QCOMPARE(dialog.fileNameField()->text(), QString());
+        QCOMPARE(shown(dialog.valueLabel(DocPropertiesDialog::FileSize)), QString());
+    }
+
+    void editing_data()
+    {
+        QTest::addColumn<QString>("typed");   // into the title field; "<" is a backspace
+        QTest::addColumn<QString>("author");  // the author field's new text, or null for no change
+        QTest::addColumn<bool>("okEnabled");
+        QTest::newRow("nothing typed") << "" << QString() << false;
+        QTest::newRow("title changed") << "!" << QString() << true;
+        QTest::newRow("typed and typed back") << "!<" << QString() << false;
+        QTest::newRow("author emptied") << "" << "" << true;
+    }
+    void editing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, author);
+        QFETCH(bool, okEnabled);
+        DocPropertiesDialog dialog(nullptr);
+        dialog.setDocPropertiesStruct(sample());
+        dialog.titleField()->end(false);
+        for (const QChar c : typed) {
+            if (c == QLatin1Char('<'))
+                QTest::keyClick(dialog.titleField(), Qt::Key_Backspace);
+            else
+                QTest::keyClicks(dialog.titleField(), QString(c));
+        }
+        if (!author.isNull()) {
+            dialog.authorField()->selectAll();
+            QTest::keyClick(dialog.authorField(), Qt::Key_Delete);
+            QTest::keyClicks(dialog.authorField(), author);
+        }
+        QCOMPARE(dialog.okButton()->isEnabled(), okEnabled);
+        DocPropertiesStruct expected = sample();
+        expected.title = dialog.titleField()->text();
+        expected.author = author.isNull() ? expected.author : author;
+        QCOMPARE(dialog.docPropertiesStruct(), expected);
+        QCOMPARE(expected.title, typed == QLatin1String("!") ? QStringLiteral("Title!") : QStringLiteral("Title"));
+    }
+
+    void securityLine_data()
+    {
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<bool>("modify");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not protected") << false << false << "File is not protected (change security settings)";
+        QTest::newRow("open password") << true << false << "File is protected (change security settings):";
+        QTest::newRow("modify password") << false << true << "File is protected (change security settings):";
+    }
+    void securityLine()
+    {
+        QFETCH(bool, read);
+        QFETCH(bool, modify);
+        QFETCH(QString, text);
+        DocSecurityStruct security;
+        security.hasReadPassword = read;
+        security.hasModifyPassword = modify;
+        DocPropertiesDialog dialog(nullptr);
+        dialog.setDocSecurityStruct(security);
+        QCOMPARE(shown(dialog.securityLabel()), text);
+        QVERIFY(dialog.securityLabel()->text().contains(QStringLiteral("href='#'")));
+    }
+
+    // The link leaves the dialog for the security dialog; unsaved changes are asked about first.
+    void securityLink_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<int>("answer"); // 1 cancel, 2 discard, 3 save
+        QTest::addColumn<int>("boxes");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<int>("result");
+        QTest::newRow("no changes: straight on") << false << 0 << 0 << true << 0;
+        QTest::newRow("changes, cancel: stays") << true << 1 << 1 << false << 0;
+        QTest::newRow("changes, box closed: stays") << true << 0 << 1 << false << 0;
+        QTest::newRow("changes, discard") << true << 2 << 1 << true << 0;
+        QTest::newRow("changes, save") << true << 3 << 1 << true << 1;
+    }
+    void securityLink()
+    {
+        QFETCH(bool, changed);
+        QFETCH(int, answer);
+        QFETCH(int, boxes);
+        QFETCH(bool, closed);
+        QFETCH(int, result);
+        QSignalSpy triggered(m_actions.get(), &ActionsProvider::triggered);
+        BoxAnswers answers([answer](WynMessageBox*) { return answer; });
+        DocPropertiesDialog dialog(nullptr);
+        dialog.setDocPropertiesStruct(sample());
+        dialog.setDocSecurityStruct(DocSecurityStruct());
+        bool openAfterLink = false;
+        DialogScript<DocPropertiesDialog> script({
+            [changed](DocPropertiesDialog* d) {
+                if (changed)
+                    QTest::keyClicks(d->subjectField(), QStringLiteral("!"));
+            },
+            [](DocPropertiesDialog* d) { emit d->securityLabel()->linkActivated(QStringLiteral("#")); },
+            [&](DocPropertiesDialog* d) { openAfterLink = d->isVisible(); },
+        });
+        QCOMPARE(dialog.exec(), result);
+        QCOMPARE(answers.boxes.size(), boxes);
+        if (boxes) {
+            QCOMPARE(answers.boxes.first().title, QStringLiteral("Save changes?"));
+            QCOMPARE(answers.boxes.first().text, QStringLiteral("There are unsaved changes. Do you want to save it?"));
+        }
+        QCOMPARE(script.leftOpen, !closed);
+        QCOMPARE(openAfterLink, !closed);
+        if (result == 1)
+            QCOMPARE(dialog.docPropertiesStruct().subject, QStringLiteral("Subject!"));
+        // The security dialog follows only after this one has ended.
+        QCOMPARE(triggered.count(), 0);
+        QTRY_COMPARE(triggered.count(), closed ? 1 : 0);
+        if (closed)
+            QCOMPARE(triggered.first().first().value<Enums::ActionType>(), Enums::DocSecurity_Show);
+    }
+
+    // Through the UI facade: the document's record is shown, and OK writes the edits into the document.
+    void writesTheDocument_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("OK") << 1;
+        QTest::newRow("cancel") << 0;
+    }
+    void writesTheDocument()
+    {
+        QFETCH(int, button);
+        QStringList metrics;
+        MetricSender::setObserver([&](const QString& name, const QString& value, const QString&) {
+            metrics << name + QLatin1Char('=') + value;
+        });
+        DocWrapper doc(m_app.path(AppFixture::Sample::Words), nullptr);
+        QVERIFY(doc.isValid());
+        const DocPropertiesStruct before = doc.docProperties()->getDocPropertiesStruct();
+        QString pages, fileName, securityLine;
+        DialogScript<DocPropertiesDialog> script({
+            [&](DocPropertiesDialog* d) {
+                pages = shown(d->valueLabel(DocPropertiesDialog::Pages));
+                fileName = d->fileNameField()->text();
+                securityLine = shown(d->securityLabel());
+                d->titleField()->selectAll();
+                QTest::keyClicks(d->titleField(), QStringLiteral("New title"));
+                QTest::keyClicks(d->authorField(), QStringLiteral(" & Co"));
+            },
+            [button](DocPropertiesDialog* d) { QVERIFY(DialogSteps::press(d, button)); },
+        });
+        m_ui->showDocPropertiesDialog(&doc);
+        MetricSender::setObserver(nullptr);
+        QVERIFY(!script.leftOpen);
+        QCOMPARE(pages, QString::number(AppFixture::words().size()));
+        QCOMPARE(fileName, QFileInfo(m_app.path(AppFixture::Sample::Words)).fileName());
+        QCOMPARE(securityLine, QStringLiteral("File is not protected (change security settings)"));
+        const DocPropertiesStruct after = doc.docProperties()->getDocPropertiesStruct();
+        QCOMPARE(after.title, button == 1 ? QStringLiteral("New title") : before.title);
+        QCOMPARE(after.author, button == 1 ? before.author + QStringLiteral(" & Co") : before.author);
+        QCOMPARE(after.subject, before.subject);
+        QCOMPARE(doc.isModified(), button == 1);
+        QCOMPARE(metrics, button == 1 ? QStringList{"props=1"} : QStringList());
+    }
+
+    void enterOnlyWithChanges()
+    {
+        DocPropertiesDialog dialog(nullptr);
+        dialog.setDocPropertiesStruct(sample());
+        bool openAfterEnter = false;
+        DialogScript<DocPropertiesDialog> script({
+            [](DocPropertiesDialog* d) { DialogSteps::enter(d); },
+            [&](DocPropertiesDialog* d) {
+                openAfterEnter = d->isVisible();
+                QTest::keyClicks(d->keywordsField(), QStringLiteral(", c"));
+            },
+            [](DocPropertiesDialog* d) { DialogSteps::enter(d); },
+        });
+        QCOMPARE(dialog.exec(), 1);
+        QVERIFY(openAfterEnter);
+        QCOMPARE(dialog.docPropertiesStruct().keywords, QStringLiteral("a, b, c"));
+    }
+};
+
+APPFIXTURE_MAIN(TestDocPropertiesDialog)
+#include "tst_docpropertiesdialog.moc"
