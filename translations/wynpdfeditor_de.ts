@@ -45,489 +45,492 @@
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>An error has occurred when trying to open: &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Beim Öffnen von &quot;%1&quot; ist ein Fehler aufgetreten.</translation>
     </message>
 </context>
 <context>
     <name>Dialog_About</name>
     <message>
         <source>About program</source>
-        <translation type="unfinished"></translation>
+        <translation>Über das Programm</translation>
     </message>
     <message>
         <source>%1
 Version %2
 Made by Wynfield, %4.
 PDF technology: MuPDF by Artifex Software.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1
+Version %2
+Entwickelt von Wynfield, %4.
+PDF-Technologie: MuPDF von Artifex Software.</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
     <name>Dialog_DocumentProperties</name>
     <message>
         <source>Created:</source>
-        <translation type="unfinished"></translation>
+        <translation>Erstellt:</translation>
     </message>
     <message>
         <source>Modified:</source>
-        <translation type="unfinished"></translation>
+        <translation>Geändert:</translation>
     </message>
     <message>
         <source>File Size:</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateigröße:</translation>
     </message>
     <message>
         <source>Version:</source>
-        <translation type="unfinished"></translation>
+        <translation>Version:</translation>
     </message>
     <message>
         <source>Page Size:</source>
-        <translation type="unfinished"></translation>
+        <translation>Seitengröße:</translation>
     </message>
     <message>
         <source>Producer:</source>
-        <translation type="unfinished"></translation>
+        <translation>PDF-Produzent:</translation>
     </message>
     <message>
         <source>Pages:</source>
-        <translation type="unfinished"></translation>
+        <translation>Seiten:</translation>
     </message>
     <message>
         <source>Application:</source>
-        <translation type="unfinished"></translation>
+        <translation>Anwendung:</translation>
     </message>
     <message>
         <source>Document Proprties</source>
-        <translation type="unfinished"></translation>
+        <translation>Dokumenteigenschaften</translation>
     </message>
     <message>
         <source>Folder:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordner:</translation>
     </message>
     <message>
         <source>File name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateiname:</translation>
     </message>
     <message>
         <source>Title:</source>
-        <translation type="unfinished"></translation>
+        <translation>Titel:</translation>
     </message>
     <message>
         <source>Subject:</source>
-        <translation type="unfinished"></translation>
+        <translation>Thema:</translation>
     </message>
     <message>
         <source>Keywords:</source>
-        <translation type="unfinished"></translation>
+        <translation>Stichwörter:</translation>
     </message>
     <message>
         <source>Author:</source>
-        <translation type="unfinished"></translation>
+        <translation>Autor:</translation>
     </message>
     <message>
         <source>Click to show file in folder...</source>
-        <translation type="unfinished"></translation>
+        <translation>Klicken, um die Datei im Ordner anzuzeigen...</translation>
     </message>
     <message>
         <source>various</source>
-        <translation type="unfinished"></translation>
+        <translation>unterschiedlich</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation type="unfinished"></translation>
+        <translation>ABBRECHEN</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>change security settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Sicherheitseinstellungen ändern</translation>
     </message>
     <message>
         <source>File is protected (%1):</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei ist geschützt (%1):</translation>
     </message>
     <message>
         <source>File is not protected (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei ist nicht geschützt (%1)</translation>
     </message>
     <message>
         <source>There are unsaved changes. Do you want to save it?</source>
-        <translation type="unfinished"></translation>
+        <translation>Es gibt nicht gespeicherte Änderungen. Möchten Sie sie speichern?</translation>
     </message>
     <message>
         <source>Save changes?</source>
-        <translation type="unfinished"></translation>
+        <translation>Änderungen speichern?</translation>
     </message>
     <message>
         <source>DISCARD</source>
-        <translation type="unfinished"></translation>
+        <translation>VERWERFEN</translation>
     </message>
     <message>
         <source>SAVE</source>
-        <translation type="unfinished"></translation>
+        <translation>SPEICHERN</translation>
     </message>
 </context>
 <context>
     <name>Dialog_LoadFileErrors</name>
     <message>
         <source>https://wynfield.example/support</source>
-        <translation type="unfinished"></translation>
+        <translation>https://wynfield.example/support</translation>
     </message>
 </context>
 <context>
     <name>Dialog_LoadFileProgress</name>
     <message>
         <source>Loading &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; wird geladen</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation type="unfinished"></translation>
+        <translation>ABBRECHEN</translation>
     </message>
 </context>
 <context>
     <name>Dialog_Password</name>
     <message>
         <source>Valid password</source>
-        <translation type="unfinished"></translation>
+        <translation>Gültiges Kennwort</translation>
     </message>
     <message>
         <source>Invalid password</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültiges Kennwort</translation>
     </message>
     <message>
         <source>Password</source>
-        <translation type="unfinished"></translation>
+        <translation>Kennwort</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation type="unfinished"></translation>
+        <translation>ABBRECHEN</translation>
     </message>
     <message>
         <source>READ ONLY</source>
-        <translation type="unfinished"></translation>
+        <translation>NUR LESEN</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>File &quot;%1&quot; is protected for reading. Please enter correct password to open document:</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei &quot;%1&quot; ist lesegeschützt. Bitte geben Sie das richtige Kennwort ein, um das Dokument zu öffnen:</translation>
     </message>
     <message>
         <source>Document has Owner password. Please enter password to unlock modifying of &quot;%1&quot;:</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Dokument hat ein Besitzerkennwort. Bitte geben Sie das Kennwort ein, um die Bearbeitung von &quot;%1&quot; freizugeben:</translation>
     </message>
 </context>
 <context>
     <name>Dialog_Security</name>
     <message>
         <source>Protect</source>
-        <translation type="unfinished"></translation>
+        <translation>Schützen</translation>
     </message>
     <message>
         <source>Password required to Open Document</source>
-        <translation type="unfinished"></translation>
+        <translation>Kennwort zum Öffnen des Dokuments erforderlich</translation>
     </message>
     <message>
         <source>Password required to Edit document/ Change Security</source>
-        <translation type="unfinished"></translation>
+        <translation>Kennwort zum Bearbeiten des Dokuments/Ändern der Sicherheit erforderlich</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation type="unfinished"></translation>
+        <translation>ABBRECHEN</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>don&apos;t change</source>
-        <translation type="unfinished"></translation>
+        <translation>nicht ändern</translation>
     </message>
     <message>
         <source>Enter password</source>
-        <translation type="unfinished"></translation>
+        <translation>Kennwort eingeben</translation>
     </message>
 </context>
 <context>
     <name>Dialog_Settings</name>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen</translation>
     </message>
     <message>
         <source>Language:</source>
-        <translation type="unfinished"></translation>
+        <translation>Sprache:</translation>
     </message>
     <message>
         <source>User name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Benutzername:</translation>
     </message>
     <message>
         <source>annotation&apos;s author</source>
-        <translation type="unfinished"></translation>
+        <translation>Autor der Kommentare</translation>
     </message>
     <message>
         <source>Deafult zoom:</source>
-        <translation type="unfinished"></translation>
+        <translation>Standardzoom:</translation>
     </message>
     <message>
         <source>Default page layout:</source>
-        <translation type="unfinished"></translation>
+        <translation>Standard-Seitenlayout:</translation>
     </message>
     <message>
         <source>Single column</source>
-        <translation type="unfinished"></translation>
+        <translation>Einspaltig</translation>
     </message>
     <message>
         <source>Facing</source>
-        <translation type="unfinished"></translation>
+        <translation>Doppelseite</translation>
     </message>
     <message>
         <source>Current version: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Aktuelle Version: %1</translation>
     </message>
     <message>
         <source>Check for the updates automatically</source>
-        <translation type="unfinished"></translation>
+        <translation>Automatisch nach Updates suchen</translation>
     </message>
     <message>
         <source>Send anonymous usage stats</source>
-        <translation type="unfinished"></translation>
+        <translation>Anonyme Nutzungsstatistiken senden</translation>
     </message>
     <message>
         <source>Use %1 to open all pdf files</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 zum Öffnen aller PDF-Dateien verwenden</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation type="unfinished"></translation>
+        <translation>ABBRECHEN</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
     <name>Enumerator_PageOrientation</name>
     <message>
         <source>Landscape</source>
-        <translation type="unfinished"></translation>
+        <translation>Querformat</translation>
     </message>
     <message>
         <source>Portrait</source>
-        <translation type="unfinished"></translation>
+        <translation>Hochformat</translation>
     </message>
 </context>
 <context>
     <name>Enumerator_PageSize</name>
     <message>
         <source>A0</source>
-        <translation type="unfinished"></translation>
+        <translation>A0</translation>
     </message>
     <message>
         <source>A1</source>
-        <translation type="unfinished"></translation>
+        <translation>A1</translation>
     </message>
     <message>
         <source>A2</source>
-        <translation type="unfinished"></translation>
+        <translation>A2</translation>
     </message>
     <message>
         <source>A3</source>
-        <translation type="unfinished"></translation>
+        <translation>A3</translation>
     </message>
     <message>
         <source>A4</source>
-        <translation type="unfinished"></translation>
+        <translation>A4</translation>
     </message>
     <message>
         <source>A5</source>
-        <translation type="unfinished"></translation>
+        <translation>A5</translation>
     </message>
     <message>
         <source>A6</source>
-        <translation type="unfinished"></translation>
+        <translation>A6</translation>
     </message>
     <message>
         <source>A7</source>
-        <translation type="unfinished"></translation>
+        <translation>A7</translation>
     </message>
     <message>
         <source>A8</source>
-        <translation type="unfinished"></translation>
+        <translation>A8</translation>
     </message>
     <message>
         <source>A9</source>
-        <translation type="unfinished"></translation>
+        <translation>A9</translation>
     </message>
     <message>
         <source>A10</source>
-        <translation type="unfinished"></translation>
+        <translation>A10</translation>
     </message>
     <message>
         <source>A3 Extra</source>
-        <translation type="unfinished"></translation>
+        <translation>A3 Extra</translation>
     </message>
     <message>
         <source>A4 Small</source>
-        <translation type="unfinished"></translation>
+        <translation>A4 Klein</translation>
     </message>
     <message>
         <source>A4 Extra</source>
-        <translation type="unfinished"></translation>
+        <translation>A4 Extra</translation>
     </message>
     <message>
         <source>A4 Plus</source>
-        <translation type="unfinished"></translation>
+        <translation>A4 Plus</translation>
     </message>
     <message>
         <source>A5 Extra</source>
-        <translation type="unfinished"></translation>
+        <translation>A5 Extra</translation>
     </message>
     <message>
         <source>Letter</source>
-        <translation type="unfinished"></translation>
+        <translation>Letter</translation>
     </message>
     <message>
         <source>Ledger</source>
-        <translation type="unfinished"></translation>
+        <translation>Ledger</translation>
     </message>
     <message>
         <source>Legal</source>
-        <translation type="unfinished"></translation>
+        <translation>Legal</translation>
     </message>
     <message>
         <source>ISO B3</source>
-        <translation type="unfinished"></translation>
+        <translation>ISO B3</translation>
     </message>
     <message>
         <source>ISO B4</source>
-        <translation type="unfinished"></translation>
+        <translation>ISO B4</translation>
     </message>
     <message>
         <source>ISO B5</source>
-        <translation type="unfinished"></translation>
+        <translation>ISO B5</translation>
     </message>
     <message>
         <source>ISO B6</source>
-        <translation type="unfinished"></translation>
+        <translation>ISO B6</translation>
     </message>
     <message>
         <source>Jis B3</source>
-        <translation type="unfinished"></translation>
+        <translation>JIS B3</translation>
     </message>
     <message>
         <source>Jis B4</source>
-        <translation type="unfinished"></translation>
+        <translation>JIS B4</translation>
     </message>
     <message>
         <source>Jis B5</source>
-        <translation type="unfinished"></translation>
+        <translation>JIS B5</translation>
     </message>
     <message>
         <source>Jis B6</source>
-        <translation type="unfinished"></translation>
+        <translation>JIS B6</translation>
     </message>
     <message>
         <source>C5E</source>
-        <translation type="unfinished"></translation>
+        <translation>C5E</translation>
     </message>
     <message>
         <source>Comm10E</source>
-        <translation type="unfinished"></translation>
+        <translation>Comm10E</translation>
     </message>
     <message>
         <source>DLE</source>
-        <translation type="unfinished"></translation>
+        <translation>DLE</translation>
     </message>
     <message>
         <source>Folio</source>
-        <translation type="unfinished"></translation>
+        <translation>Folio</translation>
     </message>
     <message>
         <source>Tabloid</source>
-        <translation type="unfinished"></translation>
+        <translation>Tabloid</translation>
     </message>
     <message>
         <source>Tabloid Extra</source>
-        <translation type="unfinished"></translation>
+        <translation>Tabloid Extra</translation>
     </message>
     <message>
         <source>AnsiA (Letter)</source>
-        <translation type="unfinished"></translation>
+        <translation>AnsiA (Letter)</translation>
     </message>
     <message>
         <source>AnsiB (Ledger)</source>
-        <translation type="unfinished"></translation>
+        <translation>AnsiB (Ledger)</translation>
     </message>
     <message>
         <source>AnsiC</source>
-        <translation type="unfinished"></translation>
+        <translation>AnsiC</translation>
     </message>
     <message>
         <source>AnsiD</source>
-        <translation type="unfinished"></translation>
+        <translation>AnsiD</translation>
     </message>
     <message>
         <source>AnsiE</source>
-        <translation type="unfinished"></translation>
+        <translation>AnsiE</translation>
     </message>
 </context>
 <context>
     <name>Enumerator_Unit</name>
     <message numerus="yes">
         <source>%n mm</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n mm</numerusform>
+            <numerusform>%n mm</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n pt</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n pt</numerusform>
+            <numerusform>%n pt</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n in</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Zoll</numerusform>
+            <numerusform>%n Zoll</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n picas</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Pica</numerusform>
+            <numerusform>%n Picas</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n didots</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Didot-Punkt</numerusform>
+            <numerusform>%n Didot-Punkte</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n ciceros</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Cicero</numerusform>
+            <numerusform>%n Cicero</numerusform>
         </translation>
     </message>
 </context>
@@ -535,412 +538,412 @@ PDF technology: MuPDF by Artifex Software.</source>
     <name>Enumerator_Zoom</name>
     <message>
         <source>Fit width</source>
-        <translation type="unfinished"></translation>
+        <translation>Breite anpassen</translation>
     </message>
     <message>
         <source>Fit height</source>
-        <translation type="unfinished"></translation>
+        <translation>Höhe anpassen</translation>
     </message>
     <message>
         <source>Fit page</source>
-        <translation type="unfinished"></translation>
+        <translation>Ganze Seite</translation>
     </message>
 </context>
 <context>
     <name>Errors</name>
     <message>
         <source>This type of encryption is not supported yet: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Art der Verschlüsselung wird noch nicht unterstützt: %1</translation>
     </message>
     <message>
         <source>An error has occured while trying to paste objects from clipboard</source>
-        <translation type="unfinished"></translation>
+        <translation>Beim Einfügen von Objekten aus der Zwischenablage ist ein Fehler aufgetreten</translation>
     </message>
     <message>
         <source>An error has occurred when trying to create new document</source>
-        <translation type="unfinished"></translation>
+        <translation>Beim Erstellen eines neuen Dokuments ist ein Fehler aufgetreten</translation>
     </message>
     <message>
         <source>An error has occurred when trying to open &quot;%1&quot;. File not exists.</source>
-        <translation type="unfinished"></translation>
+        <translation>Beim Öffnen von &quot;%1&quot; ist ein Fehler aufgetreten. Die Datei existiert nicht.</translation>
     </message>
     <message>
         <source>An error has occurred when trying to open &quot;%1&quot;. File is not a valid pdf file.</source>
-        <translation type="unfinished"></translation>
+        <translation>Beim Öffnen von &quot;%1&quot; ist ein Fehler aufgetreten. Die Datei ist keine gültige PDF-Datei.</translation>
     </message>
     <message>
         <source>An error has occurred when trying to open &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Beim Öffnen von &quot;%1&quot; ist ein Fehler aufgetreten</translation>
     </message>
     <message>
         <source>Can&apos;t save file: &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei kann nicht gespeichert werden: &quot;%1&quot;</translation>
     </message>
     <message>
         <source>Unknown error.</source>
-        <translation type="unfinished"></translation>
+        <translation>Unbekannter Fehler.</translation>
     </message>
 </context>
 <context>
     <name>FileDialogs</name>
     <message>
         <source>Image Files (*.png *.jpg *.jpeg)</source>
-        <translation type="unfinished"></translation>
+        <translation>Bilddateien (*.png *.jpg *.jpeg)</translation>
     </message>
     <message>
         <source>Save changes to %1 ?</source>
-        <translation type="unfinished"></translation>
+        <translation>Änderungen an %1 speichern?</translation>
     </message>
     <message>
         <source>CANCEL</source>
-        <translation type="unfinished"></translation>
+        <translation>ABBRECHEN</translation>
     </message>
     <message>
         <source>NO</source>
-        <translation type="unfinished"></translation>
+        <translation>NEIN</translation>
     </message>
     <message>
         <source>YES</source>
-        <translation type="unfinished"></translation>
+        <translation>JA</translation>
     </message>
     <message>
         <source>Saving documents is not available yet.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Speichern von Dokumenten ist noch nicht verfügbar.</translation>
     </message>
 </context>
 <context>
     <name>MainWindow_LeftSideBar</name>
     <message>
         <source>Sample text</source>
-        <translation type="unfinished"></translation>
+        <translation>Beispieltext</translation>
     </message>
 </context>
 <context>
     <name>MainWindow_ManagePages_ToolBar</name>
     <message>
         <source>Add page</source>
-        <translation type="unfinished"></translation>
+        <translation>Seite hinzufügen</translation>
     </message>
     <message>
         <source>Append file</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei anhängen</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>Löschen</translation>
     </message>
     <message>
         <source>Rotate</source>
-        <translation type="unfinished"></translation>
+        <translation>Drehen</translation>
     </message>
     <message>
         <source>Extract</source>
-        <translation type="unfinished"></translation>
+        <translation>Extrahieren</translation>
     </message>
     <message>
         <source>Cut</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausschneiden</translation>
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopieren</translation>
     </message>
     <message>
         <source>Paste</source>
-        <translation type="unfinished"></translation>
+        <translation>Einfügen</translation>
     </message>
     <message>
         <source>Select all</source>
-        <translation type="unfinished"></translation>
+        <translation>Alles auswählen</translation>
     </message>
 </context>
 <context>
     <name>MainWindow_MenuBar</name>
     <message>
         <source>File</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei</translation>
     </message>
     <message>
         <source>New...</source>
-        <translation type="unfinished"></translation>
+        <translation>Neu...</translation>
     </message>
     <message>
         <source>Open...</source>
-        <translation type="unfinished"></translation>
+        <translation>Öffnen...</translation>
     </message>
     <message>
         <source>Save</source>
-        <translation type="unfinished"></translation>
+        <translation>Speichern</translation>
     </message>
     <message>
         <source>Save as...</source>
-        <translation type="unfinished"></translation>
+        <translation>Speichern unter...</translation>
     </message>
     <message>
         <source>Print...</source>
-        <translation type="unfinished"></translation>
+        <translation>Drucken...</translation>
     </message>
     <message>
         <source>Document properties...</source>
-        <translation type="unfinished"></translation>
+        <translation>Dokumenteigenschaften...</translation>
     </message>
     <message>
         <source>Secutity options...</source>
-        <translation type="unfinished"></translation>
+        <translation>Sicherheitsoptionen...</translation>
     </message>
     <message>
         <source>Exit</source>
-        <translation type="unfinished"></translation>
+        <translation>Beenden</translation>
     </message>
     <message>
         <source>Edit</source>
-        <translation type="unfinished"></translation>
+        <translation>Bearbeiten</translation>
     </message>
     <message>
         <source>Undo</source>
-        <translation type="unfinished"></translation>
+        <translation>Rückgängig</translation>
     </message>
     <message>
         <source>Redo</source>
-        <translation type="unfinished"></translation>
+        <translation>Wiederholen</translation>
     </message>
     <message>
         <source>Cut</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausschneiden</translation>
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopieren</translation>
     </message>
     <message>
         <source>Paste</source>
-        <translation type="unfinished"></translation>
+        <translation>Einfügen</translation>
     </message>
     <message>
         <source>Find</source>
-        <translation type="unfinished"></translation>
+        <translation>Suchen</translation>
     </message>
     <message>
         <source>Insert</source>
-        <translation type="unfinished"></translation>
+        <translation>Einfügen</translation>
     </message>
     <message>
         <source>Image...</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild...</translation>
     </message>
     <message>
         <source>Stamp...</source>
-        <translation type="unfinished"></translation>
+        <translation>Stempel...</translation>
     </message>
     <message>
         <source>Pages</source>
-        <translation type="unfinished"></translation>
+        <translation>Seiten</translation>
     </message>
     <message>
         <source>Add page...</source>
-        <translation type="unfinished"></translation>
+        <translation>Seite hinzufügen...</translation>
     </message>
     <message>
         <source>Rotate clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>Im Uhrzeigersinn drehen</translation>
     </message>
     <message>
         <source>Rotate counter-clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>Gegen den Uhrzeigersinn drehen</translation>
     </message>
     <message>
         <source>Help</source>
-        <translation type="unfinished"></translation>
+        <translation>Hilfe</translation>
     </message>
     <message>
         <source>About</source>
-        <translation type="unfinished"></translation>
+        <translation>Über</translation>
     </message>
     <message>
         <source>Show intro</source>
-        <translation type="unfinished"></translation>
+        <translation>Einführung anzeigen</translation>
     </message>
     <message>
         <source>Open recent</source>
-        <translation type="unfinished"></translation>
+        <translation>Zuletzt geöffnet</translation>
     </message>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen</translation>
     </message>
 </context>
 <context>
     <name>MainWindow_ObjectProperties</name>
     <message>
         <source>No color</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Farbe</translation>
     </message>
 </context>
 <context>
     <name>MainWindow_Tabs</name>
     <message>
         <source>New Document %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Neues Dokument %1</translation>
     </message>
 </context>
 <context>
     <name>MainWindow_TitleBar</name>
     <message>
         <source>PDF Editor</source>
-        <translation type="unfinished"></translation>
+        <translation>PDF-Editor</translation>
     </message>
     <message>
         <source>Update available</source>
-        <translation type="unfinished"></translation>
+        <translation>Update verfügbar</translation>
     </message>
     <message>
         <source>Create a new PDF file...</source>
-        <translation type="unfinished"></translation>
+        <translation>Neue PDF-Datei erstellen...</translation>
     </message>
     <message>
         <source>Open an existing PDF file...</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorhandene PDF-Datei öffnen...</translation>
     </message>
     <message>
         <source>Save current document...</source>
-        <translation type="unfinished"></translation>
+        <translation>Aktuelles Dokument speichern...</translation>
     </message>
     <message>
         <source>Open print dialog...</source>
-        <translation type="unfinished"></translation>
+        <translation>Druckdialog öffnen...</translation>
     </message>
     <message>
         <source>Undo the last operation</source>
-        <translation type="unfinished"></translation>
+        <translation>Letzten Vorgang rückgängig machen</translation>
     </message>
     <message>
         <source>Redo the last operation</source>
-        <translation type="unfinished"></translation>
+        <translation>Letzten Vorgang wiederholen</translation>
     </message>
     <message>
         <source>Cut to clipboard</source>
-        <translation type="unfinished"></translation>
+        <translation>In die Zwischenablage ausschneiden</translation>
     </message>
     <message>
         <source>Copy to clipboard</source>
-        <translation type="unfinished"></translation>
+        <translation>In die Zwischenablage kopieren</translation>
     </message>
     <message>
         <source>Paste from clipboard</source>
-        <translation type="unfinished"></translation>
+        <translation>Aus der Zwischenablage einfügen</translation>
     </message>
 </context>
 <context>
     <name>PageContextMenu</name>
     <message>
         <source>Edit...</source>
-        <translation type="unfinished"></translation>
+        <translation>Bearbeiten...</translation>
     </message>
     <message>
         <source>Annotate...</source>
-        <translation type="unfinished"></translation>
+        <translation>Kommentieren...</translation>
     </message>
     <message>
         <source>Fill forms...</source>
-        <translation type="unfinished"></translation>
+        <translation>Formulare ausfüllen...</translation>
     </message>
     <message>
         <source>Manage pages...</source>
-        <translation type="unfinished"></translation>
+        <translation>Seiten verwalten...</translation>
     </message>
     <message>
         <source>Add page...</source>
-        <translation type="unfinished"></translation>
+        <translation>Seite hinzufügen...</translation>
     </message>
     <message>
         <source>Append PDF file...</source>
-        <translation type="unfinished"></translation>
+        <translation>PDF-Datei anhängen...</translation>
     </message>
     <message>
         <source>Remove page(s)...</source>
-        <translation type="unfinished"></translation>
+        <translation>Seite(n) entfernen...</translation>
     </message>
     <message>
         <source>Rotate 90 deg clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>90° im Uhrzeigersinn drehen</translation>
     </message>
     <message>
         <source>Rotate 90 deg counterclockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>90° gegen den Uhrzeigersinn drehen</translation>
     </message>
     <message>
         <source>Extract...</source>
-        <translation type="unfinished"></translation>
+        <translation>Extrahieren...</translation>
     </message>
     <message>
         <source>Cut</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausschneiden</translation>
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopieren</translation>
     </message>
     <message>
         <source>Paste</source>
-        <translation type="unfinished"></translation>
+        <translation>Einfügen</translation>
     </message>
     <message>
         <source>Select all</source>
-        <translation type="unfinished"></translation>
+        <translation>Alles auswählen</translation>
     </message>
 </context>
 <context>
     <name>PageCopyCommand</name>
     <message>
         <source>Pages: Copy page from %1 to %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Seiten: Seite von %1 nach %2 kopieren</translation>
     </message>
 </context>
 <context>
     <name>PageCreateCommand</name>
     <message>
         <source>Pages: Create page %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Seiten: Seite %1 erstellen</translation>
     </message>
 </context>
 <context>
     <name>PageMoveCommand</name>
     <message>
         <source>Pages: Move page from %1 to %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Seiten: Seite von %1 nach %2 verschieben</translation>
     </message>
 </context>
 <context>
     <name>PageRemoveCommand</name>
     <message>
         <source>Pages: Remove page %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Seiten: Seite %1 entfernen</translation>
     </message>
 </context>
 <context>
     <name>PageRotateCommand</name>
     <message>
         <source>Pages: Rotate page %1 from %2 to %3</source>
-        <translation type="unfinished"></translation>
+        <translation>Seiten: Seite %1 von %2 auf %3 drehen</translation>
     </message>
 </context>
 <context>
     <name>PagesModel</name>
     <message>
         <source>Pages: Copy multiple pages</source>
-        <translation type="unfinished"></translation>
+        <translation>Seiten: Mehrere Seiten kopieren</translation>
     </message>
     <message>
         <source>Pages: Move multiple pages</source>
-        <translation type="unfinished"></translation>
+        <translation>Seiten: Mehrere Seiten verschieben</translation>
     </message>
     <message>
         <source>Pages: Remove multiple objects</source>
-        <translation type="unfinished"></translation>
+        <translation>Seiten: Mehrere Objekte entfernen</translation>
     </message>
     <message>
         <source>Pages: Rotate multiple objects</source>
-        <translation type="unfinished"></translation>
+        <translation>Seiten: Mehrere Objekte drehen</translation>
     </message>
 </context>
 <context>
@@ -948,11 +951,12 @@ PDF technology: MuPDF by Artifex Software.</source>
     <message>
         <source>Press ESC to exit
 fullscreen mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Drücken Sie ESC, um den
+Vollbildmodus zu beenden</translation>
     </message>
     <message>
         <source>%1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 von %2</translation>
     </message>
 </context>
 </TS>
