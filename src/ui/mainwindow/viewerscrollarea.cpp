@@ -39,7 +39,8 @@ public:
     void applyOverlayMask();
 
     ViewerScrollArea* owner;
-    ViewerHostWidget* host;
+    // The document may delete its host while the tab still shows it.
+    QPointer<ViewerHostWidget> host;
     HWND nativeWindow;
     QPointer<PainterOverlay> overlay;
     QVector<QMetaObject::Connection> overlayConnections;
