@@ -7,6 +7,7 @@
 #include "docsecurity.h"
 #include "models/pagesmodel.h"
 #include "progressview.h"
+#include "uiprompts.h"
 #include "shared/defaultsprovider.h"
 #include "shared/errors.h"
 #include "shared/logging.h"
@@ -63,6 +64,11 @@ DocWrapper::SaveResult DocWrapper::save()
             QFile::remove(d->tempFileInfo.absoluteFilePath());
             d->tempFileInfo = QFileInfo();
         }
+        if (!d->redirectedTarget.isEmpty()) {
+            d->fileInfo = QFileInfo(d->redirectedTarget);
+            d->isNew = false;
+            emit tabTitleChanged();
+        }
     } else if (!error.isEmpty()) {
         Errors::showError(Errors::SaveFileFailed, nativeAbsolute(target), error);
     }
@@ -76,7 +82,7 @@ DocWrapper::SaveResult DocWrapper::saveAs(const QString& path)
     const bool written = d->writeToFileWithProgress(path, Private::ResetModified, error, {});
     d->lastSaveError = error;
     if (written) {
-        d->fileInfo = QFileInfo(path);
+        d->fileInfo = QFileInfo(d->redirectedTarget.isEmpty() ? path : d->redirectedTarget);
         d->isNew = false;
         if (hadWorkingCopy) {
             QFile::remove(d->tempFileInfo.absoluteFilePath());
@@ -159,7 +165,9 @@ bool DocWrapper::Private::writeToFileWithProgress(const QString& path, WriteFlag
         if (pagesModel) {
             for (int row = 0; row < pagesModel->rowCount(); ++row) {
                 pagesModel->setPageFlag(unsigned(row), PagesModel::HasModifiedAnnot, false);
-                pagesModel->setPageFlag(unsigned(row), PagesModel::HasModifiedContent, false);
+                // A page still holding removed objects keeps its mark, so that the next save drops them again.
+                if (!hiddenObjectPages.contains(unsigned(row)))
+                    pagesModel->setPageFlag(unsigned(row), PagesModel::HasModifiedContent, false);
             }
         }
         const bool wasModified = q->isModified();
@@ -195,10 +203,9 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
         progress->setRange(0, 0);
         progress->setValue(0);
     }
-    const QString target = nativeAbsolute(path);
     // Also a new target goes through the temporary name: a half-written or unprocessed file never
     // carries the target's name.
-    const QString writePath = target + QStringLiteral(".tmp");
+    const QString writePath = nativeAbsolute(path) + QStringLiteral(".tmp");
     qCInfo(lcDoc) << "Save: Begin write changes to temporary file:" << writePath;
     const auto fail = [&](const QString& id) {
         removeTemporary(writePath);
@@ -223,10 +230,34 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
         return fail(QString());
 
     saveBadPages.clear();
+    hiddenObjectPages.clear();
+    redirectedTarget.clear();
     QString passError;
     if (!doPostSaveActions(writePath, flags, passError, docSecurity->userPassword(), docSecurity->ownerPassword(),
                            saveBadPages, progress, pageFlags))
         return fail(passError);
+    QString target = nativeAbsolute(path);
+    if (!(saveBadPages - badPages).isEmpty()) {
+        qCWarning(lcDoc) << "New bad pages found:" << saveBadPages;
+        UiPrompts* prompts = UiPrompts::instance();
+        const bool replacing = QFileInfo::exists(target);
+        const int choice = prompts ? prompts->showSaveFileErrors(saveBadPages, replacing) : 1;
+        if (replacing && choice == 0) {
+            qCInfo(lcDoc) << "BadPagesFoundAndCancelled";
+            return fail(QString());
+        }
+        if (replacing && choice == 2) {
+            const QString other = prompts->getSavePdfFileName(q->tabTitle());
+            if (other.isEmpty()) {
+                qCInfo(lcDoc) << "BadPagesGetSaveFileNameCancelled";
+                return fail(QString());
+            }
+            // The document then belongs to the other file, as after a save under another name.
+            target = nativeAbsolute(other);
+            redirectedTarget = target;
+            qCInfo(lcDoc) << "BadPagesGetSaveFileName:" << target;
+        }
+    }
     badPages.unite(saveBadPages);
 
     if (saveCancelRequested(progress))

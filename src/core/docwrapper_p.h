@@ -53,6 +53,10 @@ public:
                            const QString& ownerPassword, QSet<uint>& saveBadPages, ProgressView* progress,
                            const QVector<int>& pageFlags);
     bool saveCancelRequested(ProgressView* progress) const { return progress && saveCanceled.load(); }
+    // Engine page indexes where the last pass found removed objects; filled on the pool thread.
+    QSet<uint> hiddenObjectPages;
+    // The other name the user chose for a write whose pages could not all be processed; empty if none.
+    QString redirectedTarget;
     // What the last write failed with, for the log and the tests.
     QString lastSaveError;
     // Off the GUI thread: posts the named repaint request there and answers true.

@@ -11,6 +11,9 @@
 #include "sx/sxexceptions.h"
 #include "sx/sxglobal.h"
 #include "sx/sxptr.h"
+#include "sx/sxutils.h"
+
+#include <sx/sxcontent.h>
 
 #include <sx/sxenums.h>
 
@@ -50,11 +53,54 @@ void authenticate(SX::PDF::IPasswordSecurity* handler, const QString& userPasswo
     }
 }
 
+using Trunks = QVector<SX::ObjPtr<SX::Content::IObjectTrunk>>;
+
+// Removed content objects are kept in the open document moved wholly left of the page.
+bool isHiddenContentObject(SX::Content::IObjectTrunk* trunk)
+{
+    SX::Content::IRichObject* object = trunk && trunk->Exists() ? trunk->GetTargetObject() : nullptr;
+    if (!object)
+        return false;
+    SX::sx_matrix m{1, 0, 0, 1, 0, 0};
+    object->get_Transform(&m);
+    SX::sx_rect box{0, 0, 0, 0};
+    object->GetBBox(m, &box);
+    return box.x + box.width < 0;
+}
+
+// Every hidden object of the collection, inside groups and composites too, in collection order.
+void collectHiddenContentObjects(SX::Content::IRichObjectCollection* collection, Trunks& out)
+{
+    if (!collection)
+        return;
+    const unsigned count = collection->get_Count();
+    for (unsigned i = 0; i < count; ++i) {
+        SX::Content::IRichObject* object = collection->Item(i);
+        if (!object)
+            continue;
+        SX::ObjPtr<SX::Content::IObjectTrunk> trunk(object->GetTrunk());
+        if (isHiddenContentObject(trunk.get())) {
+            out << trunk;
+            continue;
+        }
+        const int type = object->get_RichType();
+        if (type == SX::rich_type_group) {
+            auto* group = static_cast<SX::Content::IRichGroup*>(object);
+            if (!group->get_IsAtomic())
+                collectHiddenContentObjects(group->get_Children(), out);
+        } else if (type == SX::rich_type_composite) {
+            SX::Content::IRichContent* content = static_cast<SX::Content::IRichComposite*>(object)->get_Content();
+            if (content)
+                collectHiddenContentObjects(content->get_Objects(), out);
+        }
+    }
+}
+
 } // namespace
 
 bool DocWrapper::Private::doPostSaveActions(const QString& path, WriteFlags flags, QString& error,
                                             const QString& userPassword, const QString& ownerPassword,
-                                            QSet<uint>& /*saveBadPages*/, ProgressView* progress,
+                                            QSet<uint>& saveBadPages, ProgressView* progress,
                                             const QVector<int>& pageFlags)
 {
     TraceLogger trace(QStringLiteral("doPostSaveActions(%1)").arg(path), "DocWrapper::Private::doPostSaveActions",
@@ -136,14 +182,62 @@ bool DocWrapper::Private::doPostSaveActions(const QString& path, WriteFlags flag
     }
     qCInfo(lcDoc) << "Post-save: pages  count before processing:" << count;
     QVector<unsigned> hidden;
+    Trunks deleted;
+    QVector<SX::SafePtr<SX::Content::IRichContent>> contents;
+    struct ReleaseAll {
+        QVector<SX::SafePtr<SX::Content::IRichContent>>& held;
+        ~ReleaseAll()
+        {
+            for (auto& c : held)
+                c.release();
+        }
+    } releaseAll{contents};
     for (int i = 0; i < count; ++i) {
-        if (pageFlags.at(i) & PagesModel::IsHidden)
+        if (saveCancelRequested(progress))
+            return false;
+        if (pageFlags.at(i) & PagesModel::IsHidden) {
             hidden << unsigned(i);
+            continue;
+        }
+        if (!(pageFlags.at(i) & PagesModel::HasModifiedContent))
+            continue;
+        SX::SafePtr<SX::Content::IRichContent> content = SX::Utils::getSxRichContent(copy, unsigned(i), "Post-save");
+        if (!content) {
+            qCWarning(lcDoc) << "Post-save: getSxRichContent failed for page" << i << "pages count" << count;
+            saveBadPages.insert(unsigned(i));
+            continue;
+        }
+        qCInfo(lcDoc) << "Post-save: get rid of deleted objects on page" << i << "pages count" << count;
+        const int before = deleted.size();
+        SX::guarded(QStringLiteral("collectHiddenContentObjects(%1)").arg(i),
+                    [&] { collectHiddenContentObjects(content->get_Objects(), deleted); });
+        // The open document keeps them for undo: the page has to be visited on the next save too.
+        if (deleted.size() > before) {
+            hiddenObjectPages.insert(unsigned(i));
+            // Kept until the write: the content carries its changes into the page.
+            contents.append(content);
+        }
+        content.release();
     }
-    if (!resave && hidden.isEmpty()) {
+    if (!resave && hidden.isEmpty() && deleted.isEmpty()) {
         qCInfo(lcDoc) << "Post-save: no temporary objects found, no need o resave, just return true";
         return true;
     }
+    qCInfo(lcDoc) << "Post-save: there are" << deleted.size() << "temporary objects. Try remove it";
+    for (int k = deleted.size() - 1; k >= 0; --k) {
+        if (saveCancelRequested(progress))
+            return false;
+        SX::Content::IObjectTrunk* trunk = deleted.at(k).get();
+        if (!SX::guarded(QStringLiteral("sxRichCollection->Remove()"), [trunk] {
+                SX::Content::IRichObject* object = trunk->Exists() ? trunk->GetTargetObject() : nullptr;
+                SX::Content::IRichObjectCollection* parent = object ? object->get_Parent() : nullptr;
+                const int index = parent ? parent->IndexOf(object) : -1;
+                if (index != -1)
+                    parent->Remove(unsigned(index));
+            }))
+            qCWarning(lcDoc) << "Post-save: sxRichCollection->Remove() failed!";
+    }
+    deleted.clear();
     qCInfo(lcDoc) << "Post-save: there are" << hidden.size() << "temporary pages. Try remove it";
     // From the highest index down: the lower indexes stay valid.
     for (int k = hidden.size() - 1; k >= 0; --k) {

@@ -12,6 +12,8 @@
 #include "appfixture.h"
 
 #include "sx/sxptr.h"
+#include "sx/sxutils.h"
+#include <sx/sxcontent.h>
 #include <sx/sxpdf.h>
 
 #include <QDir>
@@ -71,6 +73,18 @@ int engineCount(const QString& path, const QString& password = QString())
 {
     SX::ObjPtr<SX::PDF::IDocument> doc(AppFixture::Fixture::openFile(path, password));
     return doc ? int(doc->get_Pages()->get_Count()) : -1;
+}
+
+// Content objects on the file's first page (off the page too); -1 when it cannot be read.
+int fileObjectCount(const QString& path)
+{
+    SX::ObjPtr<SX::PDF::IDocument> doc(AppFixture::Fixture::openFile(path));
+    if (!doc)
+        return -1;
+    SX::SafePtr<SX::Content::IRichContent> content = SX::Utils::getSxRichContent(doc, 0, "test");
+    const int n = content ? int(content->get_Objects()->get_Count()) : -1;
+    content.release();
+    return n;
 }
 
 // The text of each page, in order; empty without pdftotext.
@@ -252,6 +266,47 @@ private slots:
         QCOMPARE(doc->pagesModel()->visiblePageCount(), unsigned(words.size()));
         QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
         QCOMPARE(engineCount(path), words.size());
+    }
+
+    // A removed content object stays in the open document but leaves the file, on every save.
+    void removedObjectsLeaveTheFile()
+    {
+        const QString folder = m_app.newFolder(QStringLiteral("objects"));
+        const QString path = copyOf(AppFixture::Sample::Words, folder);
+        QVERIFY(!path.isEmpty());
+        if (pageTexts(path).isEmpty())
+            QSKIP("pdftotext missing");
+        const QStringList words = AppFixture::words();
+        std::unique_ptr<DocWrapper> doc = open(path);
+        QVERIFY(doc);
+        const auto objectCount = [&doc] {
+            SX::SafePtr<SX::Content::IRichContent> content(doc->sxRichContent(0, "test"));
+            const int n = content ? int(content->get_Objects()->get_Count()) : -1;
+            content.release();
+            return n;
+        };
+        const int objects = objectCount();
+        QVERIFY(objects > 0);
+        {
+            // Hidden the way removing an object does it: moved wholly left of the page.
+            SX::SafePtr<SX::Content::IRichContent> content(doc->sxRichContent(0, "test"));
+            SX::Content::IRichObjectCollection* all = content->get_Objects();
+            for (unsigned i = 0; i < all->get_Count(); ++i)
+                all->Item(i)->ApplyTransformation(SX::sx_matrix{1, 0, 0, 1, -100000, 0});
+            content.release();
+        }
+        doc->pagesModel()->setPageFlag(0, PagesModel::HasModifiedContent, true);
+        doc->setModified();
+        QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+        QCOMPARE(fileObjectCount(path), 0);
+        QCOMPARE(pageTexts(path).value(1), words.at(1));
+        QCOMPARE(objectCount(), objects);
+
+        // A save that changes nothing on that page still keeps them out.
+        doc->setModified();
+        QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+        QCOMPARE(fileObjectCount(path), 0);
+        QCOMPARE(objectCount(), objects);
     }
 
     // A protected document keeps its passwords and permissions through a save.
