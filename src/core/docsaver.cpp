@@ -265,6 +265,9 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
     if (progress)
         progress->setMessage(QCoreApplication::translate("Dialog_LoadFileProgress", "Finish saving ..."));
 
+    // The new file takes the old one's permissions: a private file stays private.
+    if (QFileInfo::exists(target) && !QFile::setPermissions(writePath, QFile::permissions(target)))
+        qCWarning(lcDoc) << "Save: cannot copy the permissions of" << target;
     // One rename: the target is the old file until the new one takes its name, never missing.
     qCInfo(lcDoc) << "Save: replace target with temporary";
     if (std::rename(QFile::encodeName(writePath).constData(), QFile::encodeName(target).constData()) != 0) {

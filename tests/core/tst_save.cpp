@@ -236,6 +236,44 @@ private slots:
         QCOMPARE(leftovers(folder), QStringList());
     }
 
+    // The pass over a written file refuses what it cannot process and leaves that file as it was.
+    void postSavePassRefuses_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("flagCount");
+        QTest::addColumn<QString>("errorId");
+        QTest::newRow("file gone") << "missing" << -1 << "PostSavePathNotFound";
+        QTest::newRow("file unreadable") << "garbage" << -1 << "OpenFileCopyFailed(";
+        QTest::newRow("page count differs") << "words" << 3 << "PagesFlagsCountFailed";
+    }
+    void postSavePassRefuses()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, flagCount);
+        QFETCH(QString, errorId);
+        const QString folder = m_app.newFolder(QStringLiteral("pass-") + file);
+        QString path = QDir(folder).filePath(QStringLiteral("missing.pdf"));
+        if (file == QLatin1String("words")) {
+            path = copyOf(AppFixture::Sample::Words, folder);
+        } else if (file == QLatin1String("garbage")) {
+            path = QDir(folder).filePath(QStringLiteral("garbage.pdf"));
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("%PDF-1.7\nnot really\n");
+        }
+        const QByteArray before = contents(path);
+        std::unique_ptr<DocWrapper> doc = open(copyOf(AppFixture::Sample::Plain, m_app.newFolder(QStringLiteral("pass-doc-") + file)));
+        QVERIFY(doc);
+        QString error;
+        QSet<uint> bad;
+        const QVector<int> flags(flagCount < 0 ? int(AppFixture::words().size()) : flagCount,
+                                 int(PagesModel::IsHidden));
+        QVERIFY(!DocWrapper::Private::get(doc.get())->doPostSaveActions(path, {}, error, QString(), QString(), bad,
+                                                                         nullptr, flags));
+        QVERIFY2(error.startsWith(errorId), qPrintable(error));
+        QCOMPARE(contents(path), before);
+    }
+
     // Removed pages leave the file but stay in the open document for undo; a second save keeps them out.
     void removedPagesLeaveTheFile()
     {
@@ -243,10 +281,13 @@ private slots:
         const QString path = copyOf(AppFixture::Sample::Words, folder);
         QVERIFY(!path.isEmpty());
         const QStringList words = AppFixture::words();
+        const QFile::Permissions privateFile = QFile::ReadOwner | QFile::WriteOwner;
+        QVERIFY(QFile::setPermissions(path, privateFile));
         std::unique_ptr<DocWrapper> doc = open(path);
         QVERIFY(doc);
         QVERIFY(doc->pagesModel()->removePages({1}));
         QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+        QCOMPARE(int(QFile::permissions(path) & 0x7077), int(privateFile)); // owner, group and others
         QVERIFY(!doc->isModified());
         QVERIFY(doc->undoStack()->isClean());
         QCOMPARE(engineCount(path), words.size() - 1);
