@@ -3,6 +3,7 @@
 #include "core/docwrapper.h"
 #include "core/docwrapper_p.h"
 #include "core/models/pagesmodel.h"
+#include "core/progressview.h"
 #include "core/uiprompts.h"
 #include "core/undostack.h"
 
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -118,6 +120,32 @@ bool qpdfChecks(const QString& path, const QString& password)
     p.start(QStringLiteral("qpdf"), {QStringLiteral("--password=") + password, QStringLiteral("--check"), path});
     return p.waitForFinished(30000) && p.exitCode() == 0;
 }
+
+// A shown progress view whose cancel button was pressed; the write waits at its first message until
+// the cancel has been seen, so that it always lands in the middle of the write.
+class CancellingProgress final : public ProgressView {
+public:
+    void reset() override {}
+    void threadSafeSetWindowTitle(const QString&) override {}
+    void setCancelButtonText(const QString&) override {}
+    void setMessage(const QString&) override { m_seen.tryAcquire(1, 5000); }
+    void setRange(int, int) override {}
+    void setMaximum(int) override {}
+    void setValue(int) override {}
+    int maximum() override { return 0; }
+    int value() override { return 0; }
+    bool wasCanceled() override
+    {
+        m_seen.release();
+        return true;
+    }
+    bool threadSafeIsVisible() override { return true; }
+    void startProgress() override {}
+    void finishProgress(int) override {}
+
+private:
+    QSemaphore m_seen;
+};
 
 enum class Failure { EmptyPath, RefusedPassword, EngineWriteFails, RenameFails };
 
@@ -233,6 +261,27 @@ private slots:
         QCOMPARE(contents(path), before);
         if (!protectedDoc)
             QCOMPARE(engineCount(path), pages);
+        QCOMPARE(leftovers(folder), QStringList());
+    }
+
+    // A cancelled save is no success: the document stays modified and the file as it was.
+    void cancelledSaveIsNoSuccess()
+    {
+        const QString folder = m_app.newFolder(QStringLiteral("cancel"));
+        const QString path = copyOf(AppFixture::Sample::Words, folder);
+        QVERIFY(!path.isEmpty());
+        const QByteArray before = contents(path);
+        std::unique_ptr<DocWrapper> doc = open(path);
+        QVERIFY(doc);
+        QVERIFY(doc->pagesModel()->removePages({0}));
+        CancellingProgress progress;
+        ProgressView::setInstanceProvider([&progress]() -> ProgressView* { return &progress; });
+        const DocWrapper::SaveResult result = doc->save();
+        ProgressView::setInstanceProvider(nullptr);
+        QCOMPARE(result, DocWrapper::SaveResult::Cancelled);
+        QCOMPARE(DocWrapper::Private::get(doc.get())->lastSaveError, QString());
+        QVERIFY(doc->isModified());
+        QCOMPARE(contents(path), before);
         QCOMPARE(leftovers(folder), QStringList());
     }
 
