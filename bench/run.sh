@@ -24,6 +24,8 @@
 # lock meanwhile, taken every 16 ms like a paint (median of three runs, target <= 50), and
 # thumbnails_gui_max_later_wait_2415_ms the same after the first take, which waits for the engine's
 # first render of the run.
+# program_save_2415 is the ratio of the program's save under another name of the 2415-page file
+# (one page removed, so the pass over the written file drops it and writes again) to mutool clean.
 # Usage: bench/run.sh [BUILD_DIR]   (needs python3 and mutool from Debian mupdf-tools)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -113,6 +115,15 @@ if [ -x "$SCROLLBENCH" ]; then
     scroll_area_stall=$(for i in 1 2 3; do "$SCROLLBENCH" "$LONG" 2>/dev/null | field scroll-max-ms; done | median)
 fi
 
+PROGSAVEBENCH="$BUILD/bin/wynpdf-savebench"
+program_save=-
+program_save_ratio=-
+if [ -x "$PROGSAVEBENCH" ]; then
+    program_save=$("$PROGSAVEBENCH" "$LONG" 3 2>/dev/null | field program-save-ms)
+    mutool_clean=$(for i in 1 2 3; do wall_ms mutool clean "$LONG" "$WORK/clean.pdf"; done | median)
+    program_save_ratio=$(ratio "$program_save" "$mutool_clean")
+fi
+
 OPENBENCH="$BUILD/bin/wynpdf-openbench"
 open_registered=-
 open_engine=-
@@ -156,5 +167,6 @@ echo "bomb_release_ms $bomb_release"
 echo "bomb_gui_count_ms $bomb_count"
 echo "open_registered_2415_ms: $open_registered (engine open $open_engine ms, target <= 1.2x; page check alone $open_check ms)"
 echo "thumbnails_140_2415 $thumb_ratio"
+echo "program_save_2415: $program_save_ratio ($program_save ms, against mutool clean; target <= 2)"
 echo "thumbnails_gui_max_wait_2415_ms $thumb_wait"
 echo "thumbnails_gui_max_later_wait_2415_ms $thumb_later_wait"

@@ -56,6 +56,9 @@ class ViewerNavigator;
 class DocWrapper : public QObject {
     Q_OBJECT
 public:
+    // A cancelled save is no success: a close waiting on it must stop.
+    enum class SaveResult { Saved, Failed, Cancelled };
+
     // A blank document of pageCount pages of the layout's size in whole points, titled
     // "New Document N" with N never reused in the run. An invalid one has scheduled its deletion.
     DocWrapper(const QPageLayout& layout, int pageCount, QObject* parent);
@@ -121,6 +124,14 @@ public:
     void switchToSelectAnnotsMode(int page, SX::PDF::IAnnot* annot);
     void switchToSelectContentMode(unsigned page, SX::Content::IObjectTrunk* object);
     void print();
+
+    // Writes the document over its own file, or to path; on success the document counts as saved
+    // (and after saveAs belongs to path). A failure has been shown with its error id.
+    SaveResult save();
+    SaveResult saveAs(const QString& path);
+    // Writes the given pages (0-based, any order; empty: all) in document order to a new file; the
+    // open document is left as it was. Refused onto the document's own file.
+    SaveResult extractPages(const QString& path, QList<uint> pages);
 
     // Moves the document (and its children) to thread, performed by the thread that owns it now.
     void moveToThreadSafely(QThread* thread);

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <QVector>
 
 #include <atomic>
 
@@ -35,6 +36,29 @@ public:
     bool openInEngine(QString& failure);
     bool loadCancelRequested() const { return loadCanceled.load(); }
     void makeConnections();
+
+    enum WriteFlag { NoWriteFlag = 0, ResetModified = 1, ClearSecurity = 2 };
+    using WriteFlags = QFlags<WriteFlag>;
+
+    // On the GUI thread: runs writeToFile as one pool task behind the progress view. pages lists the
+    // pages to keep (empty: all). error receives the failure's id and stays empty for a cancel.
+    bool writeToFileWithProgress(const QString& path, WriteFlags flags, QString& error, QList<uint> pages);
+    // On the pool thread: "<path>.tmp" is written and finished, then renamed over path, so that the
+    // file at path is either the old one or the complete new one. progress may be null.
+    bool writeToFile(const QString& path, WriteFlags flags, QString& error, ProgressView* progress,
+                     const QVector<int>& pageFlags);
+    // Reopens the written file, authenticates with the open document's passwords, drops what is
+    // only marked deleted and writes it again in place.
+    bool doPostSaveActions(const QString& path, WriteFlags flags, QString& error, const QString& userPassword,
+                           const QString& ownerPassword, QSet<uint>& saveBadPages, ProgressView* progress,
+                           const QVector<int>& pageFlags);
+    bool saveCancelRequested(ProgressView* progress) const { return progress && saveCanceled.load(); }
+    // Engine page indexes where the last pass found removed objects; filled on the pool thread.
+    QSet<uint> hiddenObjectPages;
+    // The other name the user chose for a write whose pages could not all be processed; empty if none.
+    QString redirectedTarget;
+    // What the last write failed with, for the log and the tests.
+    QString lastSaveError;
     // Off the GUI thread: posts the named repaint request there and answers true.
     bool postedToGuiThread(const char* method, bool pages, bool annots);
     void addPendingInvalidate(bool pages, bool annots);

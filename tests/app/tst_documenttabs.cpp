@@ -402,8 +402,8 @@ void TestDocumentTabs::closingTabs_data()
     QTest::newRow("modified, box closed") << true << 0 << 1 << false;
     QTest::newRow("modified, cancel") << true << 1 << 1 << false;
     QTest::newRow("modified, no") << true << 2 << 1 << true;
-    // Writing is not there yet: the second box says so and the document stays.
-    QTest::newRow("modified, yes") << true << 3 << 2 << false;
+    // Written over its own file without another box, then closed.
+    QTest::newRow("modified, yes") << true << 3 << 1 << true;
 }
 
 void TestDocumentTabs::closingTabs()

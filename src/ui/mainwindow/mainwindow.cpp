@@ -8,6 +8,7 @@
 #include "ui/mainwindow/menubar.h"
 #include "ui/mainwindow/statusbar.h"
 #include "ui/mainwindow/titlebaractions.h"
+#include "ui/models/recentsmodel.h"
 #include "ui/ui.h"
 
 #include <wyndesktopapp/painting/wynstyle.h>
@@ -384,6 +385,34 @@ void MainWindow::onDocWrapperCreated(DocWrapper* doc)
     d->documentsContainer->addNewTabFromDocWrapper(doc);
 }
 
+namespace {
+
+// Asks for a name until a write under it succeeds; false when the user gave up asking.
+bool saveDocWrapperAs(DocWrapper* doc)
+{
+    if (!doc)
+        return true;
+    auto* ui = qobject_cast<Ui*>(WynUi::instance());
+    if (!ui)
+        return false;
+    QString name = ui->getSavePdfFileName(doc->tabTitle());
+    while (!name.isEmpty()) {
+        const DocWrapper::SaveResult result = doc->saveAs(name);
+        if (result == DocWrapper::SaveResult::Saved) {
+            if (RecentsModel* recents = ui->recentsModel())
+                recents->addFile(name, true);
+            return true;
+        }
+        // A cancelled write is no reason to ask again.
+        if (result == DocWrapper::SaveResult::Cancelled)
+            return false;
+        name = ui->getSavePdfFileName(doc->tabTitle());
+    }
+    return false;
+}
+
+} // namespace
+
 void MainWindow::onActionTriggered(Enums::ActionType actionType, const QVariant& userData)
 {
     switch (actionType) {
@@ -401,6 +430,14 @@ void MainWindow::onActionTriggered(Enums::ActionType actionType, const QVariant&
         }
         qCDebug(lcUiMainWindow) << "File_Save action: try save";
         saveDocWrapper(docWrapper());
+        return;
+    case Enums::File_SaveAs:
+        if (!hasValidDocWrapper()) {
+            qCWarning(lcUiMainWindow) << "File_SaveAs action: no current doc, ignore";
+            return;
+        }
+        qCDebug(lcUiMainWindow) << "File_SaveAs action: try save";
+        saveDocWrapperAs(docWrapper());
         return;
     default:
         return;
@@ -430,12 +467,15 @@ bool MainWindow::saveDocWrapper(DocWrapper* doc)
 {
     if (!doc || !doc->isModified())
         return true;
-    // Writing documents is not there yet: say so and keep the document open and modified.
-    qCWarning(lcUiMainWindow) << "Saving is not available yet" << doc;
-    if (WynUi* ui = WynUi::instance())
-        ui->messageBox(QCoreApplication::translate("FileDialogs", "Saving documents is not available yet."),
-                       QString(), WynUi::Alert);
-    return false;
+    if (doc->isNew())
+        return saveDocWrapperAs(doc);
+    switch (doc->save()) {
+    case DocWrapper::SaveResult::Saved: return true;
+    // The user stopped it: the document stays open and modified.
+    case DocWrapper::SaveResult::Cancelled: return false;
+    case DocWrapper::SaveResult::Failed: break;
+    }
+    return saveDocWrapperAs(doc);
 }
 
 bool MainWindow::onTabCloseRequest(DocWrapper* doc)

@@ -1,0 +1,70 @@
+// Program save benchmark: wynpdf-savebench FILE [RUNS]
+// Opens FILE through the application, removes its first page (so that the pass over the written
+// file has a page to drop and writes it again) and saves it under a new name RUNS times (3 by
+// default), the whole save road included. Prints the median:
+//   program-save-ms  one save under another name, the pass over the written file included
+#include "application.h"
+#include "core/docwrapper.h"
+#include "core/models/pagesmodel.h"
+#include "shared/settingsprovider.h"
+#include "sx/sxglobal.h"
+
+#include "appfixture.h"
+#include "../benchstats.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    const QString root = AppFixture::prepareEnvironment();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    QCoreApplication::setApplicationName(QStringLiteral("Wynfield PDF Editor"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Wynfield"));
+    if (argc < 2 || root.isEmpty()) {
+        std::fprintf(stderr, "usage: wynpdf-savebench FILE [RUNS]\n");
+        return 2;
+    }
+    const QString path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    SX::Internal::setEngineFolder(QStringLiteral(SAVEBENCH_BIN_DIR));
+    app.setSettings(new SettingsProvider(QDir(root).filePath(QStringLiteral("wynpdfeditor.ini")), QSettings::IniFormat,
+                                         &app));
+    if (!app.init()) {
+        std::fprintf(stderr, "the application did not start\n");
+        return 1;
+    }
+    app.openPdfFiles({path});
+    if (app.docWrappers().isEmpty()) {
+        std::fprintf(stderr, "cannot open %s\n", argv[1]);
+        return 1;
+    }
+    DocWrapper* doc = app.docWrappers().first();
+    if (!doc->pagesModel() || !doc->pagesModel()->removePages({0})) {
+        std::fprintf(stderr, "cannot remove a page\n");
+        return 1;
+    }
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const QString out = QDir(root).filePath(QStringLiteral("saved-%1.pdf").arg(i));
+        QElapsedTimer clock;
+        clock.start();
+        if (doc->saveAs(out) != DocWrapper::SaveResult::Saved) {
+            std::fprintf(stderr, "save failed\n");
+            return 1;
+        }
+        ms.push_back(clock.nsecsElapsed() / 1e6);
+        doc->setModified();
+        QFile::remove(out);
+    }
+    std::printf("program-save-ms %.1f\n", BenchStats::median(ms));
+    return 0;
+}

@@ -1,0 +1,279 @@
+// Writing a document to a file: save, save under another name and page extraction share one road.
+
+#include "docwrapper.h"
+#include "docwrapper_p.h"
+
+#include "docproperties.h"
+#include "docsecurity.h"
+#include "models/pagesmodel.h"
+#include "progressview.h"
+#include "uiprompts.h"
+#include "shared/defaultsprovider.h"
+#include "shared/errors.h"
+#include "shared/logging.h"
+#include "sx/sxexceptions.h"
+#include "undostack.h"
+
+#include <wyndesktopapp/wynlogger.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* const SaveContext = "Dialog_SaveFileProgress";
+
+QString nativeAbsolute(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// Removes what a failed or cancelled write left beside the target; the target is never touched.
+void removeTemporary(const QString& writePath)
+{
+    if (QFile::exists(writePath) && !QFile::remove(writePath))
+        qCWarning(lcDoc) << "Save: cannot remove the temporary file" << writePath;
+}
+
+DocWrapper::SaveResult resultOf(bool written, const QString& error)
+{
+    if (written)
+        return DocWrapper::SaveResult::Saved;
+    return error.isEmpty() ? DocWrapper::SaveResult::Cancelled : DocWrapper::SaveResult::Failed;
+}
+
+} // namespace
+
+DocWrapper::SaveResult DocWrapper::save()
+{
+    const bool hadWorkingCopy = !d->tempFileInfo.filePath().isEmpty();
+    const QString target = d->fileInfo.filePath().isEmpty() ? QString() : d->fileInfo.absoluteFilePath();
+    QString error;
+    const bool written = d->writeToFileWithProgress(target, Private::ResetModified, error, {});
+    d->lastSaveError = error;
+    if (written) {
+        if (hadWorkingCopy) {
+            QFile::remove(d->tempFileInfo.absoluteFilePath());
+            d->tempFileInfo = QFileInfo();
+        }
+        if (!d->redirectedTarget.isEmpty()) {
+            d->fileInfo = QFileInfo(d->redirectedTarget);
+            d->isNew = false;
+            emit tabTitleChanged();
+        }
+    } else if (!error.isEmpty()) {
+        Errors::showError(Errors::SaveFileFailed, nativeAbsolute(target), error);
+    }
+    return resultOf(written, error);
+}
+
+DocWrapper::SaveResult DocWrapper::saveAs(const QString& path)
+{
+    const bool hadWorkingCopy = !d->tempFileInfo.filePath().isEmpty();
+    QString error;
+    const bool written = d->writeToFileWithProgress(path, Private::ResetModified, error, {});
+    d->lastSaveError = error;
+    if (written) {
+        d->fileInfo = QFileInfo(d->redirectedTarget.isEmpty() ? path : d->redirectedTarget);
+        d->isNew = false;
+        if (hadWorkingCopy) {
+            QFile::remove(d->tempFileInfo.absoluteFilePath());
+            d->tempFileInfo = QFileInfo();
+        }
+        emit tabTitleChanged();
+    } else if (!error.isEmpty()) {
+        Errors::showError(Errors::SaveFileAsFailed, path.isEmpty() ? QString() : nativeAbsolute(path), error);
+    }
+    return resultOf(written, error);
+}
+
+DocWrapper::SaveResult DocWrapper::extractPages(const QString& path, QList<uint> pages)
+{
+    QStringList listed;
+    for (uint page : pages)
+        listed << QString::number(page);
+    TraceLogger trace(QStringLiteral("Extract %1 from %2 to %3").arg(tabTitle(), listed.join(QStringLiteral(", ")), path),
+                      "DocWrapper::extractPages", lcDoc(), QtInfoMsg);
+    QString error;
+    bool written = false;
+    // Writing the extract over the open file would replace the document's own file behind its back.
+    if (!path.isEmpty() && !d->fileInfo.filePath().isEmpty() &&
+        QFileInfo(path).absoluteFilePath() == d->fileInfo.absoluteFilePath())
+        error = QStringLiteral("TargetIsOpenFile");
+    else
+        written = d->writeToFileWithProgress(path, Private::NoWriteFlag, error, pages);
+    d->lastSaveError = error;
+    if (!written && !error.isEmpty())
+        Errors::showError(Errors::SaveFileFailed, path.isEmpty() ? QString() : nativeAbsolute(path), error);
+    return resultOf(written, error);
+}
+
+bool DocWrapper::Private::writeToFileWithProgress(const QString& path, WriteFlags flags, QString& error,
+                                                  QList<uint> pages)
+{
+    ProgressView* progress = ProgressView::instance();
+    if (progress) {
+        progress->reset();
+        progress->threadSafeSetWindowTitle(
+            QCoreApplication::translate(SaveContext, "Saving \"%1\"").arg(QFileInfo(path).fileName()));
+        progress->setCancelButtonText(QCoreApplication::translate(SaveContext, "CANCEL"));
+    }
+    QVector<int> pageFlags;
+    if (pagesModel) {
+        for (const PagesModel::PageFlags f : pagesModel->pageFlags())
+            pageFlags << int(f);
+    } else if (sxDocument) {
+        SX::PDF::IDocument* document = sxDocument;
+        const unsigned count = SX::guarded(
+            QStringLiteral("sxPdfDocument->get_Pages()->get_Count()"),
+            [document] {
+                SX::PDF::IPages* all = document->get_Pages();
+                return all ? all->get_Count() : 0u;
+            },
+            0u);
+        pageFlags.fill(0, int(count));
+    }
+    if (!pages.isEmpty()) {
+        std::sort(pages.begin(), pages.end());
+        pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+        int next = 0;
+        for (int i = 0; i < pageFlags.size(); ++i) {
+            if (next < pages.size() && pages.at(next) == uint(i)) {
+                ++next;
+                continue;
+            }
+            pageFlags[i] |= PagesModel::IsHidden;
+        }
+    }
+    saveCanceled = false;
+    QString taskError;
+    QFuture<bool> task = QtConcurrent::run(
+        [this, path, flags, &taskError, progress, pageFlags] { return writeToFile(path, flags, taskError, progress, pageFlags); });
+    const Progress::WaitResult wait = Progress::waitWithProgress(task, progress, &saveCanceled);
+    task.waitForFinished();
+    const bool written = task.result();
+    error = taskError;
+    if (written && flags.testFlag(ResetModified)) {
+        if (pagesModel) {
+            for (int row = 0; row < pagesModel->rowCount(); ++row) {
+                pagesModel->setPageFlag(unsigned(row), PagesModel::HasModifiedAnnot, false);
+                // A page still holding removed objects keeps its mark, so that the next save drops them again.
+                if (!hiddenObjectPages.contains(unsigned(row)))
+                    pagesModel->setPageFlag(unsigned(row), PagesModel::HasModifiedContent, false);
+            }
+        }
+        const bool wasModified = q->isModified();
+        const bool stackWasClean = !undoStack || undoStack->isClean();
+        modified = false;
+        if (undoStack)
+            undoStack->setClean(); // announces the change itself through cleanChanged
+        if (wasModified && stackWasClean)
+            emit q->isModifiedChanged();
+    }
+    if (wait.shown && progress) {
+        qCInfo(lcDoc) << "Hide save progress dialog";
+        progress->finishProgress(saveCanceled ? 0 : 500);
+    }
+    return written;
+}
+
+bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QString& error, ProgressView* progress,
+                                      const QVector<int>& pageFlags)
+{
+    TraceLogger trace(QStringLiteral("writeToFile(%1, %2)").arg(path).arg(int(flags)), "DocWrapper::Private::writeToFile",
+                      lcDoc(), QtInfoMsg);
+    if (path.isEmpty()) {
+        error = QStringLiteral("PathNotFound");
+        return false;
+    }
+    if (!docSecurity || !docSecurity->checkModifyUnlocked()) {
+        error = QStringLiteral("SecurityCheckFailed");
+        return false;
+    }
+    if (progress) {
+        progress->setMessage(QCoreApplication::translate(SaveContext, "Write changes to disk ..."));
+        progress->setRange(0, 0);
+        progress->setValue(0);
+    }
+    // Also a new target goes through the temporary name: a half-written or unprocessed file never
+    // carries the target's name.
+    const QString writePath = nativeAbsolute(path) + QStringLiteral(".tmp");
+    qCInfo(lcDoc) << "Save: Begin write changes to temporary file:" << writePath;
+    const auto fail = [&](const QString& id) {
+        removeTemporary(writePath);
+        error = id;
+        return false;
+    };
+
+    SX::PDF::IDocument* document = sxDocument;
+    if (!document)
+        return fail(QStringLiteral("SxSaveFailed(SxNullException)"));
+    SX::PDF::IDocProperties* properties = SX::guarded(
+        QStringLiteral("sxPdfDocument->get_Properties()"), [document] { return document->get_Properties(); }, nullptr);
+    if (!properties || !DocProperties::setApplication(properties, DefaultsProvider::creator()))
+        qCWarning(lcDoc) << "docProperties::setApplication() Failed!";
+
+    const std::wstring wideWritePath = writePath.toStdWString();
+    QString code;
+    if (!SX::guardedWithCode(QStringLiteral("SX::PDF::IDocument::SaveAsFile(%1)").arg(writePath),
+                             [&] { document->SaveAsFile(wideWritePath.c_str()); }, code))
+        return fail(QStringLiteral("SxSaveFailed(%1)").arg(code));
+    if (saveCancelRequested(progress))
+        return fail(QString());
+
+    saveBadPages.clear();
+    hiddenObjectPages.clear();
+    redirectedTarget.clear();
+    QString passError;
+    if (!doPostSaveActions(writePath, flags, passError, docSecurity->userPassword(), docSecurity->ownerPassword(),
+                           saveBadPages, progress, pageFlags))
+        return fail(passError);
+    QString target = nativeAbsolute(path);
+    if (!(saveBadPages - badPages).isEmpty()) {
+        qCWarning(lcDoc) << "New bad pages found:" << saveBadPages;
+        UiPrompts* prompts = UiPrompts::instance();
+        const bool replacing = QFileInfo::exists(target);
+        const int choice = prompts ? prompts->showSaveFileErrors(saveBadPages, replacing) : 1;
+        if (replacing && choice == 0) {
+            qCInfo(lcDoc) << "BadPagesFoundAndCancelled";
+            return fail(QString());
+        }
+        if (replacing && choice == 2) {
+            const QString other = prompts->getSavePdfFileName(q->tabTitle());
+            if (other.isEmpty()) {
+                qCInfo(lcDoc) << "BadPagesGetSaveFileNameCancelled";
+                return fail(QString());
+            }
+            // The document then belongs to the other file, as after a save under another name.
+            target = nativeAbsolute(other);
+            redirectedTarget = target;
+            qCInfo(lcDoc) << "BadPagesGetSaveFileName:" << target;
+        }
+    }
+    badPages.unite(saveBadPages);
+
+    if (saveCancelRequested(progress))
+        return fail(QString());
+    if (progress)
+        progress->setMessage(QCoreApplication::translate("Dialog_LoadFileProgress", "Finish saving ..."));
+
+    // The new file takes the old one's permissions: a private file stays private.
+    if (QFileInfo::exists(target) && !QFile::setPermissions(writePath, QFile::permissions(target)))
+        qCWarning(lcDoc) << "Save: cannot copy the permissions of" << target;
+    // One rename: the target is the old file until the new one takes its name, never missing.
+    qCInfo(lcDoc) << "Save: replace target with temporary";
+    if (std::rename(QFile::encodeName(writePath).constData(), QFile::encodeName(target).constData()) != 0) {
+        const int why = errno;
+        qCWarning(lcDoc) << "Save: rename failed:" << std::strerror(why);
+        return fail(QStringLiteral("RenameFailed"));
+    }
+    return true;
+}

@@ -1,0 +1,458 @@
+// Saving documents over the real engine: what is on disk after every way a save can end.
+
+#include "core/docwrapper.h"
+#include "core/docwrapper_p.h"
+#include "core/models/pagesmodel.h"
+#include "core/progressview.h"
+#include "core/uiprompts.h"
+#include "core/undostack.h"
+
+#include "../support/dialogscript.h"
+#include <wyndesktopapp/widgets/wynmessagebox.h>
+#include "../support/wynuitest.h"
+#include "appfixture.h"
+
+#include "sx/sxptr.h"
+#include "sx/sxutils.h"
+#include <sx/sxcontent.h>
+#include <sx/sxpdf.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSemaphore>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Answers the password prompts from a script.
+class Prompts final : public TestUi, public UiPrompts {
+public:
+    QString userAnswer;
+    QString ownerAnswer;
+    bool cancel = false;
+
+    QString getOpenImagesFileName(const QString&, const QString&) override { return QString(); }
+    QStringList getOpenImagesFileNames(const QString&, const QString&) override { return {}; }
+    QString getAppendPdfFileName() override { return QString(); }
+    QString getSavePdfFileName(const QString&) override { return QString(); }
+    int showSaveFileErrors(const QSet<uint>&, bool) override { return 1; }
+    void askUserPass(const QString&, PasswordCheckFuncPtr userCheck) override
+    {
+        if (!cancel)
+            userCheck(userAnswer);
+    }
+    void askOwnerPass(const QString&, PasswordCheckFuncPtr ownerCheck, bool) override
+    {
+        if (!cancel)
+            ownerCheck(ownerAnswer);
+    }
+    void askUserAndOwnerPass(const QString&, PasswordCheckFuncPtr userCheck, PasswordCheckFuncPtr ownerCheck) override
+    {
+        if (cancel)
+            return;
+        userCheck(userAnswer);
+        ownerCheck(ownerAnswer);
+    }
+};
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList leftovers(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
+}
+
+int engineCount(const QString& path, const QString& password = QString())
+{
+    SX::ObjPtr<SX::PDF::IDocument> doc(AppFixture::Fixture::openFile(path, password));
+    return doc ? int(doc->get_Pages()->get_Count()) : -1;
+}
+
+// Content objects on the file's first page (off the page too); -1 when it cannot be read.
+int fileObjectCount(const QString& path)
+{
+    SX::ObjPtr<SX::PDF::IDocument> doc(AppFixture::Fixture::openFile(path));
+    if (!doc)
+        return -1;
+    SX::SafePtr<SX::Content::IRichContent> content = SX::Utils::getSxRichContent(doc, 0, "test");
+    const int n = content ? int(content->get_Objects()->get_Count()) : -1;
+    content.release();
+    return n;
+}
+
+// The text of each page, in order; empty without pdftotext.
+QStringList pageTexts(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QChar('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    for (QString& page : pages)
+        page = page.trimmed();
+    return pages;
+}
+
+// qpdf's account of the protection, given a password; empty when qpdf refuses the file.
+QString encryption(const QString& path, const QString& password)
+{
+    QProcess p;
+    p.start(QStringLiteral("qpdf"), {QStringLiteral("--password=") + password, QStringLiteral("--show-encryption"), path});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool qpdfChecks(const QString& path, const QString& password)
+{
+    QProcess p;
+    p.start(QStringLiteral("qpdf"), {QStringLiteral("--password=") + password, QStringLiteral("--check"), path});
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+// A shown progress view whose cancel button was pressed; the write waits at its first message until
+// the cancel has been seen, so that it always lands in the middle of the write.
+class CancellingProgress final : public ProgressView {
+public:
+    void reset() override {}
+    void threadSafeSetWindowTitle(const QString&) override {}
+    void setCancelButtonText(const QString&) override {}
+    void setMessage(const QString&) override { m_seen.tryAcquire(1, 5000); }
+    void setRange(int, int) override {}
+    void setMaximum(int) override {}
+    void setValue(int) override {}
+    int maximum() override { return 0; }
+    int value() override { return 0; }
+    bool wasCanceled() override
+    {
+        m_seen.release();
+        return true;
+    }
+    bool threadSafeIsVisible() override { return true; }
+    void startProgress() override {}
+    void finishProgress(int) override {}
+
+private:
+    QSemaphore m_seen;
+};
+
+enum class Failure { EmptyPath, RefusedPassword, EngineWriteFails, RenameFails };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Failure)
+Q_DECLARE_METATYPE(DocWrapper::SaveResult)
+
+class TestSave : public QObject {
+    Q_OBJECT
+
+private:
+    AppFixture::Fixture m_app;
+    std::unique_ptr<Prompts> m_prompts;
+
+    // A private copy of the sample, so that a save may change it.
+    QString copyOf(AppFixture::Sample sample, const QString& folder)
+    {
+        const QString source = m_app.path(sample);
+        if (source.isEmpty())
+            return QString();
+        const QString target = QDir(folder).filePath(QStringLiteral("doc.pdf"));
+        return QFile::copy(source, target) ? target : QString();
+    }
+
+    std::unique_ptr<DocWrapper> open(const QString& path)
+    {
+        auto doc = std::make_unique<DocWrapper>(path, nullptr);
+        if (!doc->isValid())
+            return nullptr;
+        return doc;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_app.start(), qPrintable(m_app.error()));
+        m_prompts = std::make_unique<Prompts>();
+        Prompts* prompts = m_prompts.get();
+        WynUi::setInstanceProvider([prompts]() -> WynUi* { return prompts; });
+    }
+    void cleanupTestCase()
+    {
+        WynUi::setInstanceProvider(nullptr);
+        m_prompts.reset();
+        m_app.stop();
+    }
+    void init()
+    {
+        m_prompts->userAnswer.clear();
+        m_prompts->ownerAnswer.clear();
+        m_prompts->cancel = false;
+    }
+
+    // Whatever stops a save, the original stays as it was and readable, and nothing is left beside it.
+    void failedSaveLosesNothing_data()
+    {
+        QTest::addColumn<Failure>("failure");
+        QTest::addColumn<QString>("errorId");
+        QTest::newRow("empty path") << Failure::EmptyPath << "PathNotFound";
+        QTest::newRow("owner password refused") << Failure::RefusedPassword << "SecurityCheckFailed";
+        QTest::newRow("disk full while writing") << Failure::EngineWriteFails << "SxSaveFailed(";
+        QTest::newRow("target cannot be replaced") << Failure::RenameFails << "RenameFailed";
+    }
+    void failedSaveLosesNothing()
+    {
+        QFETCH(Failure, failure);
+        QFETCH(QString, errorId);
+        const QString folder = m_app.newFolder(QStringLiteral("fail-%1").arg(int(failure)));
+        const bool protectedDoc = failure == Failure::RefusedPassword;
+        const QString path = copyOf(protectedDoc ? AppFixture::Sample::Aes128 : AppFixture::Sample::Words, folder);
+        if (path.isEmpty())
+            QSKIP("sample not available (qpdf missing)");
+        const QByteArray before = contents(path);
+        m_prompts->userAnswer = AppFixture::userPassword();
+        std::unique_ptr<DocWrapper> doc = open(path);
+        QVERIFY(doc);
+        const int pages = int(doc->pageCount());
+        if (!protectedDoc)
+            QVERIFY(doc->pagesModel()->removePages({0}));
+        else
+            doc->setModified();
+        QVERIFY(doc->isModified());
+
+        DialogScript<WynMessageBox> errorBox({});
+        DocWrapper::SaveResult result = DocWrapper::SaveResult::Saved;
+        switch (failure) {
+        case Failure::EmptyPath: result = doc->saveAs(QString()); break;
+        case Failure::RefusedPassword:
+            m_prompts->cancel = true;
+            result = doc->save();
+            break;
+        case Failure::EngineWriteFails:
+            qputenv("PDFCORE_TEST_WRITE_FAIL", "200:28");
+            result = doc->save();
+            qunsetenv("PDFCORE_TEST_WRITE_FAIL");
+            break;
+        case Failure::RenameFails: {
+            // A folder in the way of the new name cannot be replaced by a file.
+            const QString blocked = QDir(folder).filePath(QStringLiteral("blocked.pdf"));
+            QVERIFY(QDir().mkpath(QDir(blocked).filePath(QStringLiteral("inside"))));
+            result = doc->saveAs(blocked);
+            QVERIFY(QFileInfo(blocked).isDir());
+            break;
+        }
+        }
+        QCOMPARE(result, DocWrapper::SaveResult::Failed);
+        const QString error = DocWrapper::Private::get(doc.get())->lastSaveError;
+        QVERIFY2(error.startsWith(errorId), qPrintable(error));
+        QCOMPARE(errorBox.dialogs, 1);
+        QVERIFY(doc->isModified());
+        QCOMPARE(doc->fileInfo().absoluteFilePath(), QFileInfo(path).absoluteFilePath());
+        QCOMPARE(contents(path), before);
+        if (!protectedDoc)
+            QCOMPARE(engineCount(path), pages);
+        QCOMPARE(leftovers(folder), QStringList());
+    }
+
+    // A cancelled save is no success: the document stays modified and the file as it was.
+    void cancelledSaveIsNoSuccess()
+    {
+        const QString folder = m_app.newFolder(QStringLiteral("cancel"));
+        const QString path = copyOf(AppFixture::Sample::Words, folder);
+        QVERIFY(!path.isEmpty());
+        const QByteArray before = contents(path);
+        std::unique_ptr<DocWrapper> doc = open(path);
+        QVERIFY(doc);
+        QVERIFY(doc->pagesModel()->removePages({0}));
+        CancellingProgress progress;
+        ProgressView::setInstanceProvider([&progress]() -> ProgressView* { return &progress; });
+        const DocWrapper::SaveResult result = doc->save();
+        ProgressView::setInstanceProvider(nullptr);
+        QCOMPARE(result, DocWrapper::SaveResult::Cancelled);
+        QCOMPARE(DocWrapper::Private::get(doc.get())->lastSaveError, QString());
+        QVERIFY(doc->isModified());
+        QCOMPARE(contents(path), before);
+        QCOMPARE(leftovers(folder), QStringList());
+    }
+
+    // The pass over a written file refuses what it cannot process and leaves that file as it was.
+    void postSavePassRefuses_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("flagCount");
+        QTest::addColumn<QString>("errorId");
+        QTest::newRow("file gone") << "missing" << -1 << "PostSavePathNotFound";
+        QTest::newRow("file unreadable") << "garbage" << -1 << "OpenFileCopyFailed(";
+        QTest::newRow("page count differs") << "words" << 3 << "PagesFlagsCountFailed";
+    }
+    void postSavePassRefuses()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, flagCount);
+        QFETCH(QString, errorId);
+        const QString folder = m_app.newFolder(QStringLiteral("pass-") + file);
+        QString path = QDir(folder).filePath(QStringLiteral("missing.pdf"));
+        if (file == QLatin1String("words")) {
+            path = copyOf(AppFixture::Sample::Words, folder);
+        } else if (file == QLatin1String("garbage")) {
+            path = QDir(folder).filePath(QStringLiteral("garbage.pdf"));
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("%PDF-1.7\nnot really\n");
+        }
+        const QByteArray before = contents(path);
+        std::unique_ptr<DocWrapper> doc = open(copyOf(AppFixture::Sample::Plain, m_app.newFolder(QStringLiteral("pass-doc-") + file)));
+        QVERIFY(doc);
+        QString error;
+        QSet<uint> bad;
+        const QVector<int> flags(flagCount < 0 ? int(AppFixture::words().size()) : flagCount,
+                                 int(PagesModel::IsHidden));
+        QVERIFY(!DocWrapper::Private::get(doc.get())->doPostSaveActions(path, {}, error, QString(), QString(), bad,
+                                                                         nullptr, flags));
+        QVERIFY2(error.startsWith(errorId), qPrintable(error));
+        QCOMPARE(contents(path), before);
+    }
+
+    // Removed pages leave the file but stay in the open document for undo; a second save keeps them out.
+    void removedPagesLeaveTheFile()
+    {
+        const QString folder = m_app.newFolder(QStringLiteral("removed"));
+        const QString path = copyOf(AppFixture::Sample::Words, folder);
+        QVERIFY(!path.isEmpty());
+        const QStringList words = AppFixture::words();
+        const QFile::Permissions privateFile = QFile::ReadOwner | QFile::WriteOwner;
+        QVERIFY(QFile::setPermissions(path, privateFile));
+        std::unique_ptr<DocWrapper> doc = open(path);
+        QVERIFY(doc);
+        QVERIFY(doc->pagesModel()->removePages({1}));
+        QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+        QCOMPARE(int(QFile::permissions(path) & 0x7077), int(privateFile)); // owner, group and others
+        QVERIFY(!doc->isModified());
+        QVERIFY(doc->undoStack()->isClean());
+        QCOMPARE(engineCount(path), words.size() - 1);
+        QCOMPARE(leftovers(folder), QStringList());
+
+        QVERIFY(doc->pagesModel()->removePages({0}));
+        QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+        QCOMPARE(engineCount(path), words.size() - 2);
+        const QStringList texts = pageTexts(path);
+        if (!texts.isEmpty())
+            QCOMPARE(texts, words.mid(2));
+
+        // Both come back in the open document; saving that brings them back to the file.
+        doc->undoStack()->undo();
+        doc->undoStack()->undo();
+        QVERIFY(doc->isModified());
+        QCOMPARE(doc->pagesModel()->visiblePageCount(), unsigned(words.size()));
+        QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+        QCOMPARE(engineCount(path), words.size());
+    }
+
+    // A removed content object stays in the open document but leaves the file, on every save.
+    void removedObjectsLeaveTheFile()
+    {
+        const QString folder = m_app.newFolder(QStringLiteral("objects"));
+        const QString path = copyOf(AppFixture::Sample::Words, folder);
+        QVERIFY(!path.isEmpty());
+        if (pageTexts(path).isEmpty())
+            QSKIP("pdftotext missing");
+        const QStringList words = AppFixture::words();
+        std::unique_ptr<DocWrapper> doc = open(path);
+        QVERIFY(doc);
+        const auto objectCount = [&doc] {
+            SX::SafePtr<SX::Content::IRichContent> content(doc->sxRichContent(0, "test"));
+            const int n = content ? int(content->get_Objects()->get_Count()) : -1;
+            content.release();
+            return n;
+        };
+        const int objects = objectCount();
+        QVERIFY(objects > 0);
+        {
+            // Hidden the way removing an object does it: moved wholly left of the page.
+            SX::SafePtr<SX::Content::IRichContent> content(doc->sxRichContent(0, "test"));
+            SX::Content::IRichObjectCollection* all = content->get_Objects();
+            for (unsigned i = 0; i < all->get_Count(); ++i)
+                all->Item(i)->ApplyTransformation(SX::sx_matrix{1, 0, 0, 1, -100000, 0});
+            content.release();
+        }
+        doc->pagesModel()->setPageFlag(0, PagesModel::HasModifiedContent, true);
+        doc->setModified();
+        QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+        QCOMPARE(fileObjectCount(path), 0);
+        QCOMPARE(pageTexts(path).value(1), words.at(1));
+        QCOMPARE(objectCount(), objects);
+
+        // A save that changes nothing on that page still keeps them out.
+        doc->setModified();
+        QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+        QCOMPARE(fileObjectCount(path), 0);
+        QCOMPARE(objectCount(), objects);
+    }
+
+    // A protected document keeps its passwords and permissions through a save.
+    void protectionSurvivesSave()
+    {
+        const QString folder = m_app.newFolder(QStringLiteral("protected"));
+        const QString path = copyOf(AppFixture::Sample::Aes128, folder);
+        if (path.isEmpty())
+            QSKIP("sample not available (qpdf missing)");
+        const QString user = AppFixture::userPassword(), owner = AppFixture::ownerPassword();
+        const QString protectionBefore = encryption(path, owner);
+        QVERIFY(!protectionBefore.isEmpty());
+        m_prompts->userAnswer = user;
+        m_prompts->ownerAnswer = owner;
+        std::unique_ptr<DocWrapper> doc = open(path);
+        QVERIFY(doc);
+        doc->setModified();
+        QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+        QVERIFY(qpdfChecks(path, user));
+        QVERIFY(!qpdfChecks(path, QString()));
+        QCOMPARE(encryption(path, owner), protectionBefore);
+        QCOMPARE(encryption(path, user), encryption(m_app.path(AppFixture::Sample::Aes128), user));
+    }
+
+    // Extraction writes the chosen pages in document order and leaves the open document alone.
+    void extractPages()
+    {
+        const QString folder = m_app.newFolder(QStringLiteral("extract"));
+        const QString path = copyOf(AppFixture::Sample::Words, folder);
+        QVERIFY(!path.isEmpty());
+        const QByteArray before = contents(path);
+        const QStringList words = AppFixture::words();
+        QVERIFY(words.size() >= 4);
+        std::unique_ptr<DocWrapper> doc = open(path);
+        QVERIFY(doc);
+        QVERIFY(doc->pagesModel()->removePages({3}));
+        const unsigned hiddenIndex = doc->pageCount() - 1; // the removed page waits at the end
+        const QString out = QDir(folder).filePath(QStringLiteral("extract.pdf"));
+        QCOMPARE(doc->extractPages(out, {2, 0, hiddenIndex}), DocWrapper::SaveResult::Saved);
+        QCOMPARE(engineCount(out), 2);
+        const QStringList texts = pageTexts(out);
+        if (!texts.isEmpty())
+            QCOMPARE(texts, (QStringList{words.at(0), words.at(2)}));
+        QVERIFY(doc->isModified());
+        QVERIFY(!doc->undoStack()->isClean());
+        QCOMPARE(doc->fileInfo().absoluteFilePath(), QFileInfo(path).absoluteFilePath());
+        QCOMPARE(contents(path), before);
+
+        // Onto its own file it is refused, and the file stays as it was.
+        DialogScript<WynMessageBox> errorBox({});
+        QCOMPARE(doc->extractPages(path, {0}), DocWrapper::SaveResult::Failed);
+        QCOMPARE(errorBox.dialogs, 1);
+        QCOMPARE(contents(path), before);
+        QCOMPARE(leftovers(folder), QStringList());
+    }
+};
+
+APPFIXTURE_MAIN(TestSave)
+#include "tst_save.moc"
