@@ -1,6 +1,8 @@
 #include "core/mapper.h"
 
 #include "core/docwrapper.h"
+#include "core/properties/objectgeometry.h"
+#include "core/toolselection.h"
 #include "core/viewerhostwidget.h"
 #include "sx/sxconvert.h"
 #include "sx/sxexceptions.h"
@@ -261,6 +263,31 @@ Mapper::VisiblePageInfo Mapper::choosePageForPaste(const QVector<VisiblePageInfo
         if (info.pageIndex == currentPage)
             return info;
     return {};
+}
+
+QVector<QRectF> Mapper::selectedObjectsRects(ToolSelection* selection, bool& onlyContent, bool& onlyAnnots) const
+{
+    QVector<QRectF> rects;
+    if (!selection)
+        return rects;
+    int contents = 0;
+    int annots = 0;
+    for (SelObject& item : selection->items) {
+        SX::IRefObject* object = item.object();
+        const int kind = object ? SX::guarded(QStringLiteral("get_ObjectKind()"), [object] { return object->get_ObjectKind(); }, 0) : 0;
+        if (kind == SX::object_kind_content)
+            ++contents;
+        else if (kind == SX::object_kind_annot)
+            ++annots;
+        else
+            continue;
+        const ObjectPropertyPtr geometry = item.property(0);
+        if (geometry && geometry->type() == 0)
+            rects.append(static_cast<const ObjectGeometry&>(*geometry).bbox());
+    }
+    onlyContent = contents > 0 && annots == 0;
+    onlyAnnots = contents == 0 && annots > 0;
+    return rects;
 }
 
 double mmToPt(double mm)

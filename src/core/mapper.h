@@ -16,6 +16,7 @@
 #include <vector>
 
 class DocWrapper;
+class ToolSelection;
 
 class Mapper : public QObject {
     Q_OBJECT
@@ -52,6 +53,9 @@ public:
     std::vector<unsigned> displayedPages() const;
     QVector<VisiblePageInfo> visiblePages() const;
     VisiblePageInfo idealPageForPaste() const;
+    // Bounding boxes of the selected content objects and annotations, in selection order; the flags
+    // tell whether only one of the two kinds was selected. A null selection leaves them alone.
+    QVector<QRectF> selectedObjectsRects(ToolSelection* selection, bool& onlyContent, bool& onlyAnnots) const;
 
     // The choice idealPageForPaste makes among visible pages that are not bad, given the canvas's
     // current page; an invalid record when none fits.

@@ -3,10 +3,13 @@
 
 #include "core/docwrapper.h"
 #include "core/mapper.h"
+#include "core/toolselection.h"
 #include "core/viewerhostwidget.h"
 
 #include "appfixture.h"
 #include "pdfbuild.h"
+
+#include <sx/sxpdf.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -50,6 +53,8 @@ private slots:
             p.content = "0 0 1 rg 10 10 50 50 re f";
             p.mediaBox = "0 0 300 400";
             p.extra = extra;
+            if (pages.isEmpty())
+                p.annots = {"/Type /Annot /Subtype /Square /Rect [20 20 80 60]"};
             pages.append(p);
         }
         const QString path = m_dir.filePath(QStringLiteral("turned.pdf"));
@@ -171,6 +176,24 @@ private slots:
             QVERIFY(host.contains(info.visibleRect));
         }
         QCOMPARE(mapper->idealPageForPaste().pageIndex == -1, false);
+    }
+
+    void selectionRects()
+    {
+        bool onlyContent = true;
+        bool onlyAnnots = true;
+        Mapper* mapper = m_doc->mapper();
+        QVERIFY(mapper->selectedObjectsRects(nullptr, onlyContent, onlyAnnots).isEmpty());
+        QVERIFY(onlyContent && onlyAnnots);
+        SX::PDF::IAnnots* annots = m_doc->sxAnnots(0);
+        QVERIFY(annots && annots->get_Count() == 1);
+        ToolSelection selection(m_doc->uuid(), 0);
+        selection.items.append(SelObject(SX::ObjPtr<SX::IRefObject>(annots->Item(0)), m_doc.get()));
+        selection.items.append(SelObject());
+        const QVector<QRectF> rects = mapper->selectedObjectsRects(&selection, onlyContent, onlyAnnots);
+        QCOMPARE(rects, QVector<QRectF>{QRectF(20, 20, 60, 40)});
+        QVERIFY(!onlyContent);
+        QVERIFY(onlyAnnots);
     }
 
     void pageRectOutOfRange()
