@@ -133,6 +133,9 @@ private slots:
         QTest::newRow("polygon one segment sets the vertices")
             << int(Polygon) << withSegments({poly({{0, 0}, {50, 50}, {100, 0}})}) << true
             << "Geom{Segments{Polygon{0;0, 50;50, 100;0}}}" << QRectF();
+        QTest::newRow("polygon shorter than the vertex list keeps the rest")
+            << int(Polygon) << withSegments({poly({{0, 0}, {5, 5}})}) << true
+            << "Geom{Segments{Polygon{0;0, 5;5, 110;200}}}" << QRectF();
         QTest::newRow("polygon two segments falls back to the bbox")
             << int(Polygon) << withSegments({poly({{0, 0}}), poly({{1, 1}})}, QRectF(10, 200, 200, 100)) << true
             << "Geom{Segments{Polygon{10;200, 110;300, 210;200}}}" << QRectF();
