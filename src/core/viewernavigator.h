@@ -1,9 +1,14 @@
 #pragma once
-// Moves the document's viewer to pages, rectangles, regions, outline items and links. For now only
-// the document's companion: its moves do nothing yet.
+// Moves the document's viewer to pages, rectangles, marked regions, outline items and links. The
+// engine positions the viewer vertically; the navigator then places the target horizontally in
+// the part of the host that the main window leaves visible (the host's mask): pages that all fit
+// are centred in it, otherwise the target is brought 10 pixels inside it. GUI thread only.
 
 #include <QObject>
+#include <QRect>
 #include <QRectF>
+
+#include <memory>
 
 namespace SX {
 struct ILinkItem;
@@ -21,13 +26,23 @@ class ViewerNavigator : public QObject {
     Q_OBJECT
 public:
     explicit ViewerNavigator(DocWrapper* doc);
+    ~ViewerNavigator() override;
 
     void gotoPage(unsigned page);
-    void gotoRect(unsigned page, const QRectF& rect, bool centered);
+    // rect in page coordinates; navigate lets the engine show the rectangle first.
+    void gotoRect(unsigned page, const QRectF& rect, bool navigate);
     void gotoRegion(unsigned page, SX::Graphics::IRegion* region);
     void gotoPdfOutline(SX::PDF::IOutlineItem* item);
     void gotoLink(SX::ILinkItem* link);
 
+    // The horizontal canvas position that brings a target spanning left..right (viewport pixels)
+    // inside maskLeft..maskRight, the left edge tested first; scroll when it already is.
+    static int scrollForSpan(int scroll, int left, int right, int maskLeft, int maskRight);
+    // The horizontal canvas position that centres the canvas inside the mask of a host hostWidth
+    // wide (device-independent) at the device pixel ratio.
+    static int centredScrollPos(int canvasWidth, int hostWidth, qreal ratio, const QRect& mask);
+
 private:
-    DocWrapper* m_doc;
+    struct Private;
+    std::unique_ptr<Private> d;
 };

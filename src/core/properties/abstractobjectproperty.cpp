@@ -1,0 +1,53 @@
+#include "core/properties/abstractobjectproperty.h"
+
+#include "core/properties/objectgeometry.h"
+#include "shared/enums.h"
+
+#include <QDebug>
+
+// The remaining kinds (character format, stroke, fill, opacity, arrangement, author,
+// description) get their classes here as they are built; until then the factory has none.
+ObjectPropertyPtr createObjectProperty(int type, DocWrapper* doc)
+{
+    switch (type) {
+    case Enums::Geometry:
+        return QSharedPointer<ObjectGeometry>::create(doc);
+    default:
+        return {};
+    }
+}
+
+ObjectPropertyPtr createObjectPropertyFromVariant(int type, DocWrapper* doc, const QVariant& value)
+{
+    ObjectPropertyPtr property = createObjectProperty(type, doc);
+    if (property)
+        property->fromVariant(value);
+    return property;
+}
+
+ObjectPropertyPtr createObjectPropertyFromObject(int type, DocWrapper* doc, SX::IRefObject* object)
+{
+    ObjectPropertyPtr property = createObjectProperty(type, doc);
+    if (property)
+        property->readFrom(object);
+    return property;
+}
+
+ObjectPropertyPtr cloneObjectProperty(const ObjectPropertyPtr& property)
+{
+    if (!property)
+        return {};
+    switch (property->type()) {
+    case Enums::Geometry:
+        return QSharedPointer<ObjectGeometry>::create(static_cast<const ObjectGeometry&>(*property));
+    default:
+        return {};
+    }
+}
+
+QDebug operator<<(QDebug debug, const AbstractObjectProperty& property)
+{
+    QDebugStateSaver saver(debug);
+    debug.noquote().nospace() << property.toString();
+    return debug;
+}
