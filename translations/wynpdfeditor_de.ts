@@ -197,6 +197,10 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
         <source>CANCEL</source>
         <translation>ABBRECHEN</translation>
     </message>
+    <message>
+        <source>Finish saving ...</source>
+        <translation>Speichern wird abgeschlossen ...</translation>
+    </message>
 </context>
 <context>
     <name>Dialog_Password</name>
@@ -231,6 +235,21 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     <message>
         <source>Document has Owner password. Please enter password to unlock modifying of &quot;%1&quot;:</source>
         <translation>Das Dokument hat ein Besitzerkennwort. Bitte geben Sie das Kennwort ein, um die Bearbeitung von &quot;%1&quot; freizugeben:</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_SaveFileProgress</name>
+    <message>
+        <source>Saving &quot;%1&quot;</source>
+        <translation>&quot;%1&quot; wird gespeichert</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ABBRECHEN</translation>
+    </message>
+    <message>
+        <source>Write changes to disk ...</source>
+        <translation>Änderungen werden auf den Datenträger geschrieben ...</translation>
     </message>
 </context>
 <context>
@@ -605,10 +624,6 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     <message>
         <source>YES</source>
         <translation>JA</translation>
-    </message>
-    <message>
-        <source>Saving documents is not available yet.</source>
-        <translation>Das Speichern von Dokumenten ist noch nicht verfügbar.</translation>
     </message>
 </context>
 <context>

@@ -194,6 +194,10 @@ PDF technology: MuPDF by Artifex Software.</source>
         <source>CANCEL</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Finish saving ...</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Dialog_Password</name>
@@ -227,6 +231,21 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
     <message>
         <source>Document has Owner password. Please enter password to unlock modifying of &quot;%1&quot;:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_SaveFileProgress</name>
+    <message>
+        <source>Saving &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write changes to disk ...</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -601,10 +620,6 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
     <message>
         <source>YES</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Saving documents is not available yet.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

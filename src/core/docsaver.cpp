@@ -29,8 +29,6 @@
 
 namespace {
 
-const char* const SaveContext = "Dialog_SaveFileProgress";
-
 QString nativeAbsolute(const QString& path)
 {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
@@ -123,8 +121,8 @@ bool DocWrapper::Private::writeToFileWithProgress(const QString& path, WriteFlag
     if (progress) {
         progress->reset();
         progress->threadSafeSetWindowTitle(
-            QCoreApplication::translate(SaveContext, "Saving \"%1\"").arg(QFileInfo(path).fileName()));
-        progress->setCancelButtonText(QCoreApplication::translate(SaveContext, "CANCEL"));
+            QCoreApplication::translate("Dialog_SaveFileProgress", "Saving \"%1\"").arg(QFileInfo(path).fileName()));
+        progress->setCancelButtonText(QCoreApplication::translate("Dialog_SaveFileProgress", "CANCEL"));
     }
     QVector<int> pageFlags;
     if (pagesModel) {
@@ -199,7 +197,7 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
         return false;
     }
     if (progress) {
-        progress->setMessage(QCoreApplication::translate(SaveContext, "Write changes to disk ..."));
+        progress->setMessage(QCoreApplication::translate("Dialog_SaveFileProgress", "Write changes to disk ..."));
         progress->setRange(0, 0);
         progress->setValue(0);
     }
