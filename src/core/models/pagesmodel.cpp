@@ -64,6 +64,18 @@ QList<unsigned> belowCount(const QList<unsigned>& pages, unsigned count)
     return out;
 }
 
+// One page operation's engine calls under one guard; a failure is told to the user and logged.
+template <typename F>
+bool guardedPageOperation(const QString& callText, const char* logText, const QString& failureText, F&& call)
+{
+    QString code;
+    if (SX::guardedWithCode(callText, std::forward<F>(call), code))
+        return true;
+    Errors::showError(failureText);
+    qCWarning(lcDocPagesModel) << logText << code;
+    return false;
+}
+
 bool onGuiThread(const QObject* object)
 {
     return QThread::currentThread() == object->thread();
@@ -376,17 +388,13 @@ bool PagesModel::insertPage(unsigned index, const QPageLayout& layout)
     const unsigned position = std::min({index, d->enginePageCount(), visiblePageCount()});
     qCDebug(lcDocPagesModel) << "Invoke sxPages->Insert(" << position << ")";
     const QRectF box(0, 0, size.width(), size.height());
-    QString code;
-    const bool ok = SX::guardedWithCode(QStringLiteral("sxPages->Insert(%1), sxPage->SetMediaBox()").arg(position), [&] {
+    if (!guardedPageOperation(QStringLiteral("sxPages->Insert(%1), sxPage->SetMediaBox()").arg(position), "Create page failed:",
+                              errorsTr("Sorry, create page failed."), [&] {
         SX::ObjPtr<SX::PDF::IPage> page = pages->Insert(position);
         qCDebug(lcDocPagesModel) << "Invoke sxPage->SetMediaBox(" << box << ")";
         page->SetMediaBox(0, 0, size.width(), size.height());
-    }, code);
-    if (!ok) {
-        Errors::showError(errorsTr("Sorry, create page failed."));
-        qCWarning(lcDocPagesModel) << "Create page failed:" << code;
+    }))
         return false;
-    }
     if (UndoStack* stack = doc->undoStack())
         stack->pushPageCreateCommand(position);
     else
@@ -407,8 +415,8 @@ bool PagesModel::copyPages(unsigned target, const QList<unsigned>& pages)
         return false;
     // Removed pages wait at the end for their undo; nothing goes in behind them.
     target = std::min(target, visiblePageCount());
-    QString code;
-    const bool ok = SX::guardedWithCode(QStringLiteral("PagesModel::copyPages"), [&] {
+    if (!guardedPageOperation(QStringLiteral("PagesModel::copyPages"), "Copy pages failed:",
+                              errorsTr("Sorry, copy pages failed."), [&] {
         // Held by reference, last first: each copy goes in at the same target, which leaves the
         // copies there in the order of the list; the sources are found again after each insert.
         QList<SX::ObjPtr<SX::PDF::IPage>> held;
@@ -421,12 +429,8 @@ bool PagesModel::copyPages(unsigned target, const QList<unsigned>& pages)
                 continue;
             stack->pushPageCopyCommand(unsigned(index), target);
         }
-    }, code);
-    if (!ok) {
-        Errors::showError(errorsTr("Sorry, copy pages failed."));
-        qCWarning(lcDocPagesModel) << "Copy pages failed:" << code;
+    }))
         return false;
-    }
     qCDebug(lcDocPagesModel) << "Copy pages done";
     return true;
 }
@@ -444,8 +448,8 @@ bool PagesModel::movePages(unsigned target, const QList<unsigned>& pages)
         return false;
     target = std::min(target, visiblePageCount());
     unsigned before = 0;
-    QString code;
-    const bool ok = SX::guardedWithCode(QStringLiteral("PagesModel::movePages"), [&] {
+    if (!guardedPageOperation(QStringLiteral("PagesModel::movePages"), "Move pages failed:",
+                              errorsTr("Sorry, move pages failed."), [&] {
         QList<QPair<SX::ObjPtr<SX::PDF::IPage>, unsigned>> held;
         for (int i = 0; i < list.size(); ++i) {
             if (list.at(i) < target)
@@ -458,12 +462,8 @@ bool PagesModel::movePages(unsigned target, const QList<unsigned>& pages)
             if (index >= 0 && unsigned(index) != entry.second)
                 stack->pushPageMoveCommand(unsigned(index), entry.second);
         }
-    }, code);
-    if (!ok) {
-        Errors::showError(errorsTr("Sorry, move pages failed."));
-        qCWarning(lcDocPagesModel) << "Move pages failed:" << code;
+    }))
         return false;
-    }
     d->gotoPage(target - before);
     qCDebug(lcDocPagesModel) << "Move pages done";
     return true;
@@ -499,8 +499,8 @@ bool PagesModel::removePages(const QList<unsigned>& pages)
                 clipboard->clear();
         }
     }
-    QString code;
-    const bool ok = SX::guardedWithCode(QStringLiteral("PagesModel::removePages"), [&] {
+    if (!guardedPageOperation(QStringLiteral("PagesModel::removePages"), "Remove pages failed:",
+                              errorsTr("Sorry, remove pages failed."), [&] {
         QList<SX::ObjPtr<SX::PDF::IPage>> held;
         for (int i = list.size() - 1; i >= 0; --i)
             held << SX::ObjPtr<SX::PDF::IPage>(collection->Item(list.at(i)));
@@ -510,12 +510,8 @@ bool PagesModel::removePages(const QList<unsigned>& pages)
             if (index >= 0)
                 stack->pushPageRemoveCommand(unsigned(index));
         }
-    }, code);
-    if (!ok) {
-        Errors::showError(errorsTr("Sorry, remove pages failed."));
-        qCWarning(lcDocPagesModel) << "Remove pages failed:" << code;
+    }))
         return false;
-    }
     return true;
 }
 
@@ -529,8 +525,8 @@ bool PagesModel::rotatePage90(const QList<unsigned>& pages, bool clockwise)
     const QList<unsigned> list = belowCount(pages, d->enginePageCount());
     if (list.isEmpty())
         return false;
-    QString code;
-    const bool ok = SX::guardedWithCode(QStringLiteral("PagesModel::rotatePage90"), [&] {
+    if (!guardedPageOperation(QStringLiteral("PagesModel::rotatePage90"), "Rotate pages failed:",
+                              errorsTr("Sorry, rotate pages failed."), [&] {
         // Read first, so that a failing page leaves no half-made undo step.
         QList<QPair<unsigned, int>> turns;
         for (unsigned index : list) {
@@ -544,12 +540,8 @@ bool PagesModel::rotatePage90(const QList<unsigned>& pages, bool clockwise)
         MacroScope macro(stack, list.size() > 1, tr("Pages: Rotate multiple objects"));
         for (const auto& turn : turns)
             stack->pushPageRotateCommand(turn.first, turn.second);
-    }, code);
-    if (!ok) {
-        Errors::showError(errorsTr("Sorry, rotate pages failed."));
-        qCWarning(lcDocPagesModel) << "Rotate pages failed:" << code;
+    }))
         return false;
-    }
     return true;
 }
 
