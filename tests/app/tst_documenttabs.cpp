@@ -101,12 +101,8 @@ private:
 QString TestDocumentTabs::pdf(const QString& name, int pages)
 {
     const QString path = m_files.filePath(name);
-    if (!QFile::exists(path)) {
-        QList<PdfBuild::Page> list;
-        for (int i = 0; i < pages; ++i)
-            list << PdfBuild::Page();
-        PdfBuild::write(path, PdfBuild::document(list));
-    }
+    if (!QFile::exists(path))
+        PdfBuild::write(path, PdfBuild::blankDocument(pages));
     return path;
 }
 

@@ -178,6 +178,15 @@ inline QByteArray document(const QList<Page>& pages, const QByteArray& info = QB
     return b.build(catalog);
 }
 
+// A document of that many blank pages.
+inline QByteArray blankDocument(int pages)
+{
+    QList<Page> list;
+    for (int i = 0; i < pages; ++i)
+        list << Page();
+    return document(list);
+}
+
 // One page showing content in /F1, a font with DejaVu Sans embedded: fontDict is the font
 // dictionary, in which DESCRIPTOR stands for the font descriptor and TOUNICODE for a stream of
 // toUnicode (when given).
