@@ -114,6 +114,16 @@ DocWrapper::SaveResult DocWrapper::extractPages(const QString& path, QList<uint>
     return resultOf(written, error);
 }
 
+bool DocWrapper::saveTemporaryFile(const QString& path, bool removeSecurity)
+{
+    QString error;
+    const bool written =
+        d->writeToFileWithProgress(path, removeSecurity ? Private::ClearSecurity : Private::NoWriteFlag, error, {});
+    if (!written && !error.isEmpty())
+        qCWarning(lcDoc) << "Failed to save temporary file. Path:" << path << "error:" << error;
+    return written;
+}
+
 bool DocWrapper::Private::writeToFileWithProgress(const QString& path, WriteFlags flags, QString& error,
                                                   QList<uint> pages)
 {

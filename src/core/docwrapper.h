@@ -132,6 +132,9 @@ public:
     // Writes the given pages (0-based, any order; empty: all) in document order to a new file; the
     // open document is left as it was. Refused onto the document's own file.
     SaveResult extractPages(const QString& path, QList<uint> pages);
+    // Writes a copy to path, without passwords and permissions when removeSecurity is set; the document's
+    // file, modified mark and undo stack stay as they were. Shows nothing; false also when cancelled.
+    bool saveTemporaryFile(const QString& path, bool removeSecurity);
 
     // Moves the document (and its children) to thread, performed by the thread that owns it now.
     void moveToThreadSafely(QThread* thread);

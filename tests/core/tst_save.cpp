@@ -421,6 +421,43 @@ private slots:
         QCOMPARE(encryption(path, user), encryption(m_app.path(AppFixture::Sample::Aes128), user));
     }
 
+    // The copy for appending leaves the document as it was; without its protection when asked.
+    void temporaryCopy_data()
+    {
+        QTest::addColumn<bool>("removeSecurity");
+        QTest::newRow("protection kept") << false;
+        QTest::newRow("protection removed") << true;
+    }
+    void temporaryCopy()
+    {
+        QFETCH(bool, removeSecurity);
+        const QString folder = m_app.newFolder(QStringLiteral("tempcopy"));
+        const QString path = copyOf(AppFixture::Sample::Aes128, folder);
+        if (path.isEmpty())
+            QSKIP("sample not available (qpdf missing)");
+        const QString user = AppFixture::userPassword(), owner = AppFixture::ownerPassword();
+        const QByteArray before = contents(path);
+        m_prompts->userAnswer = user;
+        m_prompts->ownerAnswer = owner;
+        std::unique_ptr<DocWrapper> doc = open(path);
+        QVERIFY(doc);
+        doc->setModified();
+        const QString copy = QDir(folder).filePath(QStringLiteral("copy.pdf"));
+        QVERIFY(doc->saveTemporaryFile(copy, removeSecurity));
+        QCOMPARE(qpdfChecks(copy, QString()), removeSecurity);
+        QVERIFY(qpdfChecks(copy, user));
+        QCOMPARE(engineCount(copy), engineCount(path));
+        QVERIFY(doc->isModified());
+        QCOMPARE(doc->fileInfo().absoluteFilePath(), QFileInfo(path).absoluteFilePath());
+        QCOMPARE(contents(path), before);
+        QCOMPARE(leftovers(folder), QStringList());
+
+        // A failure shows nothing and answers false.
+        DialogScript<WynMessageBox> errorBox({});
+        QVERIFY(!doc->saveTemporaryFile(QString(), removeSecurity));
+        QCOMPARE(errorBox.dialogs, 0);
+    }
+
     // Extraction writes the chosen pages in document order and leaves the open document alone.
     void extractPages()
     {
