@@ -27,6 +27,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 QString nativeAbsolute(const QString& path)
@@ -39,6 +41,45 @@ void removeTemporary(const QString& writePath)
 {
     if (QFile::exists(writePath) && !QFile::remove(writePath))
         qCWarning(lcDoc) << "Save: cannot remove the temporary file" << writePath;
+}
+
+bool renameOver(const QString& from, const QString& to, int& why)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    why = errno;
+    return false;
+}
+
+bool synced(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
+}
+
+// Puts the finished file at target in one rename. Another name the user chose may lie on another file
+// system: the file is then copied beside it first, so that the last step is still a rename there.
+bool replaceByRename(const QString& writePath, const QString& target)
+{
+    int why = 0;
+    if (renameOver(writePath, target, why))
+        return true;
+    if (why == EXDEV) {
+        const QString beside = target + QStringLiteral(".tmp");
+        QFile::remove(beside);
+        if (QFile::copy(writePath, beside) && synced(beside)) {
+            QFile::setPermissions(beside, QFile::permissions(writePath));
+            if (renameOver(beside, target, why)) {
+                QFile::remove(writePath);
+                return true;
+            }
+        } else {
+            why = EIO;
+        }
+        removeTemporary(beside);
+    }
+    qCWarning(lcDoc) << "Save: rename failed:" << std::strerror(why);
+    return false;
 }
 
 DocWrapper::SaveResult resultOf(bool written, const QString& error)
@@ -236,6 +277,8 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
         return fail(QStringLiteral("SxSaveFailed(%1)").arg(code));
     if (saveCancelRequested(progress))
         return fail(QString());
+    if (afterEngineWriteForTest)
+        afterEngineWriteForTest(writePath);
 
     saveBadPages.clear();
     hiddenObjectPages.clear();
@@ -278,10 +321,7 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
         qCWarning(lcDoc) << "Save: cannot copy the permissions of" << target;
     // One rename: the target is the old file until the new one takes its name, never missing.
     qCInfo(lcDoc) << "Save: replace target with temporary";
-    if (std::rename(QFile::encodeName(writePath).constData(), QFile::encodeName(target).constData()) != 0) {
-        const int why = errno;
-        qCWarning(lcDoc) << "Save: rename failed:" << std::strerror(why);
+    if (!replaceByRename(writePath, target))
         return fail(QStringLiteral("RenameFailed"));
-    }
     return true;
 }

@@ -15,6 +15,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 
 class DocEvents;
 class ProgressView;
@@ -52,6 +53,8 @@ public:
     bool doPostSaveActions(const QString& path, WriteFlags flags, QString& error, const QString& userPassword,
                            const QString& ownerPassword, QSet<uint>& saveBadPages, ProgressView* progress,
                            const QVector<int>& pageFlags);
+    // Tests only: called on the pool thread with the engine's freshly written file, before the pass.
+    static inline std::function<void(const QString& writtenPath)> afterEngineWriteForTest;
     bool saveCancelRequested(ProgressView* progress) const { return progress && saveCanceled.load(); }
     // Engine page indexes where the last pass found removed objects; filled on the pool thread.
     QSet<uint> hiddenObjectPages;

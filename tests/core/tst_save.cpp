@@ -8,6 +8,7 @@
 #include "core/undostack.h"
 
 #include "../support/dialogscript.h"
+#include "../support/pdfbuild.h"
 #include <wyndesktopapp/widgets/wynmessagebox.h>
 #include "../support/wynuitest.h"
 #include "appfixture.h"
@@ -22,6 +23,7 @@
 #include <QProcess>
 #include <QSemaphore>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QtTest>
 
 #include <cstdlib>
@@ -35,12 +37,19 @@ public:
     QString userAnswer;
     QString ownerAnswer;
     bool cancel = false;
+    int badPagesChoice = 1;
+    QString otherName;
+    int badPagesAsked = 0;
 
     QString getOpenImagesFileName(const QString&, const QString&) override { return QString(); }
     QStringList getOpenImagesFileNames(const QString&, const QString&) override { return {}; }
     QString getAppendPdfFileName() override { return QString(); }
-    QString getSavePdfFileName(const QString&) override { return QString(); }
-    int showSaveFileErrors(const QSet<uint>&, bool) override { return 1; }
+    QString getSavePdfFileName(const QString&) override { return otherName; }
+    int showSaveFileErrors(const QSet<uint>&, bool) override
+    {
+        ++badPagesAsked;
+        return badPagesChoice;
+    }
     void askUserPass(const QString&, PasswordCheckFuncPtr userCheck) override
     {
         if (!cancel)
@@ -147,7 +156,51 @@ private:
     QSemaphore m_seen;
 };
 
-enum class Failure { EmptyPath, RefusedPassword, EngineWriteFails, RenameFails };
+enum class Failure {
+    EmptyPath,
+    RefusedPassword,
+    EngineWriteFails,
+    RenameFails,
+    PostSaveOpenFails,
+    PageCountMismatch,
+    UnsupportedSecurity
+};
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// A one-page file protected by a handler other than passwords.
+QByteArray customSecurityDocument()
+{
+    const QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+                                    "<< /Filter /OtherSec /V 1 /R 2 /P -4 >>"};
+    QByteArray out = "%PDF-1.7\n";
+    QList<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const int xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+           " /Root 1 0 R /Encrypt 4 0 R /ID [<0102> <0102>] >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// Replaces what the engine wrote, before the pass reads it.
+struct WrittenFileReplaced {
+    explicit WrittenFileReplaced(QByteArray bytes)
+    {
+        DocWrapper::Private::afterEngineWriteForTest = [bytes](const QString& path) { writeFile(path, bytes); };
+    }
+    ~WrittenFileReplaced() { DocWrapper::Private::afterEngineWriteForTest = nullptr; }
+};
 
 } // namespace
 
@@ -209,6 +262,11 @@ private slots:
         QTest::newRow("owner password refused") << Failure::RefusedPassword << "SecurityCheckFailed";
         QTest::newRow("disk full while writing") << Failure::EngineWriteFails << "SxSaveFailed(";
         QTest::newRow("target cannot be replaced") << Failure::RenameFails << "RenameFailed";
+        // What the engine wrote is read back by the pass: whatever it cannot take stops the save.
+        QTest::newRow("post-save open fails") << Failure::PostSaveOpenFails << "OpenFileCopyFailed(";
+        QTest::newRow("page-count mismatch") << Failure::PageCountMismatch << "PagesFlagsCountFailed";
+        // The engine refuses files of handlers it does not know when opening them.
+        QTest::newRow("unsupported security") << Failure::UnsupportedSecurity << "OpenFileCopyFailed(";
     }
     void failedSaveLosesNothing()
     {
@@ -249,6 +307,21 @@ private slots:
             QVERIFY(QDir().mkpath(QDir(blocked).filePath(QStringLiteral("inside"))));
             result = doc->saveAs(blocked);
             QVERIFY(QFileInfo(blocked).isDir());
+            break;
+        }
+        case Failure::PostSaveOpenFails: {
+            WrittenFileReplaced replaced("%PDF-1.7\ncut short");
+            result = doc->save();
+            break;
+        }
+        case Failure::PageCountMismatch: {
+            WrittenFileReplaced replaced(PdfBuild::blankDocument(1));
+            result = doc->save();
+            break;
+        }
+        case Failure::UnsupportedSecurity: {
+            WrittenFileReplaced replaced(customSecurityDocument());
+            result = doc->save();
             break;
         }
         }
@@ -321,6 +394,61 @@ private slots:
                                                                          nullptr, flags));
         QVERIFY2(error.startsWith(errorId), qPrintable(error));
         QCOMPARE(contents(path), before);
+    }
+
+    // Pages the pass cannot process bring the question; another name chosen there takes the save, and
+    // the document then belongs to it, also on another file system.
+    void badPagesSavedUnderAnotherName_data()
+    {
+        QTest::addColumn<bool>("otherFileSystem");
+        QTest::newRow("same file system") << false;
+        QTest::newRow("other file system") << true;
+    }
+    void badPagesSavedUnderAnotherName()
+    {
+        QFETCH(bool, otherFileSystem);
+        const QString folder = m_app.newFolder(QStringLiteral("badpages-%1").arg(otherFileSystem));
+        QString otherFolder = m_app.newFolder(QStringLiteral("badpages-other-%1").arg(otherFileSystem));
+        std::unique_ptr<QTemporaryDir> elsewhere;
+        if (otherFileSystem) {
+            elsewhere = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/wynpdf-save-XXXXXX"));
+            if (!elsewhere->isValid() || QStorageInfo(elsewhere->path()).device() == QStorageInfo(folder).device())
+                QSKIP("no second file system to save onto");
+            otherFolder = elsewhere->path();
+        }
+        const QByteArray bad = contents(m_app.path(AppFixture::Sample::BadPage));
+        QVERIFY(!bad.isEmpty());
+        const QString path = QDir(folder).filePath(QStringLiteral("doc.pdf"));
+        QVERIFY(writeFile(path, PdfBuild::blankDocument(4)));
+        const QByteArray before = contents(path);
+        std::unique_ptr<DocWrapper> doc = open(path);
+        QVERIFY(doc);
+        QVERIFY(doc->badPages().isEmpty());
+        // The pass reads the content of changed pages only.
+        for (unsigned page = 0; page < 4; ++page)
+            doc->pagesModel()->setPageFlag(page, PagesModel::HasModifiedContent, true);
+        doc->setModified();
+        const QString other = QDir(otherFolder).filePath(QStringLiteral("other.pdf"));
+        m_prompts->badPagesChoice = 2;
+        m_prompts->otherName = other;
+        m_prompts->badPagesAsked = 0;
+        DocWrapper::SaveResult result;
+        DialogScript<WynMessageBox> errorBox({});
+        {
+            WrittenFileReplaced replaced(bad);
+            result = doc->save();
+        }
+        m_prompts->badPagesChoice = 1;
+        m_prompts->otherName.clear();
+        QCOMPARE(errorBox.dialogs, 0);
+        QCOMPARE(result, DocWrapper::SaveResult::Saved);
+        QCOMPARE(m_prompts->badPagesAsked, 1);
+        QCOMPARE(contents(path), before);
+        QCOMPARE(engineCount(other), 4);
+        QCOMPARE(doc->fileInfo().absoluteFilePath(), QFileInfo(other).absoluteFilePath());
+        QVERIFY(!doc->isModified());
+        QCOMPARE(leftovers(folder), QStringList());
+        QCOMPARE(leftovers(otherFolder), QStringList());
     }
 
     // Removed pages leave the file but stay in the open document for undo; a second save keeps them out.
