@@ -21,9 +21,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QThread>
 #include <QtTest>
 
 #include <cstdlib>
@@ -449,6 +451,66 @@ private slots:
         QVERIFY(!doc->isModified());
         QCOMPARE(leftovers(folder), QStringList());
         QCOMPARE(leftovers(otherFolder), QStringList());
+    }
+
+    // A save killed at any moment leaves the file whole: the old one or the new one. A child process
+    // saves again and again, with a page removed and restored in turn, until it is killed.
+    void saveKilledAtAnyMoment()
+    {
+        const QString folder = m_app.newFolder(QStringLiteral("killed"));
+        const QString path = copyOf(AppFixture::Sample::Words, folder);
+        QVERIFY(!path.isEmpty());
+        const int pages = engineCount(path);
+        const QString started = path + QStringLiteral(".started");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WYN_TEST_SAVE_LOOP"), path);
+        const QByteArray original = contents(path);
+        int roundsAfterASave = 0;
+        QRandomGenerator random(2415);
+        for (int round = 0; round < 8; ++round) {
+            QVERIFY(writeFile(path, original));
+            QFile::remove(started);
+            const QString childTemp = QDir(folder).filePath(QStringLiteral("child-%1").arg(round));
+            QVERIFY(QDir().mkpath(childTemp));
+            environment.insert(QStringLiteral("TMPDIR"), childTemp);
+            QProcess child;
+            child.setProcessEnvironment(environment);
+            child.setStandardOutputFile(QProcess::nullDevice());
+            child.setStandardErrorFile(QProcess::nullDevice());
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("savesUntilKilled")});
+            QVERIFY(child.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started) || child.state() == QProcess::NotRunning, 60000);
+            QVERIFY2(child.state() == QProcess::Running, "the saving child ended on its own");
+            const int delay = int(random.bounded(5, 250));
+            QThread::msleep(ulong(delay));
+            child.kill();
+            QVERIFY(child.waitForFinished(10000));
+            const int count = engineCount(path);
+            QVERIFY2(count == pages || count == pages - 1,
+                     qPrintable(QStringLiteral("round %1, killed after %2 ms: %3 pages").arg(round).arg(delay).arg(count)));
+            QVERIFY2(qpdfChecks(path, QString()), qPrintable(QStringLiteral("round %1, killed after %2 ms").arg(round).arg(delay)));
+            if (contents(path) != original)
+                ++roundsAfterASave;
+        }
+        // The kills did not all land before the first save ended.
+        QVERIFY(roundsAfterASave > 0);
+    }
+    void savesUntilKilled()
+    {
+        const QString path = qEnvironmentVariable("WYN_TEST_SAVE_LOOP");
+        if (path.isEmpty())
+            QSKIP("the child of saveKilledAtAnyMoment");
+        std::unique_ptr<DocWrapper> doc = open(path);
+        QVERIFY(doc);
+        QFile marker(path + QStringLiteral(".started"));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        for (;;) {
+            QVERIFY(doc->pagesModel()->removePages({0}));
+            QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+            doc->undoStack()->undo();
+            QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+        }
     }
 
     // Removed pages leave the file but stay in the open document for undo; a second save keeps them out.
