@@ -268,6 +268,21 @@ private slots:
         QCOMPARE(m_proxy.rowCount(), 3);
         m_doc->qUndoStack()->undo();
         QCOMPARE(groups(m_model), before);
+
+        // A copied page brings its annotations, read from the engine; its undo hides the copy at
+        // the end. The testers expect the rows after an insertion to keep their labels, which
+        // follow the rows here.
+        m_proxyTester.reset();
+        m_modelTester.reset();
+        QVERIFY(pages->copyPages(0, {1}));
+        const QStringList copied = groups(m_model);
+        QCOMPARE(copied.size(), 5);
+        QCOMPARE(copied.first(), QStringLiteral("Page 1: second"));
+        QCOMPARE(copied.at(2), QStringLiteral("Page 3: second"));
+        m_doc->qUndoStack()->undo();
+        QCOMPARE(groups(m_model).mid(0, 4), before);
+        QCOMPARE(m_model->index(4, 0).data(AnnotsModel::IsVisibleRole).toBool(), false);
+        QCOMPARE(m_proxy.rowCount(), 3);
     }
 
     // The command notices: an insertion goes to the end of its group, a removal takes the row out,
