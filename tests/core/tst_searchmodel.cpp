@@ -38,7 +38,14 @@ public:
     {
         *this = RecordingProgress();
     }
-    void reset() override { visible = false; }
+    qint64 shownAfterMs = -1; // since the reset at the search's start
+    QElapsedTimer sinceReset;
+
+    void reset() override
+    {
+        visible = false;
+        sinceReset.start();
+    }
     void threadSafeSetWindowTitle(const QString&) override {}
     void setCancelButtonText(const QString&) override {}
     void setMessage(const QString& value) override
@@ -60,6 +67,7 @@ public:
     void startProgress() override
     {
         ++starts;
+        shownAfterMs = sinceReset.elapsed();
         visible = true;
     }
     void finishProgress(int) override
@@ -272,15 +280,13 @@ private slots:
 
         m_view.clear();
         m_view.cancelOnceShown = true;
-        QElapsedTimer clock;
-        clock.start();
         {
             EnvScope slow("PDFCORE_TEST_SEARCH_PAGE_MS", "150");
             search(words, QStringLiteral("o"));
         }
-        // Twelve pages would take 1.8 s.
-        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(m_view.starts, 1);
+        // The first page alone predicts a long search, but the dialog waits for half a second.
+        QVERIFY2(m_view.shownAfterMs >= 500, qPrintable(QString::number(m_view.shownAfterMs)));
         QCOMPARE(m_view.maximumValue, int(AppFixture::words().size()));
         QVERIFY(m_view.messages.contains(QStringLiteral("Searching (page 1 of 12)...")));
         const QList<uint> kept = pagesOf(words);
