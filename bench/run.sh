@@ -11,6 +11,10 @@
 # of a page with 10,000 small objects) and content_edit_10000_ms (one edit written back).
 # search_2415 is the ratio of a whole-document search for a word that does not occur (open
 # included) to mutool draw -F txt of the same file, per page (target <= 1.5).
+# model_search_2415 is the same search through the program's search model on its worker thread
+# (the document opened before), against mutool draw -F txt per page (target <= 1.5);
+# search_gui_max_stall_2415_ms is the longest the GUI thread is kept from its events meanwhile
+# (median of three runs, target <= 50).
 # save_gui_max_wait_2415_ms is the longest GUI-thread read (page count, a page's annotations, its
 # size) while a worker saves the 2415-page file (milliseconds, median of three runs, target <= 50).
 # scroll_area_max_stall_2415_ms is the longest GUI-thread step while the program's viewer scroll area
@@ -91,6 +95,17 @@ if [ -x "$SEARCHBENCH" ]; then
     search_ratio=$(ratio "$ours_search" "$(ratio "$mutool_search" 2415)")
 fi
 
+MODELSEARCHBENCH="$BUILD/bin/wynpdf-searchbench"
+model_search_ratio=-
+model_search_stall=-
+if [ -x "$MODELSEARCHBENCH" ]; then
+    model_out=$(for i in 1 2 3; do "$MODELSEARCHBENCH" "$LONG" 2>/dev/null | tr '\n' ' '; echo; done)
+    ours_model_search=$(echo "$model_out" | awk '{ for (i = 1; i < NF; i++) if ($i == "ms-per-page") print $(i + 1) }' | median)
+    model_search_stall=$(echo "$model_out" | awk '{ for (i = 1; i < NF; i++) if ($i == "gui-max-ms") print $(i + 1) }' | median)
+    [ -n "${mutool_search:-}" ] || mutool_search=$(for i in 1 2 3; do wall_ms mutool draw -q -F txt -o /dev/null "$LONG"; done | median)
+    model_search_ratio=$(ratio "$ours_model_search" "$(ratio "$mutool_search" 2415)")
+fi
+
 # A page whose content takes minutes to read (bench/bomb): bomb_release_ms, from closing the
 # document while a worker renders that page until the worker is done (target <= 100), and
 # bomb_gui_count_ms, a page count on the calling thread meanwhile (target <= 50).
@@ -161,6 +176,8 @@ echo "viewer_scroll_max_stall_200 $viewer_stall_200"
 echo "content_parse_10000_ms $content_parse"
 echo "content_edit_10000_ms $content_edit"
 echo "search_2415 $search_ratio"
+echo "model_search_2415 $model_search_ratio"
+echo "search_gui_max_stall_2415_ms $model_search_stall"
 echo "save_gui_max_wait_2415_ms $save_wait"
 echo "scroll_area_max_stall_2415_ms $scroll_area_stall"
 echo "bomb_release_ms $bomb_release"

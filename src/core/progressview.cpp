@@ -62,7 +62,7 @@ bool Progress::shouldShow(qint64 elapsed, int value, int maximum, QString* logTe
 }
 
 Progress::WaitResult Progress::waitWithProgress(const QFuture<bool>& task, ProgressView* view, std::atomic_bool* cancelFlag,
-                                                std::function<qint64()> elapsedMs)
+                                                std::function<qint64()> elapsedMs, qint64 minShowMs)
 {
     WaitResult result;
     QElapsedTimer clock;
@@ -92,8 +92,11 @@ Progress::WaitResult Progress::waitWithProgress(const QFuture<bool>& task, Progr
             }
             return;
         }
+        const qint64 elapsed = elapsedMs();
+        if (elapsed < minShowMs)
+            return;
         QString reason;
-        if (shouldShow(elapsedMs(), view->value(), view->maximum(), &reason)) {
+        if (shouldShow(elapsed, view->value(), view->maximum(), &reason)) {
             qCInfo(lcDoc).noquote() << reason;
             result.shown = true;
             view->startProgress();

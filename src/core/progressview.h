@@ -48,8 +48,9 @@ struct WaitResult {
 
 // Waits on the GUI thread until task has finished, without burning a core: a local event loop
 // woken by the task's end and by a short poll. User input waits until the dialog is shown; once it
-// is, the dialog's cancel sets cancelFlag. elapsedMs, when given, replaces the wall clock.
+// is, the dialog's cancel sets cancelFlag. elapsedMs, when given, replaces the wall clock. The
+// dialog is never shown before minShowMs have passed.
 WaitResult waitWithProgress(const QFuture<bool>& task, ProgressView* view, std::atomic_bool* cancelFlag,
-                            std::function<qint64()> elapsedMs = {});
+                            std::function<qint64()> elapsedMs = {}, qint64 minShowMs = 0);
 
 } // namespace Progress

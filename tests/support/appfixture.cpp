@@ -108,6 +108,15 @@ QByteArray plainDocument()
     return build(layout);
 }
 
+QByteArray searchTextDocument()
+{
+    Layout layout;
+    layout.mediaBox = "0 0 400 100";
+    for (const QString& line : searchLines())
+        layout.contents << wordContent(line);
+    return build(layout);
+}
+
 QByteArray wordsDocument()
 {
     Layout layout;
@@ -297,6 +306,7 @@ QString sampleFileName(Sample sample)
     case Sample::Truncated: return QStringLiteral("truncated.pdf");
     case Sample::BadPage: return QStringLiteral("bad-page.pdf");
     case Sample::BadPageAes128: return QStringLiteral("bad-page-aes-128.pdf");
+    case Sample::SearchText: return QStringLiteral("search-text.pdf");
     }
     return QString();
 }
@@ -321,6 +331,11 @@ QVector<uint> badPages()
 QStringList words()
 {
     return {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel", "india", "juliett", "kilo", "lima"};
+}
+
+QStringList searchLines()
+{
+    return {"Word and word", "words, sword"};
 }
 
 QVector<int> annotationKinds()
@@ -436,6 +451,7 @@ QString Fixture::path(Sample sample)
     case Sample::Forms: ok = PdfBuild::write(file, formsDocument()); break;
     case Sample::BrokenXref: ok = PdfBuild::write(file, brokenXref(wordsDocument())); break;
     case Sample::BadPage: ok = PdfBuild::write(file, badPageDocument()); break;
+    case Sample::SearchText: ok = PdfBuild::write(file, searchTextDocument()); break;
     case Sample::Truncated: {
         const QByteArray intact = wordsDocument();
         ok = PdfBuild::write(file, intact.left(intact.size() * 6 / 10));

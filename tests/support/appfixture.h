@@ -62,6 +62,7 @@ enum class Sample {
     BadPage,     // the first four words of words(); the content of the pages in badPages() cannot
                  // be read
     BadPageAes128, // BadPage with the passwords and restrictions of Aes128
+    SearchText,  // one page per entry of searchLines(), each showing its line
 };
 
 // The samples whose protection each scheme gives, in scheme order.
@@ -71,6 +72,8 @@ QString plainWord();
 // Zero-based pages of the bad-page samples whose content cannot be read.
 QVector<uint> badPages();
 QStringList words();
+// Lines of the search sample: one word in several cases and inside longer words.
+QStringList searchLines();
 // Engine annotation kinds (annot_type values) of the annotations sample, in page order.
 QVector<int> annotationKinds();
 

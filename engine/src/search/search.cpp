@@ -11,6 +11,12 @@
 
 #include <algorithm>
 
+#ifdef PDFCORE_TEST_HOOKS
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#endif
+
 namespace pdfcore {
 
 namespace {
@@ -105,6 +111,22 @@ std::vector<SX::sx_quad> matchQuads(const FlatBlock& b, size_t start, size_t len
     }
     flush();
     return quads;
+}
+
+// Test-only: "PDFCORE_TEST_SEARCH_FAIL=<page>" makes the search fail as it reaches that page (0-based)
+// and "PDFCORE_TEST_SEARCH_PAGE_MS=<ms>" makes each page take that long first.
+void searchTestHook(unsigned page)
+{
+#ifdef PDFCORE_TEST_HOOKS
+    if (const char* pageMs = getenv("PDFCORE_TEST_SEARCH_PAGE_MS"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(atoi(pageMs)));
+    if (const char* failAt = getenv("PDFCORE_TEST_SEARCH_FAIL")) {
+        if (*failAt && strtoul(failAt, nullptr, 10) == page)
+            fail(SX::SxErrorInvalidUse, "test: search fails at this page");
+    }
+#else
+    (void)page;
+#endif
 }
 
 // Errors that belong to the page alone: the search goes on with the next page.
@@ -222,6 +244,7 @@ bool SearchProviderImpl::FindNext(SX::ISearchStatus* status)
             if (status && !status->OnProgress(page, count))
                 break;
             try {
+                searchTestHook(page);
                 m_pending = searchPage(page);
             } catch (...) {
                 // The page was not searched: the next call tries it again.

@@ -1,0 +1,340 @@
+// The search model over the real engine: hits by option, the progress dialog, a cancel, an engine
+// failure during the search and showing a hit in the viewer.
+
+#include "core/docwrapper.h"
+#include "core/models/searchmodel.h"
+#include "core/progressview.h"
+#include "core/viewerhostwidget.h"
+#include "sx/sxconvert.h"
+
+#include "../support/wynuitest.h"
+#include "appfixture.h"
+
+#include <sx/sxgraphics.h>
+#include <sx/sxpdf.h>
+#include <sx/sxviewer.h>
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The shared dialog as the model drives it; it cancels once shown when asked to.
+class RecordingProgress final : public ProgressView {
+public:
+    bool cancelOnceShown = false;
+    bool visible = false;
+    int starts = 0;
+    int finishes = 0;
+    int maximumValue = 0;
+    int currentValue = 0;
+    QStringList messages;
+    std::function<void()> onMessage;
+
+    void clear()
+    {
+        *this = RecordingProgress();
+    }
+    qint64 shownAfterMs = -1; // since the reset at the search's start
+    QElapsedTimer sinceReset;
+
+    void reset() override
+    {
+        visible = false;
+        sinceReset.start();
+    }
+    void threadSafeSetWindowTitle(const QString&) override {}
+    void setCancelButtonText(const QString&) override {}
+    void setMessage(const QString& value) override
+    {
+        messages << value;
+        if (onMessage) {
+            auto once = std::move(onMessage);
+            onMessage = nullptr;
+            once();
+        }
+    }
+    void setRange(int, int max) override { maximumValue = max; }
+    void setMaximum(int max) override { maximumValue = max; }
+    void setValue(int val) override { currentValue = val; }
+    int maximum() override { return maximumValue; }
+    int value() override { return currentValue; }
+    bool wasCanceled() override { return cancelOnceShown && visible; }
+    bool threadSafeIsVisible() override { return visible; }
+    void startProgress() override
+    {
+        ++starts;
+        shownAfterMs = sinceReset.elapsed();
+        visible = true;
+    }
+    void finishProgress(int) override
+    {
+        ++finishes;
+        visible = false;
+    }
+};
+
+// Sets an environment variable for the scope.
+class EnvScope {
+public:
+    EnvScope(const char* name, const QByteArray& value) : m_name(name) { qputenv(name, value); }
+    ~EnvScope() { qunsetenv(m_name); }
+
+private:
+    const char* m_name;
+};
+
+QList<uint> pagesOf(const SearchModel* model)
+{
+    QList<uint> pages;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString tip = model->data(model->index(row), Qt::ToolTipRole).toString();
+        // "<b>Page N</b><br>context"
+        const int from = tip.indexOf(QLatin1String("Page ")) + 5;
+        pages << tip.mid(from, tip.indexOf(QLatin1Char('<'), from) - from).toUInt() - 1;
+    }
+    return pages;
+}
+
+QStringList contexts(const SearchModel* model)
+{
+    QStringList out;
+    for (int row = 0; row < model->rowCount(); ++row)
+        out << model->data(model->index(row)).toString();
+    return out;
+}
+
+QString header(const SearchModel* model)
+{
+    return model->headerData(0, Qt::Horizontal).toString();
+}
+
+void search(SearchModel* model, const QString& text, bool matchCase = false, bool wholeWords = false)
+{
+    model->setSearchText(text);
+    model->setMatchCase(matchCase);
+    model->setWholeWords(wholeWords);
+    model->start();
+}
+
+} // namespace
+
+class TestSearchModel : public QObject {
+    Q_OBJECT
+
+private:
+    AppFixture::Fixture m_app;
+    std::unique_ptr<TestUi> m_ui;
+    RecordingProgress m_view;
+    std::unique_ptr<DocWrapper> m_text;  // the search sample
+    std::unique_ptr<DocWrapper> m_words; // twelve pages, one word each
+
+    SearchModel* model() const { return m_text->searchModel(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_app.start(), qPrintable(m_app.error()));
+        m_ui.reset(new TestUi);
+        ProgressView::setInstanceProvider([this] { return &m_view; });
+        m_text.reset(new DocWrapper(m_app.path(AppFixture::Sample::SearchText), nullptr));
+        QVERIFY(m_text->isValid());
+        m_words.reset(new DocWrapper(m_app.path(AppFixture::Sample::Words), nullptr));
+        QVERIFY(m_words->isValid());
+    }
+    void cleanupTestCase()
+    {
+        m_text.reset();
+        m_words.reset();
+        ProgressView::setInstanceProvider(nullptr);
+        m_ui.reset();
+        m_app.stop();
+    }
+    void init() { m_view.clear(); }
+
+    // Sample lines: "Word and word" on page 1, "words, sword" on page 2.
+    void hits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("matchCase");
+        QTest::addColumn<bool>("wholeWords");
+        QTest::addColumn<QList<uint>>("pages");
+        QTest::newRow("any case, inside words") << "word" << false << false << QList<uint>{0, 0, 1, 1};
+        QTest::newRow("upper case typed, any case") << "WORD" << false << false << QList<uint>{0, 0, 1, 1};
+        QTest::newRow("matching case") << "word" << true << false << QList<uint>{0, 1, 1};
+        QTest::newRow("matching capital") << "Word" << true << false << QList<uint>{0};
+        QTest::newRow("whole words") << "word" << false << true << QList<uint>{0, 0};
+        QTest::newRow("whole words, matching case") << "word" << true << true << QList<uint>{0};
+        QTest::newRow("plural as whole word") << "words" << false << true << QList<uint>{1};
+        QTest::newRow("word inside a longer one") << "sword" << false << true << QList<uint>{1};
+        QTest::newRow("across a space") << "and word" << false << false << QList<uint>{0};
+        QTest::newRow("case matters, none") << "WORD" << true << false << QList<uint>{};
+        QTest::newRow("absent") << "xylophone" << false << false << QList<uint>{};
+    }
+    void hits()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, matchCase);
+        QFETCH(bool, wholeWords);
+        QFETCH(QList<uint>, pages);
+        BoxAnswers boxes;
+        search(model(), text, matchCase, wholeWords);
+        QCOMPARE(pagesOf(model()), pages);
+        QVERIFY(!model()->isSearching());
+        QCOMPARE(header(model()), pages.isEmpty() ? QStringLiteral("No results found")
+                                                  : QStringLiteral("Results: %1").arg(pages.size()));
+        for (const QString& context : contexts(model()))
+            QVERIFY2(context.contains(text, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive), qPrintable(context));
+        // A short search never shows the dialog; it is closed at the end all the same.
+        QCOMPARE(m_view.starts, 0);
+        QCOMPARE(m_view.finishes, 1);
+        QVERIFY(boxes.boxes.isEmpty());
+    }
+
+    // An empty text starts nothing and keeps the results; a new search replaces them.
+    void emptyTextKeepsResults()
+    {
+        search(model(), QStringLiteral("sword"));
+        QCOMPARE(model()->rowCount(), 1);
+        m_view.clear();
+        QSignalSpy resets(model(), &QAbstractItemModel::modelReset);
+        search(model(), QString());
+        QCOMPARE(model()->rowCount(), 1);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(m_view.finishes, 0);
+        search(model(), QStringLiteral("Word"), true);
+        QCOMPARE(contexts(model()), QStringList{QStringLiteral("Word and word")});
+        QCOMPARE(model()->data(model()->index(0), Qt::ToolTipRole).toString(),
+                 QStringLiteral("<b>Page 1</b><br>Word and word"));
+        QVERIFY(!model()->data(model()->index(1)).isValid());
+        QVERIFY(!model()->data(model()->index(0), Qt::EditRole).isValid());
+    }
+
+    // The engine fails on a page: the search ends, tells it once on the GUI thread after the worker
+    // is gone, and keeps what the pages before gave.
+    void engineFailureEndsSearch_data()
+    {
+        QTest::addColumn<QByteArray>("failPage");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("before the first page") << QByteArray("0") << 0;
+        QTest::newRow("on the second page") << QByteArray("1") << 2;
+    }
+    void engineFailureEndsSearch()
+    {
+        QFETCH(QByteArray, failPage);
+        QFETCH(int, kept);
+        BoxAnswers boxes;
+        {
+            EnvScope fail("PDFCORE_TEST_SEARCH_FAIL", failPage);
+            search(model(), QStringLiteral("word"), false, false);
+        }
+        QCOMPARE(model()->rowCount(), kept);
+        QVERIFY(!model()->isSearching());
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.first().text, QStringLiteral("Search failed."));
+        QCOMPARE(boxes.boxes.first().thread, qApp->thread());
+        QCOMPARE(m_view.finishes, 1);
+        // The next search works again.
+        search(model(), QStringLiteral("word"));
+        QCOMPARE(model()->rowCount(), 4);
+        QCOMPARE(boxes.boxes.size(), 1);
+    }
+
+    // The engine fails while the GUI thread waits for the worker to stop (a new search was
+    // started): no hang, and the message comes once the worker has ended.
+    void failureWhileStoppingDoesNotHang()
+    {
+        BoxAnswers boxes;
+        int boxesWhenSecondStarted = -1;
+        m_view.onMessage = [this, &boxes, &boxesWhenSecondStarted] {
+            search(model(), QStringLiteral("sword"));
+            boxesWhenSecondStarted = boxes.boxes.size();
+        };
+        {
+            EnvScope slow("PDFCORE_TEST_SEARCH_PAGE_MS", "100");
+            EnvScope fail("PDFCORE_TEST_SEARCH_FAIL", "0");
+            search(model(), QStringLiteral("word"));
+        }
+        QCOMPARE(boxesWhenSecondStarted, 2);
+        QCOMPARE(boxes.boxes.size(), 2);
+        for (const ShownBox& box : qAsConst(boxes.boxes)) {
+            QCOMPARE(box.text, QStringLiteral("Search failed."));
+            QCOMPARE(box.thread, qApp->thread());
+        }
+        QCOMPARE(model()->rowCount(), 0);
+        QCOMPARE(header(model()), QStringLiteral("No results found"));
+        QVERIFY(!model()->isSearching());
+    }
+
+    // A long search shows the dialog; its cancel stops the search and keeps the earlier results.
+    void cancelKeepsEarlierResults()
+    {
+        SearchModel* words = m_words->searchModel();
+        search(words, QStringLiteral("o"));
+        const QList<uint> all = pagesOf(words);
+        QVERIFY(all.size() > 6);
+        QCOMPARE(m_view.starts, 0);
+
+        m_view.clear();
+        m_view.cancelOnceShown = true;
+        {
+            EnvScope slow("PDFCORE_TEST_SEARCH_PAGE_MS", "150");
+            search(words, QStringLiteral("o"));
+        }
+        QCOMPARE(m_view.starts, 1);
+        // The first page alone predicts a long search, but the dialog waits for half a second.
+        QVERIFY2(m_view.shownAfterMs >= 500, qPrintable(QString::number(m_view.shownAfterMs)));
+        QCOMPARE(m_view.maximumValue, int(AppFixture::words().size()));
+        QVERIFY(m_view.messages.contains(QStringLiteral("Searching (page 1 of 12)...")));
+        const QList<uint> kept = pagesOf(words);
+        QVERIFY(!kept.isEmpty());
+        QVERIFY(kept.size() < all.size());
+        QCOMPARE(kept, all.mid(0, kept.size()));
+        QCOMPARE(header(words), QStringLiteral("Results: %1").arg(kept.size()));
+        QVERIFY(!words->isSearching());
+    }
+
+    // A search started while one runs stops the first and shows only its own results.
+    void newSearchStopsRunningOne()
+    {
+        SearchModel* words = m_words->searchModel();
+        m_view.onMessage = [words] { search(words, QStringLiteral("kilo")); };
+        {
+            EnvScope slow("PDFCORE_TEST_SEARCH_PAGE_MS", "20");
+            search(words, QStringLiteral("o"));
+        }
+        QCOMPARE(contexts(words), QStringList{QStringLiteral("kilo")});
+        QCOMPARE(pagesOf(words), QList<uint>{10});
+        QVERIFY(!words->isSearching());
+        QCOMPARE(header(words), QStringLiteral("Results: 1"));
+    }
+
+    // Activating a hit marks its area in the viewer.
+    void navigateMarksHit()
+    {
+        m_text->viewerHostWidget()->resize(800, 600);
+        m_text->viewerHostWidget()->show();
+        QCoreApplication::processEvents();
+        search(model(), QStringLiteral("sword"));
+        QCOMPARE(model()->rowCount(), 1);
+        SX::Viewer::ICanvas* canvas = m_text->sxViewer()->get_Canvas();
+        model()->navigate(QModelIndex());
+        QVERIFY(SX::ObjPtr<SX::Graphics::IRegion>(canvas->get_MarkedRegion()).isNull());
+
+        model()->navigate(model()->index(0));
+        SX::ObjPtr<SX::Graphics::IRegion> marked(canvas->get_MarkedRegion());
+        QVERIFY(!marked.isNull());
+        QCOMPARE(marked->get_QuadCount(), 1u);
+        SX::sx_rect box{};
+        marked->GetBoundingBox(&box);
+        // "sword" follows "words, " on a 400 x 100 page, in 24 pt type starting at x = 20.
+        QVERIFY2(box.x > 90 && box.x < 200 && box.width > 40 && box.width < 90, qPrintable(QString::number(box.x)));
+        QVERIFY(box.height > 10 && box.height < 40);
+    }
+};
+
+APPFIXTURE_MAIN(TestSearchModel)
+#include "tst_searchmodel.moc"
