@@ -174,6 +174,7 @@ public:
         trunk->AddRef();
         return trunk;
     }
+    SX::Content::IRichContent* get_ContainingContent() override;
     SX::Content::IPath* get_ClipPath() override { return clipPathOf(this); }
     SX::IRefObject* get_OpacityMask() override { return opacityMaskOf(this); }
     SX::Content::IMarkedContent* get_MarkedContent() override { return markedContentOf(this); }
@@ -450,6 +451,12 @@ void RichObj<I>::GetBBox(const SX::sx_matrix& m, SX::sx_rect* out)
         return;
     }
     *out = ::pdfcore::transform(m, box);
+}
+
+template <class I>
+SX::Content::IRichContent* RichObj<I>::get_ContainingContent()
+{
+    return content();
 }
 
 } // namespace pdfcore
