@@ -1,17 +1,22 @@
 #include "core/properties/abstractobjectproperty.h"
 
+#include "core/properties/objectfill.h"
 #include "core/properties/objectgeometry.h"
+#include "core/properties/objectstroke.h"
 #include "shared/enums.h"
 
 #include <QDebug>
 
-// The remaining kinds (character format, stroke, fill, opacity, arrangement, author,
-// description) get their classes here as they are built; until then the factory has none.
+// The remaining kinds get their classes here as they are built; until then the factory has none.
 ObjectPropertyPtr createObjectProperty(int type, DocWrapper* doc)
 {
     switch (type) {
     case Enums::Geometry:
         return QSharedPointer<ObjectGeometry>::create(doc);
+    case Enums::Stroke:
+        return QSharedPointer<ObjectStroke>::create(doc);
+    case Enums::Fill:
+        return QSharedPointer<ObjectFill>::create(doc);
     default:
         return {};
     }
@@ -40,6 +45,10 @@ ObjectPropertyPtr cloneObjectProperty(const ObjectPropertyPtr& property)
     switch (property->type()) {
     case Enums::Geometry:
         return QSharedPointer<ObjectGeometry>::create(static_cast<const ObjectGeometry&>(*property));
+    case Enums::Stroke:
+        return QSharedPointer<ObjectStroke>::create(static_cast<const ObjectStroke&>(*property));
+    case Enums::Fill:
+        return QSharedPointer<ObjectFill>::create(static_cast<const ObjectFill&>(*property));
     default:
         return {};
     }
