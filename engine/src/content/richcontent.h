@@ -289,6 +289,9 @@ public:
     // A style of this object changed: positions and boxes are computed again.
     void styleChanged(ContentTextStyle* style);
     void setDefaultStyle(ContentTextStyle* style);
+    bool isDefaultStyle(const ContentTextStyle* style) const { return style == m_default; }
+    // The opacity the whole text is drawn with (its graphics state and every character's).
+    void setTextOpacity(float value);
     // Positions from character from on (all of them for a laid-out object), then boxes.
     void relayout(size_t from);
 
