@@ -1,7 +1,9 @@
 #include "core/properties/abstractobjectproperty.h"
 
+#include "core/properties/objectarrangement.h"
 #include "core/properties/objectfill.h"
 #include "core/properties/objectgeometry.h"
+#include "core/properties/objectopacity.h"
 #include "core/properties/objectstroke.h"
 #include "shared/enums.h"
 
@@ -17,6 +19,10 @@ ObjectPropertyPtr createObjectProperty(int type, DocWrapper* doc)
         return QSharedPointer<ObjectStroke>::create(doc);
     case Enums::Fill:
         return QSharedPointer<ObjectFill>::create(doc);
+    case Enums::Opacity:
+        return QSharedPointer<ObjectOpacity>::create(doc);
+    case Enums::Arrangement:
+        return QSharedPointer<ObjectArrangement>::create(doc);
     default:
         return {};
     }
@@ -49,6 +55,10 @@ ObjectPropertyPtr cloneObjectProperty(const ObjectPropertyPtr& property)
         return QSharedPointer<ObjectStroke>::create(static_cast<const ObjectStroke&>(*property));
     case Enums::Fill:
         return QSharedPointer<ObjectFill>::create(static_cast<const ObjectFill&>(*property));
+    case Enums::Opacity:
+        return QSharedPointer<ObjectOpacity>::create(static_cast<const ObjectOpacity&>(*property));
+    case Enums::Arrangement:
+        return QSharedPointer<ObjectArrangement>::create(static_cast<const ObjectArrangement&>(*property));
     default:
         return {};
     }
