@@ -1,5 +1,6 @@
 #include "core/properties/abstractobjectproperty.h"
 
+#include "core/properties/annottexts.h"
 #include "core/properties/objectarrangement.h"
 #include "core/properties/objectfill.h"
 #include "core/properties/objectgeometry.h"
@@ -9,7 +10,7 @@
 
 #include <QDebug>
 
-// The remaining kinds get their classes here as they are built; until then the factory has none.
+// The character format gets its class here when it is built; until then the factory has none.
 ObjectPropertyPtr createObjectProperty(int type, DocWrapper* doc)
 {
     switch (type) {
@@ -23,6 +24,10 @@ ObjectPropertyPtr createObjectProperty(int type, DocWrapper* doc)
         return QSharedPointer<ObjectOpacity>::create(doc);
     case Enums::Arrangement:
         return QSharedPointer<ObjectArrangement>::create(doc);
+    case Enums::AnnotAuthor:
+        return QSharedPointer<AnnotAuthor>::create(doc);
+    case Enums::AnnotDescription:
+        return QSharedPointer<AnnotDescription>::create(doc);
     default:
         return {};
     }
@@ -59,6 +64,10 @@ ObjectPropertyPtr cloneObjectProperty(const ObjectPropertyPtr& property)
         return QSharedPointer<ObjectOpacity>::create(static_cast<const ObjectOpacity&>(*property));
     case Enums::Arrangement:
         return QSharedPointer<ObjectArrangement>::create(static_cast<const ObjectArrangement&>(*property));
+    case Enums::AnnotAuthor:
+        return QSharedPointer<AnnotAuthor>::create(static_cast<const AnnotAuthor&>(*property));
+    case Enums::AnnotDescription:
+        return QSharedPointer<AnnotDescription>::create(static_cast<const AnnotDescription&>(*property));
     default:
         return {};
     }
