@@ -97,6 +97,12 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<bool>("made");
         QTest::newRow("geometry") << int(Enums::Geometry) << true;
+        QTest::newRow("stroke") << int(Enums::Stroke) << true;
+        QTest::newRow("fill") << int(Enums::Fill) << true;
+        QTest::newRow("opacity") << int(Enums::Opacity) << true;
+        QTest::newRow("arrangement") << int(Enums::Arrangement) << true;
+        QTest::newRow("author") << int(Enums::AnnotAuthor) << true;
+        QTest::newRow("description") << int(Enums::AnnotDescription) << true;
         QTest::newRow("eraser diameter") << int(Enums::EraserDiameter) << false;
         QTest::newRow("negative") << -1 << false;
         QTest::newRow("unknown") << 99 << false;
@@ -112,7 +118,10 @@ private slots:
         QCOMPARE(int(p->type()), type);
         QVERIFY(!p->isSet());
         QVERIFY(!p->readFrom(nullptr));
-        QVERIFY(!cloneObjectProperty(p).isNull());
+        const ObjectPropertyPtr clone = cloneObjectProperty(p);
+        QVERIFY(clone && clone != p);
+        QCOMPARE(clone->type(), p->type());
+        QVERIFY(clone->equals(*p));
     }
 
     // Reading from and writing to each annotation type with the given parts set.

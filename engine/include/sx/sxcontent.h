@@ -255,6 +255,9 @@ struct SX_API IRichObject : IRefObject {
     virtual IRichObjectCollection* get_Parent() = 0;
     // New.
     virtual IObjectTrunk* GetTrunk() = 0;
+    // Borrowed: the content the object is written into (whose factory makes its paints and pens);
+    // null once the object was removed.
+    virtual IRichContent* get_ContainingContent() = 0;
 
 protected:
     ~IRichObject() override = default;

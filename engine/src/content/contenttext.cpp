@@ -82,6 +82,11 @@ public:
                 auto d = std::make_shared<StyleData>(*m_style->m_data);
                 (m_stroke ? d->strokeAlpha : d->fillAlpha) = static_cast<float>(value);
                 m_style->replace(d);
+                // The default style's paint stands for the text as a whole: the text is drawn
+                // with its opacity, and reads it back from the file.
+                TextObject* owner = m_style->owner();
+                if (!m_stroke && owner && owner->isDefaultStyle(m_style) && !owner->chars.empty())
+                    owner->setTextOpacity(static_cast<float>(value));
             } else if (m_object) {
                 auto g = std::make_shared<GState>(m_object->state ? *m_object->state : GState());
                 g->fillAlpha = static_cast<float>(value);
@@ -690,6 +695,20 @@ void TextObject::SetStyle(unsigned start, unsigned count, SX::Content::ITextStyl
         relayout(start);
         touch();
     });
+}
+
+void TextObject::setTextOpacity(float value)
+{
+    auto g = std::make_shared<GState>(state ? *state : GState());
+    g->fillAlpha = value;
+    state = g;
+    for (GStateSnap& s : charStates) {
+        auto copy = std::make_shared<GState>(s ? *s : GState());
+        copy->fillAlpha = value;
+        s = std::move(copy);
+    }
+    opacity = value;
+    touch();
 }
 
 void TextObject::styleChanged(ContentTextStyle* style)

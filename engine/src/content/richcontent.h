@@ -174,6 +174,7 @@ public:
         trunk->AddRef();
         return trunk;
     }
+    SX::Content::IRichContent* get_ContainingContent() override;
     SX::Content::IPath* get_ClipPath() override { return clipPathOf(this); }
     SX::IRefObject* get_OpacityMask() override { return opacityMaskOf(this); }
     SX::Content::IMarkedContent* get_MarkedContent() override { return markedContentOf(this); }
@@ -288,6 +289,9 @@ public:
     // A style of this object changed: positions and boxes are computed again.
     void styleChanged(ContentTextStyle* style);
     void setDefaultStyle(ContentTextStyle* style);
+    bool isDefaultStyle(const ContentTextStyle* style) const { return style == m_default; }
+    // The opacity the whole text is drawn with (its graphics state and every character's).
+    void setTextOpacity(float value);
     // Positions from character from on (all of them for a laid-out object), then boxes.
     void relayout(size_t from);
 
@@ -450,6 +454,12 @@ void RichObj<I>::GetBBox(const SX::sx_matrix& m, SX::sx_rect* out)
         return;
     }
     *out = ::pdfcore::transform(m, box);
+}
+
+template <class I>
+SX::Content::IRichContent* RichObj<I>::get_ContainingContent()
+{
+    return content();
 }
 
 } // namespace pdfcore

@@ -335,6 +335,7 @@ public:
     IMarkedContent* get_MarkedContent() override { ::pdfcore::notImplemented("IRichObject::get_MarkedContent"); }
     IRichObjectCollection* get_Parent() override { ::pdfcore::notImplemented("IRichObject::get_Parent"); }
     IObjectTrunk* GetTrunk() override { ::pdfcore::notImplemented("IRichObject::GetTrunk"); }
+    IRichContent* get_ContainingContent() override { ::pdfcore::notImplemented("IRichObject::get_ContainingContent"); }
 };
 }} // namespace
 

@@ -1,17 +1,33 @@
 #include "core/properties/abstractobjectproperty.h"
 
+#include "core/properties/annottexts.h"
+#include "core/properties/objectarrangement.h"
+#include "core/properties/objectfill.h"
 #include "core/properties/objectgeometry.h"
+#include "core/properties/objectopacity.h"
+#include "core/properties/objectstroke.h"
 #include "shared/enums.h"
 
 #include <QDebug>
 
-// The remaining kinds (character format, stroke, fill, opacity, arrangement, author,
-// description) get their classes here as they are built; until then the factory has none.
+// The character format gets its class here when it is built; until then the factory has none.
 ObjectPropertyPtr createObjectProperty(int type, DocWrapper* doc)
 {
     switch (type) {
     case Enums::Geometry:
         return QSharedPointer<ObjectGeometry>::create(doc);
+    case Enums::Stroke:
+        return QSharedPointer<ObjectStroke>::create(doc);
+    case Enums::Fill:
+        return QSharedPointer<ObjectFill>::create(doc);
+    case Enums::Opacity:
+        return QSharedPointer<ObjectOpacity>::create(doc);
+    case Enums::Arrangement:
+        return QSharedPointer<ObjectArrangement>::create(doc);
+    case Enums::AnnotAuthor:
+        return QSharedPointer<AnnotAuthor>::create(doc);
+    case Enums::AnnotDescription:
+        return QSharedPointer<AnnotDescription>::create(doc);
     default:
         return {};
     }
@@ -40,6 +56,18 @@ ObjectPropertyPtr cloneObjectProperty(const ObjectPropertyPtr& property)
     switch (property->type()) {
     case Enums::Geometry:
         return QSharedPointer<ObjectGeometry>::create(static_cast<const ObjectGeometry&>(*property));
+    case Enums::Stroke:
+        return QSharedPointer<ObjectStroke>::create(static_cast<const ObjectStroke&>(*property));
+    case Enums::Fill:
+        return QSharedPointer<ObjectFill>::create(static_cast<const ObjectFill&>(*property));
+    case Enums::Opacity:
+        return QSharedPointer<ObjectOpacity>::create(static_cast<const ObjectOpacity&>(*property));
+    case Enums::Arrangement:
+        return QSharedPointer<ObjectArrangement>::create(static_cast<const ObjectArrangement&>(*property));
+    case Enums::AnnotAuthor:
+        return QSharedPointer<AnnotAuthor>::create(static_cast<const AnnotAuthor&>(*property));
+    case Enums::AnnotDescription:
+        return QSharedPointer<AnnotDescription>::create(static_cast<const AnnotDescription&>(*property));
     default:
         return {};
     }

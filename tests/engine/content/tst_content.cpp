@@ -141,6 +141,9 @@ void TestContent::listing()
     QCOMPARE(g.y1, 85.0);
 
     SX::Content::IRichContent* c = page->GetRichContent(0);
+    // Objects reach the content they are written into, also from inside a group.
+    QCOMPARE(objects->Item(0)->get_ContainingContent(), c);
+    QCOMPARE(group->get_Children()->Item(0)->get_ContainingContent(), c);
     SX::sx_matrix identity{1, 0, 0, 1, 0, 0};
     SX::sx_rect all;
     c->GetBBox(identity, &all);
@@ -269,6 +272,7 @@ void TestContent::composites()
     SX::Content::IRichObjectCollection* inner = second->get_Content()->get_Objects();
     QCOMPARE(inner->get_Owner(), static_cast<SX::Content::IRichObject*>(second));
     QCOMPARE(inner->get_Count(), 1u);
+    QCOMPARE(inner->Item(0)->get_ContainingContent(), second->get_Content());
     // The form's square through the placement: page (100, 30)-(120, 50).
     const Box square = pageBox(inner->Item(0));
     QCOMPARE(square.x0, 100.0);

@@ -98,6 +98,7 @@ class TestContentText : public QObject {
 private slots:
     void initTestCase();
     void stylesAndRuns();
+    void defaultPaintOpacity();
     void editing_data();
     void editing();
     void fontsForNewCharacters_data();
@@ -171,6 +172,32 @@ SX::Content::IRichText* TestContentText::writeAndReopen(SX::PDF::IDocument* doc,
     again.reset(open(m_dir.filePath(name)));
     p.reset(again->get_Pages()->Item(0));
     return lastText(p->GetRichContent(0));
+}
+
+// The paint of a text's default style carries the opacity of the whole text, into the file.
+void TestContentText::defaultPaintOpacity()
+{
+    Ref<SX::PDF::IDocument> doc;
+    Ref<SX::PDF::IPage> page;
+    SX::Content::IRichText* t = line(doc, page);
+    SX::Content::IBrush* paint = t->get_DefaultStyle()->get_FillBrush();
+    QVERIFY(paint);
+    paint->set_Opacity(0.5);
+    QCOMPARE(t->get_Opacity(), 0.5);
+    QCOMPARE(text(t->get_Text()), QStringLiteral("HelloWorld"));
+    Ref<SX::PDF::IDocument> again;
+    Ref<SX::PDF::IPage> p;
+    SX::Content::IRichText* back = writeAndReopen(doc.get(), page.get(), t, QStringLiteral("opacity.pdf"), again, p);
+    QVERIFY(back);
+    QVERIFY(qAbs(back->get_DefaultStyle()->get_FillBrush()->get_Opacity() - 0.5) < 0.005);
+    QCOMPARE(runs(back), QStringLiteral("0-5 5-10"));
+
+    // An empty text only keeps it for what is typed later.
+    Ref<SX::Content::IRichText> made;
+    SX::Content::IRichText* empty = this->made(doc, page, made);
+    empty->get_DefaultStyle()->get_FillBrush()->set_Opacity(0.25);
+    QCOMPARE(empty->get_Opacity(), 1.0);
+    QCOMPARE(empty->get_DefaultStyle()->get_FillBrush()->get_Opacity(), 0.25);
 }
 
 void TestContentText::stylesAndRuns()
