@@ -6,6 +6,7 @@
 #include "core/docwrapper.h"
 #include "core/merge/mergefile.h"
 #include "core/merge/mergeservice.h"
+#include "core/models/pagesmodel.h"
 #include "core/progressview.h"
 #include "shared/errors.h"
 #include "shared/settingsprovider.h"
@@ -19,6 +20,8 @@
 #include "wynuitest.h"
 
 #include <QDir>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
@@ -272,23 +275,34 @@ private slots:
 
     // The appended pages stand at the chosen position; the merged document replaces the old one under
     // its file name, counts as modified, and saving it writes that file and drops the working copy.
+    // Pages removed before are not in the copy that is merged: positions count the pages shown.
     void positions_data()
     {
         QTest::addColumn<uint>("position");
+        QTest::addColumn<bool>("firstRemoved");
         QTest::addColumn<int>("expectedAt");
         const int count = AppFixture::words().size();
-        QTest::newRow("start") << 0u << 0;
-        QTest::newRow("middle") << 5u << 5;
-        QTest::newRow("end") << uint(count) << count;
-        QTest::newRow("past the end") << uint(count + 30) << count;
+        QTest::newRow("start") << 0u << false << 0;
+        QTest::newRow("middle") << 5u << false << 5;
+        QTest::newRow("end") << uint(count) << false << count;
+        QTest::newRow("past the end") << uint(count + 30) << false << count;
+        QTest::newRow("middle, a page removed") << 3u << true << 3;
+        QTest::newRow("end, a page removed") << uint(count - 1) << true << count - 1;
     }
     void positions()
     {
         QFETCH(uint, position);
+        QFETCH(bool, firstRemoved);
         QFETCH(int, expectedAt);
         const QString folder = m_samples.newFolder(QStringLiteral("positions"));
         DocWrapper* doc = openCopy(AppFixture::Sample::Words, folder);
         QVERIFY(doc);
+        QStringList expected = AppFixture::words();
+        if (firstRemoved) {
+            QVERIFY(doc->pagesModel()->removePages({0}));
+            expected.removeFirst();
+        }
+        expected.insert(expectedAt, AppFixture::plainWord());
         const QString path = doc->fileInfo().absoluteFilePath();
         const QString title = doc->tabTitle();
         m_picked = m_samples.path(AppFixture::Sample::Plain);
@@ -309,7 +323,7 @@ private slots:
         QCOMPARE(merged->fileInfo().absoluteFilePath(), path);
         QCOMPARE(merged->tabTitle(), title);
         QVERIFY(merged->isModified());
-        QCOMPARE(int(merged->pageCount()), AppFixture::words().size() + 1);
+        QCOMPARE(merged->pagesProxyModel()->rowCount(), expected.size());
         const QModelIndexList selected = merged->pagesSelectionModel()->selectedRows();
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected.first().row(), expectedAt);
@@ -317,10 +331,36 @@ private slots:
         QCOMPARE(tempDocs().size(), 1);
 
         QCOMPARE(merged->save(), DocWrapper::SaveResult::Saved);
-        QStringList expected = AppFixture::words();
-        expected.insert(expectedAt, AppFixture::plainWord());
         QCOMPARE(pageTexts(path), expected);
         QVERIFY(!merged->isModified());
+        QCOMPARE(tempDocs(), QStringList());
+    }
+
+    // A blank document keeps its title and stays new: saving it still asks for a name.
+    void blankDocument()
+    {
+        app()->createNewDocument(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), 2);
+        DocWrapper* doc = app()->docWrappers().value(0);
+        QVERIFY(doc);
+        const QString title = doc->tabTitle();
+        m_picked = m_samples.path(AppFixture::Sample::Words);
+
+        QVERIFY(app()->appendPdfInto(doc, 1));
+        flushDeletes();
+
+        QCOMPARE(app()->docWrappers().size(), 1);
+        DocWrapper* merged = app()->docWrappers().first();
+        QVERIFY(merged->isNew());
+        QCOMPARE(merged->tabTitle(), title);
+        QVERIFY(merged->isModified());
+        QCOMPARE(int(merged->pageCount()), 2 + AppFixture::words().size());
+        const QModelIndexList selected = merged->pagesSelectionModel()->selectedRows();
+        QCOMPARE(selected.size(), AppFixture::words().size());
+        const QString path = m_samples.newFolder(QStringLiteral("blank")) + QStringLiteral("/saved.pdf");
+        QCOMPARE(merged->saveAs(path), DocWrapper::SaveResult::Saved);
+        const QStringList texts = pageTexts(path);
+        QCOMPARE(texts.size(), 2 + AppFixture::words().size());
+        QCOMPARE(texts.mid(1, AppFixture::words().size()), AppFixture::words());
         QCOMPARE(tempDocs(), QStringList());
     }
 
