@@ -316,6 +316,7 @@ private slots:
 
         QCOMPARE(boxes.boxes.size(), 0);
         QVERIFY(old.isNull());
+        QCOMPARE(app()->currentDocWrapper(), app()->docWrappers().value(0));
         QCOMPARE(created.count(), 1);
         QCOMPARE(destroyed.count(), 1);
         QCOMPARE(app()->docWrappers().size(), 1);
@@ -451,6 +452,72 @@ private slots:
         QStringList expected = AppFixture::words();
         expected << AppFixture::plainWord();
         QCOMPARE(pageTexts(path, user), expected);
+    }
+
+    // What the library answers for each kind of file, and the code it leaves for the log.
+    void libraryLoads_data()
+    {
+        QTest::addColumn<QString>("file"); // a sample name, "missing" or "damaged"
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("code"); // 0: loaded
+        const QString user = AppFixture::userPassword(), owner = AppFixture::ownerPassword();
+        QTest::newRow("plain") << "plain" << QString() << 0;
+        QTest::newRow("missing") << "missing" << QString() << 411;
+        QTest::newRow("damaged") << "damaged" << QString() << 409;
+        QTest::newRow("protected, no password") << "protected" << QString() << 404;
+        QTest::newRow("protected, wrong password") << "protected" << QString(owner + user) << 404;
+        QTest::newRow("protected, user password") << "protected" << user << 0;
+        QTest::newRow("protected, owner password") << "protected" << owner << 0;
+    }
+    void libraryLoads()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, password);
+        QFETCH(int, code);
+        const QString folder = m_samples.newFolder(QStringLiteral("library"));
+        QString path = folder + QStringLiteral("/") + file + QStringLiteral(".pdf");
+        if (file == QLatin1String("plain"))
+            path = m_samples.path(AppFixture::Sample::Plain);
+        else if (file == QLatin1String("protected"))
+            path = m_samples.path(AppFixture::Sample::Aes128);
+        else if (file == QLatin1String("damaged"))
+            QVERIFY(PdfBuildWrite(path, "%PDF-1.7\nnot a document at all\n"));
+        if (path.isEmpty())
+            QSKIP("sample not available (qpdf missing)");
+        MergeLibrary* library = MergeService::library();
+        QVERIFY(library);
+        const int before = library->selectedDocument();
+        QCOMPARE(library->loadFromFile(path, password) != 0, code == 0);
+        if (code != 0) {
+            QCOMPARE(library->lastErrorCode(), code);
+            QCOMPARE(library->selectedDocument(), before);
+            return;
+        }
+        const int id = library->selectedDocument();
+        QVERIFY(id != 0 && id != before);
+        QVERIFY(library->removeDocument(id));
+        QCOMPARE(library->selectedDocument(), 0);
+    }
+
+    // Ids the library does not hold and outputs it cannot write are refused with their codes.
+    void libraryRefusals()
+    {
+        MergeLibrary* library = MergeService::library();
+        QVERIFY(library);
+        QVERIFY(library->loadFromFile(m_samples.path(AppFixture::Sample::Plain), QString()));
+        const int id = library->selectedDocument();
+        QVERIFY(!library->selectDocument(id + 100));
+        QCOMPARE(library->lastErrorCode(), 501);
+        QCOMPARE(library->selectedDocument(), id);
+        QVERIFY(!library->mergeDocument(id));
+        QCOMPARE(library->lastErrorCode(), 501);
+        QVERIFY(!library->saveToFile(m_samples.root() + QStringLiteral("/no/such/folder/out.pdf")));
+        QCOMPARE(library->lastErrorCode(), 403);
+        QVERIFY(library->removeDocument(id));
+        QVERIFY(!library->removeDocument(id));
+        QCOMPARE(library->lastErrorCode(), 501);
+        QVERIFY(!library->saveToFile(m_samples.root() + QStringLiteral("/out.pdf")));
+        QCOMPARE(library->lastErrorCode(), 501);
     }
 
     void errorTexts_data()
