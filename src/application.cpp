@@ -1,10 +1,13 @@
 #include "application.h"
 
 #include "core/actionsenabler.h"
+#include "core/docsecurity.h"
 #include "core/docwrapper.h"
+#include "core/merge/mergefile.h"
+#include "core/merge/mergeservice.h"
 #include "core/toolmodesprovider.h"
+#include "core/uiprompts.h"
 #include "core/viewerhostwidget.h"
-#include "debenu/debenuservice.h"
 #include "shared/actionsprovider.h"
 #include "shared/clipboardprovider.h"
 #include "shared/cursorsprovider.h"
@@ -14,6 +17,7 @@
 #include "shared/logging.h"
 #include "shared/settingsprovider.h"
 #include "shared/style.h"
+#include "sx/sxexceptions.h"
 #include "sx/sxglobal.h"
 #include "ui/models/recentsmodel.h"
 #include "ui/ui.h"
@@ -23,9 +27,13 @@
 #include <wyndesktopapp/wynupdatechecker.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
 #include <QUuid>
+
+#include <sx/sxenums.h>
+#include <sx/sxpdf.h>
 
 class Application::Private {
 public:
@@ -65,7 +73,7 @@ Application::~Application()
     // Documents that never made it into the registry still hold engine objects: they go before the engine.
     for (DocWrapper* doc : findChildren<DocWrapper*>(QString(), Qt::FindDirectChildrenOnly))
         delete doc;
-    DebenuService::unload();
+    MergeService::unload();
     SX::unload();
     if (!d->handedOver)
         removeDirRecursively(appDataLocation() + QStringLiteral("/tempdocs"));
@@ -89,8 +97,8 @@ bool Application::init()
             Errors::showError(Errors::UnknownError, engine.message);
         return false;
     }
-    if (!DebenuService::init()) {
-        Errors::showError(Errors::InitAppFileNotFound, DebenuService::libraryPath(), QString());
+    if (!MergeService::init()) {
+        Errors::showError(Errors::InitAppFileNotFound, MergeService::libraryPath(), QString());
         return false;
     }
 
@@ -216,6 +224,140 @@ void Application::createNewDocument(const QPageLayout& layout, int pageCount)
     QPointer<DocWrapper> doc = new DocWrapper(layout, pageCount, this);
     if (doc && doc->isValid())
         registerDocWrapper(doc);
+}
+
+namespace {
+
+// The error box of a failed append: what failed and the code the user can quote.
+void showAppendError(Errors::Error error, const char* details, const char* codeText)
+{
+    Errors::showError(error, QLatin1String(details), QLatin1String(codeText));
+}
+
+void removeFile(const QString& path)
+{
+    if (!path.isEmpty() && QFile::exists(path) && !QFile::remove(path))
+        qCWarning(lcApp) << "Can't remove temporary file" << path;
+}
+
+SX::PDF::IPasswordSecurity* passwordSecurityOf(DocWrapper* doc)
+{
+    SX::PDF::IDocument* document = doc ? doc->sxPdfDocument() : nullptr;
+    if (!document)
+        return nullptr;
+    return SX::guarded(
+        QStringLiteral("IDocSecurity::get_PasswordSecurity()"),
+        [document]() -> SX::PDF::IPasswordSecurity* {
+            SX::PDF::IDocProperties* properties = document->get_Properties();
+            SX::PDF::IDocSecurity* security = properties ? properties->get_Security() : nullptr;
+            return security ? security->get_PasswordSecurity() : nullptr;
+        },
+        nullptr);
+}
+
+// The merged document was read from an unprotected copy: it gets the passwords, rights and
+// encryption of the document it replaces, so that saving it keeps the file as protected as it was.
+bool carryProtection(DocWrapper* from, DocWrapper* to)
+{
+    DocSecurity* old = from->docSecurity();
+    DocSecurity* fresh = to->docSecurity();
+    SX::PDF::IPasswordSecurity* oldHandler = passwordSecurityOf(from);
+    if (!old || !oldHandler)
+        return true;
+    if (!fresh)
+        return false;
+    DocSecurityStruct security = old->getDocSecurityStruct();
+    security.newReadPassword = old->userPassword();
+    security.newModifyPassword = old->ownerPassword();
+    if (!security.hasReadPassword && !security.hasModifyPassword)
+        return true;
+    fresh->setDocSecurityStruct(security);
+    SX::PDF::IPasswordSecurity* newHandler = passwordSecurityOf(to);
+    if (!newHandler || !fresh->isFullyUnlocked())
+        return false;
+    // The rights as the file had them, also those bits the dialog's record does not carry.
+    const unsigned rights = ~unsigned(SX::doc_perm_full_control);
+    const bool sameScheme = SX::guarded(QStringLiteral("IPasswordSecurity::set_Algorithm()"), [&] {
+        newHandler->set_Algorithm(oldHandler->get_Algorithm());
+        newHandler->set_KeyLength(oldHandler->get_KeyLength());
+        newHandler->set_Permissions(oldHandler->get_Permissions() & rights);
+        return (newHandler->get_Permissions() & rights) == (oldHandler->get_Permissions() & rights);
+    }, false);
+    qCInfo(lcApp) << "Append: protection carried over" << (sameScheme ? "OK" : "FAILED");
+    return sameScheme;
+}
+
+} // namespace
+
+bool Application::appendPdfInto(DocWrapper* doc, uint position)
+{
+    if (!doc)
+        return false;
+    UiPrompts* prompts = UiPrompts::instance();
+    const QString picked = prompts ? prompts->getAppendPdfFileName() : QString();
+    if (picked.isEmpty())
+        return false;
+    TraceLogger trace(QStringLiteral("Append %1 to %2 at %3").arg(picked, doc->tabTitle()).arg(position),
+                      "Application::appendPdfInto", lcApp(), QtInfoMsg);
+
+    MergeFile source(picked);
+    if (!source.ensureValidAndUnlocked()) {
+        showAppendError(Errors::OpenFileFailed, "OpenSourceFileFailed", "0x1001001");
+        return false;
+    }
+    const QString copyPath = temporaryFilePath();
+    if (!doc->saveTemporaryFile(copyPath, true)) {
+        removeFile(copyPath);
+        showAppendError(Errors::OpenFileFailed, "PrepareTemporaryFileFailed", "0x1001002");
+        return false;
+    }
+    MergeFile target(copyPath);
+    // A copy the library could not read at all is no target either.
+    if (!target.ensureValidAndUnlocked() || target.documentId() == 0) {
+        target.close();
+        removeFile(copyPath);
+        showAppendError(Errors::OpenFileFailed, "OpenTemporaryFileFailed", "0x1001003");
+        return false;
+    }
+    const QString resultPath = temporaryFilePath();
+    const bool appended = target.append(&source, resultPath);
+    target.close();
+    removeFile(copyPath);
+    if (!appended) {
+        removeFile(resultPath);
+        showAppendError(Errors::UnknownError, "AppendFailed", "0x1001001");
+        return false;
+    }
+
+    QPointer<DocWrapper> merged = new DocWrapper(resultPath, this);
+    // The merged file is decrypted: it must not outlive a failure.
+    const auto dropMerged = [&] {
+        if (merged)
+            merged->deleteLater();
+        removeFile(resultPath);
+        return false;
+    };
+    if (!merged || !merged->isValid()) {
+        qCWarning(lcApp) << "Replace doc failed" << resultPath;
+        return dropMerged();
+    }
+    if (merged->isCanceled()) {
+        qCInfo(lcApp) << "Load cancelled, delete currently loaded doc and break loadMergeResult()";
+        return dropMerged();
+    }
+    if (!merged->initAfterAppend(doc, position)) {
+        qCInfo(lcApp) << "InitAfterAppend FAILED!";
+        return dropMerged();
+    }
+    if (!carryProtection(doc, merged)) {
+        qCWarning(lcApp) << "Append: the protection of" << doc << "could not be given to the merged document";
+        dropMerged();
+        showAppendError(Errors::UnknownError, "AppendFailed", "0x1001001");
+        return false;
+    }
+    registerDocWrapper(merged);
+    closeDocWrapper(doc);
+    return true;
 }
 
 void Application::registerDocWrapper(DocWrapper* doc)

@@ -37,6 +37,9 @@ public:
 
     // Opens each path as a document; before the main window exists they wait for the splash to go.
     void openPdfFiles(const QStringList& paths);
+    // Adds the pages of a PDF file the user picks to doc at page index position (at or past the end:
+    // after the last page). The merged document takes doc's place; true when it did.
+    bool appendPdfInto(DocWrapper* doc, uint position);
     void createNewDocument(const QPageLayout& layout, int pageCount);
     // Lists a valid document and announces it.
     void registerDocWrapper(DocWrapper* doc);

@@ -203,6 +203,7 @@ bool DocWrapper::Private::writeToFileWithProgress(const QString& path, WriteFlag
         }
     }
     saveCanceled = false;
+    const bool wasMarked = modified.load();
     QString taskError;
     QFuture<bool> task = QtConcurrent::run(
         [this, path, flags, &taskError, progress, pageFlags] { return writeToFile(path, flags, taskError, progress, pageFlags); });
@@ -210,6 +211,10 @@ bool DocWrapper::Private::writeToFileWithProgress(const QString& path, WriteFlag
     task.waitForFinished();
     const bool written = task.result();
     error = taskError;
+    // The write stamps the creator into the open document; for a copy or an extract that is no change
+    // of the user's, and the document stays as unmodified as it was.
+    if (!flags.testFlag(ResetModified) && !wasMarked && modified.exchange(false))
+        emit q->isModifiedChanged();
     if (written && flags.testFlag(ResetModified)) {
         if (pagesModel) {
             for (int row = 0; row < pagesModel->rowCount(); ++row) {

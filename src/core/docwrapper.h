@@ -136,6 +136,11 @@ public:
     // file, modified mark and undo stack stay as they were. Shows nothing; false also when cancelled.
     bool saveTemporaryFile(const QString& path, bool removeSecurity);
 
+    // This document was opened from a copy of source with other pages appended: it takes over
+    // source's file, title and thumbnails, moves the appended pages to insertIndex (at most the
+    // end), shows and selects them and counts as modified. False when nothing was appended.
+    bool initAfterAppend(const DocWrapper* source, unsigned insertIndex);
+
     // Moves the document (and its children) to thread, performed by the thread that owns it now.
     void moveToThreadSafely(QThread* thread);
 

@@ -1,0 +1,567 @@
+// Appending another PDF file to an open document through the application: where the pages go, what
+// each failure tells and leaves behind, protected files on either side.
+
+#include "application.h"
+#include "core/docsecurity.h"
+#include "core/docwrapper.h"
+#include "core/merge/mergefile.h"
+#include "core/merge/mergeservice.h"
+#include "core/models/pagesmodel.h"
+#include "core/progressview.h"
+#include "shared/errors.h"
+#include "shared/settingsprovider.h"
+#include "sx/sxglobal.h"
+#include "ui/progressdialog.h"
+
+#include "appfixture.h"
+#include "applicationmain.h"
+#include "logcapture.h"
+#include "passwordscript.h"
+#include "wynuitest.h"
+
+#include <QDir>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QSemaphore>
+#include <QtTest>
+
+namespace {
+
+// The samples' folder is made before the application reads any environment.
+const bool environmentMoved = !AppFixture::prepareEnvironment().isEmpty();
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QStringList tempDocs()
+{
+    return QDir(Application::tempDocsFolder()).entryList(QDir::Files | QDir::Hidden);
+}
+
+// The text of each page, in order; empty when pdftotext cannot read it.
+QStringList pageTexts(const QString& path, const QString& password = QString())
+{
+    QProcess p;
+    QStringList args;
+    if (!password.isEmpty())
+        args << QStringLiteral("-upw") << password;
+    p.start(QStringLiteral("pdftotext"), args << path << QStringLiteral("-"));
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QChar('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    for (QString& page : pages)
+        page = page.trimmed();
+    return pages;
+}
+
+// qpdf's account of the protection, given a password; empty when qpdf refuses the file.
+QString encryption(const QString& path, const QString& password)
+{
+    QProcess p;
+    p.start(QStringLiteral("qpdf"), {QStringLiteral("--password=") + password, QStringLiteral("--show-encryption"), path});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The protection as readers see it: revision 2 reads no rights bits above the sixth, so its P is
+// compared by the rights qpdf reads from it.
+QString protection(const QString& path, const QString& password)
+{
+    QStringList lines = encryption(path, password).split(QLatin1Char('\n'));
+    if (lines.value(0) == QLatin1String("R = 2"))
+        lines.removeAt(1);
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool qpdfChecks(const QString& path, const QString& password)
+{
+    QProcess p;
+    p.start(QStringLiteral("qpdf"), {QStringLiteral("--password=") + password, QStringLiteral("--check"), path});
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+// The merge library with one step failing; the others do their work.
+class FailingLibrary final : public MergeLibrary {
+public:
+    enum Step { LoadCopy, Merge, Save, MergeNothing };
+    explicit FailingLibrary(Step step) : m_step(step) {}
+
+    int loadFromFile(const QString& fileName, const QString& password) override
+    {
+        if (m_step == LoadCopy && QFileInfo(fileName).absolutePath() == QFileInfo(Application::tempDocsFolder()).absoluteFilePath())
+            return fail(409);
+        return MergeLibrary::loadFromFile(fileName, password);
+    }
+    int mergeDocument(int documentId) override
+    {
+        if (m_step == Merge)
+            return fail(410);
+        if (m_step == MergeNothing)
+            return 1;
+        return MergeLibrary::mergeDocument(documentId);
+    }
+    int saveToFile(const QString& fileName) override
+    {
+        if (m_step != Save)
+            return MergeLibrary::saveToFile(fileName);
+        // A write that broke off half way.
+        QFile file(fileName);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("%PDF-1.7\n");
+        return fail(403);
+    }
+
+private:
+    Step m_step;
+};
+
+// A shown progress view whose cancel button was pressed; the write waits at its first message until
+// the cancel has been seen.
+class CancellingProgress final : public ProgressView {
+public:
+    void reset() override {}
+    void threadSafeSetWindowTitle(const QString&) override {}
+    void setCancelButtonText(const QString&) override {}
+    void setMessage(const QString&) override { m_seen.tryAcquire(1, 5000); }
+    void setRange(int, int) override {}
+    void setMaximum(int) override {}
+    void setValue(int) override {}
+    int maximum() override { return 0; }
+    int value() override { return 0; }
+    bool wasCanceled() override
+    {
+        m_seen.release();
+        return true;
+    }
+    bool threadSafeIsVisible() override { return true; }
+    void startProgress() override {}
+    void finishProgress(int) override {}
+
+private:
+    QSemaphore m_seen;
+};
+
+enum class Source { None, Plain, Protected, Damaged };
+enum class Break { Nothing, CopyWrite, CopyLoad, Merge, Save, MergeNothing };
+
+} // namespace
+
+Q_DECLARE_METATYPE(AppFixture::Sample)
+Q_DECLARE_METATYPE(Source)
+Q_DECLARE_METATYPE(Break)
+
+class TestAppend : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TestAppend(const QString& dataDir) : m_dataDir(dataDir) {}
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(environmentMoved);
+        SX::Internal::setEngineFolder(QStringLiteral(APP_BIN_DIR));
+        app()->setSettings(new SettingsProvider(m_dataDir + QStringLiteral("/wynpdfeditor.ini"), QSettings::IniFormat,
+                                                app()));
+        QVERIFY(app()->init());
+        QWidget* window = WynUi::instance()->mainWindow();
+        QVERIFY(window);
+        window->show();
+        WynUi::setFileDialogHook([this](const WynUi::FileDialogRequest& request) {
+            m_dialogTitles << request.title;
+            return m_picked.isEmpty() ? QStringList() : QStringList{m_picked};
+        });
+    }
+
+    void cleanup()
+    {
+        ProgressView::setInstanceProvider([]() -> ProgressView* { return ProgressDialog::instance(); });
+        MergeService::replaceLibrary(std::make_unique<MergeLibrary>());
+        app()->setCurrentDocWrapper(nullptr);
+        for (DocWrapper* doc : app()->docWrappers())
+            app()->closeDocWrapper(doc);
+        flushDeletes();
+        QVERIFY(app()->docWrappers().isEmpty());
+        m_picked.clear();
+        m_dialogTitles.clear();
+    }
+
+    // Every failure leaves the document open and as it was, tells at most once what failed, and no
+    // copy of the document stays in the temporary folder.
+    void failures_data()
+    {
+        QTest::addColumn<Source>("source");
+        QTest::addColumn<Break>("broken");
+        QTest::addColumn<QStringList>("steps"); // see PasswordScript; button 0 is cancel
+        QTest::addColumn<int>("error");         // -1: no box
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("dialog cancelled") << Source::None << Break::Nothing << QStringList() << -1 << QString() << QString();
+        QTest::newRow("password prompt cancelled")
+            << Source::Protected << Break::Nothing << QStringList{"b:0"} << 5 << "OpenSourceFileFailed" << "0x1001001";
+        QTest::newRow("damaged source")
+            << Source::Damaged << Break::Nothing << QStringList() << 9 << "AppendFailed" << "0x1001001";
+        QTest::newRow("copy not written")
+            << Source::Plain << Break::CopyWrite << QStringList() << 5 << "PrepareTemporaryFileFailed" << "0x1001002";
+        QTest::newRow("copy not loaded")
+            << Source::Plain << Break::CopyLoad << QStringList() << 5 << "OpenTemporaryFileFailed" << "0x1001003";
+        QTest::newRow("merge refused") << Source::Plain << Break::Merge << QStringList() << 9 << "AppendFailed" << "0x1001001";
+        QTest::newRow("result not written") << Source::Plain << Break::Save << QStringList() << 9 << "AppendFailed" << "0x1001001";
+        QTest::newRow("nothing appended") << Source::Plain << Break::MergeNothing << QStringList() << -1 << QString() << QString();
+    }
+    void failures()
+    {
+        QFETCH(Source, source);
+        QFETCH(Break, broken);
+        QFETCH(QStringList, steps);
+        QFETCH(int, error);
+        QFETCH(QString, details);
+        QFETCH(QString, code);
+        const QString folder = m_samples.newFolder(QStringLiteral("failures"));
+        DocWrapper* doc = openCopy(AppFixture::Sample::Words, folder);
+        QVERIFY(doc);
+        const unsigned pages = doc->pageCount();
+        switch (source) {
+        case Source::None: break;
+        case Source::Plain: m_picked = m_samples.path(AppFixture::Sample::Plain); break;
+        case Source::Protected: m_picked = m_samples.path(AppFixture::Sample::Aes128); break;
+        case Source::Damaged:
+            m_picked = folder + QStringLiteral("/damaged.pdf");
+            QVERIFY(PdfBuildWrite(m_picked, "%PDF-1.7\nnot a document at all\n"));
+            break;
+        }
+        if (source != Source::None && m_picked.isEmpty())
+            QSKIP("sample not available (qpdf missing)");
+        CancellingProgress cancelling;
+        if (broken == Break::CopyWrite)
+            ProgressView::setInstanceProvider([&cancelling]() -> ProgressView* { return &cancelling; });
+        const QMap<Break, FailingLibrary::Step> failing{{Break::CopyLoad, FailingLibrary::LoadCopy},
+                                                        {Break::Merge, FailingLibrary::Merge},
+                                                        {Break::Save, FailingLibrary::Save},
+                                                        {Break::MergeNothing, FailingLibrary::MergeNothing}};
+        if (failing.contains(broken))
+            MergeService::replaceLibrary(std::make_unique<FailingLibrary>(failing.value(broken)));
+        QPointer<DocWrapper> watched = doc;
+        BoxAnswers boxes;
+        PasswordScript script(steps);
+
+        QVERIFY(!app()->appendPdfInto(doc, 0));
+        flushDeletes();
+
+        QCOMPARE(m_dialogTitles, QStringList{QStringLiteral("Append PDF file...")});
+        QVERIFY(watched);
+        QCOMPARE(app()->docWrappers().size(), 1);
+        QCOMPARE(app()->docWrappers().first(), doc);
+        QCOMPARE(doc->pageCount(), pages);
+        QVERIFY(!doc->isModified());
+        QCOMPARE(tempDocs(), QStringList());
+        QCOMPARE(script.dialogs, steps.isEmpty() ? 0 : 1);
+        if (error < 0) {
+            QCOMPARE(boxes.boxes.size(), 0);
+            return;
+        }
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.first().text, Errors::composeText(Errors::Error(error), details, code));
+    }
+
+    // The appended pages stand at the chosen position; the merged document replaces the old one under
+    // its file name, counts as modified, and saving it writes that file and drops the working copy.
+    // Pages removed before are not in the copy that is merged: positions count the pages shown.
+    void positions_data()
+    {
+        QTest::addColumn<uint>("position");
+        QTest::addColumn<bool>("firstRemoved");
+        QTest::addColumn<int>("expectedAt");
+        const int count = AppFixture::words().size();
+        QTest::newRow("start") << 0u << false << 0;
+        QTest::newRow("middle") << 5u << false << 5;
+        QTest::newRow("end") << uint(count) << false << count;
+        QTest::newRow("past the end") << uint(count + 30) << false << count;
+        QTest::newRow("middle, a page removed") << 3u << true << 3;
+        QTest::newRow("end, a page removed") << uint(count - 1) << true << count - 1;
+    }
+    void positions()
+    {
+        QFETCH(uint, position);
+        QFETCH(bool, firstRemoved);
+        QFETCH(int, expectedAt);
+        const QString folder = m_samples.newFolder(QStringLiteral("positions"));
+        DocWrapper* doc = openCopy(AppFixture::Sample::Words, folder);
+        QVERIFY(doc);
+        QStringList expected = AppFixture::words();
+        if (firstRemoved) {
+            QVERIFY(doc->pagesModel()->removePages({0}));
+            expected.removeFirst();
+        }
+        expected.insert(expectedAt, AppFixture::plainWord());
+        const QString path = doc->fileInfo().absoluteFilePath();
+        const QString title = doc->tabTitle();
+        m_picked = m_samples.path(AppFixture::Sample::Plain);
+        QPointer<DocWrapper> old = doc;
+        QSignalSpy created(app(), &Application::docWrapperCreated);
+        QSignalSpy destroyed(app(), &Application::docWrapperDestroyed);
+        BoxAnswers boxes;
+
+        QVERIFY(app()->appendPdfInto(doc, position));
+        flushDeletes();
+
+        QCOMPARE(boxes.boxes.size(), 0);
+        QVERIFY(old.isNull());
+        QCOMPARE(app()->currentDocWrapper(), app()->docWrappers().value(0));
+        QCOMPARE(created.count(), 1);
+        QCOMPARE(destroyed.count(), 1);
+        QCOMPARE(app()->docWrappers().size(), 1);
+        DocWrapper* merged = app()->docWrappers().first();
+        QCOMPARE(merged->fileInfo().absoluteFilePath(), path);
+        QCOMPARE(merged->tabTitle(), title);
+        QVERIFY(merged->isModified());
+        QCOMPARE(merged->pagesProxyModel()->rowCount(), expected.size());
+        const QModelIndexList selected = merged->pagesSelectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().row(), expectedAt);
+        // Only the merged document's working copy is left.
+        QCOMPARE(tempDocs().size(), 1);
+
+        QCOMPARE(merged->save(), DocWrapper::SaveResult::Saved);
+        QCOMPARE(pageTexts(path), expected);
+        QVERIFY(!merged->isModified());
+        QCOMPARE(tempDocs(), QStringList());
+    }
+
+    // A blank document keeps its title and stays new: saving it still asks for a name.
+    void blankDocument()
+    {
+        app()->createNewDocument(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), 2);
+        DocWrapper* doc = app()->docWrappers().value(0);
+        QVERIFY(doc);
+        const QString title = doc->tabTitle();
+        m_picked = m_samples.path(AppFixture::Sample::Words);
+
+        QVERIFY(app()->appendPdfInto(doc, 1));
+        flushDeletes();
+
+        QCOMPARE(app()->docWrappers().size(), 1);
+        DocWrapper* merged = app()->docWrappers().first();
+        QVERIFY(merged->isNew());
+        QCOMPARE(merged->tabTitle(), title);
+        QVERIFY(merged->isModified());
+        QCOMPARE(int(merged->pageCount()), 2 + AppFixture::words().size());
+        const QModelIndexList selected = merged->pagesSelectionModel()->selectedRows();
+        QCOMPARE(selected.size(), AppFixture::words().size());
+        const QString path = m_samples.newFolder(QStringLiteral("blank")) + QStringLiteral("/saved.pdf");
+        QCOMPARE(merged->saveAs(path), DocWrapper::SaveResult::Saved);
+        const QStringList texts = pageTexts(path);
+        QCOMPARE(texts.size(), 2 + AppFixture::words().size());
+        QCOMPARE(texts.mid(1, AppFixture::words().size()), AppFixture::words());
+        QCOMPARE(tempDocs(), QStringList());
+    }
+
+    // A protected file is asked for its password until the right one comes; neither the log nor the
+    // file's debug text shows it.
+    void protectedSource()
+    {
+        const QString folder = m_samples.newFolder(QStringLiteral("protectedsource"));
+        m_picked = m_samples.path(AppFixture::Sample::Aes128);
+        if (m_picked.isEmpty())
+            QSKIP("sample not available (qpdf missing)");
+        DocWrapper* doc = openCopy(AppFixture::Sample::Words, folder);
+        QVERIFY(doc);
+        const QString path = doc->fileInfo().absoluteFilePath();
+        const QString user = AppFixture::userPassword();
+        LogCapture log;
+        {
+            PasswordScript script({"u:not" + user, "b:2", "u:" + user, "b:2"});
+            QVERIFY(app()->appendPdfInto(doc, 99));
+            flushDeletes();
+            QCOMPARE(script.dialogs, 1);
+            QVERIFY(!script.leftOpen);
+        }
+        bool wrongTold = false;
+        for (const LogCapture::Message& m : log.messages()) {
+            QVERIFY2(!m.text.contains(user), qPrintable(m.text));
+            wrongTold = wrongTold || m.text.startsWith(QStringLiteral("Debenu::Unlock: wrong password"));
+        }
+        QVERIFY(wrongTold);
+        DocWrapper* merged = app()->docWrappers().value(0);
+        QVERIFY(merged);
+        QCOMPARE(merged->save(), DocWrapper::SaveResult::Saved);
+        QStringList expected = AppFixture::words();
+        expected << AppFixture::plainWord();
+        QCOMPARE(pageTexts(path), expected);
+
+        // The debug text tells that a password opened the file, not which.
+        PasswordScript again({"u:" + user, "b:2"});
+        MergeFile file(m_picked);
+        QVERIFY(file.isProtected());
+        QVERIFY(file.ensureValidAndUnlocked());
+        QVERIFY(file.documentId() != 0);
+        QString text;
+        QDebug(&text) << &file;
+        QCOMPARE(text.trimmed(), QStringLiteral("MergeFile(%1, %2, has passowrd)").arg(file.documentId()).arg(m_picked));
+    }
+
+    // A document opened with its passwords keeps its scheme, passwords and rights through an append
+    // and the save after it.
+    void protectedTarget_data()
+    {
+        QTest::addColumn<AppFixture::Sample>("sample");
+        QTest::newRow("rc4 40") << AppFixture::Sample::Rc4_40;
+        QTest::newRow("rc4 128") << AppFixture::Sample::Rc4_128;
+        QTest::newRow("aes 128") << AppFixture::Sample::Aes128;
+        QTest::newRow("aes 256") << AppFixture::Sample::Aes256;
+    }
+    void protectedTarget()
+    {
+        QFETCH(AppFixture::Sample, sample);
+        const QString folder = m_samples.newFolder(QStringLiteral("protectedtarget"));
+        const QString user = AppFixture::userPassword(), owner = AppFixture::ownerPassword();
+        DocWrapper* doc = nullptr;
+        {
+            PasswordScript script({"u:" + user, "o:" + owner, "b:2"});
+            doc = openCopy(sample, folder);
+        }
+        if (!doc && m_samples.path(sample).isEmpty())
+            QSKIP("sample not available (qpdf missing)");
+        QVERIFY(doc);
+        const QString path = doc->fileInfo().absoluteFilePath();
+        const QString before = protection(path, owner);
+        QVERIFY(!before.isEmpty());
+        m_picked = m_samples.path(AppFixture::Sample::Words);
+
+        QVERIFY(app()->appendPdfInto(doc, 0));
+        flushDeletes();
+        DocWrapper* merged = app()->docWrappers().value(0);
+        QVERIFY(merged);
+        QVERIFY(merged->docSecurity()->isFullyUnlocked());
+        QCOMPARE(merged->docSecurity()->userPassword(), user);
+        QCOMPARE(merged->docSecurity()->ownerPassword(), owner);
+        QCOMPARE(merged->save(), DocWrapper::SaveResult::Saved);
+
+        QVERIFY(!qpdfChecks(path, QString()));
+        QVERIFY(qpdfChecks(path, user));
+        QCOMPARE(protection(path, owner), before);
+        QStringList expected = AppFixture::words();
+        expected << AppFixture::plainWord();
+        QCOMPARE(pageTexts(path, user), expected);
+    }
+
+    // What the library answers for each kind of file, and the code it leaves for the log.
+    void libraryLoads_data()
+    {
+        QTest::addColumn<QString>("file"); // a sample name, "missing" or "damaged"
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("code"); // 0: loaded
+        const QString user = AppFixture::userPassword(), owner = AppFixture::ownerPassword();
+        QTest::newRow("plain") << "plain" << QString() << 0;
+        QTest::newRow("missing") << "missing" << QString() << 411;
+        QTest::newRow("damaged") << "damaged" << QString() << 409;
+        QTest::newRow("protected, no password") << "protected" << QString() << 404;
+        QTest::newRow("protected, wrong password") << "protected" << QString(owner + user) << 404;
+        QTest::newRow("protected, user password") << "protected" << user << 0;
+        QTest::newRow("protected, owner password") << "protected" << owner << 0;
+    }
+    void libraryLoads()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, password);
+        QFETCH(int, code);
+        const QString folder = m_samples.newFolder(QStringLiteral("library"));
+        QString path = folder + QStringLiteral("/") + file + QStringLiteral(".pdf");
+        if (file == QLatin1String("plain"))
+            path = m_samples.path(AppFixture::Sample::Plain);
+        else if (file == QLatin1String("protected"))
+            path = m_samples.path(AppFixture::Sample::Aes128);
+        else if (file == QLatin1String("damaged"))
+            QVERIFY(PdfBuildWrite(path, "%PDF-1.7\nnot a document at all\n"));
+        if (path.isEmpty())
+            QSKIP("sample not available (qpdf missing)");
+        MergeLibrary* library = MergeService::library();
+        QVERIFY(library);
+        const int before = library->selectedDocument();
+        QCOMPARE(library->loadFromFile(path, password) != 0, code == 0);
+        if (code != 0) {
+            QCOMPARE(library->lastErrorCode(), code);
+            QCOMPARE(library->selectedDocument(), before);
+            return;
+        }
+        const int id = library->selectedDocument();
+        QVERIFY(id != 0 && id != before);
+        QVERIFY(library->removeDocument(id));
+        QCOMPARE(library->selectedDocument(), 0);
+    }
+
+    // Ids the library does not hold and outputs it cannot write are refused with their codes.
+    void libraryRefusals()
+    {
+        MergeLibrary* library = MergeService::library();
+        QVERIFY(library);
+        QVERIFY(library->loadFromFile(m_samples.path(AppFixture::Sample::Plain), QString()));
+        const int id = library->selectedDocument();
+        QVERIFY(!library->selectDocument(id + 100));
+        QCOMPARE(library->lastErrorCode(), 501);
+        QCOMPARE(library->selectedDocument(), id);
+        QVERIFY(!library->mergeDocument(id));
+        QCOMPARE(library->lastErrorCode(), 501);
+        QVERIFY(!library->saveToFile(m_samples.root() + QStringLiteral("/no/such/folder/out.pdf")));
+        QCOMPARE(library->lastErrorCode(), 403);
+        QVERIFY(library->removeDocument(id));
+        QVERIFY(!library->removeDocument(id));
+        QCOMPARE(library->lastErrorCode(), 501);
+        QVERIFY(!library->saveToFile(m_samples.root() + QStringLiteral("/out.pdf")));
+        QCOMPARE(library->lastErrorCode(), 501);
+    }
+
+    void errorTexts_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("password") << 404 << "404: Invalid password";
+        QTest::newRow("damaged") << 409 << "409: Invalid file structure, file is damaged";
+        QTest::newRow("handle") << 501 << "501: The specified FileHandle was invalid";
+        QTest::newRow("unknown") << 405 + 100 << "505";
+        QTest::newRow("none") << 0 << "0";
+    }
+    void errorTexts()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QCOMPARE(mergeErrorText(code), text);
+    }
+
+private:
+    Application* app() const { return Application::instance(); }
+
+    // A registered document over a private copy of the sample, so that a save may change it.
+    DocWrapper* openCopy(AppFixture::Sample sample, const QString& folder)
+    {
+        const QString source = m_samples.path(sample);
+        const QString path = QDir(folder).filePath(QStringLiteral("doc.pdf"));
+        if (source.isEmpty() || !QFile::copy(source, path))
+            return nullptr;
+        app()->openPdfFiles({path});
+        return app()->docWrappers().value(0);
+    }
+
+    static bool PdfBuildWrite(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+
+    QString m_dataDir;
+    AppFixture::Fixture m_samples; // only its sample files: the application loads the engine
+    QString m_picked;
+    QStringList m_dialogTitles;
+};
+
+APPLICATION_TEST_MAIN(TestAppend)
+#include "tst_append.moc"
