@@ -64,6 +64,14 @@ int runPrintDialog(QPrinter* printer, const PrintDlgRecord& record, QString* pag
     return result;
 }
 
+// Only a plain file the job wrote is removed, never a device or what a link points to.
+void removeCutOutput(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!path.isEmpty() && info.isFile() && !info.isSymLink())
+        QFile::remove(path);
+}
+
 // The chosen file's name with the PostScript suffix.
 QString postScriptName(const QString& typed)
 {
@@ -188,11 +196,11 @@ bool PrintHandler::doPrintEx()
     QString rangesText = d->rangesText;
     const int result = dialogHook() ? dialogHook()(&d->printer, record, &rangesText)
                                     : runPrintDialog(&d->printer, record, &rangesText, owner);
-    d->rangesText = rangesText;
     if (result != QDialog::Accepted) {
         qCDebug(lcDocPrint) << "Cancel printing by user choice (print dialog cancel clicked).";
         return false;
     }
+    d->rangesText = rangesText;
     record.dwResultAction = 1;
     d->readChoice(rangesText);
 
@@ -245,7 +253,7 @@ bool PrintHandler::doPrintEx()
         Errors::showError(Errors::UnknownError, QStringLiteral("PrintHandler::doPrintEx"), code);
         if (!stream.isNull()) {
             stream = nullptr;
-            QFile::remove(outputPath);
+            removeCutOutput(outputPath);
         }
         return true;
     }
@@ -271,8 +279,7 @@ bool PrintHandler::doPrintEx()
     stream = nullptr;
     if (!printed) {
         // A cut PostScript file is of no use; the user hears why nothing came out.
-        if (!outputPath.isEmpty())
-            QFile::remove(outputPath);
+        removeCutOutput(outputPath);
         Errors::showError(Errors::UnknownError, QStringLiteral("PrintHandler::doPrintEx"), code);
     }
     return true;

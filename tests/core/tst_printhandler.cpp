@@ -11,10 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -91,8 +94,10 @@ private slots:
     void dialogChoices_data();
     void dialogChoices();
     void choicesCarryOver();
+    void realDialog();
     void cancelled_data();
     void cancelled();
+    void unwritableFile_data();
     void unwritableFile();
     void postScriptRendersBack();
     void rangesText_data();
@@ -297,6 +302,53 @@ void TestPrintHandler::choicesCarryOver()
     QCOMPARE(handler()->record().dwResultAction, 1u);
 }
 
+void TestPrintHandler::realDialog()
+{
+    // The system dialog on the document's printer, with the ranges field that keeps the text of
+    // the last accepted dialog.
+    Choice first;
+    first.rangesField = "4,6-7";
+    play(first);
+    QVERIFY(handler()->doPrintEx());
+    PrintHandler::setDialogHook(nullptr);
+
+    QString seen;
+    QString options;
+    QTimer poll;
+    int polls = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        if (!dialog) {
+            if (modal && ++polls > 500)
+                modal->close();
+            return;
+        }
+        poll.stop();
+        options = QStringLiteral("%1-%2 %3 %4 %5")
+                      .arg(dialog->minPage())
+                      .arg(dialog->maxPage())
+                      .arg(dialog->testOption(QAbstractPrintDialog::PrintCurrentPage))
+                      .arg(dialog->testOption(QAbstractPrintDialog::PrintToFile))
+                      .arg(dialog->testOption(QAbstractPrintDialog::PrintSelection));
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+            if (edit->placeholderText() == QLatin1String("1-3,5,7-9")) {
+                seen = edit->text();
+                edit->setText(QStringLiteral("2-3"));
+            }
+        dialog->reject();
+    });
+    poll.start(10);
+    QVERIFY(!handler()->doPrintEx());
+    QCOMPARE(options, QStringLiteral("1-9 1 1 0"));
+    QCOMPARE(seen, QStringLiteral("4,6-7"));
+
+    first.result = QDialog::Rejected;
+    play(first);
+    QVERIFY(!handler()->doPrintEx());
+    QCOMPARE(m_seenRanges.last(), QStringLiteral("4,6-7"));
+}
+
 void TestPrintHandler::cancelled_data()
 {
     QTest::addColumn<Choice>("choice");
@@ -338,15 +390,30 @@ void TestPrintHandler::cancelled()
     QVERIFY(log.texts(QStringLiteral("pdf.doc.print")).filter(QStringLiteral("Start print")).isEmpty());
 }
 
+void TestPrintHandler::unwritableFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("started");
+    QTest::newRow("missing folder") << "%1/no such folder/out.ps" << false;
+    QTest::newRow("disk full") << "/dev/full" << true;
+}
+
 void TestPrintHandler::unwritableFile()
 {
-    m_fileAnswer = m_dir + "/no such folder/out.ps";
+    QFETCH(QString, path);
+    QFETCH(bool, started);
+    if (path.startsWith("/dev/") && !QFileInfo::exists(path))
+        QSKIP("no full device here");
+    m_fileAnswer = path.arg(m_dir);
     play(Choice());
     BoxAnswers boxes;
-    QVERIFY(!handler()->doPrintEx());
+    QCOMPARE(handler()->doPrintEx(), started);
     QCOMPARE(boxes.boxes.size(), 1);
     QVERIFY2(boxes.boxes[0].text.contains(QStringLiteral("PrintHandler::doPrintEx")), qPrintable(boxes.boxes[0].text));
-    QVERIFY(!QFile::exists(m_fileAnswer));
+    if (started)
+        QVERIFY(QFileInfo(m_fileAnswer).exists()); // a device is never removed
+    else
+        QVERIFY(!QFile::exists(m_fileAnswer));
 }
 
 void TestPrintHandler::postScriptRendersBack()
