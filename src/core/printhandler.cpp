@@ -1,7 +1,376 @@
 #include "printhandler.h"
 
 #include "docwrapper.h"
+#include "viewerhostwidget.h"
 
-PrintHandler::PrintHandler(DocWrapper* doc) : QObject(doc), m_doc(doc) {}
+#include "shared/errors.h"
+#include "shared/logging.h"
+#include "sx/sxconvert.h"
+#include "sx/sxdebug.h"
+#include "sx/sxexceptions.h"
+#include "sx/sxglobal.h"
+#include "sx/sxptr.h"
 
-void PrintHandler::doPrintEx() {}
+#include <sx/sxpdf.h>
+#include <sx/sxroot.h>
+
+#include <wyndesktopapp/wynui.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
+#include <algorithm>
+
+namespace {
+
+using R = PrintDlgRecord;
+
+PrintHandler::DialogHook& dialogHook()
+{
+    static PrintHandler::DialogHook hook;
+    return hook;
+}
+
+// The system dialog with one field more: Qt's own offers a single from-to range.
+int runPrintDialog(QPrinter* printer, const PrintDlgRecord& record, QString* pageRanges, QWidget* parent)
+{
+    QPrintDialog dialog(printer, parent);
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage |
+                      QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies);
+    dialog.setMinMax(int(record.nMinPage), int(std::max(record.nMinPage, record.nMaxPage)));
+
+    auto* tab = new QWidget;
+    tab->setWindowTitle(QCoreApplication::translate("PrintHandler", "Page ranges"));
+    auto* layout = new QFormLayout(tab);
+    auto* edit = new QLineEdit(*pageRanges, tab);
+    edit->setPlaceholderText(QStringLiteral("1-3,5,7-9"));
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,\\- ]*")), edit));
+    layout->addRow(QCoreApplication::translate("PrintHandler", "Pages:"), edit);
+    layout->addRow(new QLabel(QCoreApplication::translate("PrintHandler", "Used when \"Pages\" is chosen."), tab));
+    dialog.setOptionTabs({tab});
+
+    const int result = dialog.exec();
+    *pageRanges = edit->text().trimmed();
+    return result;
+}
+
+// Only a plain file the job wrote is removed, never a device or what a link points to.
+void removeCutOutput(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!path.isEmpty() && info.isFile() && !info.isSymLink())
+        QFile::remove(path);
+}
+
+// The chosen file's name with the PostScript suffix.
+QString postScriptName(const QString& typed)
+{
+    if (typed.isEmpty())
+        return QString();
+    const QFileInfo info(typed);
+    return info.completeBaseName() + QStringLiteral(".ps");
+}
+
+} // namespace
+
+class PrintHandler::Private final : public SX::IPrintStatus {
+public:
+    explicit Private(DocWrapper* d) : doc(d), printer(QPrinter::HighResolution) {}
+
+    bool OnSheet(unsigned docNumber, unsigned page, unsigned count) override
+    {
+        qCDebug(lcDocPrint) << "Print event. Doc" << docNumber << ", Page" << page << ", Count" << count;
+        return true;
+    }
+
+    // Flags, ranges and copies from what the dialog left in the printer.
+    void readChoice(const QString& rangesText)
+    {
+        record.Flags &= ~(R::PD_PAGENUMS | R::PD_SELECTION | R::PD_CURRENTPAGE | R::PD_PRINTTOFILE);
+        switch (printer.printRange()) {
+        case QPrinter::PageRange:
+            if (!rangesText.isEmpty() && parsePageRanges(rangesText, record.nMaxPage, &record)) {
+                record.Flags |= R::PD_PAGENUMS;
+            } else if (printer.fromPage() > 0) {
+                if (!rangesText.isEmpty())
+                    qCWarning(lcDocPrint) << "Page ranges not understood, printing the dialog's range:" << rangesText;
+                record.Flags |= R::PD_PAGENUMS;
+                record.nPageRanges = 1;
+                record.lpPageRanges[0].nFromPage = quint32(printer.fromPage());
+                record.lpPageRanges[0].nToPage = quint32(std::max(printer.fromPage(), printer.toPage()));
+            }
+            break;
+        case QPrinter::CurrentPage:
+            record.Flags |= R::PD_CURRENTPAGE;
+            break;
+        case QPrinter::Selection:
+        case QPrinter::AllPages:
+            break;
+        }
+        if (!printer.outputFileName().isEmpty())
+            record.Flags |= R::PD_PRINTTOFILE;
+        record.nCopies = quint32(std::max(1, printer.copyCount()));
+    }
+
+    void logProvider(SX::IPrintProvider* provider)
+    {
+        if (!lcDocPrint().isDebugEnabled())
+            return;
+        SX::guarded(QStringLiteral("logPrintProvider"), [&] {
+            qCDebug(lcDocPrint).noquote() << "Print provider state after print dialog:";
+            qCDebug(lcDocPrint).noquote() << "  get_AdjustPaperSize: "
+                                          << QStringLiteral("0x%1").arg(provider->get_AdjustPaperSize(), 0, 16);
+            qCDebug(lcDocPrint).noquote() << "  get_AutoRotate:      " << provider->get_AutoRotate();
+            qCDebug(lcDocPrint).noquote() << "  get_Centered:        " << provider->get_Centered();
+            qCDebug(lcDocPrint).noquote() << "  get_DrawOptions:     "
+                                          << SX::Debug::drawOptionsToString(int(provider->get_DrawOptions()));
+            qCDebug(lcDocPrint).noquote() << "  get_PageRange:       " << SX::toQString(provider->get_PageRange());
+            qCDebug(lcDocPrint).noquote() << "  get_PageScale:       " << provider->get_PageScale();
+            qCDebug(lcDocPrint).noquote() << "  get_PageSet:         " << provider->get_PageSet();
+            qCDebug(lcDocPrint).noquote() << "  get_PDFAnnots:       "
+                                          << SX::Debug::annotTypesToString(int(provider->get_PDFAnnots()));
+            qCDebug(lcDocPrint).noquote() << "  get_PrintAs:         " << provider->get_PrintAs();
+            qCDebug(lcDocPrint).noquote() << "  get_ReverseOrder:    " << provider->get_ReverseOrder();
+        });
+        qCDebug(lcDocPrint).noquote() << "PRINTDLGEX struct after print dialog:";
+        qCDebug(lcDocPrint).noquote() << "  Flags:        " << printDlgFlagsText(record.Flags);
+        qCDebug(lcDocPrint).noquote() << "  nPageRanges:  " << record.nPageRanges;
+        qCDebug(lcDocPrint).noquote() << "  lpPageRanges: " << pageRangesText(record);
+        qCDebug(lcDocPrint).noquote() << "  nCopies:      " << record.nCopies;
+    }
+
+    DocWrapper* doc;
+    QPrinter printer;
+    PrintDlgRecord record;
+    QString rangesText; // the extra field of the dialog, kept like the dialog's own choices
+};
+
+PrintHandler::PrintHandler(DocWrapper* doc) : QObject(doc), d(new Private(doc))
+{
+    d->record.nMaxPage = doc ? doc->pageCount() : 0;
+    qCDebug(lcDocPrint) << "Instance created:" << this << "for" << doc;
+}
+
+PrintHandler::~PrintHandler()
+{
+    qCDebug(lcDocPrint) << "Instance destroyed:" << this;
+}
+
+const PrintDlgRecord& PrintHandler::record() const
+{
+    return d->record;
+}
+
+QPrinter* PrintHandler::printer() const
+{
+    return &d->printer;
+}
+
+void PrintHandler::setDialogHook(DialogHook hook)
+{
+    dialogHook() = std::move(hook);
+}
+
+bool PrintHandler::doPrintEx()
+{
+    DocWrapper* doc = d->doc;
+    PrintDlgRecord& record = d->record;
+
+    record.nMaxPage = doc->pageCount();
+    record.nCopies = 1;
+    record.dwResultAction = 0;
+    d->printer.setCopyCount(1);
+    qCDebug(lcDocPrint) << "Show print dialog" << doc;
+
+    QWidget* owner = doc->viewerHostWidget() ? doc->viewerHostWidget()->window() : nullptr;
+    QString rangesText = d->rangesText;
+    const int result = dialogHook() ? dialogHook()(&d->printer, record, &rangesText)
+                                    : runPrintDialog(&d->printer, record, &rangesText, owner);
+    if (result != QDialog::Accepted) {
+        qCDebug(lcDocPrint) << "Cancel printing by user choice (print dialog cancel clicked).";
+        return false;
+    }
+    d->rangesText = rangesText;
+    record.dwResultAction = 1;
+    d->readChoice(rangesText);
+
+    // Into a file: the engine writes PostScript, never Qt's PDF output.
+    SX::ObjPtr<SX::IStream> stream;
+    QString outputPath;
+    if (record.Flags & R::PD_PRINTTOFILE) {
+        const QString title = QCoreApplication::translate("FileDialogs", "Print \"%1\" to file...").arg(doc->tabTitle());
+        const QString filter = QCoreApplication::translate("FileDialogs", "PostScript Files (*.ps)");
+        WynUi* ui = WynUi::instance();
+        outputPath = ui ? ui->getSaveFileName(title, filter, postScriptName(d->printer.outputFileName())) : QString();
+        if (outputPath.isEmpty()) {
+            qCWarning(lcDocPrint) << "Cancel printing by user choice (no file selected).";
+            return false;
+        }
+        qCDebug(lcDocPrint) << "Print to file:" << outputPath;
+        SX::IFactory* factory = SX::sdkFactory();
+        const std::wstring path = QFileInfo(outputPath).absoluteFilePath().toStdWString();
+        QString code;
+        if (!factory ||
+            !SX::guardedWithCode(QStringLiteral("IFactory::CreateOutputStream(%1)").arg(outputPath),
+                                 [&] { stream = factory->CreateOutputStream(path.c_str()); }, code) ||
+            stream.isNull()) {
+            Errors::showError(Errors::UnknownError, QStringLiteral("PrintHandler::doPrintEx"), code);
+            return false;
+        }
+    }
+
+    const QString printerName = d->printer.printerName();
+    if (printerName.isEmpty() && stream.isNull()) {
+        qCWarning(lcDocPrint) << "Printer name is empty";
+        return false;
+    }
+
+    SX::PDF::IDocument* sxDoc = doc->sxPdfDocument();
+    const std::wstring jobTitle = doc->tabTitle().toStdWString();
+    const std::wstring deviceName = printerName.toStdWString();
+    qCDebug(lcDocPrint) << "Try to init prontProvider."
+                        << "JobTitle:" << doc->tabTitle() << "dmDeviceName" << printerName;
+    SX::ObjPtr<SX::IPrintProvider> provider;
+    QString code;
+    if (!sxDoc ||
+        !SX::guardedWithCode(QStringLiteral("IDocument::CreatePrintProvider"),
+                             [&] {
+                                 provider = sxDoc->CreatePrintProvider(jobTitle.c_str(), deviceName.c_str(),
+                                                                       &d->printer, stream.get());
+                             },
+                             code) ||
+        provider.isNull()) {
+        Errors::showError(Errors::UnknownError, QStringLiteral("PrintHandler::doPrintEx"), code);
+        if (!stream.isNull()) {
+            stream = nullptr;
+            removeCutOutput(outputPath);
+        }
+        return true;
+    }
+
+    d->logProvider(provider.get());
+
+    const PageSelection selection = pageSelection(record, doc->currentPage());
+    qCDebug(lcDocPrint) << "Set print provider page set to" << selection.pageSet;
+    const std::wstring range = selection.range.toStdWString();
+    const bool printed = SX::guardedWithCode(
+        QStringLiteral("IPrintProvider::Print"),
+        [&] {
+            provider->set_PageSet(selection.pageSet);
+            if (selection.pageSet == PageRangeSet) {
+                qCDebug(lcDocPrint) << "Set print provider page range to" << selection.range;
+                provider->set_PageRange(range.c_str());
+            }
+            qCDebug(lcDocPrint) << "Start print";
+            provider->Print(d.get());
+        },
+        code);
+    provider = nullptr;
+    stream = nullptr;
+    if (!printed) {
+        // A cut PostScript file is of no use; the user hears why nothing came out.
+        removeCutOutput(outputPath);
+        Errors::showError(Errors::UnknownError, QStringLiteral("PrintHandler::doPrintEx"), code);
+    }
+    return true;
+}
+
+QString PrintHandler::pageRangesText(const PrintDlgRecord& record)
+{
+    if (!(record.Flags & R::PD_PAGENUMS))
+        return QString();
+    QStringList parts;
+    const quint32 count = std::min<quint32>(record.nPageRanges, R::MaxPageRanges);
+    for (quint32 i = 0; i < count; ++i) {
+        const R::PageRange& r = record.lpPageRanges[i];
+        parts << (r.nFromPage == r.nToPage ? QString::number(r.nFromPage)
+                                           : QStringLiteral("%1-%2").arg(r.nFromPage).arg(r.nToPage));
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+QString PrintHandler::printDlgFlagsText(quint32 flags)
+{
+    QString text;
+    if (flags & R::PD_PAGENUMS)
+        text += QStringLiteral("|PD_PAGENUMS");
+    else if (flags & R::PD_SELECTION)
+        text += QStringLiteral("|PD_SELECTION");
+    else if (flags & R::PD_CURRENTPAGE)
+        text += QStringLiteral("|PD_CURRENTPAGE ");
+    else
+        text += QStringLiteral("|PD_ALLPAGES");
+    static const struct {
+        quint32 flag;
+        const char* name;
+    } names[] = {
+        {R::PD_USEDEVMODECOPIESANDCOLLATE, "|PD_USEDEVMODECOPIESANDCOLLATE"},
+        {R::PD_COLLATE, "|PD_COLLATE"},
+        {R::PD_NOCURRENTPAGE, "|PD_NOCURRENTPAGE"},
+        {R::PD_NOPAGENUMS, "|PD_NOPAGENUMS"},
+        {R::PD_NOSELECTION, "|PD_NOSELECTION"},
+        {R::PD_DISABLEPRINTTOFILE, "|PD_DISABLEPRINTTOFILE"},
+        {R::PD_HIDEPRINTTOFILE, "|PD_HIDEPRINTTOFILE"},
+        {R::PD_PRINTTOFILE, "|PD_PRINTTOFILE"},
+        {R::PD_NOWARNING, "|PD_NOWARNING"},
+        {R::PD_EXCLUSIONFLAGS, "|PD_EXCLUSIONFLAGS"},
+        {R::PD_ENABLEPRINTTEMPLATEHANDLE, "|PD_ENABLEPRINTTEMPLATEHANDLE"},
+        {R::PD_USELARGETEMPLATE, "|PD_USELARGETEMPLATE"},
+        {R::PD_RETURNDC, "|PD_RETURNDC"},
+        {R::PD_RETURNDEFAULT, "|PD_RETURNDEFAULT"},
+        {R::PD_RETURNIC, "|PD_RETURNIC"},
+    };
+    for (const auto& entry : names)
+        if (flags & entry.flag)
+            text += QLatin1String(entry.name);
+    return text.mid(1);
+}
+
+PrintHandler::PageSelection PrintHandler::pageSelection(const PrintDlgRecord& record, unsigned currentPage)
+{
+    PageSelection selection;
+    if (record.Flags & R::PD_CURRENTPAGE) {
+        selection.pageSet = PageRangeSet;
+        selection.range = QString::number(currentPage + 1);
+    } else if (record.Flags & R::PD_PAGENUMS) {
+        selection.pageSet = PageRangeSet;
+        selection.range = pageRangesText(record);
+    }
+    return selection;
+}
+
+bool PrintHandler::parsePageRanges(const QString& text, quint32 maxPage, PrintDlgRecord* record)
+{
+    static const QRegularExpression part(QStringLiteral("^\\s*(\\d{1,9})\\s*(?:-\\s*(\\d{1,9})\\s*)?$"));
+    PrintDlgRecord::PageRange ranges[R::MaxPageRanges];
+    quint32 count = 0;
+    for (const QString& piece : text.split(QLatin1Char(','))) {
+        const QRegularExpressionMatch m = part.match(piece);
+        if (!m.hasMatch())
+            return false;
+        const quint32 from = m.captured(1).toUInt();
+        const quint32 to = m.captured(2).isEmpty() ? from : m.captured(2).toUInt();
+        if (from == 0 || to < from)
+            return false;
+        if (from > maxPage || count == R::MaxPageRanges)
+            continue;
+        ranges[count].nFromPage = from;
+        ranges[count].nToPage = std::min(to, maxPage);
+        ++count;
+    }
+    if (count == 0)
+        return false;
+    std::copy(ranges, ranges + count, record->lpPageRanges);
+    record->nPageRanges = count;
+    return true;
+}
