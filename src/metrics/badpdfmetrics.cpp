@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QThread>
 
 #include <algorithm>
 
@@ -48,6 +49,8 @@ BadPdfMetricsImpl* BadPdfMetricsImpl::instance()
     BadPdfMetricsImpl*& metrics = processMetrics();
     if (!metrics) {
         metrics = new BadPdfMetricsImpl;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            metrics->moveToThread(app->thread());
         qAddPostRoutine(deleteProcessMetrics);
     }
     return metrics;
@@ -141,35 +144,50 @@ const BadPdfFileRecord* BadPdfMetricsImpl::record(const QFileInfo& file) const
 
 namespace BadPdfMetrics {
 
+namespace {
+
+// The table belongs to the GUI thread; a call from elsewhere is carried over there.
+template <typename Call>
+void onOwnThread(Call call)
+{
+    BadPdfMetricsImpl* metrics = BadPdfMetricsImpl::instance();
+    if (QThread::currentThread() == metrics->thread())
+        call(metrics);
+    else
+        QMetaObject::invokeMethod(metrics, [metrics, call] { call(metrics); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
 void fileOpened(const QFileInfo& file, int pageCount, const QSet<uint>& badPages, bool progressShown,
                 int checkTimeMs)
 {
-    BadPdfMetricsImpl::instance()->fileOpened(file, pageCount, badPages, progressShown, checkTimeMs);
+    onOwnThread([=](BadPdfMetricsImpl* m) { m->fileOpened(file, pageCount, badPages, progressShown, checkTimeMs); });
 }
 
 void fileClosed(const QFileInfo& file)
 {
-    BadPdfMetricsImpl::instance()->fileClosed(file);
+    onOwnThread([=](BadPdfMetricsImpl* m) { m->fileClosed(file); });
 }
 
 void fileSaved(const QFileInfo& file, int pageCount, const QSet<uint>& badPages)
 {
-    BadPdfMetricsImpl::instance()->fileSaved(file, pageCount, badPages);
+    onOwnThread([=](BadPdfMetricsImpl* m) { m->fileSaved(file, pageCount, badPages); });
 }
 
 void fileSavedAs(const QFileInfo& previous, const QFileInfo& file, int pageCount, const QSet<uint>& badPages)
 {
-    BadPdfMetricsImpl::instance()->fileSavedAs(previous, file, pageCount, badPages);
+    onOwnThread([=](BadPdfMetricsImpl* m) { m->fileSavedAs(previous, file, pageCount, badPages); });
 }
 
 void saveFailed(const QFileInfo& file, const QString& error)
 {
-    BadPdfMetricsImpl::instance()->saveFailed(file, error);
+    onOwnThread([=](BadPdfMetricsImpl* m) { m->saveFailed(file, error); });
 }
 
 void countFailedPageClick(const QFileInfo& file, int)
 {
-    BadPdfMetricsImpl::instance()->countFailedPageClick(file);
+    onOwnThread([=](BadPdfMetricsImpl* m) { m->countFailedPageClick(file); });
 }
 
 } // namespace BadPdfMetrics

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -111,6 +112,9 @@ MetricSenderImpl::MetricSenderImpl(QSettings* settings, QObject* parent)
     const QVariant sendData = m_settings->value(QLatin1String(SendDataKey));
     m_enabled = sendData.isValid() && sendData.toInt(&isNumber) == 1 && isNumber;
     m_endpoint = normalisedEndpoint(m_settings->value(QLatin1String(EndpointKey)).toString());
+    const QUrl endpointUrl(m_endpoint);
+    if (endpointUrl.scheme() == QLatin1String("http") && !QHostAddress(endpointUrl.host()).isLoopback())
+        qWarning() << "The usage statistics endpoint is not HTTPS: the statistics travel unprotected";
 
     m_sendTimer.setInterval(SendIntervalMs);
     connect(&m_sendTimer, &QTimer::timeout, this, [this] {
@@ -141,6 +145,9 @@ MetricSenderImpl* MetricSenderImpl::instance()
         sender = new MetricSenderImpl(new QSettings(QSettings::NativeFormat, QSettings::UserScope,
                                                     QCoreApplication::organizationName(),
                                                     QCoreApplication::applicationName()));
+        // Its timers and requests live on the GUI thread, whoever asked first.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            sender->moveToThread(app->thread());
         // Gone with the application object, while its network access can still wind down.
         qAddPostRoutine(deleteProcessSender);
     }

@@ -96,8 +96,9 @@ private:
     QString m_prefix;
     bool m_enabled = false;
     QList<Pending> m_queue;
-    QTimer m_sendTimer;
-    QTimer m_nextTimer;
+    // Children, so that they move with the sender to the GUI thread.
+    QTimer m_sendTimer{this};
+    QTimer m_nextTimer{this};
     bool m_runPending = false;
     bool m_firstRunPending = false;
     bool m_startupConfirmed = false;

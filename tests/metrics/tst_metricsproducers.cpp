@@ -7,6 +7,8 @@
 
 #include "localhttpserver.h"
 
+#include <wyndesktopapp/platform/linux/windpihandler.h>
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QFile>
@@ -17,6 +19,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
 
 Q_DECLARE_METATYPE(QSet<uint>)
 
@@ -210,6 +215,37 @@ private slots:
         setMetricsLanguage(QStringLiteral("de"));
         QCOMPARE(namesOf(collectStartupMetrics()), (QStringList{"run", "lang", "rinst"}));
         QCOMPARE(metricsBatchText(collectStartupMetrics()), QStringLiteral("&m1=run:1&m2=lang:de&m3=rinst:0"));
+    }
+
+    // With the display's DPI known, a screen's scale is its DPI's whole-step scale.
+    void scaleFromTheDisplay()
+    {
+        WinDpiHandler::Monitor monitor;
+        monitor.deviceName = QStringLiteral("A");
+        monitor.rect = monitor.workRect = QGuiApplication::primaryScreen()->geometry();
+        monitor.primary = true;
+        monitor.dpi = 168;
+        WinDpiHandler::Display display;
+        display.opened = true;
+        display.dpi = 168;
+        display.monitors = {monitor};
+        WinDpiHandler::setDisplaySource([display] { return display; });
+        WinDpiHandler::instance()->init(WinDpiHandler::Integral);
+        QCOMPARE(screenScaleText(monitor.rect.topLeft()), QStringLiteral("200"));
+        WinDpiHandler::setDisplaySource(nullptr);
+        QCOMPARE(screenScaleText(monitor.rect.topLeft()), QStringLiteral("100"));
+    }
+
+    // Files reported from another thread reach the table through its own thread.
+    void fromAnotherThread()
+    {
+        const QString path = makeFile(QStringLiteral("threaded.pdf"));
+        std::unique_ptr<QThread> thread(
+            QThread::create([path] { BadPdfMetrics::fileOpened(QFileInfo(path), 2, {}, false, 0); }));
+        thread->start();
+        QVERIFY(thread->wait(5000));
+        QTRY_VERIFY(BadPdfMetricsImpl::instance()->record(QFileInfo(path)));
+        QCOMPARE(newBatches(), QStringList{QStringLiteral("&m1=fopen:2:0.00")});
     }
 
     void scaleOffTheScreens() { QCOMPARE(screenScaleText(QPoint(-100000, -100000)), QStringLiteral("<none>")); }
