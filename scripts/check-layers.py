@@ -3,8 +3,8 @@
 
 From the bottom up: the window layer (platform/window), the engine (engine/; others see only
 engine/include), the desktop framework (inc/wyndesktopapp), then the program: the bridge
-(src/sx, src/dwrite), shared services (src/shared, src/core/structures), the document core (the
-rest of src/core, src/debenu), the user interface (src/ui, src/metrics, src/crashinstaller) and
+(src/sx, src/dwrite), shared services (src/shared, src/core/structures, src/metrics), the document
+core (the rest of src/core, src/debenu), the user interface (src/ui, src/crashinstaller) and
 the application (the rest of src/). Each include line is resolved as the compiler would: a quoted
 name next to the including file first, then the include roots of the file's own target, then every
 other root of the tree (so an include that only works through an extra include path is still seen).
@@ -36,7 +36,8 @@ AREAS = [
     ("src/core/", "core"),
     ("src/debenu/", "core"),
     ("src/ui/", "ui"),
-    ("src/metrics/", "ui"),
+    # The documents report their files' metrics themselves.
+    ("src/metrics/", "shared"),
     ("src/crashinstaller/", "ui"),
     ("src/", "app"),
     ("tests/", "tests"),

@@ -2,6 +2,7 @@
 #include "commandline.h"
 #include "crashinstaller/crashinstaller.h"
 #include "metrics/metrics.h"
+#include "metrics/startupmetrics.h"
 #include "shared/logging.h"
 #include "shared/settingsprovider.h"
 #include "sx/sxglobal.h"
@@ -160,15 +161,17 @@ int main(int argc, char* argv[])
     QTextStream(stdout) << "Wynfield PDF Editor: engine " << QString::fromWCharArray(SX::sdkRoot()->get_Version())
                         << " loaded\n";
 
+    const QString files = collectCommandLinePdfFiles();
     const SettingsProvider* settings = SettingsProvider::instance();
     setMetricsLanguage(settings ? settings->get_localeName().left(2) : QString());
+    // The run marker tells whether the start came with files to open.
+    setMetricsRunFlag(!files.isEmpty());
     setMetricsInstallerLaunch(isInstallerLaunch());
-    metricsRequestPrefix(QString(), app.buildVersion());
-    MetricSender::sendStartupMetrics(collectStartupMetrics());
+    metricsRequestPrefix(QStringLiteral("8"), app.buildVersion());
+    MetricSender::setStartupMetrics(collectStartupMetrics());
     SessionMetrics::startPeriodicSend(SessionRecordIntervalMs);
     app.setupStartupChecks();
 
-    const QString files = collectCommandLinePdfFiles();
     if (!files.isEmpty()) {
         qCInfo(lcApplication) << "Open files from command line:" << files;
         app.openPdfFiles(files.split(PathSeparator, Qt::KeepEmptyParts, Qt::CaseSensitive));

@@ -5,6 +5,7 @@
 
 #include "docproperties.h"
 #include "docsecurity.h"
+#include "metrics/badpdfmetrics.h"
 #include "models/pagesmodel.h"
 #include "progressview.h"
 #include "uiprompts.h"
@@ -104,11 +105,16 @@ DocWrapper::SaveResult DocWrapper::save()
             d->tempFileInfo = QFileInfo();
         }
         if (!d->redirectedTarget.isEmpty()) {
+            const QFileInfo previous = d->fileInfo;
             d->fileInfo = QFileInfo(d->redirectedTarget);
             d->isNew = false;
             emit tabTitleChanged();
+            BadPdfMetrics::fileSavedAs(previous, d->fileInfo, int(pageCount()), d->saveBadPages);
+        } else {
+            BadPdfMetrics::fileSaved(d->fileInfo, int(pageCount()), d->saveBadPages);
         }
     } else if (!error.isEmpty()) {
+        BadPdfMetrics::saveFailed(d->fileInfo, error);
         Errors::showError(Errors::SaveFileFailed, nativeAbsolute(target), error);
     }
     return resultOf(written, error);
@@ -121,6 +127,7 @@ DocWrapper::SaveResult DocWrapper::saveAs(const QString& path)
     const bool written = d->writeToFileWithProgress(path, Private::ResetModified, error, {});
     d->lastSaveError = error;
     if (written) {
+        const QFileInfo previous = d->fileInfo;
         d->fileInfo = QFileInfo(d->redirectedTarget.isEmpty() ? path : d->redirectedTarget);
         d->isNew = false;
         if (hadWorkingCopy) {
@@ -128,7 +135,9 @@ DocWrapper::SaveResult DocWrapper::saveAs(const QString& path)
             d->tempFileInfo = QFileInfo();
         }
         emit tabTitleChanged();
+        BadPdfMetrics::fileSavedAs(previous, d->fileInfo, int(pageCount()), d->saveBadPages);
     } else if (!error.isEmpty()) {
+        BadPdfMetrics::saveFailed(d->fileInfo, error);
         Errors::showError(Errors::SaveFileAsFailed, path.isEmpty() ? QString() : nativeAbsolute(path), error);
     }
     return resultOf(written, error);
@@ -150,6 +159,10 @@ DocWrapper::SaveResult DocWrapper::extractPages(const QString& path, QList<uint>
     else
         written = d->writeToFileWithProgress(path, Private::NoWriteFlag, error, pages);
     d->lastSaveError = error;
+    if (written)
+        BadPdfMetrics::fileSaved(QFileInfo(path), pages.size(), d->saveBadPages);
+    else if (!error.isEmpty())
+        BadPdfMetrics::saveFailed(QFileInfo(path), error);
     if (!written && !error.isEmpty())
         Errors::showError(Errors::SaveFileFailed, path.isEmpty() ? QString() : nativeAbsolute(path), error);
     return resultOf(written, error);

@@ -5,6 +5,7 @@
 #include "docproperties.h"
 #include "docsecurity.h"
 #include "mapper.h"
+#include "metrics/badpdfmetrics.h"
 #include "models/annotsmodel.h"
 #include "models/bookmarksmodel.h"
 #include "models/pagesmodel.h"
@@ -166,6 +167,7 @@ DocWrapper::DocWrapper(const QString& path, QObject* parent) : QObject(nullptr),
         qCInfo(lcDoc) << "Load doc cancelled" << this;
     } else if (d->valid) {
         qCInfo(lcDoc) << "Load doc finished OK" << this << "check time:" << d->checkTime << "ms";
+        BadPdfMetrics::fileOpened(d->fileInfo, int(pageCount()), d->badPages, wait.shown, d->checkTime);
     } else {
         qCWarning(lcDoc) << "Document instance created, but is not valid! Address:" << this << "Delete later.";
     }
@@ -401,6 +403,7 @@ void DocWrapper::Private::makeConnections()
 DocWrapper::~DocWrapper()
 {
     qCDebug(lcDoc) << "Close Document" << d->fileInfo.fileName();
+    BadPdfMetrics::fileClosed(d->fileInfo);
     const QString tempPath = d->tempFileInfo.filePath().isEmpty() ? QString() : d->tempFileInfo.absoluteFilePath();
     d->fileInfo = QFileInfo();
     d->tempFileInfo = QFileInfo();

@@ -1,32 +1,21 @@
 #pragma once
-// Usage statistics of the run. For now the values are kept and nothing is collected or sent: there is
-// no statistics endpoint yet.
+// Usage statistics of the run, as the program's dialogs and windows report them. The sender itself
+// is in metricsender.h, the start-up batch in startupmetrics.h, the per-file metrics in badpdfmetrics.h.
 
 #include <QString>
 
 #include <functional>
 
-void setMetricsLanguage(const QString& language);
-void setMetricsInstallerLaunch(bool installerLaunch);
-void metricsRequestPrefix(const QString& productId, const QString& version);
-
-struct StartupMetrics {
-    QString language;
-    bool installerLaunch = false;
-};
-StartupMetrics collectStartupMetrics();
-
 namespace MetricSender {
-// Whether the user allows sending usage data (the "SendData" setting, on by default).
+// Whether the user allows sending usage data (the "SendData" value, off unless it reads as 1).
 bool isEnabled();
 void setEnabled(bool enabled);
-// Sees every metric handed to the sender (name, value, extra); null removes it. For tests, while
-// nothing leaves the machine.
+// Sees every metric of sendMetric and sendIntMetric (name, value, extra), sent or not; null removes it.
 void setObserver(std::function<void(const QString&, const QString&, const QString&)> observer);
-void sendStartupMetrics(const StartupMetrics& record);
+// One metric as a batch of its own.
 void sendIntMetric(const QString& name, int number);
 void sendMetric(const QString& name, const QString& value, const QString& extra);
-// Answers at once: nothing is ever queued.
+// Sends what is queued and waits for it, at most timeoutMs; at once when sending is off.
 void WaitForSendAll(int timeoutMs);
 } // namespace MetricSender
 

@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -34,6 +36,18 @@ public:
     }
     // Requests are read but never answered.
     void staySilent() { m_silent = true; }
+    // Requests are read and kept unanswered until releaseHeld() answers them as answer() says.
+    void hold() { m_hold = true; }
+    void releaseHeld()
+    {
+        m_hold = false;
+        const QList<QPointer<QTcpSocket>> held = m_held;
+        m_held.clear();
+        for (const QPointer<QTcpSocket>& socket : held) {
+            if (socket)
+                reply(socket);
+        }
+    }
 
     // "GET /path?query HTTP/1.1" of each request, in order.
     QStringList requests;
@@ -60,6 +74,15 @@ private:
         m_buffers.remove(socket);
         if (m_silent)
             return;
+        if (m_hold) {
+            m_held << socket;
+            return;
+        }
+        reply(socket);
+    }
+
+    void reply(QTcpSocket* socket)
+    {
         socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " Test\r\nContent-Type: text/plain\r\n"
                       "Content-Length: " + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n");
         socket->write(m_body);
@@ -69,6 +92,8 @@ private:
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     bool m_silent = false;
+    bool m_hold = false;
+    QList<QPointer<QTcpSocket>> m_held;
     int m_status = 200;
     QByteArray m_body;
 };

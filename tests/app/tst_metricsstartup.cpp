@@ -1,0 +1,189 @@
+// The program's start-up statistics, run as a user would start it against a loopback statistics
+// service: the first-run batch until one is delivered, then run markers; the wait at exit.
+
+#include "localhttpserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kProgram = QStringLiteral(WYN_PROGRAM);
+const QString NoValue = QStringLiteral("<absent>");
+
+QString batchOf(const QString& requestLine)
+{
+    const int start = requestLine.indexOf(QLatin1String("&m1="));
+    return start < 0 ? QString() : requestLine.mid(start, requestLine.lastIndexOf(QLatin1String(" HTTP/")) - start);
+}
+
+} // namespace
+
+class TestMetricsStartup : public QObject {
+    Q_OBJECT
+
+    QScopedPointer<QTemporaryDir> m_home;
+    QString m_log;
+
+    QString nativeFile() const { return m_home->filePath(QStringLiteral("config/Wynfield/Wynfield PDF Editor.conf")); }
+    void configure(const QString& sendData, const QString& url)
+    {
+        QSettings native(nativeFile(), QSettings::IniFormat);
+        if (sendData == NoValue)
+            native.remove(QStringLiteral("SendData"));
+        else
+            native.setValue(QStringLiteral("SendData"), sendData);
+        native.setValue(QStringLiteral("Services/UsageStatisticsUrl"), url);
+    }
+    bool firstRunMarked() const
+    {
+        return QSettings(nativeFile(), QSettings::IniFormat).contains(QStringLiteral("FirstRunMetricsWasSent"));
+    }
+    void start(QProcess& program, const QStringList& arguments = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString home = m_home->path();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(home);
+        m_log.clear();
+        program.start(kProgram, arguments);
+    }
+    bool waitFor(QProcess& program, const std::function<bool()>& done, int timeoutMs = 60000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                m_log += QString::fromUtf8(program.readAllStandardOutput());
+                m_log += QString::fromUtf8(program.readAllStandardError());
+                return done() || program.state() == QProcess::NotRunning;
+            },
+            timeoutMs) && done();
+    }
+    // Asks the program to end as the session would (unless asked already; a second request cuts the
+    // wait at exit short), and answers its exit code (-1 when it did not end).
+    int finish(QProcess& program, bool stop = true)
+    {
+        if (stop)
+            program.terminate();
+        if (!QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 60000)) {
+            program.kill();
+            program.waitForFinished();
+            return -1;
+        }
+        m_log += QString::fromUtf8(program.readAllStandardError());
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+
+private slots:
+    void init()
+    {
+        m_home.reset(new QTemporaryDir);
+        QVERIFY(m_home->isValid());
+        QVERIFY(QDir(m_home->path()).mkdir(QStringLiteral("runtime")));
+        QFile::setPermissions(m_home->filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // Until a first-run batch has reached the service every start sends one; then only run markers.
+    void firstRunThenRunMarkers()
+    {
+        LocalHttpServer server;
+        configure(QStringLiteral("1"), server.url(QStringLiteral("/stat?")));
+        QProcess program;
+        start(program);
+        QVERIFY2(waitFor(program, [&] { return !server.requests.isEmpty(); }), qPrintable(m_log.right(2000)));
+        const QRegularExpression prefix(QStringLiteral("^GET /stat\\?pid=8&ver=%1&dev=[0-9a-f]{32}&m1=frun:")
+                                            .arg(QRegularExpression::escape(QStringLiteral(WYN_PROGRAM_VERSION))));
+        QVERIFY2(prefix.match(server.requests.first()).hasMatch(), qPrintable(server.requests.first()));
+        for (const char* name : {"osv", "osk", "dis", "tchd"})
+            QVERIFY(batchOf(server.requests.first()).contains(QStringLiteral("=%1:").arg(QLatin1String(name))));
+        QTRY_VERIFY(firstRunMarked());
+        QCOMPARE(finish(program), 0);
+        QVERIFY(m_log.contains(QLatin1String("MetricSender::WaitForSendAll() finished, quit app")));
+
+        QProcess again;
+        start(again, {QStringLiteral("--inst")});
+        QVERIFY2(waitFor(again, [&] { return server.requests.size() == 2; }), qPrintable(m_log.right(2000)));
+        const QString batch = batchOf(server.requests.last());
+        QVERIFY2(QRegularExpression(QStringLiteral("^&m1=run:0&m2=lang:[a-z]*&m3=rinst:1$")).match(batch).hasMatch(),
+                 qPrintable(batch));
+        QCOMPARE(finish(again), 0);
+        // The device id stays the same from one start to the next.
+        QCOMPARE(server.requests.first().section(QLatin1Char('&'), 2, 2),
+                 server.requests.last().section(QLatin1Char('&'), 2, 2));
+    }
+
+    // A batch under way at exit goes out again in the wait and still counts as delivered; a service
+    // that never answers holds the exit for the time-out only, and nothing is marked.
+    void waitAtExit_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("delivered while waiting") << true;
+        QTest::newRow("never answered") << false;
+    }
+    void waitAtExit()
+    {
+        QFETCH(bool, answers);
+        LocalHttpServer server;
+        if (answers)
+            server.hold();
+        else
+            server.staySilent();
+        configure(QStringLiteral("1"), server.url(QStringLiteral("/?")));
+        QProcess program;
+        start(program);
+        QVERIFY2(waitFor(program, [&] { return !server.requests.isEmpty(); }), qPrintable(m_log.right(2000)));
+        program.terminate();
+        QVERIFY(waitFor(program, [&] { return m_log.contains(QLatin1String("Begin send unsent metrics")); }));
+        QVERIFY(m_log.contains(QLatin1String("Timeout: 00:00:10")));
+        if (answers) {
+            QVERIFY(waitFor(program, [&] { return server.requests.size() == 2; }));
+            server.releaseHeld();
+        }
+        QCOMPARE(finish(program, false), 0);
+        QCOMPARE(firstRunMarked(), answers);
+        QVERIFY2(m_log.contains(answers ? QLatin1String("All metrics was processed, quit loop")
+                                        : QLatin1String("Metrics timeout reached, unsent:")),
+                 qPrintable(m_log.right(2000)));
+    }
+
+    // Without the user's consent or an endpoint nothing goes out, and the exit does not wait.
+    void nothingSent_data()
+    {
+        QTest::addColumn<QString>("sendData");
+        QTest::addColumn<bool>("endpoint");
+        QTest::newRow("consent absent") << NoValue << true;
+        QTest::newRow("consent 0") << "0" << true;
+        QTest::newRow("consent as text") << "true" << true;
+        QTest::newRow("no endpoint") << "1" << false;
+    }
+    void nothingSent()
+    {
+        QFETCH(QString, sendData);
+        QFETCH(bool, endpoint);
+        LocalHttpServer server;
+        configure(sendData, endpoint ? server.url(QStringLiteral("/?")) : QString());
+        QProcess program;
+        start(program);
+        // Whatever the start queued would go out in the wait at exit.
+        QVERIFY2(waitFor(program, [&] { return m_log.contains(QLatin1String(" loaded")); }), qPrintable(m_log.right(2000)));
+        QCOMPARE(finish(program), 0);
+        QCOMPARE(server.connections, 0);
+        QVERIFY(!m_log.contains(QLatin1String("Begin send unsent metrics")));
+        QVERIFY(!firstRunMarked());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMetricsStartup)
+#include "tst_metricsstartup.moc"
