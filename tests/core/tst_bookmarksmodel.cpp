@@ -18,6 +18,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QMimeData>
+#include <QPageLayout>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -191,6 +192,31 @@ private slots:
         QVERIFY(!model->indexById(QStringLiteral("{nothing}")).isValid());
         QVERIFY(model->flags(a) & Qt::ItemIsDragEnabled);
         QCOMPARE(model->flags(QModelIndex()), Qt::ItemFlags(Qt::ItemIsDropEnabled));
+
+        // A click shows the destination, a named one too.
+        SX::Viewer::ICanvas* canvas = doc->sxViewer()->get_Canvas();
+        model->navigate(b1);
+        QCOMPARE(int(canvas->get_CurrentPage()), 1);
+        model->navigate(a);
+        QCOMPARE(int(canvas->get_CurrentPage()), 0);
+    }
+
+    // The first bookmark of a document without outline makes the outline; it is kept on saving.
+    void blankDocument()
+    {
+        std::unique_ptr<DocWrapper> doc(
+            new DocWrapper(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), 2, nullptr));
+        QVERIFY(doc->isValid());
+        doc->viewerHostWidget()->resize(1400, 500);
+        doc->viewerHostWidget()->show();
+        QCoreApplication::processEvents();
+        BookmarksModel* model = doc->bookmarksModel();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model->rowCount(), 0);
+        const QModelIndex first = model->insertBookmarkAfter(QModelIndex());
+        QCOMPARE(first.data().toString(), QStringLiteral("New bookmark 1"));
+        QCOMPARE(first.sibling(0, BookmarksModel::LocalPageIndex).data().toInt(), 0);
+        QCOMPARE(reopened(doc.get()), QStringList{"New bookmark 1"});
     }
 
     // Dropped rows land where the engine put them, in the model, the engine and the saved file.
