@@ -18,6 +18,8 @@ class ViewerHostWidget::Private {
 public:
     Private(ViewerHostWidget* widget, DocWrapper* doc);
 
+    static Private* get(ViewerHostWidget* host) { return host->d.get(); }
+
     // show false before the first Show changes nothing; reason goes to the log.
     void updateNativeWindowGeometry(bool show, const char* reason);
     // Resolution and side margin of the engine viewer for the current ratio; whether either changed.
