@@ -42,6 +42,8 @@ public:
     bool geometryStarted = false;
     bool firstPagePending = true;
     bool firstErasePending = true;
+    // The engine has painted the window at least once.
+    bool enginePainted = false;
     QPoint scheduledScrollPos;
     QTimer scrollTimer;
     int marginAddend = 20;

@@ -267,8 +267,31 @@ LRESULT Procedure::lockedPaint()
         for (unsigned page : mapper->displayedPages())
             pages << page;
     }
-    RenderLocker lock(model, pages);
-    return toEngine();
+    if (!model)
+        return toEngine();
+    // The GUI thread never waits for the first render of the document (a thumbnail that loads the
+    // engine's fonts and resources) nor long for any other: the paint is put off, and the render's
+    // end asks for it again.
+    const HWND window = hwnd;
+    RenderLocker lock(model, pages, RenderLocker::PaintWaitMs, [window] { InvalidateRect(window, nullptr, FALSE); });
+    if (lock.isLocked()) {
+        const LRESULT result = toEngine();
+        d->enginePainted = true;
+        return result;
+    }
+    qCDebug(lcViewerHost) << "Paint put off: a render holds the document's render lock";
+    PAINTSTRUCT ps{};
+    const HDC hdc = BeginPaint(hwnd, &ps);
+    // Before the engine's first picture there is only the background to show; later the last
+    // picture stays until the new one.
+    if (!d->enginePainted && hdc) {
+        const QColor c = d->backgroundColor;
+        const HBRUSH brush = CreateSolidBrush(RGB(c.red(), c.green(), c.blue()));
+        FillRect(hdc, &ps.rcPaint, brush);
+        DeleteObject(brush);
+    }
+    EndPaint(hwnd, &ps);
+    return 0;
 }
 
 void Procedure::arbitrateFocus(const char* name, const QString& position, bool wheelTexts)

@@ -5,6 +5,9 @@
 
 #include "core/abstracttoolmode.h"
 #include "core/docwrapper.h"
+#include "core/models/pagesmodel.h"
+#include "core/models/pagesmodel_p.h"
+#include "core/renderlock.h"
 #include "core/toolmodesprovider.h"
 #include "core/viewerhostwidget.h"
 #include "core/viewerhostwidget_p.h"
@@ -21,6 +24,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QShortcut>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtTest>
@@ -169,6 +173,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_app.start(), qPrintable(m_app.error()));
+        QLoggingCategory::setFilterRules(QStringLiteral("pdf.viewer.host.debug=true"));
         m_doc.reset(new DocWrapper(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), 3, nullptr));
         QVERIFY(m_doc->isValid());
         QVERIFY(host() && host()->sxHwnd());
@@ -461,11 +466,110 @@ private slots:
                  qPrintable(text));
     }
 
-    // The engine paints under the document's render lock.
+    // The paint's take of the render lock: it never waits for the lock's first render, waits for a
+    // later one only up to its bound, and is asked for again when a render it gave way to ends.
+    void paintTakesTheRenderLock_data()
+    {
+        QTest::addColumn<bool>("warm");      // a render ended under the lock before
+        QTest::addColumn<bool>("endsSoon");  // the holder lets go while the paint waits
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("first render: no wait") << false << false << false;
+        QTest::newRow("later render, ends in time") << true << true << true;
+        QTest::newRow("later render, too long") << true << false << false;
+    }
+    void paintTakesTheRenderLock()
+    {
+        QFETCH(bool, warm);
+        QFETCH(bool, endsSoon);
+        QFETCH(bool, locked);
+        RenderLock lock;
+        if (warm) {
+            lock.lock(false);
+            lock.unlock();
+        }
+        QAtomicInt release(0);
+        QAtomicInt holding(0);
+        std::unique_ptr<QThread> holder(QThread::create([&] {
+            lock.lock(false);
+            holding.storeRelease(1);
+            // Before the first render ends, a paint that waits would get the lock: the fault shows.
+            while (!release.loadAcquire() && !((endsSoon || !warm) && lock.priorityWaiting() > 0))
+                QThread::msleep(1);
+            lock.unlock();
+        }));
+        holder->start();
+        QTRY_VERIFY(holding.loadAcquire());
+        int repaints = 0;
+        // A bound that outlasts the test where the paint is to wait, a short one for the render
+        // that takes too long; the first render must be refused at once whatever the bound.
+        const int bound = endsSoon || !warm ? 600000 : 1;
+        const bool got = lock.lockForPaint(bound, [&] { ++repaints; });
+        QCOMPARE(got, locked);
+        if (got) {
+            lock.unlock();
+        } else {
+            // Put off while the holder still has the lock: the paint did not wait for its end.
+            QVERIFY(!lock.tryLock());
+            QCOMPARE(repaints, 0);
+        }
+        release.storeRelease(1);
+        QVERIFY(holder->wait());
+        QCOMPARE(repaints, got ? 0 : 1);
+        QCOMPARE(lock.priorityWaiting(), 0);
+        QVERIFY(lock.tryLock());
+        lock.unlock();
+    }
+
+    // A paint's own hold does not count as the first render.
+    void paintDoesNotWarmTheLock()
+    {
+        RenderLock lock;
+        QVERIFY(lock.lockForPaint(0, [] {}));
+        lock.unlock();
+        QAtomicInt release(0);
+        QAtomicInt holding(0);
+        std::unique_ptr<QThread> holder(QThread::create([&] {
+            lock.lock(false);
+            holding.storeRelease(1);
+            while (!release.loadAcquire())
+                QThread::msleep(1);
+            lock.unlock();
+        }));
+        holder->start();
+        QTRY_VERIFY(holding.loadAcquire());
+        // A bound that would outlast the test: only the no-wait rule lets this answer.
+        QVERIFY(!lock.lockForPaint(600000, [] {}));
+        release.storeRelease(1);
+        QVERIFY(holder->wait());
+    }
+
+    // The engine paints under the document's render lock; while a render holds it the paint is put
+    // off and comes when the render ends.
     void paintUnderTheRenderLock()
     {
         resetInput();
         native()->update();
+        QTRY_VERIFY(!EngineRecorder::only("WM_PAINT").isEmpty());
+
+        RenderLock& lock = PagesModel::Private::get(m_doc->pagesModel())->renderMutex;
+        QAtomicInt release(0);
+        QAtomicInt holding(0);
+        std::unique_ptr<QThread> thumbnail(QThread::create([&] {
+            lock.lock(false);
+            holding.storeRelease(1);
+            while (!release.loadAcquire())
+                QThread::msleep(1);
+            lock.unlock();
+        }));
+        thumbnail->start();
+        QTRY_VERIFY(holding.loadAcquire());
+        LogCapture log;
+        resetInput();
+        native()->update();
+        QTRY_VERIFY(!log.texts(QStringLiteral("pdf.viewer.host")).filter(QStringLiteral("Paint put off")).isEmpty());
+        QVERIFY(EngineRecorder::only("WM_PAINT").isEmpty());
+        release.storeRelease(1);
+        QVERIFY(thumbnail->wait());
         QTRY_VERIFY(!EngineRecorder::only("WM_PAINT").isEmpty());
     }
 
