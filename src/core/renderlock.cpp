@@ -1,6 +1,9 @@
 #include "core/renderlock.h"
 
 #include "core/models/pagesmodel.h"
+#include "core/models/pagesmodel_p.h"
+
+#include <QDeadlineTimer>
 
 void RenderLock::lock(bool priority)
 {
@@ -15,13 +18,23 @@ void RenderLock::lock(bool priority)
             m_released.wait(&m_state);
     }
     m_held = true;
+    m_heldByPaint = priority;
 }
 
 void RenderLock::unlock()
 {
-    QMutexLocker state(&m_state);
-    m_held = false;
-    m_released.wakeAll();
+    std::function<void()> repaint;
+    {
+        QMutexLocker state(&m_state);
+        m_held = false;
+        // Only a render of the document's pages warms the engine up, not a paint.
+        if (!m_heldByPaint)
+            m_warm = true;
+        repaint.swap(m_repaint);
+        m_released.wakeAll();
+    }
+    if (repaint)
+        repaint();
 }
 
 bool RenderLock::tryLock()
@@ -30,6 +43,29 @@ bool RenderLock::tryLock()
     if (m_held)
         return false;
     m_held = true;
+    m_heldByPaint = false;
+    return true;
+}
+
+bool RenderLock::lockForPaint(int waitMs, std::function<void()> repaint)
+{
+    QMutexLocker state(&m_state);
+    if (m_held && m_warm) {
+        const QDeadlineTimer deadline(qMax(0, waitMs));
+        ++m_priorityWaiting;
+        while (m_held && !deadline.hasExpired())
+            m_released.wait(&m_state, deadline);
+        --m_priorityWaiting;
+        // Takers without priority may go again.
+        if (m_held)
+            m_released.wakeAll();
+    }
+    if (m_held) {
+        m_repaint = std::move(repaint);
+        return false;
+    }
+    m_held = true;
+    m_heldByPaint = true;
     return true;
 }
 
@@ -41,12 +77,21 @@ int RenderLock::priorityWaiting()
 
 RenderLocker::RenderLocker(PagesModel* model, const QList<uint>& pages) : m_model(model), m_pages(pages)
 {
-    if (m_model)
+    if (m_model) {
         m_model->lockRender(m_pages, true);
+        m_locked = true;
+    }
+}
+
+RenderLocker::RenderLocker(PagesModel* model, const QList<uint>& pages, int waitMs, std::function<void()> repaint)
+    : m_model(model), m_pages(pages)
+{
+    if (m_model)
+        m_locked = PagesModel::Private::get(m_model)->renderMutex.lockForPaint(waitMs, std::move(repaint));
 }
 
 RenderLocker::~RenderLocker()
 {
-    if (m_model)
+    if (m_model && m_locked)
         m_model->lockRender(m_pages, false);
 }

@@ -87,6 +87,16 @@ void ToolModesProvider::switchToSelectContentMode(unsigned, SX::Content::IObject
 
 void ToolModesProvider::onSxViewerEvent(SX::Viewer::IViewerEvent*) {}
 
+AbstractToolMode* ToolModesProvider::currentTool() const
+{
+    return m_currentTool;
+}
+
+void ToolModesProvider::setCurrentTool(AbstractToolMode* tool)
+{
+    m_currentTool = tool;
+}
+
 Enums::ToolType ToolModesProvider::currentToolType() const
 {
     return m_toolType;

@@ -19,6 +19,7 @@ struct IViewerEvent;
 } // namespace Viewer
 } // namespace SX
 
+class AbstractToolMode;
 class DocWrapper;
 
 // The mode a tool belongs to: 1-8 content, 9-24 annotations, 25-26 forms, 27 pages, else Null.
@@ -31,6 +32,9 @@ class ToolModesProvider : public QObject {
 public:
     explicit ToolModesProvider(DocWrapper* doc);
 
+    // The tool-mode object that serves the viewer's input now; null while none is set. Borrowed.
+    AbstractToolMode* currentTool() const;
+    void setCurrentTool(AbstractToolMode* tool);
     Enums::ToolType currentToolType() const;
     Enums::ToolMode currentToolMode() const;
     // A tool the document's permissions forbid becomes the hand tool of its mode; ignored when the
@@ -63,4 +67,5 @@ signals:
 private:
     DocWrapper* m_doc;
     Enums::ToolType m_toolType = Enums::ToolType::Null;
+    AbstractToolMode* m_currentTool = nullptr;
 };

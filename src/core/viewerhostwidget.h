@@ -5,9 +5,8 @@
 // the viewer's clipboard-aware object. Tool modes and the main window reach the viewer's overlays
 // and scroll area through its signals. GUI thread only.
 //
-// Input routing through the viewer window's procedure is not built yet: the installed procedure
-// hands every message to the engine. Drags that carry no image files are not offered to a tool
-// mode yet.
+// The viewer window's procedure (viewerwindowproc.h) routes its input between the tool modes, Qt
+// and the engine. Drags that carry no image files are not offered to a tool mode yet.
 
 #include "shared/clipboardprovider.h"
 #include "shared/enums.h"

@@ -18,6 +18,8 @@ class ViewerHostWidget::Private {
 public:
     Private(ViewerHostWidget* widget, DocWrapper* doc);
 
+    static Private* get(ViewerHostWidget* host) { return host->d.get(); }
+
     // show false before the first Show changes nothing; reason goes to the log.
     void updateNativeWindowGeometry(bool show, const char* reason);
     // Resolution and side margin of the engine viewer for the current ratio; whether either changed.
@@ -40,6 +42,8 @@ public:
     bool geometryStarted = false;
     bool firstPagePending = true;
     bool firstErasePending = true;
+    // The engine has painted the window at least once.
+    bool enginePainted = false;
     QPoint scheduledScrollPos;
     QTimer scrollTimer;
     int marginAddend = 20;

@@ -1,13 +1,14 @@
 #pragma once
 // Pointer input for tests on a real X server: moves and clicks made by the server itself through
 // the XTest extension (loaded at run time), so they take the same path through a pointer grab as a
-// user's. Link X11 and the dl library.
+// user's; keys and wheel steps likewise. Link X11 and the dl library.
 
 #include <QCursor>
 #include <QPoint>
 #include <QtTest>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <dlfcn.h>
 
 // Pointer input made by the X server itself, as if from a mouse.
@@ -16,8 +17,10 @@ public:
     RealPointer()
     {
         m_library = dlopen("libXtst.so.6", RTLD_NOW);
-        if (m_library)
+        if (m_library) {
             m_fakeButton = reinterpret_cast<FakeButton>(dlsym(m_library, "XTestFakeButtonEvent"));
+            m_fakeKey = reinterpret_cast<FakeKey>(dlsym(m_library, "XTestFakeKeyEvent"));
+        }
         if (m_fakeButton)
             m_display = XOpenDisplay(nullptr);
     }
@@ -36,19 +39,33 @@ public:
         QTRY_COMPARE(QCursor::pos(), global);
         QTest::qWait(30);
     }
-    void click(const QPoint& global)
+    // Button 1 left, 2 middle, 3 right.
+    void click(const QPoint& global, unsigned button = 1)
     {
         moveTo(global);
         for (bool press : {true, false}) {
-            m_fakeButton(m_display, 1, press, 0);
+            m_fakeButton(m_display, button, press, 0);
             XFlush(m_display);
             QTest::qWait(30);
         }
     }
+    // One wheel step, away from the user (up) or towards.
+    void wheel(const QPoint& global, bool up) { click(global, up ? 4 : 5); }
+    // A key by its keysym (XK_Escape, XK_Control_L …), pressed or released.
+    void key(unsigned long keysym, bool press)
+    {
+        if (!m_fakeKey)
+            return;
+        m_fakeKey(m_display, XKeysymToKeycode(m_display, keysym), press, 0);
+        XFlush(m_display);
+        QTest::qWait(30);
+    }
 
 private:
     using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
+    using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
     void* m_library = nullptr;
     FakeButton m_fakeButton = nullptr;
+    FakeKey m_fakeKey = nullptr;
     Display* m_display = nullptr;
 };

@@ -183,8 +183,8 @@ private slots:
         QTRY_VERIFY(!bar->isVisibleTo(&area));
         QCOMPARE(area.windowState() == Qt::WindowMaximized, maximized);
 
+        // Leaving fit narrows the viewer to the host, so the bar appears at the fitted zoom.
         canvas->set_FitMode(0);
-        canvas->set_Zoom(3.0);
         QTRY_VERIFY(bar->isVisibleTo(&area));
         QVERIFY(bar->maximum() > 0);
         if (maximized) {
