@@ -8,6 +8,7 @@
 #include "metrics/badpdfmetrics.h"
 #include "models/pagesmodel.h"
 #include "progressview.h"
+#include "savefonts.h"
 #include "uiprompts.h"
 #include "shared/defaultsprovider.h"
 #include "shared/errors.h"
@@ -287,6 +288,10 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
         QStringLiteral("sxPdfDocument->get_Properties()"), [document] { return document->get_Properties(); }, nullptr);
     if (!properties || !DocProperties::setApplication(properties, DefaultsProvider::creator()))
         qCWarning(lcDoc) << "docProperties::setApplication() Failed!";
+
+    QString fontsError;
+    if (!SaveFonts::embedFontsOfChangedPages(document, pageFlags, fontsError))
+        return fail(fontsError);
 
     const std::wstring wideWritePath = writePath.toStdWString();
     QString code;

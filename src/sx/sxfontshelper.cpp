@@ -76,6 +76,7 @@ struct FontsHelper::Private {
     void addPredefinedFont(const QString& psName, const QString& nativeName, const QString& family, int weight,
                            int style, int stretch, const QString& locale);
     void initDefaultFonts();
+    void fixArialMtSubst();
     static QStringList predefinedPsNames();
 
     FontsHelper* q;
@@ -313,6 +314,24 @@ void FontsHelper::Private::initDefaultFonts()
         qInfo() << "Default font:" << it.key() << *it;
 }
 
+void FontsHelper::Private::fixArialMtSubst()
+{
+    // Text in Arial is written as "ArialMT": it has to come back as Arial, whatever else took the name.
+    if (!settings)
+        return;
+    int weight = 400;
+    int style = 0;
+    int stretch = 5;
+    const wchar_t* family = nullptr;
+    guarded(QStringLiteral("IAppSettings::GetSystemFont(ArialMT)"),
+            [&] { family = settings->GetSystemFont(L"ArialMT", &weight, &style, &stretch); });
+    const QString answer = family ? QString::fromWCharArray(family) : QString();
+    if (answer == QLatin1String("Arial"))
+        return;
+    qWarning() << "ArialMT is overriden by" << answer << ", revert back \"Arial\"";
+    addExistingSysFontSubst(QStringLiteral("ArialMT"), QStringLiteral("Arial"), 400, 0, 5);
+}
+
 quint32 FontsHelper::FontFlags::pack(int weight, int style, int stretch)
 {
     return (quint32(weight / 50) & 0xFE) | ((quint32(style) & 3) << 12) | ((quint32(stretch) & 0xF) << 8);
@@ -409,6 +428,7 @@ FontsHelper::FontsHelper(IAppSettings* settings, std::unique_ptr<DWFactory> fact
     d->addFontAliases();
     d->addPredefinedCjkFonts();
     d->initDefaultFonts();
+    d->fixArialMtSubst();
     // Last: a constructor that threw leaves nothing behind.
     liveResolvers().push_back(settings);
 }
@@ -439,6 +459,11 @@ QMultiMap<QString, FontsHelper::FontInfo> FontsHelper::localFamilyMap() const
 QMultiMap<QString, FontsHelper::FontInfo> FontsHelper::displayNameMap() const
 {
     return d->byDisplayName;
+}
+
+IAppSettings* FontsHelper::appSettings() const
+{
+    return d->settings;
 }
 
 const DWFactory& FontsHelper::dwFactory() const

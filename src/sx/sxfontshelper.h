@@ -1,7 +1,12 @@
 #pragma once
 // The font catalogue the engine uses.
 
+#include "sxptr.h"
+
+#include <sx/sxcontent.h>
+#include <sx/sxpdf.h>
 #include <sx/sxroot.h>
+#include <sx/sxxhtml.h>
 
 #include <QFont>
 #include <QLocale>
@@ -61,6 +66,13 @@ public:
         bool operator!=(const FontInfo& other) const { return !(*this == other); }
     };
 
+    // One entry of the engine's substitution table.
+    struct SysFontSubst {
+        QString name;
+        QString family;
+        quint32 flags = 0;
+    };
+
     // One entry of the font combo box.
     struct UiComboFont {
         QString displayName;
@@ -102,7 +114,28 @@ public:
     // en_US entry is remembered as the empty one.
     FontInfo defaultFontInfo(const QLocale& locale, bool bold);
 
+    // Text styles. The writes refuse a null style and an entry without a local family (a warning,
+    // the style untouched); an engine failure is logged and leaves the style as it was.
+    // The content style keeps its size (taken positive).
+    void applyFontInfo(const FontInfo& info, Content::ITextStyle* style) const;
+    void applyFontInfo(const FontInfo& info, ObjPtr<XHTML::IRichTextStyle> style) const;
+    // The entry of a style's or font's name; the empty entry for null or when the engine fails.
+    FontInfo fontInfoFromTextStyle(Content::ITextStyle* style) const;
+    FontInfo fontInfoFromSxFont(ObjPtr<PDF::IFont> font) const;
+    FontInfo fontInfoFromXhtmlStyle(ObjPtr<XHTML::IRichTextStyle> style) const;
+
+    // Marks the fonts of a page (with those of its annotations' appearances when asked) for
+    // embedding at the next write. False when the fonts could not be listed or marked; failureCode
+    // then names the engine's error. A null page or a page without fonts is no failure.
+    static bool embedFonts(PDF::IPage* page, bool withAnnots, int argument, QString* failureCode = nullptr);
+    // The name the font's own dictionary gives ("Name" for Type 3 fonts, else "BaseFont"), byte for byte.
+    static QString raw_PsName(PDF::IFont* font);
+    // The engine's substitution table in its key order; empty when the engine fails.
+    QVector<SysFontSubst> sysFontSubstitutions() const;
+
 private:
+    IAppSettings* appSettings() const;
+
     struct Private;
     std::unique_ptr<Private> d;
 };

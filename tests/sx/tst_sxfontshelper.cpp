@@ -19,6 +19,8 @@
 using FontInfo = SX::FontsHelper::FontInfo;
 using FontFlags = SX::FontsHelper::FontFlags;
 
+Q_DECLARE_METATYPE(SX::FontsHelper::FontInfo)
+
 namespace {
 
 // A resolver that knows some names and, when it accepts them, the substitutions it is taught.
@@ -210,6 +212,123 @@ QString fontsFolder(const char* file)
     return QString();
 }
 
+// A content text style that records the font it is given; it can refuse like the engine.
+class RecordingTextStyle final : public Fakes::Counted<SX::Content::ITextStyle> {
+public:
+    SX::Content::IFontDescription* get_FontDescription() override { return nullptr; }
+    SX::IString* get_FontName() override
+    {
+        if (refuse)
+            throw static_cast<SX::IException*>(&error);
+        return strings.make(fontName.c_str());
+    }
+    double get_FontSize() override { return size; }
+    void set_FontSize(double value) override { size = value; }
+    void SetFont(const wchar_t* family, const double* newSize, int weight, bool italic, int stretch) override
+    {
+        if (refuse)
+            throw static_cast<SX::IException*>(&error);
+        fontSet = QStringLiteral("%1 %2 %3 %4 %5")
+                      .arg(QString::fromWCharArray(family))
+                      .arg(newSize ? *newSize : -1)
+                      .arg(weight)
+                      .arg(italic ? QStringLiteral("italic") : QStringLiteral("upright"))
+                      .arg(stretch);
+        if (newSize)
+            size = *newSize;
+    }
+    double get_LetterStretch() override { return 1; }
+    double get_Rise() override { return 0; }
+    double get_LetterSpacing() override { return 0; }
+    double get_WordSpacing() override { return 0; }
+    double get_Leading() override { return 0; }
+    bool get_RightToLeft() override { return false; }
+    bool get_Vertical() override { return false; }
+    const SX::sx_color* get_Color() override { return nullptr; }
+    void set_Color(const SX::sx_color*) override {}
+    SX::Content::IBrush* get_FillBrush() override { return nullptr; }
+    SX::Content::IBrush* get_StrokeBrush() override { return nullptr; }
+    SX::Content::IPen* get_Pen() override { return nullptr; }
+    bool IsEqual(SX::Content::ITextStyle*) override { return false; }
+    SX::Content::ITextStyle* Clone() override { return nullptr; }
+
+    Fakes::StringSource strings;
+    std::wstring fontName = L"Quad-Bold";
+    double size = 12;
+    bool refuse = false;
+    QString fontSet;
+    Fakes::Exception error{SX::SxErrorInvalidParam};
+};
+
+// A rich-text style whose writes are recorded in order; the write of one number can fail.
+class RecordingXhtmlStyle final : public Fakes::Counted<SX::XHTML::IRichTextStyle> {
+public:
+    SX::IString* get_FontFamily() override { return strings.make(family.c_str()); }
+    void set_FontFamily(const wchar_t* value) override
+    {
+        write(QStringLiteral("family ") + QString::fromWCharArray(value));
+        family = value;
+    }
+    bool get_Italic() override { return italic; }
+    void set_Italic(bool value) override
+    {
+        write(QStringLiteral("italic %1").arg(value));
+        italic = value;
+    }
+    int get_FontWeight() override { return weight; }
+    void set_FontWeight(int value) override
+    {
+        write(QStringLiteral("weight %1").arg(value));
+        weight = value;
+    }
+    int get_FontStretch() override { return stretch; }
+    void set_FontStretch(int value) override
+    {
+        write(QStringLiteral("stretch %1").arg(value));
+        stretch = value;
+    }
+    bool get_Underline() override { return false; }
+    void set_Underline(bool) override {}
+    double get_FontSize() override { return 10; }
+    void set_FontSize(double) override {}
+    const SX::sx_color* get_Color() override { return nullptr; }
+    void set_Color(const SX::sx_color*) override {}
+    int get_Alignment() override { return 1; }
+    void set_Alignment(int) override {}
+
+    QString state() const
+    {
+        return QStringLiteral("%1 %2 %3 %4").arg(QString::fromStdWString(family)).arg(weight).arg(italic).arg(stretch);
+    }
+
+    Fakes::StringSource strings;
+    std::wstring family = L"Solo";
+    bool italic = false;
+    int weight = 400;
+    int stretch = 100;
+    int failAtWrite = -1; // 1 for the first write
+    QStringList writes;
+    Fakes::Exception error{SX::SxErrorInvalidParam};
+
+private:
+    void write(const QString& what)
+    {
+        writes << what;
+        if (writes.size() == failAtWrite)
+            throw static_cast<SX::IException*>(&error);
+    }
+};
+
+FontInfo entryOf(const QString& family, int weight, int style, int stretch)
+{
+    FontInfo info;
+    info.psName = family;
+    info.localFamily = family;
+    info.displayName = family;
+    info.flags = FontFlags::pack(weight, style, stretch);
+    return info;
+}
+
 } // namespace
 
 class TestSxFontsHelper : public QObject {
@@ -242,6 +361,13 @@ private slots:
     void realFontFolder();
     void missingFontFile();
     void stringsRules();
+    void applyToContentStyle_data();
+    void applyToContentStyle();
+    void applyToXhtmlStyle_data();
+    void applyToXhtmlStyle();
+    void entriesFromStyles();
+    void arialMtIsArial_data();
+    void arialMtIsArial();
 };
 
 void TestSxFontsHelper::facesAndTheEngine_data()
@@ -358,6 +484,7 @@ void TestSxFontsHelper::standardNames()
     resolver.know(QStringLiteral("Times-Italic"), QStringLiteral("Serif Engine"), 400, 2, 5);
     // The 29 the engine cannot resolve are dropped, each with a warning.
     QTest::ignoreMessage(QtWarningMsg, "Failed add predefined psName \"Arial\" , local family not found");
+    QTest::ignoreMessage(QtWarningMsg, "ArialMT is overriden by \"\" , revert back \"Arial\"");
     for (int i = 0; i < 28; ++i)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed add predefined psName")));
     SX::FontsHelper catalogue(&resolver, fakeFactory({}));
@@ -368,13 +495,15 @@ void TestSxFontsHelper::standardNames()
     QCOMPARE(helv.localFamily, QStringLiteral("Sans Engine"));
     QVERIFY(!helv.isLocal);
     QCOMPARE(helv.flags, FontFlags::pack(700, 0, 5));
-    // Nothing is installed: only the aliases are taught, whether their families exist or not.
+    // Nothing is installed: only the aliases are taught, whether their families exist or not, and
+    // ArialMT is given back to Arial.
     QCOMPARE(resolver.substs,
              (QStringList{"ArialBlack=Arial;900;0;5", "TimeRoman=Times New Roman;400;0;5",
                           "TimeRoman-Bold=Times New Roman;700;0;5", "TimeRoman-Italic=Times New Roman;400;2;5",
                           "TimeRoman-BoldItalic=Times New Roman;700;2;5", "MSGothic=MS Gothic;400;0;5",
                           "MSPGothic=MS PGothic;400;0;5", "MSUIGothic=MS UI Gothic;400;0;5",
-                          "MSMincho=MS Mincho;400;0;5", "MSPMincho=MS PMincho;400;0;5"}));
+                          "MSMincho=MS Mincho;400;0;5", "MSPMincho=MS PMincho;400;0;5",
+                          "ArialMT=Arial;400;0;5"}));
 }
 
 void TestSxFontsHelper::comboListSortedByCodeUnits()
@@ -856,6 +985,175 @@ void TestSxFontsHelper::stringsRules()
     QCOMPARE(none.style(), 0);
     QVERIFY(!none.isSymbolFont());
     QVERIFY(none.info(DWRITE_INFORMATIONAL_STRING_POSTSCRIPT_NAME).isEmpty());
+}
+
+void TestSxFontsHelper::applyToContentStyle_data()
+{
+    QTest::addColumn<FontInfo>("entry");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<bool>("refuse");
+    QTest::addColumn<QString>("fontSet"); // empty: the style is not touched
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("negative size written positive")
+        << entryOf("Quad", 700, 0, 5) << -12.0 << false << "Quad 12 700 upright 5" << "";
+    QTest::newRow("oblique counts as italic, condensed kept")
+        << entryOf("Quad", 400, 1, 3) << 9.5 << false << "Quad 9.5 400 italic 3" << "";
+    QTest::newRow("empty entry refused")
+        << FontInfo() << 12.0 << false << ""
+        << "Faild to apply FontInfo(PS: , LF: , DN: , F: (400, 0, 5), OF: QSet()) to contentStyle";
+    QTest::newRow("engine refuses the family")
+        << entryOf("Gone", 400, 0, 5) << 12.0 << true << ""
+        << "contentStyle->SetFont() for: FontInfo(PS: Gone, LF: Gone, DN: Gone, F: (400, 0, 5), OF: QSet())";
+}
+
+void TestSxFontsHelper::applyToContentStyle()
+{
+    QFETCH(FontInfo, entry);
+    QFETCH(double, size);
+    QFETCH(bool, refuse);
+    QFETCH(QString, fontSet);
+    QFETCH(QString, warning);
+    FixtureCatalogue catalogue;
+    RecordingTextStyle style;
+    style.size = size;
+    style.refuse = refuse;
+    LogCapture log;
+    catalogue.fonts->applyFontInfo(entry, &style);
+    QCOMPARE(style.fontSet, fontSet);
+    if (fontSet.isEmpty())
+        QCOMPARE(style.size, size);
+    const QStringList warnings = log.warnings();
+    if (warning.isEmpty())
+        QCOMPARE(warnings, QStringList());
+    else
+        QVERIFY2(warnings.size() == 1 && warnings.first().startsWith(warning), qPrintable(warnings.join('\n')));
+    QCOMPARE(style.refs, 1ul);
+
+    log.clear();
+    catalogue.fonts->applyFontInfo(entry, static_cast<SX::Content::ITextStyle*>(nullptr));
+    QCOMPARE(log.warnings(), QStringList{QStringLiteral("Faild to apply fontInfo to null contentStyle")});
+}
+
+void TestSxFontsHelper::applyToXhtmlStyle_data()
+{
+    QTest::addColumn<FontInfo>("entry");
+    QTest::addColumn<int>("failAtWrite");
+    QTest::addColumn<QStringList>("writes");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("condensed bold: stretch in percent")
+        << entryOf("Quad", 700, 0, 3) << -1
+        << QStringList{"family Quad", "weight 700", "italic 0", "stretch 60"} << "Quad 700 0 60";
+    QTest::newRow("italic, normal width")
+        << entryOf("Lite", 300, 2, 5) << -1
+        << QStringList{"family Lite", "weight 300", "italic 1", "stretch 100"} << "Lite 300 1 100";
+    QTest::newRow("empty entry refused") << FontInfo() << -1 << QStringList() << "Solo 400 0 100";
+    // A write that fails half-way puts the earlier font back.
+    QTest::newRow("engine fails at the weight")
+        << entryOf("Quad", 700, 2, 5) << 2
+        << QStringList{"family Quad", "weight 700", "family Solo", "weight 400", "italic 0", "stretch 100"}
+        << "Solo 400 0 100";
+}
+
+void TestSxFontsHelper::applyToXhtmlStyle()
+{
+    QFETCH(FontInfo, entry);
+    QFETCH(int, failAtWrite);
+    QFETCH(QStringList, writes);
+    QFETCH(QString, state);
+    FixtureCatalogue catalogue;
+    RecordingXhtmlStyle style;
+    style.failAtWrite = failAtWrite;
+    LogCapture log;
+    style.AddRef(); // the reference handed over
+    catalogue.fonts->applyFontInfo(entry, SX::ObjPtr<SX::XHTML::IRichTextStyle>(&style));
+    QCOMPARE(style.writes, writes);
+    QCOMPARE(style.state(), state);
+    QCOMPARE(style.refs, 1ul);
+    QCOMPARE(style.strings.alive, 0);
+    if (entry.localFamily.isEmpty())
+        QCOMPARE(log.warnings(), QStringList{QStringLiteral("Faild to apply %1 to xhtmlstye").arg(entry.toString())});
+    else if (failAtWrite > 0)
+        QVERIFY2(log.texts(QStringLiteral("sx")).size() == 1, qPrintable(log.texts(QStringLiteral("sx")).join('\n')));
+    else
+        QCOMPARE(log.warnings(), QStringList());
+
+    log.clear();
+    catalogue.fonts->applyFontInfo(entry, SX::ObjPtr<SX::XHTML::IRichTextStyle>());
+    QCOMPARE(log.warnings().size(), 1);
+    QVERIFY(log.warnings().first().startsWith(QLatin1String("Faild to apply fontInfo to xhtmlstye")));
+}
+
+void TestSxFontsHelper::entriesFromStyles()
+{
+    FixtureCatalogue catalogue;
+    const SX::FontsHelper& fonts = *catalogue.fonts;
+    LogCapture log;
+
+    // Rich text: the stretch in percent is divided down (110 is normal width).
+    RecordingXhtmlStyle xhtml;
+    xhtml.family = L"Quad";
+    xhtml.weight = 700;
+    xhtml.italic = true;
+    xhtml.stretch = 110;
+    xhtml.AddRef();
+    QCOMPARE(fonts.fontInfoFromXhtmlStyle(SX::ObjPtr<SX::XHTML::IRichTextStyle>(&xhtml)).psName,
+             QStringLiteral("Quad-BoldItalic"));
+    QCOMPARE(xhtml.refs, 1ul);
+    // No such face: the family is tried as a PostScript name.
+    xhtml.family = L"Arial";
+    xhtml.stretch = 60;
+    xhtml.AddRef();
+    const FontInfo arial = fonts.fontInfoFromXhtmlStyle(SX::ObjPtr<SX::XHTML::IRichTextStyle>(&xhtml));
+    QCOMPARE(arial.psName, QStringLiteral("Arial"));
+    QCOMPARE(arial.localFamily, QStringLiteral("Quad"));
+    QCOMPARE(xhtml.refs, 1ul);
+    QCOMPARE(xhtml.strings.alive, 0);
+    QCOMPARE(fonts.fontInfoFromXhtmlStyle(SX::ObjPtr<SX::XHTML::IRichTextStyle>()), FontInfo());
+
+    // Content style: by its font's PostScript name; an engine failure gives the empty entry.
+    RecordingTextStyle content;
+    QCOMPARE(fonts.fontInfoFromTextStyle(&content).psName, QStringLiteral("Quad-Bold"));
+    QCOMPARE(content.strings.alive, 0);
+    content.refuse = true;
+    QCOMPARE(fonts.fontInfoFromTextStyle(&content), FontInfo());
+    QCOMPARE(fonts.fontInfoFromTextStyle(nullptr), FontInfo());
+
+    // Engine font: by its PostScript name, the reference given back.
+    Fakes::StringSource strings;
+    auto* font = new Fakes::Font(&strings);
+    font->AddRef();
+    QCOMPARE(fonts.fontInfoFromSxFont(SX::ObjPtr<SX::PDF::IFont>(font)).psName, QStringLiteral("Helvetica"));
+    QCOMPARE(font->refs, 1ul);
+    QCOMPARE(strings.alive, 0);
+    QCOMPARE(fonts.fontInfoFromSxFont(SX::ObjPtr<SX::PDF::IFont>()), FontInfo());
+    delete font;
+}
+
+void TestSxFontsHelper::arialMtIsArial_data()
+{
+    QTest::addColumn<QString>("answer"); // what the engine gives for ArialMT before the fix; empty: nothing
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("already Arial") << "Arial" << "";
+    QTest::newRow("taken by another family")
+        << "Liberation Sans" << "ArialMT is overriden by \"Liberation Sans\" , revert back \"Arial\"";
+    QTest::newRow("unknown") << "" << "ArialMT is overriden by \"\" , revert back \"Arial\"";
+}
+
+void TestSxFontsHelper::arialMtIsArial()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, warning);
+    FakeResolver resolver;
+    if (!answer.isEmpty())
+        resolver.know(QStringLiteral("ArialMT"), answer, 400, 0, 5);
+    LogCapture log;
+    SX::FontsHelper fonts(&resolver, fakeFactory({}));
+    QCOMPARE(log.warnings().contains(warning), !warning.isEmpty());
+    QCOMPARE(resolver.substs.filter(QStringLiteral("ArialMT=")),
+             warning.isEmpty() ? QStringList() : QStringList{QStringLiteral("ArialMT=Arial;400;0;5")});
+    int weight = 0, style = 0, stretch = 0;
+    QCOMPARE(QString::fromWCharArray(resolver.GetSystemFont(L"ArialMT", &weight, &style, &stretch)),
+             QStringLiteral("Arial"));
 }
 
 QTEST_MAIN(TestSxFontsHelper)

@@ -9,6 +9,7 @@
 #include "../doc/doccore.h"
 #include "../doc/document.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -404,6 +405,11 @@ void FontListImpl::AddPageFonts(SX::PDF::IPage* page, unsigned mask, bool withAn
         auto* impl = dynamic_cast<PageImpl*>(page);
         if (!impl)
             return;
+#ifdef PDFCORE_TEST_HOOKS
+        // Set: listing the fonts of any page fails as if memory ran out.
+        if (getenv("PDFCORE_TEST_FONT_LIST_FAIL"))
+            fail(SX::SxErrorOutOfMemory, "test: font listing fails");
+#endif
         std::shared_ptr<DocCore> core = impl->owner()->shared_from_this();
         DocLock lock(*core);
         addPage(core, impl->obj(), mask, withAnnots);

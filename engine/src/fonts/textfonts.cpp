@@ -9,6 +9,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_CID_H
 
 #include <cstring>
 #include <map>
@@ -163,6 +164,34 @@ bool hasGlyph(fz_context* ctx, fz_font* font, int ucs)
     return font && (ucs == ' ' || fz_encode_character(ctx, font, ucs) > 0);
 }
 
+// The glyph of ucs in a program and the code that shows it under Identity-H: the glyph id, or
+// for a CID-keyed compact program the CID its charset gives that glyph. A program loaded back
+// from a file may have no character map selected: its Unicode map is asked then.
+bool identityGlyph(fz_context* ctx, fz_font* program, bool trueType, int ucs, int* gid, int* cid)
+{
+    *gid = fz_encode_character(ctx, program, ucs);
+    auto* face = static_cast<FT_Face>(fz_font_ft_face(ctx, program));
+    if (!face)
+        return false;
+    bool ok = true;
+    fz_lock(ctx, FZ_LOCK_FREETYPE);
+    if (*gid <= 0) {
+        FT_CharMap previous = face->charmap;
+        if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0)
+            *gid = static_cast<int>(FT_Get_Char_Index(face, static_cast<FT_ULong>(ucs)));
+        FT_Set_Charmap(face, previous);
+    }
+    *cid = *gid;
+    FT_Bool cidKeyed = 0;
+    if (!trueType && *gid > 0 && FT_Get_CID_Is_Internally_CID_Keyed(face, &cidKeyed) == 0 && cidKeyed) {
+        FT_UInt value = 0;
+        ok = FT_Get_CID_From_Glyph_Index(face, static_cast<FT_UInt>(*gid), &value) == 0;
+        *cid = static_cast<int>(value);
+    }
+    fz_unlock(ctx, FZ_LOCK_FREETYPE);
+    return ok && *gid > 0 && *gid <= 0xFFFF && *cid > 0 && *cid <= 0xFFFF;
+}
+
 // Ordering and serif flag of an installed CJK face, from its family name.
 int orderingOfFamily(const std::wstring& family)
 {
@@ -206,8 +235,38 @@ FontRef::~FontRef()
         fz_context* c = ctx();
         pdf_drop_font(c, desc);
         pdf_drop_obj(c, dict);
+        fz_drop_font(c, source);
     } catch (...) {
     }
+}
+
+// The whole OpenType program of a compact Type 0 font: MuPDF keeps only its CFF table, without
+// the character map that tells which glyph shows a character. Null when there is none or it
+// cannot be read (the characters then take a substitute).
+fz_font* openTypeProgram(fz_context* ctx, pdf_obj* dict)
+{
+    pdf_obj* cid = pdf_array_get(ctx, pdf_dict_get(ctx, dict, PDF_NAME(DescendantFonts)), 0);
+    pdf_obj* file = pdf_dict_get(ctx, pdf_dict_get(ctx, cid, PDF_NAME(FontDescriptor)), PDF_NAME(FontFile3));
+    if (!pdf_is_stream(ctx, file) || !pdf_name_eq(ctx, pdf_dict_get(ctx, file, PDF_NAME(Subtype)), PDF_NAME(OpenType)))
+        return nullptr;
+    fz_buffer* buf = nullptr;
+    fz_font* font = nullptr;
+    fz_var(buf);
+    fz_var(font);
+    fz_try(ctx)
+    {
+        buf = pdf_load_stream(ctx, file);
+        font = fz_new_font_from_buffer(ctx, nullptr, buf, 0, 0);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_buffer(ctx, buf);
+    }
+    fz_catch(ctx)
+    {
+        font = nullptr;
+    }
+    return font;
 }
 
 FontHandle documentFont(fz_context* ctx, pdf_obj* dict, pdf_font_desc* desc)
@@ -225,6 +284,8 @@ FontHandle documentFont(fz_context* ctx, pdf_obj* dict, pdf_font_desc* desc)
     f->desc = pdf_keep_font(ctx, desc);
     f->dict = pdf_keep_obj(ctx, dict);
     describe(ctx, dict, f);
+    if (f->kind == FontRef::Type0 && f->identity && !f->trueType)
+        f->source = openTypeProgram(ctx, dict);
     FontHandle handle(f);
     if (!key.empty())
         remember(key, handle);
@@ -260,29 +321,30 @@ bool encodeChar(fz_context* ctx, pdf_document* doc, const FontRef& font, int ucs
         return true;
     }
     if (font.kind == FontRef::Type0) {
-        if (!font.identity || !font.trueType)
+        if (!font.identity)
             return false;
-        const int gid = fz_encode_character(ctx, d->font, ucs);
-        if (gid <= 0 || gid > 0xFFFF)
+        // The face an added font was made from knows its characters best.
+        int gid = 0, cid = 0;
+        if (!identityGlyph(ctx, font.source ? font.source : d->font, font.trueType, ucs, &gid, &cid))
             return false;
         if (!font.added) {
             // The glyph must have its own width in the font's metrics.
             const double w = fz_advance_glyph(ctx, d->font, gid, 0) * 1000;
-            if (std::abs(pdf_lookup_hmtx(ctx, d, gid).w - w) > 2)
+            if (std::abs(pdf_lookup_hmtx(ctx, d, cid).w - w) > 2)
                 return false;
             if (d->to_unicode) {
                 int out[8];
-                const int n = pdf_lookup_cmap_full(d->to_unicode, gid, out);
+                const int n = pdf_lookup_cmap_full(d->to_unicode, cid, out);
                 if (n >= 1 && out[0] != ucs)
                     return false;
                 if (n < 1)
-                    addToUnicode(ctx, doc, font, gid, ucs);
+                    addToUnicode(ctx, doc, font, cid, ucs);
             }
         }
         if (font.added)
             noteGlyphUse(ctx, doc, font.dict, gid, ucs);
-        code->push_back(static_cast<char>(gid >> 8));
-        code->push_back(static_cast<char>(gid & 0xFF));
+        code->push_back(static_cast<char>(cid >> 8));
+        code->push_back(static_cast<char>(cid & 0xFF));
         return true;
     }
     // A simple font: a code of its encoding that stands for the character, with a glyph in
@@ -388,13 +450,20 @@ FontHandle cjkFont(fz_context* ctx, pdf_document* doc, int ordering, bool serif)
 
 FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face, bool winAnsi)
 {
-    if (face.cjk)
+    // A chosen CJK face is embedded like any other: cut out of its collection, written as a subset
+    // at save. The built-in CJK font stands in for a simple font and when the face cannot be cut out.
+    const auto builtInCjk = [&] {
         return cjkFont(ctx, doc, orderingOfFamily(face.family), face.family.find(L"Serif") != std::wstring::npos);
+    };
+    if (face.cjk && winAnsi)
+        return builtInCjk();
     const std::string key = docKey(doc) + face.file + "#" + std::to_string(face.index) + (winAnsi ? "w" : "i");
     if (FontHandle f = cached(key))
         return f;
     std::vector<unsigned char> bytes;
     if (!loadStandaloneFace(face.file, face.index, &bytes)) {
+        if (face.cjk)
+            return builtInCjk();
         // Never the whole collection: the default face stands in.
         FaceInfo fallback;
         if (defaultFace(&fallback) && fallback.file != face.file)
@@ -413,15 +482,16 @@ FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face,
     }
     fz_always(ctx)
     {
-        fz_drop_font(ctx, font);
         fz_drop_buffer(ctx, buf);
     }
     fz_catch(ctx)
     {
+        fz_drop_font(ctx, font);
         fz_rethrow(ctx);
     }
     auto* f = new FontRef;
     f->face = face;
+    f->source = font;
     FontHandle h = finish(ctx, doc, obj, key, f);
     // Embedded whole for now; the file gets only the glyphs the text uses.
     noteAddedFont(ctx, doc, h->dict);

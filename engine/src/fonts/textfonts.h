@@ -34,6 +34,7 @@ struct FontRef {
     bool added = false;      // added by the engine to the document
     bool serif = false;
     FaceInfo face;           // for added fonts: the installed face
+    fz_font* source = nullptr; // kept; the program with its character map (added fonts: the face)
     mutable std::set<int> toUnicodeAdded; // glyph ids given a ToUnicode entry by us
 };
 using FontHandle = std::shared_ptr<const FontRef>;

@@ -120,6 +120,7 @@ private slots:
     void embedMarkedFonts();
     void typedTextEmbedsASubset();
     void simpleSubstituteIsASubset();
+    void typedCjkTextEmbedsASubsetOfOneFace();
 
 private:
     QString path(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
@@ -433,6 +434,50 @@ void TestFonts::simpleSubstituteIsASubset()
     Ref<SX::PDF::IPage> op(orig->get_Pages()->Item(0));
     QVERIFY2(darkPixels(p.get()) > darkPixels(op.get()) * 3 / 2,
              qPrintable(QStringLiteral("%1 %2").arg(darkPixels(p.get())).arg(darkPixels(op.get()))));
+}
+
+void TestFonts::typedCjkTextEmbedsASubsetOfOneFace()
+{
+    // Text set in an installed CJK face of a collection: the file gets a subset of that one face,
+    // not the built-in CJK font left unembedded, nor the whole collection.
+    const QFileInfo collection(QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"));
+    if (!collection.exists())
+        QSKIP("Noto Sans CJK is not installed");
+    const QString blank = m_dir.filePath(QStringLiteral("cjk-blank.pdf"));
+    PdfBuild::Page pg;
+    pg.mediaBox = "0 0 300 100";
+    QVERIFY(PdfBuild::write(blank, PdfBuild::document({pg})));
+    Ref<SX::PDF::IDocument> doc(open(blank));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    Ref<SX::Content::IRichText> t(page->GetRichContent(0)->get_ObjectFactory()->CreateText());
+    t->set_Matrix({1, 0, 0, 1, 20, 40});
+    const double size = 14;
+    t->get_DefaultStyle()->SetFont(L"Noto Sans CJK JP", &size, 400, false, 5);
+    const QString typed = QStringLiteral("\u65e5\u672c\u8a9e\u306e\u6587\u7ae0");
+    for (const QChar ch : typed)
+        t->InsertText(t->get_Length(), wide(QString(ch)).c_str(), 0);
+    // Every character stays in the chosen face.
+    for (unsigned i = 0; i < t->get_Length(); ++i)
+        QCOMPARE(text(t->GetStyle(i)->get_FontName()), QStringLiteral("NotoSansCJKjp-Regular"));
+    const qint64 written = saveChecked(doc.get(), path("cjk-typed.pdf"));
+    qInfo("a page of %d CJK characters in one face of the collection: %lld bytes", int(typed.size()), written);
+    QVERIFY2(written < 1000000, qPrintable(QString::number(written)));
+
+    Ref<SX::PDF::IDocument> back(open(m_dir.filePath(QStringLiteral("cjk-typed.pdf"))));
+    Ref<SX::PDF::IPage> p(back->get_Pages()->Item(0));
+    Ref<SX::PDF::IFontList> list(p->GetFonts(63, false));
+    Ref<SX::PDF::IFont> face(fontNamed(list.get(), QStringLiteral("NotoSansCJKjp-Regular")));
+    QVERIFY(face);
+    QVERIFY(face->get_Embedded());
+    QVERIFY(face->get_Subset());
+    QCOMPARE(face->get_FontType(), int(SX::FontType0_Type1));
+    SX::Content::IRichObjectCollection* objects = p->GetRichContent(0)->get_Objects();
+    QString all;
+    for (unsigned i = 0; i < objects->get_Count(); ++i)
+        if (objects->Item(i)->get_RichType() == SX::rich_type_text)
+            all += text(static_cast<SX::Content::IRichText*>(objects->Item(i))->get_Text());
+    QCOMPARE(all, typed);
+    QVERIFY(darkPixels(p.get()) > 50);
 }
 
 QTEST_GUILESS_MAIN(TestFonts)

@@ -1,0 +1,303 @@
+// Fonts of changed pages through a save: text typed in installed faces reaches the file as
+// embedded subsets that other programs read back, and a failed font listing fails the save.
+
+#include "core/docwrapper.h"
+#include "core/docwrapper_p.h"
+#include "core/models/pagesmodel.h"
+#include "core/uiprompts.h"
+
+#include "../support/dialogscript.h"
+#include "../support/pdfbuild.h"
+#include "../support/wynuitest.h"
+#include "appfixture.h"
+#include <wyndesktopapp/widgets/wynmessagebox.h>
+
+#include "sx/sxconvert.h"
+#include "sx/sxfontshelper.h"
+#include "sx/sxglobal.h"
+#include "sx/sxptr.h"
+#include <sx/sxcontent.h>
+#include <sx/sxgraphics.h>
+#include <sx/sxpdf.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+using PdfBuild::ref;
+
+namespace {
+
+class Prompts final : public TestUi, public UiPrompts {
+public:
+    QString getOpenImagesFileName(const QString&, const QString&) override { return QString(); }
+    QStringList getOpenImagesFileNames(const QString&, const QString&) override { return {}; }
+    QString getAppendPdfFileName() override { return QString(); }
+    QString getSavePdfFileName(const QString&) override { return QString(); }
+    int showSaveFileErrors(const QSet<uint>&, bool) override { return 1; }
+    void askUserPass(const QString&, PasswordCheckFuncPtr) override {}
+    void askOwnerPass(const QString&, PasswordCheckFuncPtr, bool) override {}
+    void askUserAndOwnerPass(const QString&, PasswordCheckFuncPtr, PasswordCheckFuncPtr) override {}
+};
+
+// Two pages 400 x 200: the first shows a word in Helvetica, the second one in Courier, neither
+// font embedded.
+QByteArray twoPages()
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    QByteArray kids;
+    for (const char* font : {"Helvetica", "Courier"}) {
+        const int f = b.add(QByteArray("<< /Type /Font /Subtype /Type1 /BaseFont /") + font +
+                            " /Encoding /WinAnsiEncoding >>");
+        const int content = b.addStream(QByteArray(), "BT /F1 24 Tf 20 40 Td (Word) Tj ET");
+        const int page = b.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 400 200] /Contents " +
+                               ref(content) + " /Resources << /Font << /F1 " + ref(f) + " >> >> >>");
+        kids += ref(page) + " ";
+    }
+    b.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count 2 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
+    return b.build(catalog);
+}
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool haveTool(const QString& program)
+{
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+// The upper half of page 0 (where the typed text goes), drawn at 2x.
+QImage upperHalf(SX::PDF::IDocument* doc)
+{
+    SX::ObjPtr<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    SX::sx_matrix m;
+    page->GetPageMatrix(2.0, 0, SX::sx_point{0, 0}, 72, &m);
+    SX::sx_color white = {};
+    white.tag = SX::color_ti_rgb;
+    white.data[0] = white.data[1] = white.data[2] = 255;
+    SX::ObjPtr<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(white, m, 0, 0));
+    if (!bmp)
+        return QImage();
+    QImage image(int(bmp->get_Width()), int(bmp->get_Height()) / 2, QImage::Format_RGBA8888);
+    for (int y = 0; y < image.height(); ++y)
+        memcpy(image.scanLine(y), bmp->get_Bits() + size_t(y) * bmp->get_Stride(), size_t(image.width()) * 4);
+    return image;
+}
+
+int inkPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += qGray(image.pixel(x, y)) < 128;
+    return n;
+}
+
+// Pixels whose grey level differs by more than a little.
+int differentPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 64;
+    return n;
+}
+
+// pdffonts' lines of the fonts of one page (1-based), keyed by name.
+QMap<QString, QString> pdffonts(const QString& path, int page)
+{
+    QMap<QString, QString> fonts;
+    const QString out = run(QStringLiteral("pdffonts"),
+                            {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), path});
+    for (const QString& line : out.split(QLatin1Char('\n')).mid(2))
+        if (!line.trimmed().isEmpty())
+            fonts.insert(line.section(QLatin1Char(' '), 0, 0), line);
+    return fonts;
+}
+
+// "emb" and "sub" of a pdffonts line.
+bool embeddedSubset(const QString& line, bool* subset)
+{
+    const QStringList cols = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // name type [type words] encoding emb sub uni object ID: the three flags sit before the object number.
+    const int n = cols.size();
+    if (n < 6)
+        return false;
+    *subset = cols.at(n - 4) == QLatin1String("yes");
+    return cols.at(n - 5) == QLatin1String("yes");
+}
+
+} // namespace
+
+class TestSaveFonts : public QObject {
+    Q_OBJECT
+
+private:
+    AppFixture::Fixture m_app;
+    std::unique_ptr<Prompts> m_prompts;
+
+    QString twoPageFile(const QString& folderName)
+    {
+        const QString path = QDir(m_app.newFolder(folderName)).filePath(QStringLiteral("doc.pdf"));
+        return PdfBuild::write(path, twoPages()) ? path : QString();
+    }
+
+    // Types text at the top of page 0 in that catalogue entry, through the text style the way
+    // the text tools set a font.
+    static bool typeText(DocWrapper* doc, const SX::FontsHelper::FontInfo& info, const QString& text)
+    {
+        SX::SafePtr<SX::Content::IRichContent> content(doc->sxRichContent(0, "test"));
+        if (!content)
+            return false;
+        SX::ObjPtr<SX::Content::IRichText> object(content->get_ObjectFactory()->CreateText());
+        object->set_Matrix({1, 0, 0, 1, 20, 50});
+        SX::Content::ITextStyle* style = object->get_DefaultStyle();
+        SX::sdkFontsHelper()->applyFontInfo(info, style);
+        if (SX::sdkFontsHelper()->fontInfoFromTextStyle(style).localFamily != info.localFamily)
+            return false;
+        for (const QChar ch : text)
+            object->InsertText(object->get_Length(), QString(ch).toStdWString().c_str(), 0);
+        const bool typed = SX::toQString(object->get_Text()) == text;
+        content.release();
+        doc->pagesModel()->setPageFlag(0, PagesModel::HasModifiedContent, true);
+        doc->setModified();
+        return typed;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_app.start(), qPrintable(m_app.error()));
+        m_prompts = std::make_unique<Prompts>();
+        Prompts* prompts = m_prompts.get();
+        WynUi::setInstanceProvider([prompts]() -> WynUi* { return prompts; });
+        QVERIFY(SX::sdkFontsHelper());
+    }
+    void cleanupTestCase()
+    {
+        WynUi::setInstanceProvider(nullptr);
+        m_prompts.reset();
+        m_app.stop();
+    }
+
+    void typedTextIsEmbedded_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("psName");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("DejaVu Sans") << "DejaVu Sans" << "DejaVuSans" << "Quick brown fox 1234";
+        QTest::newRow("Liberation Serif") << "Liberation Serif" << "LiberationSerif" << "Jumps over 5678 dogs";
+        QTest::newRow("Noto Sans CJK") << "Noto Sans CJK JP" << "NotoSansCJKjp-Regular"
+                                       << QStringLiteral("\u65e5\u672c\u8a9e\u306e\u6587\u7ae0");
+    }
+    void typedTextIsEmbedded()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, psName);
+        QFETCH(QString, typed);
+        for (const char* tool : {"pdffonts", "pdftotext"})
+            if (!haveTool(QLatin1String(tool)))
+                QSKIP("poppler-utils missing");
+        const SX::FontsHelper::FontInfo info =
+            SX::sdkFontsHelper()->existingFontInfoFromDisplayName(family, false, false);
+        if (info.localFamily.isEmpty())
+            QSKIP("font not installed");
+        const QString path = twoPageFile(QStringLiteral("typed-%1").arg(psName));
+        QVERIFY(!path.isEmpty());
+        const qint64 before = QFileInfo(path).size();
+        auto doc = std::make_unique<DocWrapper>(path, nullptr);
+        QVERIFY(doc->isValid());
+        QVERIFY(typeText(doc.get(), info, typed));
+        const QImage drawnOpen = upperHalf(doc->sxPdfDocument());
+        QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+        qInfo("%s: the file grew by %lld bytes for %d typed characters", qPrintable(family),
+              QFileInfo(path).size() - before, typed.size());
+
+        // Another program reads the file: the typed face is an embedded subset, and the page's
+        // own font, not embedded before, now is; the unchanged page's font stays as it was.
+        const QMap<QString, QString> first = pdffonts(path, 1);
+        QString typedLine;
+        for (auto it = first.cbegin(); it != first.cend(); ++it)
+            if (QRegularExpression(QStringLiteral("^[A-Z]{6}\\+") + QRegularExpression::escape(psName) + "$")
+                    .match(it.key())
+                    .hasMatch())
+                typedLine = it.value();
+        QVERIFY2(!typedLine.isEmpty(), qPrintable(QStringList(first.values()).join('\n')));
+        bool subset = false;
+        QVERIFY2(embeddedSubset(typedLine, &subset) && subset, qPrintable(typedLine));
+        QString helvetica;
+        for (auto it = first.cbegin(); it != first.cend(); ++it)
+            if (it.key().endsWith(QLatin1String("Helvetica")) || it.key().contains(QLatin1String("Sans-Regular"))
+                || it.key().contains(QLatin1String("NimbusSans")))
+                helvetica = it.value();
+        QVERIFY2(embeddedSubset(helvetica, &subset), qPrintable(QStringList(first.values()).join('\n')));
+        const QMap<QString, QString> second = pdffonts(path, 2);
+        QVERIFY2(second.contains(QStringLiteral("Courier")) && !embeddedSubset(second.value(QStringLiteral("Courier")), &subset),
+                 qPrintable(QStringList(second.values()).join('\n')));
+
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                               QStringLiteral("-l"), QStringLiteral("1"), path,
+                                                               QStringLiteral("-")});
+        QVERIFY2(text.contains(typed), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("Word")), qPrintable(text));
+
+        // A fresh engine document draws the same glyphs from the subset as the open one from the whole face.
+        SX::ObjPtr<SX::PDF::IDocument> reopened(AppFixture::Fixture::openFile(path));
+        QVERIFY(reopened);
+        const QImage drawnFile = upperHalf(reopened);
+        QVERIFY(inkPixels(drawnOpen) > 100);
+        QVERIFY2(differentPixels(drawnOpen, drawnFile) <= inkPixels(drawnOpen) / 50,
+                 qPrintable(QStringLiteral("%1 of %2").arg(differentPixels(drawnOpen, drawnFile)).arg(inkPixels(drawnOpen))));
+    }
+
+    // Fonts that cannot be listed fail the save: nothing is written, the file stays as it was.
+    void failedListingFailsTheSave()
+    {
+        const QString path = twoPageFile(QStringLiteral("listing"));
+        QVERIFY(!path.isEmpty());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        auto doc = std::make_unique<DocWrapper>(path, nullptr);
+        QVERIFY(doc->isValid());
+        doc->pagesModel()->setPageFlag(1, PagesModel::HasModifiedAnnot, true);
+        doc->setModified();
+        DialogScript<WynMessageBox> errorBox({});
+        qputenv("PDFCORE_TEST_FONT_LIST_FAIL", "1");
+        const DocWrapper::SaveResult result = doc->save();
+        qunsetenv("PDFCORE_TEST_FONT_LIST_FAIL");
+        QCOMPARE(result, DocWrapper::SaveResult::Failed);
+        QCOMPARE(DocWrapper::Private::get(doc.get())->lastSaveError, QStringLiteral("EmbedFontsFailed(SxErrorOutOfMemory)"));
+        QCOMPARE(errorBox.dialogs, 1);
+        QVERIFY(doc->isModified());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList());
+        // Unchanged pages are not listed: the same save without a changed page goes through.
+        doc->pagesModel()->setPageFlag(1, PagesModel::HasModifiedAnnot, false);
+        qputenv("PDFCORE_TEST_FONT_LIST_FAIL", "1");
+        const DocWrapper::SaveResult unchanged = doc->save();
+        qunsetenv("PDFCORE_TEST_FONT_LIST_FAIL");
+        QCOMPARE(unchanged, DocWrapper::SaveResult::Saved);
+    }
+};
+
+QTEST_MAIN(TestSaveFonts)
+#include "tst_savefonts.moc"
