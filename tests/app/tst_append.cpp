@@ -410,18 +410,21 @@ private slots:
     }
 
     // A document opened with its passwords keeps its scheme, passwords and rights through an append
-    // and the save after it.
+    // and the save after it; a protection the user removed before stays removed.
     void protectedTarget_data()
     {
         QTest::addColumn<AppFixture::Sample>("sample");
-        QTest::newRow("rc4 40") << AppFixture::Sample::Rc4_40;
-        QTest::newRow("rc4 128") << AppFixture::Sample::Rc4_128;
-        QTest::newRow("aes 128") << AppFixture::Sample::Aes128;
-        QTest::newRow("aes 256") << AppFixture::Sample::Aes256;
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("rc4 40") << AppFixture::Sample::Rc4_40 << false;
+        QTest::newRow("rc4 128") << AppFixture::Sample::Rc4_128 << false;
+        QTest::newRow("aes 128") << AppFixture::Sample::Aes128 << false;
+        QTest::newRow("aes 256") << AppFixture::Sample::Aes256 << false;
+        QTest::newRow("aes 128, protection removed") << AppFixture::Sample::Aes128 << true;
     }
     void protectedTarget()
     {
         QFETCH(AppFixture::Sample, sample);
+        QFETCH(bool, cleared);
         const QString folder = m_samples.newFolder(QStringLiteral("protectedtarget"));
         const QString user = AppFixture::userPassword(), owner = AppFixture::ownerPassword();
         DocWrapper* doc = nullptr;
@@ -435,6 +438,8 @@ private slots:
         const QString path = doc->fileInfo().absoluteFilePath();
         const QString before = protection(path, owner);
         QVERIFY(!before.isEmpty());
+        if (cleared)
+            doc->docSecurity()->setDocSecurityStruct(DocSecurityStruct{});
         m_picked = m_samples.path(AppFixture::Sample::Words);
 
         QVERIFY(app()->appendPdfInto(doc, 0));
@@ -442,6 +447,12 @@ private slots:
         DocWrapper* merged = app()->docWrappers().value(0);
         QVERIFY(merged);
         QVERIFY(merged->docSecurity()->isFullyUnlocked());
+        if (cleared) {
+            QCOMPARE(merged->save(), DocWrapper::SaveResult::Saved);
+            QVERIFY(qpdfChecks(path, QString()));
+            QCOMPARE(encryption(path, QString()).trimmed(), QStringLiteral("File is not encrypted"));
+            return;
+        }
         QCOMPARE(merged->docSecurity()->userPassword(), user);
         QCOMPARE(merged->docSecurity()->ownerPassword(), owner);
         QCOMPARE(merged->save(), DocWrapper::SaveResult::Saved);
