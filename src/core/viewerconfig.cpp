@@ -92,6 +92,9 @@ void ViewerConfig::init()
         default: setZoom(int(zoom)); break;
         }
     }
+    // The engine announced those changes at once, before anyone could listen (the document
+    // connects its viewer's events after making this object): take them up in the next pass.
+    QMetaObject::invokeMethod(this, &ViewerConfig::onLayoutChanged, Qt::QueuedConnection);
     qCDebug(lcViewerConfig) << "Instance created:" << this;
 }
 

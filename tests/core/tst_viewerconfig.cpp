@@ -271,11 +271,19 @@ private slots:
         provider->set_defViewerZoom(oldZoom);
         provider->set_defViewerLayoutMode(oldLayout);
         QVERIFY(doc->isValid());
+        QStringList got;
+        Recorder recorder(doc->viewerConfig(), &got);
         SX::Viewer::ICanvas* c = doc->sxViewer()->get_Canvas();
         QCOMPARE(c->get_FitMode(), fit);
         if (zoom > 0)
             QCOMPARE(doc->viewerConfig()->zoom(), zoom);
         QCOMPARE(int(doc->viewerConfig()->layoutMode()), defLayout);
+        // What the defaults changed is told once the document listens, so its host widens for a fit.
+        QTRY_VERIFY(!got.isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(got.filter(QStringLiteral("fit")), fit ? QStringList{"fit true"} : QStringList());
+        QCOMPARE(got.filter(QStringLiteral("layout")).size(), defLayout == Enums::FacingContinuous ? 1 : 0);
+        QCOMPARE(got.filter(QStringLiteral("zoom")).size(), 1);
     }
 };
 
