@@ -6,6 +6,9 @@
 #include "../support/pdfbuild.h"
 #include "../support/wynuitest.h"
 #include "appfixture.h"
+#include "sx/sxptr.h"
+
+#include <sx/sxpdf.h>
 
 #include <QDialog>
 #include <QDir>
@@ -273,6 +276,11 @@ void TestPrintHandler::choicesCarryOver()
     m_doc->print();
     QCOMPARE(printedPages(m_fileAnswer), (QList<int>{2, 3, 7, 2, 3, 7, 2, 3, 7}));
 
+    // A page added since: the dialog offers it too.
+    SX::ObjPtr<SX::PDF::IPage> added(m_doc->sxPdfDocument()->get_Pages()->Insert(PageCount));
+    QVERIFY(!added.isNull());
+    QCOMPARE(m_doc->pageCount(), unsigned(PageCount + 1));
+
     // The second dialog opens on the first one's choices, with one copy; the user accepts them.
     QStringList opened;
     m_seenRecords.clear();
@@ -296,7 +304,7 @@ void TestPrintHandler::choicesCarryOver()
     QCOMPARE(m_seenRanges, QStringList{"2-3,7"});
     QCOMPARE(m_seenRecords.value(0).Flags & PrintDlgRecord::PD_PAGENUMS, PrintDlgRecord::PD_PAGENUMS);
     QCOMPARE(m_seenRecords.value(0).nCopies, 1u);
-    QCOMPARE(m_seenRecords.value(0).nMaxPage, unsigned(PageCount));
+    QCOMPARE(m_seenRecords.value(0).nMaxPage, unsigned(PageCount + 1));
     QCOMPARE(m_seenRecords.value(0).dwResultAction, 0u);
     QCOMPARE(printedPages(m_fileAnswer), (QList<int>{2, 3, 7}));
     QCOMPARE(handler()->record().dwResultAction, 1u);
