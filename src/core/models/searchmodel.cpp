@@ -32,6 +32,7 @@ struct SearchRun {
     QPointer<SearchWorkerThread> worker;
     QFutureInterface<bool> done;
     std::atomic_bool cancel{false};
+    QList<QMetaObject::Connection> connections;
     bool ending = false;   // its end has begun
     bool finished = false; // takes no more results
 };
@@ -44,7 +45,7 @@ public:
     // Interrupts a running search, waits for its thread, and ends its run. While the model is
     // destroyed nothing more is delivered or shown.
     void stop(bool destroying = false);
-    void disconnectAll();
+    static void disconnectAll(SearchRun& run);
     // Ends the model reset of run, closes the dialog and tells an engine failure, once the worker
     // has ended: a message shown before then could wait for a GUI thread that waits for the worker.
     void finishRun(const std::shared_ptr<SearchRun>& run, bool destroying);
@@ -55,7 +56,6 @@ public:
     SearchParams params;
     QList<SearchResult> results;
     std::shared_ptr<SearchRun> run;
-    QList<QMetaObject::Connection> connections;
     ProgressView* view = nullptr;
 };
 
@@ -124,7 +124,6 @@ void SearchModel::Private::doSearch()
 {
     TraceLogger trace(QStringLiteral("Search"), QtInfoMsg);
     stop();
-    disconnectAll();
     if (params.text.isEmpty())
         return;
 
@@ -147,6 +146,7 @@ void SearchModel::Private::doSearch()
     auto* worker = new SearchWorkerThread(doc, params, q);
     worker->setCancelFlag(&current->cancel);
     current->worker = worker;
+    QList<QMetaObject::Connection>& connections = current->connections;
     connections << QObject::connect(worker, &SearchWorkerThread::progressChanged, q,
                                     [this](uint page, uint count) { onProgress(page, count); });
     // Rows arrive inside the reset below: no row signals.
@@ -206,7 +206,7 @@ void SearchModel::Private::finishRun(const std::shared_ptr<SearchRun>& current, 
     if (!destroying)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     current->finished = true;
-    disconnectAll();
+    disconnectAll(*current);
     if (!current->done.isFinished())
         current->done.reportFinished();
     const bool failed = worker && worker->failed();
@@ -222,11 +222,11 @@ void SearchModel::Private::finishRun(const std::shared_ptr<SearchRun>& current, 
         Errors::showError(QCoreApplication::translate("Errors", "Search failed."));
 }
 
-void SearchModel::Private::disconnectAll()
+void SearchModel::Private::disconnectAll(SearchRun& current)
 {
-    for (const QMetaObject::Connection& c : qAsConst(connections))
+    for (const QMetaObject::Connection& c : qAsConst(current.connections))
         QObject::disconnect(c);
-    connections.clear();
+    current.connections.clear();
 }
 
 void SearchModel::navigate(const QModelIndex& index)
