@@ -31,6 +31,7 @@ public:
     SX::Content::IMarkedContent* get_MarkedContent() override { return marked; }
     SX::Content::IRichObjectCollection* get_Parent() override { return nullptr; }
     SX::Content::IObjectTrunk* GetTrunk() override { return nullptr; }
+    SX::Content::IRichContent* get_ContainingContent() override { return nullptr; }
 
     int richType = SX::rich_type_blank;
     unsigned flags = 0;
