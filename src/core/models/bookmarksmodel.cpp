@@ -382,6 +382,8 @@ public:
         BookmarksTreeItem* item = itemOf(index);
         return item ? item : root.get();
     }
+    // The parent as views know it: column 0 of this model's item, else the top level.
+    QModelIndex ownParent(const QModelIndex& parent) const { return indexOf(itemOf(parent)); }
     QModelIndex indexOf(BookmarksTreeItem* item) const
     {
         if (!item || item == root.get() || !item->parentItem())
@@ -555,8 +557,10 @@ bool BookmarksModel::canDropMimeData(const QMimeData* data, Qt::DropAction actio
     return indexById(MimeDataParser::decodeBookmarkItem(data)).isValid();
 }
 
-bool BookmarksModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int, const QModelIndex& parent)
+bool BookmarksModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int,
+                                  const QModelIndex& anyParent)
 {
+    const QModelIndex parent = d->ownParent(anyParent);
     if (!(supportedDropActions() & action))
         return false;
     const QModelIndex dragged = indexById(MimeDataParser::decodeBookmarkItem(data));
@@ -582,8 +586,9 @@ Qt::DropActions BookmarksModel::supportedDragActions() const
     return Qt::MoveAction;
 }
 
-bool BookmarksModel::insertRows(int row, int count, const QModelIndex& parent)
+bool BookmarksModel::insertRows(int row, int count, const QModelIndex& anyParent)
 {
+    const QModelIndex parent = d->ownParent(anyParent);
     BookmarksTreeItem* parentItem = d->itemOrRoot(parent);
     if (!parentItem || !parentItem->canInsertChildren(row, count))
         return false;
@@ -595,8 +600,9 @@ bool BookmarksModel::insertRows(int row, int count, const QModelIndex& parent)
     return true;
 }
 
-bool BookmarksModel::removeRows(int row, int count, const QModelIndex& parent)
+bool BookmarksModel::removeRows(int row, int count, const QModelIndex& anyParent)
 {
+    const QModelIndex parent = d->ownParent(anyParent);
     BookmarksTreeItem* parentItem = d->itemOrRoot(parent);
     if (!parentItem || !parentItem->canRemoveChildren(row, count))
         return false;
@@ -614,9 +620,11 @@ bool BookmarksModel::removeRows(int row, int count, const QModelIndex& parent)
     return all;
 }
 
-bool BookmarksModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
-                              const QModelIndex& destinationParent, int destinationChild)
+bool BookmarksModel::moveRows(const QModelIndex& anySourceParent, int sourceRow, int count,
+                              const QModelIndex& anyDestinationParent, int destinationChild)
 {
+    const QModelIndex sourceParent = d->ownParent(anySourceParent);
+    const QModelIndex destinationParent = d->ownParent(anyDestinationParent);
     qCDebug(lcDocBookmarks) << "sourceParent:" << sourceParent << ", row:" << sourceRow << ", count:" << count
                             << "destParent:" << destinationParent << ", destRow:" << destinationChild;
     if (count != 1)
