@@ -1,5 +1,5 @@
-// Font lists of pages and documents through the bridge, marking them for embedding, and the
-// engine's font data the catalogue relies on, over the real engine.
+// Font lists of pages and documents through the bridge, marking them for embedding, the engine's
+// font data the catalogue relies on, and catalogue entries in the engine's text styles.
 
 #include "sxconvert.h"
 #include "sxenginefixture.h"
@@ -8,6 +8,9 @@
 #include "sxglobal.h"
 
 #include "../support/logcapture.h"
+
+#include <sx/sxcontent.h>
+#include <sx/sxxhtml.h>
 
 #include <QtTest>
 
@@ -187,6 +190,49 @@ private slots:
         QVERIFY(arialBlack != table.end());
         QCOMPARE(arialBlack->family, QStringLiteral("Arial"));
         QCOMPARE(arialBlack->flags, SX::FontsHelper::FontFlags::pack(900, 0, 5));
+    }
+
+    // A page-content text and a free-text annotation's rich text take an entry and give it back.
+    void entriesInTheEnginesStyles()
+    {
+        const SX::FontsHelper& catalogue = *SX::sdkFontsHelper();
+        const SX::FontsHelper::FontInfo bold = catalogue.existingFontInfoFromDisplayName(QStringLiteral("DejaVu Sans"), true, false);
+        const SX::FontsHelper::FontInfo condensed =
+            catalogue.existingFontInfoFromDisplayName(QStringLiteral("DejaVu Sans Condensed"), false, false);
+        if (bold.localFamily.isEmpty() || condensed.localFamily.isEmpty())
+            QSKIP("DejaVu Sans is not installed");
+        SX::ObjPtr<SX::PDF::IDocument> doc(SxEngine::open(m_dir, QStringLiteral("styles.pdf"), fixture()));
+        QVERIFY(doc);
+        SX::ObjPtr<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+
+        // Mirrored text: the size reads negative and is written back positive.
+        SX::Content::IRichContent* content = page->GetRichContent(0);
+        SX::ObjPtr<SX::Content::IRichText> text(content->get_ObjectFactory()->CreateText());
+        SX::Content::ITextStyle* style = text->get_DefaultStyle();
+        style->set_FontSize(-12);
+        catalogue.applyFontInfo(bold, style);
+        QCOMPARE(style->get_FontSize(), 12.0);
+        QCOMPARE(catalogue.fontInfoFromTextStyle(style).psName, bold.psName);
+        // An entry the engine cannot use leaves the style as it was.
+        SX::FontsHelper::FontInfo gone = bold;
+        gone.localFamily = QStringLiteral("No Such Family 42");
+        LogCapture log;
+        catalogue.applyFontInfo(gone, style);
+        QCOMPARE(log.texts(QStringLiteral("sx")).size(), 1);
+        QCOMPARE(catalogue.fontInfoFromTextStyle(style).psName, bold.psName);
+
+        SX::ObjPtr<SX::PDF::IAnnot> annot(page->get_Annots()->Insert(SX::PDF::annot_type_freetext, 0));
+        annot->set_Rect({10, 10, 80, 20});
+        annot->set_Description(L"note");
+        SX::PDF::IRichText* rich = static_cast<SX::PDF::IMarkupAnnot*>(annot.get())->get_FormattedDescription();
+        QVERIFY(rich);
+        SX::ObjPtr<SX::XHTML::IRichText> xhtml(rich->GetRT());
+        catalogue.applyFontInfo(condensed, SX::ObjPtr<SX::XHTML::IRichTextStyle>(xhtml->get_DefaultStyle()));
+        SX::ObjPtr<SX::XHTML::IRichTextStyle> written(xhtml->get_DefaultStyle());
+        QCOMPARE(SX::toQString(written->get_FontFamily()), condensed.localFamily);
+        QCOMPARE(written->get_FontStretch(), 80);
+        QCOMPARE(catalogue.fontInfoFromXhtmlStyle(written).psName, condensed.psName);
+        rich->SetRT(xhtml);
     }
 
 private:
