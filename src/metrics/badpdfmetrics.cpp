@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
@@ -30,6 +31,20 @@ QString nameHash(const QFileInfo& file)
 QString pagesExtra(int pageCount, const QSet<uint>& pages)
 {
     return QStringLiteral("%1; %2").arg(QString::number(pageCount), badPdfPageList(pages));
+}
+
+// An engine's error text may name the file or its folder; names never leave the program.
+QString withoutPaths(QString text, const QFileInfo& file)
+{
+    const QString placeholder = QStringLiteral("<path>");
+    for (const QString& known : {file.absoluteFilePath(), file.absolutePath()}) {
+        if (known.size() > 1)
+            text.replace(known, placeholder);
+    }
+    if (file.fileName().contains(QLatin1Char('.')))
+        text.replace(file.fileName(), placeholder);
+    static const QRegularExpression anyPath(QStringLiteral("(?:/[^/\\s'\"()]+){2,}/?"));
+    return text.replace(anyPath, placeholder);
 }
 
 } // namespace
@@ -126,7 +141,7 @@ void BadPdfMetricsImpl::saveFailed(const QFileInfo& file, const QString& error)
 {
     const auto it = m_files.constFind(file.absoluteFilePath());
     if (it != m_files.constEnd())
-        MetricSender::sendMetric(QStringLiteral("err3"), it->nameHash, error);
+        MetricSender::sendMetric(QStringLiteral("err3"), it->nameHash, withoutPaths(error, file));
 }
 
 void BadPdfMetricsImpl::countFailedPageClick(const QFileInfo& file)

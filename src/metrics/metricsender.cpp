@@ -53,6 +53,16 @@ bool isRejection(QNetworkReply* reply)
     return status >= 400 && status < 500;
 }
 
+// The reply's error text without the request's query: the device id stays out of the log.
+QString errorText(QNetworkReply* reply)
+{
+    QString text = reply->errorString();
+    const QUrl url = reply->url();
+    for (const QString& form : {url.toString(), QString::fromLatin1(url.toEncoded())})
+        text.replace(form, url.toString(QUrl::RemoveQuery));
+    return text;
+}
+
 MetricSenderImpl*& processSender()
 {
     static MetricSenderImpl* sender = nullptr;
@@ -234,7 +244,7 @@ void MetricSenderImpl::onReplyFinished(QNetworkReply* reply)
             m_nextTimer.start();
         return;
     }
-    qWarning().noquote() << "Send analitics failed:" << reply->errorString();
+    qWarning().noquote() << "Send analitics failed:" << errorText(reply);
     ++sent.attempts;
     // A batch the service refuses, or one that keeps failing, would hold back every later one.
     const bool drop = isRejection(reply) || sent.attempts >= MaxAttempts;
@@ -329,7 +339,7 @@ void MetricSenderImpl::waitForSendAll(int timeoutMs)
         QNetworkReply* reply = m_reply;
         reply->disconnect(this);
         reply->abort();
-        qWarning().noquote() << "Send analitics failed:" << reply->errorString();
+        qWarning().noquote() << "Send analitics failed:" << errorText(reply);
         reply->deleteLater();
         m_reply = nullptr;
         m_queue.prepend(m_inFlight);
@@ -359,7 +369,7 @@ void MetricSenderImpl::waitForSendAll(int timeoutMs)
                 const Pending batch = outstanding.takeAt(i).second;
                 if (reply->error() != QNetworkReply::NoError) {
                     ++failures;
-                    qWarning().noquote() << "Send:" << batch.text << "[FAILED]" << reply->errorString();
+                    qWarning().noquote() << "Send:" << batch.text << "[FAILED]" << errorText(reply);
                     emit failed(batch.text, true);
                 } else {
                     confirm(batch.text);

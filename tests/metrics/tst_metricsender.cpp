@@ -4,6 +4,7 @@
 #include "metrics/metricsender.h"
 
 #include "localhttpserver.h"
+#include "logcapture.h"
 
 #include <QElapsedTimer>
 #include <QSettings>
@@ -204,6 +205,7 @@ private slots:
         QFETCH(bool, firstDelivered);
         LocalHttpServer server;
         server.answer(status, "no");
+        LogCapture log;
         auto sender = makeSender(QStringLiteral("1"), server.url(QStringLiteral("/?")));
         // Long enough for the checks below to see each failure before the next attempt.
         sender->setSendInterval(200);
@@ -227,6 +229,10 @@ private slots:
         QCOMPARE(firstRunMarkWritten(), firstDelivered);
         QCOMPARE(sender->wasFirstRunMetricsSent(), firstDelivered);
         QVERIFY(sender->queued().isEmpty());
+        // The failures are told, without the device id of the request.
+        const QStringList warnings = log.warnings();
+        QVERIFY(!warnings.filter(QStringLiteral("Send analitics failed:")).isEmpty());
+        QVERIFY2(warnings.filter(QStringLiteral("dev=")).isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
     void connectionRefusedIsRetried()

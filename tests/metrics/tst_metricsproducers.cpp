@@ -154,6 +154,11 @@ private slots:
         BadPdfMetrics::countFailedPageClick(file, 1);
         BadPdfMetrics::saveFailed(file, QStringLiteral("SxSaveFailed(disk full)"));
         QCOMPARE(newBatches(), QStringList{QStringLiteral("&m1=err3:%1:SxSaveFailed%28disk%20full%29").arg(hashOf(name))});
+        // Names in an error text stay here.
+        BadPdfMetrics::saveFailed(file, QStringLiteral("SxSaveFailed(cannot write %1.tmp, nor /var/tmp/x/y)").arg(path));
+        QCOMPARE(newBatches(), QStringList{QStringLiteral("&m1=err3:%1:SxSaveFailed%28cannot%20write%20%3Cpath%3E.tmp"
+                                                          "%2C%20nor%20%3Cpath%3E%29")
+                                               .arg(hashOf(name))});
         BadPdfMetrics::fileClosed(file);
         QCOMPARE(newBatches(), QStringList{QStringLiteral("&m1=fsave:2&m2=err1:%1:12%3B%201&m3=err2:%1:2")
                                                .arg(hashOf(name))});
