@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "core/docwrapper.h"
+#include "core/printhandler.h"
 #include "shared/actionsprovider.h"
 #include "shared/settingsprovider.h"
 #include "sx/sxglobal.h"
@@ -120,6 +121,7 @@ private slots:
     void navigationTarget();
     void typedPageTarget_data();
     void typedPageTarget();
+    void printCommandPrintsTheCurrentDocument();
 
 private:
     Application* app() const { return Application::instance(); }
@@ -646,6 +648,27 @@ void TestMainWindow::typedPageTarget()
     QCOMPARE(StatusBar::typedPageTarget(text, 10, 2), target);
 }
 
+// The print command reaches the current document's print dialog, and nothing without a document.
+void TestMainWindow::printCommandPrintsTheCurrentDocument()
+{
+    int dialogs = 0;
+    int pageCount = 0;
+    PrintHandler::setDialogHook([&](QPrinter*, const PrintDlgRecord& record, QString*) {
+        ++dialogs;
+        pageCount = int(record.nMaxPage);
+        return int(QDialog::Rejected);
+    });
+    app()->actionsProvider()->setEnabled(Enums::File_Print, true);
+    app()->actionsProvider()->triggerAction(Enums::File_Print);
+    QCOMPARE(dialogs, 0);
+    QVERIFY(open(QStringLiteral("print.pdf"), 3));
+    app()->actionsProvider()->triggerAction(Enums::File_Print);
+    PrintHandler::setDialogHook(nullptr);
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(pageCount, 3);
+}
+
 APPLICATION_TEST_MAIN(TestMainWindow)
 
 #include "tst_mainwindow.moc"
+

@@ -439,6 +439,13 @@ void MainWindow::onActionTriggered(Enums::ActionType actionType, const QVariant&
         qCDebug(lcUiMainWindow) << "File_SaveAs action: try save";
         saveDocWrapperAs(docWrapper());
         return;
+    case Enums::File_Print:
+        if (!hasValidDocWrapper()) {
+            qCWarning(lcUiMainWindow) << "File_Print action: no current doc, ignore";
+            return;
+        }
+        docWrapper()->print();
+        return;
     default:
         return;
     }
