@@ -602,6 +602,10 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
         <source>Unknown error.</source>
         <translation>Unbekannter Fehler.</translation>
     </message>
+    <message>
+        <source>Search failed.</source>
+        <translation>Die Suche ist fehlgeschlagen.</translation>
+    </message>
 </context>
 <context>
     <name>FileDialogs</name>
@@ -624,6 +628,28 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     <message>
         <source>YES</source>
         <translation>JA</translation>
+    </message>
+    <message>
+        <source>Print &quot;%1&quot; to file...</source>
+        <translation>&quot;%1&quot; in Datei drucken...</translation>
+    </message>
+    <message>
+        <source>PostScript Files (*.ps)</source>
+        <translation>PostScript-Dateien (*.ps)</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow_Annots</name>
+    <message>
+        <source>Page %1</source>
+        <translation>Seite %1</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow_Bookmarks</name>
+    <message>
+        <source>New bookmark</source>
+        <translation>Neues Lesezeichen</translation>
     </message>
 </context>
 <context>
@@ -795,6 +821,37 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     </message>
 </context>
 <context>
+    <name>MainWindow_Search</name>
+    <message>
+        <source>Wynfield PDF Editor</source>
+        <translation>Wynfield PDF Editor</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ABBRECHEN</translation>
+    </message>
+    <message>
+        <source>Searching (page %1 of %2)...</source>
+        <translation>Suche (Seite %1 von %2)...</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Page %1&lt;/b&gt;&lt;br&gt;%2</source>
+        <translation>&lt;b&gt;Seite %1&lt;/b&gt;&lt;br&gt;%2</translation>
+    </message>
+    <message>
+        <source>Search in progress...</source>
+        <translation>Suche läuft...</translation>
+    </message>
+    <message>
+        <source>No results found</source>
+        <translation>Keine Ergebnisse gefunden</translation>
+    </message>
+    <message numerus="yes">
+        <source>Results: %n</source>
+        <translation><numerusform>Ergebnisse: %n</numerusform><numerusform>Ergebnisse: %n</numerusform></translation>
+    </message>
+</context>
+<context>
     <name>MainWindow_Tabs</name>
     <message>
         <source>New Document %1</source>
@@ -959,6 +1016,21 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     <message>
         <source>Pages: Rotate multiple objects</source>
         <translation>Seiten: Mehrere Objekte drehen</translation>
+    </message>
+</context>
+<context>
+    <name>PrintHandler</name>
+    <message>
+        <source>Page ranges</source>
+        <translation>Seitenbereiche</translation>
+    </message>
+    <message>
+        <source>Pages:</source>
+        <translation>Seiten:</translation>
+    </message>
+    <message>
+        <source>Used when &quot;Pages&quot; is chosen.</source>
+        <translation>Gilt, wenn &quot;Seiten&quot; gewählt ist.</translation>
     </message>
 </context>
 <context>

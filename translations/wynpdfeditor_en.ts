@@ -599,6 +599,10 @@ PDF technology: MuPDF by Artifex Software.</source>
         <source>Unknown error.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Search failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FileDialogs</name>
@@ -620,6 +624,28 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
     <message>
         <source>YES</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Print &quot;%1&quot; to file...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PostScript Files (*.ps)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow_Annots</name>
+    <message>
+        <source>Page %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow_Bookmarks</name>
+    <message>
+        <source>New bookmark</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -792,6 +818,40 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
 </context>
 <context>
+    <name>MainWindow_Search</name>
+    <message>
+        <source>Wynfield PDF Editor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Searching (page %1 of %2)...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Page %1&lt;/b&gt;&lt;br&gt;%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search in progress...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No results found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Results: %n</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>MainWindow_Tabs</name>
     <message>
         <source>New Document %1</source>
@@ -955,6 +1015,21 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
     <message>
         <source>Pages: Rotate multiple objects</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PrintHandler</name>
+    <message>
+        <source>Page ranges</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pages:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Used when &quot;Pages&quot; is chosen.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
