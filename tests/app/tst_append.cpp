@@ -14,6 +14,7 @@
 #include "ui/progressdialog.h"
 
 #include "appfixture.h"
+#include "pdftools.h"
 #include "applicationmain.h"
 #include "logcapture.h"
 #include "passwordscript.h"
@@ -30,6 +31,10 @@
 
 namespace {
 
+using PdfTools::encryption;
+using PdfTools::pageTexts;
+using PdfTools::qpdfChecks;
+
 // The samples' folder is made before the application reads any environment.
 const bool environmentMoved = !AppFixture::prepareEnvironment().isEmpty();
 
@@ -44,34 +49,6 @@ QStringList tempDocs()
     return QDir(Application::tempDocsFolder()).entryList(QDir::Files | QDir::Hidden);
 }
 
-// The text of each page, in order; empty when pdftotext cannot read it.
-QStringList pageTexts(const QString& path, const QString& password = QString())
-{
-    QProcess p;
-    QStringList args;
-    if (!password.isEmpty())
-        args << QStringLiteral("-upw") << password;
-    p.start(QStringLiteral("pdftotext"), args << path << QStringLiteral("-"));
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QChar('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    for (QString& page : pages)
-        page = page.trimmed();
-    return pages;
-}
-
-// qpdf's account of the protection, given a password; empty when qpdf refuses the file.
-QString encryption(const QString& path, const QString& password)
-{
-    QProcess p;
-    p.start(QStringLiteral("qpdf"), {QStringLiteral("--password=") + password, QStringLiteral("--show-encryption"), path});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // The protection as readers see it: revision 2 reads no rights bits above the sixth, so its P is
 // compared by the rights qpdf reads from it.
 QString protection(const QString& path, const QString& password)
@@ -80,13 +57,6 @@ QString protection(const QString& path, const QString& password)
     if (lines.value(0) == QLatin1String("R = 2"))
         lines.removeAt(1);
     return lines.join(QLatin1Char('\n'));
-}
-
-bool qpdfChecks(const QString& path, const QString& password)
-{
-    QProcess p;
-    p.start(QStringLiteral("qpdf"), {QStringLiteral("--password=") + password, QStringLiteral("--check"), path});
-    return p.waitForFinished(30000) && p.exitCode() == 0;
 }
 
 // The merge library with one step failing; the others do their work.

@@ -9,6 +9,7 @@
 
 #include "../support/dialogscript.h"
 #include "../support/pdfbuild.h"
+#include "../support/pdftools.h"
 #include <wyndesktopapp/widgets/wynmessagebox.h>
 #include "../support/wynuitest.h"
 #include "appfixture.h"
@@ -32,6 +33,10 @@
 #include <memory>
 
 namespace {
+
+using PdfTools::encryption;
+using PdfTools::pageTexts;
+using PdfTools::qpdfChecks;
 
 // Answers the password prompts from a script.
 class Prompts final : public TestUi, public UiPrompts {
@@ -98,38 +103,6 @@ int fileObjectCount(const QString& path)
     const int n = content ? int(content->get_Objects()->get_Count()) : -1;
     content.release();
     return n;
-}
-
-// The text of each page, in order; empty without pdftotext.
-QStringList pageTexts(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QChar('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    for (QString& page : pages)
-        page = page.trimmed();
-    return pages;
-}
-
-// qpdf's account of the protection, given a password; empty when qpdf refuses the file.
-QString encryption(const QString& path, const QString& password)
-{
-    QProcess p;
-    p.start(QStringLiteral("qpdf"), {QStringLiteral("--password=") + password, QStringLiteral("--show-encryption"), path});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-bool qpdfChecks(const QString& path, const QString& password)
-{
-    QProcess p;
-    p.start(QStringLiteral("qpdf"), {QStringLiteral("--password=") + password, QStringLiteral("--check"), path});
-    return p.waitForFinished(30000) && p.exitCode() == 0;
 }
 
 // A shown progress view whose cancel button was pressed; the write waits at its first message until
