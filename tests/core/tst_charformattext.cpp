@@ -1,0 +1,217 @@
+// Character formats against real page text: runs read back, sizes through the text's scale, colours
+// that keep the paint's opacity.
+
+#include "core/docwrapper.h"
+#include "core/structures/charformatstruct.h"
+
+#include "../support/pdfbuild.h"
+#include "appfixture.h"
+
+#include "sx/sxconvert.h"
+#include "sx/sxglobal.h"
+#include "sx/sxptr.h"
+#include <sx/sxcontent.h>
+
+#include <QDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kText = QStringLiteral("bold, bold, non-bold");
+
+CharFormatStruct_v2 boldOnly(bool bold)
+{
+    CharFormatStruct_v2 f;
+    f.hasBold = true;
+    f.bold = bold;
+    return f;
+}
+
+} // namespace
+
+class TestCharFormatText : public QObject {
+    Q_OBJECT
+
+    AppFixture::Fixture m_app;
+    std::unique_ptr<DocWrapper> m_doc;
+
+    // The page's one text, restored to a single unscaled run of Helvetica 10.
+    SX::Content::IRichText* freshText()
+    {
+        const QString path = QDir(m_app.newFolder(QStringLiteral("text"))).filePath(QStringLiteral("t.pdf"));
+        PdfBuild::Page page;
+        page.content = "BT /F1 10 Tf 10 60 Td (" + kText.toLatin1() + ") Tj ET\n";
+        if (!PdfBuild::write(path, PdfBuild::document({page})))
+            return nullptr;
+        m_doc = std::make_unique<DocWrapper>(path, nullptr);
+        if (!m_doc->isValid())
+            return nullptr;
+        SX::Content::IRichContent* content = m_doc->sxRichContent(0, "test");
+        return content ? static_cast<SX::Content::IRichText*>(content->get_Objects()->Item(0)) : nullptr;
+    }
+
+    // Sets a format on [start, end) as one style change.
+    static bool setFormat(SX::Content::IRichText* t, unsigned start, unsigned end, const CharFormatStruct_v2& f)
+    {
+        bool sizeChanged = false;
+        SX::ObjPtr<SX::Content::ITextStyle> style(
+            f.applyToClonedContentStyle(t->GetStyle(start), textScale(t), sizeChanged));
+        if (style.isNull())
+            return false;
+        t->SetStyle(start, end - start, style);
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_app.start(), qPrintable(m_app.error()));
+        QVERIFY(SX::sdkFontsHelper());
+    }
+    void cleanupTestCase()
+    {
+        m_doc.reset();
+        m_app.stop();
+    }
+
+    // Equal styles set apart read as one run; the merged format drops what the runs disagree on.
+    void runsOfBoldBoldNonBold()
+    {
+        SX::Content::IRichText* t = freshText();
+        QVERIFY(t);
+        QCOMPARE(SX::toQString(t->get_Text()), kText);
+        QVERIFY(setFormat(t, 0, 6, boldOnly(true)));
+        QVERIFY(setFormat(t, 6, 12, boldOnly(true)));
+        const QVector<CharFormatsListItem> runs = CharFormatsListItem::read(t, 0, t->get_Length());
+        QCOMPARE(runs.size(), 2);
+        QCOMPARE(runs[0].start, 0u);
+        QCOMPARE(runs[0].end, 12u);
+        QCOMPARE(runs[1].start, 12u);
+        QCOMPARE(runs[1].end, 20u);
+        QVERIFY(runs[0].format.hasBold && runs[0].format.bold);
+        QVERIFY(runs[1].format.hasBold && !runs[1].format.bold);
+        QCOMPARE(runs[1].format.pointSize, 10.0);
+
+        CharFormatStruct_v2 merged = runs.last().format;
+        for (int i = runs.size() - 2; i >= 0; --i)
+            merged.merge(runs[i].format, CharFormatStruct_v2::MergeCommon);
+        QVERIFY(!merged.hasBold);
+        QVERIFY(merged.hasPointSize);
+        QCOMPARE(merged.pointSize, 10.0);
+        // Bold again over the whole text changes only the last run.
+        QVERIFY(!setFormat(t, 0, 12, boldOnly(true)));
+        QVERIFY(setFormat(t, 12, 20, boldOnly(true)));
+        QCOMPARE(CharFormatsListItem::read(t, 0, 20).size(), 1);
+    }
+
+    void selections_data()
+    {
+        QTest::addColumn<uint>("start");
+        QTest::addColumn<uint>("end");
+        QTest::addColumn<bool>("warns");
+        QTest::addColumn<QString>("runs");
+        QTest::newRow("caret at 0: default style") << 0u << 0u << false << "0-0 10";
+        QTest::newRow("caret at 13: character 12") << 13u << 13u << false << "13-13 14";
+        QTest::newRow("swapped") << 14u << 3u << true << "3-12 10;12-14 14";
+        QTest::newRow("past the end") << 15u << 99u << true << "15-20 14";
+    }
+    // Sizes of the runs read for a selection, over a text whose characters 12 on are size 14.
+    void selections()
+    {
+        QFETCH(uint, start);
+        QFETCH(uint, end);
+        QFETCH(bool, warns);
+        QFETCH(QString, runs);
+        SX::Content::IRichText* t = freshText();
+        QVERIFY(t);
+        CharFormatStruct_v2 big;
+        big.hasPointSize = true;
+        big.pointSize = 14;
+        QVERIFY(setFormat(t, 12, 20, big));
+        if (warns)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Incoming selection is invalid")));
+        QStringList got;
+        for (const CharFormatsListItem& item : CharFormatsListItem::read(t, start, end))
+            got << QStringLiteral("%1-%2 %3").arg(item.start).arg(item.end).arg(item.format.pointSize);
+        QCOMPARE(got.join(QLatin1Char(';')), runs);
+    }
+
+    // A scaled text shows its sizes scaled; writing the shown size back changes nothing.
+    void sizeThroughScale()
+    {
+        SX::Content::IRichText* t = freshText();
+        QVERIFY(t);
+        t->set_Matrix({1.5, 0, 0, 1.5, 10, 10});
+        QCOMPARE(textScale(t), 1.5);
+        const CharFormatStruct_v2 read = CharFormatsListItem::read(t, 0, 4).first().format;
+        QCOMPARE(read.pointSize, 15.0);
+        bool sizeChanged = false;
+        QVERIFY(!SX::ObjPtr<SX::Content::ITextStyle>(read.applyToClonedContentStyle(t->GetStyle(0), 1.5, sizeChanged)));
+        QVERIFY(!sizeChanged);
+        CharFormatStruct_v2 bigger;
+        bigger.hasPointSize = true;
+        bigger.pointSize = 30;
+        SX::ObjPtr<SX::Content::ITextStyle> style(bigger.applyToClonedContentStyle(t->GetStyle(0), 1.5, sizeChanged));
+        QVERIFY(style);
+        QVERIFY(sizeChanged);
+        QCOMPARE(style->get_FontSize(), 20.0);
+        QCOMPARE(t->GetStyle(0)->get_FontSize(), 10.0); // a clone: the text is untouched
+    }
+
+    // A new colour keeps the opacity of the text's paint, in clones and in the default style.
+    void colourKeepsOpacity()
+    {
+        SX::Content::IRichText* t = freshText();
+        QVERIFY(t);
+        t->GetStyle(0)->get_FillBrush()->set_Opacity(0.5);
+        CharFormatStruct_v2 red;
+        red.hasColor = true;
+        red.color = QColor(255, 0, 0);
+        bool sizeChanged = false;
+        SX::ObjPtr<SX::Content::ITextStyle> style(red.applyToClonedContentStyle(t->GetStyle(0), 1, sizeChanged));
+        QVERIFY(style);
+        QCOMPARE(SX::toQColor(style->get_Color()), QColor(255, 0, 0));
+        QVERIFY(qAbs(style->get_FillBrush()->get_Opacity() - 0.5) < 1e-6);
+        QCOMPARE(CharFormatStruct_v2(style, 1).color, QColor(255, 0, 0));
+
+        t->get_DefaultStyle()->get_FillBrush()->set_Opacity(0.25);
+        QVERIFY(red.applyToDefContentStyle(t));
+        QVERIFY(!red.applyToDefContentStyle(t));
+        QVERIFY(qAbs(t->get_DefaultStyle()->get_FillBrush()->get_Opacity() - 0.25) < 1e-6);
+        QVERIFY(!red.applyToDefContentStyle(nullptr));
+    }
+
+    // A family the catalogue lacks is logged and left alone; the size is still written.
+    void unknownFamily()
+    {
+        SX::Content::IRichText* t = freshText();
+        QVERIFY(t);
+        CharFormatStruct_v2 f;
+        f.family = QStringLiteral("No Such Family 123");
+        f.hasPointSize = true;
+        f.pointSize = 12;
+        QTest::ignoreMessage(QtWarningMsg, "Cant prepare applyable font!");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^  - this:")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^  - content fi:")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^  - new fi:")));
+        bool sizeChanged = false;
+        SX::ObjPtr<SX::Content::ITextStyle> style(f.applyToClonedContentStyle(t->GetStyle(0), 1, sizeChanged));
+        QVERIFY(style);
+        QCOMPARE(style->get_FontSize(), 12.0);
+        QCOMPARE(SX::FontsHelper::FontInfo(SX::sdkFontsHelper()->fontInfoFromTextStyle(style)),
+                 SX::sdkFontsHelper()->fontInfoFromTextStyle(t->GetStyle(0)));
+    }
+
+    void nullText()
+    {
+        QTest::ignoreMessage(QtWarningMsg, "Null sxRichText");
+        QVERIFY(CharFormatsListItem::read(nullptr, 0, 1).isEmpty());
+        QCOMPARE(CharFormatStruct_v2(nullptr, 2), CharFormatStruct_v2());
+        QCOMPARE(textScale(nullptr), 1.0);
+    }
+};
+
+QTEST_MAIN(TestCharFormatText)
+#include "tst_charformattext.moc"
