@@ -1,7 +1,9 @@
 // Character formats against real page text: runs read back, sizes through the text's scale, colours
-// that keep the paint's opacity.
+// that keep the paint's opacity; the character format property read from and applied to a text.
 
 #include "core/docwrapper.h"
+#include "core/properties/charformatproperty.h"
+#include "shared/enums.h"
 #include "core/structures/charformatstruct.h"
 
 #include "../support/pdfbuild.h"
@@ -38,11 +40,11 @@ class TestCharFormatText : public QObject {
     std::unique_ptr<DocWrapper> m_doc;
 
     // The page's one text, restored to a single unscaled run of Helvetica 10.
-    SX::Content::IRichText* freshText()
+    SX::Content::IRichText* freshText(const QByteArray& colour = "0 g")
     {
         const QString path = QDir(m_app.newFolder(QStringLiteral("text"))).filePath(QStringLiteral("t.pdf"));
         PdfBuild::Page page;
-        page.content = "BT /F1 10 Tf 10 60 Td (" + kText.toLatin1() + ") Tj ET\n";
+        page.content = "BT /F1 10 Tf " + colour + " 10 60 Td (" + kText.toLatin1() + ") Tj ET\n";
         if (!PdfBuild::write(path, PdfBuild::document({page})))
             return nullptr;
         m_doc = std::make_unique<DocWrapper>(path, nullptr);
@@ -202,6 +204,128 @@ private slots:
         QCOMPARE(style->get_FontSize(), 12.0);
         QCOMPARE(SX::FontsHelper::FontInfo(SX::sdkFontsHelper()->fontInfoFromTextStyle(style)),
                  SX::sdkFontsHelper()->fontInfoFromTextStyle(t->GetStyle(0)));
+    }
+
+    void propertyFactory()
+    {
+        const ObjectPropertyPtr made = createObjectProperty(Enums::CharFormat, nullptr);
+        QVERIFY(made);
+        QCOMPARE(int(made->type()), int(Enums::CharFormat));
+        auto* p = static_cast<ObjectCharFormat*>(made.get());
+        QCOMPARE(p->range(), qMakePair(-1, -1));
+        p->setRange(2, 5);
+        p->format = boldOnly(true);
+        const ObjectPropertyPtr copy = cloneObjectProperty(made);
+        QVERIFY(copy->equals(*made));
+        QCOMPARE(static_cast<ObjectCharFormat*>(copy.get())->range(), qMakePair(2, 5));
+        QVERIFY2(made->toString().startsWith(QStringLiteral("ObjectCharFormat{start: 2, end: 5, CharFormat{bold, ")),
+                 qPrintable(made->toString()));
+        // The range does not travel with the value.
+        ObjectCharFormat other;
+        other.fromVariant(made->toVariant());
+        QCOMPARE(other.format, p->format);
+        QVERIFY(!other.equals(*made));
+        QVERIFY(!p->isApplicableTo(nullptr));
+    }
+
+    // Read from a text no editor is open on: the whole text, what all its runs share.
+    void propertyReadsWholeText()
+    {
+        SX::Content::IRichText* t = freshText();
+        QVERIFY(t);
+        QVERIFY(setFormat(t, 0, 12, boldOnly(true)));
+        SX::ObjPtr<SX::IRefObject> trunk(t->GetTrunk());
+        const ObjectPropertyPtr p = createObjectPropertyFromObject(Enums::CharFormat, nullptr, trunk);
+        QVERIFY(p && p->isSet());
+        const auto* f = static_cast<ObjectCharFormat*>(p.get());
+        QCOMPARE(f->range(), qMakePair(0, 20));
+        QVERIFY(!f->format.hasBold);
+        QVERIFY(f->format.hasPointSize);
+        QCOMPARE(f->format.pointSize, 10.0);
+        QCOMPARE(f->format.color, QColor(Qt::black));
+    }
+
+    void expandToWord_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::newRow("inside a word before a comma") << "abcde fghij, xyz" << 7 << 6 << 11;
+        QTest::newRow("start of text") << "abc def" << 0 << 0 << 3;
+        QTest::newRow("end of text") << "abc def" << 7 << 4 << 7;
+        QTest::newRow("between blanks") << "ab  cd" << 3 << 3 << 3;
+        QTest::newRow("non-Latin letters") << QStringLiteral("x \u65e5\u672c.") << 3 << 2 << 4;
+    }
+    void expandToWord()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, at);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        int s = at, e = at;
+        ObjectCharFormat::expandToWord(text, s, e);
+        QCOMPARE(qMakePair(s, e), qMakePair(first, last));
+    }
+
+    // An empty range makes the word around it bold; a size on a scaled text is written divided by the scale.
+    void propertyApplies()
+    {
+        SX::Content::IRichText* t = freshText();
+        QVERIFY(t);
+        SX::ObjPtr<SX::IRefObject> trunk(t->GetTrunk());
+        ObjectCharFormat p;
+        p.format = boldOnly(true);
+        p.setRange(8, 8);
+        QVERIFY(p.applyTo(trunk));
+        QStringList got;
+        for (const CharFormatsListItem& item : CharFormatsListItem::read(t, 0, 20))
+            got << QStringLiteral("%1-%2%3").arg(item.start).arg(item.end).arg(item.format.bold ? " bold" : "");
+        QCOMPARE(got.join(QLatin1Char(';')), QStringLiteral("0-6;6-10 bold;10-20"));
+        QVERIFY(!p.applyTo(trunk)); // nothing left to change
+
+        t->set_Matrix({2, 0, 0, 2, 10, 10});
+        ObjectCharFormat size;
+        size.format.hasPointSize = true;
+        size.format.pointSize = 30;
+        size.setRange(0, 20);
+        QVERIFY(size.applyTo(trunk));
+        QCOMPARE(t->GetStyle(0)->get_FontSize(), 15.0);
+        QCOMPARE(t->GetStyle(19)->get_FontSize(), 15.0);
+    }
+
+    // Underline adds a path in the text's colour only when it is switched on.
+    void propertyUnderline_data()
+    {
+        QTest::addColumn<bool>("underline");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+    void propertyUnderline()
+    {
+        QFETCH(bool, underline);
+        SX::Content::IRichText* t = freshText("0 0 1 rg");
+        QVERIFY(t);
+        SX::Content::IRichContent* content = t->get_ContainingContent();
+        QVERIFY(content);
+        const unsigned before = content->get_Objects()->get_Count();
+        SX::ObjPtr<SX::IRefObject> trunk(t->GetTrunk());
+        ObjectCharFormat p;
+        p.format.hasUnderline = true;
+        p.format.underline = underline;
+        p.setRange(0, 4);
+        QCOMPARE(p.applyTo(trunk), underline);
+        QCOMPARE(content->get_Objects()->get_Count(), before + (underline ? 1 : 0));
+        if (!underline)
+            return;
+        SX::Content::IRichVector* line = nullptr;
+        for (unsigned i = 0; i < content->get_Objects()->get_Count(); ++i)
+            if (content->get_Objects()->Item(i)->get_RichType() == SX::rich_type_vector)
+                line = static_cast<SX::Content::IRichVector*>(content->get_Objects()->Item(i));
+        QVERIFY(line);
+        QVERIFY(line->get_StrokeBrush() && line->get_FillBrush());
+        QCOMPARE(SX::toQColor(line->get_FillBrush()->get_Color()), QColor(Qt::blue));
+        QCOMPARE(SX::toQColor(line->get_StrokeBrush()->get_Color()), QColor(Qt::blue));
     }
 
     void nullText()
