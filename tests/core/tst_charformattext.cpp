@@ -13,6 +13,7 @@
 #include "sx/sxglobal.h"
 #include "sx/sxptr.h"
 #include <sx/sxcontent.h>
+#include <sx/sxpdf.h>
 
 #include <QDir>
 #include <QtTest>
@@ -44,6 +45,7 @@ class TestCharFormatText : public QObject {
     {
         const QString path = QDir(m_app.newFolder(QStringLiteral("text"))).filePath(QStringLiteral("t.pdf"));
         PdfBuild::Page page;
+        page.annots = {"/Type /Annot /Subtype /FreeText /Rect [20 20 120 50] /DA (/Helv 12 Tf 0 g) /Contents (typed)"};
         page.content = "BT /F1 10 Tf " + colour + " 10 60 Td (" + kText.toLatin1() + ") Tj ET\n";
         if (!PdfBuild::write(path, PdfBuild::document({page})))
             return nullptr;
@@ -326,6 +328,36 @@ private slots:
         QVERIFY(line->get_StrokeBrush() && line->get_FillBrush());
         QCOMPARE(SX::toQColor(line->get_FillBrush()->get_Color()), QColor(Qt::blue));
         QCOMPARE(SX::toQColor(line->get_StrokeBrush()->get_Color()), QColor(Qt::blue));
+    }
+
+    // A free text is read and written as a whole, through its rich text.
+    void propertyFreeText()
+    {
+        QVERIFY(freshText());
+        SX::ObjPtr<SX::PDF::IPage> page(m_doc->sxPdfDocument()->get_Pages()->Item(0));
+        SX::PDF::IAnnot* annot = page->get_Annots()->Item(0);
+        QVERIFY(annot);
+        ObjectCharFormat p(annot, m_doc.get());
+        QVERIFY(p.isSet());
+        QVERIFY(p.format.hasPointSize && p.format.hasColor && p.format.hasUnderline && p.format.hasAlignment);
+        QCOMPARE(p.format.pointSize, 12.0);
+        QCOMPARE(p.format.color, QColor(Qt::black));
+        QVERIFY(!p.format.underline);
+        QVERIFY(!p.applyTo(annot)); // unchanged
+
+        p.format.pointSize = 20;
+        p.format.color = Qt::red;
+        p.format.alignment = CharFormatStruct_v2::AlignRight;
+        QVERIFY(p.applyTo(annot));
+        const CharFormatStruct_v2 back(annot);
+        QCOMPARE(back.pointSize, 20.0);
+        QCOMPARE(back.color, QColor(Qt::red));
+        QCOMPARE(back.alignment, qint32(CharFormatStruct_v2::AlignRight));
+        QVERIFY(!p.applyTo(annot));
+        ObjectCharFormat detached(nullptr);
+        detached.format = p.format;
+        detached.format.pointSize = 8;
+        QVERIFY(!detached.applyTo(annot)); // no document to write into
     }
 
     void nullText()

@@ -1,5 +1,7 @@
 #include "core/properties/charformatproperty.h"
 
+#include "core/docwrapper.h"
+
 #include "core/properties/propertyobjects.h"
 #include "shared/enums.h"
 #include "shared/errors.h"
@@ -68,7 +70,8 @@ void ObjectCharFormat::reset()
 
 bool ObjectCharFormat::isApplicableTo(SX::IRefObject* object) const
 {
-    return object && (SX::ObjectTypes::objectType(object) & SX::ObjectTypes::ContentText) != 0;
+    return object
+        && (SX::ObjectTypes::objectType(object) & (SX::ObjectTypes::ContentText | SX::ObjectTypes::AnnotFreeText)) != 0;
 }
 
 bool ObjectCharFormat::readFrom(SX::IRefObject* object)
@@ -76,6 +79,11 @@ bool ObjectCharFormat::readFrom(SX::IRefObject* object)
     reset();
     if (!isApplicableTo(object))
         return false;
+    if (SX::guarded(QStringLiteral("ObjectCharFormat::readFrom"), [object] { return asAnnot(object) != nullptr; }, false)) {
+        format = CharFormatStruct_v2(object);
+        setIsSet(true);
+        return true;
+    }
     SX::Content::IRichText* text =
         SX::guarded(QStringLiteral("ObjectCharFormat::readFrom"), [object] { return asPageText(object); },
                     static_cast<SX::Content::IRichText*>(nullptr));
@@ -109,6 +117,10 @@ bool ObjectCharFormat::applyTo(SX::IRefObject* object) const
     if (!isApplicableTo(object))
         return false;
     const QString call = QStringLiteral("ObjectCharFormat::applyTo");
+    if (SX::guarded(call, [object] { return asAnnot(object) != nullptr; }, false)) {
+        SX::IRefObject* document = docWrapper ? docWrapper->sxPdfDocument() : nullptr;
+        return format.applyToFreeText(object, document);
+    }
     SX::Content::IRichText* text = SX::guarded(call, [object] { return asPageText(object); },
                                                static_cast<SX::Content::IRichText*>(nullptr));
     if (!text)

@@ -1,7 +1,8 @@
 #pragma once
-// The character format of a page text, over a range of its characters. Reading covers the range
-// (the whole text by default) and keeps only what all its runs share; applying writes the set
-// fields into the styles of the range, an empty range meaning the word around it.
+// The character format of a page text, over a range of its characters, or of a free-text
+// annotation as a whole. Reading a page text covers the whole text and keeps only what all its
+// runs share; applying writes the set fields into the styles of the range, an empty range meaning
+// the word around it.
 
 #include "core/properties/abstractobjectproperty.h"
 #include "core/structures/charformatstruct.h"

@@ -14,6 +14,9 @@
 
 namespace SX {
 struct IRefObject;
+namespace XHTML {
+struct IRichText;
+} // namespace XHTML
 namespace Content {
 struct IRichObject;
 struct IRichText;
@@ -43,6 +46,8 @@ struct CharFormatStruct_v2 {
     CharFormatStruct_v2() = default;
     // The format of one page-text style, its size shown at the text's scale; null gives the default.
     CharFormatStruct_v2(SX::Content::ITextStyle* style, double scale);
+    // The format of a free-text annotation as a whole; null gives the default.
+    explicit CharFormatStruct_v2(SX::IRefObject* freeText);
 
     bool operator==(const CharFormatStruct_v2& other) const;
     bool operator!=(const CharFormatStruct_v2& other) const { return !(*this == other); }
@@ -63,6 +68,10 @@ struct CharFormatStruct_v2 {
                                                        bool& sizeChanged) const;
     // Writes font, size and colour into the text's default style in place; true when anything changed.
     bool applyToDefContentStyle(SX::Content::IRichText* text) const;
+    // Writes into the default style of an annotation's rich text and spreads it over the text.
+    bool applyToXhtml(SX::XHTML::IRichText* text) const;
+    // Writes alignment and rich-text style of a free-text annotation; document is its engine document.
+    bool applyToFreeText(SX::IRefObject* freeText, SX::IRefObject* document) const;
 };
 
 // The vertical scale of the object's transform; 1 without an object.

@@ -9,6 +9,8 @@
 #include "sx/sxptr.h"
 
 #include <sx/sxcontent.h>
+#include <sx/sxpdf.h>
+#include <sx/sxxhtml.h>
 #include <sx/sxroot.h>
 
 #include <QtGlobal>
@@ -216,4 +218,125 @@ bool CharFormatStruct_v2::applyToDefContentStyle(SX::Content::IRichText* text) c
         qWarning() << "Cant prepare applyable font! This:" << *this << "content:" << current;
     };
     return writeContentStyle(*this, style, textScale(text), sizeChanged, [style] { return style; }, warn);
+}
+
+namespace {
+
+SX::PDF::IFreeText* asFreeText(SX::IRefObject* object)
+{
+    return object && object->get_ObjectKind() == SX::object_kind_annot
+            && static_cast<SX::PDF::IAnnot*>(object)->get_Type() == SX::PDF::annot_type_freetext
+        ? static_cast<SX::PDF::IFreeText*>(object)
+        : nullptr;
+}
+
+} // namespace
+
+CharFormatStruct_v2::CharFormatStruct_v2(SX::IRefObject* object)
+{
+    const QString call = QStringLiteral("CharFormat: read free text");
+    SX::PDF::IFreeText* annot =
+        SX::guarded(call, [object] { return asFreeText(object); }, static_cast<SX::PDF::IFreeText*>(nullptr));
+    if (!annot)
+        return;
+    const SX::FontsHelper* fonts = SX::sdkFontsHelper();
+    SX::ObjPtr<SX::XHTML::IRichText> rich(SX::guarded(call, [annot]() -> SX::XHTML::IRichText* {
+        SX::PDF::IRichText* description = annot->get_FormattedDescription();
+        return description ? description->GetRT() : nullptr;
+    }, static_cast<SX::XHTML::IRichText*>(nullptr)));
+    SX::ObjPtr<SX::XHTML::IRichTextStyle> style(SX::guarded(call, [&] { return rich ? rich->get_DefaultStyle() : nullptr; },
+                                                            static_cast<SX::XHTML::IRichTextStyle*>(nullptr)));
+    if (style) {
+        setFontInfo(fonts ? fonts->fontInfoFromXhtmlStyle(style) : SX::FontsHelper::FontInfo());
+        SX::guarded(call, [&] {
+            underline = style->get_Underline();
+            pointSize = style->get_FontSize();
+            color = SX::toQColor(style->get_Color());
+            alignment = qint32(SX::xhtmlAlignmentToQt(style->get_Alignment()));
+        });
+    } else {
+        SX::ObjPtr<SX::PDF::IFont> font(SX::guarded(call, [annot] { return annot->get_TextFont(); },
+                                                    static_cast<SX::PDF::IFont*>(nullptr)));
+        setFontInfo(fonts && font ? fonts->fontInfoFromSxFont(font) : SX::FontsHelper::FontInfo());
+        underline = SX::guarded(call, [annot] { return annot->get_BorderStyle() == 5; }, false);
+        pointSize = SX::guarded(call, [annot] { return double(annot->get_TextSize()); }, 0.0);
+        color = SX::guarded(call, [annot] { return SX::toQColor(annot->get_TextColor()); }, QColor());
+        alignment = SX::guarded(call, [annot] { return qint32(SX::toQtAlignment(annot->get_TextAlignment())); },
+                                qint32(AlignLeft));
+    }
+    hasUnderline = hasPointSize = hasColor = hasAlignment = true;
+}
+
+bool CharFormatStruct_v2::applyToXhtml(SX::XHTML::IRichText* text) const
+{
+    if (!text)
+        return false;
+    const QString call = QStringLiteral("CharFormat: write rich text");
+    SX::ObjPtr<SX::XHTML::IRichTextStyle> style(SX::guarded(call, [text] { return text->get_DefaultStyle(); },
+                                                            static_cast<SX::XHTML::IRichTextStyle*>(nullptr)));
+    if (!style)
+        return false;
+    const SX::FontsHelper* fonts = SX::sdkFontsHelper();
+    bool written = false;
+    if (wantsFont(*this) && fonts) {
+        const SX::FontsHelper::FontInfo current = fonts->fontInfoFromXhtmlStyle(style);
+        if (!alreadyMatches(*this, current)) {
+            const SX::FontsHelper::FontInfo wanted = fontInfoFor(current);
+            if (!wanted.isValid())
+                qWarning() << "Cant prepare applyable font! This:" << *this << "content:" << current;
+            else if (wanted != current && SX::guarded(call, [&] { fonts->applyFontInfo(wanted, style); }))
+                written = true;
+        }
+    }
+    SX::guarded(call, [&] {
+        if (hasUnderline && style->get_Underline() != underline) {
+            style->set_Underline(underline);
+            written = true;
+        }
+        const Qt::Alignment qtAlignment(alignment);
+        if (hasAlignment && SX::xhtmlAlignmentToQt(style->get_Alignment()) != qtAlignment) {
+            style->set_Alignment(SX::fromQtAlignmentXhtml(qtAlignment));
+            written = true;
+        }
+        if (hasPointSize && !qFuzzyCompare(style->get_FontSize(), pointSize)) {
+            style->set_FontSize(pointSize);
+            written = true;
+        }
+        if (hasColor && SX::toQColor(style->get_Color()) != color) {
+            const SX::sx_color c = SX::fromQColor(color);
+            style->set_Color(&c);
+            written = true;
+        }
+        if (written && text->get_Length() > 0)
+            text->ApplyDefaultStyle(0, text->get_Length());
+    });
+    return written;
+}
+
+bool CharFormatStruct_v2::applyToFreeText(SX::IRefObject* object, SX::IRefObject* document) const
+{
+    if (!document)
+        return false;
+    const QString call = QStringLiteral("CharFormat: write free text");
+    SX::PDF::IFreeText* annot =
+        SX::guarded(call, [object] { return asFreeText(object); }, static_cast<SX::PDF::IFreeText*>(nullptr));
+    SX::PDF::IRichText* description = annot
+        ? SX::guarded(call, [annot] { return annot->get_FormattedDescription(); }, static_cast<SX::PDF::IRichText*>(nullptr))
+        : nullptr;
+    if (!description)
+        return false;
+    bool written = false;
+    const Qt::Alignment qtAlignment(alignment);
+    if (hasAlignment && SX::guarded(call, [&] {
+            if (SX::toQtAlignment(description->get_Alignment()) == qtAlignment)
+                return false;
+            description->set_Alignment(SX::fromQtAlignment(qtAlignment));
+            return true;
+        }, false))
+        written = true;
+    SX::ObjPtr<SX::XHTML::IRichText> rich(
+        SX::guarded(call, [description] { return description->GetRT(); }, static_cast<SX::XHTML::IRichText*>(nullptr)));
+    if (rich && applyToXhtml(rich) && SX::guarded(call, [&] { description->SetRT(rich); }))
+        written = true;
+    return written;
 }
