@@ -1,6 +1,7 @@
 #include "core/properties/abstractobjectproperty.h"
 
 #include "core/properties/annottexts.h"
+#include "core/properties/charformatproperty.h"
 #include "core/properties/objectarrangement.h"
 #include "core/properties/objectfill.h"
 #include "core/properties/objectgeometry.h"
@@ -10,10 +11,11 @@
 
 #include <QDebug>
 
-// The character format gets its class here when it is built; until then the factory has none.
 ObjectPropertyPtr createObjectProperty(int type, DocWrapper* doc)
 {
     switch (type) {
+    case Enums::CharFormat:
+        return QSharedPointer<ObjectCharFormat>::create(doc);
     case Enums::Geometry:
         return QSharedPointer<ObjectGeometry>::create(doc);
     case Enums::Stroke:
@@ -54,6 +56,8 @@ ObjectPropertyPtr cloneObjectProperty(const ObjectPropertyPtr& property)
     if (!property)
         return {};
     switch (property->type()) {
+    case Enums::CharFormat:
+        return QSharedPointer<ObjectCharFormat>::create(static_cast<const ObjectCharFormat&>(*property));
     case Enums::Geometry:
         return QSharedPointer<ObjectGeometry>::create(static_cast<const ObjectGeometry&>(*property));
     case Enums::Stroke:
