@@ -848,7 +848,10 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     </message>
     <message numerus="yes">
         <source>Results: %n</source>
-        <translation><numerusform>Ergebnisse: %n</numerusform><numerusform>Ergebnisse: %n</numerusform></translation>
+        <translation>
+            <numerusform>Ergebnisse: %n</numerusform>
+            <numerusform>Ergebnisse: %n</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -903,6 +906,13 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     <message>
         <source>Paste from clipboard</source>
         <translation>Aus der Zwischenablage einfügen</translation>
+    </message>
+</context>
+<context>
+    <name>ObjectCharFormat</name>
+    <message>
+        <source>Add underline failed!</source>
+        <translation>Unterstreichen fehlgeschlagen!</translation>
     </message>
 </context>
 <context>

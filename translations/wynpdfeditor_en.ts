@@ -906,6 +906,13 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
 </context>
 <context>
+    <name>ObjectCharFormat</name>
+    <message>
+        <source>Add underline failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>PageContextMenu</name>
     <message>
         <source>Edit...</source>
