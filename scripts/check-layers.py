@@ -4,7 +4,7 @@
 From the bottom up: the window layer (platform/window), the engine (engine/; others see only
 engine/include), the desktop framework (inc/wyndesktopapp), then the program: the bridge
 (src/sx, src/dwrite), shared services (src/shared, src/core/structures, src/metrics), the document
-core (the rest of src/core, src/debenu), the user interface (src/ui, src/crashinstaller) and
+core (the rest of src/core), the user interface (src/ui, src/crashinstaller) and
 the application (the rest of src/). Each include line is resolved as the compiler would: a quoted
 name next to the including file first, then the include roots of the file's own target, then every
 other root of the tree (so an include that only works through an extra include path is still seen).
@@ -34,7 +34,6 @@ AREAS = [
     ("src/shared/", "shared"),
     ("src/core/structures/", "shared"),
     ("src/core/", "core"),
-    ("src/debenu/", "core"),
     ("src/ui/", "ui"),
     # The documents report their files' metrics themselves.
     ("src/metrics/", "shared"),
