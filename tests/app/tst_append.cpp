@@ -14,6 +14,7 @@
 #include "ui/progressdialog.h"
 
 #include "appfixture.h"
+#include "cancellingprogress.h"
 #include "pdftools.h"
 #include "applicationmain.h"
 #include "logcapture.h"
@@ -92,32 +93,6 @@ public:
 
 private:
     Step m_step;
-};
-
-// A shown progress view whose cancel button was pressed; the write waits at its first message until
-// the cancel has been seen.
-class CancellingProgress final : public ProgressView {
-public:
-    void reset() override {}
-    void threadSafeSetWindowTitle(const QString&) override {}
-    void setCancelButtonText(const QString&) override {}
-    void setMessage(const QString&) override { m_seen.tryAcquire(1, 5000); }
-    void setRange(int, int) override {}
-    void setMaximum(int) override {}
-    void setValue(int) override {}
-    int maximum() override { return 0; }
-    int value() override { return 0; }
-    bool wasCanceled() override
-    {
-        m_seen.release();
-        return true;
-    }
-    bool threadSafeIsVisible() override { return true; }
-    void startProgress() override {}
-    void finishProgress(int) override {}
-
-private:
-    QSemaphore m_seen;
 };
 
 enum class Source { None, Plain, Protected, Damaged };

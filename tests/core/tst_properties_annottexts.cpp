@@ -16,21 +16,11 @@ Q_DECLARE_METATYPE(Kind)
 class TestAnnotTexts : public QObject {
     Q_OBJECT
 
-    AppFixture::Fixture m_app;
-    QTemporaryDir m_dir;
-    QString m_path;
-    int m_saved = 0;
-
-    QString savedPath() { return m_dir.filePath(QStringLiteral("saved%1.pdf").arg(++m_saved)); }
+    ObjectsFile m_file;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(m_app.start(), qPrintable(m_app.error()));
-        m_path = m_dir.filePath(QStringLiteral("objects.pdf"));
-        QVERIFY(PdfBuild::write(m_path, documentBytes()));
-    }
-    void cleanupTestCase() { m_app.stop(); }
+    void initTestCase() { QVERIFY2(m_file.start(), qPrintable(m_file.app.error())); }
+    void cleanupTestCase() { m_file.app.stop(); }
 
     // (object, property, text applied) -> (result, the text in the saved file).
     void texts_data()
@@ -75,7 +65,7 @@ private slots:
         QFETCH(bool, written);
         QFETCH(QString, saved);
 
-        const Page page(m_path);
+        const Page page(m_file.path);
         const SX::ObjPtr<SX::IRefObject> object = page.target(kind, index);
         const ObjectPropertyPtr property = createObjectPropertyFromVariant(type, nullptr, applied);
         QVERIFY(property);
@@ -88,7 +78,7 @@ private slots:
             QVERIFY(!createObjectPropertyFromObject(type, nullptr, object)->isSet());
             return;
         }
-        const QString path = savedPath();
+        const QString path = m_file.savedPath();
         QVERIFY(page.saveAs(path));
         const Page reopened(path);
         const ObjectPropertyPtr read = createObjectPropertyFromObject(type, nullptr, reopened.sameIn(kind, index));

@@ -19,21 +19,11 @@ Q_DECLARE_METATYPE(Kind)
 class TestOpacityArrangement : public QObject {
     Q_OBJECT
 
-    AppFixture::Fixture m_app;
-    QTemporaryDir m_dir;
-    QString m_path;
-    int m_saved = 0;
-
-    QString savedPath() { return m_dir.filePath(QStringLiteral("saved%1.pdf").arg(++m_saved)); }
+    ObjectsFile m_file;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(m_app.start(), qPrintable(m_app.error()));
-        m_path = m_dir.filePath(QStringLiteral("objects.pdf"));
-        QVERIFY(PdfBuild::write(m_path, documentBytes()));
-    }
-    void cleanupTestCase() { m_app.stop(); }
+    void initTestCase() { QVERIFY2(m_file.start(), qPrintable(m_file.app.error())); }
+    void cleanupTestCase() { m_file.app.stop(); }
 
     void factoryMakesBoth()
     {
@@ -108,14 +98,14 @@ private slots:
         QFETCH(bool, written);
         QFETCH(double, read);
 
-        const Page page(m_path);
+        const Page page(m_file.path);
         const SX::ObjPtr<SX::IRefObject> object = page.target(kind, index);
         const ObjectOpacity property(applied, nullptr);
         QCOMPARE(property.isApplicableTo(object), read >= 0);
         QCOMPARE(property.applyTo(object), written);
         if (read < 0)
             return;
-        const QString path = savedPath();
+        const QString path = m_file.savedPath();
         QVERIFY(page.saveAs(path));
         const Page saved(path);
         const SX::ObjPtr<SX::IRefObject> back = saved.sameIn(kind, index);
@@ -132,7 +122,7 @@ private slots:
     // is left to the paints.
     void opacityWritesOnlyTheBrushThatDiffers()
     {
-        const Page page(m_path);
+        const Page page(m_file.path);
         const SX::ObjPtr<SX::IRefObject> object = page.object(Path);
         SX::Content::IRichVector* path = Page::path(object);
         path->get_FillBrush()->set_Opacity(0.5);
@@ -144,7 +134,7 @@ private slots:
 
     void arrangementRead()
     {
-        const Page page(m_path);
+        const Page page(m_file.path);
         ObjectArrangement fourth;
         QVERIFY(fourth.readFrom(page.object(Image)));
         QCOMPARE(fourth.toString(), QStringLiteral("Arrangement{3 of 5}"));
@@ -185,7 +175,7 @@ private slots:
         QFETCH(bool, written);
         QFETCH(int, place);
 
-        const Page page(m_path);
+        const Page page(m_file.path);
         const SX::ObjPtr<SX::IRefObject> object = page.object(index);
         ObjectArrangement property;
         QVERIFY(property.isApplicableTo(object));
@@ -195,7 +185,7 @@ private slots:
         const int kind = static_cast<SX::Content::IObjectTrunk*>(object.get())->GetTargetObject()->get_RichType();
         QCOMPARE(property.applyTo(object), written);
 
-        const QString path = savedPath();
+        const QString path = m_file.savedPath();
         QVERIFY(page.saveAs(path));
         const Page saved(path);
         const SX::ObjPtr<SX::IRefObject> back = saved.object(place);

@@ -66,6 +66,23 @@ inline QByteArray documentBytes()
     return PdfBuild::document({p});
 }
 
+// The running engine with the page's file written once, and fresh names for the saved copies.
+struct ObjectsFile {
+    AppFixture::Fixture app;
+    QTemporaryDir dir;
+    QString path;
+    int saved = 0;
+
+    bool start()
+    {
+        if (!app.start())
+            return false;
+        path = dir.filePath(QStringLiteral("objects.pdf"));
+        return PdfBuild::write(path, documentBytes());
+    }
+    QString savedPath() { return dir.filePath(QStringLiteral("saved%1.pdf").arg(++saved)); }
+};
+
 // What a table row works on: an annotation, a top-level content object or a new shape group.
 enum class Kind { Annot, Content, Shape };
 

@@ -39,21 +39,11 @@ QString colorText(const QColor& color)
 class TestStrokeFill : public QObject {
     Q_OBJECT
 
-    AppFixture::Fixture m_app;
-    QTemporaryDir m_dir;
-    QString m_path;
-    int m_saved = 0;
-
-    QString savedPath() { return m_dir.filePath(QStringLiteral("saved%1.pdf").arg(++m_saved)); }
+    ObjectsFile m_file;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(m_app.start(), qPrintable(m_app.error()));
-        m_path = m_dir.filePath(QStringLiteral("objects.pdf"));
-        QVERIFY(PdfBuild::write(m_path, documentBytes()));
-    }
-    void cleanupTestCase() { m_app.stop(); }
+    void initTestCase() { QVERIFY2(m_file.start(), qPrintable(m_file.app.error())); }
+    void cleanupTestCase() { m_file.app.stop(); }
 
     void factoryMakesBoth()
     {
@@ -142,7 +132,7 @@ private slots:
         QFETCH(double, width);
         QFETCH(QString, head);
 
-        const Page page(m_path);
+        const Page page(m_file.path);
         QVERIFY(page.isValid());
         const SX::ObjPtr<SX::IRefObject> object = page.target(kind, index);
         QVERIFY(object);
@@ -154,7 +144,7 @@ private slots:
         if (color.isEmpty())
             return;
 
-        const QString path = savedPath();
+        const QString path = m_file.savedPath();
         QVERIFY(page.saveAs(path));
         const Page saved(path);
         QVERIFY(saved.isValid());
@@ -185,7 +175,7 @@ private slots:
     // The paint keeps the opacity the path had.
     void strokeKeepsOpacity()
     {
-        const Page page(m_path);
+        const Page page(m_file.path);
         const SX::ObjPtr<SX::IRefObject> object = page.object(Stroked);
         SX::ObjPtr<SX::Content::IBrush> faint(page.content()->get_ObjectFactory()->CreateSolidBrush(SX::fromQColor(Qt::black)));
         faint->set_Opacity(0.25);
@@ -267,7 +257,7 @@ private slots:
         QFETCH(bool, written);
         QFETCH(QString, color);
 
-        const Page page(m_path);
+        const Page page(m_file.path);
         QVERIFY(page.isValid());
         const SX::ObjPtr<SX::IRefObject> object = page.target(kind, index);
         const ObjectFill property(applied, nullptr);
@@ -276,7 +266,7 @@ private slots:
         QCOMPARE(property.applyTo(object), written);
         if (color.isEmpty())
             return;
-        const QString path = savedPath();
+        const QString path = m_file.savedPath();
         QVERIFY(page.saveAs(path));
         const Page saved(path);
         const SX::ObjPtr<SX::IRefObject> back = saved.sameIn(kind, index);

@@ -7,6 +7,7 @@
 #include "core/uiprompts.h"
 #include "core/undostack.h"
 
+#include "../support/cancellingprogress.h"
 #include "../support/dialogscript.h"
 #include "../support/pdfbuild.h"
 #include "../support/pdftools.h"
@@ -104,32 +105,6 @@ int fileObjectCount(const QString& path)
     content.release();
     return n;
 }
-
-// A shown progress view whose cancel button was pressed; the write waits at its first message until
-// the cancel has been seen, so that it always lands in the middle of the write.
-class CancellingProgress final : public ProgressView {
-public:
-    void reset() override {}
-    void threadSafeSetWindowTitle(const QString&) override {}
-    void setCancelButtonText(const QString&) override {}
-    void setMessage(const QString&) override { m_seen.tryAcquire(1, 5000); }
-    void setRange(int, int) override {}
-    void setMaximum(int) override {}
-    void setValue(int) override {}
-    int maximum() override { return 0; }
-    int value() override { return 0; }
-    bool wasCanceled() override
-    {
-        m_seen.release();
-        return true;
-    }
-    bool threadSafeIsVisible() override { return true; }
-    void startProgress() override {}
-    void finishProgress(int) override {}
-
-private:
-    QSemaphore m_seen;
-};
 
 enum class Failure {
     EmptyPath,
