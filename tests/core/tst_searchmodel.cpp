@@ -15,6 +15,7 @@
 #include <sx/sxviewer.h>
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QtTest>
 
 #include <functional>
@@ -250,6 +251,9 @@ private slots:
         BoxAnswers boxes;
         int boxesWhenSecondStarted = -1;
         m_view.onMessage = [this, &boxes, &boxesWhenSecondStarted] {
+            // The worker checks for a stop request only as it reports a page: let it get past that
+            // report into the slow page, so that it fails there rather than stopping cleanly.
+            QThread::msleep(40);
             search(model(), QStringLiteral("sword"));
             boxesWhenSecondStarted = boxes.boxes.size();
         };
