@@ -73,8 +73,10 @@ void ThumbnailWorker::run()
         image = QImage(bitmap->get_Bits(), int(bitmap->get_Width()), int(bitmap->get_Height()),
                        int(bitmap->get_Stride()), QImage::Format_RGBA8888);
     });
-    if (!image.isNull() && !isCanceled())
+    if (!image.isNull() && !isCanceled()) {
+        m_state->delivering.store(true);
         m_model->onThumbnailReady(m_param.thumbnail, m_param.page, image, m_state);
+    }
 }
 
 Thumbnail::Thumbnail(double devicePixelRatio) : m_devicePixelRatio(devicePixelRatio) {}
@@ -95,7 +97,7 @@ void Thumbnail::cancelWorker()
 
 bool Thumbnail::isRendering() const
 {
-    return m_worker && !m_worker->finished.load();
+    return m_worker && (!m_worker->finished.load() || m_worker->delivering.load());
 }
 
 bool Thumbnail::needsUpdate() const

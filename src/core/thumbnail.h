@@ -37,6 +37,8 @@ QDebug operator<<(QDebug debug, const ThumbParam& param);
 struct ThumbnailWorkerState {
     std::atomic<char> cancel{0};
     std::atomic<bool> finished{false};
+    // An image is on its way to the GUI thread: the render is not over until it arrives.
+    std::atomic<bool> delivering{false};
 };
 
 class ThumbnailWorker : public QObject, public QRunnable {

@@ -619,6 +619,22 @@ private slots:
         QVERIFY(moved->needsUpdate());
     }
 
+    // A render that has ended but whose image has not reached the GUI thread yet is not started again
+    // by a read in between (a view repainting while the image is queued).
+    void noSecondRenderBeforeDelivery()
+    {
+        std::unique_ptr<DocWrapper> doc = document(1);
+        QVERIFY(doc);
+        PagesModel* model = doc->pagesModel();
+        PagesModel::Private* d = PagesModel::Private::get(model);
+        QVERIFY(model->index(0).data(PagesModel::ThumbnailRole).value<QPixmap>().isNull());
+        QVERIFY(d->threadPool->waitForDone(30000));
+        QVERIFY(model->index(0).data(PagesModel::ThumbnailRole).value<QPixmap>().isNull());
+        QCOMPARE(d->rendersStarted, 1);
+        QTRY_VERIFY(!model->index(0).data(PagesModel::ThumbnailRole).value<QPixmap>().isNull());
+        QCOMPARE(d->rendersStarted, 1);
+    }
+
     // Refreshes are batched: a page queued twice is queued once, and pages never shown render
     // nothing.
     void refreshBatch()

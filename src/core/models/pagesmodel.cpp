@@ -792,8 +792,12 @@ void PagesModel::onThumbnailReady(Thumbnail* thumbnail, uint pageIndex, const QI
             Private::Page* it = d->item(pageIndex);
             // A moved, removed or replaced page gets no stale image, nor does a render that a newer
             // one or a clear superseded.
-            if (!it || it->thumbnail.get() != thumbnail || (worker && !it->thumbnail->isCurrentWorker(worker.get())))
+            if (!it || it->thumbnail.get() != thumbnail || (worker && !it->thumbnail->isCurrentWorker(worker.get()))) {
+                // Dropped: the page's next read renders it again.
+                if (worker)
+                    worker->delivering.store(false);
                 return;
+            }
             QPixmap pixmap = QPixmap::fromImage(copy);
             pixmap.setDevicePixelRatio(d->devicePixelRatio);
             it->thumbnail->setPixmap(pixmap);
