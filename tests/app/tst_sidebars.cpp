@@ -108,6 +108,8 @@ private slots:
     void storedWidthIsBounded_data();
     void storedWidthIsBounded();
     void collapseKeepsWidthAndStoresIt();
+    void resizerDrag_data();
+    void resizerDrag();
     void paletteFollowsTool();
     void paletteFollowsMode();
     void paletteButtonsFollowRights_data();
@@ -245,6 +247,53 @@ void TestSideBars::collapseKeepsWidthAndStoresIt()
     QVERIFY(!bar->isExpanded());
     bar->setExpanded(true);
     QCOMPARE(bar->width(), 320);
+}
+
+void TestSideBars::resizerDrag_data()
+{
+    QTest::addColumn<int>("edge");
+    QTest::addColumn<int>("dx");
+    QTest::addColumn<int>("width");
+    // The left bar widens to the right, the right bar to the left.
+    QTest::newRow("left, right") << int(Qt::LeftEdge) << 50 << 350;
+    QTest::newRow("left, far right") << int(Qt::LeftEdge) << 400 << 500;
+    QTest::newRow("left, far left") << int(Qt::LeftEdge) << -200 << 240;
+    QTest::newRow("right, left") << int(Qt::RightEdge) << -50 << 350;
+    QTest::newRow("right, right") << int(Qt::RightEdge) << 50 << 250;
+}
+
+void TestSideBars::resizerDrag()
+{
+    QFETCH(int, edge);
+    QFETCH(int, dx);
+    QFETCH(int, width);
+    for (const char* name : {"LeftSideBar", "RightSideBar"}) {
+        settings()->setValue(QLatin1String(name) + QStringLiteral("_ExpandedWidth"), 300);
+        settings()->setValue(QLatin1String(name) + QStringLiteral("_IsExpanded"), true);
+    }
+    AbstractSideBar bar(edge);
+    bar.resize(300, 400);
+    QWidget* handle = bar.resizer();
+    const QPoint start = handle->mapToGlobal(QPoint(0, 100));
+    auto send = [handle](QEvent::Type type, const QPoint& global, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, handle->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(handle, &event);
+    };
+    // A move without the left button held does nothing.
+    send(QEvent::MouseButtonPress, start, Qt::RightButton, Qt::RightButton);
+    send(QEvent::MouseMove, start + QPoint(dx, 0), Qt::NoButton, Qt::RightButton);
+    QCOMPARE(bar.width(), 300);
+    send(QEvent::MouseButtonRelease, start + QPoint(dx, 0), Qt::RightButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPoint(dx, 0), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(bar.width(), width);
+    QCOMPARE(bar.expandedWidth(), width);
+    // Back inside the range the width follows again; after the release nothing does.
+    send(QEvent::MouseMove, start + QPoint(edge == Qt::LeftEdge ? 10 : -10, 0), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(bar.width(), 310);
+    send(QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
+    send(QEvent::MouseMove, start + QPoint(dx, 0), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(bar.width(), 310);
 }
 
 void TestSideBars::paletteFollowsTool()
