@@ -6,6 +6,7 @@
 #include "shared/logging.h"
 #include "ui/mainwindow/documentscontainer.h"
 #include "ui/mainwindow/menubar.h"
+#include "ui/mainwindow/sessionmetricsconnector.h"
 #include "ui/mainwindow/statusbar.h"
 #include "ui/mainwindow/titlebaractions.h"
 #include "ui/models/recentsmodel.h"
@@ -261,6 +262,7 @@ MainWindow::MainWindow(QWidget* parent)
     processPendingEvents();
     d->buildClientArea();
     d->connectParts();
+    new SessionMetricsConnector(this);
     translateUi();
     processPendingEvents();
     MainWindow::readState();
