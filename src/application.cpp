@@ -8,6 +8,8 @@
 #include "core/toolmodesprovider.h"
 #include "core/uiprompts.h"
 #include "core/viewerhostwidget.h"
+#include "core/undocommands/abstractundocommand.h"
+#include "metrics/metrics.h"
 #include "shared/actionsprovider.h"
 #include "shared/clipboardprovider.h"
 #include "shared/cursorsprovider.h"
@@ -357,6 +359,7 @@ bool Application::appendPdfInto(DocWrapper* doc, uint position)
     }
     registerDocWrapper(merged);
     closeDocWrapper(doc);
+    SessionMetrics::countAction(AbstractUndoCommand::PageAppend);
     return true;
 }
 

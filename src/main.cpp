@@ -1,6 +1,7 @@
 #include "application.h"
 #include "commandline.h"
 #include "crashinstaller/crashinstaller.h"
+#include "crashinstaller/crashreportuploader.h"
 #include "metrics/metrics.h"
 #include "metrics/startupmetrics.h"
 #include "shared/logging.h"
@@ -14,6 +15,7 @@
 
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -169,8 +171,12 @@ int main(int argc, char* argv[])
     setMetricsInstallerLaunch(isInstallerLaunch());
     metricsRequestPrefix(QStringLiteral("8"), app.buildVersion());
     MetricSender::setStartupMetrics(collectStartupMetrics());
-    SessionMetrics::startPeriodicSend(SessionRecordIntervalMs);
+    SessionMetrics::start(SessionRecordIntervalMs);
     app.setupStartupChecks();
+    // Reports of earlier crashes, once the event loop runs.
+    CrashReportUploader* uploader = CrashReportUploader::forThisProgram(&app);
+    QObject::connect(uploader, &CrashReportUploader::finished, uploader, &QObject::deleteLater);
+    QTimer::singleShot(0, uploader, &CrashReportUploader::run);
 
     if (!files.isEmpty()) {
         qCInfo(lcApplication) << "Open files from command line:" << files;
@@ -180,7 +186,7 @@ int main(int argc, char* argv[])
     // A termination request during the start-up ended no loop that is still to come.
     const int exitCode = termination.requested() ? 0 : app.exec();
     qCInfo(lcApplication) << "App event loop finished, flush metrics";
-    SessionMetrics::sendSessionRecord();
+    SessionMetrics::sendNow();
     MetricSender::WaitForSendAll(MetricsFlushTimeoutMs);
     qCInfo(lcApplication) << "MetricSender::WaitForSendAll() finished, quit app";
     return exitCode;

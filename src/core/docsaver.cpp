@@ -6,6 +6,7 @@
 #include "docproperties.h"
 #include "docsecurity.h"
 #include "metrics/badpdfmetrics.h"
+#include "metrics/metrics.h"
 #include "models/pagesmodel.h"
 #include "progressview.h"
 #include "savefonts.h"
@@ -160,9 +161,10 @@ DocWrapper::SaveResult DocWrapper::extractPages(const QString& path, QList<uint>
     else
         written = d->writeToFileWithProgress(path, Private::NoWriteFlag, error, pages);
     d->lastSaveError = error;
-    if (written)
+    if (written) {
         BadPdfMetrics::fileSaved(QFileInfo(path), pages.size(), d->saveBadPages);
-    else if (!error.isEmpty())
+        SessionMetrics::countAction(AbstractUndoCommand::PageExtract);
+    } else if (!error.isEmpty())
         BadPdfMetrics::saveFailed(QFileInfo(path), error);
     if (!written && !error.isEmpty())
         Errors::showError(Errors::SaveFileFailed, path.isEmpty() ? QString() : nativeAbsolute(path), error);

@@ -100,11 +100,15 @@ QString metricsDeviceId(const QString& machineId, const QString& salt)
         QCryptographicHash::hash((machineId + salt).toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
+QString metricsMachineDeviceId()
+{
+    return metricsDeviceId(machineIdentifier(), MetricSenderImpl::instance()->deviceIdSalt());
+}
+
 void metricsRequestPrefix(const QString& productId, const QString& version)
 {
-    MetricSenderImpl* sender = MetricSenderImpl::instance();
-    sender->setRequestPrefix(QStringLiteral("pid=%1&ver=%2&dev=%3")
-                                 .arg(productId, version, metricsDeviceId(machineIdentifier(), sender->deviceIdSalt())));
+    MetricSenderImpl::instance()->setRequestPrefix(
+        QStringLiteral("pid=%1&ver=%2&dev=%3").arg(productId, version, metricsMachineDeviceId()));
 }
 
 void appendMetricsQuery(const QVector<Metric>& metrics)

@@ -30,6 +30,8 @@ QString metricsPercentEncoded(const QString& text);
 QString metricsBatchText(const QVector<Metric>& metrics);
 // Lower-case hex MD5 of the machine identifier followed by the salt.
 QString metricsDeviceId(const QString& machineId, const QString& salt);
+// The device id of this machine with the sender's salt: the "dev" of the requests, "m_id" of crash reports.
+QString metricsMachineDeviceId();
 
 void metricsRequestPrefix(const QString& productId, const QString& version);
 void appendMetricsQuery(const QVector<Metric>& metrics);

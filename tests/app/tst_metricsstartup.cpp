@@ -1,7 +1,9 @@
 // The program's start-up statistics, run as a user would start it against a loopback statistics
-// service: the first-run batch until one is delivered, then run markers; the wait at exit.
+// service: the first-run batch until one is delivered, then run markers; the wait at exit; the usage
+// counters' last report; the crash report of the same run.
 
 #include "localhttpserver.h"
+#include "pdfbuild.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -86,6 +92,13 @@ class TestMetricsStartup : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        // The crashed program leaves its report, not a core file.
+        const rlimit noCore = {0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+    }
+
     void init()
     {
         m_home.reset(new QTemporaryDir);
@@ -182,6 +195,66 @@ private slots:
         QCOMPARE(server.connections, 0);
         QVERIFY(!m_log.contains(QLatin1String("Begin send unsent metrics")));
         QVERIFY(!firstRunMarked());
+    }
+
+    // The usage counters report once more at exit: one document was open.
+    void usageCountersAtExit()
+    {
+        LocalHttpServer server;
+        configure(QStringLiteral("1"), server.url(QStringLiteral("/?")));
+        const QString pdf = m_home->filePath(QStringLiteral("one.pdf"));
+        QVERIFY(PdfBuild::write(pdf, PdfBuild::document({PdfBuild::Page()})));
+        QProcess program;
+        start(program, {pdf});
+        QVERIFY2(waitFor(program, [&] { return m_log.contains(QLatin1String("Notify document created:")); }),
+                 qPrintable(m_log.right(2000)));
+        QVERIFY(waitFor(program, [&] { return !server.requests.isEmpty(); }));
+        QCOMPARE(finish(program), 0);
+        const QStringList reports = server.requests.filter(QStringLiteral("&m1=ftabs:"));
+        QCOMPARE(reports.size(), 1);
+        const QString batch = batchOf(reports.first());
+        QVERIFY2(QRegularExpression(QStringLiteral("^&m1=ftabs:1($|&)")).match(batch).hasMatch(), qPrintable(batch));
+    }
+
+    // A crash of the program leaves a report with the run's log files, the engine log last, and the
+    // device id that the statistics requests carry.
+    void crashReport()
+    {
+        LocalHttpServer server;
+        configure(QStringLiteral("1"), server.url(QStringLiteral("/?")));
+        QProcess program;
+        start(program);
+        QVERIFY2(waitFor(program, [&] { return !server.requests.isEmpty(); }), qPrintable(m_log.right(2000)));
+        const QString device = server.requests.first().section(QLatin1Char('&'), 2, 2).section(QLatin1Char('='), 1);
+        QCOMPARE(device.size(), 32);
+        const qint64 pid = program.processId();
+        QCOMPARE(::kill(pid_t(pid), SIGSEGV), 0);
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+
+        const QDir root(m_home->filePath(QStringLiteral("data/Wynfield/Wynfield PDF Editor/crashreports")));
+        const QStringList folders = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(folders.size(), 1);
+        QVERIFY(folders.first().endsWith(QStringLiteral("-%1").arg(pid)));
+        const QDir folder(root.filePath(folders.first()));
+        const QStringList files = folder.entryList(QDir::Files, QDir::Name);
+        for (const char* name : {"done", "maps.txt", "report.txt"})
+            QVERIFY2(files.contains(QLatin1String(name)), qPrintable(files.join(QLatin1Char(' '))));
+        QFile reportFile(folder.filePath(QStringLiteral("report.txt")));
+        QVERIFY(reportFile.open(QIODevice::ReadOnly));
+        const QString report = QString::fromUtf8(reportFile.readAll());
+        QVERIFY(report.startsWith(QLatin1String("application: Wynfield PDF Editor\nversion: ")));
+        QVERIFY(report.contains(QLatin1String("\nsignal: 11 SIGSEGV\n")));
+        QVERIFY2(report.contains(QStringLiteral("\nm_id: %1\n").arg(device)), qPrintable(report.left(1000)));
+        // The run's log file is copied; the engine log is named last.
+        const QStringList attached = report.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^file: ")));
+        QVERIFY2(attached.size() >= 2, qPrintable(report.left(1000)));
+        QVERIFY(attached.last().endsWith(QLatin1String("-sx.log (Log file)")));
+        const QString firstLog = attached.first().mid(6).section(QLatin1String(" (Log file)"), 0, 0);
+        QVERIFY2(firstLog.endsWith(QLatin1String(".txt")) && files.contains(firstLog), qPrintable(firstLog));
+        QFile copy(folder.filePath(firstLog));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QVERIFY(copy.size() > 0);
     }
 };
 

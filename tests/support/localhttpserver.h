@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -51,6 +52,8 @@ public:
 
     // "GET /path?query HTTP/1.1" of each request, in order.
     QStringList requests;
+    // The body of each request, in the same order (empty for a GET).
+    QList<QByteArray> bodies;
     int connections = 0;
 
 private:
@@ -70,7 +73,15 @@ private:
         const int end = buffer.indexOf("\r\n\r\n");
         if (end < 0)
             return;
+        // A request with a body is answered once all of it has arrived.
+        const QRegularExpressionMatch length =
+            QRegularExpression(QStringLiteral("\r\ncontent-length: *(\\d+)"), QRegularExpression::CaseInsensitiveOption)
+                .match(QString::fromLatin1(buffer.left(end)));
+        const int bodySize = length.hasMatch() ? length.captured(1).toInt() : 0;
+        if (buffer.size() < end + 4 + bodySize)
+            return;
         requests << QString::fromLatin1(buffer.left(buffer.indexOf("\r\n")));
+        bodies << buffer.mid(end + 4, bodySize);
         m_buffers.remove(socket);
         if (m_silent)
             return;

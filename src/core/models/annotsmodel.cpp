@@ -1,6 +1,7 @@
 #include "annotsmodel.h"
 
 #include "core/docwrapper.h"
+#include "metrics/metrics.h"
 #include "shared/fileutils.h"
 #include "shared/logging.h"
 #include "sx/sxconvert.h"
@@ -442,6 +443,7 @@ void AnnotsModel::navigate(const QModelIndex& index)
     SX::PDF::IMarkupAnnot* annot = annotOf(index);
     if (!annot || !d->doc)
         return;
+    SessionMetrics::countPanelAction(SessionMetrics::AnnotationsPanel);
     d->doc->switchToSelectAnnotsMode(pageIndexOf(index), annot);
 }
 

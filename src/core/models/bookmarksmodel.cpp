@@ -1,6 +1,7 @@
 #include "core/models/bookmarksmodel.h"
 
 #include "core/docwrapper.h"
+#include "metrics/metrics.h"
 #include "shared/errors.h"
 #include "shared/fileutils.h"
 #include "shared/logging.h"
@@ -27,8 +28,10 @@ namespace {
 
 using OutlineItem = SX::PDF::IOutlineItem;
 
-// Session metrics have no side-panel counter yet; the bookmarks panel's actions are counted here.
-void countPanelAction() {}
+void countPanelAction()
+{
+    SessionMetrics::countPanelAction(SessionMetrics::BookmarksPanel);
+}
 
 QString offsetText(double value)
 {

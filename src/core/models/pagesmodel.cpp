@@ -4,6 +4,7 @@
 #include "core/docwrapper.h"
 #include "core/thumbnail.h"
 #include "core/undostack.h"
+#include "metrics/metrics.h"
 #include "shared/errors.h"
 #include "shared/fileutils.h"
 #include "shared/logging.h"
@@ -399,6 +400,7 @@ bool PagesModel::insertPage(unsigned index, const QPageLayout& layout)
         stack->pushPageCreateCommand(position);
     else
         onIPageInserted(position);
+    SessionMetrics::countPanelAction(SessionMetrics::ThumbnailsPanel);
     return true;
 }
 
@@ -432,6 +434,7 @@ bool PagesModel::copyPages(unsigned target, const QList<unsigned>& pages)
     }))
         return false;
     qCDebug(lcDocPagesModel) << "Copy pages done";
+    SessionMetrics::countPanelAction(SessionMetrics::ThumbnailsPanel);
     return true;
 }
 
@@ -466,6 +469,7 @@ bool PagesModel::movePages(unsigned target, const QList<unsigned>& pages)
         return false;
     d->gotoPage(target - before);
     qCDebug(lcDocPagesModel) << "Move pages done";
+    SessionMetrics::countPanelAction(SessionMetrics::ThumbnailsPanel);
     return true;
 }
 
@@ -512,6 +516,7 @@ bool PagesModel::removePages(const QList<unsigned>& pages)
         }
     }))
         return false;
+    SessionMetrics::countPanelAction(SessionMetrics::ThumbnailsPanel);
     return true;
 }
 
@@ -542,6 +547,7 @@ bool PagesModel::rotatePage90(const QList<unsigned>& pages, bool clockwise)
             stack->pushPageRotateCommand(turn.first, turn.second);
     }))
         return false;
+    SessionMetrics::countPanelAction(SessionMetrics::ThumbnailsPanel);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/docwrapper.h"
 #include "core/progressview.h"
+#include "metrics/metrics.h"
 #include "shared/errors.h"
 #include "shared/logging.h"
 #include "sx/sxexceptions.h"
@@ -112,6 +113,7 @@ bool SearchModel::wholeWords() const
 
 void SearchModel::start()
 {
+    SessionMetrics::countPanelAction(SessionMetrics::SearchPanel);
     d->doSearch();
 }
 

@@ -9,6 +9,7 @@
 #include "ui/mainwindow/rightsidebar.h"
 #include "ui/mainwindow/sidebarscontainer.h"
 #include "ui/mainwindow/menubar.h"
+#include "ui/mainwindow/sessionmetricsconnector.h"
 #include "ui/mainwindow/statusbar.h"
 #include "ui/mainwindow/titlebaractions.h"
 #include "ui/models/recentsmodel.h"
@@ -271,6 +272,7 @@ MainWindow::MainWindow(QWidget* parent)
     processPendingEvents();
     d->buildClientArea();
     d->connectParts();
+    new SessionMetricsConnector(this);
     translateUi();
     processPendingEvents();
     MainWindow::readState();
