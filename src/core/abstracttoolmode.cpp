@@ -1,51 +1,70 @@
 #include "core/abstracttoolmode.h"
+#include "core/abstracttoolmode_p.h"
 
 #include "core/docwrapper.h"
 #include "core/mapper.h"
 #include "core/toolmodesprovider.h"
+#include "core/viewerhostwidget.h"
 #include "shared/logging.h"
 #include "sx/sxconvert.h"
 #include "sx/sxexceptions.h"
+#include "sx/sxglobal.h"
+#include "sx/sxutils.h"
 
 #include <sx/sxenums.h>
+#include <sx/sxpdf.h>
+#include <sx/sxroot.h>
 #include <sx/sxviewer.h>
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-const char* sxToolModeName(int mode)
+AbstractToolMode::Private::Private(AbstractToolMode* q) : q(q)
 {
-    switch (mode) {
-    case SX::Viewer::tool_mode_none: return "tool_mode_none";
-    case SX::Viewer::tool_mode_custom: return "tool_mode_custom";
-    case SX::Viewer::tool_mode_tracker: return "tool_mode_tracker";
-    case SX::Viewer::tool_mode_rect_mark: return "tool_mode_rect_mark";
-    case SX::Viewer::tool_mode_select_text: return "tool_mode_select_text";
-    case SX::Viewer::tool_mode_page_content: return "tool_mode_page_content";
-    case SX::Viewer::tool_mode_annot: return "tool_mode_annot";
-    case SX::Viewer::tool_mode_free_text: return "tool_mode_free_text";
-    case SX::Viewer::tool_mode_ink: return "tool_mode_ink";
-    case SX::Viewer::tool_mode_eraser: return "tool_mode_eraser";
-    case SX::Viewer::tool_mode_shape: return "tool_mode_shape";
-    default: return "tool_mode_other";
-    }
+    auto timer = [q] {
+        auto* t = new QTimer(q);
+        t->setInterval(0);
+        t->setSingleShot(true);
+        return t;
+    };
+    selectionTimer = timer();
+    objectUnderCursorTimer = timer();
+    cursorTimer = timer();
 }
 
-} // namespace
+AbstractToolMode::Private::~Private()
+{
+    releaseObjectFinder();
+}
+
+void AbstractToolMode::Private::releaseObjectFinder()
+{
+    if (objectFinder.isNull())
+        return;
+    objectFinder.release();
+    objectFinder.clear();
+}
 
 AbstractToolMode::AbstractToolMode(ToolModesProvider* provider)
     : QObject(provider)
+    , d(new Private(this))
     , m_provider(provider)
 {
     doc = provider ? provider->docWrapper() : nullptr;
     sxViewer = doc ? doc->sxViewer() : nullptr;
     if (SX::Viewer::IViewer* viewer = sxViewer)
         sxCanvas = SX::guarded(QStringLiteral("sxViewer->get_Canvas()"), [viewer] { return viewer->get_Canvas(); }, nullptr);
+    connect(d->selectionTimer, &QTimer::timeout, this, [this] { updateSelection(); });
+    connect(d->objectUnderCursorTimer, &QTimer::timeout, this, [this] { d->onObjectUnderCursorUpdateTimerTimeout(); });
+    connect(d->cursorTimer, &QTimer::timeout, this, [this] { refreshCursor(); });
 }
 
-AbstractToolMode::~AbstractToolMode() = default;
+AbstractToolMode::~AbstractToolMode()
+{
+    delete d->selectionTimer;
+    delete d->objectUnderCursorTimer;
+    delete d->cursorTimer;
+}
 
 void AbstractToolMode::begin(Enums::ToolType toolType)
 {
@@ -61,12 +80,18 @@ void AbstractToolMode::begin(Enums::ToolType toolType)
 
 void AbstractToolMode::onEndToolMode()
 {
+    clearSelection();
+    clearOverlayCircle();
+    clearOverlayPixmap();
     qCDebug(lcTools) << "Clear state and set all tools to nullptr";
     m_sxToolState = nullptr;
     m_sxToolStateMode = -1;
     m_toolType = Enums::ToolType::Null;
     setForcedHandMode(false);
-    m_leftPressPos = QPoint();
+    d->leftPressPos = QPoint();
+    d->finderPage = -1;
+    d->releaseObjectFinder();
+    clearObjectUnderCursor(nullptr);
 }
 
 void AbstractToolMode::select(unsigned, SX::IRefObject*, bool, bool) {}
@@ -98,11 +123,6 @@ bool AbstractToolMode::onEscapePressed()
     return false;
 }
 
-bool AbstractToolMode::onSxViewerEvent(SX::Viewer::IViewerEvent*)
-{
-    return false;
-}
-
 void AbstractToolMode::onSxToolStateChanged(SX::Viewer::IToolState* state)
 {
     m_sxToolState = state;
@@ -111,7 +131,7 @@ void AbstractToolMode::onSxToolStateChanged(SX::Viewer::IToolState* state)
         qCWarning(lcTools) << "SxToolState is null";
     } else {
         m_sxToolStateMode = SX::guarded(QStringLiteral("sxToolState->get_ToolMode()"), [state] { return state->get_ToolMode(); }, -1);
-        qCInfo(lcTools) << "SxTool changed:" << sxToolModeName(m_sxToolStateMode);
+        qCInfo(lcTools) << "SxTool changed:" << SX::Debug::toolModeToString(m_sxToolStateMode);
     }
     if (m_provider)
         m_provider->notifyToolChanged();
@@ -129,20 +149,21 @@ quint64 AbstractToolMode::acceptedObjectKinds() const
 
 bool AbstractToolMode::isIdle() const
 {
-    return m_handDragStart.isNull() && m_leftPressPos.isNull();
+    return d->handDragStart.isNull() && d->leftPressPos.isNull();
 }
 
 void AbstractToolMode::setForcedHandMode(bool on)
 {
-    if (on == m_forcedHandMode)
+    if (on == d->forcedHandMode)
         return;
     qCDebug(lcTools) << "new value:" << on;
-    m_forcedHandMode = on;
+    d->forcedHandMode = on;
+    scheduleCursorRefresh();
 }
 
 bool AbstractToolMode::isForcedHandMode() const
 {
-    return m_forcedHandMode;
+    return d->forcedHandMode;
 }
 
 void AbstractToolMode::startHandDrag(const QPoint&) {}
@@ -151,7 +172,7 @@ void AbstractToolMode::stopHandDrag(const QPoint&) {}
 
 bool AbstractToolMode::isHandDragActive() const
 {
-    return !m_handDragStart.isNull();
+    return !d->handDragStart.isNull();
 }
 
 Enums::ToolType AbstractToolMode::toolType() const
@@ -174,6 +195,51 @@ SX::Viewer::IToolState* AbstractToolMode::sxToolStateOf(int sxToolMode) const
     return m_sxToolState && m_sxToolStateMode == sxToolMode ? m_sxToolState : nullptr;
 }
 
+SX::Viewer::IToolStateAnnot* AbstractToolMode::sxToolStateAnnot() const
+{
+    return static_cast<SX::Viewer::IToolStateAnnot*>(sxToolStateOf(SX::Viewer::tool_mode_annot));
+}
+
+SX::Viewer::IToolStateFreeText* AbstractToolMode::sxToolStateFreeText() const
+{
+    return static_cast<SX::Viewer::IToolStateFreeText*>(sxToolStateOf(SX::Viewer::tool_mode_free_text));
+}
+
+SX::Viewer::IToolStatePageContent* AbstractToolMode::sxToolStatePageContent() const
+{
+    return static_cast<SX::Viewer::IToolStatePageContent*>(sxToolStateOf(SX::Viewer::tool_mode_page_content));
+}
+
+SX::Viewer::IToolStateRectMark* AbstractToolMode::sxToolStateRectMark() const
+{
+    return static_cast<SX::Viewer::IToolStateRectMark*>(sxToolStateOf(SX::Viewer::tool_mode_rect_mark));
+}
+
+SX::Viewer::IToolStateShape* AbstractToolMode::sxToolStateShape() const
+{
+    return static_cast<SX::Viewer::IToolStateShape*>(sxToolStateOf(SX::Viewer::tool_mode_shape));
+}
+
+SX::Viewer::IToolStateSelectText* AbstractToolMode::sxToolStateSelectText() const
+{
+    return static_cast<SX::Viewer::IToolStateSelectText*>(sxToolStateOf(SX::Viewer::tool_mode_select_text));
+}
+
+SX::Viewer::IToolStateTracker* AbstractToolMode::sxToolStateTracker() const
+{
+    return static_cast<SX::Viewer::IToolStateTracker*>(sxToolStateOf(SX::Viewer::tool_mode_tracker));
+}
+
+SX::Viewer::IToolStateInk* AbstractToolMode::sxToolStateInk() const
+{
+    return static_cast<SX::Viewer::IToolStateInk*>(sxToolStateOf(SX::Viewer::tool_mode_ink));
+}
+
+SX::Viewer::IToolStateEraser* AbstractToolMode::sxToolStateEraser() const
+{
+    return static_cast<SX::Viewer::IToolStateEraser*>(sxToolStateOf(SX::Viewer::tool_mode_eraser));
+}
+
 void AbstractToolMode::ensureSxViewerToolMode(int mode)
 {
     SX::Viewer::IViewer* viewer = sxViewer;
@@ -181,13 +247,13 @@ void AbstractToolMode::ensureSxViewerToolMode(int mode)
         return;
     const int current = SX::guarded(QStringLiteral("sxViewer->get_ToolMode()"), [viewer] { return viewer->get_ToolMode(); }, -1);
     if (current == mode) {
-        qCInfo(lcTools) << "sxViewer is already in" << sxToolModeName(mode)
+        qCInfo(lcTools) << "sxViewer is already in" << SX::Debug::toolModeToString(mode)
                         << "invoke onSxToolStateChanged(cachedSxToolState)";
         onSxToolStateChanged(m_provider ? m_provider->cachedSxToolState() : nullptr);
         return;
     }
-    qCInfo(lcTools).nospace() << "invoke sxViewer->set_ToolMode(" << sxToolModeName(mode)
-                              << ") because current sxToolMode is " << sxToolModeName(current);
+    qCInfo(lcTools).nospace() << "invoke sxViewer->set_ToolMode(" << SX::Debug::toolModeToString(mode)
+                              << ") because current sxToolMode is " << SX::Debug::toolModeToString(current);
     SX::guarded(QStringLiteral("sxViewer->set_ToolMode()"), [viewer, mode] { viewer->set_ToolMode(mode); });
 }
 
@@ -297,4 +363,85 @@ SX::sx_rect AbstractToolMode::mapPageRectToView(const SX::sx_rect& pageRect, int
 bool AbstractToolMode::isPageEditable(int page) const
 {
     return isMappablePage(page);
+}
+
+SX::sx_matrix AbstractToolMode::pageMatrix(int page) const
+{
+    SX::sx_matrix m{1, 0, 0, 1, 0, 0};
+    if (SX::IMatrixUtility* utility = SX::sdkMatrix())
+        SX::guarded(QStringLiteral("IMatrixUtility::Identity()"), [&] { utility->Identity(&m); });
+    if (!isValidPage(page))
+        return m;
+    SX::ObjPtr<SX::PDF::IPage> sxPage = SX::Utils::getSxPage(doc->sxPdfDocument(), unsigned(page));
+    if (SX::PDF::IPage* p = sxPage.get())
+        SX::guarded(QStringLiteral("sxPage->GetPageMatrix()"), [&] { p->GetPageMatrix(1.0, 0, SX::sx_point{0, 0}, 72, &m); });
+    return m;
+}
+
+SX::sx_matrix AbstractToolMode::inversePageMatrix(int page) const
+{
+    const SX::sx_matrix m = pageMatrix(page);
+    SX::sx_matrix inverse{1, 0, 0, 1, 0, 0};
+    if (!isValidPage(page))
+        return m;
+    if (SX::IMatrixUtility* utility = SX::sdkMatrix())
+        SX::guarded(QStringLiteral("IMatrixUtility::Invert()"), [&] { utility->Invert(m, &inverse); });
+    return inverse;
+}
+
+double AbstractToolMode::devicePixelRatio() const
+{
+    ViewerHostWidget* host = doc ? doc->viewerHostWidget() : nullptr;
+    return host ? host->devicePixelRatioF() : 1.0;
+}
+
+void AbstractToolMode::drawOverlayRects(const QRect& groupRect, const QList<QRect>& childRects)
+{
+    if (ViewerHostWidget* host = doc ? doc->viewerHostWidget() : nullptr)
+        emit host->drawOverlayRects(groupRect, childRects);
+}
+
+void AbstractToolMode::drawOverlayRect(const QRect& rect)
+{
+    drawOverlayRects(QRect(), {rect});
+}
+
+void AbstractToolMode::clearOverlayRects()
+{
+    if (ViewerHostWidget* host = doc ? doc->viewerHostWidget() : nullptr)
+        emit host->clearOverlayRects();
+}
+
+void AbstractToolMode::drawSelectionRect(const QRect& rect)
+{
+    if (ViewerHostWidget* host = doc ? doc->viewerHostWidget() : nullptr)
+        emit host->drawSelectionRect(rect);
+}
+
+void AbstractToolMode::clearSelectionRect()
+{
+    if (ViewerHostWidget* host = doc ? doc->viewerHostWidget() : nullptr)
+        emit host->clearSelectionRect();
+}
+
+void AbstractToolMode::clearOverlayPixmap()
+{
+    if (ViewerHostWidget* host = doc ? doc->viewerHostWidget() : nullptr)
+        emit host->clearOverlayPixmap();
+}
+
+void AbstractToolMode::clearOverlayCircle()
+{
+    if (ViewerHostWidget* host = doc ? doc->viewerHostWidget() : nullptr)
+        emit host->clearOverlayCircle();
+}
+
+void AbstractToolMode::scheduleCursorRefresh()
+{
+    d->cursorTimer->start();
+}
+
+void AbstractToolMode::scheduleObjectUnderCursorUpdate()
+{
+    d->objectUnderCursorTimer->start();
 }

@@ -175,10 +175,9 @@ void ToolModesProvider::onSxViewerEvent(SX::Viewer::IViewerEvent* event)
                                          int(SX::Viewer::tool_mode_none));
             m_cachedSxToolState =
                 mode == SX::Viewer::tool_mode_none || mode == SX::Viewer::tool_mode_custom ? nullptr : state;
+            // The tool mode takes the cached state from here when the event reaches it below.
             qCDebug(lcTools) << " ** SxViewer's toolState changed to" << mode
                              << ". Cache it and call currentTool->onSxToolStateChanged(" << state << ")";
-            if (m_currentTool)
-                m_currentTool->onSxToolStateChanged(state);
         }
         break;
     }
@@ -206,7 +205,6 @@ void ToolModesProvider::onSxViewerEvent(SX::Viewer::IViewerEvent* event)
         qCDebug(lcTools) << "Event received, send to" << m_currentTool << type;
         break;
     }
-    // The tool state report above already reached the tool mode; every event goes on to it as well.
     if (m_currentTool)
         m_currentTool->onSxViewerEvent(event);
 }

@@ -385,6 +385,44 @@ ObjectFinder::~ObjectFinder()
     clear();
 }
 
+unsigned long ObjectFinder::AddRef()
+{
+    const unsigned long refs = ++m_refs;
+    followHolders();
+    return refs;
+}
+
+unsigned long ObjectFinder::Release()
+{
+    const unsigned long refs = --m_refs;
+    if (refs == 0) {
+        delete this;
+        return 0;
+    }
+    followHolders();
+    return refs;
+}
+
+void ObjectFinder::releaseByContent()
+{
+    m_heldByContent = false;
+    Release();
+}
+
+void ObjectFinder::followHolders()
+{
+    const bool others = m_refs > (m_heldByContent ? 1u : 0u);
+    if (others == m_holdsContent)
+        return;
+    m_holdsContent = others;
+    SX::IRefObject* content = m_content;
+    // Last: giving the content back may end the content, and with it this finder.
+    if (others)
+        content->AddRef();
+    else
+        content->Release();
+}
+
 void ObjectFinder::clear()
 {
     for (ObjectTrunk* t : m_results)
@@ -510,7 +548,7 @@ ObjectCollection* CompositeObject::children()
 RichContentImpl::~RichContentImpl()
 {
     if (m_finder)
-        m_finder->Release();
+        m_finder->releaseByContent();
     try {
         fz_context* c = ctx();
         pdf_drop_obj(c, source.holder);
@@ -804,8 +842,8 @@ void RichContentImpl::setPageSpace(const SX::sx_matrix& pageToPdf)
 SX::Content::IObjectFinder* RichContentImpl::CreateObjectFinder()
 {
     if (m_finder)
-        m_finder->Release();
-    m_finder = new ObjectFinder(&m_objects);
+        m_finder->releaseByContent();
+    m_finder = new ObjectFinder(&m_objects, this);
     return m_finder;
 }
 

@@ -339,18 +339,33 @@ private:
     RichContentImpl* m_content;
 };
 
-class ObjectFinder final : public RefObject<SX::Content::StubIObjectFinder<>> {
+// A finder searches the objects of its content. The content keeps its latest finder; while anyone
+// else holds a finder, the finder keeps its content alive, so a held finder never searches a content
+// that is gone (a page's model goes with the last reference once it holds no edit).
+class ObjectFinder final : public SX::Content::StubIObjectFinder<> {
 public:
-    explicit ObjectFinder(ObjectCollection* top) : m_top(top) {}
+    // Starts with the one reference that the content holds.
+    ObjectFinder(ObjectCollection* top, SX::IRefObject* content) : m_top(top), m_content(content) {}
+    unsigned long AddRef() override;
+    unsigned long Release() override;
+    int get_ObjectKind() override { return SX::object_kind_none; }
+    // The content gives its reference back (it makes a newer finder, or it goes).
+    void releaseByContent();
     void FindAtPoint(const SX::sx_point& point, unsigned options) override;
     void FindWithinArea(const SX::sx_rect& area, unsigned options) override;
     SX::IRefObject* FindNext() override;
 
 private:
     ~ObjectFinder() override;
+    // Holds the content while references other than the content's own exist. May delete this.
+    void followHolders();
     void start(unsigned options, bool (*hit)(ObjectNode*, const void*), const void* where);
     void clear();
+    unsigned long m_refs = 1;
+    bool m_heldByContent = true;
+    bool m_holdsContent = false;
     ObjectCollection* m_top;
+    SX::IRefObject* m_content;
     std::vector<ObjectTrunk*> m_results; // held, in the order they are returned
     size_t m_next = 0;
 };

@@ -21,6 +21,8 @@ public:
         return remaining;
     }
     int get_ObjectKind() override { return SX::object_kind_none; }
+    // The references held now; for owners that share an object they cache.
+    unsigned long refCount() const { return m_refs.load(); }
 
 protected:
     ~RefObject() override = default;

@@ -880,9 +880,10 @@ void PageImpl::detach()
     if (it != m_core->pageWrappers.end() && it->second == this)
         m_core->pageWrappers.erase(it);
     // A model that holds nothing the file does not (no edit written, no hidden object) goes with
-    // the page's last wrapper, so that reading every page keeps no models.
+    // the page's last wrapper, so that reading every page keeps no models. One that someone still
+    // holds stays the page's model: a second model of the page would not see the first one's objects.
     auto content = m_core->contents.find(pdf_to_num(ctx(), m_obj));
-    if (content != m_core->contents.end() && !content->second->holdsState()) {
+    if (content != m_core->contents.end() && !content->second->holdsState() && content->second->refCount() == 1) {
         content->second->Release();
         m_core->contents.erase(content);
     }

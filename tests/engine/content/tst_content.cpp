@@ -66,6 +66,7 @@ private slots:
     void finder_data();
     void finder();
     void hiddenNeverFound();
+    void heldFinderOutlivesPage();
     void identity();
     void composites();
     void selfDrawingForm();
@@ -222,6 +223,39 @@ void TestContent::hiddenNeverFound()
     QVERIFY(first);
     QCOMPARE(static_cast<SX::Content::IObjectTrunk*>(first.get())->GetTargetObject(), c->get_Objects()->Item(0));
     QVERIFY(!Ref<SX::IRefObject>(finder->FindNext()));
+}
+
+// A finder held after the page and its content were let go still searches that content, which
+// stays the page's one model meanwhile; letting the finder go last ends both.
+void TestContent::heldFinderOutlivesPage()
+{
+    Ref<SX::PDF::IDocument> doc;
+    Ref<SX::PDF::IPage> page;
+    SX::Content::IRichContent* c = content(doc, page);
+    c->AddRef();
+    SX::Content::IObjectFinder* finder = c->CreateObjectFinder();
+    finder->AddRef();
+    // An older finder stays usable when the content makes a newer one.
+    SX::Content::IObjectFinder* newer = c->CreateObjectFinder();
+    QVERIFY(newer != finder);
+    c->Release();
+    page.reset();
+    for (int round = 0; round < 2; ++round) {
+        finder->FindAtPoint({25, 80}, SX::find_opt_reverse_find);
+        Ref<SX::IRefObject> found(finder->FindNext());
+        QVERIFY(found);
+        QVERIFY(static_cast<SX::Content::IObjectTrunk*>(found.get())->Exists());
+    }
+    // While the finder holds the model it stays the page's model.
+    page.reset(doc->get_Pages()->Item(0));
+    QCOMPARE(page->GetRichContent(0), c);
+    page.reset();
+    QCOMPARE(finder->Release(), 0ul);
+    // The page's model is made afresh and can be searched as before.
+    page.reset(doc->get_Pages()->Item(0));
+    SX::Content::IObjectFinder* again = page->GetRichContent(0)->CreateObjectFinder();
+    again->FindAtPoint({25, 80}, SX::find_opt_reverse_find);
+    QVERIFY(Ref<SX::IRefObject>(again->FindNext()));
 }
 
 void TestContent::identity()
