@@ -4,7 +4,10 @@
 #include "core/docwrapper.h"
 #include "shared/actionsprovider.h"
 #include "shared/logging.h"
+#include "core/toolmodesprovider.h"
 #include "ui/mainwindow/documentscontainer.h"
+#include "ui/mainwindow/rightsidebar.h"
+#include "ui/mainwindow/sidebarscontainer.h"
 #include "ui/mainwindow/menubar.h"
 #include "ui/mainwindow/statusbar.h"
 #include "ui/mainwindow/titlebaractions.h"
@@ -68,6 +71,7 @@ public:
     QLabel* updateLinkLabel = nullptr;
     MenuBar* menuBar = nullptr;
     DocumentsContainer* documentsContainer = nullptr;
+    SideBarsContainer* sideBarsContainer = nullptr;
     StatusBar* statusBar = nullptr;
 
     void updateWindowTitle()
@@ -167,6 +171,10 @@ public:
         stack->setStackingMode(QStackedLayout::StackAll);
         documentsContainer = new DocumentsContainer(central);
         stack->addWidget(documentsContainer);
+        processPendingEvents();
+        // Beneath the document area, which is narrowed to the room the bars leave.
+        sideBarsContainer = new SideBarsContainer(central);
+        stack->addWidget(sideBarsContainer);
         stack->setCurrentIndex(0);
         layout->addLayout(stack, 1);
         processPendingEvents();
@@ -184,6 +192,8 @@ public:
             connect(actions, &ActionsProvider::triggered, owner, &MainWindow::onActionTriggered);
         connect(documentsContainer, &DocumentsContainer::currentTabChanged, app, &Application::setCurrentDocWrapper);
         connect(documentsContainer, &DocumentsContainer::tabCloseRequest, owner, &MainWindow::onTabCloseRequest);
+        connect(sideBarsContainer, &SideBarsContainer::viewerAvailableGeometryChanged, documentsContainer,
+                &DocumentsContainer::onViewerAvailableGeometryChanged);
         connect(app, &Application::docWrapperCreated, owner, &MainWindow::onDocWrapperCreated);
         connect(app, &Application::docWrapperDestroyed, documentsContainer,
                 qOverload<DocWrapper*>(&DocumentsContainer::closeTab));
@@ -282,15 +292,23 @@ void MainWindow::translateUi()
     d->titleBarActions->translateUi();
     d->menuBar->translateUi();
     d->documentsContainer->translateUi();
+    d->sideBarsContainer->translateUi();
 }
 
 void MainWindow::readState()
 {
     WynWindow::readState();
-    // There is no side bar yet that could have been left expanded.
-    if (Application* app = Application::instance())
-        if (ActionsProvider* actions = app->actionsProvider())
-            actions->triggerAction(Enums::NavBar_ShowTab, QVariant::fromValue(Enums::TabsClosed));
+    Application* app = Application::instance();
+    ActionsProvider* actions = app ? app->actionsProvider() : nullptr;
+    if (!actions)
+        return;
+    // Which tab was open is not kept: a bar left expanded opens on the thumbnails.
+    const bool rightExpanded = d->sideBarsContainer->rightSideBar()->isExpanded();
+    actions->triggerAction(Enums::NavBar_ShowTab,
+                           QVariant::fromValue(rightExpanded ? Enums::Thumbnails : Enums::TabsClosed));
+    const Enums::ToolType tool = app->currentToolType();
+    actions->setChecked(Enums::Tools_BeginToolMode, QVariant::fromValue(toolModeForToolType(tool)));
+    actions->setChecked(Enums::Tools_BeginTool, QVariant::fromValue(tool));
 }
 
 MainWindow::DefaultPlacement MainWindow::defaultPlacement(const QSize& available, int width, int minimumHeight)
@@ -369,6 +387,11 @@ QWidget* MainWindow::documentArea() const
 DocumentsContainer* MainWindow::documentsContainer() const
 {
     return d->documentsContainer;
+}
+
+SideBarsContainer* MainWindow::sideBarsContainer() const
+{
+    return d->sideBarsContainer;
 }
 
 void MainWindow::updateFilePathInfo()

@@ -2,12 +2,12 @@
 // The program's main window: a frameless window with its own title bar (title and version, the
 // update notice, the title-bar action buttons), the menu bar, the document area and the status bar.
 // It gives each new document a tab in the document area and keeps the current document's tab
-// current; the status bar shows the document's path and pages. Closing a tab or the window asks
-// about unsaved changes, the last opened document first, and the window saves its geometry. Of the
-// document commands it runs opening, creating (one A4 page until the new-document dialog is there)
-// and saving, which for now only tells that writing documents is not there yet. Not there yet: the
-// tool bar, side bars and formatting popup, the other commands, file drops, the first-run
-// introduction and the usage counts.
+// current; the side bars lie beneath the document area, which keeps to the room they leave; the
+// status bar shows the document's path and pages. Closing a tab or the window asks about unsaved
+// changes, the last opened document first, and the window saves its geometry. Of the document
+// commands it runs opening, creating (one A4 page until the new-document dialog is there), saving
+// and printing. Not there yet: the tool bar and formatting popup, the other commands, file drops,
+// the first-run introduction and the usage counts.
 
 #include "core/docwrapperdependent.h"
 #include "shared/enums.h"
@@ -22,6 +22,7 @@
 class DocumentsContainer;
 class MenuBar;
 class QLabel;
+class SideBarsContainer;
 class StatusBar;
 class TitleBarActions;
 
@@ -53,6 +54,7 @@ public:
     // The document area between the menu bar and the status bar.
     QWidget* documentArea() const;
     DocumentsContainer* documentsContainer() const;
+    SideBarsContainer* sideBarsContainer() const;
 
     // True when the document may be closed now (not modified, changes dropped or saved).
     bool askSaveChanges(DocWrapper* doc);
