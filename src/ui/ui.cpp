@@ -109,7 +109,7 @@ Ui::~Ui()
 void Ui::translateUi()
 {
     WynUi::translateUi();
-    d->stampsModel->translateUi();
+    d->stampsModel->refreshAll();
     d->contextMenuProvider->translateUi();
     d->pageSizesModel->retranslate();
     d->pageOrientationsModel->retranslate();

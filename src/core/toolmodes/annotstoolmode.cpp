@@ -48,3 +48,9 @@ quint64 AnnotsToolMode::acceptedObjectKinds() const
 {
     return annotTool(toolType()).kinds;
 }
+
+void AnnotsToolMode::setStamp(const Stamp& stamp)
+{
+    m_stamp = stamp;
+    m_stamp.setScale(1.0);
+}
