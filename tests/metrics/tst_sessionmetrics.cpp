@@ -1,5 +1,6 @@
 // The usage counters: which operation counts under which code, and the batch a report period makes.
 
+#include "core/undocommands/abstractundocommand.h"
 #include "metrics/metrics.h"
 #include "metrics/sessionmetrics.h"
 
@@ -12,27 +13,7 @@ namespace {
 using T = Enums::ToolType;
 using M = Enums::ToolMode;
 
-// Undo command kinds (AbstractUndoCommand::CommandType).
-enum Kind : int {
-    PageCreate = 0,
-    PageRemove = 1,
-    PageCopy = 2,
-    PageMove = 3,
-    PageRotate = 4,
-    PageExtract = 5,
-    PageAppend = 6,
-    AnnotCreateObject = 7,
-    AnnotRemoveObject = 8,
-    AnnotPropertyChange = 9,
-    AnnotTransformObject = 10,
-    AnnotEditText = 11,
-    ContentCreateObject = 12,
-    ContentPropertyChange = 14,
-    ContentTransformObject = 15,
-    ContentTransformShape = 16,
-    ContentEditText = 17,
-    NullKind = 18,
-};
+using K = AbstractUndoCommand;
 
 // Runs one step of a script on the counters: "tool N", "mode N", "do N" (an undo command kind),
 // "panel N", "tabs N", "wait MS", "typewriter", "addtext", "edittext".
@@ -78,32 +59,32 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<T>("tool");
         QTest::addColumn<QString>("code");
-        const QVector<QPair<int, const char*>> pages = {{PageCreate, "60"}, {PageRemove, "61"}, {PageCopy, "62"},
-                                                       {PageMove, "63"},   {PageRotate, "64"}, {PageExtract, "65"},
-                                                       {PageAppend, "66"}};
+        const QVector<QPair<int, const char*>> pages = {{K::PageCreate, "60"}, {K::PageRemove, "61"}, {K::PageCopy, "62"},
+                                                       {K::PageMove, "63"},   {K::PageRotate, "64"}, {K::PageExtract, "65"},
+                                                       {K::PageAppend, "66"}};
         for (const auto& page : pages)
             QTest::addRow("page kind %d", page.first) << page.first << T::AnnotsPencilTool << page.second;
-        QTest::newRow("annotation moved") << int(AnnotTransformObject) << T::AnnotsDrawRectTool << "44";
-        QTest::newRow("content moved") << int(ContentTransformObject) << T::ContentSelectTool << "08";
-        QTest::newRow("content shape moved") << int(ContentTransformShape) << T::Null << "08";
-        QTest::newRow("annotation text edit") << int(AnnotEditText) << T::AnnotsTypewriterTool << "";
-        QTest::newRow("content text edit") << int(ContentEditText) << T::ContentDrawRectTool << "";
-        QTest::newRow("rectangle annotation") << int(AnnotCreateObject) << T::AnnotsDrawRectTool << "37";
-        QTest::newRow("annotation property") << int(AnnotPropertyChange) << T::AnnotsSelectTool << "45";
-        QTest::newRow("annotation removed by eraser") << int(AnnotRemoveObject) << T::AnnotsEraserTool << "42";
-        QTest::newRow("stamp") << int(AnnotCreateObject) << T::AnnotsManageStampsTool << "43";
-        QTest::newRow("wavy underline") << int(AnnotCreateObject) << T::AnnotsTextWavyUnderlineTool << "36";
-        QTest::newRow("content image") << int(ContentCreateObject) << T::ContentAddImageTool << "03";
-        QTest::newRow("content arrow") << int(ContentCreateObject) << T::ContentDrawArrowTool << "07";
-        QTest::newRow("content property") << int(ContentPropertyChange) << T::ContentSelectTool << "09";
-        QTest::newRow("null kind with a tool") << int(NullKind) << T::AnnotsDrawLineTool << "39";
-        QTest::newRow("content hand") << int(ContentCreateObject) << T::ContentHandTool << "";
-        QTest::newRow("annotation hand") << int(AnnotCreateObject) << T::AnnotsHandTool << "";
-        QTest::newRow("forms hand") << int(AnnotPropertyChange) << T::FormsHandTool << "";
-        QTest::newRow("forms select") << int(AnnotPropertyChange) << T::FormsSelectTool << "";
-        QTest::newRow("edit text tool") << int(ContentPropertyChange) << T::ContentEditTextTool << "";
-        QTest::newRow("page tool") << int(ContentPropertyChange) << T::ManagePagesDummyTool << "";
-        QTest::newRow("no tool") << int(AnnotCreateObject) << T::Null << "";
+        QTest::newRow("annotation moved") << int(K::AnnotTransformObject) << T::AnnotsDrawRectTool << "44";
+        QTest::newRow("content moved") << int(K::ContentTransformObject) << T::ContentSelectTool << "08";
+        QTest::newRow("content shape moved") << int(K::ContentTransformShape) << T::Null << "08";
+        QTest::newRow("annotation text edit") << int(K::AnnotEditText) << T::AnnotsTypewriterTool << "";
+        QTest::newRow("content text edit") << int(K::ContentEditText) << T::ContentDrawRectTool << "";
+        QTest::newRow("rectangle annotation") << int(K::AnnotCreateObject) << T::AnnotsDrawRectTool << "37";
+        QTest::newRow("annotation property") << int(K::AnnotPropertyChange) << T::AnnotsSelectTool << "45";
+        QTest::newRow("annotation removed by eraser") << int(K::AnnotRemoveObject) << T::AnnotsEraserTool << "42";
+        QTest::newRow("stamp") << int(K::AnnotCreateObject) << T::AnnotsManageStampsTool << "43";
+        QTest::newRow("wavy underline") << int(K::AnnotCreateObject) << T::AnnotsTextWavyUnderlineTool << "36";
+        QTest::newRow("content image") << int(K::ContentCreateObject) << T::ContentAddImageTool << "03";
+        QTest::newRow("content arrow") << int(K::ContentCreateObject) << T::ContentDrawArrowTool << "07";
+        QTest::newRow("content property") << int(K::ContentPropertyChange) << T::ContentSelectTool << "09";
+        QTest::newRow("null kind with a tool") << int(K::Null) << T::AnnotsDrawLineTool << "39";
+        QTest::newRow("content hand") << int(K::ContentCreateObject) << T::ContentHandTool << "";
+        QTest::newRow("annotation hand") << int(K::AnnotCreateObject) << T::AnnotsHandTool << "";
+        QTest::newRow("forms hand") << int(K::AnnotPropertyChange) << T::FormsHandTool << "";
+        QTest::newRow("forms select") << int(K::AnnotPropertyChange) << T::FormsSelectTool << "";
+        QTest::newRow("edit text tool") << int(K::ContentPropertyChange) << T::ContentEditTextTool << "";
+        QTest::newRow("page tool") << int(K::ContentPropertyChange) << T::ManagePagesDummyTool << "";
+        QTest::newRow("no tool") << int(K::AnnotCreateObject) << T::Null << "";
     }
     void actionCodes()
     {
