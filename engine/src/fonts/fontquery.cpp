@@ -113,6 +113,11 @@ FcPattern* stylePattern(int weight, bool italic, int stretch)
 
 } // namespace
 
+int stretchClass(int percent)
+{
+    return stretchFromWidth(percent);
+}
+
 bool FaceInfo::collection() const
 {
     const size_t n = file.size();

@@ -46,6 +46,9 @@ bool resolvePdfFontName(const std::string& bytes, ResolvedFont* out);
 std::wstring decodeFontName(const std::string& bytes);
 std::wstring decodeFontName(const std::string& bytes, unsigned short codePage);
 
+// The stretch class 1-9 nearest to a width in percent (100 normal, 75 condensed ...).
+int stretchClass(int percent);
+
 // Removes a subset prefix ("ABCDEF+").
 std::string withoutSubsetPrefix(const std::string& name);
 

@@ -1,5 +1,6 @@
 #include "../enginetest.h"
 #include "../../support/pdfbuild.h"
+#include "../../support/pdftools.h"
 
 #include <QTemporaryDir>
 
@@ -81,6 +82,8 @@ private slots:
     void richText();
     void freeTextKeepsEveryCharacter();
     void freeTextLayout();
+    void freeTextFaces_data();
+    void freeTextFaces();
     void hitTesting();
     void formFields();
     void insertFromKeepsAnnotations();
@@ -609,6 +612,76 @@ void TestAnnots::freeTextLayout()
     // Rotated text: the ink box turns.
     static_cast<IFreeText*>(a.get())->set_Rotation(90);
     QVERIFY(render(page.get()) != img);
+}
+
+// The appearance draws a free text with the installed face of its family, embedded as a subset at
+// save; standard and unknown families keep the standard face; characters the face lacks still
+// come from the CJK face.
+void TestAnnots::freeTextFaces_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<QString>("contents");
+    QTest::addColumn<QStringList>("fonts"); // pdffonts names, a subset prefix written as "+"
+    QTest::addColumn<bool>("embedded");
+    QTest::newRow("installed bold") << "DejaVu Serif" << 700 << false << "Bold words" << QStringList{"+DejaVuSerif-Bold"}
+                                    << true;
+    QTest::newRow("installed italic") << "Liberation Sans" << 400 << true << "Slanted words"
+                                      << QStringList{"+LiberationSans-Italic"} << true;
+    QTest::newRow("standard family") << "Helvetica" << 700 << false << "Standard" << QStringList{"Helvetica-Bold"}
+                                     << false;
+    QTest::newRow("not installed") << "No Such Family" << 400 << false << "Fallback" << QStringList{"Helvetica"}
+                                   << false;
+    QTest::newRow("beyond the face") << "DejaVu Serif" << 400 << false << QStringLiteral("Serif \u65e5\u672c")
+                                     << QStringList{"+DejaVuSerif", "*"} << true;
+}
+
+void TestAnnots::freeTextFaces()
+{
+    QFETCH(QString, family);
+    QFETCH(int, weight);
+    QFETCH(bool, italic);
+    QFETCH(QString, contents);
+    QFETCH(QStringList, fonts);
+    QFETCH(bool, embedded);
+    if (!haveTool(QStringLiteral("pdffonts")) || !haveTool(QStringLiteral("mutool")))
+        QSKIP("poppler-utils or mutool missing");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("faces.pdf");
+    {
+        Ref<IDocument> doc(blankDoc());
+        Ref<IPage> page(doc->get_Pages()->Item(0));
+        Ref<IAnnot> a(page->get_Annots()->Insert(annot_type_freetext, 0));
+        a->set_Rect({100, 600, 300, 80});
+        a->set_Description(wide(contents).c_str());
+        IRichText* rt = static_cast<IMarkupAnnot*>(a.get())->get_FormattedDescription();
+        Ref<SX::XHTML::IRichText> x(rt->GetRT());
+        Ref<SX::XHTML::IRichTextStyle> style(x->get_DefaultStyle());
+        style->set_FontFamily(wide(family).c_str());
+        style->set_Italic(italic);
+        style->set_FontWeight(weight);
+        rt->SetRT(x.get());
+        save(doc.get(), path);
+    }
+    const QMap<QString, QString> found = PdfTools::pageFonts(path, 1);
+    const QString all = QStringList(found.values()).join('\n');
+    QCOMPARE(found.size(), fonts.size());
+    for (const QString& name : fonts) {
+        if (name == "*")
+            continue; // the CJK face, whichever it is
+        QString line;
+        for (auto it = found.cbegin(); it != found.cend(); ++it)
+            if (name.startsWith('+') ? QRegularExpression("^[A-Z]{6}\\" + name + "$").match(it.key()).hasMatch()
+                                     : it.key() == name)
+                line = it.value();
+        QVERIFY2(!line.isEmpty(), qPrintable(all));
+        bool subset = false;
+        QCOMPARE(PdfTools::embeddedSubset(line, &subset), embedded);
+        QCOMPARE(subset, embedded);
+    }
+    const QString drawn = QString::fromUtf8(run(QStringLiteral("mutool"), {"draw", "-F", "txt", path}));
+    QVERIFY2(drawn.contains(contents), qPrintable(drawn));
 }
 
 void TestAnnots::hitTesting()
