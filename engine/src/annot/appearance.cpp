@@ -284,8 +284,8 @@ FreeTextFrame freeTextFrame(AnnotData& a, const std::wstring& text, const TextSt
     if (f.installed) {
         if (f.face.stretch == stretchClass(style.stretch))
             measured.stretch = 100;
-        f.fakeBold = style.weight >= 600 && f.face.weight < 600;
-        f.fakeItalic = style.italic && f.face.style == 0;
+        f.fakeBold = style.weight >= 600 && (f.face.weight < 600 || f.face.emboldened);
+        f.fakeItalic = style.italic && (f.face.style == 0 || f.face.slanted);
     }
     f.hscale = measured.stretch;
     f.lay = layoutText(ctx(), text, measured, std::max(1.0, f.w - 2 * pad), program); // guards its own MuPDF calls

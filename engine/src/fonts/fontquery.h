@@ -17,6 +17,9 @@ struct FaceInfo {
     int style = 0;       // 0 upright, 1 oblique, 2 italic
     int stretch = 5;     // 1-9
     bool cjk = false;    // the face covers Chinese, Japanese or Korean
+    // The asked weight or slant that fontconfig only makes up (weight and style then read as asked).
+    bool emboldened = false;
+    bool slanted = false;
     bool collection() const;
 };
 

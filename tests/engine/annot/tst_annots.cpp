@@ -84,6 +84,7 @@ private slots:
     void freeTextLayout();
     void freeTextFaces_data();
     void freeTextFaces();
+    void freeTextWithoutBoldFace();
     void hitTesting();
     void formFields();
     void insertFromKeepsAnnotations();
@@ -682,6 +683,34 @@ void TestAnnots::freeTextFaces()
     }
     const QString drawn = QString::fromUtf8(run(QStringLiteral("mutool"), {"draw", "-F", "txt", path}));
     QVERIFY2(drawn.contains(contents), qPrintable(drawn));
+}
+
+// A family with no bold face draws bold text with outlined glyphs of its one face: more ink.
+void TestAnnots::freeTextWithoutBoldFace()
+{
+    Ref<IDocument> doc(blankDoc());
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    Ref<IAnnot> a(page->get_Annots()->Insert(annot_type_freetext, 0));
+    a->set_Rect({100, 600, 300, 80});
+    a->set_Description(L"Heavy words");
+    auto inkWith = [&](int weight) {
+        IRichText* rt = static_cast<IMarkupAnnot*>(a.get())->get_FormattedDescription();
+        Ref<SX::XHTML::IRichText> x(rt->GetRT());
+        Ref<SX::XHTML::IRichTextStyle> style(x->get_DefaultStyle());
+        style->set_FontFamily(L"DejaVu Math TeX Gyre");
+        style->set_FontWeight(weight);
+        style->set_FontSize(24);
+        rt->SetRT(x.get());
+        const QImage img = render(page.get(), 2);
+        int ink = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                ink += img.pixelColor(x, y).red() < 128;
+        return ink;
+    };
+    const int regular = inkWith(400);
+    const int bold = inkWith(700);
+    QVERIFY2(regular > 500 && bold > regular * 1.15, qPrintable(QStringLiteral("%1 / %2").arg(regular).arg(bold)));
 }
 
 void TestAnnots::hitTesting()
