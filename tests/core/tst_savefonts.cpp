@@ -284,12 +284,7 @@ private slots:
         // Another program reads the file: the typed face is an embedded subset, and the page's
         // own font, not embedded before, now is; the unchanged page's font stays as it was.
         const QMap<QString, QString> first = PdfTools::pageFonts(path, 1);
-        QString typedLine;
-        for (auto it = first.cbegin(); it != first.cend(); ++it)
-            if (QRegularExpression(QStringLiteral("^[A-Z]{6}\\+") + QRegularExpression::escape(psName) + "$")
-                    .match(it.key())
-                    .hasMatch())
-                typedLine = it.value();
+        const QString typedLine = PdfTools::subsetLine(first, psName);
         QVERIFY2(!typedLine.isEmpty(), qPrintable(QStringList(first.values()).join('\n')));
         bool subset = false;
         QVERIFY2(PdfTools::embeddedSubset(typedLine, &subset) && subset, qPrintable(typedLine));
@@ -382,12 +377,7 @@ private slots:
 
         QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
         const QMap<QString, QString> fonts = PdfTools::pageFonts(path, 1);
-        QString line;
-        for (auto it = fonts.cbegin(); it != fonts.cend(); ++it)
-            if (QRegularExpression(QStringLiteral("^[A-Z]{6}\\+") + QRegularExpression::escape(psName) + "$")
-                    .match(it.key())
-                    .hasMatch())
-                line = it.value();
+        const QString line = PdfTools::subsetLine(fonts, psName);
         bool subset = false;
         QVERIFY2(PdfTools::embeddedSubset(line, &subset) && subset, qPrintable(QStringList(fonts.values()).join('\n')));
 

@@ -5,6 +5,7 @@
 #include <QChar>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -72,6 +73,16 @@ inline bool embeddedSubset(const QString& line, bool* subset)
         return false;
     *subset = cols.at(n - 4) == QLatin1String("yes");
     return cols.at(n - 5) == QLatin1String("yes");
+}
+
+// The line of the subset of a font ("ABCDEF+" and its name) among pageFonts' lines; empty when none.
+inline QString subsetLine(const QMap<QString, QString>& fonts, const QString& name)
+{
+    const QRegularExpression subset(QStringLiteral("^[A-Z]{6}\\+") + QRegularExpression::escape(name) + "$");
+    for (auto it = fonts.cbegin(); it != fonts.cend(); ++it)
+        if (subset.match(it.key()).hasMatch())
+            return it.value();
+    return QString();
 }
 
 } // namespace PdfTools

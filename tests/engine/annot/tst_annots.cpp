@@ -671,11 +671,7 @@ void TestAnnots::freeTextFaces()
     for (const QString& name : fonts) {
         if (name == "*")
             continue; // the CJK face, whichever it is
-        QString line;
-        for (auto it = found.cbegin(); it != found.cend(); ++it)
-            if (name.startsWith('+') ? QRegularExpression("^[A-Z]{6}\\" + name + "$").match(it.key()).hasMatch()
-                                     : it.key() == name)
-                line = it.value();
+        const QString line = name.startsWith('+') ? PdfTools::subsetLine(found, name.mid(1)) : found.value(name);
         QVERIFY2(!line.isEmpty(), qPrintable(all));
         bool subset = false;
         QCOMPARE(PdfTools::embeddedSubset(line, &subset), embedded);
