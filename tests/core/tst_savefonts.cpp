@@ -1,13 +1,16 @@
-// Fonts of changed pages through a save: text typed in installed faces reaches the file as
-// embedded subsets that other programs read back, and a failed font listing fails the save.
+// Fonts of changed pages through a save: text typed in installed faces, and free texts set to an
+// installed family, reach the file as embedded subsets that other programs read back; a failed
+// font listing fails the save.
 
 #include "core/docwrapper.h"
 #include "core/docwrapper_p.h"
 #include "core/models/pagesmodel.h"
+#include "core/properties/charformatproperty.h"
 #include "core/uiprompts.h"
 
 #include "../support/dialogscript.h"
 #include "../support/pdfbuild.h"
+#include "../support/pdftools.h"
 #include "../support/wynuitest.h"
 #include "appfixture.h"
 #include <wyndesktopapp/widgets/wynmessagebox.h>
@@ -22,7 +25,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -119,28 +124,75 @@ int differentPixels(const QImage& a, const QImage& b)
     return n;
 }
 
-// pdffonts' lines of the fonts of one page (1-based), keyed by name.
-QMap<QString, QString> pdffonts(const QString& path, int page)
+// One page 400 x 200 with a free text over its upper half, in the standard font.
+QByteArray freeTextPage()
 {
-    QMap<QString, QString> fonts;
-    const QString out = run(QStringLiteral("pdffonts"),
-                            {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), path});
-    for (const QString& line : out.split(QLatin1Char('\n')).mid(2))
-        if (!line.trimmed().isEmpty())
-            fonts.insert(line.section(QLatin1Char(' '), 0, 0), line);
-    return fonts;
+    PdfBuild::Page page;
+    page.mediaBox = "0 0 400 200";
+    page.annots = {"/Type /Annot /Subtype /FreeText /Rect [10 110 390 190] /DA (/Helv 12 Tf 0 g) /Contents (Rag Quiz)"};
+    return PdfBuild::document({page});
 }
 
-// "emb" and "sub" of a pdffonts line.
-bool embeddedSubset(const QString& line, bool* subset)
+bool isInk(const QImage& image, int x, int y)
 {
-    const QStringList cols = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    // name type [type words] encoding emb sub uni object ID: the three flags sit before the object number.
-    const int n = cols.size();
-    if (n < 6)
+    return x >= 0 && y >= 0 && x < image.width() && y < image.height() && qGray(image.pixel(x, y)) < 128;
+}
+
+QRect inkBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (isInk(image, x, y))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Share of the ink of either image with no ink of the other within one pixel, once their ink
+// boxes are put on the same top-left corner: small for the same face, large for another one
+// (two rasterisers never agree on every edge pixel).
+double inkMismatch(const QImage& a, const QImage& b)
+{
+    const QPoint shift = inkBox(b).topLeft() - inkBox(a).topLeft();
+    auto near = [](const QImage& image, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (isInk(image, x + dx, y + dy))
+                    return true;
         return false;
-    *subset = cols.at(n - 4) == QLatin1String("yes");
-    return cols.at(n - 5) == QLatin1String("yes");
+    };
+    int ink = 0, lone = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (isInk(a, x, y)) {
+                ++ink;
+                lone += !near(b, x + shift.x(), y + shift.y());
+            }
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
+            if (isInk(b, x, y)) {
+                ++ink;
+                lone += !near(a, x - shift.x(), y - shift.y());
+            }
+    return ink ? double(lone) / ink : 1.0;
+}
+
+// The words drawn by Qt in a face, where the free text's first line sits on the page drawn at 2x
+// (as upperHalf draws it): 2 points inside the box, the baseline 0.9 of the size below the top.
+QImage qtDrawn(const QSize& size, const QString& family, bool bold, bool italic, const QString& text, int pixelSize)
+{
+    QImage image(size, QImage::Format_RGBA8888);
+    image.fill(Qt::white);
+    QFont font(family);
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setPixelSize(pixelSize);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(24, 96), text);
+    return image;
 }
 
 } // namespace
@@ -231,24 +283,19 @@ private slots:
 
         // Another program reads the file: the typed face is an embedded subset, and the page's
         // own font, not embedded before, now is; the unchanged page's font stays as it was.
-        const QMap<QString, QString> first = pdffonts(path, 1);
-        QString typedLine;
-        for (auto it = first.cbegin(); it != first.cend(); ++it)
-            if (QRegularExpression(QStringLiteral("^[A-Z]{6}\\+") + QRegularExpression::escape(psName) + "$")
-                    .match(it.key())
-                    .hasMatch())
-                typedLine = it.value();
+        const QMap<QString, QString> first = PdfTools::pageFonts(path, 1);
+        const QString typedLine = PdfTools::subsetLine(first, psName);
         QVERIFY2(!typedLine.isEmpty(), qPrintable(QStringList(first.values()).join('\n')));
         bool subset = false;
-        QVERIFY2(embeddedSubset(typedLine, &subset) && subset, qPrintable(typedLine));
+        QVERIFY2(PdfTools::embeddedSubset(typedLine, &subset) && subset, qPrintable(typedLine));
         QString helvetica;
         for (auto it = first.cbegin(); it != first.cend(); ++it)
             if (it.key().endsWith(QLatin1String("Helvetica")) || it.key().contains(QLatin1String("Sans-Regular"))
                 || it.key().contains(QLatin1String("NimbusSans")))
                 helvetica = it.value();
-        QVERIFY2(embeddedSubset(helvetica, &subset), qPrintable(QStringList(first.values()).join('\n')));
-        const QMap<QString, QString> second = pdffonts(path, 2);
-        QVERIFY2(second.contains(QStringLiteral("Courier")) && !embeddedSubset(second.value(QStringLiteral("Courier")), &subset),
+        QVERIFY2(PdfTools::embeddedSubset(helvetica, &subset), qPrintable(QStringList(first.values()).join('\n')));
+        const QMap<QString, QString> second = PdfTools::pageFonts(path, 2);
+        QVERIFY2(second.contains(QStringLiteral("Courier")) && !PdfTools::embeddedSubset(second.value(QStringLiteral("Courier")), &subset),
                  qPrintable(QStringList(second.values()).join('\n')));
 
         const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"),
@@ -264,6 +311,81 @@ private slots:
         QVERIFY(inkPixels(drawnOpen) > 100);
         QVERIFY2(differentPixels(drawnOpen, drawnFile) <= inkPixels(drawnOpen) / 50,
                  qPrintable(QStringLiteral("%1 of %2").arg(differentPixels(drawnOpen, drawnFile)).arg(inkPixels(drawnOpen))));
+    }
+
+    // A free text set to an installed family through its character format is drawn in that face
+    // (not in a standard face picked from the name), reaches the file as an embedded subset of
+    // it, and draws the same from the file.
+    void freeTextInChosenFamily_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<QString>("psName");
+        // A face the text must not look like: the one the name alone gave, or the upright face.
+        QTest::addColumn<QString>("otherFamily");
+        QTest::addColumn<bool>("otherBold");
+        QTest::addColumn<bool>("otherItalic");
+        QTest::newRow("DejaVu Serif bold") << "DejaVu Serif" << true << false << "DejaVuSerif-Bold"
+                                           << "Liberation Serif" << true << false;
+        QTest::newRow("Liberation Sans italic") << "Liberation Sans" << false << true << "LiberationSans-Italic"
+                                                << "Liberation Sans" << false << false;
+    }
+    void freeTextInChosenFamily()
+    {
+        QFETCH(QString, family);
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
+        QFETCH(QString, psName);
+        QFETCH(QString, otherFamily);
+        QFETCH(bool, otherBold);
+        QFETCH(bool, otherItalic);
+        if (!haveTool(QStringLiteral("pdffonts")))
+            QSKIP("poppler-utils missing");
+        const SX::FontsHelper::FontInfo info =
+            SX::sdkFontsHelper()->existingFontInfoFromDisplayName(family, bold, italic);
+        if (info.localFamily.isEmpty() || QFontInfo(QFont(family)).family() != family)
+            QSKIP("font not installed");
+        const QString path = QDir(m_app.newFolder(QStringLiteral("freetext-%1").arg(psName))).filePath("doc.pdf");
+        QVERIFY(PdfBuild::write(path, freeTextPage()));
+        auto doc = std::make_unique<DocWrapper>(path, nullptr);
+        QVERIFY(doc->isValid());
+        SX::ObjPtr<SX::PDF::IPage> page(doc->sxPdfDocument()->get_Pages()->Item(0));
+        SX::ObjPtr<SX::PDF::IAnnot> annot(page->get_Annots()->Item(0));
+        ObjectCharFormat format(annot, doc.get());
+        QVERIFY(format.isSet());
+        format.format.family = family;
+        format.format.hasBold = format.format.hasItalic = format.format.hasPointSize = true;
+        format.format.bold = bold;
+        format.format.italic = italic;
+        format.format.pointSize = 40;
+        QVERIFY(format.applyTo(annot));
+        const CharFormatStruct_v2 back(annot);
+        QCOMPARE(back.family, family);
+        QCOMPARE(back.bold, bold);
+        QCOMPARE(back.italic, italic);
+        doc->pagesModel()->setPageFlag(0, PagesModel::HasModifiedAnnot, true);
+        doc->setModified();
+
+        // The words at 40 pt drawn at 2x: 80 pixels.
+        const QString words = QStringLiteral("Rag Quiz");
+        const QImage drawn = upperHalf(doc->sxPdfDocument());
+        QVERIFY(inkPixels(drawn) > 1000);
+        const double same = inkMismatch(drawn, qtDrawn(drawn.size(), family, bold, italic, words, 80));
+        const double other = inkMismatch(drawn, qtDrawn(drawn.size(), otherFamily, otherBold, otherItalic, words, 80));
+        QVERIFY2(same < 0.1 && other > 2 * same, qPrintable(QStringLiteral("%1 / %2").arg(same).arg(other)));
+
+        QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+        const QMap<QString, QString> fonts = PdfTools::pageFonts(path, 1);
+        const QString line = PdfTools::subsetLine(fonts, psName);
+        bool subset = false;
+        QVERIFY2(PdfTools::embeddedSubset(line, &subset) && subset, qPrintable(QStringList(fonts.values()).join('\n')));
+
+        SX::ObjPtr<SX::PDF::IDocument> reopened(AppFixture::Fixture::openFile(path));
+        QVERIFY(reopened);
+        const QImage fromFile = upperHalf(reopened);
+        QVERIFY2(differentPixels(drawn, fromFile) <= inkPixels(drawn) / 50,
+                 qPrintable(QStringLiteral("%1 of %2").arg(differentPixels(drawn, fromFile)).arg(inkPixels(drawn))));
     }
 
     // Fonts that cannot be listed fail the save: nothing is written, the file stays as it was.

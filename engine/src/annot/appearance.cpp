@@ -6,6 +6,7 @@
 #include "../content/contentwriter.h"
 #include "../content/richcontent.h"
 #include "../core/matrix.h"
+#include "../fonts/textfonts.h"
 
 #include <cmath>
 #include <cstring>
@@ -274,7 +275,21 @@ FreeTextFrame freeTextFrame(AnnotData& a, const std::wstring& text, const TextSt
     f.w = swap ? rh : rw;
     f.h = swap ? rw : rh;
     const double pad = f.bw + 2;
-    f.lay = layoutText(ctx(), text, style, std::max(1.0, f.w - 2 * pad)); // guards its own MuPDF calls
+    TextStyle measured = style;
+    fz_font* program = nullptr;
+    if (installedFaceFor(style, &f.face)) {
+        fzCall([&](fz_context* c) { program = faceProgram(c, f.face); });
+        f.installed = program != nullptr;
+    }
+    if (f.installed) {
+        if (f.face.stretch == stretchClass(style.stretch))
+            measured.stretch = 100;
+        f.fakeBold = style.weight >= 600 && (f.face.weight < 600 || f.face.emboldened);
+        f.fakeItalic = style.italic && (f.face.style == 0 || f.face.slanted);
+    }
+    f.hscale = measured.stretch;
+    f.lay = layoutText(ctx(), text, measured, std::max(1.0, f.w - 2 * pad), program); // guards its own MuPDF calls
+    fz_drop_font(ctx(), program);
     double y = f.h - pad - f.lay.ascent;
     for (const LaidLine& line : f.lay.lines) {
         double x = pad;
@@ -364,15 +379,26 @@ void writeFreeText(DocCore& core, AnnotData& a)
     bool opacity = false;
     PdfColor fillColor;
     std::vector<std::vector<int>> glyphs(lay.lines.size());
-    for (size_t li = 0; li < lay.lines.size(); ++li)
+    // Codes of the characters the installed face shows (empty for the others).
+    std::vector<std::vector<std::string>> codes(lay.lines.size());
+    for (size_t li = 0; li < lay.lines.size(); ++li) {
         glyphs[li].resize(lay.lines[li].text.size());
+        codes[li].resize(lay.lines[li].text.size());
+    }
+    FontHandle installed;
     fzCall([&](fz_context* c) {
         opacity = pdf_is_number(c, pdf_dict_get(c, a.obj, PDF_NAME(CA)));
         fillColor = colorOf(c, pdf_dict_get(c, a.obj, PDF_NAME(C)));
+        if (f.installed)
+            installed = fontForFace(c, doc, f.face, false);
         for (size_t li = 0; li < lay.lines.size(); ++li)
-            for (size_t k = 0; k < lay.lines[li].text.size(); ++k)
+            for (size_t k = 0; k < lay.lines[li].text.size(); ++k) {
+                const int ch = static_cast<int>(lay.lines[li].text[k]);
+                if (installed && encodeChar(c, doc, *installed, ch, &codes[li][k]))
+                    continue;
                 if (!standardFaceHas(lay.lines[li].text[k]))
-                    glyphs[li][k] = fz_encode_character(c, base, static_cast<int>(lay.lines[li].text[k]));
+                    glyphs[li][k] = fz_encode_character(c, base, ch);
+            }
     });
     std::string s = "q\n";
     if (opacity)
@@ -383,18 +409,29 @@ void writeFreeText(DocCore& core, AnnotData& a)
     if (bw > 0)
         s += num(bw) + " w 0 G " + num(bw / 2) + " " + num(bw / 2) + " " + num(w - bw) + " " + num(h - bw) + " re S\n";
     s += "0 0 " + num(w) + " " + num(h) + " re W n\n";
-    s += num(style.rgb[0]) + " " + num(style.rgb[1]) + " " + num(style.rgb[2]) + " rg\n";
-    s += "BT /F1 " + num(style.size) + " Tf\n";
-    if (style.stretch != 100)
-        s += num(style.stretch) + " Tz\n";
+    const std::string rgb = num(style.rgb[0]) + " " + num(style.rgb[1]) + " " + num(style.rgb[2]);
+    s += rgb + " rg\n";
+    // A family without a bold face gets outlined glyphs, one without an italic face slanted ones.
+    if (f.fakeBold)
+        s += rgb + " RG " + num(style.size / 30) + " w\n";
+    s += std::string("BT ") + (installed ? "/F4 " : "/F1 ") + num(style.size) + " Tf\n";
+    if (f.fakeBold)
+        s += "2 Tr\n";
+    if (f.hscale != 100)
+        s += num(f.hscale) + " Tz\n";
+    const std::string slant = f.fakeItalic ? "1 0 0.21 1 " : "1 0 0 1 ";
+    bool needsStandard = !installed;
     std::string underline;
     for (size_t li = 0; li < lay.lines.size(); ++li) {
         const LaidLine& line = lay.lines[li];
         const double x = f.lineX[li], y = f.lineY[li];
-        s += "1 0 0 1 " + num(x) + " " + num(y) + " Tm\n";
-        // Runs per face: the standard face (WinAnsi bytes), the same face embedded for the
-        // characters beyond WinAnsi it has (glyph ids), the CJK face (UTF-16BE).
+        s += slant + num(x) + " " + num(y) + " Tm\n";
+        // Runs per face: the installed face of the family (its codes), the standard face (WinAnsi
+        // bytes), the same face embedded for the characters beyond WinAnsi it has (glyph ids),
+        // the CJK face (UTF-16BE).
         auto faceOf = [&](size_t k) {
+            if (!codes[li][k].empty())
+                return 3;
             if (standardFaceHas(line.text[k]))
                 return 0;
             return glyphs[li][k] > 0 ? 1 : 2;
@@ -410,6 +447,13 @@ void writeFreeText(DocCore& core, AnnotData& a)
                     run.push_back(static_cast<char>(fz_windows_1252_from_unicode(static_cast<int>(ch))));
                     continue;
                 }
+                if (face == 3) {
+                    for (const char byte : codes[li][k]) {
+                        snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(byte));
+                        run += hex;
+                    }
+                    continue;
+                }
                 if (face == 1)
                     snprintf(hex, sizeof hex, "%04X", glyphs[li][k]);
                 else if (ch >= 0x10000)
@@ -418,9 +462,10 @@ void writeFreeText(DocCore& core, AnnotData& a)
                     snprintf(hex, sizeof hex, "%04X", ch);
                 run += hex;
             }
+            needsStandard = needsStandard || face == 0;
             needsCid = needsCid || face == 1;
             needsCjk = needsCjk || face == 2;
-            static const char* names[] = {"/F1 ", "/F3 ", "/F2 "};
+            static const char* names[] = {"/F1 ", "/F3 ", "/F2 ", "/F4 "};
             s += std::string(names[face]) + num(style.size) + " Tf " + (face == 0 ? pdfString(run) : "<" + run + ">") +
                  " Tj\n";
         }
@@ -446,10 +491,13 @@ void writeFreeText(DocCore& core, AnnotData& a)
         fz_try(c)
         {
             res = opacityResources(c, doc, a.obj);
-            font = fz_new_base14_font(c, base14For(style));
-            pdf_obj* fontRef = pdf_add_simple_font(c, doc, font, PDF_SIMPLE_ENCODING_LATIN);
             pdf_obj* fonts = pdf_dict_put_dict(c, res, PDF_NAME(Font), 2);
-            pdf_dict_puts_drop(c, fonts, "F1", fontRef);
+            if (needsStandard) {
+                font = fz_new_base14_font(c, base14For(style));
+                pdf_dict_puts_drop(c, fonts, "F1", pdf_add_simple_font(c, doc, font, PDF_SIMPLE_ENCODING_LATIN));
+            }
+            if (installed)
+                pdf_dict_puts(c, fonts, "F4", installed->dict);
             if (needsCid)
                 pdf_dict_puts_drop(c, fonts, "F3", pdf_add_cid_font(c, doc, base));
             if (needsCjk) {

@@ -29,6 +29,11 @@ void releaseFormContent(DocCore* core, RichContentImpl* content);
 // The frame and lines of a free text's appearance in the form space of its /AP /N; matrix (the
 // rotation) and origin (the lower-left corner of /Rect) map it into annotation space.
 struct FreeTextFrame {
+    // The installed face of the style's family, when it has one (else the standard face draws).
+    bool installed = false;
+    FaceInfo face;
+    bool fakeBold = false, fakeItalic = false; // the family has no such face
+    int hscale = 100;                          // Tz: a stretch the face itself does not give
     TextLayout lay;
     double w = 0, h = 0, bw = 0;
     std::vector<double> lineX, lineY; // start and baseline of each line

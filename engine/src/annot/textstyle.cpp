@@ -1,6 +1,7 @@
 #include "textstyle.h"
 
 #include "../core/context.h"
+#include "../core/pds.h"
 
 #include <QString>
 #include <QStringList>
@@ -241,6 +242,20 @@ const char* base14For(const TextStyle& s)
     return n[(bold ? 1 : 0) + (s.italic ? 2 : 0)];
 }
 
+bool installedFaceFor(const TextStyle& s, FaceInfo* face)
+{
+    const QString family = QString::fromStdWString(s.family);
+    if (family.isEmpty() || base14Names().contains(family) || family == QLatin1String("Times"))
+        return false;
+    const int weight = std::max(100, std::min(900, s.weight));
+    const int stretch = stretchClass(s.stretch);
+    if (findFamilyFace(s.family, weight, s.italic, stretch, face))
+        return true;
+    // A PostScript or alias name ("DejaVuSerif-Bold", "Arial,Bold") names its family.
+    ResolvedFont r;
+    return resolveFontName(narrow(s.family), &r) && findFamilyFace(r.family, weight, s.italic, stretch, face);
+}
+
 bool standardFaceHas(wchar_t ch)
 {
     return ch == L'\r' || fz_windows_1252_from_unicode(static_cast<int>(ch)) > 0;
@@ -258,7 +273,7 @@ int cjkOrdering(const std::wstring& text)
     return ordering;
 }
 
-TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& style, double width)
+TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& style, double width, fz_font* face)
 {
     TextLayout out;
     std::vector<float> adv(text.size(), 0.f);
@@ -272,6 +287,11 @@ TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& 
         font = fz_new_base14_font(c, base14For(style));
         for (size_t i = 0; i < text.size(); ++i) {
             const int ch = text[i] == L'\r' ? ' ' : static_cast<int>(text[i]);
+            const int own = face ? fz_encode_character(c, face, ch) : 0;
+            if (own > 0 || (face && ch == ' ')) {
+                adv[i] = fz_advance_glyph(c, face, own, 0);
+                continue;
+            }
             const int glyph = fz_encode_character(c, font, ch);
             if (standardFaceHas(text[i]) || glyph > 0) {
                 adv[i] = fz_advance_glyph(c, font, glyph, 0);

@@ -4,6 +4,7 @@
 
 #include "../core/refobject.h"
 #include "../core/stubs.h"
+#include "../fonts/fontquery.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -42,6 +43,10 @@ std::wstring normaliseBreaks(const std::wstring& text);
 
 // The standard face that draws a style (Helvetica, Times or Courier and their variants).
 const char* base14For(const TextStyle& style);
+// The installed face that draws a style's family with its weight, italic state and stretch;
+// false for the standard families and for families that are not installed (the standard face
+// of base14For draws those).
+bool installedFaceFor(const TextStyle& style, FaceInfo* face);
 
 struct LaidLine {
     std::wstring text;
@@ -61,8 +66,10 @@ struct TextLayout {
 bool standardFaceHas(wchar_t ch);
 int cjkOrdering(const std::wstring& text);
 
-// Lines broken at "\r" and wrapped at word boundaries within width (else anywhere).
-TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& style, double width);
+// Lines broken at "\r" and wrapped at word boundaries within width (else anywhere). Characters
+// that face (an installed face's program, may be null) has are measured in it.
+TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& style, double width,
+                      fz_font* face = nullptr);
 
 class RichTextStyle final : public RefObject<SX::XHTML::StubIRichTextStyle<>> {
 public:

@@ -92,6 +92,10 @@ void fillFace(FcPattern* p, FaceInfo* out)
         out->style = v == FC_SLANT_ITALIC ? 2 : v == FC_SLANT_OBLIQUE ? 1 : 0;
     if (FcPatternGetInteger(p, FC_WIDTH, 0, &v) == FcResultMatch)
         out->stretch = stretchFromWidth(v);
+    FcBool b = FcFalse;
+    out->emboldened = FcPatternGetBool(p, FC_EMBOLDEN, 0, &b) == FcResultMatch && b;
+    FcMatrix* m = nullptr;
+    out->slanted = FcPatternGetMatrix(p, FC_MATRIX, 0, &m) == FcResultMatch && m && m->xy != 0;
     FcLangSet* langs = nullptr;
     out->cjk = false;
     if (FcPatternGetLangSet(p, FC_LANG, 0, &langs) == FcResultMatch) {
@@ -112,6 +116,11 @@ FcPattern* stylePattern(int weight, bool italic, int stretch)
 }
 
 } // namespace
+
+int stretchClass(int percent)
+{
+    return stretchFromWidth(percent);
+}
 
 bool FaceInfo::collection() const
 {

@@ -17,6 +17,9 @@ struct FaceInfo {
     int style = 0;       // 0 upright, 1 oblique, 2 italic
     int stretch = 5;     // 1-9
     bool cjk = false;    // the face covers Chinese, Japanese or Korean
+    // The asked weight or slant that fontconfig only makes up (weight and style then read as asked).
+    bool emboldened = false;
+    bool slanted = false;
     bool collection() const;
 };
 
@@ -45,6 +48,9 @@ bool resolvePdfFontName(const std::string& bytes, ResolvedFont* out);
 // undefined as "?"; 65001 reads UTF-8, falling back to 1252 for bytes that are no UTF-8.
 std::wstring decodeFontName(const std::string& bytes);
 std::wstring decodeFontName(const std::string& bytes, unsigned short codePage);
+
+// The stretch class 1-9 nearest to a width in percent (100 normal, 75 condensed ...).
+int stretchClass(int percent);
 
 // Removes a subset prefix ("ABCDEF+").
 std::string withoutSubsetPrefix(const std::string& name);

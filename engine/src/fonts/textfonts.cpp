@@ -394,6 +394,40 @@ void underlineMetrics(fz_context* ctx, const FontRef& font, double* position, do
     *thickness = double(face->underline_thickness) / face->units_per_EM;
 }
 
+fz_font* faceProgram(fz_context* ctx, const FaceInfo& face)
+{
+    // Loaded once per face for the whole run: free texts are measured at every change.
+    static std::mutex mutex;
+    static std::map<std::string, fz_font*> programs;
+    const std::string key = face.file + "#" + std::to_string(face.index);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto it = programs.find(key);
+        if (it != programs.end())
+            return fz_keep_font(ctx, it->second);
+    }
+    std::vector<unsigned char> bytes;
+    if (!loadStandaloneFace(face.file, face.index, &bytes))
+        return nullptr;
+    fz_buffer* buf = fz_new_buffer_from_copied_data(ctx, bytes.data(), bytes.size());
+    fz_font* font = nullptr;
+    fz_var(font);
+    fz_try(ctx)
+        font = fz_new_font_from_buffer(ctx, face.psName.empty() ? nullptr : face.psName.c_str(), buf, 0, 0);
+    fz_always(ctx)
+        fz_drop_buffer(ctx, buf);
+    fz_catch(ctx)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(mutex);
+    fz_font*& slot = programs[key];
+    if (slot) {
+        fz_drop_font(ctx, font);
+    } else {
+        slot = font;
+    }
+    return fz_keep_font(ctx, slot);
+}
+
 FontHandle standardFont(fz_context* ctx, pdf_document* doc, const std::string& name)
 {
     const std::string key = docKey(doc) + "std" + name;

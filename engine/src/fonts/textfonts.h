@@ -63,6 +63,9 @@ FontHandle substituteFont(fz_context* ctx, pdf_document* doc, const std::wstring
 // The font of an installed face: CJK faces non-embedded, others embedded (a face of a collection
 // cut out first; when that fails, the text.default face instead).
 FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face, bool winAnsi);
+// The program of an installed face for measuring text, added to no document (a face of a
+// collection cut out first); kept for the caller, who drops it. Null when it cannot be read.
+fz_font* faceProgram(fz_context* ctx, const FaceInfo& face);
 // A standard (base-14) font, not embedded, WinAnsi.
 FontHandle standardFont(fz_context* ctx, pdf_document* doc, const std::string& name);
 FontHandle cjkFont(fz_context* ctx, pdf_document* doc, int ordering, bool serif);

@@ -1,5 +1,6 @@
 #include "../enginetest.h"
 #include "../../support/pdfbuild.h"
+#include "../../support/pdftools.h"
 
 #include <QTemporaryDir>
 
@@ -81,6 +82,9 @@ private slots:
     void richText();
     void freeTextKeepsEveryCharacter();
     void freeTextLayout();
+    void freeTextFaces_data();
+    void freeTextFaces();
+    void freeTextWithoutBoldFace();
     void hitTesting();
     void formFields();
     void insertFromKeepsAnnotations();
@@ -609,6 +613,100 @@ void TestAnnots::freeTextLayout()
     // Rotated text: the ink box turns.
     static_cast<IFreeText*>(a.get())->set_Rotation(90);
     QVERIFY(render(page.get()) != img);
+}
+
+// The appearance draws a free text with the installed face of its family, embedded as a subset at
+// save; standard and unknown families keep the standard face; characters the face lacks still
+// come from the CJK face.
+void TestAnnots::freeTextFaces_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<QString>("contents");
+    QTest::addColumn<QStringList>("fonts"); // pdffonts names, a subset prefix written as "+"
+    QTest::addColumn<bool>("embedded");
+    QTest::newRow("installed bold") << "DejaVu Serif" << 700 << false << "Bold words" << QStringList{"+DejaVuSerif-Bold"}
+                                    << true;
+    QTest::newRow("installed italic") << "Liberation Sans" << 400 << true << "Slanted words"
+                                      << QStringList{"+LiberationSans-Italic"} << true;
+    QTest::newRow("standard family") << "Helvetica" << 700 << false << "Standard" << QStringList{"Helvetica-Bold"}
+                                     << false;
+    QTest::newRow("not installed") << "No Such Family" << 400 << false << "Fallback" << QStringList{"Helvetica"}
+                                   << false;
+    QTest::newRow("beyond the face") << "DejaVu Serif" << 400 << false << QStringLiteral("Serif \u65e5\u672c")
+                                     << QStringList{"+DejaVuSerif", "*"} << true;
+}
+
+void TestAnnots::freeTextFaces()
+{
+    QFETCH(QString, family);
+    QFETCH(int, weight);
+    QFETCH(bool, italic);
+    QFETCH(QString, contents);
+    QFETCH(QStringList, fonts);
+    QFETCH(bool, embedded);
+    if (!haveTool(QStringLiteral("pdffonts")) || !haveTool(QStringLiteral("mutool")))
+        QSKIP("poppler-utils or mutool missing");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("faces.pdf");
+    {
+        Ref<IDocument> doc(blankDoc());
+        Ref<IPage> page(doc->get_Pages()->Item(0));
+        Ref<IAnnot> a(page->get_Annots()->Insert(annot_type_freetext, 0));
+        a->set_Rect({100, 600, 300, 80});
+        a->set_Description(wide(contents).c_str());
+        IRichText* rt = static_cast<IMarkupAnnot*>(a.get())->get_FormattedDescription();
+        Ref<SX::XHTML::IRichText> x(rt->GetRT());
+        Ref<SX::XHTML::IRichTextStyle> style(x->get_DefaultStyle());
+        style->set_FontFamily(wide(family).c_str());
+        style->set_Italic(italic);
+        style->set_FontWeight(weight);
+        rt->SetRT(x.get());
+        save(doc.get(), path);
+    }
+    const QMap<QString, QString> found = PdfTools::pageFonts(path, 1);
+    const QString all = QStringList(found.values()).join('\n');
+    QCOMPARE(found.size(), fonts.size());
+    for (const QString& name : fonts) {
+        if (name == "*")
+            continue; // the CJK face, whichever it is
+        const QString line = name.startsWith('+') ? PdfTools::subsetLine(found, name.mid(1)) : found.value(name);
+        QVERIFY2(!line.isEmpty(), qPrintable(all));
+        bool subset = false;
+        QCOMPARE(PdfTools::embeddedSubset(line, &subset), embedded);
+        QCOMPARE(subset, embedded);
+    }
+    const QString drawn = QString::fromUtf8(run(QStringLiteral("mutool"), {"draw", "-F", "txt", path}));
+    QVERIFY2(drawn.contains(contents), qPrintable(drawn));
+}
+
+// A family with no bold face draws bold text with outlined glyphs of its one face: more ink.
+void TestAnnots::freeTextWithoutBoldFace()
+{
+    Ref<IDocument> doc(blankDoc());
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    Ref<IAnnot> a(page->get_Annots()->Insert(annot_type_freetext, 0));
+    a->set_Rect({100, 600, 300, 80});
+    a->set_Description(L"Heavy words");
+    auto inkWith = [&](int weight) {
+        IRichText* rt = static_cast<IMarkupAnnot*>(a.get())->get_FormattedDescription();
+        Ref<SX::XHTML::IRichText> x(rt->GetRT());
+        Ref<SX::XHTML::IRichTextStyle> style(x->get_DefaultStyle());
+        style->set_FontFamily(L"DejaVu Math TeX Gyre");
+        style->set_FontWeight(weight);
+        style->set_FontSize(24);
+        rt->SetRT(x.get());
+        const QImage img = render(page.get(), 2);
+        int ink = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                ink += img.pixelColor(x, y).red() < 128;
+        return ink;
+    };
+    const int regular = inkWith(400);
+    const int bold = inkWith(700);
+    QVERIFY2(regular > 500 && bold > regular * 1.15, qPrintable(QStringLiteral("%1 / %2").arg(regular).arg(bold)));
 }
 
 void TestAnnots::hitTesting()
