@@ -42,17 +42,25 @@ public:
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { lap(); });
         connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { lap(); });
         m_clock.start();
+        m_since.start();
     }
     void lap()
     {
-        m_longest = std::max(m_longest, m_clock.nsecsElapsed() / 1e6);
+        note(m_clock.nsecsElapsed() / 1e6, "event-loop pass");
         m_clock.restart();
     }
-    void step(double ms) { m_longest = std::max(m_longest, ms); }
+    void step(double ms) { note(ms, "bar move"); }
+    void note(double ms, const char* what)
+    {
+        if (ms > 50)
+            std::fprintf(stderr, "%s took %.1f ms at %lld ms\n", what, ms, static_cast<long long>(m_since.elapsed()));
+        m_longest = std::max(m_longest, ms);
+    }
     double longest() const { return m_longest; }
 
 private:
     QElapsedTimer m_clock;
+    QElapsedTimer m_since;
     double m_longest = 0;
 };
 
