@@ -519,14 +519,18 @@ void TestActionsEnabler::windowShortcutKeepsKeyFromViewer()
     window.show();
     QApplication::setActiveWindow(&window);
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QSignalSpy triggered(actions(), &ActionsProvider::triggered);
+    // Find goes on to open the search tab; only Find itself is counted.
+    int finds = 0;
+    QObject::connect(actions(), &ActionsProvider::triggered, &window, [&finds](Enums::ActionType type, const QVariant&) {
+        if (type == Enums::Edit_Find)
+            ++finds;
+    });
     const QKeySequence key = shortcutForAction(Enums::Edit_Find);
 
     // No document: the action runs and no viewer is asked.
     QTest::keySequence(&window, key);
     QCoreApplication::processEvents();
-    QCOMPARE(triggered.count(), 1);
-    QCOMPARE(triggered.at(0).at(0).value<Enums::ActionType>(), Enums::Edit_Find);
+    QCOMPARE(finds, 1);
 
     DocWrapper* doc = newDocument(1);
     QVERIFY(doc);
@@ -538,13 +542,13 @@ void TestActionsEnabler::windowShortcutKeepsKeyFromViewer()
     QVERIFY(host->isOverrideKeyEventAccepted());
     host->endOverrideKeyEvent();
     QCoreApplication::processEvents();
-    QCOMPARE(triggered.count(), 2);
+    QCOMPARE(finds, 2);
 
     // Outside a hand-over the host records nothing.
     QTest::keySequence(&window, key);
     QVERIFY(!host->isOverrideKeyEventAccepted());
     QCoreApplication::processEvents();
-    QCOMPARE(triggered.count(), 3);
+    QCOMPARE(finds, 3);
 }
 
 void TestActionsEnabler::mainWindowCarriesShortcuts()

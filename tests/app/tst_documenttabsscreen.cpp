@@ -46,6 +46,7 @@ QByteArray twoPages(const QByteArray& rgb)
 struct Grab {
     QImage image;
     QPoint bar; // top left of the tab strip; null when not found
+    int width = 0; // of the strip, which lies between the side bars
     bool found() const { return !bar.isNull(); }
     QRgb at(int x, int y) const { return image.pixel(bar + QPoint(x, y)) & 0xFFFFFF; }
 
@@ -55,7 +56,7 @@ struct Grab {
     {
         int count = 0;
         const int bottom = qMin(image.height(), bar.y() + 860);
-        const int right = qMin(image.width(), bar.x() + 1400);
+        const int right = qMin(image.width(), bar.x() + width);
         for (int y = bar.y() + BarHeight; y < bottom; y += 3)
             for (int x = bar.x(); x < right; x += 3)
                 if (match(QColor(image.pixel(x, y))))
@@ -105,10 +106,14 @@ Grab grabScreen()
         int run = 0;
         for (int x = 0; x < image.width(); ++x) {
             run = (line[x] & 0xFFFFFF) == (BarBackground & 0xFFFFFF) ? run + 1 : 0;
-            if (run == 1000) {
+            // The strip lies between the side bars, a little over 900 px wide in the default window.
+            if (run == 800) {
                 const QPoint left(x - run + 1, y);
                 if ((image.pixel(left + QPoint(600, BarHeight - 1)) & 0xFFFFFF) == (BaseLine & 0xFFFFFF)) {
                     screen.bar = left;
+                    while (x < image.width() && (line[x] & 0xFFFFFF) == (BarBackground & 0xFFFFFF))
+                        ++x;
+                    screen.width = x - left.x();
                     return screen;
                 }
             }

@@ -10,6 +10,8 @@
 #include "sx/sxglobal.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/menubar.h"
+#include "ui/mainwindow/rightsidebar.h"
+#include "ui/mainwindow/sidebarscontainer.h"
 #include "ui/mainwindow/statusbar.h"
 #include "ui/mainwindow/titlebaractions.h"
 #include "ui/dialogs/settingsdialog.h"
@@ -351,9 +353,14 @@ void TestMainWindow::menuItems()
         app()->actionsProvider()->setEnabled(type, true);
     QSignalSpy triggered(app()->actionsProvider(), &ActionsProvider::triggered);
     emit item->clicked();
-    QCOMPARE(triggered.count(), 1);
-    QCOMPARE(int(triggered.first().at(0).value<Enums::ActionType>()), action);
-    QCOMPARE(triggered.first().at(1).value<QVariant>(), userData);
+    // Find goes on to open the navigation bar's search tab, from inside its own announcement.
+    QCOMPARE(triggered.count(), type == Enums::Edit_Find ? 2 : 1);
+    QCOMPARE(int(triggered.last().at(0).value<Enums::ActionType>()), action);
+    QCOMPARE(triggered.last().at(1).value<QVariant>(), userData);
+    if (type == Enums::Edit_Find) {
+        QCOMPARE(triggered.first().at(0).value<Enums::ActionType>(), Enums::NavBar_ShowTab);
+        QCOMPARE(triggered.first().at(1).value<QVariant>().value<Enums::NavBarTab>(), Enums::Search);
+    }
     QCoreApplication::processEvents();
 }
 
@@ -474,7 +481,8 @@ void TestMainWindow::closingSavesGeometry()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     w->setWindowState(Qt::WindowNoState);
-    w->setGeometry(QRect(40, 50, 1000, 600));
+    // The tool palette's buttons need about 610 px of window height.
+    w->setGeometry(QRect(40, 50, 1000, 700));
     app()->settings()->remove(w->geometryKey());
     QVERIFY(!w->hasSavedGeometry());
     QSignalSpy closed(w, &MainWindow::closed);
@@ -482,14 +490,21 @@ void TestMainWindow::closingSavesGeometry()
     QCOMPARE(closed.count(), 1);
     QVERIFY(w->hasSavedGeometry());
 
-    // The next start restores it instead of the default size, and shows the navigation tabs closed.
-    w->setGeometry(QRect(0, 0, 900, 500));
-    QSignalSpy triggered(app()->actionsProvider(), &ActionsProvider::triggered);
-    w->readState();
-    QCOMPARE(w->size(), QSize(1000, 600));
-    QCOMPARE(triggered.count(), 1);
-    QCOMPARE(triggered.first().at(0).value<Enums::ActionType>(), Enums::NavBar_ShowTab);
-    QCOMPARE(triggered.first().at(1).value<QVariant>().value<Enums::NavBarTab>(), Enums::TabsClosed);
+    // The next start restores it instead of the default size, and opens the navigation bar on the
+    // thumbnails when it was left expanded, else keeps its tabs closed.
+    RightSideBar* navigation = w->sideBarsContainer()->rightSideBar();
+    for (bool expanded : {true, false}) {
+        navigation->setExpanded(expanded);
+        w->setGeometry(QRect(0, 0, 900, 500));
+        QSignalSpy triggered(app()->actionsProvider(), &ActionsProvider::triggered);
+        w->readState();
+        QCOMPARE(w->size(), QSize(1000, 700));
+        QCOMPARE(triggered.count(), 1);
+        QCOMPARE(triggered.first().at(0).value<Enums::ActionType>(), Enums::NavBar_ShowTab);
+        QCOMPARE(triggered.first().at(1).value<QVariant>().value<Enums::NavBarTab>(),
+                 expanded ? Enums::Thumbnails : Enums::TabsClosed);
+        QCOMPARE(navigation->isExpanded(), expanded);
+    }
 }
 
 void TestMainWindow::statusBarWithoutDocument()

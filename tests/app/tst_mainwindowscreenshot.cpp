@@ -1,6 +1,6 @@
 // The main window on a real X server: a screen grab shows the title bar with its title and
-// buttons, the menu bar over its delimiter line and the status bar with the page controls of the
-// current document, and a real click on a menu opens it. Run under xvfb-run; without an X display
+// buttons, the menu bar over its delimiter line, the status bar with the page controls of the
+// current document and both side bars open beside the viewer, and a real click on a menu opens it. Run under xvfb-run; without an X display
 // it skips.
 
 #include "application.h"
@@ -8,7 +8,11 @@
 #include "shared/settingsprovider.h"
 #include "sx/sxglobal.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "shared/actionsprovider.h"
+#include "ui/mainwindow/leftsidebar.h"
 #include "ui/mainwindow/menubar.h"
+#include "ui/mainwindow/rightsidebar.h"
+#include "ui/mainwindow/sidebarscontainer.h"
 #include "ui/mainwindow/statusbar.h"
 #include "ui/mainwindow/titlebaractions.h"
 
@@ -21,6 +25,7 @@
 #include <wyndesktopapp/widgets/wynlineedit.h>
 #include <wyndesktopapp/widgets/wynpopupmenu.h>
 #include <wyndesktopapp/widgets/wynpopupmenubutton.h>
+#include <wyndesktopapp/widgets/wynstackedwidget.h>
 #include <wyndesktopapp/widgets/wyntitlebar.h>
 #include <wyndesktopapp/wynui.h>
 
@@ -129,6 +134,49 @@ private slots:
         QVERIFY(pixelsUnlike(shot, rectOf(status->pageCountLabel()), statusBackground) > 10);
         QVERIFY(pixelsUnlike(shot, rectOf(status->infoLabel()), statusBackground) > 10);
         QVERIFY(rectOf(status).bottom() >= rectOf(m_window->documentArea()).bottom());
+    }
+
+    void sideBarsOnScreen()
+    {
+        SideBarsContainer* container = m_window->sideBarsContainer();
+        LeftSideBar* left = container->leftSideBar();
+        RightSideBar* right = container->rightSideBar();
+        left->setExpanded(true);
+        Application::instance()->actionsProvider()->triggerAction(Enums::NavBar_ShowTab,
+                                                                  QVariant::fromValue(Enums::Thumbnails));
+        QTest::qWait(300);
+        const QImage shot = grab();
+        shot.save(QDir(QStringLiteral(WYN_SCREENSHOT_DIR)).filePath(QStringLiteral("mainwindowsidebars.png")));
+        WynStyle* style = WynStyle::instance();
+        const QColor strip = style->color(1000);
+        const QColor column = style->color(1002);
+
+        // Both strips on the outer edges, in the strip colour, with their buttons' icons on them.
+        for (AbstractSideBar* bar : {static_cast<AbstractSideBar*>(left), static_cast<AbstractSideBar*>(right)}) {
+            QWidget* tabs = bar->findChild<QWidget*>(QStringLiteral("TabBar"));
+            QVERIFY(tabs);
+            QCOMPARE(shot.pixelColor(local(tabs, QPoint(1, tabs->height() - 3))).rgb(), strip.rgb());
+            QVERIFY2(pixelsUnlike(shot, rectOf(bar->tabsButtonsStack()), strip) > 50, qPrintable(bar->objectName()));
+            QVERIFY(pixelsUnlike(shot, rectOf(bar->headerButton(0)), strip) > 5);
+            // The content column and its title.
+            QWidget* content = bar->findChild<QWidget*>(QStringLiteral("Content"));
+            QCOMPARE(shot.pixelColor(local(content, QPoint(content->width() / 2, content->height() - 6))).rgb(),
+                     column.rgb());
+            QVERIFY2(pixelsUnlike(shot, rectOf(bar->titleLabel()), column) > 10, qPrintable(bar->objectName()));
+            // The resizer line faces the viewer.
+            QCOMPARE(shot.pixelColor(local(bar->resizer(), QPoint(0, bar->height() / 2))).rgb(), style->color(1024).rgb());
+        }
+        QVERIFY(rectOf(left->tabsButtonsStack()).left() < rectOf(left->pagesStack()).left());
+        QVERIFY(rectOf(right->tabsButtonsStack()).left() > rectOf(right->pagesStack()).left());
+        QCOMPARE(left->width(), 240);
+        QCOMPARE(right->width(), 240);
+
+        // The page shows between the bars, not under them.
+        const QRect room = rectOf(container->placeholder());
+        QCOMPARE(room.left(), rectOf(left).right() + 1);
+        QCOMPARE(room.right(), rectOf(right).left() - 1);
+        const QColor viewerBackground = shot.pixelColor(room.topLeft() + QPoint(3, 3));
+        QVERIFY(viewerBackground.rgb() != column.rgb());
     }
 
     void menuOpensByClick()

@@ -3,8 +3,14 @@
 #include "application.h"
 #include "core/docwrapper.h"
 #include "shared/actionsprovider.h"
+#include "shared/clipboardprovider.h"
+#include "shared/mimedataparser.h"
 #include "shared/logging.h"
+#include "core/toolmodesprovider.h"
 #include "ui/mainwindow/documentscontainer.h"
+#include "ui/mainwindow/maintoolbar.h"
+#include "ui/mainwindow/rightsidebar.h"
+#include "ui/mainwindow/sidebarscontainer.h"
 #include "ui/mainwindow/menubar.h"
 #include "ui/mainwindow/statusbar.h"
 #include "ui/mainwindow/titlebaractions.h"
@@ -22,6 +28,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QKeyEvent>
+#include <QUndoStack>
 #include <QDir>
 #include <QFile>
 #include <QPageLayout>
@@ -68,8 +77,14 @@ public:
     TitleBarActions* titleBarActions = nullptr;
     QLabel* updateLinkLabel = nullptr;
     MenuBar* menuBar = nullptr;
+    MainToolBar* mainToolBar = nullptr;
     DocumentsContainer* documentsContainer = nullptr;
+    SideBarsContainer* sideBarsContainer = nullptr;
     StatusBar* statusBar = nullptr;
+    // PDF paths of the drag in progress.
+    QStringList droppedFiles;
+    // Keys typed so far towards the maintenance code word.
+    QString typedText;
 
     void updateWindowTitle()
     {
@@ -161,6 +176,8 @@ public:
         WynStyle* style = WynStyle::instance();
         const QColor lineColor = style ? style->color(DelimiterColorRole) : QColor(Qt::lightGray);
         layout->addWidget(new WynDelimiter(lineColor, 4, 1, 3, Qt::Horizontal, central));
+        mainToolBar = new MainToolBar(central);
+        layout->addWidget(mainToolBar);
         processPendingEvents();
         auto* stack = new QStackedLayout;
         stack->setContentsMargins(0, 0, 0, 0);
@@ -168,6 +185,10 @@ public:
         stack->setStackingMode(QStackedLayout::StackAll);
         documentsContainer = new DocumentsContainer(central);
         stack->addWidget(documentsContainer);
+        processPendingEvents();
+        // Beneath the document area, which is narrowed to the room the bars leave.
+        sideBarsContainer = new SideBarsContainer(central);
+        stack->addWidget(sideBarsContainer);
         stack->setCurrentIndex(0);
         layout->addLayout(stack, 1);
         processPendingEvents();
@@ -185,6 +206,8 @@ public:
             connect(actions, &ActionsProvider::triggered, owner, &MainWindow::onActionTriggered);
         connect(documentsContainer, &DocumentsContainer::currentTabChanged, app, &Application::setCurrentDocWrapper);
         connect(documentsContainer, &DocumentsContainer::tabCloseRequest, owner, &MainWindow::onTabCloseRequest);
+        connect(sideBarsContainer, &SideBarsContainer::viewerAvailableGeometryChanged, documentsContainer,
+                &DocumentsContainer::onViewerAvailableGeometryChanged);
         connect(app, &Application::docWrapperCreated, owner, &MainWindow::onDocWrapperCreated);
         connect(app, &Application::docWrapperDestroyed, documentsContainer,
                 qOverload<DocWrapper*>(&DocumentsContainer::closeTab));
@@ -284,16 +307,25 @@ void MainWindow::translateUi()
     d->updateUpdateNoticeText();
     d->titleBarActions->translateUi();
     d->menuBar->translateUi();
+    d->mainToolBar->translateUi();
     d->documentsContainer->translateUi();
+    d->sideBarsContainer->translateUi();
 }
 
 void MainWindow::readState()
 {
     WynWindow::readState();
-    // There is no side bar yet that could have been left expanded.
-    if (Application* app = Application::instance())
-        if (ActionsProvider* actions = app->actionsProvider())
-            actions->triggerAction(Enums::NavBar_ShowTab, QVariant::fromValue(Enums::TabsClosed));
+    Application* app = Application::instance();
+    ActionsProvider* actions = app ? app->actionsProvider() : nullptr;
+    if (!actions)
+        return;
+    // Which tab was open is not kept: a bar left expanded opens on the thumbnails.
+    const bool rightExpanded = d->sideBarsContainer->rightSideBar()->isExpanded();
+    actions->triggerAction(Enums::NavBar_ShowTab,
+                           QVariant::fromValue(rightExpanded ? Enums::Thumbnails : Enums::TabsClosed));
+    const Enums::ToolType tool = app->currentToolType();
+    actions->setChecked(Enums::Tools_BeginToolMode, QVariant::fromValue(toolModeForToolType(tool)));
+    actions->setChecked(Enums::Tools_BeginTool, QVariant::fromValue(tool));
 }
 
 MainWindow::DefaultPlacement MainWindow::defaultPlacement(const QSize& available, int width, int minimumHeight)
@@ -354,6 +386,11 @@ MenuBar* MainWindow::menuBar() const
     return d->menuBar;
 }
 
+MainToolBar* MainWindow::mainToolBar() const
+{
+    return d->mainToolBar;
+}
+
 StatusBar* MainWindow::statusBar() const
 {
     return d->statusBar;
@@ -374,6 +411,11 @@ DocumentsContainer* MainWindow::documentsContainer() const
     return d->documentsContainer;
 }
 
+SideBarsContainer* MainWindow::sideBarsContainer() const
+{
+    return d->sideBarsContainer;
+}
+
 void MainWindow::updateFilePathInfo()
 {
     QString text;
@@ -388,10 +430,7 @@ void MainWindow::onDocWrapperCreated(DocWrapper* doc)
     d->documentsContainer->addNewTabFromDocWrapper(doc);
 }
 
-namespace {
-
-// Asks for a name until a write under it succeeds; false when the user gave up asking.
-bool saveDocWrapperAs(DocWrapper* doc)
+bool MainWindow::saveDocWrapperAs(DocWrapper* doc)
 {
     if (!doc)
         return true;
@@ -409,45 +448,106 @@ bool saveDocWrapperAs(DocWrapper* doc)
         // A cancelled write is no reason to ask again.
         if (result == DocWrapper::SaveResult::Cancelled)
             return false;
+        // The document core has told the user why the write failed.
         name = ui->getSavePdfFileName(doc->tabTitle());
     }
     return false;
 }
 
-} // namespace
-
 void MainWindow::onActionTriggered(Enums::ActionType actionType, const QVariant& userData)
 {
+    // The document actions below need the followed document; the warning names the action.
+    auto documentFor = [this](const char* action) -> DocWrapper* {
+        if (hasValidDocWrapper())
+            return docWrapper();
+        qWarning("%s action: no current doc, ignore", action);
+        return nullptr;
+    };
+    ClipboardProvider* clipboard = nullptr;
+    if (Application* app = Application::instance())
+        clipboard = app->clipboardProvider();
     switch (actionType) {
     case Enums::File_Create:
         d->createDocument();
         return;
     case Enums::File_Open:
-        qCDebug(lcUiMainWindow) << "File_Open action: userData:" << userData;
+        qCDebug(lcActionsProvider) << "File_Open action: userData:" << userData;
         d->openFiles(userData);
         return;
     case Enums::File_Save:
-        if (!hasValidDocWrapper()) {
-            qCWarning(lcUiMainWindow) << "File_Save action: no current doc, ignore";
-            return;
+        if (DocWrapper* doc = documentFor("File_Save")) {
+            qCDebug(lcActionsProvider) << "File_Save action: try save";
+            saveDocWrapper(doc);
         }
-        qCDebug(lcUiMainWindow) << "File_Save action: try save";
-        saveDocWrapper(docWrapper());
         return;
     case Enums::File_SaveAs:
-        if (!hasValidDocWrapper()) {
-            qCWarning(lcUiMainWindow) << "File_SaveAs action: no current doc, ignore";
-            return;
+        if (DocWrapper* doc = documentFor("File_SaveAs")) {
+            qCDebug(lcActionsProvider) << "File_SaveAs action: try save";
+            saveDocWrapperAs(doc);
         }
-        qCDebug(lcUiMainWindow) << "File_SaveAs action: try save";
-        saveDocWrapperAs(docWrapper());
         return;
     case Enums::File_Print:
-        if (!hasValidDocWrapper()) {
-            qCWarning(lcUiMainWindow) << "File_Print action: no current doc, ignore";
-            return;
+        if (DocWrapper* doc = documentFor("File_Print")) {
+            qCDebug(lcActionsProvider) << "File_Print action: try print";
+            doc->print();
         }
-        docWrapper()->print();
+        return;
+    case Enums::File_Quit:
+        qCDebug(lcActionsProvider) << "File_Quit action: call mainWindow->close()";
+        close();
+        return;
+    case Enums::Edit_Undo:
+        if (DocWrapper* doc = documentFor("Edit_Undo")) {
+            qCDebug(lcActionsProvider) << "Edit_Undo action: try undo";
+            if (QUndoStack* stack = doc->qUndoStack())
+                stack->undo();
+        }
+        return;
+    case Enums::Edit_Redo:
+        if (DocWrapper* doc = documentFor("Edit_Redo")) {
+            qCDebug(lcActionsProvider) << "Edit_Redo action: try redo";
+            if (QUndoStack* stack = doc->qUndoStack())
+                stack->redo();
+        }
+        return;
+    case Enums::Edit_Cut:
+        if (clipboard)
+            clipboard->cut();
+        return;
+    case Enums::Edit_Copy:
+        if (clipboard)
+            clipboard->copy();
+        return;
+    case Enums::Edit_Paste:
+        if (clipboard)
+            clipboard->paste();
+        return;
+    case Enums::Tools_BeginToolMode:
+        if (DocWrapper* doc = documentFor("Tools_BeginToolMode")) {
+            bool ok = false;
+            const int value = userData.toInt(&ok);
+            const auto mode = Enums::ToolMode(ok ? value : 0);
+            qCDebug(lcUiMainWindow) << "Tools_BeginToolMode action: set" << mode << "to" << doc;
+            if (ToolModesProvider* tools = doc->toolModesProvider())
+                tools->setCurrentToolMode(mode);
+        }
+        return;
+    case Enums::Tools_BeginTool:
+        if (DocWrapper* doc = documentFor("Tools_BeginTool")) {
+            bool ok = false;
+            const int value = userData.toInt(&ok);
+            const auto tool = Enums::ToolType(ok ? value : 0);
+            qCDebug(lcActionsProvider) << "Tools_BeginTool action: set" << tool << "to" << doc;
+            if (ToolModesProvider* tools = doc->toolModesProvider())
+                tools->setCurrentToolType(tool);
+        }
+        return;
+    case Enums::Tools_EscapeKey:
+        if (DocWrapper* doc = documentFor("Tools_EscapeKey")) {
+            qCDebug(lcActionsProvider) << "Tools_EscapeKey action: propagate to toolModesProvider";
+            if (ToolModesProvider* tools = doc->toolModesProvider())
+                tools->onEscapePressed();
+        }
         return;
     default:
         return;
@@ -533,5 +633,57 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (!event->isAccepted())
         return;
     writeState();
+    qCDebug(lcUiMainWindow) << "Finish close main window";
     emit closed();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    Application* app = Application::instance();
+    if (app && app->maintenanceModeAvailable() && event->modifiers() == app->maintenanceModeKeyModifiers()) {
+        // With Ctrl and Alt held X11 gives a control character as the text; the key names the letter.
+        QString text = event->text();
+        if ((text.isEmpty() || !text.at(0).isPrint()) && event->key() >= Qt::Key_Space && event->key() <= Qt::Key_AsciiTilde)
+            text = QString(QChar(event->key()));
+        if (!text.isEmpty()) {
+            d->typedText += text;
+            const QString codeWord = app->maintenanceModeCodeWord();
+            if (!codeWord.isEmpty() && codeWord.startsWith(d->typedText, Qt::CaseInsensitive)) {
+                if (codeWord.compare(d->typedText, Qt::CaseInsensitive) == 0) {
+                    app->setMaintenanceModeState(!app->maintenanceModeState());
+                    d->typedText.clear();
+                }
+                event->accept();
+                return;
+            }
+        }
+    }
+    d->typedText.clear();
+    WynWindow::keyPressEvent(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    d->droppedFiles = MimeDataParser::decodeLocalFiles(event->mimeData(), {QStringLiteral("pdf")});
+    if (d->droppedFiles.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void MainWindow::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    Q_UNUSED(event)
+    d->droppedFiles.clear();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    // The documents open once the drop has finished; names gone by then are dropped by File_Open.
+    if (Application* app = Application::instance())
+        if (ActionsProvider* actions = app->actionsProvider())
+            actions->asyncTriggerAction(Enums::File_Open, QVariant(d->droppedFiles));
+    d->droppedFiles.clear();
+    event->acceptProposedAction();
 }

@@ -1,13 +1,15 @@
 #pragma once
 // The program's main window: a frameless window with its own title bar (title and version, the
-// update notice, the title-bar action buttons), the menu bar, the document area and the status bar.
+// update notice, the title-bar action buttons), the menu bar, the tool bar, the document area with
+// the side bars and the status bar.
 // It gives each new document a tab in the document area and keeps the current document's tab
-// current; the status bar shows the document's path and pages. Closing a tab or the window asks
-// about unsaved changes, the last opened document first, and the window saves its geometry. Of the
-// document commands it runs opening, creating (one A4 page until the new-document dialog is there)
-// and saving, which for now only tells that writing documents is not there yet. Not there yet: the
-// tool bar, side bars and formatting popup, the other commands, file drops, the first-run
-// introduction and the usage counts.
+// current; the side bars lie beneath the document area, which keeps to the room they leave; the
+// status bar shows the document's path and pages. Closing a tab or the window asks about unsaved
+// changes, the last opened document first, and the window saves its geometry. It runs the document
+// commands: opening (also of dropped PDF files and folders), creating (one A4 page until the
+// new-document dialog is there), saving, printing, quitting, undo and redo, cut, copy and paste, and
+// the tool and mode switches; Ctrl+Alt and the maintenance code word switch the maintenance mode.
+// Not there yet: the formatting popup, the first-run introduction and the usage counts.
 
 #include "core/docwrapperdependent.h"
 #include "shared/enums.h"
@@ -20,8 +22,10 @@
 #include <memory>
 
 class DocumentsContainer;
+class MainToolBar;
 class MenuBar;
 class QLabel;
+class SideBarsContainer;
 class StatusBar;
 class TitleBarActions;
 
@@ -48,16 +52,20 @@ public:
 
     TitleBarActions* titleBarActions() const;
     MenuBar* menuBar() const;
+    MainToolBar* mainToolBar() const;
     StatusBar* statusBar() const;
     QLabel* updateLinkLabel() const;
     // The document area between the menu bar and the status bar.
     QWidget* documentArea() const;
     DocumentsContainer* documentsContainer() const;
+    SideBarsContainer* sideBarsContainer() const;
 
     // True when the document may be closed now (not modified, changes dropped or saved).
     bool askSaveChanges(DocWrapper* doc);
     // True when the document needed no saving or was saved.
     bool saveDocWrapper(DocWrapper* doc);
+    // Asks for a name until a write under it succeeds; false when the user gave up asking.
+    bool saveDocWrapperAs(DocWrapper* doc);
 
 public slots:
     void updateFilePathInfo();
@@ -72,6 +80,12 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Ctrl+Alt and the maintenance code word switch the maintenance mode.
+    void keyPressEvent(QKeyEvent* event) override;
+    // Local PDF files, or folders holding them, open when dropped.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void onDocWrapperChanged() override;
 
 private:
