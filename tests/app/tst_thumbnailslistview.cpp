@@ -13,6 +13,7 @@
 #include "sx/sxconvert.h"
 #include "sx/sxglobal.h"
 #include "ui/dialogs/createdocumentdialog.h"
+#include "ui/mainwindow/sidebarpages/thumbnailswidget.h"
 #include "ui/widgets/thumbnaildelegate.h"
 #include "ui/widgets/thumbnailslistview.h"
 
@@ -33,6 +34,7 @@
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QUndoStack>
 #include <QtTest>
@@ -123,18 +125,20 @@ private slots:
             return m_savePath.isEmpty() ? QStringList() : QStringList{m_savePath};
         });
         m_folder = m_samples.newFolder(QStringLiteral("thumbnails"));
-        m_view.reset(new ThumbnailsListView(nullptr, ThumbnailsListView::SidePanel));
-        m_view->retranslate();
-        m_view->resize(200, 700);
-        m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        // The side panel's own view, on the open thumbnails page of the right side bar.
+        auto* page = window->findChild<ThumbnailsWidget*>();
+        QVERIFY(page);
+        m_view = page->view();
+        QCOMPARE(m_view->mode(), int(ThumbnailsListView::SidePanel));
+        QCOMPARE(page->title(), QStringLiteral("Thumbnails"));
+        actions()->triggerAction(Enums::NavBar_ShowTab, QVariant::fromValue(Enums::Thumbnails));
+        QTRY_VERIFY(m_view->isVisible());
+        // Without a document the page is disabled.
+        QVERIFY(!page->isEnabled());
+        QCOMPARE(m_view->clipboardContextText(), QStringLiteral("ThumbnailsListView{empty}"));
     }
 
-    void cleanupTestCase()
-    {
-        m_view.reset();
-        WynUi::setFileDialogHook(nullptr);
-    }
+    void cleanupTestCase() { WynUi::setFileDialogHook(nullptr); }
 
     void cleanup()
     {
@@ -273,6 +277,8 @@ private slots:
     {
         DocWrapper* doc = openTwelve();
         QVERIFY(doc);
+        QVERIFY(m_view->window()->findChild<ThumbnailsWidget*>()->isEnabled());
+        QCOMPARE(m_view->clipboardContextText(), QStringLiteral("ThumbnailsListView{twelve.pdf}"));
         actions()->triggerAction(Enums::Pages_SelectAll);
         QCOMPARE(m_view->selectedPages().size(), PageCount);
         // Several pages selected: a click does not move the viewer.
@@ -435,8 +441,8 @@ private:
         if (!QTest::qWaitFor([&] { return m_view->docWrapper() == doc; }))
             return nullptr;
         // The clipboard commands follow the focused view.
-        QApplication::setActiveWindow(m_view.get());
-        if (!QTest::qWaitForWindowActive(m_view.get()))
+        QApplication::setActiveWindow(m_view->window());
+        if (!QTest::qWaitForWindowActive(m_view->window()))
             return nullptr;
         m_view->setFocus();
         return m_view->hasFocus() ? doc : nullptr;
@@ -495,7 +501,7 @@ private:
     QString m_savePath;
     QStringList m_fileRequests;
     AppFixture::Fixture m_samples; // only its sample files: the application loads the engine
-    std::unique_ptr<ThumbnailsListView> m_view;
+    QPointer<ThumbnailsListView> m_view;
 };
 
 APPLICATION_TEST_MAIN(TestThumbnailsListView)
