@@ -28,6 +28,10 @@
 # lock meanwhile, taken every 16 ms like a paint (median of three runs, target <= 50), and
 # thumbnails_gui_max_later_wait_2415_ms the same after the first take, which waits for the engine's
 # first render of the run.
+# thumbnails_panel_max_stall_2415_ms is the longest GUI-thread step while the side panel's thumbnails
+# view scrolls the 2415-page file end to end (a quarter window every 16 ms) with the thumbnails
+# rendering as they are shown (median of three runs, target <= 50); thumbnails_panel_last_screen_ms
+# the time from the last step until the last screen's thumbnails all show.
 # program_save_2415 is the ratio of the program's save under another name of the 2415-page file
 # (one page removed, so the pass over the written file drops it and writes again) to mutool clean.
 # Usage: bench/run.sh [BUILD_DIR]   (needs python3 and mutool from Debian mupdf-tools)
@@ -163,6 +167,15 @@ if [ -x "$THUMBBENCH" ]; then
     thumb_ratio=$(ratio "$ours_thumbs" "$(ratio "$mutool_thumbs" 2415)")
 fi
 
+THUMBVIEWBENCH="$BUILD/bin/wynpdf-thumbviewbench"
+thumb_panel_stall=-
+thumb_panel_last=-
+if [ -x "$THUMBVIEWBENCH" ]; then
+    thumb_view_out=$(for i in 1 2 3; do "$THUMBVIEWBENCH" "$LONG" 2>/dev/null | tr '\n' ' '; echo; done)
+    thumb_panel_stall=$(echo "$thumb_view_out" | awk '{ for (i = 1; i < NF; i++) if ($i == "scroll-max-ms") print $(i + 1) }' | median)
+    thumb_panel_last=$(echo "$thumb_view_out" | awk '{ for (i = 1; i < NF; i++) if ($i == "last-screen-ms") print $(i + 1) }' | median)
+fi
+
 echo "cores $(nproc)"
 echo "render_96dpi $(ratio "$ours_render" "$(ratio "$mutool_render" 100)")"
 echo "render_96dpi_aliased $(ratio "$ours_render_aliased" "$(ratio "$mutool_render_aliased" 100)")"
@@ -187,3 +200,4 @@ echo "thumbnails_140_2415 $thumb_ratio"
 echo "program_save_2415: $program_save_ratio ($program_save ms, against mutool clean; target <= 2)"
 echo "thumbnails_gui_max_wait_2415_ms $thumb_wait"
 echo "thumbnails_gui_max_later_wait_2415_ms $thumb_later_wait"
+echo "thumbnails_panel_max_stall_2415_ms $thumb_panel_stall (target <= 50; last screen shown after $thumb_panel_last ms)"

@@ -17,6 +17,7 @@
 #include "ui/mainwindow/welcomepage.h"
 #include "ui/models/recentsmodel.h"
 #include "ui/ui.h"
+#include "ui/widgets/thumbnailslistview.h"
 
 #include "applicationmain.h"
 #include "pdfbuild.h"
@@ -26,6 +27,7 @@
 #include <wyndesktopapp/widgets/wynlistview.h>
 
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QStringListModel>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -473,10 +475,13 @@ void TestDocumentTabs::managePagesShadowAndButtons()
 {
     ManagePagesPage page(nullptr);
     page.resize(400, 300);
-    QStringList names;
-    for (int i = 0; i < 200; ++i)
-        names << QString::number(i + 1);
-    QStringListModel pages(names);
+    // Pages of the grid's thumbnail size.
+    QStandardItemModel pages;
+    for (int i = 0; i < 200; ++i) {
+        auto* item = new QStandardItem(QString::number(i + 1));
+        item->setData(QSize(140, 198), PagesModel::LargeThumbnailSizeRole);
+        pages.appendRow(item);
+    }
     page.gridView()->setModel(&pages);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));

@@ -20,6 +20,7 @@ public:
         if (m_library) {
             m_fakeButton = reinterpret_cast<FakeButton>(dlsym(m_library, "XTestFakeButtonEvent"));
             m_fakeKey = reinterpret_cast<FakeKey>(dlsym(m_library, "XTestFakeKeyEvent"));
+            m_fakeMotion = reinterpret_cast<FakeMotion>(dlsym(m_library, "XTestFakeMotionEvent"));
         }
         if (m_fakeButton)
             m_display = XOpenDisplay(nullptr);
@@ -61,11 +62,28 @@ public:
         QTest::qWait(30);
     }
 
+    // Without waiting, for steps run from timers while a nested event loop (a drag) is running:
+    // a pointer move to a global point of the first screen, and a button press or release.
+    void sendMove(const QPoint& global)
+    {
+        if (!m_fakeMotion)
+            return;
+        m_fakeMotion(m_display, 0, global.x(), global.y(), 0);
+        XFlush(m_display);
+    }
+    void sendButton(unsigned button, bool press)
+    {
+        m_fakeButton(m_display, button, press, 0);
+        XFlush(m_display);
+    }
+
 private:
+    using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
     using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
     using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
     void* m_library = nullptr;
     FakeButton m_fakeButton = nullptr;
     FakeKey m_fakeKey = nullptr;
+    FakeMotion m_fakeMotion = nullptr;
     Display* m_display = nullptr;
 };

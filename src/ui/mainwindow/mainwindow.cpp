@@ -15,6 +15,7 @@
 #include "ui/mainwindow/sessionmetricsconnector.h"
 #include "ui/mainwindow/statusbar.h"
 #include "ui/mainwindow/titlebaractions.h"
+#include "ui/dialogs/createdocumentdialog.h"
 #include "ui/models/recentsmodel.h"
 #include "ui/ui.h"
 
@@ -241,9 +242,11 @@ public:
     void createDocument()
     {
         qCDebug(lcUiMainWindow) << "File_Create action: request CreateDocumentDialog";
-        // Until the new-document dialog is there, its default choice: one portrait A4 page.
-        const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-        const int pageCount = 1;
+        CreateDocumentDialog dialog(CreateDocumentDialog::NewDocument, owner);
+        if (dialog.exec() != 1)
+            return;
+        const QPageLayout layout = dialog.pageLayout();
+        const int pageCount = dialog.pageCount();
         qCDebug(lcUiMainWindow) << "File_Create action: create new pdf, layout:" << layout << ", count:" << pageCount;
         if (Application* app = Application::instance())
             app->createNewDocument(layout, pageCount);

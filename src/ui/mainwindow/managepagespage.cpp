@@ -1,18 +1,16 @@
 #include "ui/mainwindow/managepagespage.h"
 
 #include "application.h"
-#include "core/docwrapper.h"
-#include "core/models/pagesmodel.h"
 #include "shared/actionsprovider.h"
 #include "shared/enums.h"
 #include "shared/style.h"
+#include "ui/widgets/thumbnailslistview.h"
 
 #include <wyndesktopapp/painting/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -46,11 +44,6 @@ const ToolEntry toolEntries[] = {
     {":/svg/select-all-20.svg", QT_TRANSLATE_NOOP("MainWindow_ManagePages_ToolBar", "Select all"),
      Enums::Pages_SelectAll},
 };
-
-// Placeholder page: A4 proportions.
-const QSize PageShape(96, 136);
-constexpr int NumberHeight = 20;
-constexpr int ItemMargin = 10;
 
 } // namespace
 
@@ -106,63 +99,10 @@ void ToolBarShadow::paintEvent(QPaintEvent*)
     }
 }
 
-PageThumbnailDelegate::PageThumbnailDelegate(QObject* parent)
-    : QAbstractItemDelegate(parent)
-{
-}
-
-void PageThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index) const
-{
-    const QRect item = option.rect.adjusted(ItemMargin, ItemMargin, -ItemMargin, -ItemMargin);
-    QRect page(QPoint(0, 0), PageShape);
-    page.moveCenter(QPoint(item.center().x(), item.top() + PageShape.height() / 2));
-    const bool selected = option.state & QStyle::State_Selected;
-    painter->save();
-    painter->fillRect(page, Qt::white);
-    painter->setPen(selected ? QColor(0xE2, 0x29, 0x4B) : QColor(0xB4, 0xB4, 0xB4));
-    painter->drawRect(page.adjusted(0, 0, -1, -1));
-    const QString number = QString::number(index.row() + 1);
-    painter->setPen(QColor(0x2C, 0x2B, 0x30));
-    painter->drawText(QRect(item.left(), page.bottom() + 1, item.width(), NumberHeight), Qt::AlignCenter, number);
-    painter->restore();
-}
-
-QSize PageThumbnailDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
-{
-    return PageShape + QSize(2 * ItemMargin, NumberHeight + 2 * ItemMargin);
-}
-
-PagesGridView::PagesGridView(QWidget* parent)
-    : QListView(parent)
-{
-    setObjectName(QStringLiteral("ThumbnailsGrid"));
-    setViewMode(QListView::IconMode);
-    setFlow(QListView::LeftToRight);
-    setWrapping(true);
-    setResizeMode(QListView::Adjust);
-    setMovement(QListView::Static);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setFrameShape(QFrame::NoFrame);
-    setUniformItemSizes(true);
-    setItemDelegate(new PageThumbnailDelegate(this));
-}
-
-void PagesGridView::onDocWrapperChanged()
-{
-    DocWrapper* doc = docWrapper();
-    PagesProxyModel* pages = doc ? doc->pagesProxyModel() : nullptr;
-    setModel(pages);
-    QItemSelectionModel* selection = doc ? doc->pagesSelectionModel() : nullptr;
-    // The document's own selection, shared with its other page views.
-    if (pages && selection && selection->model() == pages)
-        setSelectionModel(selection);
-}
-
 class ManagePagesPage::Private {
 public:
     ManagePagesToolBar* toolBar = nullptr;
-    PagesGridView* view = nullptr;
+    ThumbnailsListView* view = nullptr;
     ToolBarShadow* shadow = nullptr;
 };
 
@@ -176,7 +116,7 @@ ManagePagesPage::ManagePagesPage(QWidget* parent)
     layout->setSpacing(0);
     d->toolBar = new ManagePagesToolBar(this);
     layout->addWidget(d->toolBar);
-    d->view = new PagesGridView(this);
+    d->view = new ThumbnailsListView(this, ThumbnailsListView::PageGrid);
     layout->addWidget(d->view, 1);
     d->view->setAutoFillBackground(true);
     d->view->viewport()->setAutoFillBackground(false);
@@ -195,7 +135,7 @@ ManagePagesPage::~ManagePagesPage() = default;
 void ManagePagesPage::translateUi()
 {
     d->toolBar->translateUi();
-    d->view->translateUi();
+    d->view->retranslate();
 }
 
 ManagePagesToolBar* ManagePagesPage::toolBar() const
@@ -203,7 +143,7 @@ ManagePagesToolBar* ManagePagesPage::toolBar() const
     return d->toolBar;
 }
 
-PagesGridView* ManagePagesPage::gridView() const
+ThumbnailsListView* ManagePagesPage::gridView() const
 {
     return d->view;
 }

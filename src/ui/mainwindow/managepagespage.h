@@ -4,17 +4,14 @@
 // a soft shadow under the row once the grid is scrolled. The buttons only trigger actions; their
 // owners carry them out.
 
-#include "core/docwrapperdependent.h"
-
-#include <QAbstractItemDelegate>
 #include <QColor>
 #include <QList>
-#include <QListView>
 #include <QVector>
 #include <QWidget>
 
 #include <memory>
 
+class ThumbnailsListView;
 class WynButton;
 
 class ManagePagesToolBar : public QWidget {
@@ -45,28 +42,6 @@ private:
     QVector<QColor> m_colors;
 };
 
-// Draws a page item of the grid. Until rendered thumbnails are there, a plain page shape with the
-// page number below it.
-class PageThumbnailDelegate : public QAbstractItemDelegate {
-    Q_OBJECT
-public:
-    explicit PageThumbnailDelegate(QObject* parent);
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-};
-
-// The current document's pages as a wrapping left-to-right grid.
-class PagesGridView : public QListView, public DocWrapperDependent {
-    Q_OBJECT
-public:
-    explicit PagesGridView(QWidget* parent);
-    void translateUi() {}
-
-protected:
-    void onDocWrapperChanged() override;
-};
-
 class ManagePagesPage : public QWidget {
     Q_OBJECT
 public:
@@ -75,7 +50,7 @@ public:
 
     void translateUi();
     ManagePagesToolBar* toolBar() const;
-    PagesGridView* gridView() const;
+    ThumbnailsListView* gridView() const;
     ToolBarShadow* shadow() const;
 
 protected:

@@ -1,0 +1,663 @@
+#include "ui/widgets/thumbnailslistview.h"
+
+#include "application.h"
+#include "core/docsecurity.h"
+#include "core/docwrapper.h"
+#include "core/models/pagesmodel.h"
+#include "shared/actionsprovider.h"
+#include "shared/enums.h"
+#include "shared/logging.h"
+#include "ui/contextmenus/contextmenuprovider.h"
+#include "ui/dialogs/createdocumentdialog.h"
+#include "ui/widgets/thumbnaildelegate.h"
+
+#include <wyndesktopapp/wynui.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDrag>
+#include <QDropEvent>
+#include <QHoverEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QShortcut>
+#include <QSortFilterProxyModel>
+#include <QStyleOptionViewItem>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int ThumbnailsPanel = 0;
+constexpr int PageExtractAction = 5;
+constexpr int PageAppendAction = 6;
+
+QString translated(const char* context, const char* text, int n = -1)
+{
+    return QCoreApplication::translate(context, text, nullptr, n);
+}
+
+// Usage counting of the thumbnails panel; the session counters take these once they exist.
+void countPanelAction(int panel)
+{
+    Q_UNUSED(panel)
+}
+
+void countAction(int action)
+{
+    Q_UNUSED(action)
+}
+
+} // namespace
+
+class ThumbnailsListView::Private {
+public:
+    Private(ThumbnailsListView* view, int mode) : q(view), mode(mode) {}
+
+    ThumbnailsListView* q;
+    int mode;
+    double thumbnailScale = 1.0;
+    QString docUuid;
+    bool multiSelection = false;
+    bool syncingCurrent = false;
+    bool canAssemble = false;
+    bool canCopy = false;
+    QList<QPersistentModelIndex> cutIndexes;
+    ThumbnailsListViewProxyStyle* style = nullptr;
+    ThumbnailDelegate* delegate = nullptr;
+
+    DocWrapper* doc() const { return q->hasValidDocWrapper() ? q->docWrapper() : nullptr; }
+    PagesModel* pagesModel() const
+    {
+        DocWrapper* document = doc();
+        return document ? document->pagesModel() : nullptr;
+    }
+
+    // The first selected page + 1, or -1 (the end) without a selection.
+    int insertPosition() const
+    {
+        const QList<unsigned> pages = q->selectedPages();
+        return pages.isEmpty() ? -1 : int(pages.first()) + 1;
+    }
+
+    // Paste target: after the one selected page, else the end.
+    int pasteRow() const
+    {
+        const QList<unsigned> pages = q->selectedPages();
+        return pages.size() == 1 ? int(pages.first()) + 1 : -1;
+    }
+
+    void onActionTriggered(Enums::ActionType type, const QVariant& userData);
+    void insertPage();
+    void removeSelected();
+    void rotateSelected(bool clockwise);
+    void appendPdfFile();
+    void extractSelected();
+    void clearCutMarks();
+    void syncCurrentFromDocument(bool force = false);
+    void updateMultiSelection();
+    void beginContentMode();
+    void showContextMenu();
+};
+
+void ThumbnailsListView::Private::onActionTriggered(Enums::ActionType type, const QVariant& userData)
+{
+    Q_UNUSED(userData)
+    if (!doc())
+        return;
+    switch (type) {
+    case Enums::Pages_ShowInsertPageDialog:
+        insertPage();
+        break;
+    case Enums::Pages_SelectAll:
+        q->selectAll();
+        countPanelAction(ThumbnailsPanel);
+        break;
+    case Enums::Pages_RemoveSelected:
+        removeSelected();
+        break;
+    case Enums::Pages_RotateSelectedCW:
+        qCDebug(lcActionsProvider) << "Pages_RotateSelectedCW action" << doc();
+        rotateSelected(true);
+        break;
+    case Enums::Pages_RotateSelectedCCW:
+        qCDebug(lcActionsProvider) << "Pages_RotateSelectedCCW action" << doc();
+        rotateSelected(false);
+        break;
+    case Enums::Pages_AppendPdfFile:
+        appendPdfFile();
+        break;
+    case Enums::Pages_ExtractSelected:
+        extractSelected();
+        break;
+    default:
+        break;
+    }
+}
+
+void ThumbnailsListView::Private::insertPage()
+{
+    const int at = insertPosition();
+    CreateDocumentDialog dialog(CreateDocumentDialog::NewPage, q->window());
+    if (dialog.exec() != 1)
+        return;
+    PagesModel* pages = pagesModel();
+    if (!pages)
+        return;
+    qCDebug(lcUiPagesView) << "CreateDocumentDialog finished OK. Invoke pagesModel->insertPage(" << at << ")";
+    // -1 becomes the largest index, which the model clamps to the end.
+    pages->insertPage(unsigned(at), dialog.pageLayout());
+}
+
+void ThumbnailsListView::Private::removeSelected()
+{
+    const QList<unsigned> pages = q->selectedPages();
+    if (pages.isEmpty())
+        return;
+    WynUi* ui = WynUi::instance();
+    if (!ui)
+        return;
+    const char* context = "Dialog_RemovePage";
+    const int answer = ui->messageBox(translated(context, "Are you really want to remove %n page(s)?", pages.size()),
+                                      translated(context, "Confirmation"), WynUi::Question, translated(context, "NO"),
+                                      translated(context, "DELETE"));
+    if (answer != 2)
+        return;
+    PagesModel* model = pagesModel();
+    if (!model)
+        return;
+    const int previous = q->currentIndex().row();
+    model->removePages(pages);
+    QAbstractItemModel* shown = q->model();
+    const int now = shown ? shown->rowCount(q->rootIndex()) : 0;
+    const int target = std::max(0, std::min(previous, now - 1));
+    qWarning() << "Prev index:" << previous << "now:" << now << "change to:" << target;
+    if (shown && now > 0)
+        q->setCurrentIndex(shown->index(target, 0, q->rootIndex()));
+}
+
+void ThumbnailsListView::Private::rotateSelected(bool clockwise)
+{
+    if (PagesModel* model = pagesModel())
+        model->rotatePage90(q->selectedPages(), clockwise);
+}
+
+void ThumbnailsListView::Private::appendPdfFile()
+{
+    const int at = insertPosition();
+    Application* app = Application::instance();
+    // The document is replaced by the merged one: nothing of it is used afterwards.
+    if (app && app->appendPdfInto(doc(), uint(at)))
+        countAction(PageAppendAction);
+}
+
+void ThumbnailsListView::Private::extractSelected()
+{
+    DocWrapper* document = doc();
+    const QList<unsigned> pages = q->selectedPages();
+    WynUi* ui = WynUi::instance();
+    if (!document || pages.isEmpty() || !ui)
+        return;
+    const QString proposed = extractFileName(document->fileInfo().completeBaseName(), pages);
+    const QString path = ui->getSaveFileName(translated("Dialog_Extract", "Extract selected pages as..."),
+                                             translated("FileDialogs", "PDF Files (*.pdf)"), proposed);
+    if (path.isEmpty())
+        return;
+    QPointer<DocWrapper> guard(document);
+    if (document->extractPages(path, pages) != DocWrapper::SaveResult::Saved)
+        return;
+    countAction(PageExtractAction);
+    const char* context = "Dialog_ExtractDone";
+    const int answer = ui->messageBox(
+        WynUi::plainText(translated(context, "Selected pages are extracted into \"%1\"").arg(QDir::toNativeSeparators(path))),
+        translated(context, "Extract pages done!"), WynUi::Info, translated(context, "OK"), translated(context, "OPEN AND EDIT"));
+    if (answer == 2) {
+        if (Application* app = Application::instance())
+            app->openPdfFiles({path});
+    }
+}
+
+void ThumbnailsListView::Private::clearCutMarks()
+{
+    PagesModel* model = pagesModel();
+    if (model) {
+        for (const QPersistentModelIndex& index : qAsConst(cutIndexes)) {
+            if (!index.isValid() || index.model() != model)
+                continue;
+            qCDebug(lcUiPagesView) << "Clear isCutted flag" << index;
+            model->setData(index, false, PagesModel::IsCuttedRole);
+        }
+    }
+    cutIndexes.clear();
+}
+
+void ThumbnailsListView::Private::syncCurrentFromDocument(bool force)
+{
+    if (!force && (syncingCurrent || multiSelection))
+        return;
+    PagesModel* model = pagesModel();
+    auto* proxy = qobject_cast<QSortFilterProxyModel*>(q->model());
+    QItemSelectionModel* selection = q->selectionModel();
+    if (!model || !proxy || !selection)
+        return;
+    const QModelIndex index = proxy->mapFromSource(model->currentPageIndex());
+    qCDebug(lcUiPagesView) << "DocWrapper current page changed. setCurrentIndex(" << index << ")";
+    syncingCurrent = true;
+    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    syncingCurrent = false;
+}
+
+void ThumbnailsListView::Private::updateMultiSelection()
+{
+    const QItemSelectionModel* selection = q->selectionModel();
+    multiSelection = selection && selection->selectedIndexes().size() > 1;
+}
+
+void ThumbnailsListView::Private::beginContentMode()
+{
+    if (ActionsProvider* actions = ActionsProvider::instance())
+        actions->asyncTriggerAction(Enums::Tools_BeginToolMode, QVariant::fromValue(Enums::ToolMode::ContentMode));
+}
+
+void ThumbnailsListView::Private::showContextMenu()
+{
+    // No thumbnail stays drawn as hovered under the menu.
+    QHoverEvent leave(QEvent::HoverLeave, QPoint(-1, -1), QPoint(-1, -1));
+    QCoreApplication::sendEvent(q->viewport(), &leave);
+    ContextMenuProvider* menus = ContextMenuProvider::instance();
+    if (!menus)
+        return;
+    if (mode == SidePanel)
+        menus->showThumbnailsContextMenu();
+    else
+        menus->showManagePagesContextMenu();
+}
+
+ThumbnailsListView::ThumbnailsListView(QWidget* parent, int mode)
+    : WynListView(parent)
+    , d(new Private(this, mode))
+{
+    d->delegate = new ThumbnailDelegate(this);
+    d->delegate->setObjectName(QStringLiteral("ThumbnailsListDelegate"));
+    setItemDelegate(d->delegate);
+    d->style = new ThumbnailsListViewProxyStyle(this);
+    d->style->setObjectName(QStringLiteral("ThumbnailsListStyle"));
+    setStyle(d->style);
+
+    setMovement(QListView::Snap);
+    if (mode == SidePanel) {
+        setFlow(QListView::TopToBottom);
+        setResizeMode(QListView::Fixed);
+        setWrapping(false);
+        setViewportMargins(0, 10, 0, 0);
+    } else {
+        setFlow(QListView::LeftToRight);
+        setResizeMode(QListView::Adjust);
+        setWrapping(true);
+        setViewportMargins(10, 0, 10, 0);
+    }
+    setFocusPolicy(Qt::WheelFocus);
+    setDragDropOverwriteMode(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionRectVisible(true);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    viewport()->setAttribute(Qt::WA_Hover);
+
+    connect(this, &QWidget::customContextMenuRequested, this, [this] { d->showContextMenu(); });
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        connect(clipboard, &QClipboard::changed, this, [this] { d->clearCutMarks(); });
+    if (mode == SidePanel) {
+        if (ActionsProvider* actions = ActionsProvider::instance())
+            connect(actions, &ActionsProvider::triggered, this,
+                    [this](Enums::ActionType type, const QVariant& data) { d->onActionTriggered(type, data); });
+    }
+    auto* remove = new QShortcut(shortcutForAction(Enums::Pages_RemoveSelected), this);
+    remove->setContext(Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, [] {
+        if (ActionsProvider* actions = ActionsProvider::instance())
+            actions->asyncTriggerAction(Enums::Pages_RemoveSelected, QVariant());
+    });
+    if (mode == PageGrid)
+        connect(this, &QAbstractItemView::doubleClicked, this, [this] { d->beginContentMode(); });
+    setObjectName(QStringLiteral("ThumbnailsListView"));
+}
+
+ThumbnailsListView::~ThumbnailsListView()
+{
+    // The style is a child: the view must not paint with it once it goes.
+    setStyle(nullptr);
+}
+
+int ThumbnailsListView::mode() const
+{
+    return d->mode;
+}
+
+ThumbnailDelegate* ThumbnailsListView::thumbnailDelegate() const
+{
+    return d->delegate;
+}
+
+ThumbnailsListViewProxyStyle* ThumbnailsListView::proxyStyle() const
+{
+    return d->style;
+}
+
+void ThumbnailsListView::onDocWrapperChanged()
+{
+    DocWrapper* doc = d->doc();
+    qCDebug(lcUiPagesView) << "DocWrapper changed to:" << doc;
+    d->cutIndexes.clear();
+    if (!doc) {
+        setModel(nullptr);
+        d->docUuid.clear();
+        d->updateMultiSelection();
+        return;
+    }
+    PagesModel* pages = doc->pagesModel();
+    if (pages)
+        pages->setThumbnailScale(devicePixelRatioF());
+    d->thumbnailScale = devicePixelRatioF();
+    setModel(doc->pagesProxyModel());
+    d->docUuid = doc->uuid();
+    QItemSelectionModel* shared = doc->pagesSelectionModel();
+    QItemSelectionModel* created = selectionModel();
+    if (shared && shared->model() == model() && created != shared) {
+        setSelectionModel(shared);
+        if (created && created->parent() == this)
+            created->deleteLater();
+    }
+    QItemSelectionModel* selection = selectionModel();
+    if (selection) {
+        addDocConnection(connect(selection, &QItemSelectionModel::selectionChanged, this, [this] {
+            d->updateMultiSelection();
+            updateClipboardActions();
+        }));
+    }
+    addDocConnection(connect(this, &QAbstractItemView::clicked, this, &ThumbnailsListView::navigate));
+    addDocConnection(connect(doc, &DocWrapper::currentPageChanged, this, [this] { d->syncCurrentFromDocument(); }));
+    if (pages)
+        addDocConnection(connect(pages, &PagesModel::dragDropRejected, d->style, &ThumbnailsListViewProxyStyle::setDropRejected));
+    if (selection && !selection->currentIndex().isValid())
+        d->syncCurrentFromDocument(true);
+    d->updateMultiSelection();
+}
+
+void ThumbnailsListView::onLockStateChanged(DocSecurity* security)
+{
+    d->canAssemble = security && security->canAssemble();
+    d->canCopy = security && security->canCopy();
+    viewport()->setAcceptDrops(d->canAssemble);
+    setAcceptDrops(d->canAssemble);
+    setDefaultDropAction(Qt::MoveAction);
+    setDragEnabled(d->canAssemble);
+    setDragDropMode(d->canAssemble ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
+    setDropIndicatorShown(d->canAssemble);
+    updateClipboardActions();
+}
+
+void ThumbnailsListView::navigate(const QModelIndex& index)
+{
+    DocWrapper* doc = d->doc();
+    if (d->syncingCurrent || d->multiSelection || !doc || !index.isValid())
+        return;
+    auto* proxy = qobject_cast<QSortFilterProxyModel*>(model());
+    const QModelIndex source = proxy ? proxy->mapToSource(index) : index;
+    qCDebug(lcUiPagesView) << "Selection model current proxyIndex changed" << index << "Corresponding spurceIndex:"
+                           << source << ". Invoke docWrapper->gotoPage(" << source.row() << ")";
+    doc->gotoPage(unsigned(source.row()));
+    countPanelAction(ThumbnailsPanel);
+}
+
+QList<unsigned> ThumbnailsListView::selectedPages() const
+{
+    QList<unsigned> pages;
+    const QItemSelectionModel* selection = selectionModel();
+    if (!selection)
+        return pages;
+    QItemSelection selected = selection->selection();
+    if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(model()))
+        selected = proxy->mapSelectionToSource(selected);
+    for (const QModelIndex& index : selected.indexes())
+        pages << unsigned(index.row());
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    return pages;
+}
+
+PagesListMimeInfo ThumbnailsListView::pagesListMimeInfo() const
+{
+    PagesListMimeInfo info;
+    info.docUuid = d->docUuid;
+    info.pages = selectedPages();
+    info.isCut = false;
+    return info;
+}
+
+void ThumbnailsListView::retranslate()
+{
+    d->delegate->setPlaceholderText(translated("MainWindow_Thumbnails", "Generating..."));
+    viewport()->update();
+}
+
+void ThumbnailsListView::copy() const
+{
+    ActionsProvider* actions = ActionsProvider::instance();
+    if (!actions || !actions->isEnabled(Enums::Edit_Copy, QVariant()))
+        return;
+    const PagesListMimeInfo info = pagesListMimeInfo();
+    qCDebug(lcUiPagesView) << "Set clipboard mimedata: uuid:" << info.docUuid << ", pages:" << info.pages
+                           << ", isCut:" << info.isCut;
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setMimeData(MimeDataParser::encodePagesList(info), QClipboard::Clipboard);
+}
+
+void ThumbnailsListView::cut()
+{
+    ActionsProvider* actions = ActionsProvider::instance();
+    PagesModel* model = d->pagesModel();
+    if (!actions || !actions->isEnabled(Enums::Edit_Cut, QVariant()) || !model)
+        return;
+    PagesListMimeInfo info = pagesListMimeInfo();
+    info.isCut = true;
+    qCDebug(lcUiPagesView) << "Set clipboard mimedata: uuid:" << info.docUuid << ", pages:" << info.pages
+                           << ", isCut:" << info.isCut;
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setMimeData(MimeDataParser::encodePagesList(info), QClipboard::Clipboard);
+    // The clipboard change clears the marks of an earlier cut before the new ones are set.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    for (unsigned page : qAsConst(info.pages)) {
+        const QModelIndex index = model->index(int(page), 0);
+        qCDebug(lcUiPagesView) << "Set isCutted flag" << index;
+        model->setData(index, true, PagesModel::IsCuttedRole);
+        d->cutIndexes << QPersistentModelIndex(index);
+    }
+}
+
+void ThumbnailsListView::paste()
+{
+    PagesModel* model = d->pagesModel();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!model || d->multiSelection || !clipboard)
+        return;
+    const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+    if (!data || !MimeDataParser::hasFormat(data, MimeDataParser::PagesList))
+        return;
+    const PagesListMimeInfo info = MimeDataParser::decodePagesList(data);
+    const Qt::DropAction action = info.isCut ? Qt::MoveAction : Qt::CopyAction;
+    const int row = d->pasteRow();
+    if (!model->canDropMimeData(data, action, row, 0, QModelIndex())) {
+        qCDebug(lcUiPagesView) << "PagesModel::canDropMimeData(uuid:" << info.docUuid << ", pages:" << info.pages
+                               << ", isCut:" << info.isCut << ", action:" << action << ", row:" << row
+                               << ") returned false, ignore paste";
+        return;
+    }
+    // Cut pages are pasted once; emptying the clipboard also clears their marks.
+    if (model->dropMimeData(data, action, row, 0, QModelIndex()) && info.isCut)
+        clipboard->setMimeData(nullptr, QClipboard::Clipboard);
+}
+
+void ThumbnailsListView::updateClipboardActions()
+{
+    const bool hasDoc = d->doc();
+    const QItemSelectionModel* selection = selectionModel();
+    const int n = selection ? selection->selectedIndexes().size() : 0;
+    const bool canCutCopy = hasDoc && d->canAssemble && d->canCopy && n >= 1;
+    bool canPaste = false;
+    if (hasDoc && d->canAssemble && n <= 1) {
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        const QMimeData* data = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
+        PagesModel* model = d->pagesModel();
+        if (model && data && MimeDataParser::hasFormat(data, MimeDataParser::PagesList)) {
+            const PagesListMimeInfo info = MimeDataParser::decodePagesList(data);
+            canPaste = model->canDropMimeData(data, info.isCut ? Qt::MoveAction : Qt::CopyAction, d->pasteRow(), 0,
+                                              QModelIndex());
+        }
+    }
+    setClipboardState(canCutCopy, canCutCopy, canPaste);
+}
+
+QString ThumbnailsListView::clipboardContextText() const
+{
+    DocWrapper* doc = d->doc();
+    return QStringLiteral("ThumbnailsListView{") + (doc ? doc->tabTitle() : QStringLiteral("empty")) + QLatin1Char('}');
+}
+
+QString ThumbnailsListView::extractFileName(const QString& baseName, const QList<unsigned>& pages)
+{
+    const char* context = "Dialog_Extract";
+    QString name;
+    if (pages.size() == 1) {
+        name = translated(context, "%1_page_%2").arg(baseName).arg(pages.first() + 1);
+    } else if (pages.size() < 10) {
+        QList<unsigned> sorted = pages;
+        std::sort(sorted.begin(), sorted.end());
+        QStringList numbers;
+        for (unsigned page : qAsConst(sorted))
+            numbers << QString::number(page + 1);
+        name = translated(context, "%1_pages_%2").arg(baseName, numbers.join(QLatin1Char('_')));
+    } else {
+        name = translated(context, "%1_extracted_pages").arg(baseName);
+    }
+    return name + QStringLiteral(".pdf");
+}
+
+void ThumbnailsListView::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (modifiers == Qt::NoModifier && (key == Qt::Key_Return || key == Qt::Key_Enter) && currentIndex().isValid()) {
+        event->accept();
+        navigate(currentIndex());
+        if (d->mode == PageGrid)
+            d->beginContentMode();
+    } else if (modifiers == Qt::ControlModifier && d->multiSelection) {
+        switch (key) {
+        case Qt::Key_Space:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            // Several pages stay selected as they are.
+            event->accept();
+            return;
+        default:
+            break;
+        }
+    }
+    WynListView::keyPressEvent(event);
+}
+
+void ThumbnailsListView::paintEvent(QPaintEvent* event)
+{
+    const double ratio = devicePixelRatioF();
+    if (!qFuzzyCompare(ratio, d->thumbnailScale)) {
+        d->thumbnailScale = ratio;
+        if (PagesModel* pages = d->pagesModel())
+            pages->setThumbnailScale(ratio);
+    }
+    WynListView::paintEvent(event);
+}
+
+QItemSelectionModel::SelectionFlags ThumbnailsListView::selectionCommand(const QModelIndex& index,
+                                                                         const QEvent* event) const
+{
+    if (event && index.isValid() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        const QItemSelectionModel* selection = selectionModel();
+        if (mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::ControlModifier && selection
+            && selection->isSelected(index)) {
+            if (event->type() == QEvent::MouseButtonPress) {
+                // A Ctrl-drag of the selection can start without losing the page under the mouse.
+                qCDebug(lcUiPagesView) << "Override default mouse press behavior, return QItemSelectionModel::NoUpdate";
+                return QItemSelectionModel::NoUpdate;
+            }
+            if (state() != DraggingState) {
+                qCDebug(lcUiPagesView) << "Override default mouse release behavior, return QItemSelectionModel::Toggle";
+                return QItemSelectionModel::Toggle;
+            }
+        }
+    }
+    return WynListView::selectionCommand(index, event);
+}
+
+void ThumbnailsListView::startDrag(Qt::DropActions supportedActions)
+{
+    QModelIndexList indexes = selectedIndexes();
+    for (int i = indexes.size() - 1; i >= 0; --i) {
+        if (!(model()->flags(indexes.at(i)) & Qt::ItemIsDragEnabled))
+            indexes.removeAt(i);
+    }
+    if (indexes.isEmpty()) {
+        qCDebug(lcUiPagesView) << "No draggable indexes, discard drag";
+        return;
+    }
+    std::sort(indexes.begin(), indexes.end());
+    QMimeData* data = model()->mimeData(indexes);
+    if (!data) {
+        qCDebug(lcUiPagesView) << "No mimedata for draggable indexes, discard drag";
+        return;
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(viewport());
+    option.rect = QRect(QPoint(0, 0), d->delegate->sizeHint(option, indexes.first()));
+    option.state = QStyle::State_Enabled | QStyle::State_Selected;
+    if (indexes.size() > 1)
+        option.text = translated("MainWindow_Thumbnails", "%n pages", indexes.size());
+    const double ratio = devicePixelRatioF();
+    QImage item(option.rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    item.setDevicePixelRatio(ratio);
+    item.fill(Qt::transparent);
+    {
+        QPainter painter(&item);
+        d->delegate->paint(&painter, option, indexes.first());
+    }
+    QImage faded(item.size(), QImage::Format_ARGB32_Premultiplied);
+    faded.setDevicePixelRatio(ratio);
+    faded.fill(Qt::transparent);
+    {
+        QPainter painter(&faded);
+        painter.setOpacity(0.6);
+        painter.drawImage(QPoint(0, 0), item);
+    }
+    auto* drag = new QDrag(this);
+    drag->setPixmap(QPixmap::fromImage(faded));
+    drag->setMimeData(data);
+    qCDebug(lcUiPagesView) << "Exec drag";
+    drag->exec(supportedActions, defaultDropAction());
+}
+
+void ThumbnailsListView::dropEvent(QDropEvent* event)
+{
+    // The item-view handling hands the drop to the pages model, which moves or copies as one undo
+    // step; the list view's own in-place row moves are not for pages.
+    QAbstractItemView::dropEvent(event);
+}
