@@ -74,8 +74,8 @@ void AbstractToolMode::begin(Enums::ToolType toolType)
         return;
     m_toolType = toolType;
     ensureSxViewerToolMode(sxToolModeForToolType(toolType));
-    if (isHandTool(toolType))
-        setForcedHandMode(true);
+    // A tool change inside one mode runs begin alone, so the hand also ends here.
+    setForcedHandMode(isHandTool(toolType));
 }
 
 void AbstractToolMode::onEndToolMode()
@@ -96,32 +96,22 @@ void AbstractToolMode::onEndToolMode()
 
 void AbstractToolMode::select(unsigned, SX::IRefObject*, bool, bool) {}
 
-bool AbstractToolMode::onMouseMove(const QPoint&)
-{
-    return false;
-}
-
-void AbstractToolMode::onMouseLeave() {}
-
-bool AbstractToolMode::onLeftMouseDown(const QPoint&, bool)
-{
-    return false;
-}
-
-bool AbstractToolMode::onLeftMouseUp(const QPoint&)
-{
-    return false;
-}
-
 bool AbstractToolMode::onLeftMouseDoubleclick(const QPoint&)
 {
     return false;
 }
 
-bool AbstractToolMode::onEscapePressed()
+bool AbstractToolMode::onDeletePressed()
 {
     return false;
 }
+
+bool AbstractToolMode::moveTextCursor(unsigned, unsigned)
+{
+    return false;
+}
+
+void AbstractToolMode::onCharFormatApplied(SX::IRefObject*) {}
 
 void AbstractToolMode::onSxToolStateChanged(SX::Viewer::IToolState* state)
 {
@@ -165,10 +155,6 @@ bool AbstractToolMode::isForcedHandMode() const
 {
     return d->forcedHandMode;
 }
-
-void AbstractToolMode::startHandDrag(const QPoint&) {}
-
-void AbstractToolMode::stopHandDrag(const QPoint&) {}
 
 bool AbstractToolMode::isHandDragActive() const
 {

@@ -21,6 +21,8 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QVariant>
+#include <QVector>
 
 #include <memory>
 
@@ -41,6 +43,9 @@ struct IToolStateShape;
 struct IToolStateTracker;
 struct IViewerEvent;
 struct IViewerEvent_MouseActivity;
+struct IViewerEvent_KeyboardActivity;
+struct IViewerEvent_TextEditor;
+struct IRichTextEditor;
 } // namespace Viewer
 } // namespace SX
 
@@ -66,7 +71,14 @@ public:
     virtual bool onLeftMouseDown(const QPoint& point, bool ctrl);
     virtual bool onLeftMouseUp(const QPoint& point);
     virtual bool onLeftMouseDoubleclick(const QPoint& point);
+    // Escape drops the selection first, then returns to the select tool of the mode; false when
+    // there was nothing to do.
     virtual bool onEscapePressed();
+    // Delete (and Backspace outside text): true when the mode removed something.
+    virtual bool onDeletePressed();
+    virtual bool moveTextCursor(unsigned start, unsigned end);
+    // The character format property applied a format to object.
+    virtual void onCharFormatApplied(SX::IRefObject* object);
     // An engine viewer event, inside the engine's callback: a tool mode may mark it handled or cancel
     // the engine's own handling before the engine goes on.
     virtual bool onSxViewerEvent(SX::Viewer::IViewerEvent* event);
@@ -74,6 +86,7 @@ public:
     virtual void onSxToolStateChanged(SX::Viewer::IToolState* state);
     // An activity of the engine's current tool; setting cancel stops the engine's own handling.
     virtual void onSxToolActivity(unsigned char activity, bool& cancel);
+    virtual void onSxTextEditorEvent(SX::Viewer::IViewerEvent_TextEditor* event);
     // The subclasses' hook for the engine's mouse activity (code: bits 16-19 only).
     virtual bool onMouseEvent(const QPoint& viewPos, unsigned mouseCode, SX::Viewer::IViewerEvent_MouseActivity* event);
     // The engine viewer mode (SX::Viewer::tool_mode) a tool of this mode runs on.
@@ -87,8 +100,35 @@ public:
     virtual void setForcedHandMode(bool on);
     virtual bool isForcedHandMode() const;
     virtual void startHandDrag(const QPoint& point);
-    virtual void stopHandDrag(const QPoint& point);
+    // True when the drag scrolled.
+    virtual bool stopHandDrag(const QPoint& point);
     bool isHandDragActive() const;
+
+    // Keyboard nudge of the selection: direction 1 up, 2 down, 3 left, 4 right; 1, 10 with Ctrl or 50
+    // with Shift points, kept on the page. True when the key was used.
+    bool moveSelection(int direction, bool ctrl, bool shift);
+    // The engine's editor of object while it is being edited, else null; borrowed.
+    SX::Viewer::IRichTextEditor* getActiveTextEditor(SX::IRefObject* object) const;
+    // The editor of whatever is being edited, else null; borrowed.
+    SX::Viewer::IRichTextEditor* getActiveTextEditor() const;
+
+    // ---- properties of the selection, or the defaults for new objects when nothing is selected
+
+    virtual QVector<int> availablePropertyTypes() const;
+    QVariant property(Enums::ObjectPropertyType type) const;
+    // Changes the selected objects through undo commands (one macro for several) and makes the value
+    // the current tool's default.
+    virtual void setProperty(Enums::ObjectPropertyType type, const QVariant& value);
+    struct GeometryChange {
+        SX::ObjPtr<SX::IRefObject> object;
+        ObjectPropertyPtr before;
+    };
+    // The selected objects whose geometry differs from the one cached when they were selected.
+    QList<GeometryChange> geometryChanges();
+    // Records the engine's moves and resizes of the selection as transform commands; true when any.
+    bool registerGeometryChangesInUndoStack();
+    // Drops the cached property of a selected object (after an undo command changed it).
+    void invalidateSelectedObjectProperty(SX::IRefObject* object, Enums::ObjectPropertyType type, bool requestUiUpdate);
 
     Enums::ToolType toolType() const;
     ToolModesProvider* provider() const;
@@ -201,6 +241,7 @@ protected:
     void refreshCursor();
 
 private:
+    void onKeyboardEvent(SX::Viewer::IViewerEvent_KeyboardActivity* event);
     bool isValidPage(int page) const;
     bool isMappablePage(int page) const;
 

@@ -290,6 +290,16 @@ QVector<QRectF> Mapper::selectedObjectsRects(ToolSelection* selection, bool& onl
     return rects;
 }
 
+bool Mapper::setObjectRect(SX::IRefObject* object, const QRectF& rect) const
+{
+    if (!object)
+        return false;
+    ObjectGeometry geometry(d->doc);
+    geometry.setBbox(rect);
+    geometry.setIsSet(true);
+    return geometry.applyTo(object);
+}
+
 double mmToPt(double mm)
 {
     return mm / 0.352778;

@@ -18,6 +18,10 @@
 class DocWrapper;
 class ToolSelection;
 
+namespace SX {
+struct IRefObject;
+} // namespace SX
+
 class Mapper : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +60,9 @@ public:
     // Bounding boxes of the selected content objects and annotations, in selection order; the flags
     // tell whether only one of the two kinds was selected. A null selection leaves them alone.
     QVector<QRectF> selectedObjectsRects(ToolSelection* selection, bool& onlyContent, bool& onlyAnnots) const;
+    // Moves and scales the object onto rect (the coordinates of selectedObjectsRects); no undo
+    // command. False when nothing could be written.
+    bool setObjectRect(SX::IRefObject* object, const QRectF& rect) const;
 
     // The choice idealPageForPaste makes among visible pages that are not bad, given the canvas's
     // current page; an invalid record when none fits.

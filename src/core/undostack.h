@@ -2,11 +2,16 @@
 // The undo stack of one document. Commands are built only by its push operations, which announce
 // every change that becomes a new entry, and it carries the flag that is set while a command runs.
 
+#include "core/properties/abstractobjectproperty.h"
 #include "core/undocommands/abstractundocommand.h"
 
 #include <QUndoStack>
 
 class DocWrapper;
+
+namespace SX {
+struct IRefObject;
+} // namespace SX
 
 class UndoStack : public QUndoStack {
     Q_OBJECT
@@ -27,6 +32,12 @@ public:
     void pushPageCopyCommand(unsigned int sourcePage, unsigned int targetPage);
     void pushPageMoveCommand(unsigned int sourcePage, unsigned int targetPage);
     void pushPageRotateCommand(unsigned int pageIndex, int rotation);
+
+    // Object commands (defined with the commands), by the object's kind: annotation or content
+    // object; objects of other kinds push nothing. The property command applies the value; the
+    // transform command records a geometry change the engine has made already.
+    void pushPropertyCommand(unsigned int pageIndex, SX::IRefObject* object, const ObjectPropertyPtr& property);
+    void pushTransformCommand(unsigned int pageIndex, SX::IRefObject* object, const ObjectPropertyPtr& geometryBefore);
 
 signals:
     void newCommandAdded(AbstractUndoCommand::CommandType commandType);

@@ -93,7 +93,11 @@ public:
         lastPoint = p;
         calls << QStringLiteral("start drag");
     }
-    void stopHandDrag(const QPoint&) override { calls << QStringLiteral("stop drag"); }
+    bool stopHandDrag(const QPoint&) override
+    {
+        calls << QStringLiteral("stop drag");
+        return false;
+    }
 
     bool record(const QString& call)
     {

@@ -1,0 +1,134 @@
+#include "core/undocommands/objectcommands.h"
+
+#include "shared/enums.h"
+
+#include "core/abstracttoolmode.h"
+#include "core/docwrapper.h"
+#include "core/models/annotsmodel.h"
+#include "core/properties/propertyobjects.h"
+#include "core/toolmodesprovider.h"
+#include "core/undostack.h"
+#include "sx/sxconvert.h"
+#include "sx/sxexceptions.h"
+
+#include <sx/sxpdf.h>
+
+namespace {
+
+QString label(const char* text, const ObjectPropertyPtr& from, const ObjectPropertyPtr& to)
+{
+    return QString::fromLatin1(text).arg(from ? from->toString() : QString(), to ? to->toString() : QString());
+}
+
+} // namespace
+
+ObjectPropertyCommandBase::ObjectPropertyCommandBase(CommandType type, DocWrapper* doc, unsigned page, SX::IRefObject* object,
+                                                     ObjectPropertyPtr oldValue, ObjectPropertyPtr newValue, bool applyOnFirstRedo)
+    : AbstractUndoCommand(type, doc, page)
+    , m_oldValue(std::move(oldValue))
+    , m_newValue(std::move(newValue))
+    , m_applyOnFirstRedo(applyOnFirstRedo)
+{
+    if (object)
+        object->AddRef();
+    m_object = object;
+}
+
+void ObjectPropertyCommandBase::redo()
+{
+    beginRedo();
+    if (!isFirstRedo() || m_applyOnFirstRedo)
+        apply(m_newValue, false);
+    else
+        apply(nullptr, false);
+    endRedo();
+}
+
+void ObjectPropertyCommandBase::undo()
+{
+    beginUndo();
+    apply(m_oldValue, true);
+    endUndo();
+}
+
+void ObjectPropertyCommandBase::apply(const ObjectPropertyPtr& value, bool)
+{
+    SX::IRefObject* object = m_object.get();
+    DocWrapper* doc = docWrapper();
+    if (!object || !doc)
+        return;
+    SX::PDF::IAnnot* annot = SX::guarded(QStringLiteral("get_ObjectKind()"), [object] { return PropertyObjects::asAnnot(object); }, nullptr);
+    if (value) {
+        value->applyTo(object);
+        if (annot)
+            SX::guarded(QStringLiteral("sxAnnot->ResetAppearance()"), [annot] { annot->ResetAppearance(); });
+    }
+    const unsigned type = m_newValue ? m_newValue->type() : 0;
+    ToolModesProvider* tools = doc->toolModesProvider();
+    if (AbstractToolMode* tool = tools ? tools->currentTool() : nullptr) {
+        tool->invalidateSelectedObjectProperty(object, Enums::ObjectPropertyType(type), true);
+        tool->updateTrackerStyle();
+    }
+    if (annot) {
+        if (auto* model = qobject_cast<AnnotsModel*>(doc->annotsModel()))
+            model->onIAnnotModified(pageIndex(), annot);
+    }
+    doc->invalidateViewer(true, annot != nullptr);
+}
+
+AnnotPropertyCommand::AnnotPropertyCommand(DocWrapper* doc, unsigned page, SX::IRefObject* annot, ObjectPropertyPtr newValue)
+    : ObjectPropertyCommandBase(AnnotPropertyChange, doc, page, annot,
+                                newValue ? createObjectPropertyFromObject(int(newValue->type()), doc, annot) : nullptr, newValue, true)
+{
+    setText(label("Annots: Change property from %1 to %2", m_oldValue, m_newValue));
+}
+
+AnnotTransformObjectCommand::AnnotTransformObjectCommand(DocWrapper* doc, unsigned page, SX::IRefObject* annot,
+                                                         ObjectPropertyPtr oldGeometry)
+    : ObjectPropertyCommandBase(AnnotTransformObject, doc, page, annot, oldGeometry,
+                                createObjectPropertyFromObject(Enums::Geometry, doc, annot), false)
+{
+    setText(label("Annots: Transform object from %1 to %2", m_oldValue, m_newValue));
+}
+
+ContentPropertyCommand::ContentPropertyCommand(DocWrapper* doc, unsigned page, SX::IRefObject* object, ObjectPropertyPtr newValue)
+    : ObjectPropertyCommandBase(ContentPropertyChange, doc, page, object,
+                                newValue ? createObjectPropertyFromObject(int(newValue->type()), doc, object) : nullptr, newValue, true)
+{
+    setText(label("Content: Change property from %1 to %2", m_oldValue, m_newValue));
+}
+
+ContentTransformObjectCommand::ContentTransformObjectCommand(DocWrapper* doc, unsigned page, SX::IRefObject* object,
+                                                             ObjectPropertyPtr oldGeometry)
+    : ObjectPropertyCommandBase(ContentTransformObject, doc, page, object, oldGeometry,
+                                createObjectPropertyFromObject(Enums::Geometry, doc, object), false)
+{
+    setText(label("Content: Transform object from %1 to %2", m_oldValue, m_newValue));
+}
+
+namespace {
+
+int kindOf(SX::IRefObject* object)
+{
+    return object ? SX::guarded(QStringLiteral("get_ObjectKind()"), [object] { return object->get_ObjectKind(); }, 0) : 0;
+}
+
+} // namespace
+
+void UndoStack::pushPropertyCommand(unsigned int pageIndex, SX::IRefObject* object, const ObjectPropertyPtr& property)
+{
+    const int kind = kindOf(object);
+    if (kind == SX::object_kind_annot)
+        pushMergeableCommand(new AnnotPropertyCommand(docWrapper(), pageIndex, object, property));
+    else if (kind == SX::object_kind_content)
+        pushMergeableCommand(new ContentPropertyCommand(docWrapper(), pageIndex, object, property));
+}
+
+void UndoStack::pushTransformCommand(unsigned int pageIndex, SX::IRefObject* object, const ObjectPropertyPtr& geometryBefore)
+{
+    const int kind = kindOf(object);
+    if (kind == SX::object_kind_annot)
+        pushCommand(new AnnotTransformObjectCommand(docWrapper(), pageIndex, object, geometryBefore));
+    else if (kind == SX::object_kind_content)
+        pushCommand(new ContentTransformObjectCommand(docWrapper(), pageIndex, object, geometryBefore));
+}

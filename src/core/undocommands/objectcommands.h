@@ -1,0 +1,57 @@
+#pragma once
+// The undo commands that change one annotation or one content object through a property: a new
+// property value (applied by the command's first redo) and a move or resize the engine has already
+// made with its tracker (the first redo only tells the views).
+
+#include "core/properties/abstractobjectproperty.h"
+#include "core/undocommands/abstractundocommand.h"
+#include "sx/sxptr.h"
+
+#include <sx/sxbase.h>
+
+class ObjectPropertyCommandBase : public AbstractUndoCommand {
+    Q_OBJECT
+public:
+    // applyOnFirstRedo: the change is not in effect yet; otherwise the engine already made it.
+    ObjectPropertyCommandBase(CommandType type, DocWrapper* doc, unsigned page, SX::IRefObject* object,
+                              ObjectPropertyPtr oldValue, ObjectPropertyPtr newValue, bool applyOnFirstRedo);
+
+    void redo() override;
+    void undo() override;
+
+    SX::IRefObject* object() const { return m_object.get(); }
+
+protected:
+    // Writes value to the object and tells the selection, the lists and the viewer.
+    virtual void apply(const ObjectPropertyPtr& value, bool undoing);
+
+    SX::ObjPtr<SX::IRefObject> m_object;
+    ObjectPropertyPtr m_oldValue;
+    ObjectPropertyPtr m_newValue;
+    bool m_applyOnFirstRedo;
+};
+
+class AnnotPropertyCommand : public ObjectPropertyCommandBase {
+    Q_OBJECT
+public:
+    AnnotPropertyCommand(DocWrapper* doc, unsigned page, SX::IRefObject* annot, ObjectPropertyPtr newValue);
+};
+
+class AnnotTransformObjectCommand : public ObjectPropertyCommandBase {
+    Q_OBJECT
+public:
+    // The annotation has its new geometry already; oldGeometry is the one before the change.
+    AnnotTransformObjectCommand(DocWrapper* doc, unsigned page, SX::IRefObject* annot, ObjectPropertyPtr oldGeometry);
+};
+
+class ContentPropertyCommand : public ObjectPropertyCommandBase {
+    Q_OBJECT
+public:
+    ContentPropertyCommand(DocWrapper* doc, unsigned page, SX::IRefObject* object, ObjectPropertyPtr newValue);
+};
+
+class ContentTransformObjectCommand : public ObjectPropertyCommandBase {
+    Q_OBJECT
+public:
+    ContentTransformObjectCommand(DocWrapper* doc, unsigned page, SX::IRefObject* object, ObjectPropertyPtr oldGeometry);
+};
