@@ -84,6 +84,7 @@ private slots:
     void freeTextLayout();
     void freeTextFaces_data();
     void freeTextFaces();
+    void freeTextWithoutBoldFace_data();
     void freeTextWithoutBoldFace();
     void hitTesting();
     void formFields();
@@ -681,32 +682,66 @@ void TestAnnots::freeTextFaces()
     QVERIFY2(drawn.contains(contents), qPrintable(drawn));
 }
 
-// A family with no bold face draws bold text with outlined glyphs of its one face: more ink.
+// A family with one face draws bold text with outlined glyphs of it (more ink) and italic text
+// slanted (the stem of the first letter leans right).
+void TestAnnots::freeTextWithoutBoldFace_data()
+{
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<bool>("italic");
+    QTest::newRow("bold") << 700 << false;
+    QTest::newRow("italic") << 400 << true;
+}
+
 void TestAnnots::freeTextWithoutBoldFace()
 {
+    QFETCH(int, weight);
+    QFETCH(bool, italic);
     Ref<IDocument> doc(blankDoc());
     Ref<IPage> page(doc->get_Pages()->Item(0));
     Ref<IAnnot> a(page->get_Annots()->Insert(annot_type_freetext, 0));
     a->set_Rect({100, 600, 300, 80});
     a->set_Description(L"Heavy words");
-    auto inkWith = [&](int weight) {
+    struct Ink {
+        int pixels = 0;
+        int lean = 0; // how much further right the first letter's stem starts near its top than lower down
+    };
+    auto inkWith = [&](int w, bool i) {
         IRichText* rt = static_cast<IMarkupAnnot*>(a.get())->get_FormattedDescription();
         Ref<SX::XHTML::IRichText> x(rt->GetRT());
         Ref<SX::XHTML::IRichTextStyle> style(x->get_DefaultStyle());
         style->set_FontFamily(L"DejaVu Math TeX Gyre");
-        style->set_FontWeight(weight);
+        style->set_FontWeight(w);
+        style->set_Italic(i);
         style->set_FontSize(24);
         rt->SetRT(x.get());
         const QImage img = render(page.get(), 2);
-        int ink = 0;
+        QRect box;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
-                ink += img.pixelColor(x, y).red() < 128;
+                if (img.pixelColor(x, y).red() < 128)
+                    box |= QRect(x, y, 1, 1);
+        Ink ink;
+        auto leftmost = [&](int y) {
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (img.pixelColor(x, y).red() < 128)
+                    return x;
+            return box.right();
+        };
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                ink.pixels += img.pixelColor(x, y).red() < 128;
+        ink.lean = leftmost(box.top() + 2) - leftmost(box.top() + box.height() * 6 / 10);
         return ink;
     };
-    const int regular = inkWith(400);
-    const int bold = inkWith(700);
-    QVERIFY2(regular > 500 && bold > regular * 1.15, qPrintable(QStringLiteral("%1 / %2").arg(regular).arg(bold)));
+    const Ink regular = inkWith(400, false);
+    const Ink styled = inkWith(weight, italic);
+    QVERIFY(regular.pixels > 500);
+    if (weight > 400)
+        QVERIFY2(styled.pixels > regular.pixels * 1.15, qPrintable(QStringLiteral("%1 / %2").arg(regular.pixels).arg(styled.pixels)));
+    if (italic)
+        QVERIFY2(styled.lean > regular.lean + 3, qPrintable(QStringLiteral("%1 / %2").arg(regular.lean).arg(styled.lean)));
+    else
+        QVERIFY2(qAbs(styled.lean - regular.lean) <= 1, qPrintable(QStringLiteral("%1 / %2").arg(regular.lean).arg(styled.lean)));
 }
 
 void TestAnnots::hitTesting()
