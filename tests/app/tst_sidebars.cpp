@@ -532,11 +532,19 @@ void TestSideBars::sidePageRefreshIsMerged()
     CountingPage page;
     QElapsedTimer clock;
     clock.start();
+    qint64 lastStart = 0;
+    qint64 longestGap = 0;
     for (int i = 0; i < 10; ++i) {
+        const qint64 now = clock.elapsed();
+        if (i > 0)
+            longestGap = qMax(longestGap, now - lastStart);
+        lastStart = now;
         page.startUpdateTimer();
         QTest::qWait(50);
     }
-    const qint64 lastStart = clock.elapsed() - 50;
+    // A loaded machine can stretch a 50 ms wait past the timer's 200 ms; then a refresh is due.
+    if (longestGap >= 190)
+        QSKIP("the waits between the calls took too long on this machine");
     QCOMPARE(page.updates, 0);
     QTRY_COMPARE(page.updates, 1);
     QVERIFY(clock.elapsed() - lastStart >= 195);
