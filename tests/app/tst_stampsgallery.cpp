@@ -22,6 +22,8 @@
 #include <wyndesktopapp/widgets/wynbutton.h>
 #include <wyndesktopapp/widgets/wynlineedit.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
 #include <QtTest>
@@ -167,6 +169,12 @@ void TestStampsGallery::opensOnTheStandardStamps()
     m_gallery->view()->setCurrentIndex(m_gallery->view()->model()->index(8, 0));
     QCOMPARE(stampsTool()->stamp().text, QStringLiteral("Forbidden"));
     QVERIFY(m_gallery->descriptionArea()->isHidden());
+
+    // A fresh configuration has them in its stamps file.
+    QCOMPARE(QFileInfo(model()->filePath()).absoluteFilePath(),
+             QDir(WynApplication::appConfigLocation()).absoluteFilePath(QStringLiteral("stamps.dat")));
+    QCOMPARE(fileTexts().size(), 9);
+    QCOMPARE(fileTexts().first(), QStringLiteral("Accepted"));
 }
 
 void TestStampsGallery::switchesBetweenTheLists()

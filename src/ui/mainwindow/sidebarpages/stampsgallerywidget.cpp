@@ -21,11 +21,11 @@
 
 #include <QCoreApplication>
 #include <QDrag>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -162,6 +162,16 @@ QPoint StampsView::dragHotSpot(const QModelIndex& index, double scale, const QPo
     const QPointF offset = QPointF(grabPos - shown.topLeft()) * scale;
     return QPoint(qBound(0, int(std::lround(offset.x())), qMax(0, scaled.width() - 1)),
                   qBound(0, int(std::lround(offset.y())), qMax(0, scaled.height() - 1)));
+}
+
+void StampsView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Delete)) {
+        event->accept();
+        emit deletePressed();
+        return;
+    }
+    WynListView::keyPressEvent(event);
 }
 
 void StampsView::mousePressEvent(QMouseEvent* event)
@@ -307,8 +317,7 @@ StampsGalleryWidget::StampsGalleryWidget(QWidget* parent)
     });
     connect(d->addButton, &WynButton::clicked, this, &StampsGalleryWidget::addNewStamp);
     connect(d->view, &QWidget::customContextMenuRequested, this, &StampsGalleryWidget::onCustomContextMenuRequested);
-    auto* remove = new QShortcut(QKeySequence::Delete, d->view, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(remove, &QShortcut::activated, this, &StampsGalleryWidget::removeCurrentStamp);
+    connect(d->view, &StampsView::deletePressed, this, &StampsGalleryWidget::removeCurrentStamp);
     translateUi();
 }
 

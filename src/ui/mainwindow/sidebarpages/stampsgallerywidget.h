@@ -50,7 +50,12 @@ public:
     // Percent zoom of the current document / 100; 1 without one.
     static double documentScale();
 
+signals:
+    // The Delete key on the list (a key of the list only, not of the window).
+    void deletePressed();
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
 
