@@ -18,6 +18,7 @@
 #include <sx/sxviewer.h>
 #include <wynwin/qtbridge.h>
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <cmath>
@@ -224,6 +225,22 @@ private slots:
         select({});
     }
 
+    // A drag back to the old place leaves nothing to record.
+    void moveBack()
+    {
+        select({"square"});
+        const QRectF before = boxOf(annot(Square));
+        const int start = stack()->index();
+        const QPointF from = viewOfBox(annot(Square).get());
+        drag(from, QPointF(30, 20));
+        QVERIFY(boxOf(annot(Square)) != before);
+        drag(from + QPointF(30, 20), QPointF(-30, -20));
+        QCOMPARE(boxOf(annot(Square)), before);
+        QVERIFY(!tool()->registerGeometryChangesInUndoStack());
+        QCOMPARE(stack()->index(), start);
+        select({});
+    }
+
     // Escape drops the selection first, then leaves a tool for the select tool of its mode.
     void escape()
     {
@@ -280,6 +297,7 @@ private slots:
         QCOMPARE(stack()->command(start)->childCount(), 2);
         QCOMPARE(colourOf("square"), edited.pen.color());
         QCOMPARE(colourOf("circle"), edited.pen.color());
+        QCOMPARE(currentDefaults()->pen(Enums::ToolType::AnnotsSelectTool).pen.color(), edited.pen.color());
         stack()->undo();
         settle();
         QCOMPARE(colourOf("square"), square);
@@ -305,6 +323,11 @@ private slots:
         tool()->setProperty(Enums::EraserDiameter, 7);
         QCOMPARE(currentDefaults()->eraserDiameter(), 7);
         QCOMPARE(tool()->property(Enums::EraserDiameter).toInt(), 7);
+        // The same diameter again: no new default, but the panel is still asked to update.
+        QSignalSpy panels(tools(), &ToolModesProvider::updatePropertiesUiRequest);
+        tool()->setProperty(Enums::EraserDiameter, 7);
+        QCOMPARE(panels.count(), 1);
+        QCOMPARE(currentDefaults()->eraserDiameter(), 7);
         QCOMPARE(stack()->index(), before);
         tools()->setCurrentToolType(Enums::ToolType::AnnotsSelectTool);
     }
