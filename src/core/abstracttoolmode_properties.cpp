@@ -5,7 +5,7 @@
 #include "core/abstracttoolmode.h"
 #include "core/abstracttoolmode_p.h"
 
-#include "application.h"
+#include "core/currentdefaults.h"
 #include "core/docwrapper.h"
 #include "core/toolmodesprovider.h"
 #include "core/undostack.h"
@@ -18,12 +18,6 @@
 #include <sx/sxviewer.h>
 
 namespace {
-
-DefaultsProvider* defaults()
-{
-    Application* app = Application::instance();
-    return app ? app->defaultsProvider() : nullptr;
-}
 
 int kindOf(SX::IRefObject* object)
 {
@@ -84,7 +78,7 @@ QVector<int> AbstractToolMode::availablePropertyTypes() const
 
 QVariant AbstractToolMode::property(Enums::ObjectPropertyType type) const
 {
-    DefaultsProvider* values = defaults();
+    DefaultsProvider* values = currentDefaults();
     if (type == Enums::EraserDiameter)
         return values ? QVariant(values->eraserDiameter()) : QVariant();
     if (selection.items.size() == 1) {
@@ -116,7 +110,7 @@ void AbstractToolMode::setProperty(Enums::ObjectPropertyType type, const QVarian
     SX::Viewer::IToolState* state = sxToolState();
     if (!state)
         return;
-    DefaultsProvider* values = defaults();
+    DefaultsProvider* values = currentDefaults();
     if (type == Enums::EraserDiameter) {
         if (SX::Viewer::IToolStateEraser* eraser = sxToolStateEraser()) {
             const int diameter = value.toInt();

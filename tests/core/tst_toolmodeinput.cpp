@@ -2,42 +2,31 @@
 // recorded as one undo step, the keys left to the engine, Escape, the hand drag, and the engine's
 // own tracker moves recorded as transform commands that undo and redo cleanly.
 
-#include "core/abstracttoolmode.h"
-#include "core/docsecurity.h"
-#include "core/docwrapper.h"
+#include "core/currentdefaults.h"
 #include "core/mapper.h"
 #include "core/properties/objectgeometry.h"
-#include "core/toolmodesprovider.h"
+#include "core/properties/objectstroke.h"
 #include "core/undostack.h"
-#include "core/viewerhostwidget.h"
+#include "shared/defaultsprovider.h"
 #include "sx/sxconvert.h"
 #include "sx/sxobjecttypes.h"
 
-#include "tst_properties_objects.h"
+#include "tst_toolmodes_fixture.h"
 #include "undoharness.h"
 
 #include <sx/sxenums.h>
 #include <sx/sxviewer.h>
 #include <wynwin/qtbridge.h>
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <cmath>
-#include <memory>
 
-using namespace PropertyObjectsTest;
+using namespace ToolModesTest;
 using namespace wynwin;
 
 namespace {
-
-constexpr unsigned AllRights = SX::doc_perm_modify_content | SX::doc_perm_modify_annots | SX::doc_perm_fill_form;
-
-class ContentPicker final : public AbstractToolMode {
-public:
-    using AbstractToolMode::AbstractToolMode;
-    int sxToolModeForToolType(Enums::ToolType) const override { return SX::Viewer::tool_mode_page_content; }
-    quint64 acceptedObjectKinds() const override { return SX::ObjectTypes::ContentMask; }
-};
 
 // A key as the engine reports it.
 class KeyEvent final : public SX::Viewer::IViewerEvent_KeyboardActivity {
@@ -64,12 +53,6 @@ private:
     bool m_cancelled = false;
 };
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
 QRectF boxOf(SX::IRefObject* object)
 {
     const ObjectPropertyPtr g = createObjectPropertyFromObject(Enums::Geometry, nullptr, object);
@@ -78,116 +61,35 @@ QRectF boxOf(SX::IRefObject* object)
 
 } // namespace
 
-class TestToolModeInput : public QObject {
+class TestToolModeInput : public QObject, Fixture {
     Q_OBJECT
 
-    ObjectsFile m_file;
-    std::unique_ptr<DocWrapper> m_doc;
-    ContentPicker* m_picker = nullptr;
-    SX::ObjPtr<SX::Content::IRichContent> m_content;
-
-    ToolModesProvider* tools() const { return m_doc->toolModesProvider(); }
-    AbstractToolMode* tool() const { return tools()->currentTool(); }
     UndoStack* stack() const { return m_doc->undoStack(); }
 
-    SX::ObjPtr<SX::IRefObject> annot(int index) const
-    {
-        return SX::ObjPtr<SX::IRefObject>(m_doc->sxAnnots(0)->Item(unsigned(index)));
-    }
-    SX::ObjPtr<SX::IRefObject> content(int index) const
-    {
-        return SX::ObjPtr<SX::IRefObject>(m_content->get_Objects()->Item(unsigned(index))->GetTrunk());
-    }
-    SX::ObjPtr<SX::IRefObject> named(const QString& name) const
-    {
-        if (name == "square")
-            return annot(Square);
-        if (name == "circle")
-            return annot(Circle);
-        if (name == "note")
-            return annot(Note);
-        if (name == "freetext")
-            return annot(FreeText);
-        if (name == "path")
-            return content(Path);
-        if (name == "stroked")
-            return content(Stroked);
-        return {};
-    }
-    void useContent()
-    {
-        if (tool() == m_picker)
-            return;
-        tool()->onEndToolMode();
-        tools()->setCurrentTool(m_picker);
-        m_picker->begin(Enums::ToolType::ContentSelectTool);
-        tool()->ensureSxToolPage(0);
-    }
-    void useAnnots()
-    {
-        if (tool() == m_picker) {
-            m_picker->onEndToolMode();
-            tools()->setCurrentTool(tools()->getTool(Enums::ToolType::Null));
-        }
-        tools()->setCurrentToolType(Enums::ToolType::AnnotsSelectTool);
-    }
     void select(const QStringList& names)
     {
         const bool content = !names.isEmpty() && SX::ObjectTypes::isContentObject(named(names.first()));
         content ? useContent() : useAnnots();
-        if (auto* pc = tool()->sxToolStatePageContent()) {
-            pc->ClearSelection(false);
-            for (const QString& name : names)
-                pc->SetObjectSel(static_cast<SX::Content::IObjectTrunk*>(named(name).get()), true, true);
-        } else if (auto* annots = tool()->sxToolStateAnnot()) {
-            annots->set_MultiSelect(true);
-            while (annots->get_MarkedCount() > 0)
-                annots->UnmarkAnnot(SX::ObjPtr<SX::PDF::IAnnot>(annots->GetMarked(0)));
-            for (const QString& name : names)
-                annots->MarkAnnot(static_cast<SX::PDF::IAnnot*>(named(name).get()));
-        }
-        settle();
+        selectInEngine(names);
     }
-    QPointF viewOfBox(SX::IRefObject* object) const
-    {
-        const QRect r = SX::ObjectTypes::isAnnot(object) ? tool()->annotViewRect(object, 0) : tool()->contentObjectViewRect(object, 0);
-        return QRectF(r).center();
-    }
-    void send(UINT msg, WPARAM wp, const QPointF& p)
-    {
-        SendMessageW(m_doc->viewerHostWidget()->sxHwnd(), msg, wp, MAKELPARAM(int(std::lround(p.x())), int(std::lround(p.y()))));
-        settle();
-    }
+    QPointF viewOfBox(SX::IRefObject* object) const { return viewRect(object).center(); }
     // The engine's tracker drags the selection by d view pixels.
     void drag(const QPointF& from, const QPointF& d)
     {
-        send(WM_MOUSEMOVE, 0, from);
-        send(WM_LBUTTONDOWN, MK_LBUTTON, from);
-        send(WM_MOUSEMOVE, MK_LBUTTON, from + d / 2);
-        send(WM_MOUSEMOVE, MK_LBUTTON, from + d);
-        send(WM_LBUTTONUP, 0, from + d);
+        sendMouse(WM_MOUSEMOVE, 0, from);
+        sendMouse(WM_LBUTTONDOWN, MK_LBUTTON, from);
+        sendMouse(WM_MOUSEMOVE, MK_LBUTTON, from + d / 2);
+        sendMouse(WM_MOUSEMOVE, MK_LBUTTON, from + d);
+        sendMouse(WM_LBUTTONUP, 0, from + d);
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_file.start(), qPrintable(m_file.app.error()));
-        m_doc.reset(new DocWrapper(m_file.path, nullptr));
-        QVERIFY(m_doc->isValid());
-        m_doc->docSecurity()->setStateForTest(AllRights, true, false);
-        m_doc->viewerHostWidget()->resize(900, 700);
-        m_doc->viewerHostWidget()->show();
-        settle();
-        m_picker = new ContentPicker(tools());
-        m_content = m_doc->sxRichContent(0, "test");
-        QVERIFY(m_content);
+        const QString error = openDocument();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
-    void cleanupTestCase()
-    {
-        m_content = nullptr;
-        m_doc.reset();
-        m_file.app.stop();
-    }
+    void cleanupTestCase() { closeDocument(); }
 
     // (key, modifiers, selection) -> (moved by, engine default cancelled, undo steps); every step
     // undoes to the old place.
@@ -323,6 +225,22 @@ private slots:
         select({});
     }
 
+    // A drag back to the old place leaves nothing to record.
+    void moveBack()
+    {
+        select({"square"});
+        const QRectF before = boxOf(annot(Square));
+        const int start = stack()->index();
+        const QPointF from = viewOfBox(annot(Square).get());
+        drag(from, QPointF(30, 20));
+        QVERIFY(boxOf(annot(Square)) != before);
+        drag(from + QPointF(30, 20), QPointF(-30, -20));
+        QCOMPARE(boxOf(annot(Square)), before);
+        QVERIFY(!tool()->registerGeometryChangesInUndoStack());
+        QCOMPARE(stack()->index(), start);
+        select({});
+    }
+
     // Escape drops the selection first, then leaves a tool for the select tool of its mode.
     void escape()
     {
@@ -359,11 +277,66 @@ private slots:
         QVERIFY(!tool()->isForcedHandMode());
     }
 
+    // Two selected objects offer no properties, and an edit changes both in one step; with
+    // nothing selected a drawing tool's edit changes only its default.
+    void properties()
+    {
+        ObjectStrokeStruct edited = currentDefaults()->pen(Enums::ToolType::AnnotsDrawRectTool);
+        edited.pen = QPen(QColor(10, 200, 30), 3);
+        const auto colourOf = [this](const QString& name) { return ObjectStroke(named(name).get(), m_doc.get()).stroke.pen.color(); };
+        select({"square", "circle"});
+        const QColor square = colourOf("square"), circle = colourOf("circle");
+        QVERIFY(square != edited.pen.color());
+        QVERIFY(tool()->availablePropertyTypes().isEmpty());
+        QVERIFY(!tool()->property(Enums::Stroke).isValid());
+        const int start = stack()->index();
+        tool()->setProperty(Enums::Stroke, QVariant::fromValue(edited));
+        settle();
+        QCOMPARE(stack()->index() - start, 1);
+        QCOMPARE(stack()->command(start)->text(), QStringLiteral("Annots: Change property for multiple objects"));
+        QCOMPARE(stack()->command(start)->childCount(), 2);
+        QCOMPARE(colourOf("square"), edited.pen.color());
+        QCOMPARE(colourOf("circle"), edited.pen.color());
+        QCOMPARE(currentDefaults()->pen(Enums::ToolType::AnnotsSelectTool).pen.color(), edited.pen.color());
+        stack()->undo();
+        settle();
+        QCOMPARE(colourOf("square"), square);
+        QCOMPARE(colourOf("circle"), circle);
+        stack()->redo();
+        settle();
+        QCOMPARE(colourOf("square"), edited.pen.color());
+        stack()->undo();
+        select({});
+
+        tools()->setCurrentToolType(Enums::ToolType::AnnotsDrawRectTool);
+        QCOMPARE(tool()->availablePropertyTypes(), (QVector<int>{Enums::Stroke, Enums::Fill, Enums::Opacity}));
+        const int before = stack()->index();
+        edited.pen.setColor(QColor(0, 0, 255));
+        tool()->setProperty(Enums::Stroke, QVariant::fromValue(edited));
+        QCOMPARE(stack()->index(), before);
+        QCOMPARE(currentDefaults()->pen(Enums::ToolType::AnnotsDrawRectTool).pen.color(), QColor(0, 0, 255));
+        QCOMPARE(tool()->property(Enums::Stroke).value<ObjectStrokeStruct>().pen.color(), QColor(0, 0, 255));
+        QCOMPARE(colourOf("square"), square);
+
+        tools()->setCurrentToolType(Enums::ToolType::AnnotsEraserTool);
+        QCOMPARE(tool()->availablePropertyTypes(), QVector<int>{Enums::EraserDiameter});
+        tool()->setProperty(Enums::EraserDiameter, 7);
+        QCOMPARE(currentDefaults()->eraserDiameter(), 7);
+        QCOMPARE(tool()->property(Enums::EraserDiameter).toInt(), 7);
+        // The same diameter again: no new default, but the panel is still asked to update.
+        QSignalSpy panels(tools(), &ToolModesProvider::updatePropertiesUiRequest);
+        tool()->setProperty(Enums::EraserDiameter, 7);
+        QCOMPARE(panels.count(), 1);
+        QCOMPARE(currentDefaults()->eraserDiameter(), 7);
+        QCOMPARE(stack()->index(), before);
+        tools()->setCurrentToolType(Enums::ToolType::AnnotsSelectTool);
+    }
+
     // The mouse leaving the viewer forgets what was under it.
     void mouseLeave()
     {
         select({"square"});
-        send(WM_MOUSEMOVE, 0, viewOfBox(named("circle")));
+        sendMouse(WM_MOUSEMOVE, 0, viewOfBox(named("circle")));
         tool()->onMouseLeave();
         settle();
         QVERIFY(tool()->lastMousePos().isNull());

@@ -2,17 +2,12 @@
 // outline, the tracker zone and the cursor there, and the tracker's look per tool state. The mouse
 // moves reach the real viewer window, so the engine's own mouse events drive the tool mode.
 
-#include "core/abstracttoolmode.h"
-#include "core/docsecurity.h"
-#include "core/docwrapper.h"
-#include "core/toolmodesprovider.h"
-#include "core/viewerhostwidget.h"
 #include "sx/sxconvert.h"
 #include "sx/sxglobal.h"
 #include "sx/sxobjecttypes.h"
 
 #include "../support/logcapture.h"
-#include "tst_properties_objects.h"
+#include "tst_toolmodes_fixture.h"
 
 #include <sx/sxenums.h>
 #include <sx/sxroot.h>
@@ -23,82 +18,18 @@
 #include <QtTest>
 
 #include <cmath>
-#include <memory>
 
-using namespace PropertyObjectsTest;
+using namespace ToolModesTest;
 using namespace wynwin;
 
-namespace {
-
-constexpr unsigned AllRights = SX::doc_perm_modify_content | SX::doc_perm_modify_annots | SX::doc_perm_fill_form;
-
-// The content tool mode picks nothing yet; this one picks every content object.
-class ContentPicker final : public AbstractToolMode {
-public:
-    using AbstractToolMode::AbstractToolMode;
-    int sxToolModeForToolType(Enums::ToolType) const override { return SX::Viewer::tool_mode_page_content; }
-    quint64 acceptedObjectKinds() const override { return SX::ObjectTypes::ContentMask; }
-};
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
-} // namespace
-
-class TestToolModeSelection : public QObject {
+class TestToolModeSelection : public QObject, Fixture {
     Q_OBJECT
-
-    ObjectsFile m_file;
-    std::unique_ptr<DocWrapper> m_doc;
-    ContentPicker* m_picker = nullptr;
-    // Held for the whole test: the page's model lives as long as someone holds it.
-    SX::ObjPtr<SX::Content::IRichContent> m_content;
-    SX::ObjPtr<SX::IRefObject> m_line; // a content line shape, page space (230, 50) to (280, 80)
-
-    ToolModesProvider* tools() const { return m_doc->toolModesProvider(); }
-    AbstractToolMode* tool() const { return tools()->currentTool(); }
-
-    SX::ObjPtr<SX::IRefObject> annot(int index) const
-    {
-        return SX::ObjPtr<SX::IRefObject>(m_doc->sxAnnots(0)->Item(unsigned(index)));
-    }
-    SX::ObjPtr<SX::IRefObject> content(int index) const
-    {
-        return SX::ObjPtr<SX::IRefObject>(m_content->get_Objects()->Item(unsigned(index))->GetTrunk());
-    }
-    SX::ObjPtr<SX::IRefObject> named(const QString& name) const
-    {
-        if (name == "square")
-            return annot(Square);
-        if (name == "circle")
-            return annot(Circle);
-        if (name == "freetext")
-            return annot(FreeText);
-        if (name == "note")
-            return annot(Note);
-        if (name == "path")
-            return content(Path);
-        if (name == "text")
-            return content(Text);
-        if (name == "line")
-            return m_line;
-        return {};
-    }
 
     // Page space (as the canvas maps it) to view pixels.
     QPointF view(const QPointF& page) const
     {
         const SX::sx_point v = tool()->mapPageToView(SX::fromQPointF(page), 0);
         return {v.x, v.y};
-    }
-    // The view rectangle of an object as the tracker frames it.
-    QRectF viewRect(const QString& name) const
-    {
-        SX::ObjPtr<SX::IRefObject> o = named(name);
-        return SX::ObjectTypes::isAnnot(o.get()) ? QRectF(tool()->annotViewRect(o.get(), 0)) : QRectF(tool()->contentObjectViewRect(o.get(), 0));
     }
     QPointF position(const QString& at) const
     {
@@ -120,7 +51,7 @@ class TestToolModeSelection : public QObject {
                 return middle + normal * 2;
             return middle + normal * 12; // "off"
         }
-        const QRectF r = viewRect(parts[0]);
+        const QRectF r = viewRect(named(parts[0]).get());
         if (where == "centre")
             return r.center();
         if (where == "bottom right")
@@ -130,44 +61,6 @@ class TestToolModeSelection : public QObject {
         if (where == "rotate")
             return QPointF(r.center().x(), r.top() - 15 * tool()->devicePixelRatio());
         return {};
-    }
-    void moveMouse(const QPointF& p)
-    {
-        const LPARAM at = MAKELPARAM(int(std::lround(p.x())), int(std::lround(p.y())));
-        SendMessageW(m_doc->viewerHostWidget()->sxHwnd(), WM_MOUSEMOVE, 0, at);
-        settle();
-    }
-    void useContent()
-    {
-        if (tool() == m_picker)
-            return;
-        tool()->onEndToolMode();
-        tools()->setCurrentTool(m_picker);
-        m_picker->begin(Enums::ToolType::ContentSelectTool);
-    }
-    void useAnnots()
-    {
-        if (tool() == m_picker) {
-            m_picker->onEndToolMode();
-            tools()->setCurrentTool(tools()->getTool(Enums::ToolType::Null));
-        }
-        tools()->setCurrentToolType(Enums::ToolType::AnnotsSelectTool);
-    }
-    void selectInEngine(const QStringList& names)
-    {
-        if (auto* pc = tool()->sxToolStatePageContent()) {
-            tool()->ensureSxToolPage(0);
-            pc->ClearSelection(false);
-            for (const QString& name : names)
-                pc->SetObjectSel(static_cast<SX::Content::IObjectTrunk*>(named(name).get()), true, true);
-        } else if (auto* annots = tool()->sxToolStateAnnot()) {
-            annots->set_MultiSelect(true);
-            while (annots->get_MarkedCount() > 0)
-                annots->UnmarkAnnot(SX::ObjPtr<SX::PDF::IAnnot>(annots->GetMarked(0)));
-            for (const QString& name : names)
-                annots->MarkAnnot(static_cast<SX::PDF::IAnnot*>(named(name).get()));
-        }
-        settle();
     }
     QString hovered() const
     {
@@ -184,18 +77,10 @@ class TestToolModeSelection : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_file.start(), qPrintable(m_file.app.error()));
         qRegisterMetaType<QList<QRect>>();
-        m_doc.reset(new DocWrapper(m_file.path, nullptr));
-        QVERIFY(m_doc->isValid());
-        m_doc->docSecurity()->setStateForTest(AllRights, true, false);
-        m_doc->viewerHostWidget()->resize(900, 700);
-        m_doc->viewerHostWidget()->show();
-        settle();
-        m_picker = new ContentPicker(tools());
+        const QString error = openDocument();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
 
-        m_content = m_doc->sxRichContent(0, "test");
-        QVERIFY(m_content);
         SX::Content::IContentFactory* f = m_content->get_ObjectFactory();
         SX::ObjPtr<SX::Content::IRichGroup> group(f->CreateShape(SX::shape_type_simple_line));
         group->get_Shape()->SetOffset({230, 50});
@@ -209,13 +94,7 @@ private slots:
         m_line = SX::ObjPtr<SX::IRefObject>(group->GetTrunk());
         QVERIFY(m_line);
     }
-    void cleanupTestCase()
-    {
-        m_line = nullptr;
-        m_content = nullptr;
-        m_doc.reset();
-        m_file.app.stop();
-    }
+    void cleanupTestCase() { closeDocument(); }
 
     // (tool mode, selection, mouse position) -> (object under the cursor, tracker zone, cursor,
     // hover outline).
@@ -279,13 +158,13 @@ private slots:
         QFETCH(int, cursor);
         QFETCH(bool, outline);
         content ? useContent() : useAnnots();
-        moveMouse(view({380, 480}));
+        sendMouse(WM_MOUSEMOVE, 0, view({380, 480}));
         selectInEngine(selected);
         QCOMPARE(tool()->toolSelection().items.size(), selected.size());
 
         QSignalSpy outlines(m_doc->viewerHostWidget(), &ViewerHostWidget::drawOverlayRects);
         const QPointF p = position(at);
-        moveMouse(p);
+        sendMouse(WM_MOUSEMOVE, 0, p);
         QCOMPARE(int(tool()->trackerZoneAtViewPos(SX::fromQPointF(p))), zone);
         QCOMPARE(hovered(), object);
         QCOMPARE(int(tool()->cursorType()), cursor);
@@ -414,7 +293,7 @@ private slots:
     {
         useAnnots();
         selectInEngine({"square"});
-        const QRect frame = viewRect("square").toAlignedRect();
+        const QRect frame = viewRect(annot(Square).get()).toAlignedRect();
         QImage image;
         QColor seen;
         QTRY_VERIFY_WITH_TIMEOUT(([&] {

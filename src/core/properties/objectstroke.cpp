@@ -1,6 +1,6 @@
 #include "core/properties/objectstroke.h"
 
-#include "application.h"
+#include "core/currentdefaults.h"
 #include "core/properties/propertyobjects.h"
 #include "shared/defaultsprovider.h"
 #include "shared/enums.h"
@@ -8,9 +8,7 @@
 #include "sx/sxobjecttypes.h"
 #include "sx/sxptr.h"
 
-#include <QCoreApplication>
 #include <QDebug>
-#include <QPointer>
 
 using namespace PropertyObjects;
 
@@ -52,14 +50,9 @@ bool isLineMarkup(int type)
 ObjectStrokeStruct strokeForObjectType(quint64 objectType)
 {
     const auto kind = SX::ObjectTypes::ObjectType(objectType);
-    if (Application* app = Application::instance())
-        if (DefaultsProvider* defaults = app->defaultsProvider())
-            return defaults->pen(kind);
-    // Outside the running program (tools, tests) the ranges are the same; only stored pens differ.
-    static QPointer<DefaultsProvider> fallback;
-    if (!fallback)
-        fallback = new DefaultsProvider(QCoreApplication::instance());
-    return fallback->pen(kind);
+    if (DefaultsProvider* defaults = currentDefaults())
+        return defaults->pen(kind);
+    return ObjectStrokeStruct();
 }
 
 ObjectStroke::ObjectStroke(DocWrapper* doc) : AbstractObjectProperty(Enums::Stroke, doc)

@@ -13,25 +13,23 @@
 
 #include <sx/sxpdf.h>
 
-namespace {
-
-QString label(const char* text, const ObjectPropertyPtr& from, const ObjectPropertyPtr& to)
-{
-    return QString::fromLatin1(text).arg(from ? from->toString() : QString(), to ? to->toString() : QString());
-}
-
-} // namespace
-
 ObjectPropertyCommandBase::ObjectPropertyCommandBase(CommandType type, DocWrapper* doc, unsigned page, SX::IRefObject* object,
-                                                     ObjectPropertyPtr oldValue, ObjectPropertyPtr newValue, bool applyOnFirstRedo)
+                                                     Change change, ObjectPropertyPtr value, const char* text)
     : AbstractUndoCommand(type, doc, page)
-    , m_oldValue(std::move(oldValue))
-    , m_newValue(std::move(newValue))
-    , m_applyOnFirstRedo(applyOnFirstRedo)
+    , m_applyOnFirstRedo(change == NewValue)
 {
     if (object)
         object->AddRef();
     m_object = object;
+    if (change == NewValue) {
+        m_oldValue = value ? createObjectPropertyFromObject(int(value->type()), doc, object) : nullptr;
+        m_newValue = std::move(value);
+    } else {
+        m_oldValue = std::move(value);
+        m_newValue = createObjectPropertyFromObject(Enums::Geometry, doc, object);
+    }
+    setText(QString::fromLatin1(text).arg(m_oldValue ? m_oldValue->toString() : QString(),
+                                          m_newValue ? m_newValue->toString() : QString()));
 }
 
 void ObjectPropertyCommandBase::redo()
@@ -77,33 +75,24 @@ void ObjectPropertyCommandBase::apply(const ObjectPropertyPtr& value, bool)
 }
 
 AnnotPropertyCommand::AnnotPropertyCommand(DocWrapper* doc, unsigned page, SX::IRefObject* annot, ObjectPropertyPtr newValue)
-    : ObjectPropertyCommandBase(AnnotPropertyChange, doc, page, annot,
-                                newValue ? createObjectPropertyFromObject(int(newValue->type()), doc, annot) : nullptr, newValue, true)
+    : ObjectPropertyCommandBase(AnnotPropertyChange, doc, page, annot, NewValue, std::move(newValue), "Annots: Change property from %1 to %2")
 {
-    setText(label("Annots: Change property from %1 to %2", m_oldValue, m_newValue));
 }
 
-AnnotTransformObjectCommand::AnnotTransformObjectCommand(DocWrapper* doc, unsigned page, SX::IRefObject* annot,
-                                                         ObjectPropertyPtr oldGeometry)
-    : ObjectPropertyCommandBase(AnnotTransformObject, doc, page, annot, oldGeometry,
-                                createObjectPropertyFromObject(Enums::Geometry, doc, annot), false)
+AnnotTransformObjectCommand::AnnotTransformObjectCommand(DocWrapper* doc, unsigned page, SX::IRefObject* annot, ObjectPropertyPtr oldGeometry)
+    : ObjectPropertyCommandBase(AnnotTransformObject, doc, page, annot, Transformed, std::move(oldGeometry), "Annots: Transform object from %1 to %2")
 {
-    setText(label("Annots: Transform object from %1 to %2", m_oldValue, m_newValue));
 }
 
 ContentPropertyCommand::ContentPropertyCommand(DocWrapper* doc, unsigned page, SX::IRefObject* object, ObjectPropertyPtr newValue)
-    : ObjectPropertyCommandBase(ContentPropertyChange, doc, page, object,
-                                newValue ? createObjectPropertyFromObject(int(newValue->type()), doc, object) : nullptr, newValue, true)
+    : ObjectPropertyCommandBase(ContentPropertyChange, doc, page, object, NewValue, std::move(newValue), "Content: Change property from %1 to %2")
 {
-    setText(label("Content: Change property from %1 to %2", m_oldValue, m_newValue));
 }
 
-ContentTransformObjectCommand::ContentTransformObjectCommand(DocWrapper* doc, unsigned page, SX::IRefObject* object,
-                                                             ObjectPropertyPtr oldGeometry)
-    : ObjectPropertyCommandBase(ContentTransformObject, doc, page, object, oldGeometry,
-                                createObjectPropertyFromObject(Enums::Geometry, doc, object), false)
+ContentTransformObjectCommand::ContentTransformObjectCommand(DocWrapper* doc, unsigned page, SX::IRefObject* object, ObjectPropertyPtr oldGeometry)
+    : ObjectPropertyCommandBase(ContentTransformObject, doc, page, object, Transformed, std::move(oldGeometry),
+                                "Content: Transform object from %1 to %2")
 {
-    setText(label("Content: Transform object from %1 to %2", m_oldValue, m_newValue));
 }
 
 namespace {

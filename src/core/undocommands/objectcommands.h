@@ -12,9 +12,13 @@
 class ObjectPropertyCommandBase : public AbstractUndoCommand {
     Q_OBJECT
 public:
-    // applyOnFirstRedo: the change is not in effect yet; otherwise the engine already made it.
-    ObjectPropertyCommandBase(CommandType type, DocWrapper* doc, unsigned page, SX::IRefObject* object,
-                              ObjectPropertyPtr oldValue, ObjectPropertyPtr newValue, bool applyOnFirstRedo);
+    enum Change {
+        NewValue,  // value is the new one, applied by the first redo
+        Transformed // value is the geometry before the engine's move or resize, already made
+    };
+    // text has %1 for the old value and %2 for the new one.
+    ObjectPropertyCommandBase(CommandType type, DocWrapper* doc, unsigned page, SX::IRefObject* object, Change change,
+                              ObjectPropertyPtr value, const char* text);
 
     void redo() override;
     void undo() override;
@@ -37,10 +41,10 @@ public:
     AnnotPropertyCommand(DocWrapper* doc, unsigned page, SX::IRefObject* annot, ObjectPropertyPtr newValue);
 };
 
+// The annotation has its new geometry already; oldGeometry is the one before the change.
 class AnnotTransformObjectCommand : public ObjectPropertyCommandBase {
     Q_OBJECT
 public:
-    // The annotation has its new geometry already; oldGeometry is the one before the change.
     AnnotTransformObjectCommand(DocWrapper* doc, unsigned page, SX::IRefObject* annot, ObjectPropertyPtr oldGeometry);
 };
 

@@ -1,0 +1,161 @@
+#pragma once
+// The document the tool-mode tests drive: the property tests' page open in a shown viewer with all
+// rights, a content tool mode that picks every content object, the page objects by name, and the
+// engine's selection set directly.
+
+#include "core/abstracttoolmode.h"
+#include "core/docsecurity.h"
+#include "core/docwrapper.h"
+#include "core/toolmodesprovider.h"
+#include "core/viewerhostwidget.h"
+#include "sx/sxobjecttypes.h"
+
+#include "tst_properties_objects.h"
+
+#include <sx/sxenums.h>
+#include <sx/sxviewer.h>
+#include <wynwin/qtbridge.h>
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cmath>
+#include <memory>
+
+namespace ToolModesTest {
+
+using namespace PropertyObjectsTest;
+
+constexpr unsigned AllRights = SX::doc_perm_modify_content | SX::doc_perm_modify_annots | SX::doc_perm_fill_form;
+
+// The content tool mode picks nothing yet; this one picks every content object.
+class ContentPicker final : public AbstractToolMode {
+public:
+    using AbstractToolMode::AbstractToolMode;
+    int sxToolModeForToolType(Enums::ToolType) const override { return SX::Viewer::tool_mode_page_content; }
+    quint64 acceptedObjectKinds() const override { return SX::ObjectTypes::ContentMask; }
+};
+
+// Lets the zero-interval timers of the tool mode run.
+inline void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+class Fixture {
+protected:
+    ObjectsFile m_file;
+    std::unique_ptr<DocWrapper> m_doc;
+    ContentPicker* m_picker = nullptr;
+    // Held for the whole test: the page's model lives as long as someone holds it.
+    SX::ObjPtr<SX::Content::IRichContent> m_content;
+    // An object a test adds to the page, named "line".
+    SX::ObjPtr<SX::IRefObject> m_line;
+
+    // Empty when the document is open, else what went wrong.
+    QString openDocument()
+    {
+        if (!m_file.start())
+            return m_file.app.error();
+        m_doc.reset(new DocWrapper(m_file.path, nullptr));
+        if (!m_doc->isValid())
+            return QStringLiteral("the document does not open");
+        m_doc->docSecurity()->setStateForTest(AllRights, true, false);
+        m_doc->viewerHostWidget()->resize(900, 700);
+        m_doc->viewerHostWidget()->show();
+        settle();
+        m_picker = new ContentPicker(tools());
+        m_content = m_doc->sxRichContent(0, "test");
+        return m_content ? QString() : QStringLiteral("no content model of the page");
+    }
+    void closeDocument()
+    {
+        m_line = nullptr;
+        m_content = nullptr;
+        m_doc.reset();
+        m_file.app.stop();
+    }
+
+    ToolModesProvider* tools() const { return m_doc->toolModesProvider(); }
+    AbstractToolMode* tool() const { return tools()->currentTool(); }
+
+    SX::ObjPtr<SX::IRefObject> annot(int index) const
+    {
+        return SX::ObjPtr<SX::IRefObject>(m_doc->sxAnnots(0)->Item(unsigned(index)));
+    }
+    SX::ObjPtr<SX::IRefObject> content(int index) const
+    {
+        return SX::ObjPtr<SX::IRefObject>(m_content->get_Objects()->Item(unsigned(index))->GetTrunk());
+    }
+    SX::ObjPtr<SX::IRefObject> named(const QString& name) const
+    {
+        if (name == "square")
+            return annot(Square);
+        if (name == "circle")
+            return annot(Circle);
+        if (name == "freetext")
+            return annot(FreeText);
+        if (name == "note")
+            return annot(Note);
+        if (name == "path")
+            return content(Path);
+        if (name == "text")
+            return content(Text);
+        if (name == "stroked")
+            return content(Stroked);
+        if (name == "line")
+            return m_line;
+        return {};
+    }
+    // The view rectangle of an object as the tracker frames it.
+    QRectF viewRect(SX::IRefObject* object) const
+    {
+        return SX::ObjectTypes::isAnnot(object) ? QRectF(tool()->annotViewRect(object, 0)) : QRectF(tool()->contentObjectViewRect(object, 0));
+    }
+
+    // A mouse message to the viewer window, at view pixels.
+    void sendMouse(wynwin::UINT msg, wynwin::WPARAM wp, const QPointF& p)
+    {
+        const wynwin::LPARAM at = wynwin::MAKELPARAM(int(std::lround(p.x())), int(std::lround(p.y())));
+        wynwin::SendMessageW(m_doc->viewerHostWidget()->sxHwnd(), msg, wp, at);
+        settle();
+    }
+
+    void useContent()
+    {
+        if (tool() == m_picker)
+            return;
+        tool()->onEndToolMode();
+        tools()->setCurrentTool(m_picker);
+        m_picker->begin(Enums::ToolType::ContentSelectTool);
+        tool()->ensureSxToolPage(0);
+    }
+    void useAnnots()
+    {
+        if (tool() == m_picker) {
+            m_picker->onEndToolMode();
+            tools()->setCurrentTool(tools()->getTool(Enums::ToolType::Null));
+        }
+        tools()->setCurrentToolType(Enums::ToolType::AnnotsSelectTool);
+    }
+    // Sets the engine's selection of the current tool state.
+    void selectInEngine(const QStringList& names)
+    {
+        if (auto* pc = tool()->sxToolStatePageContent()) {
+            tool()->ensureSxToolPage(0);
+            pc->ClearSelection(false);
+            for (const QString& name : names)
+                pc->SetObjectSel(static_cast<SX::Content::IObjectTrunk*>(named(name).get()), true, true);
+        } else if (auto* annots = tool()->sxToolStateAnnot()) {
+            annots->set_MultiSelect(true);
+            while (annots->get_MarkedCount() > 0)
+                annots->UnmarkAnnot(SX::ObjPtr<SX::PDF::IAnnot>(annots->GetMarked(0)));
+            for (const QString& name : names)
+                annots->MarkAnnot(static_cast<SX::PDF::IAnnot*>(named(name).get()));
+        }
+        settle();
+    }
+};
+
+} // namespace ToolModesTest
