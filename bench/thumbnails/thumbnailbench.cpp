@@ -8,23 +8,18 @@
 //   max-later-wait-ms  the same without the first take, which waits for the engine's first render
 //                    of the run (it loads fonts and resources)
 //   pages, lock-takes
-#include "core/docwrapper.h"
-#include "core/docwrapper_p.h"
-#include "core/viewerhostwidget.h"
 #include "core/models/pagesmodel.h"
 #include "core/renderlock.h"
 #include "shared/style.h"
 
 #include "appfixture.h"
+#include "benchdocument.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QPixmap>
 #include <QStyleFactory>
 #include <QTimer>
-
-#include <sx/sxviewer.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,11 +42,7 @@ int main(int argc, char** argv)
     QApplication::setStyle(new Style(QStyleFactory::create(QStringLiteral("Fusion"))));
     int result = 0;
     {
-        std::unique_ptr<DocWrapper> doc(new DocWrapper(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath(), nullptr));
-        // A document opened from a file may come without its engine viewer, whose binding the load
-        // asks for off the GUI thread; the renders need it, so fetch it here.
-        if (doc->isValid() && !doc->sxViewer() && doc->viewerHostWidget() && doc->viewerHostWidget()->sxWinViewer())
-            DocWrapper::Private::get(doc.get())->sxViewer = doc->viewerHostWidget()->sxWinViewer()->get_Viewer();
+        std::unique_ptr<DocWrapper> doc = openBenchDocument(argv[1]);
         PagesModel* model = doc->isValid() && doc->sxViewer() ? doc->pagesModel() : nullptr;
         if (!model || model->rowCount() == 0) {
             std::fprintf(stderr, "cannot open %s\n", argv[1]);

@@ -8,21 +8,16 @@
 //   scroll-steps, scroll-total-ms
 //   rendered-while-scrolling  thumbnails delivered before the last step
 //   last-screen-ms     from the last step until every thumbnail of the last screen shows its image
-#include "core/docwrapper.h"
-#include "core/docwrapper_p.h"
 #include "core/models/pagesmodel.h"
-#include "core/viewerhostwidget.h"
 #include "shared/style.h"
 #include "ui/widgets/thumbnailslistview.h"
 
 #include "appfixture.h"
-
-#include <sx/sxviewer.h>
+#include "benchdocument.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -98,10 +93,7 @@ int main(int argc, char** argv)
     QApplication::setStyle(new Style(QStyleFactory::create(QStringLiteral("Fusion"))));
     int result = 0;
     {
-        std::unique_ptr<DocWrapper> doc(new DocWrapper(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath(), nullptr));
-        // The renders need the engine viewer, whose binding the load asks for off the GUI thread.
-        if (doc->isValid() && !doc->sxViewer() && doc->viewerHostWidget() && doc->viewerHostWidget()->sxWinViewer())
-            DocWrapper::Private::get(doc.get())->sxViewer = doc->viewerHostWidget()->sxWinViewer()->get_Viewer();
+        std::unique_ptr<DocWrapper> doc = openBenchDocument(argv[1]);
         PagesModel* model = doc->isValid() && doc->sxViewer() ? doc->pagesModel() : nullptr;
         if (!model || model->rowCount() == 0) {
             std::fprintf(stderr, "cannot open %s\n", argv[1]);

@@ -273,6 +273,39 @@ private slots:
         QCOMPARE(m_view->currentIndex().row(), 9);
     }
 
+    // The Delete key asks as the command does; every page selected is never removed, and not asked.
+    void deleteKeyAndRemovingEveryPage()
+    {
+        DocWrapper* doc = openTwelve();
+        QVERIFY(doc);
+        select({4});
+        BoxAnswers boxes([](WynMessageBox*) { return 1; });
+        QTest::keyClick(m_view, Qt::Key_Delete);
+        QTRY_COMPARE(boxes.boxes.size(), 1);
+        actions()->triggerAction(Enums::Pages_SelectAll);
+        QVERIFY(!actions()->isEnabled(Enums::Pages_RemoveSelected));
+        actions()->triggerAction(Enums::Pages_RemoveSelected);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(shown(doc), allPages());
+    }
+
+    // A Ctrl-click on a selected page deselects it; with several selected, Ctrl with an arrow key
+    // moves nothing.
+    void ctrlClickAndKeys()
+    {
+        DocWrapper* doc = openTwelve();
+        QVERIFY(doc);
+        select({0, 1, 2});
+        m_view->setCurrentIndex(m_view->model()->index(1, 0));
+        select({0, 1, 2});
+        const QPoint second = m_view->visualRect(m_view->model()->index(1, 0)).center();
+        QTest::keyClick(m_view, Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(m_view->currentIndex().row(), 1);
+        QCOMPARE(m_view->selectedPages(), (QList<unsigned>{0, 1, 2}));
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+        QCOMPARE(m_view->selectedPages(), (QList<unsigned>{0, 2}));
+    }
+
     void selectAllAndNavigate()
     {
         DocWrapper* doc = openTwelve();
@@ -339,6 +372,26 @@ private slots:
         actions()->triggerAction(Enums::Pages_ExtractSelected);
         QCOMPARE(m_fileRequests.size(), 1);
         QVERIFY(boxes.boxes.isEmpty());
+    }
+
+    // The open file itself is no target: it stays as it was and nothing is announced as done.
+    void extractOntoItselfRefused()
+    {
+        DocWrapper* doc = openTwelve();
+        QVERIFY(doc);
+        select({0});
+        m_savePath = doc->fileInfo().absoluteFilePath();
+        const QByteArray before = [&] {
+            QFile f(m_savePath);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        BoxAnswers boxes([](WynMessageBox*) { return 1; });
+        actions()->triggerAction(Enums::Pages_ExtractSelected);
+        for (const ShownBox& box : boxes.boxes)
+            QVERIFY(box.title != QStringLiteral("Extract pages done!"));
+        QFile after(m_savePath);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
     }
 
     // Pages of one document never paste into another: paste stays disabled there.

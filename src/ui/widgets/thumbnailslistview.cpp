@@ -4,6 +4,7 @@
 #include "core/docsecurity.h"
 #include "core/docwrapper.h"
 #include "core/models/pagesmodel.h"
+#include "core/undocommands/abstractundocommand.h"
 #include "shared/actionsprovider.h"
 #include "shared/enums.h"
 #include "shared/logging.h"
@@ -33,15 +34,13 @@
 namespace {
 
 constexpr int ThumbnailsPanel = 0;
-constexpr int PageExtractAction = 5;
-constexpr int PageAppendAction = 6;
 
 QString translated(const char* context, const char* text, int n = -1)
 {
     return QCoreApplication::translate(context, text, nullptr, n);
 }
 
-// Usage counting of the thumbnails panel; the session counters take these once they exist.
+// Usage counting of the thumbnails panel, for the session counters of the usage metrics.
 void countPanelAction(int panel)
 {
     Q_UNUSED(panel)
@@ -192,7 +191,7 @@ void ThumbnailsListView::Private::appendPdfFile()
     Application* app = Application::instance();
     // The document is replaced by the merged one: nothing of it is used afterwards.
     if (app && app->appendPdfInto(doc(), uint(at)))
-        countAction(PageAppendAction);
+        countAction(AbstractUndoCommand::PageAppend);
 }
 
 void ThumbnailsListView::Private::extractSelected()
@@ -210,7 +209,7 @@ void ThumbnailsListView::Private::extractSelected()
     QPointer<DocWrapper> guard(document);
     if (document->extractPages(path, pages) != DocWrapper::SaveResult::Saved)
         return;
-    countAction(PageExtractAction);
+    countAction(AbstractUndoCommand::PageExtract);
     const char* context = "Dialog_ExtractDone";
     const int answer = ui->messageBox(
         WynUi::plainText(translated(context, "Selected pages are extracted into \"%1\"").arg(QDir::toNativeSeparators(path))),
