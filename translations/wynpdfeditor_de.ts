@@ -53,6 +53,99 @@
     </message>
 </context>
 <context>
+    <name>CrashReport</name>
+    <message>
+        <source>Wynfield PDF Editor closed unexpectedly. Send the crash report?</source>
+        <translation>Wynfield PDF Editor wurde unerwartet beendet. Möchten Sie den Absturzbericht senden?</translation>
+    </message>
+    <message>
+        <source>SEND</source>
+        <translation>SENDEN</translation>
+    </message>
+    <message>
+        <source>DON&apos;T SEND</source>
+        <translation>NICHT SENDEN</translation>
+    </message>
+</context>
+<context>
+    <name>CreateDocumentDialog</name>
+    <message>
+        <source>New Document</source>
+        <translation>Neues Dokument</translation>
+    </message>
+    <message>
+        <source>New Page</source>
+        <translation>Neue Seite</translation>
+    </message>
+    <message>
+        <source>Built in:</source>
+        <translation>Vordefiniert:</translation>
+    </message>
+    <message>
+        <source>Orientation:</source>
+        <translation>Ausrichtung:</translation>
+    </message>
+    <message>
+        <source>Number of pages:</source>
+        <translation>Anzahl der Seiten:</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ABBRECHEN</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>CreateStampDialog</name>
+    <message>
+        <source>Enter text here</source>
+        <translation>Text hier eingeben</translation>
+    </message>
+    <message>
+        <source>Create custom stamp</source>
+        <translation>Benutzerdefinierten Stempel erstellen</translation>
+    </message>
+    <message>
+        <source>Stamp properties</source>
+        <translation>Stempeleigenschaften</translation>
+    </message>
+    <message>
+        <source>Text:</source>
+        <translation>Text:</translation>
+    </message>
+    <message>
+        <source>Style:</source>
+        <translation>Stil:</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Uhrzeit</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ABBRECHEN</translation>
+    </message>
+    <message>
+        <source>IMPORT IMAGE</source>
+        <translation>BILD IMPORTIEREN</translation>
+    </message>
+    <message>
+        <source>ADD</source>
+        <translation>HINZUFÜGEN</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_About</name>
     <message>
         <source>About program</source>
@@ -644,6 +737,10 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
         <source>Page %1</source>
         <translation>Seite %1</translation>
     </message>
+    <message>
+        <source>Annotations</source>
+        <translation>Kommentare</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Bookmarks</name>
@@ -651,12 +748,39 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
         <source>New bookmark</source>
         <translation>Neues Lesezeichen</translation>
     </message>
+    <message>
+        <source>Bookmarks</source>
+        <translation>Lesezeichen</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow_FormsTool</name>
+    <message>
+        <source>Forms tool</source>
+        <translation>Formularwerkzeug</translation>
+    </message>
+    <message>
+        <source>Highlight form fields</source>
+        <translation>Formularfelder hervorheben</translation>
+    </message>
+    <message>
+        <source>Highlight required fields</source>
+        <translation>Pflichtfelder hervorheben</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_LeftSideBar</name>
     <message>
         <source>Sample text</source>
         <translation>Beispieltext</translation>
+    </message>
+    <message>
+        <source>Collapse side bar</source>
+        <translation>Seitenleiste einklappen</translation>
+    </message>
+    <message>
+        <source>Expand side bar</source>
+        <translation>Seitenleiste ausklappen</translation>
     </message>
 </context>
 <context>
@@ -819,6 +943,86 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
         <source>No color</source>
         <translation>Keine Farbe</translation>
     </message>
+    <message>
+        <source>Place here document meta info or hint about hand tool behavior</source>
+        <translation>Hier Metainformationen zum Dokument oder einen Hinweis zur Funktionsweise des Handwerkzeugs einfügen</translation>
+    </message>
+    <message>
+        <source>Select tool</source>
+        <translation>Auswahlwerkzeug</translation>
+    </message>
+    <message>
+        <source>Edit text</source>
+        <translation>Text bearbeiten</translation>
+    </message>
+    <message>
+        <source>Add image</source>
+        <translation>Bild hinzufügen</translation>
+    </message>
+    <message>
+        <source>New rectangle</source>
+        <translation>Neues Rechteck</translation>
+    </message>
+    <message>
+        <source>New circle</source>
+        <translation>Neuer Kreis</translation>
+    </message>
+    <message>
+        <source>New line</source>
+        <translation>Neue Linie</translation>
+    </message>
+    <message>
+        <source>New Arrow</source>
+        <translation>Neuer Pfeil</translation>
+    </message>
+    <message>
+        <source>New typewriter</source>
+        <translation>Neuer Schreibmaschinentext</translation>
+    </message>
+    <message>
+        <source>New sticky note</source>
+        <translation>Neue Notiz</translation>
+    </message>
+    <message>
+        <source>New area highlight</source>
+        <translation>Neue Bereichsmarkierung</translation>
+    </message>
+    <message>
+        <source>New text highlight</source>
+        <translation>Neue Textmarkierung</translation>
+    </message>
+    <message>
+        <source>New underline</source>
+        <translation>Neue Unterstreichung</translation>
+    </message>
+    <message>
+        <source>New strikeout</source>
+        <translation>Neue Durchstreichung</translation>
+    </message>
+    <message>
+        <source>New wavy underline</source>
+        <translation>Neue Wellenlinien-Unterstreichung</translation>
+    </message>
+    <message>
+        <source>Pencil tool</source>
+        <translation>Stiftwerkzeug</translation>
+    </message>
+    <message>
+        <source>Eraser tool</source>
+        <translation>Radiergummi</translation>
+    </message>
+    <message>
+        <source>Hand tool</source>
+        <translation>Handwerkzeug</translation>
+    </message>
+    <message>
+        <source>Description:</source>
+        <translation>Beschreibung:</translation>
+    </message>
+    <message>
+        <source>Start typing to filter fonts</source>
+        <translation>Geben Sie Text ein, um Schriftarten zu filtern</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Search</name>
@@ -853,12 +1057,62 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
             <numerusform>Ergebnisse: %n</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow_StampsTool</name>
+    <message>
+        <source>Accepted</source>
+        <translation>Akzeptiert</translation>
+    </message>
+    <message>
+        <source>Disclaim</source>
+        <translation>Zurückgewiesen</translation>
+    </message>
+    <message>
+        <source>Withdraw</source>
+        <translation>Zurückgezogen</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>Completed</source>
+        <translation>Abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Private</source>
+        <translation>Privat</translation>
+    </message>
+    <message>
+        <source>Common</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>For Comments</source>
+        <translation>Zur Kommentierung</translation>
+    </message>
+    <message>
+        <source>Forbidden</source>
+        <translation>Verboten</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Tabs</name>
     <message>
         <source>New Document %1</source>
         <translation>Neues Dokument %1</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow_Thumbnails</name>
+    <message>
+        <source>Thumbnails</source>
+        <translation>Miniaturansichten</translation>
     </message>
 </context>
 <context>
@@ -906,6 +1160,57 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     <message>
         <source>Paste from clipboard</source>
         <translation>Aus der Zwischenablage einfügen</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow_ToolBar</name>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Edit PDF content</source>
+        <translation>PDF-Inhalt bearbeiten</translation>
+    </message>
+    <message>
+        <source>Annotate</source>
+        <translation>Kommentieren</translation>
+    </message>
+    <message>
+        <source>Manage annotations</source>
+        <translation>Kommentare verwalten</translation>
+    </message>
+    <message>
+        <source>Fill forms</source>
+        <translation>Formulare ausfüllen</translation>
+    </message>
+    <message>
+        <source>Manage pages</source>
+        <translation>Seiten verwalten</translation>
+    </message>
+    <message>
+        <source>Add, move, remove and extract pages</source>
+        <translation>Seiten hinzufügen, verschieben, entfernen und extrahieren</translation>
+    </message>
+    <message>
+        <source>Zoom out (-25%)</source>
+        <translation>Verkleinern (-25%)</translation>
+    </message>
+    <message>
+        <source>Zoom in (+25%)</source>
+        <translation>Vergrößern (+25%)</translation>
+    </message>
+    <message>
+        <source>Single column</source>
+        <translation>Einspaltig</translation>
+    </message>
+    <message>
+        <source>Facing</source>
+        <translation>Doppelseite</translation>
+    </message>
+    <message>
+        <source>Fullscreen (press &lt;Esc&gt; key to cancel)</source>
+        <translation>Vollbild (zum Beenden &lt;Esc&gt;-Taste drücken)</translation>
     </message>
 </context>
 <context>
@@ -1041,6 +1346,72 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     <message>
         <source>Used when &quot;Pages&quot; is chosen.</source>
         <translation>Gilt, wenn &quot;Seiten&quot; gewählt ist.</translation>
+    </message>
+</context>
+<context>
+    <name>StampsGalleryWidget</name>
+    <message>
+        <source>Stamps</source>
+        <translation>Stempel</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Benutzerdefiniert</translation>
+    </message>
+    <message>
+        <source>Add new stamp</source>
+        <translation>Neuen Stempel hinzufügen</translation>
+    </message>
+    <message>
+        <source>Sorry, this stamp could not be added!</source>
+        <translation>Dieser Stempel konnte leider nicht hinzugefügt werden!</translation>
+    </message>
+    <message>
+        <source>Select image for stamp</source>
+        <translation>Bild für Stempel auswählen</translation>
+    </message>
+    <message>
+        <source>Sorry, import failed!
+File:%1</source>
+        <translation>Der Import ist leider fehlgeschlagen!
+Datei:%1</translation>
+    </message>
+    <message>
+        <source>Are you really want to delete this stamp?</source>
+        <translation>Möchten Sie diesen Stempel wirklich löschen?</translation>
+    </message>
+    <message>
+        <source>Confirmation</source>
+        <translation>Bestätigung</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>NEIN</translation>
+    </message>
+    <message>
+        <source>DELETE</source>
+        <translation>LÖSCHEN</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Bearbeiten...</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+</context>
+<context>
+    <name>StampsGalleryWidget::Private</name>
+    <message>
+        <source>Sorry, the stamps could not be saved!
+File:%1</source>
+        <translation>Die Stempel konnten leider nicht gespeichert werden!
+Datei:%1</translation>
     </message>
 </context>
 <context>

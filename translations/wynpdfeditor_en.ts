@@ -53,6 +53,99 @@
     </message>
 </context>
 <context>
+    <name>CrashReport</name>
+    <message>
+        <source>Wynfield PDF Editor closed unexpectedly. Send the crash report?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SEND</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DON&apos;T SEND</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CreateDocumentDialog</name>
+    <message>
+        <source>New Document</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New Page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Built in:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Orientation:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Number of pages:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CreateStampDialog</name>
+    <message>
+        <source>Enter text here</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Create custom stamp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stamp properties</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Style:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IMPORT IMAGE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ADD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Dialog_About</name>
     <message>
         <source>About program</source>
@@ -641,6 +734,10 @@ PDF technology: MuPDF by Artifex Software.</source>
         <source>Page %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Annotations</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Bookmarks</name>
@@ -648,11 +745,38 @@ PDF technology: MuPDF by Artifex Software.</source>
         <source>New bookmark</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Bookmarks</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow_FormsTool</name>
+    <message>
+        <source>Forms tool</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Highlight form fields</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Highlight required fields</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_LeftSideBar</name>
     <message>
         <source>Sample text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Collapse side bar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Expand side bar</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -816,6 +940,86 @@ PDF technology: MuPDF by Artifex Software.</source>
         <source>No color</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Place here document meta info or hint about hand tool behavior</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select tool</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New rectangle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New circle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New Arrow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New typewriter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New sticky note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New area highlight</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New text highlight</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New underline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New strikeout</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New wavy underline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pencil tool</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Eraser tool</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hand tool</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Description:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start typing to filter fonts</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Search</name>
@@ -850,11 +1054,61 @@ PDF technology: MuPDF by Artifex Software.</source>
             <numerusform></numerusform>
         </translation>
     </message>
+    <message>
+        <source>Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow_StampsTool</name>
+    <message>
+        <source>Accepted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disclaim</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Withdraw</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Completed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Private</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Common</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>For Comments</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Forbidden</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Tabs</name>
     <message>
         <source>New Document %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow_Thumbnails</name>
+    <message>
+        <source>Thumbnails</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -902,6 +1156,57 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
     <message>
         <source>Paste from clipboard</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow_ToolBar</name>
+    <message>
+        <source>Edit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit PDF content</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Annotate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Manage annotations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fill forms</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Manage pages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add, move, remove and extract pages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom out (-25%)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom in (+25%)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Single column</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Facing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fullscreen (press &lt;Esc&gt; key to cancel)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1037,6 +1342,70 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
     <message>
         <source>Used when &quot;Pages&quot; is chosen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StampsGalleryWidget</name>
+    <message>
+        <source>Stamps</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add new stamp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sorry, this stamp could not be added!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select image for stamp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sorry, import failed!
+File:%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Are you really want to delete this stamp?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Confirmation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DELETE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StampsGalleryWidget::Private</name>
+    <message>
+        <source>Sorry, the stamps could not be saved!
+File:%1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
