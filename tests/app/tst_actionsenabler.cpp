@@ -556,8 +556,10 @@ void TestActionsEnabler::mainWindowCarriesShortcuts()
     QWidget* window = WynUi::instance()->mainWindow();
     QVERIFY(window);
     QList<QKeySequence> keys;
+    // The window's own; the thumbnails view keeps its Delete key to itself.
     for (const QShortcut* shortcut : window->findChildren<QShortcut*>())
-        keys << shortcut->key();
+        if (shortcut->context() == Qt::WindowShortcut)
+            keys << shortcut->key();
     QVERIFY(keys.contains(shortcutForAction(Enums::File_Open)));
     QVERIFY(keys.contains(shortcutForAction(Enums::Viewer_Fullscreen)));
     QVERIFY(!keys.contains(shortcutForAction(Enums::Pages_RemoveSelected)));

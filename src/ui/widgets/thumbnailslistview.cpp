@@ -97,7 +97,8 @@ public:
     void appendPdfFile();
     void extractSelected();
     void clearCutMarks();
-    void syncCurrentFromDocument(bool force = false);
+    void syncCurrentFromDocument(bool force = false,
+                                 QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect);
     void updateMultiSelection();
     void beginContentMode();
     void showContextMenu();
@@ -234,7 +235,7 @@ void ThumbnailsListView::Private::clearCutMarks()
     cutIndexes.clear();
 }
 
-void ThumbnailsListView::Private::syncCurrentFromDocument(bool force)
+void ThumbnailsListView::Private::syncCurrentFromDocument(bool force, QItemSelectionModel::SelectionFlags flags)
 {
     if (!force && (syncingCurrent || multiSelection))
         return;
@@ -246,7 +247,7 @@ void ThumbnailsListView::Private::syncCurrentFromDocument(bool force)
     const QModelIndex index = proxy->mapFromSource(model->currentPageIndex());
     qCDebug(lcUiPagesView) << "DocWrapper current page changed. setCurrentIndex(" << index << ")";
     syncingCurrent = true;
-    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    selection->setCurrentIndex(index, flags);
     syncingCurrent = false;
 }
 
@@ -381,8 +382,9 @@ void ThumbnailsListView::onDocWrapperChanged()
     addDocConnection(connect(doc, &DocWrapper::currentPageChanged, this, [this] { d->syncCurrentFromDocument(); }));
     if (pages)
         addDocConnection(connect(pages, &PagesModel::dragDropRejected, d->style, &ThumbnailsListViewProxyStyle::setDropRejected));
+    // The current thumbnail starts at the viewer's page; the document's selection stays as it is.
     if (selection && !selection->currentIndex().isValid())
-        d->syncCurrentFromDocument(true);
+        d->syncCurrentFromDocument(true, QItemSelectionModel::NoUpdate);
     d->updateMultiSelection();
 }
 
