@@ -8,6 +8,7 @@
 #include "shared/actionsprovider.h"
 #include "shared/settingsprovider.h"
 #include "sx/sxglobal.h"
+#include "ui/dialogs/createdocumentdialog.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/menubar.h"
 #include "ui/mainwindow/rightsidebar.h"
@@ -38,6 +39,8 @@
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -126,6 +129,8 @@ private slots:
     void printCommandPrintsTheCurrentDocument();
 
 private:
+    // New opens its dialog; commands and keys that reach it here are answered with CANCEL.
+    std::unique_ptr<DialogScript<CreateDocumentDialog>> m_cancelCreate;
     Application* app() const { return Application::instance(); }
     Ui* ui() const { return qobject_cast<Ui*>(WynUi::instance()); }
     MainWindow* window() const { return qobject_cast<MainWindow*>(WynUi::instance()->mainWindow()); }
@@ -157,6 +162,7 @@ DocWrapper* TestMainWindow::open(const QString& name, int pages)
 
 void TestMainWindow::initTestCase()
 {
+    m_cancelCreate = std::make_unique<DialogScript<CreateDocumentDialog>>(QVector<DialogScript<CreateDocumentDialog>::Step>{});
     QVERIFY(m_files.isValid());
     qRegisterMetaType<Enums::ActionType>();
     SX::Internal::setEngineFolder(QStringLiteral(APP_BIN_DIR));

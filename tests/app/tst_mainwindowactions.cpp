@@ -12,11 +12,13 @@
 #include "sx/sxglobal.h"
 #include "ui/mainwindow/documentscontainer.h"
 #include "ui/mainwindow/maintoolbar.h"
+#include "ui/dialogs/createdocumentdialog.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/widgets/zoomcombobox.h"
 
 #include "appfixture.h"
 #include "applicationmain.h"
+#include "dialogscript.h"
 #include "pdftools.h"
 #include "wynuitest.h"
 
@@ -30,6 +32,8 @@
 #include <QUndoStack>
 #include <QUrl>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -88,6 +92,8 @@ private slots:
     void toolBarFollowsDocument();
 
 private:
+    // New opens its dialog; commands and keys that reach it here are answered with CANCEL.
+    std::unique_ptr<DialogScript<CreateDocumentDialog>> m_cancelCreate;
     Application* app() const { return Application::instance(); }
     MainWindow* window() const { return qobject_cast<MainWindow*>(WynUi::instance()->mainWindow()); }
     ActionsProvider* actions() const { return app()->actionsProvider(); }
@@ -125,6 +131,7 @@ DocWrapper* TestMainWindowActions::open(AppFixture::Sample sample)
 
 void TestMainWindowActions::initTestCase()
 {
+    m_cancelCreate = std::make_unique<DialogScript<CreateDocumentDialog>>(QVector<DialogScript<CreateDocumentDialog>::Step>{});
     QVERIFY(environmentMoved);
     qRegisterMetaType<Enums::ActionType>();
     SX::Internal::setEngineFolder(QStringLiteral(APP_BIN_DIR));

@@ -4,7 +4,7 @@
 #include "core/docsecurity.h"
 #include "core/docwrapper.h"
 #include "core/models/pagesmodel.h"
-#include "core/undocommands/abstractundocommand.h"
+#include "metrics/metrics.h"
 #include "shared/actionsprovider.h"
 #include "shared/enums.h"
 #include "shared/logging.h"
@@ -33,22 +33,9 @@
 
 namespace {
 
-constexpr int ThumbnailsPanel = 0;
-
 QString translated(const char* context, const char* text, int n = -1)
 {
     return QCoreApplication::translate(context, text, nullptr, n);
-}
-
-// Usage counting of the thumbnails panel, for the session counters of the usage metrics.
-void countPanelAction(int panel)
-{
-    Q_UNUSED(panel)
-}
-
-void countAction(int action)
-{
-    Q_UNUSED(action)
 }
 
 } // namespace
@@ -115,7 +102,7 @@ void ThumbnailsListView::Private::onActionTriggered(Enums::ActionType type, cons
         break;
     case Enums::Pages_SelectAll:
         q->selectAll();
-        countPanelAction(ThumbnailsPanel);
+        SessionMetrics::countPanelAction(SessionMetrics::ThumbnailsPanel);
         break;
     case Enums::Pages_RemoveSelected:
         removeSelected();
@@ -191,8 +178,9 @@ void ThumbnailsListView::Private::appendPdfFile()
     const int at = insertPosition();
     Application* app = Application::instance();
     // The document is replaced by the merged one: nothing of it is used afterwards.
-    if (app && app->appendPdfInto(doc(), uint(at)))
-        countAction(AbstractUndoCommand::PageAppend);
+    // Counted by the append itself.
+    if (app)
+        app->appendPdfInto(doc(), uint(at));
 }
 
 void ThumbnailsListView::Private::extractSelected()
@@ -210,7 +198,6 @@ void ThumbnailsListView::Private::extractSelected()
     QPointer<DocWrapper> guard(document);
     if (document->extractPages(path, pages) != DocWrapper::SaveResult::Saved)
         return;
-    countAction(AbstractUndoCommand::PageExtract);
     const char* context = "Dialog_ExtractDone";
     const int answer = ui->messageBox(
         WynUi::plainText(translated(context, "Selected pages are extracted into \"%1\"").arg(QDir::toNativeSeparators(path))),
@@ -411,7 +398,7 @@ void ThumbnailsListView::navigate(const QModelIndex& index)
     qCDebug(lcUiPagesView) << "Selection model current proxyIndex changed" << index << "Corresponding spurceIndex:"
                            << source << ". Invoke docWrapper->gotoPage(" << source.row() << ")";
     doc->gotoPage(unsigned(source.row()));
-    countPanelAction(ThumbnailsPanel);
+    SessionMetrics::countPanelAction(SessionMetrics::ThumbnailsPanel);
 }
 
 QList<unsigned> ThumbnailsListView::selectedPages() const
