@@ -8,6 +8,7 @@
 #include "ui/models/pagesizesmodel.h"
 #include "ui/ui.h"
 
+#include "dialogsapplication.h"
 #include "dialogscript.h"
 
 #include <wyndesktopapp/widgets/wynanimatedcombobox.h>
@@ -19,16 +20,6 @@
 #include <QtTest>
 
 namespace {
-
-class DialogsApplication : public WynApplication {
-public:
-    using WynApplication::WynApplication;
-    bool init() override { return true; }
-    WynStyle* createStyle() override { return new Style; }
-
-protected:
-    WynUi* createUi() override { return new Ui(this); }
-};
 
 Ui* ui()
 {
@@ -150,19 +141,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    // The user's folders stay untouched.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_STATE_HOME", QFile::encodeName(home.filePath(QStringLiteral("state"))));
-    DialogsApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    QCoreApplication::setOrganizationName(QStringLiteral("Wynfield Test"));
-    QCoreApplication::setApplicationName(QStringLiteral("Dialogs Test"));
-    TestCreateDocumentDialog test;
-    return QTest::qExec(&test, argc, argv);
-}
+DIALOGS_TEST_MAIN(TestCreateDocumentDialog)
 
 #include "tst_createdocumentdialog.moc"

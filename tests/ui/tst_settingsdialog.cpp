@@ -9,6 +9,7 @@
 #include "ui/ui.h"
 #include "ui/widgets/zoomcombobox.h"
 
+#include "dialogsapplication.h"
 #include "dialogscript.h"
 
 #include <wyndesktopapp/widgets/wynanimatedcombobox.h>
@@ -26,16 +27,6 @@
 #include <memory>
 
 namespace {
-
-class DialogsApplication : public WynApplication {
-public:
-    using WynApplication::WynApplication;
-    bool init() override { return true; }
-    WynStyle* createStyle() override { return new Style; }
-
-protected:
-    WynUi* createUi() override { return new Ui(this); }
-};
 
 struct Metric {
     QString name, value, extra;
@@ -312,19 +303,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    // The user's folders stay untouched.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_STATE_HOME", QFile::encodeName(home.filePath(QStringLiteral("state"))));
-    DialogsApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    QCoreApplication::setOrganizationName(QStringLiteral("Wynfield Test"));
-    QCoreApplication::setApplicationName(QStringLiteral("Dialogs Test"));
-    TestSettingsDialog test;
-    return QTest::qExec(&test, argc, argv);
-}
+DIALOGS_TEST_MAIN(TestSettingsDialog)
 
 #include "tst_settingsdialog.moc"
