@@ -6,16 +6,15 @@
 //   scroll-steps, scroll-total-ms
 #include "core/docwrapper.h"
 #include "core/viewerhostwidget.h"
-#include "shared/style.h"
 #include "ui/mainwindow/viewerscrollarea.h"
 
 #include "appfixture.h"
+#include "../benchapp.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScrollBar>
-#include <QStyleFactory>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,51 +22,39 @@
 
 int main(int argc, char** argv)
 {
-    AppFixture::prepareEnvironment();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: wynpdf-scrollbench FILE\n");
-        return 2;
-    }
-    AppFixture::Fixture fixture;
-    if (!fixture.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(fixture.error()));
-        return 1;
-    }
-    QApplication::setStyle(new Style(QStyleFactory::create(QStringLiteral("Fusion"))));
-    int result = 0;
-    {
-        std::unique_ptr<DocWrapper> doc(new DocWrapper(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath(), nullptr));
-        ViewerHostWidget* host = doc->isValid() ? doc->viewerHostWidget() : nullptr;
-        if (!host) {
-            std::fprintf(stderr, "cannot open %s\n", argv[1]);
-            result = 1;
-        } else {
-            ViewerScrollArea area(host);
-            area.resize(1280, 1024);
-            area.show();
-            for (int i = 0; i < 20; ++i)
-                app.processEvents();
-            QScrollBar* bar = area.verticalScrollBar();
-            const int step = std::max(1, bar->pageStep() / 4);
-            QElapsedTimer total;
-            total.start();
-            double longest = 0;
-            int steps = 0;
-            while (bar->value() < bar->maximum()) {
-                QElapsedTimer clock;
-                clock.start();
-                bar->setValue(std::min(bar->maximum(), bar->value() + step));
-                area.repaint();
-                app.processEvents();
-                longest = std::max(longest, clock.nsecsElapsed() / 1e6);
-                ++steps;
+    return runBench(argc, argv, "wynpdf-scrollbench", [](QApplication& app, const char* file) {
+        int result = 0;
+        {
+            std::unique_ptr<DocWrapper> doc(new DocWrapper(QFileInfo(QString::fromLocal8Bit(file)).absoluteFilePath(), nullptr));
+            ViewerHostWidget* host = doc->isValid() ? doc->viewerHostWidget() : nullptr;
+            if (!host) {
+                std::fprintf(stderr, "cannot open %s\n", file);
+                result = 1;
+            } else {
+                ViewerScrollArea area(host);
+                area.resize(1280, 1024);
+                area.show();
+                for (int i = 0; i < 20; ++i)
+                    app.processEvents();
+                QScrollBar* bar = area.verticalScrollBar();
+                const int step = std::max(1, bar->pageStep() / 4);
+                QElapsedTimer total;
+                total.start();
+                double longest = 0;
+                int steps = 0;
+                while (bar->value() < bar->maximum()) {
+                    QElapsedTimer clock;
+                    clock.start();
+                    bar->setValue(std::min(bar->maximum(), bar->value() + step));
+                    area.repaint();
+                    app.processEvents();
+                    longest = std::max(longest, clock.nsecsElapsed() / 1e6);
+                    ++steps;
+                }
+                std::printf("scroll-max-ms %.1f\nscroll-steps %d\nscroll-total-ms %.1f\n", longest, steps,
+                            total.nsecsElapsed() / 1e6);
             }
-            std::printf("scroll-max-ms %.1f\nscroll-steps %d\nscroll-total-ms %.1f\n", longest, steps,
-                        total.nsecsElapsed() / 1e6);
         }
-    }
-    fixture.stop();
-    return result;
+        return result;
+    });
 }

@@ -9,10 +9,10 @@
 //   rendered-while-scrolling  thumbnails delivered before the last step
 //   last-screen-ms     from the last step until every thumbnail of the last screen shows its image
 #include "core/models/pagesmodel.h"
-#include "shared/style.h"
 #include "ui/widgets/thumbnailslistview.h"
 
 #include "appfixture.h"
+#include "../benchapp.h"
 #include "benchdocument.h"
 
 #include <QAbstractEventDispatcher>
@@ -20,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QScrollBar>
-#include <QStyleFactory>
 
 #include <algorithm>
 #include <cstdio>
@@ -78,76 +77,64 @@ bool screenRendered(ThumbnailsListView& view)
 
 int main(int argc, char** argv)
 {
-    AppFixture::prepareEnvironment();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: wynpdf-thumbviewbench FILE\n");
-        return 2;
-    }
-    AppFixture::Fixture fixture;
-    if (!fixture.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(fixture.error()));
-        return 1;
-    }
-    QApplication::setStyle(new Style(QStyleFactory::create(QStringLiteral("Fusion"))));
-    int result = 0;
-    {
-        std::unique_ptr<DocWrapper> doc = openBenchDocument(argv[1]);
-        PagesModel* model = doc->isValid() && doc->sxViewer() ? doc->pagesModel() : nullptr;
-        if (!model || model->rowCount() == 0) {
-            std::fprintf(stderr, "cannot open %s\n", argv[1]);
-            result = 1;
-        } else {
-            int delivered = 0;
-            QObject::connect(model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& first, const QModelIndex&) {
-                if (!model->data(first, PagesModel::ThumbnailRole).value<QPixmap>().isNull())
-                    ++delivered;
-            });
-            ThumbnailsListView view(nullptr, ThumbnailsListView::SidePanel);
-            view.retranslate();
-            view.resize(240, 1024);
-            view.updateDocWrapper(doc.get());
-            view.show();
-            for (int i = 0; i < 20; ++i)
-                app.processEvents();
-            StepClock clock;
-            QScrollBar* bar = view.verticalScrollBar();
-            const int step = std::max(1, bar->pageStep() / 4);
-            QElapsedTimer total;
-            total.start();
-            int steps = 0;
-            while (bar->value() < bar->maximum()) {
-                QElapsedTimer one;
-                one.start();
-                bar->setValue(std::min(bar->maximum(), bar->value() + step));
-                view.viewport()->repaint();
-                clock.step(one.nsecsElapsed() / 1e6);
-                ++steps;
-                // The rest of the frame goes to the event loop.
-                QElapsedTimer frame;
-                frame.start();
-                while (frame.elapsed() < 16)
-                    app.processEvents(QEventLoop::WaitForMoreEvents, 16 - int(frame.elapsed()));
-            }
-            const double scrollMs = total.nsecsElapsed() / 1e6;
-            const int whileScrolling = delivered;
-            QElapsedTimer last;
-            last.start();
-            while (!screenRendered(view) && last.elapsed() < 600000) {
-                app.processEvents(QEventLoop::WaitForMoreEvents, 50);
-                view.viewport()->repaint();
-            }
-            const double lastMs = last.nsecsElapsed() / 1e6;
-            if (!screenRendered(view)) {
-                std::fprintf(stderr, "the last screen's thumbnails did not arrive\n");
+    return runBench(argc, argv, "wynpdf-thumbviewbench", [](QApplication& app, const char* file) {
+        int result = 0;
+        {
+            std::unique_ptr<DocWrapper> doc = openBenchDocument(file);
+            PagesModel* model = doc->isValid() && doc->sxViewer() ? doc->pagesModel() : nullptr;
+            if (!model || model->rowCount() == 0) {
+                std::fprintf(stderr, "cannot open %s\n", file);
                 result = 1;
+            } else {
+                int delivered = 0;
+                QObject::connect(model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& first, const QModelIndex&) {
+                    if (!model->data(first, PagesModel::ThumbnailRole).value<QPixmap>().isNull())
+                        ++delivered;
+                });
+                ThumbnailsListView view(nullptr, ThumbnailsListView::SidePanel);
+                view.retranslate();
+                view.resize(240, 1024);
+                view.updateDocWrapper(doc.get());
+                view.show();
+                for (int i = 0; i < 20; ++i)
+                    app.processEvents();
+                StepClock clock;
+                QScrollBar* bar = view.verticalScrollBar();
+                const int step = std::max(1, bar->pageStep() / 4);
+                QElapsedTimer total;
+                total.start();
+                int steps = 0;
+                while (bar->value() < bar->maximum()) {
+                    QElapsedTimer one;
+                    one.start();
+                    bar->setValue(std::min(bar->maximum(), bar->value() + step));
+                    view.viewport()->repaint();
+                    clock.step(one.nsecsElapsed() / 1e6);
+                    ++steps;
+                    // The rest of the frame goes to the event loop.
+                    QElapsedTimer frame;
+                    frame.start();
+                    while (frame.elapsed() < 16)
+                        app.processEvents(QEventLoop::WaitForMoreEvents, 16 - int(frame.elapsed()));
+                }
+                const double scrollMs = total.nsecsElapsed() / 1e6;
+                const int whileScrolling = delivered;
+                QElapsedTimer last;
+                last.start();
+                while (!screenRendered(view) && last.elapsed() < 600000) {
+                    app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+                    view.viewport()->repaint();
+                }
+                const double lastMs = last.nsecsElapsed() / 1e6;
+                if (!screenRendered(view)) {
+                    std::fprintf(stderr, "the last screen's thumbnails did not arrive\n");
+                    result = 1;
+                }
+                std::printf("scroll-max-ms %.1f\nscroll-steps %d\nscroll-total-ms %.1f\nrendered-while-scrolling %d\n"
+                            "last-screen-ms %.1f\n",
+                            clock.longest(), steps, scrollMs, whileScrolling, lastMs);
             }
-            std::printf("scroll-max-ms %.1f\nscroll-steps %d\nscroll-total-ms %.1f\nrendered-while-scrolling %d\n"
-                        "last-screen-ms %.1f\n",
-                        clock.longest(), steps, scrollMs, whileScrolling, lastMs);
         }
-    }
-    fixture.stop();
-    return result;
+        return result;
+    });
 }
