@@ -23,7 +23,9 @@
 
 namespace {
 
-constexpr int HandOverTimeoutMs = 5000;
+// Generous: a running instance busy opening documents on a loaded machine answers late, and a
+// hand-over given up too early loses the files the user asked for.
+constexpr int HandOverTimeoutMs = 15000;
 constexpr int SessionRecordIntervalMs = 600000;
 constexpr int MetricsFlushTimeoutMs = 10000;
 
@@ -89,12 +91,14 @@ private:
         [[maybe_unused]] const ssize_t got = ::read(s_fds[1], &byte, 1);
         qCInfo(lcApplication) << "Termination requested, close the windows";
         m_requested = true;
-        QApplication::closeAllWindows();
         WynUi* ui = WynUi::instance();
         WynWindow* mainWindow = ui ? ui->mainWindow() : nullptr;
+        // The main window decides, not whichever window closeAllWindows reaches first: a progress
+        // window still fading out takes closing as "cancel" and would stop it before the main window.
         // A main window that refused to close (the user kept a document) keeps the run going.
-        if (!mainWindow || !mainWindow->isVisible())
-            QCoreApplication::quit();
+        if (mainWindow && mainWindow->isVisible() && !mainWindow->close())
+            return;
+        QCoreApplication::quit();
     }
 
     static int s_fds[2];

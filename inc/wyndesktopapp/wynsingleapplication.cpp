@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QTimer>
 #include <QtEndian>
 
@@ -107,7 +108,7 @@ bool WynSingleInstance::isRunning()
             connect(timer, &QTimer::timeout, socket, [socket] { socket->abort(); socket->deleteLater(); });
             timer->start(ServerReadMs);
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            auto readFrame = [this, socket] {
+            auto readFrame = [this, socket, timer] {
                 if (socket->property("wynDone").toBool())
                     return;
                 if (socket->bytesAvailable() < HeaderBytes)
@@ -127,7 +128,15 @@ bool WynSingleInstance::isRunning()
                 socket->read(HeaderBytes);
                 const QString text = QString::fromUtf8(socket->read(length));
                 socket->setProperty("wynDone", true);
+                // The frame is complete: the stall guard must not drop the connection while the
+                // receiver works (opening documents can run a nested event loop for seconds).
+                timer->stop();
+                // The receiver may still spin an event loop in which the client gives up and the
+                // connection goes away.
+                const QPointer<QLocalSocket> alive(socket);
                 emit messageReceived(text);
+                if (!alive)
+                    return;
                 socket->write(&Ack, 1);
                 socket->flush();
                 socket->disconnectFromServer();

@@ -256,7 +256,7 @@ void TestStartup::handOverReachesRunningProgram()
 
     // A relative path still names the file of the later start's working folder.
     const Run second = runProgram({QStringLiteral("A.pdf")}, work.path());
-    QCOMPARE(second.exitCode, 0);
+    QVERIFY2(second.exitCode == 0, qPrintable(second.errors + QStringLiteral("\nRunning instance:\n") + firstRun.errors));
     QVERIFY(!second.output.contains(QLatin1String("engine")));
     QVERIFY2(waitForText(first, firstRun, QStringLiteral("Notify document created: DocWrapper(A.pdf)")),
              qPrintable(firstRun.errors));

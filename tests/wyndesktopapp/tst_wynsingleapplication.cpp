@@ -81,6 +81,7 @@ private slots:
     void staleSocketDoesNotBlockStart();
     void silentFirstInstanceTimesOut();
     void oversizedFrameIsRefused();
+    void clientGivingUpDuringSlowReceiver();
 
 private:
     QScopedPointer<QTemporaryDir> m_runtime;
@@ -236,6 +237,41 @@ void TestWynSingleApplication::oversizedFrameIsRefused()
     WynSingleInstance sender(first.socketPath());
     QVERIFY(!sender.sendMessage(QString(WynSingleInstance::MaxMessageBytes + 1, QChar('x')), 1000));
     QCOMPARE(received.count(), 0);
+}
+
+void TestWynSingleApplication::clientGivingUpDuringSlowReceiver()
+{
+    // The receiver opens documents in a nested event loop; the client drops the connection
+    // meanwhile. The first instance must survive and keep taking messages.
+    WynSingleInstance first(WynSingleInstance::defaultSocketPath());
+    QVERIFY(!first.isRunning());
+    QLocalSocket client;
+    int handled = 0;
+    connect(&first, &WynSingleInstance::messageReceived, this, [&](const QString &text) {
+        ++handled;
+        if (text == QLatin1String("slow")) {
+            client.abort();
+            QTest::qWait(200);
+        }
+    });
+    client.connectToServer(first.socketPath());
+    QVERIFY(client.waitForConnected(1000));
+    char header[4];
+    qToBigEndian<quint32>(4u, header);
+    client.write(header, 4);
+    client.write("slow");
+    QVERIFY(client.waitForBytesWritten(1000));
+    QTRY_COMPARE(handled, 1);
+    QTest::qWait(100);
+
+    QLocalSocket next;
+    next.connectToServer(first.socketPath());
+    QVERIFY(next.waitForConnected(1000));
+    next.write(header, 4);
+    next.write("b.pd");
+    QTRY_COMPARE(handled, 2);
+    QTRY_COMPARE(next.bytesAvailable(), qint64(1));
+    QCOMPARE(next.readAll(), QByteArray(1, 0x06));
 }
 
 int main(int argc, char **argv)
