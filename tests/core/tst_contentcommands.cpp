@@ -149,20 +149,15 @@ ObjectPropertyPtr newValue(Enums::ObjectPropertyType type, DocWrapper* doc, cons
     return createObjectPropertyFromVariant(type, doc, value);
 }
 
-CharFormatStruct_v2 colourFormat(const QColor& colour)
+// A format that sets only a colour, or only a point size.
+QVariant formatOf(const QVariant& colourOrSize)
 {
     CharFormatStruct_v2 f;
-    f.hasColor = true;
-    f.color = colour;
-    return f;
-}
-
-CharFormatStruct_v2 sizeFormat(double size)
-{
-    CharFormatStruct_v2 f;
-    f.hasPointSize = true;
-    f.pointSize = size;
-    return f;
+    f.hasColor = colourOrSize.type() == QVariant::Color;
+    f.color = colourOrSize.value<QColor>();
+    f.hasPointSize = !f.hasColor;
+    f.pointSize = colourOrSize.toDouble();
+    return QVariant::fromValue(f);
 }
 
 enum Change {
@@ -363,7 +358,7 @@ private slots:
         case TextColourOverRuns:
             target = object(Text);
             apply = [&] {
-                stack()->pushPropertyCommand(0, target, newValue(Enums::CharFormat, doc, QVariant::fromValue(colourFormat(Qt::green))));
+                stack()->pushPropertyCommand(0, target, newValue(Enums::CharFormat, doc, formatOf(QColor(Qt::green))));
             };
             break;
         case TextSizeMerged:
@@ -373,7 +368,7 @@ private slots:
             options.ignored << QStringLiteral("^\\s*Bbox: ");
             apply = [&] {
                 for (double size : {14.0, 16.0, 18.0})
-                    stack()->pushPropertyCommand(0, target, newValue(Enums::CharFormat, doc, QVariant::fromValue(sizeFormat(size))));
+                    stack()->pushPropertyCommand(0, target, newValue(Enums::CharFormat, doc, formatOf(size)));
             };
             break;
         case MoveImage: apply = geometry(Image, 30); break;

@@ -315,12 +315,17 @@ bool ContentToolMode::onLeftMouseDown(const QPoint& viewPos, bool ctrl)
     bool settle = false;
     using T = Enums::ToolType;
     const T tool = toolType();
+    // Clears what is selected, saying so with text.
+    const auto clearSelected = [this](const char* text) {
+        if (selection.items.isEmpty())
+            return;
+        if (text)
+            qCDebug(lcToolsContent) << text;
+        clearSelection();
+    };
     if (tool == T::ContentSelectTool) {
         if (!object) {
-            if (!selection.items.isEmpty()) {
-                qCDebug(lcToolsContent) << " - clear current selection";
-                clearSelection();
-            }
+            clearSelected(" - clear current selection");
             qCDebug(lcToolsContent) << " - remember point to start multiselect:" << viewPos;
             m_multiselectStart = viewPos;
         } else if (ctrl) {
@@ -341,10 +346,7 @@ bool ContentToolMode::onLeftMouseDown(const QPoint& viewPos, bool ctrl)
             commonTail();
             settle = true;
         } else {
-            if (!selection.items.isEmpty()) {
-                qCDebug(lcToolsContent) << " - clear current selection before set new: invoke clearSelection()";
-                clearSelection();
-            }
+            clearSelected(" - clear current selection before set new: invoke clearSelection()");
             qCDebug(lcToolsContent).nospace() << " - select clicked object: invoke sxToolStatePageContent->SetObjectSel(" << object
                                               << "true, true)";
             setObjectSel(object, true, true);
@@ -355,10 +357,7 @@ bool ContentToolMode::onLeftMouseDown(const QPoint& viewPos, bool ctrl)
         if (object && isSelected(object)) {
             qCDebug(lcToolsContent) << " - click on editor, continue sdk workflow";
         } else if (object) {
-            if (!selection.items.isEmpty()) {
-                qCDebug(lcToolsContent) << " - clear current selection";
-                clearSelection();
-            }
+            clearSelected(" - clear current selection");
             startEditText(object);
             commonTail();
             settle = true;
@@ -375,16 +374,12 @@ bool ContentToolMode::onLeftMouseDown(const QPoint& viewPos, bool ctrl)
         if (object && isSelected(object)) {
             qCDebug(lcToolsContent) << " - click on shape editor, continue sdk workflow";
         } else if (object) {
-            if (!selection.items.isEmpty())
-                clearSelection();
+            clearSelected(nullptr);
             setObjectSel(object, true, true);
             commonTail();
             consume = true;
         } else {
-            if (!selection.items.isEmpty()) {
-                qCDebug(lcToolsContent) << " - clear current selection";
-                clearSelection();
-            }
+            clearSelected(" - clear current selection");
             if (tool == T::ContentDrawRectTool) {
                 qCDebug(lcToolsContent) << " - begin draw rect";
                 setPcMode(SX::Viewer::tool_pc_mode_add_rect);
