@@ -6,6 +6,7 @@
 
 #include "docproperties.h"
 #include "models/pagesmodel.h"
+#include "undocommands/contentcommands.h"
 #include "shared/defaultsprovider.h"
 #include "shared/logging.h"
 #include "sx/sxexceptions.h"
@@ -53,48 +54,7 @@ void authenticate(SX::PDF::IPasswordSecurity* handler, const QString& userPasswo
     }
 }
 
-using Trunks = QVector<SX::ObjPtr<SX::Content::IObjectTrunk>>;
-
-// Removed content objects are kept in the open document moved wholly left of the page.
-bool isHiddenContentObject(SX::Content::IObjectTrunk* trunk)
-{
-    SX::Content::IRichObject* object = trunk && trunk->Exists() ? trunk->GetTargetObject() : nullptr;
-    if (!object)
-        return false;
-    SX::sx_matrix m{1, 0, 0, 1, 0, 0};
-    object->get_Transform(&m);
-    SX::sx_rect box{0, 0, 0, 0};
-    object->GetBBox(m, &box);
-    return box.x + box.width < 0;
-}
-
-// Every hidden object of the collection, inside groups and composites too, in collection order.
-void collectHiddenContentObjects(SX::Content::IRichObjectCollection* collection, Trunks& out)
-{
-    if (!collection)
-        return;
-    const unsigned count = collection->get_Count();
-    for (unsigned i = 0; i < count; ++i) {
-        SX::Content::IRichObject* object = collection->Item(i);
-        if (!object)
-            continue;
-        SX::ObjPtr<SX::Content::IObjectTrunk> trunk(object->GetTrunk());
-        if (isHiddenContentObject(trunk.get())) {
-            out << trunk;
-            continue;
-        }
-        const int type = object->get_RichType();
-        if (type == SX::rich_type_group) {
-            auto* group = static_cast<SX::Content::IRichGroup*>(object);
-            if (!group->get_IsAtomic())
-                collectHiddenContentObjects(group->get_Children(), out);
-        } else if (type == SX::rich_type_composite) {
-            SX::Content::IRichContent* content = static_cast<SX::Content::IRichComposite*>(object)->get_Content();
-            if (content)
-                collectHiddenContentObjects(content->get_Objects(), out);
-        }
-    }
-}
+using Trunks = AbstractContentCommand::Trunks;
 
 } // namespace
 
@@ -209,8 +169,9 @@ bool DocWrapper::Private::doPostSaveActions(const QString& path, WriteFlags flag
         }
         qCInfo(lcDoc) << "Post-save: get rid of deleted objects on page" << i << "pages count" << count;
         const int before = deleted.size();
-        SX::guarded(QStringLiteral("collectHiddenContentObjects(%1)").arg(i),
-                    [&] { collectHiddenContentObjects(content->get_Objects(), deleted); });
+        // Removed objects come back from the written file with their removal flag.
+        SX::guarded(QStringLiteral("collectHiddenObjects(%1)").arg(i),
+                    [&] { AbstractContentCommand::collectHiddenObjects(content->get_Objects(), deleted); });
         // The open document keeps them for undo: the page has to be visited on the next save too.
         if (deleted.size() > before) {
             hiddenObjectPages.insert(unsigned(i));

@@ -156,6 +156,10 @@ void ToolModesProvider::switchToSelectContentMode(unsigned page, SX::Content::IO
                      << currentToolMode() << ", currToolType:" << currentToolType()
                      << " - call setCurrentToolMode(Enums::ToolMode::ContentMode)";
     setCurrentToolMode(Enums::ToolMode::ContentMode);
+    if (AbstractToolMode* tool = currentTool()) {
+        qCDebug(lcTools) << " - call currentToolMode->select(" << object << "," << page << "true, true)";
+        tool->select(page, object, true, true);
+    }
     qCDebug(lcTools) << " - switchToSelectContentMode finished";
 }
 

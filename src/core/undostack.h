@@ -39,6 +39,15 @@ public:
     void pushPropertyCommand(unsigned int pageIndex, SX::IRefObject* object, const ObjectPropertyPtr& property);
     void pushTransformCommand(unsigned int pageIndex, SX::IRefObject* object, const ObjectPropertyPtr& geometryBefore);
 
+    // Content commands (defined with them), for content objects (engine kind 45) only. Create records
+    // an object the caller has made; the text operations record what the engine's editor did.
+    void pushContentCreateObjectCommand(unsigned int pageIndex, SX::IRefObject* object);
+    void pushContentRemoveObjectCommand(unsigned int pageIndex, SX::IRefObject* object);
+    void pushContentTextInsert(unsigned int pageIndex, SX::IRefObject* object, unsigned int position, const QString& text);
+    void pushContentTextRemoveForward(unsigned int pageIndex, SX::IRefObject* object, unsigned int position, const QString& text);
+    void pushContentTextRemoveBackward(unsigned int pageIndex, SX::IRefObject* object, unsigned int position, const QString& text);
+    void pushContentTextObjectRemove(unsigned int pageIndex, SX::IRefObject* object);
+
 signals:
     void newCommandAdded(AbstractUndoCommand::CommandType commandType);
 

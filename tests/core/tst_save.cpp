@@ -18,6 +18,7 @@
 #include "sx/sxptr.h"
 #include "sx/sxutils.h"
 #include <sx/sxcontent.h>
+#include <sx/sxenums.h>
 #include <sx/sxpdf.h>
 
 #include <QDir>
@@ -516,11 +517,13 @@ private slots:
         const int objects = objectCount();
         QVERIFY(objects > 0);
         {
-            // Hidden the way removing an object does it: moved wholly left of the page.
+            // Hidden the way removing an object does it: the removal flag set, moved wholly left of the page.
             SX::SafePtr<SX::Content::IRichContent> content(doc->sxRichContent(0, "test"));
             SX::Content::IRichObjectCollection* all = content->get_Objects();
-            for (unsigned i = 0; i < all->get_Count(); ++i)
+            for (unsigned i = 0; i < all->get_Count(); ++i) {
+                all->Item(i)->set_Flags(all->Item(i)->get_Flags() | SX::dyn_props_locked);
                 all->Item(i)->ApplyTransformation(SX::sx_matrix{1, 0, 0, 1, -100000, 0});
+            }
             content.release();
         }
         doc->pagesModel()->setPageFlag(0, PagesModel::HasModifiedContent, true);

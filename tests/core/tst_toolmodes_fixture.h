@@ -28,7 +28,7 @@ using namespace PropertyObjectsTest;
 
 constexpr unsigned AllRights = SX::doc_perm_modify_content | SX::doc_perm_modify_annots | SX::doc_perm_fill_form;
 
-// The content tool mode picks nothing yet; this one picks every content object.
+// Picks every content object, whatever the tool (the content tool mode picks by tool).
 class ContentPicker final : public AbstractToolMode {
 public:
     using AbstractToolMode::AbstractToolMode;

@@ -41,7 +41,14 @@ struct OpRecord {
     std::vector<ShowOp> shows;  // text objects
     int endText = -1;           // text objects: the ET of their block
     std::string mark;           // groups: the opening marked-content operator as written
+    // The removal marker (removedMark) read around the object: its BMC and EMC, -1 for none.
+    int removedOpen = -1;
+    int removedClose = -1;
 };
+
+// The marked-content tag our writer puts around an object whose removal flag is set, so that the
+// flag comes back when the written stream is read again.
+constexpr const char* removedMark = "SxRemoved";
 
 // The operators of one content stream as read, and the records of the objects found in it.
 struct OpTable {

@@ -9,6 +9,7 @@
 #include "shape.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <initializer_list>
 
@@ -21,13 +22,20 @@ SX::sx_matrix toSx(const fz_matrix& m)
     return {m.a, m.b, m.c, m.d, m.e, m.f};
 }
 
+// An open removal marker: its BMC and the records of the objects directly inside it.
+struct RemovedSection {
+    int open = -1;
+    std::vector<int> records;
+};
+
 struct Parser {
     pdf_processor super; // must be first: MuPDF hands back this pointer
     pdf_document* doc;
     fz_matrix pdfToPage;
     std::vector<GState>* stack;
     std::vector<ObjectCollection*>* targets;  // innermost last
-    std::vector<GroupObject*>* groups;        // open marked-content sections (null: none made)
+    std::vector<GroupObject*>* groups;        // open marked-content sections (null: none made);
+                                              // a null entry is an open removal marker
     std::vector<pdf_font_desc*>* fonts;
     fz_rect pathBox;
     bool havePath;
@@ -51,6 +59,7 @@ struct Parser {
     OpTablePtr* table;
     std::vector<int>* blockTexts;   // records of the text objects of the open BT block
     std::vector<int>* groupMarks;   // records of the open marked-content sections
+    std::vector<RemovedSection>* removed; // the open removal markers, innermost last
     std::vector<TextObject*>* shown; // text objects that got characters from the current show operator
     bool inShow;
 };
@@ -94,6 +103,17 @@ OpRecord& newRecord(Parser* p, ObjectNode* node)
     return r;
 }
 
+// An object read directly inside a removal marker has its removal flag back.
+void markRemoved(Parser* p, ObjectNode* node)
+{
+    if (p->groups->empty() || p->groups->back() || p->removed->empty())
+        return;
+    node->flags |= SX::dyn_props_locked;
+    RemovedSection& section = p->removed->back();
+    section.records.push_back(node->origin);
+    (*p->table)->records[size_t(node->origin)].removedOpen = section.open;
+}
+
 void add(Parser* p, ObjectNode* node)
 {
     if (!node->state)
@@ -102,6 +122,7 @@ void add(Parser* p, ObjectNode* node)
         node->flags |= SX::dyn_props_hidden;
     OpRecord& r = newRecord(p, node);
     r.matrix = node->matrix;
+    markRemoved(p, node);
     if (node->type == SX::rich_type_text) {
         p->blockTexts->push_back(node->origin);
         if (p->inShow)
@@ -478,6 +499,15 @@ std::string objText(fz_context* ctx, pdf_obj* obj)
 
 void beginSection(fz_context* ctx, Parser* p, const char* tag, pdf_obj* raw, pdf_obj* cooked)
 {
+    if (!raw && tag && std::strcmp(tag, removedMark) == 0) {
+        // No group: what it holds belongs where the marker stands.
+        RemovedSection section;
+        section.open = p->cur;
+        p->removed->push_back(section);
+        p->groups->push_back(nullptr);
+        p->targets->push_back(p->targets->back());
+        return;
+    }
     auto* group = new GroupObject;
     group->children()->userToOwner = p->pdfToPage;
     group->marked = readMarkedContent(ctx, p->doc, tag, cooked ? cooked : raw);
@@ -521,6 +551,12 @@ void op_EMC(fz_context*, pdf_processor* proc)
     GroupObject* group = p->groups->back();
     p->groups->pop_back();
     p->targets->pop_back();
+    if (!group) {
+        for (int record : p->removed->back().records)
+            (*p->table)->records[size_t(record)].removedClose = p->cur;
+        p->removed->pop_back();
+        return;
+    }
     if (group->flags & SX::dyn_props_hidden)
         --p->hiddenDepth;
     // Only a section that holds objects becomes a group.
@@ -530,6 +566,7 @@ void op_EMC(fz_context*, pdf_processor* proc)
     }
     group->updateBox();
     (*p->table)->records[size_t(group->origin)].last = p->cur;
+    markRemoved(p, group);
     p->targets->back()->append(group);
 }
 
@@ -869,6 +906,7 @@ struct Scratch {
     OpTablePtr table;
     std::vector<int> blockTexts;
     std::vector<int> groupMarks;
+    std::vector<RemovedSection> removed;
     std::vector<TextObject*> shown;
 };
 
@@ -904,6 +942,7 @@ void parseContentAt(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_o
     sc.table = table;
     sc.blockTexts.clear();
     sc.groupMarks.clear();
+    sc.removed.clear();
     sc.shown.clear();
 
     Parser* p = static_cast<Parser*>(pdf_new_processor(ctx, sizeof(Parser)));
@@ -924,6 +963,7 @@ void parseContentAt(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_o
     p->table = &sc.table;
     p->blockTexts = &sc.blockTexts;
     p->groupMarks = &sc.groupMarks;
+    p->removed = &sc.removed;
     p->shown = &sc.shown;
     pdf_processor* s = &p->super;
     s->op_q = Counted<decltype(&op_q), &op_q>::call;
@@ -1024,6 +1064,8 @@ void parseContentAt(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_o
             GroupObject* g = groups.back();
             groups.pop_back();
             targets.pop_back();
+            if (!g)
+                continue;
             if (g->children()->nodes().empty()) {
                 g->Release();
             } else {

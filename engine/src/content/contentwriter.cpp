@@ -351,6 +351,18 @@ struct Emitter {
     {
         if (n->type == SX::rich_type_blank)
             return;
+        // The removal flag is kept in the stream, so that a file written with the object still in
+        // it tells it apart from what the page really shows.
+        const bool removed = (n->flags & SX::dyn_props_locked) != 0;
+        if (removed)
+            put(std::string("/") + removedMark + " BMC\n");
+        objectBody(n, cur, withClips, toUser);
+        if (removed)
+            put("EMC\n");
+    }
+
+    void objectBody(ObjectNode* n, fz_matrix cur, bool withClips, const SX::sx_matrix& toUser)
+    {
         if (n->type == SX::rich_type_group) {
             group(n, cur, withClips, toUser);
             return;
@@ -827,6 +839,16 @@ bool planPatch(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Pat
                 p.repl[r.first] = mark;
             }
         }
+        // A removal marker read around the object is written again only as the flag is now.
+        const bool removedNow = n && (n->flags & SX::dyn_props_locked);
+        if (r.removedOpen >= 0 && r.removedClose >= 0) {
+            p.mode[size_t(r.removedOpen)] = Skip;
+            p.mode[size_t(r.removedClose)] = Skip;
+        }
+        if (r.type == SX::rich_type_group && removedNow && r.first >= 0 && r.last >= 0) {
+            p.pre[r.first].insert(0, std::string("/") + removedMark + " BMC\n");
+            p.post[r.last].append("EMC\n");
+        }
         if (r.type == SX::rich_type_group || r.first < 0)
             continue;
         if (!n) {
@@ -843,7 +865,8 @@ bool planPatch(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Pat
         const SX::sx_matrix now = userMatrix(n);
         const SX::sx_matrix read = multiply(r.matrix, toUser);
         const bool renamed = !r.newName.empty();
-        if (!n->changed && sameMatrix(now, read) && !renamed)
+        const bool marked = r.removedOpen >= 0;
+        if (!n->changed && sameMatrix(now, read) && !renamed && !removedNow && !marked)
             continue;
         const fz_matrix ctmThere = n->state ? n->state->ctm : fz_identity;
         if (n->type == SX::rich_type_text) {
@@ -877,7 +900,7 @@ bool planPatch(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Pat
         // L^-1 * now, which is X * ctm for X = ctm * read^-1 * now * ctm^-1.
         const fz_matrix X = fz_concat(fz_concat(fz_concat(ctmThere, fz_invert_matrix(fzm(read))), fzm(now)),
                                       fz_invert_matrix(ctmThere));
-        std::string wrap = "q\n" + matrixOp(X);
+        std::string wrap = (removedNow ? std::string("/") + removedMark + " BMC\n" : std::string()) + "q\n" + matrixOp(X);
         if (n->changed)
             wrap += capture(ctx, doc, content->source.resources, [&](Emitter& e) { e.state(n); });
         p.pre[r.first].append(wrap);
@@ -885,7 +908,7 @@ bool planPatch(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Pat
             p.mode[size_t(r.first)] = Replace;
             p.repl[r.first] = nameOp(r.newName) + " Do\n";
         }
-        p.post[r.last].insert(0, "Q\n");
+        p.post[r.last].insert(0, removedNow ? "Q\nEMC\n" : "Q\n");
     }
     // A detached line is painted after the rest of its block: only where nothing later in the
     // block overlaps it.

@@ -751,6 +751,18 @@ void setPaint(ObjectNode* node, SX::Content::IBrush* brush, bool stroke)
     }
 }
 
+namespace {
+
+// The groups around node take its new box.
+void updateGroupBoxes(ObjectNode* node)
+{
+    for (ObjectCollection* c = node->parent; c && c->ownerNode() && c->ownerNode()->type == SX::rich_type_group;
+         c = c->ownerNode()->parent)
+        static_cast<GroupObject*>(c->ownerNode())->updateBox();
+}
+
+} // namespace
+
 void setPen(ObjectNode* node, SX::Content::IPen* pen)
 {
     PenState p;
@@ -775,6 +787,8 @@ void setPen(ObjectNode* node, SX::Content::IPen* pen)
         v->penMode = pen ? 1 : 0;
         v->lineWidth = p.width;
         updateVectorBox(v);
+        // A stroke's width counts in the box, of the vector and of the groups around it.
+        updateGroupBoxes(v);
     }
 }
 
@@ -788,10 +802,7 @@ void setVectorPath(VectorObject* v, const PathData& path)
         auto lock = editLock(v->content());
         v->path = path;
         updateVectorBox(v);
-        // The groups around it take the new box.
-        for (ObjectCollection* c = v->parent; c && c->ownerNode() && c->ownerNode()->type == SX::rich_type_group;
-             c = c->ownerNode()->parent)
-            static_cast<GroupObject*>(c->ownerNode())->updateBox();
+        updateGroupBoxes(v);
         v->touch();
     });
 }

@@ -162,6 +162,24 @@ void ObjectNode::setOpacity(double value)
     });
 }
 
+void ObjectNode::setFlags(unsigned value)
+{
+    guarded("IRichObject::set_Flags", [&] {
+        const unsigned next = (flags & SX::dyn_props_hidden) | (value & ~unsigned(SX::dyn_props_hidden));
+        if (next == flags)
+            return;
+        const bool removal = ((next ^ flags) & SX::dyn_props_locked) != 0;
+        RichContentImpl* c = content();
+        if (!removal || !c) {
+            flags = next;
+            return;
+        }
+        auto lock = editLock(c);
+        flags = next;
+        c->write();
+    });
+}
+
 void ObjectNode::attachTrunk()
 {
     trunk = new ObjectTrunk;
@@ -367,8 +385,11 @@ SX::Content::IObjectTrunk* ObjectCollection::InsertCopy(SX::Content::IObjectTrun
             append(blank);
             return blank->GetTrunk();
         }
-        for (size_t i = before; i < m_objects.size(); ++i)
+        for (size_t i = before; i < m_objects.size(); ++i) {
             m_objects[i]->changed = true;
+            // A copy of a removed object is not removed.
+            m_objects[i]->flags &= ~unsigned(SX::dyn_props_locked);
+        }
         if (m_owner && m_owner->type == SX::rich_type_group)
             static_cast<GroupObject*>(m_owner)->updateBox();
         target->write();

@@ -88,6 +88,8 @@ public:
     void setMatrix(const SX::sx_matrix& m);
     void applyTransformation(const SX::sx_matrix& t);
     void setOpacity(double value);
+    // A change of the removal flag is written into the stream as a marker (removedMark).
+    void setFlags(unsigned value);
 
     void attachTrunk();
     void orphan();
@@ -151,8 +153,8 @@ public:
     SX::Content::IRichObject* iface() override { return this; }
     int get_RichType() override { return type; }
     unsigned get_Flags() override { return flags; }
-    // The removal flag is model state only; the optional-content flag is read-only.
-    void set_Flags(unsigned f) override { flags = (flags & SX::dyn_props_hidden) | (f & ~unsigned(SX::dyn_props_hidden)); }
+    // The optional-content flag is read-only.
+    void set_Flags(unsigned f) override { setFlags(f); }
     double get_Opacity() override { return opacity; }
     void set_Opacity(double value) override { setOpacity(value); }
     void get_Matrix(SX::sx_matrix* m) override

@@ -1,12 +1,64 @@
 #pragma once
-// The tool mode of the page-content tools. For now it only runs them on the engine's page-content
-// tool; selection and editing are still to come.
+// The tool mode of the page-content tools. It runs the engine's page-content tool, switching its
+// sub-mode to select, draw a shape or edit a text; decides which presses it consumes and which go on
+// to the engine; keeps the engine's multiple selection in step with clicks, Ctrl-clicks and a rubber
+// band; chooses the cursor; and deletes the selected objects through undo commands.
 
 #include "core/abstracttoolmode.h"
+#include "sx/sxptr.h"
+
+namespace SX {
+namespace Content {
+struct IObjectTrunk;
+struct IRichObject;
+} // namespace Content
+} // namespace SX
 
 class ContentToolMode : public AbstractToolMode {
 public:
     explicit ContentToolMode(ToolModesProvider* provider);
+    ~ContentToolMode() override;
 
+    bool moveTextCursor(unsigned start, unsigned end) override;
+    // Makes object the selection of the mode; exclusive keeps only it selected, navigate scrolls to it.
+    void select(unsigned page, SX::IRefObject* object, bool navigate, bool exclusive) override;
+    bool onMouseMove(const QPoint& viewPos) override;
+    bool onLeftMouseDown(const QPoint& viewPos, bool ctrl) override;
+    bool onLeftMouseUp(const QPoint& viewPos) override;
+    bool onLeftMouseDoubleclick(const QPoint& viewPos) override;
+    bool onDeletePressed() override;
+    void onSxToolStateChanged(SX::Viewer::IToolState* state) override;
+    void onSxToolActivity(unsigned char activity, bool& cancel) override;
     int sxToolModeForToolType(Enums::ToolType toolType) const override;
+    CursorsProvider::CursorType cursorForTrackerZone(const SX::sx_point& viewPos) const override;
+    quint64 acceptedObjectKinds() const override;
+
+    // Switches the page-content tool's sub-mode (SX::Viewer::tool_pc_mode) and turns hit testing
+    // off; false when the engine refused.
+    bool setPcMode(int mode);
+    // One selection change in the engine; false for a missing object or an engine failure.
+    bool setObjectSel(SX::Content::IObjectTrunk* object, bool selected, bool primary);
+    // A synthetic left click into the engine's window (places the caret after a double click).
+    void sendClickToViewer(const QPoint& viewPos);
+    // Selects a text object and puts the engine's tool into text editing.
+    void startEditText(SX::Content::IObjectTrunk* object);
+    // Puts a single selected shape into the engine's matching editing state.
+    bool maybeEditDrawing();
+    // Removes one object: through an undo command with withUndo, else for good.
+    void removeObject(unsigned page, SX::Content::IRichObject* rich, bool withUndo);
+
+    // Where a rubber band began (view pixels); null while none is armed.
+    QPoint multiselectStart() const { return m_multiselectStart; }
+
+private:
+    int pcMode() const;
+    // The selected object at index as a trunk (new reference), or null.
+    SX::ObjPtr<SX::Content::IObjectTrunk> selectedTrunk(unsigned index) const;
+    unsigned selectionCount() const;
+    void commonTail();
+    void queueMaybeEditDrawing();
+
+    QPoint m_multiselectStart;
+    // A text object this mode has just added and nobody typed into yet; null when none.
+    SX::ObjPtr<SX::Content::IObjectTrunk> m_newlyCreatedTextObject;
 };

@@ -6,6 +6,7 @@
 #include "core/docwrapper.h"
 #include "core/models/annotsmodel.h"
 #include "core/properties/propertyobjects.h"
+#include "core/undocommands/contentcommands.h"
 #include "core/toolmodesprovider.h"
 #include "core/undostack.h"
 #include "sx/sxconvert.h"
@@ -84,17 +85,6 @@ AnnotTransformObjectCommand::AnnotTransformObjectCommand(DocWrapper* doc, unsign
 {
 }
 
-ContentPropertyCommand::ContentPropertyCommand(DocWrapper* doc, unsigned page, SX::IRefObject* object, ObjectPropertyPtr newValue)
-    : ObjectPropertyCommandBase(ContentPropertyChange, doc, page, object, NewValue, std::move(newValue), "Content: Change property from %1 to %2")
-{
-}
-
-ContentTransformObjectCommand::ContentTransformObjectCommand(DocWrapper* doc, unsigned page, SX::IRefObject* object, ObjectPropertyPtr oldGeometry)
-    : ObjectPropertyCommandBase(ContentTransformObject, doc, page, object, Transformed, std::move(oldGeometry),
-                                "Content: Transform object from %1 to %2")
-{
-}
-
 namespace {
 
 int kindOf(SX::IRefObject* object)
@@ -110,7 +100,7 @@ void UndoStack::pushPropertyCommand(unsigned int pageIndex, SX::IRefObject* obje
     if (kind == SX::object_kind_annot)
         pushMergeableCommand(new AnnotPropertyCommand(docWrapper(), pageIndex, object, property));
     else if (kind == SX::object_kind_content)
-        pushMergeableCommand(new ContentPropertyCommand(docWrapper(), pageIndex, object, property));
+        pushMergeableCommand(new ContentPropertyCommand(docWrapper(), pageIndex, static_cast<SX::Content::IObjectTrunk*>(object), property));
 }
 
 void UndoStack::pushTransformCommand(unsigned int pageIndex, SX::IRefObject* object, const ObjectPropertyPtr& geometryBefore)
@@ -119,5 +109,5 @@ void UndoStack::pushTransformCommand(unsigned int pageIndex, SX::IRefObject* obj
     if (kind == SX::object_kind_annot)
         pushCommand(new AnnotTransformObjectCommand(docWrapper(), pageIndex, object, geometryBefore));
     else if (kind == SX::object_kind_content)
-        pushCommand(new ContentTransformObjectCommand(docWrapper(), pageIndex, object, geometryBefore));
+        pushCommand(new ContentTransformObjectCommand(docWrapper(), pageIndex, static_cast<SX::Content::IObjectTrunk*>(object), geometryBefore));
 }

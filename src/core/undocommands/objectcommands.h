@@ -1,7 +1,7 @@
 #pragma once
-// The undo commands that change one annotation or one content object through a property: a new
-// property value (applied by the command's first redo) and a move or resize the engine has already
-// made with its tracker (the first redo only tells the views).
+// The undo commands that change one annotation through a property: a new property value (applied
+// by the command's first redo) and a move or resize the engine has already made with its tracker
+// (the first redo only tells the views). Content objects have their own (contentcommands.h).
 
 #include "core/properties/abstractobjectproperty.h"
 #include "core/undocommands/abstractundocommand.h"
@@ -46,16 +46,4 @@ class AnnotTransformObjectCommand : public ObjectPropertyCommandBase {
     Q_OBJECT
 public:
     AnnotTransformObjectCommand(DocWrapper* doc, unsigned page, SX::IRefObject* annot, ObjectPropertyPtr oldGeometry);
-};
-
-class ContentPropertyCommand : public ObjectPropertyCommandBase {
-    Q_OBJECT
-public:
-    ContentPropertyCommand(DocWrapper* doc, unsigned page, SX::IRefObject* object, ObjectPropertyPtr newValue);
-};
-
-class ContentTransformObjectCommand : public ObjectPropertyCommandBase {
-    Q_OBJECT
-public:
-    ContentTransformObjectCommand(DocWrapper* doc, unsigned page, SX::IRefObject* object, ObjectPropertyPtr oldGeometry);
 };

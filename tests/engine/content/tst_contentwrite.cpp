@@ -110,6 +110,8 @@ private slots:
     void edits_data();
     void edits();
     void hideAndShow();
+    void removalFlagWritten_data();
+    void removalFlagWritten();
     void changeMarksAndEvents();
     void regenerateRendersTheSame();
     void patchKeepsUntouchedOperators();
@@ -320,6 +322,78 @@ void TestContentWrite::hideAndShow()
     const Box b = pageBox(page->GetRichContent(0)->get_Objects()->Item(0));
     QVERIFY(std::fabs(b.x0 - 10) < 0.01 && std::fabs(b.y0 - 170) < 0.01);
     QVERIFY(near(pixel(page.get(), 25, 180), kRed));
+}
+
+void TestContentWrite::removalFlagWritten_data()
+{
+    QTest::addColumn<unsigned>("index");
+    QTest::addColumn<int>("richType");
+    QTest::newRow("vector") << 0u << int(SX::rich_type_vector);
+    QTest::newRow("image") << 2u << int(SX::rich_type_raster);
+    QTest::newRow("text") << 3u << int(SX::rich_type_text);
+    QTest::newRow("group") << 5u << int(SX::rich_type_group);
+}
+
+// The removal flag comes back when the written file is read again, also after a second save of
+// the same document, and goes with the flag; an object the file itself keeps left of the page
+// (index 6) never gets it.
+void TestContentWrite::removalFlagWritten()
+{
+    QFETCH(unsigned, index);
+    QFETCH(int, richType);
+    const QByteArray content = kContent + "/Span BMC\nq\n0 1 0 rg\n200 10 20 20 re\nf\nQ\nEMC\n"
+                                          "q\n0 1 0 rg\n-50 10 30 20 re\nf\nQ\n";
+    const QString in = write(document({content}));
+    // The rich types of the objects read back with the flag, and how many lie left of the page.
+    auto flaggedAfterReopen = [](const QString& path, int* leftOfPage) {
+        Ref<SX::PDF::IDocument> doc(open(path));
+        Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+        IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+        QList<int> flagged;
+        *leftOfPage = 0;
+        for (unsigned i = 0; i < objects->get_Count(); ++i) {
+            if (objects->Item(i)->get_Flags() & SX::dyn_props_locked)
+                flagged << objects->Item(i)->get_RichType();
+            *leftOfPage += pageBox(objects->Item(i)).x1 < 0 ? 1 : 0;
+        }
+        return flagged;
+    };
+    Ref<SX::PDF::IDocument> doc(open(in));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    IRichObject* object = page->GetRichContent(0)->get_Objects()->Item(index);
+    QCOMPARE(object->get_RichType(), richType);
+    SX::sx_matrix saved;
+    object->get_Matrix(&saved);
+    const Box before = pageBox(object);
+    object->set_Flags(object->get_Flags() | SX::dyn_props_locked);
+    object->ApplyTransformation(translate(-(before.x1 + 1), 0));
+    int left = 0;
+    const QString first = saveChecked(doc.get());
+    QVERIFY(!first.isEmpty());
+    QCOMPARE(flaggedAfterReopen(first, &left), QList<int>{richType});
+    QCOMPARE(left, 2);
+    // Saved again from the stream the first save wrote.
+    const QString second = saveChecked(doc.get());
+    QVERIFY(!second.isEmpty());
+    QCOMPARE(flaggedAfterReopen(second, &left), QList<int>{richType});
+    QCOMPARE(left, 2);
+    object->set_Matrix(saved);
+    object->set_Flags(object->get_Flags() & ~unsigned(SX::dyn_props_locked));
+    const QString shown = saveChecked(doc.get());
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(flaggedAfterReopen(shown, &left), QList<int>{});
+    QCOMPARE(left, 1);
+    // Back where it was.
+    Ref<SX::PDF::IDocument> reopened(open(shown));
+    Ref<SX::PDF::IPage> p(reopened->get_Pages()->Item(0));
+    IRichObjectCollection* objects = p->GetRichContent(0)->get_Objects();
+    bool found = false;
+    for (unsigned i = 0; i < objects->get_Count(); ++i) {
+        const Box b = pageBox(objects->Item(i));
+        found = found || (objects->Item(i)->get_RichType() == richType && std::fabs(b.x0 - before.x0) < 0.01 &&
+                          std::fabs(b.y0 - before.y0) < 0.01);
+    }
+    QVERIFY(found);
 }
 
 void TestContentWrite::changeMarksAndEvents()
