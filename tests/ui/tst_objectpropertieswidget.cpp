@@ -3,6 +3,7 @@
 // with only what changed; the enabled state by the document's rights; the description focus; and,
 // under xvfb-run, the page as painted for a selected square annotation.
 
+#include "core/currentdefaults.h"
 #include "core/toolmodes/annotstoolmode.h"
 #include "shared/defaultsprovider.h"
 #include "shared/style.h"
@@ -338,6 +339,51 @@ private slots:
         case Enums::Stroke: QCOMPARE(QString::number(value.value<ObjectStrokeStruct>().pen.widthF()), expected); break;
         default: QCOMPARE(value.toString(), expected); break;
         }
+    }
+
+    // The tool's opacity is shown in whole percent, rounded half away from zero and bounded.
+    void opacityShownInPercent_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("0.996") << 0.996 << 100;
+        QTest::newRow("0.004") << 0.004 << 0;
+        QTest::newRow("0.355") << 0.355 << 36;
+        QTest::newRow("0.5") << 0.5 << 50;
+    }
+    void opacityShownInPercent()
+    {
+        QFETCH(double, stored);
+        QFETCH(int, shown);
+        useRecorder(T::AnnotsDrawRectTool);
+        DefaultsProvider* defaults = currentDefaults();
+        const double before = defaults->opacity(T::AnnotsDrawRectTool);
+        defaults->setOpacity(T::AnnotsDrawRectTool, stored);
+        m_panel->updateContent();
+        const int now = d()->opacity->intValue();
+        defaults->setOpacity(T::AnnotsDrawRectTool, before);
+        QCOMPARE(now, shown);
+        QVERIFY(m_recorder->writes.isEmpty());
+    }
+
+    // A stroke width of 0 beside a visible colour changes what the page offers: it refreshes at once.
+    void zeroStrokeWidthRefreshes()
+    {
+        useRecorder(T::AnnotsDrawRectTool);
+        QVERIFY(d()->strokeColor->brush().color().alpha() > 0);
+        QSignalSpy refreshes(m_panel, &AbstractSideWidget::titleChanged);
+        d()->strokeWidth->setValue(0.0);
+        QCOMPARE(m_recorder->writes.size(), 1);
+        const QPen pen = m_recorder->writes.first().second.value<ObjectStrokeStruct>().pen;
+        QCOMPARE(pen.style(), Qt::NoPen);
+        QCOMPARE(refreshes.count(), 1);
+        QCOMPARE(d()->shownStroke.pen.style(), Qt::NoPen);
+        // A width with its colour refreshes only the preview, and draws a line again.
+        refreshes.clear();
+        d()->strokeWidth->setValue(2.0);
+        QCOMPARE(m_recorder->writes.size(), 2);
+        QCOMPARE(m_recorder->writes.last().second.value<ObjectStrokeStruct>().pen.style(), Qt::SolidLine);
+        QCOMPARE(refreshes.count(), 0);
     }
 
     // The page is enabled by the right of the current tool's mode, also after a change of mode.

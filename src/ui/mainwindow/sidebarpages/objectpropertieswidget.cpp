@@ -543,6 +543,9 @@ void ObjectPropertiesWidget::Private::onStrokeChanged()
         stroke.pen.setBrush(strokeColor->brush());
         if (isZeroWidth(width))
             stroke.pen.setStyle(Qt::NoPen);
+        else if (stroke.pen.style() == Qt::NoPen)
+            // Read from a stroke without a line (or one the user set to 0): a width draws again.
+            stroke.pen.setStyle(Qt::SolidLine);
         tool->setProperty(Enums::Stroke, QVariant::fromValue(stroke));
         // A stroke that lost either its width or its colour changes what the other rows offer.
         const bool noWidth = isZeroWidth(width);
