@@ -166,6 +166,7 @@ public:
     ToolSelection toolSelection() const;
     // A deep copy: the cached properties cloned, so that later reads leave it as it is.
     ToolSelection cloneSelection() const;
+    int selectedObjectsCount() const;
     // The OR of the selected objects' kind bits (SX::ObjectTypes); 0 when nothing is selected.
     quint64 selectedObjectTypes() const;
 

@@ -243,6 +243,11 @@ ToolSelection AbstractToolMode::cloneSelection() const
     return copy;
 }
 
+int AbstractToolMode::selectedObjectsCount() const
+{
+    return selection.items.size();
+}
+
 quint64 AbstractToolMode::selectedObjectTypes() const
 {
     quint64 types = 0;

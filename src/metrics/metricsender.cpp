@@ -224,7 +224,9 @@ void MetricSenderImpl::sendNext()
         m_firstRunPending = false;
         return;
     }
-    if (m_queue.isEmpty() || m_endpoint.isEmpty())
+    // Without its prefix a request would carry no product, version or device: what the start-up
+    // queues early waits for it.
+    if (m_queue.isEmpty() || m_endpoint.isEmpty() || m_prefix.isEmpty())
         return;
     // The batch leaves the queue while it is under way, so the cap can never drop it unsent.
     m_inFlight = m_queue.takeFirst();
@@ -309,7 +311,11 @@ void MetricSenderImpl::offerStartupMetrics()
             break;
         }
     }
+    // The run's own batch goes ahead of what the start-up queued before it.
+    const int queued = m_queue.size();
     addMetric(metricsBatchText(m_startupMetrics));
+    if (m_queue.size() > queued && queued > 0)
+        m_queue.move(m_queue.size() - 1, 0);
 }
 
 bool MetricSenderImpl::wasFirstRunMetricsSent() const

@@ -124,10 +124,16 @@ private slots:
         QTRY_VERIFY(firstRunMarked());
         QCOMPARE(finish(program), 0);
         QVERIFY(m_log.contains(QLatin1String("MetricSender::WaitForSendAll() finished, quit app")));
+        // What the start-up queued before the run's batch (the font list's fill time) follows it, with
+        // the same identity.
+        const int firstRun = server.requests.size();
+        for (const QString& request : server.requests)
+            QVERIFY2(request.startsWith(server.requests.first().section(QLatin1Char('&'), 0, 2) + QLatin1Char('&')),
+                     qPrintable(request));
 
         QProcess again;
         start(again, {QStringLiteral("--inst")});
-        QVERIFY2(waitFor(again, [&] { return server.requests.size() == 2; }), qPrintable(m_log.right(2000)));
+        QVERIFY2(waitFor(again, [&] { return server.requests.size() == firstRun + 1; }), qPrintable(m_log.right(2000)));
         const QString batch = batchOf(server.requests.last());
         QVERIFY2(QRegularExpression(QStringLiteral("^&m1=run:0&m2=lang:[a-z]*&m3=rinst:1$")).match(batch).hasMatch(),
                  qPrintable(batch));
@@ -161,7 +167,8 @@ private slots:
         QVERIFY(waitFor(program, [&] { return m_log.contains(QLatin1String("Begin send unsent metrics")); }));
         QVERIFY(m_log.contains(QLatin1String("Timeout: 00:00:10")));
         if (answers) {
-            QVERIFY(waitFor(program, [&] { return server.requests.size() == 2; }));
+            // The held batch again, and what the start-up queued behind it.
+            QVERIFY(waitFor(program, [&] { return server.requests.size() >= 2; }));
             server.releaseHeld();
         }
         QCOMPARE(finish(program, false), 0);

@@ -61,6 +61,8 @@ private slots:
         native.setValue(QStringLiteral("Services/UsageStatisticsUrl"), m_server.url(QStringLiteral("/?")));
         native.sync();
         QVERIFY(MetricSenderImpl::instance()->isEnabled());
+        // As the program does at start: requests go out only with their identity.
+        MetricSenderImpl::instance()->setRequestPrefix(QStringLiteral("pid=8&ver=1.2&dev=d"));
     }
     void cleanupTestCase() { m_app.stop(); }
 

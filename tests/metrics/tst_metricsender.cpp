@@ -251,6 +251,23 @@ private slots:
         QVERIFY(!failed.at(1).at(1).toBool());
     }
 
+    // What is queued before the program has set the prefix waits for it, and the run's batch then
+    // goes first.
+    void queuedBeforePrefixWaits()
+    {
+        LocalHttpServer server;
+        auto sender = makeSender(QStringLiteral("1"), server.url(QStringLiteral("/?")));
+        sender->setRequestPrefix(QString());
+        sender->addMetric(metricsBatchText(one("fontscombo", "231")));
+        QTest::qWait(100);
+        QCOMPARE(server.requests.size(), 0);
+        sender->setRequestPrefix(QStringLiteral("pid=8&ver=1.2&dev=d"));
+        sender->setStartupMetrics({{"run", "1", ""}});
+        QTRY_COMPARE(server.requests.size(), 2);
+        QCOMPARE(server.requests.at(0), QStringLiteral("GET /?pid=8&ver=1.2&dev=d&m1=run:1 HTTP/1.1"));
+        QCOMPARE(server.requests.at(1), QStringLiteral("GET /?pid=8&ver=1.2&dev=d&m1=fontscombo:231 HTTP/1.1"));
+    }
+
     // A run batch is confirmed by its delivery but leaves no mark.
     void runBatchConfirmed()
     {
