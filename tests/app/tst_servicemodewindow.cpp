@@ -127,7 +127,6 @@ private:
     // As when the main window closes.
     void dropService();
     DocWrapper* openPages(int count);
-    DocWrapper* openFile(const QString& path);
     // Shows the main window on the left and the service window beside it.
     void showWindows();
     // Puts the pointer on a global point and waits for the inspector to show it.
@@ -185,18 +184,7 @@ DocWrapper* TestServiceModeWindow::openPages(int count)
         }
         PdfBuild::write(path, PdfBuild::document(pages));
     }
-    return openFile(path);
-}
-
-DocWrapper* TestServiceModeWindow::openFile(const QString& path)
-{
-    const int before = app()->docWrappers().size();
-    app()->openPdfFiles({path});
-    if (app()->docWrappers().size() <= before)
-        return nullptr;
-    DocWrapper* doc = app()->docWrappers().last();
-    app()->setCurrentDocWrapper(doc);
-    return doc;
+    return openCurrentDocument(path);
 }
 
 void TestServiceModeWindow::showWindows()
