@@ -17,7 +17,7 @@ QString WynSettings::firstStandardLocation(QStandardPaths::StandardLocation loca
 }
 
 WynSettings::WynSettings(const QString& fileName, QSettings::Format format, QObject* parent)
-    : QSettings(fileName, format, parent), localeName(QLocale::system().name())
+    : QSettings(fileName, format, parent), localeName(defaultLocaleName())
 {
     m_firstRun = value(kFirstRun, true).toBool();
     WynApplication* app = WynApplication::instance();
@@ -49,7 +49,13 @@ void WynSettings::writeSettings()
     write_registerAsDefaultApp();
 }
 
-WYN_SETTINGS_CACHED(WynSettings, QString, localeName, QLocale::system().name())
+WYN_SETTINGS_CACHED(WynSettings, QString, localeName, defaultLocaleName())
+
+QString WynSettings::defaultLocaleName()
+{
+    return QLocale::system().name();
+}
+
 WYN_SETTINGS_DIRECT(WynSettings, int, lastScreen, 0)
 WYN_SETTINGS_CACHED(WynSettings, bool, updateCheckerEnabled, true)
 WYN_SETTINGS_DIRECT(WynSettings, QString, updateCheckerShowedVersion, QString())

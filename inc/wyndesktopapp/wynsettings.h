@@ -24,6 +24,8 @@ public:
     // "FirstRun" as stored when the object was made (true when missing).
     bool isFirstRun() const { return m_firstRun; }
 
+    // The language used until the user chooses one: the system locale's name.
+    static QString defaultLocaleName();
     QString get_localeName() const { return localeName; }
     void set_localeName(const QString& val);
     void read_localeName();

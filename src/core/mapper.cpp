@@ -47,6 +47,11 @@ Mapper::Mapper(DocWrapper* doc) : QObject(doc), d(new Private)
 
 Mapper::~Mapper() = default;
 
+QPoint Mapper::canvasScrollPos() const
+{
+    return d->scrollPos();
+}
+
 QPoint Mapper::mapFromGlobal(const QPoint& global) const
 {
     return d->host ? d->host->mapFromGlobal(global) : global;
@@ -305,7 +310,7 @@ double mmToPt(double mm)
     return mm / 0.352778;
 }
 
-QString toHexString(unsigned value)
+QString toHexString(quint64 value)
 {
     return QStringLiteral("0x%1").arg(value, 4, 16, QLatin1Char('0'));
 }

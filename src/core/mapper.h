@@ -37,6 +37,8 @@ public:
     explicit Mapper(DocWrapper* doc);
     ~Mapper() override;
 
+    // The engine canvas's horizontal and vertical scroll offsets.
+    QPoint canvasScrollPos() const;
     QPoint mapFromGlobal(const QPoint& global) const;
     QPoint mapToSxViewer(const QPoint& host) const;
     QRect mapToSxViewer(const QRect& host) const;
@@ -75,5 +77,5 @@ private:
 
 // Millimetres to points.
 double mmToPt(double mm);
-// "0x" and at least four lower-case hexadecimal digits.
-QString toHexString(unsigned value);
+// "0x" and at least four lower-case hexadecimal digits; wide enough for an address.
+QString toHexString(quint64 value);

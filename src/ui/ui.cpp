@@ -15,6 +15,7 @@
 #include "ui/dialogs/settingsdialog.h"
 #include "ui/fullscreencontroller.h"
 #include "ui/progressdialog.h"
+#include "ui/servicemodewindow.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/models/pagesizesmodel.h"
 #include "ui/models/recentsmodel.h"
@@ -37,6 +38,7 @@
 namespace {
 
 constexpr int RecentFilesMaxCount = 10;
+const char* const ServiceWindowVisibilityKey = "SettingsModeWindowVisibility";
 // The maker's problem-report page, shown through translation so that each language may point to its own.
 const char* const SupportLinkTarget = QT_TRANSLATE_NOOP("Dialog_LoadFileErrors", "https://wynfield.example/support");
 
@@ -82,6 +84,8 @@ public:
     FullscreenController* fullscreenController = nullptr;
     PageSizesModel* pageSizesModel = nullptr;
     PageOrientationsModel* pageOrientationsModel = nullptr;
+    // Without parent; the facade deletes it.
+    QPointer<ServiceModeWindow> serviceModeWindow;
 };
 
 Ui::Ui(QObject* parent)
@@ -103,6 +107,8 @@ Ui::Ui(QObject* parent)
 
 Ui::~Ui()
 {
+    // Still here when the event loop ended before its deferred deletion: it saves its state now.
+    delete d->serviceModeWindow.data();
     ProgressView::setInstanceProvider(nullptr);
 }
 
@@ -153,6 +159,11 @@ WynWindow* Ui::createMainWindow()
 {
     auto* window = new MainWindow;
     connect(window, &MainWindow::closed, this, &Ui::onMainWindowClosed);
+    Application* app = Application::instance();
+    SettingsProvider* settings = SettingsProvider::instance();
+    if (app && app->maintenanceModeState() && settings
+        && settings->value(QLatin1String(ServiceWindowVisibilityKey)).toBool())
+        showServiceModeWindow();
     return window;
 }
 
@@ -190,6 +201,11 @@ PageSizesModel* Ui::pageSizesModel() const
 PageOrientationsModel* Ui::pageOrientationsModel() const
 {
     return d->pageOrientationsModel;
+}
+
+ServiceModeWindow* Ui::serviceModeWindow() const
+{
+    return d->serviceModeWindow;
 }
 
 QString Ui::pageNumbersText(const QSet<uint>& pages)
@@ -372,7 +388,12 @@ void Ui::onActionTriggered(Enums::ActionType actionType, QVariant userData)
 
 void Ui::onMainWindowClosed()
 {
-    // The service window's visibility is remembered here once that window exists.
+    if (!d->serviceModeWindow)
+        return;
+    const bool visible = d->serviceModeWindow->isVisible();
+    d->serviceModeWindow->deleteLater();
+    if (SettingsProvider* settings = SettingsProvider::instance())
+        settings->setValue(QLatin1String(ServiceWindowVisibilityKey), visible);
 }
 
 void Ui::showSettingsDialog()
@@ -417,7 +438,9 @@ void Ui::showDocSecurityDialog(DocWrapper* doc)
 
 void Ui::showServiceModeWindow()
 {
-    qCInfo(lcUiMainWindow) << "Service mode window is not available yet";
+    if (!d->serviceModeWindow)
+        d->serviceModeWindow = new ServiceModeWindow;
+    d->serviceModeWindow->show();
 }
 
 void Ui::showAbout()

@@ -3,7 +3,7 @@
 // main window, runs the application-level commands (settings, help, about, service window), and
 // offers the file dialogs, the password prompts and the notices about page errors. The prompts and
 // dialogs may be called from any thread: off the GUI thread they re-run there and the caller waits.
-// For now there is no service window.
+// It owns the one service window of the maintenance mode, which goes when the main window closes.
 
 #include "core/uiprompts.h"
 #include "shared/enums.h"
@@ -21,6 +21,7 @@ class FullscreenController;
 class PageOrientationsModel;
 class PageSizesModel;
 class RecentsModel;
+class ServiceModeWindow;
 class StampsModel;
 
 class Ui : public WynUi, public UiPrompts {
@@ -45,6 +46,8 @@ public:
     FullscreenController* fullscreenController() const;
     PageSizesModel* pageSizesModel() const;
     PageOrientationsModel* pageOrientationsModel() const;
+    // Null until the service window is first needed, and again once it is gone.
+    ServiceModeWindow* serviceModeWindow() const;
 
     // 0-based page indexes, shown 1-based.
     void showLoadFileErrors(const QSet<uint>& pages);
@@ -66,8 +69,10 @@ public:
 public slots:
     // Handles the application-level commands from the event loop, after the triggering event.
     void onActionTriggered(Enums::ActionType actionType, QVariant userData);
+    // Remembers whether the service window was shown, and lets it go.
     void onMainWindowClosed();
     void showSettingsDialog();
+    // Makes the service window on first use; shows the same one every time.
     void showServiceModeWindow();
     // The document's information, with its four editable entries; OK writes them into the document.
     void showDocPropertiesDialog(DocWrapper* doc);

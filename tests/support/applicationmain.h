@@ -1,13 +1,28 @@
 #pragma once
 // A QtTest main for tests of the program's application object inside the test process: the data and
 // configuration folders move into a temporary folder first, the application is named as the program
-// names itself, and the test object is made with that folder's path.
+// names itself, and the test object is made with that folder's path. It also opens a document as the
+// current one.
 
 #include "application.h"
+#include "core/docwrapper.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+// Opens the file through the application and makes it the current document; null when it did not open.
+inline DocWrapper* openCurrentDocument(const QString& path)
+{
+    Application* app = Application::instance();
+    const int before = app->docWrappers().size();
+    app->openPdfFiles({path});
+    if (app->docWrappers().size() <= before)
+        return nullptr;
+    DocWrapper* doc = app->docWrappers().last();
+    app->setCurrentDocWrapper(doc);
+    return doc;
+}
 
 #define APPLICATION_TEST_MAIN(TestObject)                                                                  \
     int main(int argc, char** argv)                                                                        \
