@@ -85,6 +85,8 @@ FormattingPopup::FormattingPopup(QWidget* parent)
     if (style)
         d->keepMargin = style->metric(KeepMarginMetric);
     translateUi();
+    // Hidden until text is marked, also when the main window shows.
+    hide();
     qCDebug(lcUiFastAnnotPopup) << "Instance created:" << this;
 }
 
