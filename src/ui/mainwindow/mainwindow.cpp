@@ -245,7 +245,9 @@ public:
         setResizersEnabled(false);
         auto* overlay = new IntroOverlay(owner);
         introOverlay = overlay;
-        connect(overlay, &QObject::destroyed, owner, [this] {
+        // In the context of the private part, which goes before the window's children: a tour
+        // still running when the window is destroyed finds no side bars to enable.
+        connect(overlay, &QObject::destroyed, this, [this] {
             qCInfo(lcUiMainWindow) << "Intro finished";
             setResizersEnabled(true);
         });
