@@ -138,6 +138,15 @@ bool ToolModesProvider::paste()
     return false;
 }
 
+int ToolModesProvider::createFastAnnot(quint64 objectTypeBits)
+{
+    if (currentToolMode() != Enums::ToolMode::AnnotsMode)
+        return 0;
+    // The annotation tool mode does not make text markups yet.
+    qCDebug(lcUiFastAnnotPopup) << "createFastAnnot" << Qt::hex << objectTypeBits << ": nothing made";
+    return 0;
+}
+
 void ToolModesProvider::switchToSelectAnnotsMode(int page, SX::PDF::IAnnot* annot)
 {
     qCDebug(lcTools) << "Begin switchToSelectAnnotsMode(" << annot << ", pageIndex:" << page << ")CurrToolMode:"

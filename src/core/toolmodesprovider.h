@@ -69,6 +69,9 @@ public:
     bool cut();
     bool copy();
     bool paste();
+    // The text markup of the object-type bit over the marked text, by the annotation tool mode only;
+    // 0 when nothing was made.
+    int createFastAnnot(quint64 objectTypeBits);
 
     void switchToSelectAnnotsMode(int page, SX::PDF::IAnnot* annot);
     void switchToSelectContentMode(unsigned page, SX::Content::IObjectTrunk* object);

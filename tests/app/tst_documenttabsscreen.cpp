@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -205,6 +206,10 @@ private slots:
         env.insert(QStringLiteral("XDG_STATE_HOME"), m_home.filePath(QStringLiteral("state")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        // Not a first start: the tour would cover the window.
+        QSettings(m_home.filePath(QStringLiteral("config/Wynfield/Wynfield PDF Editor/wynpdfeditor.ini")),
+                  QSettings::IniFormat)
+            .setValue(QStringLiteral("introOverlayWasShowed"), true);
         m_program.setProcessEnvironment(env);
         m_program.setWorkingDirectory(m_home.path());
         m_program.start(kProgram, {red, blue});

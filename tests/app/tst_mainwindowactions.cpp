@@ -7,10 +7,12 @@
 #include "core/docwrapper.h"
 #include "core/toolmodesprovider.h"
 #include "core/viewerconfig.h"
+#include "core/viewerhostwidget.h"
 #include "shared/actionsprovider.h"
 #include "shared/settingsprovider.h"
 #include "sx/sxglobal.h"
 #include "ui/mainwindow/documentscontainer.h"
+#include "ui/mainwindow/formattingpopup.h"
 #include "ui/mainwindow/maintoolbar.h"
 #include "ui/dialogs/createdocumentdialog.h"
 #include "ui/mainwindow/mainwindow.h"
@@ -22,6 +24,7 @@
 #include "pdftools.h"
 #include "wynuitest.h"
 
+#include <wyndesktopapp/eventfilters/wynglobalmousewatcher.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 
 #include <QDir>
@@ -90,6 +93,7 @@ private slots:
     void zoomBoxShows_data();
     void zoomBoxShows();
     void toolBarFollowsDocument();
+    void formattingPopupFollowsDocument();
 
 private:
     // New opens its dialog; commands and keys that reach it here are answered with CANCEL.
@@ -426,12 +430,58 @@ void TestMainWindowActions::toolBarFollowsDocument()
     app()->setCurrentDocWrapper(plain);
     QVERIFY(!bar->modeButton(Enums::ToolMode::FormsMode)->isVisibleTo(bar));
     actions()->triggerAction(Enums::Tools_BeginToolMode, QVariant::fromValue(Enums::ToolMode::ManagePagesMode));
+    // A fade, not a jump: still on screen while it runs.
+    QTRY_VERIFY(bar->zoomBox()->isHidingOrHidden());
+    QVERIFY(bar->zoomBox()->isVisible());
     QTRY_VERIFY(!bar->zoomBox()->isVisible());
     QTRY_VERIFY(!bar->fullscreenButton()->isVisible());
     QVERIFY(bar->modeButton(Enums::ToolMode::AnnotsMode)->isVisible());
     actions()->triggerAction(Enums::Tools_BeginToolMode, QVariant::fromValue(Enums::ToolMode::AnnotsMode));
     QTRY_VERIFY(bar->zoomBox()->isVisible());
     settings->set_defViewerZoom(Enums::Fixed_100);
+}
+
+void TestMainWindowActions::formattingPopupFollowsDocument()
+{
+    FormattingPopup* popup = window()->formattingPopup();
+    QVERIFY(popup);
+    QCOMPARE(popup->parentWidget(), static_cast<QWidget*>(window()));
+    DocWrapper* first = open(AppFixture::Sample::Plain);
+    DocWrapper* second = open(AppFixture::Sample::Forms);
+    QVERIFY(first && second);
+    app()->setCurrentDocWrapper(first);
+    QCoreApplication::processEvents();
+
+    // The tool modes' report (queued) shows it; a second report while shown keeps one mouse watcher.
+    const QPoint pointer = window()->mapToGlobal(window()->rect().center());
+    QCursor::setPos(pointer);
+    emit first->toolModesProvider()->fastAnnotAvailableChanged(true);
+    QTRY_VERIFY(popup->isVisible());
+    QVERIFY(popup->hasVisibleState());
+    popup->onTextMarkingChanged(true, pointer + QPoint(10, 0));
+    QCoreApplication::processEvents();
+    QCOMPARE(popup->findChildren<WynGlobalMouseWatcher*>().size(), 1);
+    // The other document's reports do not reach it.
+    emit second->toolModesProvider()->fastAnnotAvailableChanged(false);
+    QTest::qWait(100);
+    QVERIFY(popup->isVisible());
+    // The marking cleared hides it and drops the shown state.
+    emit first->toolModesProvider()->fastAnnotAvailableChanged(false);
+    QTRY_VERIFY(!popup->isVisible());
+    QVERIFY(!popup->hasVisibleState());
+
+    // Scrolling the canvas hides it.
+    emit first->toolModesProvider()->fastAnnotAvailableChanged(true);
+    QTRY_VERIFY(popup->isVisible());
+    emit first->viewerHostWidget()->canvasScrollChanged();
+    QTRY_VERIFY(!popup->isVisible());
+
+    // So does a change of the current document.
+    emit first->toolModesProvider()->fastAnnotAvailableChanged(true);
+    QTRY_VERIFY(popup->isVisible());
+    app()->setCurrentDocWrapper(second);
+    QTRY_VERIFY(!popup->isVisible());
+    QVERIFY(!popup->hasVisibleState());
 }
 
 APPLICATION_TEST_MAIN(TestMainWindowActions)

@@ -1,13 +1,16 @@
 #pragma once
 // A QtTest main for tests of the program's application object inside the test process: the data and
 // configuration folders move into a temporary folder first, the application is named as the program
-// names itself, and the test object is made with that folder's path. It also opens a document as the
-// current one.
+// names itself, and the test object is made with that folder's path. The settings file there
+// ("wynpdfeditor.ini", which the tests give the application) marks the first-run tour as seen, so
+// that it does not cover the window; the tour's own tests clear the mark. It also opens a document
+// as the current one.
 
 #include "application.h"
 #include "core/docwrapper.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +33,8 @@ inline DocWrapper* openCurrentDocument(const QString& path)
         QTemporaryDir home;                                                                                \
         qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));                \
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));            \
+        QSettings(home.filePath(QStringLiteral("wynpdfeditor.ini")), QSettings::IniFormat)                 \
+            .setValue(QStringLiteral("introOverlayWasShowed"), true);                                      \
         int result = 0;                                                                                    \
         {                                                                                                  \
             Application app(argc, argv);                                                                   \

@@ -1,6 +1,11 @@
 #include "core/toolmodes/annotstoolmode.h"
 
+#include "core/toolmodesprovider.h"
+#include "shared/logging.h"
+#include "sx/sxexceptions.h"
+
 #include <sx/sxenums.h>
+#include <sx/sxviewer.h>
 
 namespace {
 
@@ -53,4 +58,24 @@ void AnnotsToolMode::setStamp(const Stamp& stamp)
 {
     m_stamp = stamp;
     m_stamp.setScale(1.0);
+}
+
+void AnnotsToolMode::onSxToolActivity(unsigned char activity, bool& cancel)
+{
+    AbstractToolMode::onSxToolActivity(activity, cancel);
+    if (toolType() != Enums::ToolType::AnnotsSelectTool || !provider())
+        return;
+    if (activity == SX::sx_tool_start) {
+        qCDebug(lcUiFastAnnotPopup) << "Text selet tool strted, emit fastAnnotAvailableChanged(false)";
+        emit provider()->fastAnnotAvailableChanged(false);
+    } else if (activity == SX::sx_tool_apply) {
+        // The select tool also applies moves and resizes of annotations: only marked text counts.
+        SX::Viewer::ICanvas* canvas = sxCanvas;
+        const bool marking = canvas && SX::guarded(QStringLiteral("sxCanvas->get_HasTextMarking()"),
+                                                   [canvas] { return canvas->get_HasTextMarking(); }, false);
+        if (!marking)
+            return;
+        qCDebug(lcUiFastAnnotPopup) << "Text selet tool applyed, emit fastAnnotAvailableChanged(true)";
+        emit provider()->fastAnnotAvailableChanged(true);
+    }
 }

@@ -17,6 +17,10 @@ public:
     void setStamp(const Stamp& stamp);
     const Stamp& stamp() const { return m_stamp; }
 
+protected:
+    // A text marking made with the select tool offers the formatting popup.
+    void onSxToolActivity(unsigned char activity, bool& cancel) override;
+
 private:
     Stamp m_stamp;
 };

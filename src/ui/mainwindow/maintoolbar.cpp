@@ -24,6 +24,7 @@ constexpr int PlainButtonType = 1006;
 constexpr int CheckableButtonType = 1007;
 constexpr int MarginsRole = 1001;
 constexpr int SpacingMetric = 1024;
+constexpr int FadeAnimationRole = 1000;
 constexpr char Context[] = "MainWindow_ToolBar";
 
 QString translated(const char* text)
@@ -49,8 +50,8 @@ public:
     WynButton* singleColumnButton = nullptr;
     WynButton* facingButton = nullptr;
     WynButton* fullscreenButton = nullptr;
-    // Hidden in page management.
-    QVector<QWidget*> documentControls;
+    // Faded out in page management.
+    QVector<WynButton*> documentControls;
 };
 
 MainToolBar::MainToolBar(QWidget* parent)
@@ -113,6 +114,11 @@ MainToolBar::MainToolBar(QWidget* parent)
     }
     d->documentControls = {d->zoomOutButton, d->zoomBox, d->zoomInButton, d->singleColumnButton, d->facingButton,
                            d->fullscreenButton};
+    if (style) {
+        const WynAnimationParams fade = style->animation(FadeAnimationRole);
+        for (WynButton* control : qAsConst(d->documentControls))
+            control->setOpacityAnimation(fade);
+    }
 
     if (actions) {
         for (const auto& item : d->zoomBox->items()) {
@@ -306,6 +312,6 @@ void MainToolBar::onDocWrapperChanged()
 void MainToolBar::onCurrentToolModeChanged(Enums::ToolMode mode)
 {
     const bool visible = mode != Enums::ToolMode::ManagePagesMode;
-    for (QWidget* control : qAsConst(d->documentControls))
-        control->setVisible(visible);
+    for (WynButton* control : qAsConst(d->documentControls))
+        control->setVisibleAnimated(visible, true);
 }

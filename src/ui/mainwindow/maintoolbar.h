@@ -4,7 +4,7 @@
 // actions (Viewer_ZoomValue to Viewer_Fullscreen) on the current document's viewer and keeps the
 // zoom box and layout buttons in step with it, or with the default zoom and layout while no
 // document is open. The Fill forms button shows only for a document with form fields; the zoom,
-// layout and full-screen controls hide in page management.
+// layout and full-screen controls fade out in page management and back in with any other mode.
 
 #include "core/docwrapperdependent.h"
 

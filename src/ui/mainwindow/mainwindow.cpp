@@ -6,9 +6,13 @@
 #include "shared/clipboardprovider.h"
 #include "shared/mimedataparser.h"
 #include "shared/logging.h"
+#include "shared/settingsprovider.h"
 #include "core/toolmodesprovider.h"
 #include "ui/mainwindow/documentscontainer.h"
+#include "ui/mainwindow/formattingpopup.h"
+#include "ui/mainwindow/introoverlay.h"
 #include "ui/mainwindow/maintoolbar.h"
+#include "ui/mainwindow/leftsidebar.h"
 #include "ui/mainwindow/rightsidebar.h"
 #include "ui/mainwindow/sidebarscontainer.h"
 #include "ui/mainwindow/menubar.h"
@@ -40,6 +44,7 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -82,6 +87,8 @@ public:
     DocumentsContainer* documentsContainer = nullptr;
     SideBarsContainer* sideBarsContainer = nullptr;
     StatusBar* statusBar = nullptr;
+    FormattingPopup* formattingPopup = nullptr;
+    QPointer<IntroOverlay> introOverlay;
     // PDF paths of the drag in progress.
     QStringList droppedFiles;
     // Keys typed so far towards the maintenance code word.
@@ -196,6 +203,54 @@ public:
         statusBar = new StatusBar(central);
         layout->addWidget(statusBar);
         processPendingEvents();
+        formattingPopup = new FormattingPopup(owner);
+    }
+
+    // The first control registered for the tool mode that lies inside the main tool bar.
+    QWidget* toolModeButton(Enums::ToolMode mode) const
+    {
+        ActionsProvider* actions = ActionsProvider::instance();
+        if (!actions || !mainToolBar)
+            return nullptr;
+        for (QObject* object : actions->registeredObjects(Enums::Tools_BeginToolMode, QVariant::fromValue(mode))) {
+            auto* widget = qobject_cast<QWidget*>(object);
+            if (widget && mainToolBar->isAncestorOf(widget))
+                return widget;
+        }
+        return nullptr;
+    }
+
+    bool internalCheckIntroTargets() const
+    {
+        for (int index = 0; index < 4; ++index) {
+            if (!owner->introStep(index).target) {
+                qCritical("CHECK WIDGETS FOR INTRO OVERLAY FAILED!");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void setResizersEnabled(bool enabled)
+    {
+        sideBarsContainer->leftSideBar()->setResizerEnabled(enabled);
+        sideBarsContainer->rightSideBar()->setResizerEnabled(enabled);
+    }
+
+    void startIntro()
+    {
+        // A second request while the tour runs changes nothing.
+        if (introOverlay)
+            return;
+        setResizersEnabled(false);
+        auto* overlay = new IntroOverlay(owner);
+        introOverlay = overlay;
+        // In the context of the private part, which goes before the window's children: a tour
+        // still running when the window is destroyed finds no side bars to enable.
+        connect(overlay, &QObject::destroyed, this, [this] {
+            qCInfo(lcUiMainWindow) << "Intro finished";
+            setResizersEnabled(true);
+        });
     }
 
     void connectParts()
@@ -418,6 +473,45 @@ SideBarsContainer* MainWindow::sideBarsContainer() const
     return d->sideBarsContainer;
 }
 
+FormattingPopup* MainWindow::formattingPopup() const
+{
+    return d->formattingPopup;
+}
+
+IntroStep MainWindow::introStep(int index) const
+{
+    IntroStep step;
+    step.index = index;
+    const struct {
+        Enums::ToolMode mode;
+        const char* text;
+    } steps[] = {
+        {Enums::ToolMode::ContentMode,
+         QT_TRANSLATE_NOOP("MainWindow_Intro",
+                           "In <b>Edit</b> mode you can add or edit text, images, shapes, move and resize exisiting "
+                           "objects. All added objects will be a <b>printable</b> part of the original document.")},
+        {Enums::ToolMode::AnnotsMode,
+         QT_TRANSLATE_NOOP("MainWindow_Intro",
+                           "In <b>Annotate</b> mode you can add non-printable annotations: add comments and highlight "
+                           "text, draw, add stamps and sticky notes.")},
+        {Enums::ToolMode::ManagePagesMode,
+         QT_TRANSLATE_NOOP("MainWindow_Intro",
+                           "In <b>Manage pages</b> mode you can add, delete, rotate and extract pages. You can also "
+                           "merge PDFs into a single document.")},
+        {Enums::ToolMode::FormsMode,
+         QT_TRANSLATE_NOOP("MainWindow_Intro",
+                           "In <b>Fill in forms</b> mode you fill-in existing forms.<br>*Available only when forms "
+                           "are present in the document.")},
+    };
+    if (index >= 0 && index < 4) {
+        step.target = d->toolModeButton(steps[index].mode);
+        step.text = QCoreApplication::translate("MainWindow_Intro", steps[index].text);
+    } else if (index == 4) {
+        step.text = QCoreApplication::translate("MainWindow_Intro", "Thank you for choosing Wynfield PDF Editor!");
+    }
+    return step;
+}
+
 void MainWindow::updateFilePathInfo()
 {
     QString text;
@@ -544,6 +638,9 @@ void MainWindow::onActionTriggered(Enums::ActionType actionType, const QVariant&
                 tools->setCurrentToolType(tool);
         }
         return;
+    case Enums::Help_Intro:
+        d->startIntro();
+        return;
     case Enums::Tools_EscapeKey:
         if (DocWrapper* doc = documentFor("Tools_EscapeKey")) {
             qCDebug(lcActionsProvider) << "Tools_EscapeKey action: propagate to toolModesProvider";
@@ -637,6 +734,17 @@ void MainWindow::closeEvent(QCloseEvent* event)
     writeState();
     qCDebug(lcUiMainWindow) << "Finish close main window";
     emit closed();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    WynWindow::showEvent(event);
+    SettingsProvider* settings = SettingsProvider::instance();
+    if (!settings || settings->get_introOverlayWasShowed() || !d->internalCheckIntroTargets())
+        return;
+    settings->set_introOverlayWasShowed(true);
+    if (ActionsProvider* actions = ActionsProvider::instance())
+        actions->triggerAction(Enums::Help_Intro);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)

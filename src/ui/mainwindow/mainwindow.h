@@ -9,7 +9,8 @@
 // commands: opening (also of dropped PDF files and folders), creating (one A4 page until the
 // new-document dialog is there), saving, printing, quitting, undo and redo, cut, copy and paste, and
 // the tool and mode switches; Ctrl+Alt and the maintenance code word switch the maintenance mode.
-// Not there yet: the formatting popup, the first-run introduction and the usage counts.
+// It owns the formatting popup over marked text, and its first show (and Help > Show intro) runs
+// the guided tour over the tool-mode buttons.
 
 #include "core/docwrapperdependent.h"
 #include "shared/enums.h"
@@ -22,6 +23,8 @@
 #include <memory>
 
 class DocumentsContainer;
+class FormattingPopup;
+struct IntroStep;
 class MainToolBar;
 class MenuBar;
 class QLabel;
@@ -59,6 +62,11 @@ public:
     QWidget* documentArea() const;
     DocumentsContainer* documentsContainer() const;
     SideBarsContainer* sideBarsContainer() const;
+    FormattingPopup* formattingPopup() const;
+
+    // The tour's step of that index: steps 0 to 3 point at the tool-mode buttons of the tool bar,
+    // step 4 (the closing page) and any other index at nothing.
+    IntroStep introStep(int index) const;
 
     // True when the document may be closed now (not modified, changes dropped or saved).
     bool askSaveChanges(DocWrapper* doc);
@@ -80,6 +88,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The first show runs the tour, once.
+    void showEvent(QShowEvent* event) override;
     // Ctrl+Alt and the maintenance code word switch the maintenance mode.
     void keyPressEvent(QKeyEvent* event) override;
     // Local PDF files, or folders holding them, open when dropped.
