@@ -4,19 +4,24 @@
 
 #include "core/abstracttoolmode.h"
 #include "core/docwrapper.h"
-#include "core/models/annotsmodel.h"
+#include "core/properties/charformatproperty.h"
+#include "core/properties/objectstroke.h"
 #include "core/properties/propertyobjects.h"
 #include "core/toolmodesprovider.h"
+#include "core/undocommands/annotcommands.h"
 #include "core/undostack.h"
 #include "sx/sxconvert.h"
 #include "sx/sxexceptions.h"
+#include "sx/sxobjecttypes.h"
 
+#include <sx/sxcontent.h>
 #include <sx/sxpdf.h>
 
 ObjectPropertyCommandBase::ObjectPropertyCommandBase(CommandType type, DocWrapper* doc, unsigned page, SX::IRefObject* object,
                                                      Change change, ObjectPropertyPtr value, const char* text)
     : AbstractUndoCommand(type, doc, page)
     , m_applyOnFirstRedo(change == NewValue)
+    , m_textFormat(text)
 {
     if (object)
         object->AddRef();
@@ -28,8 +33,13 @@ ObjectPropertyCommandBase::ObjectPropertyCommandBase(CommandType type, DocWrappe
         m_oldValue = std::move(value);
         m_newValue = createObjectPropertyFromObject(Enums::Geometry, doc, object);
     }
-    setText(QString::fromLatin1(text).arg(m_oldValue ? m_oldValue->toString() : QString(),
-                                          m_newValue ? m_newValue->toString() : QString()));
+    updateText();
+}
+
+void ObjectPropertyCommandBase::updateText()
+{
+    setText(QString::fromLatin1(m_textFormat)
+                .arg(m_oldValue ? m_oldValue->toString() : QString(), m_newValue ? m_newValue->toString() : QString()));
 }
 
 void ObjectPropertyCommandBase::redo()
@@ -49,44 +59,61 @@ void ObjectPropertyCommandBase::undo()
     endUndo();
 }
 
-void ObjectPropertyCommandBase::apply(const ObjectPropertyPtr& value, bool)
+void ObjectPropertyCommandBase::apply(const ObjectPropertyPtr& value, bool undoing)
 {
     SX::IRefObject* object = m_object.get();
     DocWrapper* doc = docWrapper();
     if (!object || !doc)
         return;
-    SX::PDF::IAnnot* annot = SX::guarded(QStringLiteral("get_ObjectKind()"), [object] { return PropertyObjects::asAnnot(object); }, nullptr);
-    if (value) {
-        value->applyTo(object);
-        if (annot)
-            SX::guarded(QStringLiteral("sxAnnot->ResetAppearance()"), [annot] { annot->ResetAppearance(); });
-    }
-    const unsigned type = m_newValue ? m_newValue->type() : 0;
-    ToolModesProvider* tools = doc->toolModesProvider();
-    if (AbstractToolMode* tool = tools ? tools->currentTool() : nullptr) {
-        tool->invalidateSelectedObjectProperty(object, Enums::ObjectPropertyType(type), true);
+    if (value)
+        SX::guarded(QStringLiteral("AbstractObjectProperty::applyTo()"), [&] { value->applyTo(object); });
+    const int type = m_newValue ? int(m_newValue->type()) : 0;
+    const bool geometry = !m_applyOnFirstRedo;
+    refreshSelectionProperty(object, type, !geometry && (undoing || !isFirstRedo()));
+    // A later redo and every undo show the changed object selected.
+    if (undoing || !isFirstRedo())
+        doc->switchToSelectContentMode(pageIndex(), static_cast<SX::Content::IObjectTrunk*>(object));
+    if (AbstractToolMode* tool = currentToolMode())
         tool->updateTrackerStyle();
-    }
-    if (annot) {
-        if (auto* model = qobject_cast<AnnotsModel*>(doc->annotsModel()))
-            model->onIAnnotModified(pageIndex(), annot);
-    }
-    doc->invalidateViewer(true, annot != nullptr);
-}
-
-AnnotPropertyCommand::AnnotPropertyCommand(DocWrapper* doc, unsigned page, SX::IRefObject* annot, ObjectPropertyPtr newValue)
-    : ObjectPropertyCommandBase(AnnotPropertyChange, doc, page, annot, NewValue, std::move(newValue), "Annots: Change property from %1 to %2")
-{
-}
-
-AnnotTransformObjectCommand::AnnotTransformObjectCommand(DocWrapper* doc, unsigned page, SX::IRefObject* annot, ObjectPropertyPtr oldGeometry)
-    : ObjectPropertyCommandBase(AnnotTransformObject, doc, page, annot, Transformed, std::move(oldGeometry), "Annots: Transform object from %1 to %2")
-{
+    updateViews(true, false, true);
 }
 
 ContentPropertyCommand::ContentPropertyCommand(DocWrapper* doc, unsigned page, SX::IRefObject* object, ObjectPropertyPtr newValue)
     : ObjectPropertyCommandBase(ContentPropertyChange, doc, page, object, NewValue, std::move(newValue), "Content: Change property from %1 to %2")
 {
+}
+
+bool ContentPropertyCommand::mergeWith(const QUndoCommand* other)
+{
+    const auto* newer = dynamic_cast<const ContentPropertyCommand*>(other);
+    if (!newer || newer->id() != id() || !m_oldValue || !m_newValue || !newer->m_newValue ||
+        newer->m_newValue->type() != m_newValue->type())
+        return false;
+    SX::IRefObject* a = object();
+    SX::IRefObject* b = newer->object();
+    if (!SX::guarded(QStringLiteral("SX::isSameObject()"), [a, b] { return SX::isSameObject(a, b); }, false))
+        return false;
+    bool merges = false;
+    switch (m_newValue->type()) {
+    case Enums::CharFormat: {
+        const auto& mine = static_cast<const ObjectCharFormat&>(*m_newValue);
+        const auto& theirs = static_cast<const ObjectCharFormat&>(*newer->m_newValue);
+        merges = theirs.range() == mine.range() && theirs.format.isOnlyPointSize() &&
+                 static_cast<const ObjectCharFormat&>(*m_oldValue).format.isOnlyPointSize();
+        break;
+    }
+    case Enums::Stroke:
+        merges = ObjectStroke::isWidthOnlyChange(static_cast<const ObjectStroke&>(*m_oldValue), static_cast<const ObjectStroke&>(*m_newValue));
+        break;
+    case Enums::Opacity: merges = true; break;
+    default: break;
+    }
+    if (!merges)
+        return false;
+    m_newValue = createObjectPropertyFromVariant(int(m_newValue->type()), docWrapper(), newer->m_newValue->toVariant());
+    updateText();
+    setMerged();
+    return true;
 }
 
 ContentTransformObjectCommand::ContentTransformObjectCommand(DocWrapper* doc, unsigned page, SX::IRefObject* object, ObjectPropertyPtr oldGeometry)
@@ -108,7 +135,7 @@ void UndoStack::pushPropertyCommand(unsigned int pageIndex, SX::IRefObject* obje
 {
     const int kind = kindOf(object);
     if (kind == SX::object_kind_annot)
-        pushMergeableCommand(new AnnotPropertyCommand(docWrapper(), pageIndex, object, property));
+        pushMergeableCommand(new AnnotPropertyCommand(docWrapper(), pageIndex, static_cast<SX::PDF::IAnnot*>(object), property));
     else if (kind == SX::object_kind_content)
         pushMergeableCommand(new ContentPropertyCommand(docWrapper(), pageIndex, object, property));
 }
@@ -117,7 +144,7 @@ void UndoStack::pushTransformCommand(unsigned int pageIndex, SX::IRefObject* obj
 {
     const int kind = kindOf(object);
     if (kind == SX::object_kind_annot)
-        pushCommand(new AnnotTransformObjectCommand(docWrapper(), pageIndex, object, geometryBefore));
+        pushCommand(new AnnotTransformObjectCommand(docWrapper(), pageIndex, static_cast<SX::PDF::IAnnot*>(object), geometryBefore));
     else if (kind == SX::object_kind_content)
         pushCommand(new ContentTransformObjectCommand(docWrapper(), pageIndex, object, geometryBefore));
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The undo commands that change one annotation or one content object through a property: a new
-// property value (applied by the command's first redo) and a move or resize the engine has already
-// made with its tracker (the first redo only tells the views).
+// The undo commands that change one content object through a property: a new property value
+// (applied by the command's first redo) and a move or resize the engine has already made with its
+// tracker (the first redo only tells the views).
 
 #include "core/properties/abstractobjectproperty.h"
 #include "core/undocommands/abstractundocommand.h"
@@ -28,30 +28,21 @@ public:
 protected:
     // Writes value to the object and tells the selection, the lists and the viewer.
     virtual void apply(const ObjectPropertyPtr& value, bool undoing);
+    void updateText();
 
     SX::ObjPtr<SX::IRefObject> m_object;
     ObjectPropertyPtr m_oldValue;
     ObjectPropertyPtr m_newValue;
     bool m_applyOnFirstRedo;
-};
-
-class AnnotPropertyCommand : public ObjectPropertyCommandBase {
-    Q_OBJECT
-public:
-    AnnotPropertyCommand(DocWrapper* doc, unsigned page, SX::IRefObject* annot, ObjectPropertyPtr newValue);
-};
-
-// The annotation has its new geometry already; oldGeometry is the one before the change.
-class AnnotTransformObjectCommand : public ObjectPropertyCommandBase {
-    Q_OBJECT
-public:
-    AnnotTransformObjectCommand(DocWrapper* doc, unsigned page, SX::IRefObject* annot, ObjectPropertyPtr oldGeometry);
+    const char* m_textFormat;
 };
 
 class ContentPropertyCommand : public ObjectPropertyCommandBase {
     Q_OBJECT
 public:
     ContentPropertyCommand(DocWrapper* doc, unsigned page, SX::IRefObject* object, ObjectPropertyPtr newValue);
+    // Repeated point sizes, width-only stroke changes and opacities of one object join.
+    bool mergeWith(const QUndoCommand* other) override;
 };
 
 class ContentTransformObjectCommand : public ObjectPropertyCommandBase {
