@@ -378,15 +378,21 @@ private slots:
         QTest::newRow("point size twice") << "freetext" << QStringList{"size", "size"} << 1;
         QTest::newRow("font family twice") << "freetext" << QStringList{"family", "family"} << 2;
         QTest::newRow("two annotations") << "square" << QStringList{"opacity", "opacity other"} << 2;
+        // Content objects follow the same rules.
+        QTest::newRow("content: width three times") << "path" << QStringList{"width", "width", "width"} << 1;
+        QTest::newRow("content: colour after width") << "path" << QStringList{"width", "colour"} << 1;
+        QTest::newRow("content: width after colour") << "path" << QStringList{"colour", "width"} << 2;
+        QTest::newRow("content: opacity twice") << "path" << QStringList{"opacity", "opacity"} << 1;
     }
     void merging()
     {
         QFETCH(QString, name);
         QFETCH(QStringList, changes);
         QFETCH(int, steps);
-        useAnnots();
+        name == "path" ? useContent() : useAnnots();
         const SX::ObjPtr<SX::PDF::IAnnot> held = annotNamed(name);
-        SX::PDF::IAnnot* a = held.get();
+        const SX::ObjPtr<SX::IRefObject> object = name == "path" ? content(Path) : SX::ObjPtr<SX::IRefObject>();
+        SX::IRefObject* a = held ? static_cast<SX::IRefObject*>(held.get()) : object.get();
         const QString before = dumpWithGeometry(m_doc->sxPdfDocument());
         const int start = stack()->index();
         QSignalSpy announced(stack(), &UndoStack::newCommandAdded);
