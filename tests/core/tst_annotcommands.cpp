@@ -31,29 +31,6 @@ namespace {
 
 using T = Enums::ToolType;
 
-// The harness's dump with what the bridge's annotation dumps leave out: the rectangle, the
-// colour, the border width and the modification date of every annotation.
-QString dumpWithGeometry(SX::PDF::IDocument* d)
-{
-    QString out = UndoHarness::dumpDocument(d);
-    SX::ObjPtr<SX::PDF::IPage> page(d->get_Pages()->Item(0));
-    SX::PDF::IAnnots* annots = page->get_Annots();
-    for (unsigned i = 0; i < annots->get_Count(); ++i) {
-        SX::ObjPtr<SX::PDF::IAnnot> a(annots->Item(i));
-        SX::sx_rect r;
-        a->get_Rect(&r);
-        SX::sx_date m{};
-        const bool dated = a->get_ModifiedDate(&m);
-        out += QStringLiteral("Annot %1 rect %2 %3 %4 %5 colour %6 width %7 date %8\n")
-                   .arg(i)
-                   .arg(r.x).arg(r.y).arg(r.width).arg(r.height)
-                   .arg(SX::toQColor(a->get_Color()).name())
-                   .arg(a->get_BorderWidth())
-                   .arg(dated ? SX::toQDateTime(m).toString(Qt::ISODateWithMs) : QStringLiteral("none"));
-    }
-    return out;
-}
-
 const char* const annotNames[] = {"square", "circle", "arrow", "line", "ink", "freetext", "highlight", "note", "underline"};
 
 } // namespace
@@ -102,7 +79,7 @@ class TestAnnotCommands : public QObject, Fixture {
     UndoHarness::Options options() const
     {
         UndoHarness::Options o;
-        o.dump = dumpWithGeometry;
+        o.dump = UndoHarness::dumpDocumentWithAnnotGeometry;
         return o;
     }
     // A new free text on the page, still a typewriter nobody typed into.
@@ -393,7 +370,7 @@ private slots:
         const SX::ObjPtr<SX::PDF::IAnnot> held = annotNamed(name);
         const SX::ObjPtr<SX::IRefObject> object = name == "path" ? content(Path) : SX::ObjPtr<SX::IRefObject>();
         SX::IRefObject* a = held ? static_cast<SX::IRefObject*>(held.get()) : object.get();
-        const QString before = dumpWithGeometry(m_doc->sxPdfDocument());
+        const QString before = UndoHarness::dumpDocumentWithAnnotGeometry(m_doc->sxPdfDocument());
         const int start = stack()->index();
         QSignalSpy announced(stack(), &UndoStack::newCommandAdded);
         double step = 0;
@@ -419,16 +396,16 @@ private slots:
         }
         QCOMPARE(stack()->index() - start, steps);
         QCOMPARE(announced.count(), steps);
-        const QString after = dumpWithGeometry(m_doc->sxPdfDocument());
+        const QString after = UndoHarness::dumpDocumentWithAnnotGeometry(m_doc->sxPdfDocument());
         for (int i = 0; i < steps; ++i)
             stack()->undo();
         QCOMPARE(UndoHarness::difference(UndoHarness::comparableLines(before, UndoHarness::defaultIgnored()),
-                                         UndoHarness::comparableLines(dumpWithGeometry(m_doc->sxPdfDocument()), UndoHarness::defaultIgnored())),
+                                         UndoHarness::comparableLines(UndoHarness::dumpDocumentWithAnnotGeometry(m_doc->sxPdfDocument()), UndoHarness::defaultIgnored())),
                  QString());
         for (int i = 0; i < steps; ++i)
             stack()->redo();
         QCOMPARE(UndoHarness::difference(UndoHarness::comparableLines(after, UndoHarness::defaultIgnored()),
-                                         UndoHarness::comparableLines(dumpWithGeometry(m_doc->sxPdfDocument()), UndoHarness::defaultIgnored())),
+                                         UndoHarness::comparableLines(UndoHarness::dumpDocumentWithAnnotGeometry(m_doc->sxPdfDocument()), UndoHarness::defaultIgnored())),
                  QString());
         for (int i = 0; i < steps; ++i)
             stack()->undo();
@@ -439,7 +416,7 @@ private slots:
     void typing()
     {
         useAnnots();
-        const QString before = dumpWithGeometry(m_doc->sxPdfDocument());
+        const QString before = UndoHarness::dumpDocumentWithAnnotGeometry(m_doc->sxPdfDocument());
         SX::ObjPtr<SX::PDF::IAnnot> a = newTypewriter(L"");
         const int start = stack()->index();
         QSignalSpy announced(stack(), &UndoStack::newCommandAdded);
@@ -476,7 +453,7 @@ private slots:
         QCOMPARE(indexOf(a.get()), -1);
         stack()->undo();
         QCOMPARE(UndoHarness::difference(UndoHarness::comparableLines(before, UndoHarness::defaultIgnored()),
-                                         UndoHarness::comparableLines(dumpWithGeometry(m_doc->sxPdfDocument()), UndoHarness::defaultIgnored())),
+                                         UndoHarness::comparableLines(UndoHarness::dumpDocumentWithAnnotGeometry(m_doc->sxPdfDocument()), UndoHarness::defaultIgnored())),
                  QString());
     }
 
@@ -503,7 +480,7 @@ private slots:
         }, [] {
             UndoHarness::Options o;
             o.rounds = 3;
-            o.dump = dumpWithGeometry;
+            o.dump = UndoHarness::dumpDocumentWithAnnotGeometry;
             return o;
         }());
         UNDO_VERIFY_ROUND_TRIP(r);

@@ -6,7 +6,6 @@
 #include "core/models/pagesmodel.h"
 #include "core/properties/charformatproperty.h"
 #include "core/properties/objectgeometry.h"
-#include "core/properties/objectstroke.h"
 #include "core/properties/propertyobjects.h"
 #include "core/toolmodesprovider.h"
 #include "core/undostack.h"
@@ -337,19 +336,7 @@ bool AnnotPropertyCommand::mergeWith(const QUndoCommand* other)
     if (!newer || newer->id() != id() || newer->annot() != annot() || newer->m_propertyType != m_propertyType || !m_oldValue ||
         !m_newValue || !newer->m_newValue)
         return false;
-    bool merges = false;
-    switch (m_propertyType) {
-    case Enums::CharFormat:
-        merges = static_cast<const ObjectCharFormat&>(*m_newValue).format.isOnlyPointSize() &&
-                 static_cast<const ObjectCharFormat&>(*m_oldValue).format.isOnlyPointSize();
-        break;
-    case Enums::Stroke:
-        merges = ObjectStroke::isWidthOnlyChange(static_cast<const ObjectStroke&>(*m_oldValue), static_cast<const ObjectStroke&>(*m_newValue));
-        break;
-    case Enums::Opacity: merges = true; break;
-    default: break;
-    }
-    if (!merges)
+    if (!isMergeablePropertyChange(m_oldValue, m_newValue))
         return false;
     m_newValue = createObjectPropertyFromVariant(m_propertyType, docWrapper(), newer->m_newValue->toVariant());
     updateText();
@@ -458,6 +445,13 @@ void AnnotEditTextCommand::updateText()
     }
 }
 
+unsigned int AnnotEditTextCommand::editStart() const
+{
+    // A backward removal ends at its position.
+    const unsigned length = unsigned(TextEditCommandHelper::text().size());
+    return type() == RemoveBackward ? position() - qMin(position(), length) : position();
+}
+
 void AnnotEditTextCommand::moveCaret(unsigned int caret)
 {
     selectInAnnotsMode();
@@ -469,7 +463,7 @@ void AnnotEditTextCommand::redo()
 {
     beginRedo();
     const unsigned length = unsigned(TextEditCommandHelper::text().size());
-    const unsigned start = type() == RemoveBackward ? position() - qMin(position(), length) : position();
+    const unsigned start = editStart();
     bool removed = false;
     if (type() == RemoveObject) {
         removeAnnot();
@@ -513,7 +507,7 @@ void AnnotEditTextCommand::undo()
 {
     beginUndo();
     const unsigned length = unsigned(TextEditCommandHelper::text().size());
-    const unsigned start = type() == RemoveBackward ? position() - qMin(position(), length) : position();
+    const unsigned start = editStart();
     bool removed = false;
     if (type() == RemoveObject) {
         restoreAnnot();

@@ -122,6 +122,8 @@ public:
 
 private:
     void updateText();
+    // Where the edited text starts.
+    unsigned int editStart() const;
     void moveCaret(unsigned int caret);
 
     SX::sx_date m_oldModifiedDate{};

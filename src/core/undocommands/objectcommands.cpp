@@ -5,7 +5,6 @@
 #include "core/abstracttoolmode.h"
 #include "core/docwrapper.h"
 #include "core/properties/charformatproperty.h"
-#include "core/properties/objectstroke.h"
 #include "core/properties/propertyobjects.h"
 #include "core/toolmodesprovider.h"
 #include "core/undocommands/annotcommands.h"
@@ -93,22 +92,11 @@ bool ContentPropertyCommand::mergeWith(const QUndoCommand* other)
     SX::IRefObject* b = newer->object();
     if (!SX::guarded(QStringLiteral("SX::isSameObject()"), [a, b] { return SX::isSameObject(a, b); }, false))
         return false;
-    bool merges = false;
-    switch (m_newValue->type()) {
-    case Enums::CharFormat: {
-        const auto& mine = static_cast<const ObjectCharFormat&>(*m_newValue);
-        const auto& theirs = static_cast<const ObjectCharFormat&>(*newer->m_newValue);
-        merges = theirs.range() == mine.range() && theirs.format.isOnlyPointSize() &&
-                 static_cast<const ObjectCharFormat&>(*m_oldValue).format.isOnlyPointSize();
-        break;
-    }
-    case Enums::Stroke:
-        merges = ObjectStroke::isWidthOnlyChange(static_cast<const ObjectStroke&>(*m_oldValue), static_cast<const ObjectStroke&>(*m_newValue));
-        break;
-    case Enums::Opacity: merges = true; break;
-    default: break;
-    }
-    if (!merges)
+    // A new range of the text is a new step.
+    if (m_newValue->type() == Enums::CharFormat &&
+        static_cast<const ObjectCharFormat&>(*newer->m_newValue).range() != static_cast<const ObjectCharFormat&>(*m_newValue).range())
+        return false;
+    if (!isMergeablePropertyChange(m_oldValue, m_newValue))
         return false;
     m_newValue = createObjectPropertyFromVariant(int(m_newValue->type()), docWrapper(), newer->m_newValue->toVariant());
     updateText();
