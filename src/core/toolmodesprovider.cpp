@@ -9,9 +9,11 @@
 #include "core/viewerhostwidget.h"
 #include "shared/logging.h"
 #include "sx/sxexceptions.h"
+#include "sx/sxobjecttypes.h"
 
 #include <wyndesktopapp/wynlogger.h>
 
+#include <sx/sxcontent.h>
 #include <sx/sxenums.h>
 #include <sx/sxviewer.h>
 
@@ -153,9 +155,16 @@ void ToolModesProvider::switchToSelectAnnotsMode(int page, SX::PDF::IAnnot* anno
                      << currentToolMode() << ", currToolType:" << currentToolType()
                      << " - call setCurrentToolMode(Enums::ToolMode::AnnotsMode)";
     setCurrentToolMode(Enums::ToolMode::AnnotsMode);
-    if (!dynamic_cast<AnnotsToolMode*>(m_currentTool))
+    if (auto* annots = dynamic_cast<AnnotsToolMode*>(m_currentTool)) {
+        if (page < 0 && m_doc)
+            page = int(SX::guarded(QStringLiteral("SX::annotPageIndex()"),
+                                   [this, annot] { return SX::annotPageIndex(m_doc->sxPdfDocument(), annot); }, unsigned(-1)));
+        qCDebug(lcTools) << " - call annotsToolMode->selectAnnot(" << annot << ", page:" << page << "navigate: true)";
+        if (page >= 0)
+            annots->select(unsigned(page), annot, true, true);
+    } else {
         qCWarning(lcTools) << "setCurrentToolMode(Enums::ToolMode::AnnotsMode) failed!";
-    // Selecting the annotation comes with the annotation tool mode's selection.
+    }
     qCDebug(lcTools) << " - SelectAnnot finished";
 }
 

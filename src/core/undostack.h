@@ -33,6 +33,16 @@ public:
     void pushPageMoveCommand(unsigned int sourcePage, unsigned int targetPage);
     void pushPageRotateCommand(unsigned int pageIndex, int rotation);
 
+    // Annotation commands (defined with the commands); objects that are no annotation push nothing.
+    // The annotation of a create command is on its page already; the text edits are in the
+    // engine's editor already and merge into word-sized steps.
+    void pushAnnotCreateObjectCommand(unsigned int pageIndex, SX::IRefObject* annot);
+    void pushAnnotRemoveObjectCommand(unsigned int pageIndex, SX::IRefObject* annot);
+    void pushAnnotTextInsert(unsigned int pageIndex, SX::IRefObject* annot, unsigned int position, const QString& text);
+    void pushAnnotTextRemoveForward(unsigned int pageIndex, SX::IRefObject* annot, unsigned int position, const QString& text);
+    void pushAnnotTextRemoveBackward(unsigned int pageIndex, SX::IRefObject* annot, unsigned int position, const QString& text);
+    void pushAnnotTextObjectRemove(unsigned int pageIndex, SX::IRefObject* annot);
+
     // Object commands (defined with the commands), by the object's kind: annotation or content
     // object; objects of other kinds push nothing. The property command applies the value; the
     // transform command records a geometry change the engine has made already.

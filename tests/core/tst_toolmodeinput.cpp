@@ -195,18 +195,7 @@ private slots:
         QRectF moved;
         // The bridge's annotation dumps leave the rectangle out.
         UndoHarness::Options options;
-        options.dump = [](SX::PDF::IDocument* d) {
-            QString out = UndoHarness::dumpDocument(d);
-            SX::ObjPtr<SX::PDF::IPage> page(d->get_Pages()->Item(0));
-            SX::PDF::IAnnots* annots = page->get_Annots();
-            for (unsigned i = 0; i < annots->get_Count(); ++i) {
-                SX::ObjPtr<SX::PDF::IAnnot> a(annots->Item(i));
-                SX::sx_rect r;
-                a->get_Rect(&r);
-                out += QStringLiteral("Annot %1 rect %2 %3 %4 %5\n").arg(i).arg(r.x).arg(r.y).arg(r.width).arg(r.height);
-            }
-            return out;
-        };
+        options.dump = UndoHarness::dumpDocumentWithAnnotGeometry;
         const UndoHarness::Result r = UndoHarness::roundTrip(m_doc->sxPdfDocument(), stack(), [&] {
             drag(viewOfBox(first), QPointF(30, 20));
             moved = boxOf(first);

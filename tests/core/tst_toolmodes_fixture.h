@@ -147,7 +147,10 @@ protected:
             pc->ClearSelection(false);
             for (const QString& name : names)
                 pc->SetObjectSel(static_cast<SX::Content::IObjectTrunk*>(named(name).get()), true, true);
-        } else if (auto* annots = tool()->sxToolStateAnnot()) {
+        } else if (tools()->currentToolMode() == Enums::ToolMode::AnnotsMode) {
+            // An undo may have left a lone shape in the engine's shape tool.
+            tool()->ensureSxViewerToolMode(SX::Viewer::tool_mode_annot);
+            auto* annots = tool()->sxToolStateAnnot();
             annots->set_MultiSelect(true);
             while (annots->get_MarkedCount() > 0)
                 annots->UnmarkAnnot(SX::ObjPtr<SX::PDF::IAnnot>(annots->GetMarked(0)));

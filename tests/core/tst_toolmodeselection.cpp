@@ -111,8 +111,8 @@ private slots:
         using C = CursorsProvider;
         const QStringList none;
         QTest::newRow("annots: over an unselected square") << false << none << "square centre" << "square" << int(Z::None)
-                                                           << int(C::Arrow) << true;
-        QTest::newRow("annots: over a note") << false << none << "note centre" << "note" << int(Z::None) << int(C::Arrow) << true;
+                                                           << int(C::SelectArrow) << true;
+        QTest::newRow("annots: over a note") << false << none << "note centre" << "note" << int(Z::None) << int(C::SelectArrow) << true;
         QTest::newRow("annots: blank page") << false << none << "blank" << "" << int(Z::None) << int(C::Arrow) << false;
         QTest::newRow("annots: inside the selected square") << false << QStringList{"square"} << "square centre" << "square"
                                                             << int(Z::Body) << int(C::Arrow) << false;
@@ -121,7 +121,7 @@ private slots:
         QTest::newRow("annots: the selected square's top handle") << false << QStringList{"square"} << "square top middle" << ""
                                                                   << int(Z::SizeTop) << int(C::ResizeVer) << false;
         QTest::newRow("annots: another annotation while one is selected")
-            << false << QStringList{"square"} << "note centre" << "note" << int(Z::None) << int(C::Arrow) << true;
+            << false << QStringList{"square"} << "note centre" << "note" << int(Z::None) << int(C::SelectArrow) << true;
         QTest::newRow("annots: a selected free text has a frame only") << false << QStringList{"freetext"}
                                                                        << "freetext bottom right" << "" << int(Z::Move)
                                                                        << int(C::Move) << false;

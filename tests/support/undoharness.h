@@ -14,6 +14,8 @@
 #include <sx/sxcontent.h>
 #include <sx/sxpdf.h>
 
+#include <QColor>
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUndoStack>
@@ -66,6 +68,31 @@ inline QString dumpDocument(SX::PDF::IDocument* doc)
     });
     if (!ok)
         out += QStringLiteral("<the engine failed while dumping>\n");
+    return out;
+}
+
+// dumpDocument with what the bridge's annotation dumps leave out: the rectangle, the colour, the
+// border width and the modification date of every annotation of the first page.
+inline QString dumpDocumentWithAnnotGeometry(SX::PDF::IDocument* doc)
+{
+    QString out = dumpDocument(doc);
+    SX::guarded(QStringLiteral("UndoHarness::dumpDocumentWithAnnotGeometry"), [&] {
+        SX::ObjPtr<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+        SX::PDF::IAnnots* annots = page->get_Annots();
+        for (unsigned i = 0; i < annots->get_Count(); ++i) {
+            SX::ObjPtr<SX::PDF::IAnnot> a(annots->Item(i));
+            SX::sx_rect r;
+            a->get_Rect(&r);
+            SX::sx_date m{};
+            const bool dated = a->get_ModifiedDate(&m);
+            out += QStringLiteral("Annot %1 rect %2 %3 %4 %5 colour %6 width %7 date %8\n")
+                       .arg(i)
+                       .arg(r.x).arg(r.y).arg(r.width).arg(r.height)
+                       .arg(SX::toQColor(a->get_Color()).name())
+                       .arg(a->get_BorderWidth())
+                       .arg(dated ? SX::toQDateTime(m).toString(Qt::ISODateWithMs) : QStringLiteral("none"));
+        }
+    });
     return out;
 }
 

@@ -668,6 +668,14 @@ bool AnnotData::getDate(const char* key, SX::sx_date* date)
 void AnnotData::setModifiedDate(const SX::sx_date& date)
 {
     A_OP("IAnnot::set_ModifiedDate", void)
+        // An all-zero date takes the date away, so that an undo can bring back an annotation
+        // that had none.
+        static const SX::sx_date none{};
+        if (std::memcmp(&date, &none, sizeof date) == 0) {
+            fzCall([&](fz_context* c) { pdf_dict_del(c, obj, PDF_NAME(M)); });
+            dc->changed();
+            return;
+        }
         if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31)
             fail(SX::SxErrorInvalidParam, "invalid date");
         const std::string text = pdfDate(date);
@@ -1547,15 +1555,20 @@ void AnnotsImpl::Remove(SX::PDF::IAnnot* annot)
             pdf_obj* annots = annotsArray(c, false);
             pdf_obj* popup = pdf_dict_get(c, a->obj, PDF_NAME(Popup));
             const int popupNum = pdf_to_num(c, popup);
+            int at = -1, popupAt = -1;
             for (int i = pdf_array_len(c, annots) - 1; i >= 0; --i) {
                 const int n = pdf_to_num(c, pdf_array_get(c, annots, i));
                 if (n == a->num) {
                     found = true;
+                    at = i;
                     pdf_array_delete(c, annots, i);
                 } else if (popupNum && n == popupNum && popupNum != a->num) {
+                    popupAt = i;
                     pdf_array_delete(c, annots, i);
                 }
             }
+            a->removedIndex = at;
+            a->removedPopupIndex = popupAt;
             if (found)
                 pdf_dict_del(c, a->obj, PDF_NAME(P));
         });
@@ -1578,13 +1591,32 @@ void AnnotsImpl::InsertExisting(SX::PDF::IAnnot* annot, unsigned)
         fzCall([&](fz_context* c) {
             pdf_obj* annots = annotsArray(c, true);
             pdf_dict_put(c, a->obj, PDF_NAME(P), m_page);
-            pdf_array_push(c, annots, a->obj);
             pdf_obj* popup = pdf_dict_get(c, a->obj, PDF_NAME(Popup));
-            if (pdf_is_dict(c, popup) && pdf_is_indirect(c, popup)) {
+            const bool withPopup = pdf_is_dict(c, popup) && pdf_is_indirect(c, popup);
+            if (withPopup)
                 pdf_dict_put(c, popup, PDF_NAME(P), m_page);
-                pdf_array_push(c, annots, popup);
+            // Back where it stood when it was removed from this collection (an undo restores the
+            // stacking order too); at the end otherwise. The lower place first, so that both
+            // places mean what they meant before the removal.
+            const bool samePage = a->pageNum == m_num;
+            auto put = [&](pdf_obj* o, int index) {
+                if (samePage && index >= 0 && index <= pdf_array_len(c, annots))
+                    pdf_array_insert(c, annots, o, index);
+                else
+                    pdf_array_push(c, annots, o);
+            };
+            const int at = a->removedIndex, popupAt = withPopup ? a->removedPopupIndex : -1;
+            if (withPopup && popupAt >= 0 && popupAt < at) {
+                put(popup, popupAt);
+                put(a->obj, at);
+            } else {
+                put(a->obj, at);
+                if (withPopup)
+                    put(popup, popupAt);
             }
         });
+        a->removedIndex = -1;
+        a->removedPopupIndex = -1;
         a->removed = false;
         a->pageNum = m_num;
         if (a->staleAppearance)

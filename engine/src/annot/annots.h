@@ -40,6 +40,9 @@ public:
     int type;
     int pageNum;           // object number of the page it belongs (or last belonged) to
     bool removed = false;  // taken out of /Annots, still usable
+    // Where the annotation and its popup stood in /Annots before the removal; -1 when unknown.
+    int removedIndex = -1;
+    int removedPopupIndex = -1;
     bool staleAppearance = false;
     bool pageDeleted = false; // its page was deleted while it was on it
     SX::sx_color colorOut = {};

@@ -83,3 +83,18 @@ QDebug operator<<(QDebug debug, const AbstractObjectProperty& property)
     debug.noquote().nospace() << property.toString();
     return debug;
 }
+
+bool isMergeablePropertyChange(const ObjectPropertyPtr& oldValue, const ObjectPropertyPtr& newValue)
+{
+    if (!oldValue || !newValue || oldValue->type() != newValue->type())
+        return false;
+    switch (newValue->type()) {
+    case Enums::CharFormat:
+        return static_cast<const ObjectCharFormat&>(*newValue).format.isOnlyPointSize() &&
+               static_cast<const ObjectCharFormat&>(*oldValue).format.isOnlyPointSize();
+    case Enums::Stroke:
+        return ObjectStroke::isWidthOnlyChange(static_cast<const ObjectStroke&>(*oldValue), static_cast<const ObjectStroke&>(*newValue));
+    case Enums::Opacity: return true;
+    default: return false;
+    }
+}

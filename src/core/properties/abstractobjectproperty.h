@@ -54,5 +54,9 @@ ObjectPropertyPtr createObjectPropertyFromVariant(int type, DocWrapper* doc, con
 ObjectPropertyPtr createObjectPropertyFromObject(int type, DocWrapper* doc, SX::IRefObject* object);
 // An independent copy of the same class; null for a null property.
 ObjectPropertyPtr cloneObjectProperty(const ObjectPropertyPtr& property);
+// Whether a later change of the same property of the same object joins the undo step that changed
+// it from oldValue to newValue: point sizes (both values only a point size), width-only stroke
+// changes and opacities do.
+bool isMergeablePropertyChange(const ObjectPropertyPtr& oldValue, const ObjectPropertyPtr& newValue);
 
 QDebug operator<<(QDebug debug, const AbstractObjectProperty& property);

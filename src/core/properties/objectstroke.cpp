@@ -226,3 +226,10 @@ bool ObjectStroke::equals(const AbstractObjectProperty& other) const
 {
     return other.type() == type() && static_cast<const ObjectStroke&>(other).stroke.pen == stroke.pen;
 }
+
+bool ObjectStroke::isWidthOnlyChange(const ObjectStroke& before, const ObjectStroke& after)
+{
+    const QPen& a = before.stroke.pen;
+    const QPen& b = after.stroke.pen;
+    return a.brush() == b.brush() && a.style() == b.style() && !qFuzzyCompare(a.widthF() + 1.0, b.widthF() + 1.0);
+}

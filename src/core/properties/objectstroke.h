@@ -26,6 +26,10 @@ public:
     // The pen width limited to the range; a range never set (both 0) limits nothing.
     double limitedWidth() const;
 
+    // Only the width differs between the two pens (same brush, same style): such changes made one
+    // after the other are one undo step.
+    static bool isWidthOnlyChange(const ObjectStroke& before, const ObjectStroke& after);
+
     ObjectStrokeStruct stroke;
 };
 

@@ -5,8 +5,13 @@
 #include <QObject>
 #include <QUndoCommand>
 
+class AbstractToolMode;
 class DocWrapper;
 class UndoStack;
+
+namespace SX {
+struct IRefObject;
+} // namespace SX
 
 // QObject comes first because the meta-object needs it there; the QObject part only publishes
 // CommandType and lets the stack hold a guarded pointer across a push that may delete the command.
@@ -61,6 +66,16 @@ protected:
     void endRedo();
     void beginUndo();
     void endUndo();
+
+    // What a command tells after it changed an engine object.
+    AbstractToolMode* currentToolMode() const;
+    void clearToolModeSelection();
+    bool isSelectedInToolMode(SX::IRefObject* object) const;
+    // Drops the selection's cached property of object (when selected); requestUi asks the
+    // properties panel to read again, selected or not.
+    void refreshSelectionProperty(SX::IRefObject* object, int propertyType, bool requestUi);
+    // Repaints the viewer's pages and/or annotations; thumbnail also renews the page's thumbnail.
+    void updateViews(bool pages, bool annots, bool thumbnail);
 
 private:
     friend class UndoStack;

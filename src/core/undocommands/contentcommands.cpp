@@ -186,40 +186,6 @@ void AbstractContentCommand::removeObject()
     updateViews(true, false, false);
 }
 
-AbstractToolMode* AbstractContentCommand::currentToolMode() const
-{
-    ToolModesProvider* tools = docWrapper() ? docWrapper()->toolModesProvider() : nullptr;
-    return tools ? tools->currentTool() : nullptr;
-}
-
-void AbstractContentCommand::clearToolModeSelection()
-{
-    if (AbstractToolMode* tool = currentToolMode())
-        tool->clearSelection();
-}
-
-void AbstractContentCommand::refreshSelectionProperty(SX::IRefObject* object, unsigned propertyType, bool requestUi)
-{
-    if (AbstractToolMode* tool = currentToolMode()) {
-        tool->invalidateSelectedObjectProperty(object, Enums::ObjectPropertyType(propertyType), requestUi);
-        tool->updateTrackerStyle();
-    } else if (requestUi && docWrapper() && docWrapper()->toolModesProvider()) {
-        emit docWrapper()->toolModesProvider()->updatePropertiesUiRequest();
-    }
-}
-
-void AbstractContentCommand::updateViews(bool pages, bool annots, bool thumbnail)
-{
-    DocWrapper* doc = docWrapper();
-    if (!doc)
-        return;
-    doc->invalidateViewer(pages, annots);
-    if (thumbnail) {
-        if (PagesModel* model = doc->pagesModel())
-            model->sheduleUpdateThumbnail(pageIndex());
-    }
-}
-
 void AbstractContentCommand::selectObject()
 {
     if (DocWrapper* doc = docWrapper())
@@ -391,26 +357,15 @@ bool ContentPropertyCommand::mergeWith(const QUndoCommand* other)
     if (!newer || newer->commandType() != commandType() || newer->m_propertyType != m_propertyType || !m_newValue ||
         !newer->m_newValue || !SX::isSameObject(trunk(), newer->trunk()))
         return false;
-    bool merge = false;
-    switch (m_propertyType) {
-    case Enums::CharFormat: {
+    bool merge = !m_oldValues.isEmpty();
+    if (m_propertyType == Enums::CharFormat) {
+        // Each run keeps its own old value; the step joins only over the same range.
         const auto* value = static_cast<const ObjectCharFormat*>(newer->m_newValue.data());
-        merge = value->range() == qMakePair(m_selStart, m_selEnd) && value->format.isOnlyPointSize();
+        merge = merge && value->range() == qMakePair(m_selStart, m_selEnd);
         for (const ObjectPropertyPtr& old : m_oldValues)
-            merge = merge && static_cast<const ObjectCharFormat*>(old.data())->format.isOnlyPointSize();
-        break;
-    }
-    case Enums::Stroke: {
-        if (m_oldValues.isEmpty())
-            break;
-        const ObjectStrokeStruct before = m_oldValues.first()->toVariant().value<ObjectStrokeStruct>();
-        const ObjectStrokeStruct now = m_newValue->toVariant().value<ObjectStrokeStruct>();
-        merge = before.pen.brush() == now.pen.brush() && before.pen.style() == now.pen.style() &&
-                before.pen.widthF() != now.pen.widthF();
-        break;
-    }
-    case Enums::Opacity: merge = true; break;
-    default: break;
+            merge = merge && isMergeablePropertyChange(old, newer->m_newValue);
+    } else {
+        merge = merge && isMergeablePropertyChange(m_oldValues.first(), m_newValue);
     }
     if (!merge)
         return false;

@@ -53,12 +53,6 @@ protected:
     // Deletes the object for good through the content tool mode, when that mode is current.
     void removeObject();
 
-    AbstractToolMode* currentToolMode() const;
-    void clearToolModeSelection();
-    // The selection entry of the object drops its cached property of that type and rereads its
-    // geometry; requestUi asks the properties panel to update.
-    void refreshSelectionProperty(SX::IRefObject* object, unsigned propertyType, bool requestUi);
-    void updateViews(bool pages, bool annots, bool thumbnail);
     // Switches to the content tool mode with this command's object selected.
     void selectObject();
 

@@ -90,6 +90,7 @@ private slots:
     void formFields();
     void insertFromKeepsAnnotations();
     void errors();
+    void modifiedDate();
 };
 
 void TestAnnots::readsEveryKind()
@@ -141,9 +142,9 @@ void TestAnnots::identity()
     Ref<IAnnot> moved(annots->Item(1));
     QCOMPARE(moved.get(), square.get());
     annots->InsertExisting(first.get(), 0);
-    // Back at the end, followed by its popup.
-    QCOMPARE(annots->IndexOf(first.get()), int(annots->get_Count()) - 2);
-    Ref<IAnnot> back(annots->Item(annots->get_Count() - 2));
+    // Back where it stood, as the same object.
+    QCOMPARE(annots->IndexOf(first.get()), 0);
+    Ref<IAnnot> back(annots->Item(0));
     QCOMPARE(back.get(), first.get());
 }
 
@@ -318,6 +319,16 @@ void TestAnnots::removeAndInsert()
         QCOMPARE(annots->IndexOf(note.get()), -1);
         QCOMPARE(annots->IndexOf(popup.get()), -1);
         QCOMPARE(annots->get_Count(), 5u);
+        // Put back, it stands where it stood, its popup too.
+        annots->InsertExisting(note.get(), 0);
+        QCOMPARE(annots->IndexOf(note.get()), 0);
+        QCOMPARE(annots->IndexOf(popup.get()), 4);
+        QCOMPARE(annots->get_Count(), 7u);
+        Ref<IAnnot> square(annots->Item(2));
+        annots->Remove(square.get());
+        annots->InsertExisting(square.get(), 0);
+        QCOMPARE(annots->IndexOf(square.get()), 2);
+        annots->Remove(note.get());
         // Removed, still complete.
         note->set_Description(L"edited while removed");
         QCOMPARE(text(note->get_Description()), QStringLiteral("edited while removed"));
@@ -326,7 +337,7 @@ void TestAnnots::removeAndInsert()
         QCOMPARE(annots->get_Count(), 7u);
         QCOMPARE(thrownCode([&] { annots->InsertExisting(copy.get(), 0); }), int(SX::SxErrorInvalidUse));
         // The square's copy keeps its appearance: the page draws both.
-        Ref<IAnnot> square(annots->Item(1));
+        square.reset(annots->Item(1));
         QCOMPARE(square->get_Type(), int(annot_type_square));
         square->set_BorderStyle(SX::border_style_dashed);
         annots->InsertCopy(square.get(), 0);
@@ -881,6 +892,33 @@ void TestAnnots::errors()
     Ref<IPage> bp(bad->get_Pages()->Item(0));
     QCOMPARE(bp->get_Annots()->get_Count(), 3u);
     QCOMPARE(thrownCode([&] { bp->get_Annots()->Item(1); }), int(SX::SxErrorInvalidFormat));
+}
+
+// A date set can be taken away again with the all-zero date; a bad date is refused.
+void TestAnnots::modifiedDate()
+{
+    QTemporaryDir dir;
+    Ref<IDocument> doc(open(writeFile(dir, "kinds.pdf", everyKind())));
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    Ref<IAnnot> square(page->get_Annots()->Item(2));
+    SX::sx_date d{};
+    QVERIFY(!square->get_ModifiedDate(&d));
+    const SX::sx_date set{2024, 5, 0, 17, 13, 45, 30, 0};
+    square->set_ModifiedDate(set);
+    QVERIFY(square->get_ModifiedDate(&d));
+    QCOMPARE(d.year, set.year);
+    QCOMPARE(d.day, set.day);
+    QCOMPARE(d.minute, set.minute);
+    square->set_ModifiedDate(SX::sx_date{});
+    QVERIFY(!square->get_ModifiedDate(&d));
+    const QString path = dir.filePath("dateless.pdf");
+    save(doc.get(), path);
+    Ref<IDocument> again(open(path));
+    Ref<IAnnot> reread(Ref<IPage>(again->get_Pages()->Item(0))->get_Annots()->Item(2));
+    QVERIFY(!reread->get_ModifiedDate(&d));
+    SX::sx_date bad{};
+    bad.year = 2024;
+    QCOMPARE(thrownCode([&] { square->set_ModifiedDate(bad); }), int(SX::SxErrorInvalidParam));
 }
 
 QTEST_GUILESS_MAIN(TestAnnots)
