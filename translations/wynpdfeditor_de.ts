@@ -754,6 +754,21 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     </message>
 </context>
 <context>
+    <name>MainWindow_FormattingPopup</name>
+    <message>
+        <source>Highlight</source>
+        <translation>Hervorheben</translation>
+    </message>
+    <message>
+        <source>Underline</source>
+        <translation>Unterstreichen</translation>
+    </message>
+    <message>
+        <source>Strikeout</source>
+        <translation>Durchstreichen</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow_FormsTool</name>
     <message>
         <source>Forms tool</source>
@@ -766,6 +781,45 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     <message>
         <source>Highlight required fields</source>
         <translation>Pflichtfelder hervorheben</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow_Intro</name>
+    <message>
+        <source>Hint</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Skip intro</source>
+        <translation>Einführung überspringen</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Thank you for choosing Wynfield PDF Editor!</source>
+        <translation>Vielen Dank, dass Sie sich für Wynfield PDF Editor entschieden haben!</translation>
+    </message>
+    <message>
+        <source>Start To Use</source>
+        <translation>Jetzt loslegen</translation>
+    </message>
+    <message>
+        <source>In &lt;b&gt;Edit&lt;/b&gt; mode you can add or edit text, images, shapes, move and resize exisiting objects. All added objects will be a &lt;b&gt;printable&lt;/b&gt; part of the original document.</source>
+        <translation>Im Modus &lt;b&gt;Bearbeiten&lt;/b&gt; können Sie Text, Bilder und Formen hinzufügen oder bearbeiten sowie vorhandene Objekte verschieben und in der Größe ändern. Alle hinzugefügten Objekte werden ein &lt;b&gt;druckbarer&lt;/b&gt; Teil des ursprünglichen Dokuments.</translation>
+    </message>
+    <message>
+        <source>In &lt;b&gt;Annotate&lt;/b&gt; mode you can add non-printable annotations: add comments and highlight text, draw, add stamps and sticky notes.</source>
+        <translation>Im Modus &lt;b&gt;Kommentieren&lt;/b&gt; fügen Sie nicht druckbare Anmerkungen hinzu: Kommentare und Texthervorhebungen, Zeichnungen, Stempel und Notizzettel.</translation>
+    </message>
+    <message>
+        <source>In &lt;b&gt;Manage pages&lt;/b&gt; mode you can add, delete, rotate and extract pages. You can also merge PDFs into a single document.</source>
+        <translation>Im Modus &lt;b&gt;Seiten verwalten&lt;/b&gt; können Sie Seiten hinzufügen, löschen, drehen und extrahieren. Sie können auch mehrere PDFs zu einem Dokument zusammenführen.</translation>
+    </message>
+    <message>
+        <source>In &lt;b&gt;Fill in forms&lt;/b&gt; mode you fill-in existing forms.&lt;br&gt;*Available only when forms are present in the document.</source>
+        <translation>Im Modus &lt;b&gt;Formulare ausfüllen&lt;/b&gt; füllen Sie vorhandene Formulare aus.&lt;br&gt;*Nur verfügbar, wenn das Dokument Formulare enthält.</translation>
     </message>
 </context>
 <context>
@@ -1023,6 +1077,62 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
         <source>Start typing to filter fonts</source>
         <translation>Geben Sie Text ein, um Schriftarten zu filtern</translation>
     </message>
+    <message>
+        <source>Text properties</source>
+        <translation>Texteigenschaften</translation>
+    </message>
+    <message>
+        <source>Typewriter properties</source>
+        <translation>Schreibmaschinen-Eigenschaften</translation>
+    </message>
+    <message>
+        <source>Image properties</source>
+        <translation>Bildeigenschaften</translation>
+    </message>
+    <message>
+        <source>Pencil properties</source>
+        <translation>Stifteigenschaften</translation>
+    </message>
+    <message>
+        <source>Stamp properties</source>
+        <translation>Stempeleigenschaften</translation>
+    </message>
+    <message>
+        <source>Sticky note properties</source>
+        <translation>Notizzettel-Eigenschaften</translation>
+    </message>
+    <message>
+        <source>Highlight properties</source>
+        <translation>Hervorhebungseigenschaften</translation>
+    </message>
+    <message>
+        <source>Text markup properties</source>
+        <translation>Textmarkierungseigenschaften</translation>
+    </message>
+    <message>
+        <source>Line properties</source>
+        <translation>Linieneigenschaften</translation>
+    </message>
+    <message>
+        <source>Arrow properties</source>
+        <translation>Pfeileigenschaften</translation>
+    </message>
+    <message>
+        <source>Shape properties</source>
+        <translation>Formeigenschaften</translation>
+    </message>
+    <message>
+        <source>Select object to view properties or click a button in the left to add new object</source>
+        <translation>Wählen Sie ein Objekt aus, um seine Eigenschaften zu sehen, oder klicken Sie links auf eine Schaltfläche, um ein neues Objekt hinzuzufügen</translation>
+    </message>
+    <message>
+        <source>Select an image in open file dialog</source>
+        <translation>Wählen Sie im Dialog zum Öffnen ein Bild aus</translation>
+    </message>
+    <message>
+        <source>Select annot to view properties or click a button in the left to add new annot</source>
+        <translation>Wählen Sie eine Anmerkung aus, um ihre Eigenschaften zu sehen, oder klicken Sie links auf eine Schaltfläche, um eine neue Anmerkung hinzuzufügen</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Search</name>
@@ -1218,6 +1328,48 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     <message>
         <source>Add underline failed!</source>
         <translation>Unterstreichen fehlgeschlagen!</translation>
+    </message>
+</context>
+<context>
+    <name>ObjectPropertiesWidget</name>
+    <message>
+        <source>pt</source>
+        <translation>pt</translation>
+    </message>
+    <message>
+        <source>many</source>
+        <translation>mehrere</translation>
+    </message>
+    <message>
+        <source>Stroke:</source>
+        <translation>Linie:</translation>
+    </message>
+    <message>
+        <source>Fill:</source>
+        <translation>Füllung:</translation>
+    </message>
+    <message>
+        <source>Opacity:</source>
+        <translation>Deckkraft:</translation>
+    </message>
+    <message>
+        <source>Arrangement:</source>
+        <translation>Anordnung:</translation>
+    </message>
+    <message>
+        <source>Description:</source>
+        <translation>Beschreibung:</translation>
+    </message>
+    <message>
+        <source>Selected: %1</source>
+        <translation>Ausgewählt: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ObjectPropertiesWidget::Private</name>
+    <message>
+        <source>many</source>
+        <translation>mehrere</translation>
     </message>
 </context>
 <context>

@@ -751,6 +751,21 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
 </context>
 <context>
+    <name>MainWindow_FormattingPopup</name>
+    <message>
+        <source>Highlight</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Underline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Strikeout</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>MainWindow_FormsTool</name>
     <message>
         <source>Forms tool</source>
@@ -762,6 +777,45 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
     <message>
         <source>Highlight required fields</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow_Intro</name>
+    <message>
+        <source>Hint</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skip intro</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Thank you for choosing Wynfield PDF Editor!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start To Use</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In &lt;b&gt;Edit&lt;/b&gt; mode you can add or edit text, images, shapes, move and resize exisiting objects. All added objects will be a &lt;b&gt;printable&lt;/b&gt; part of the original document.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In &lt;b&gt;Annotate&lt;/b&gt; mode you can add non-printable annotations: add comments and highlight text, draw, add stamps and sticky notes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In &lt;b&gt;Manage pages&lt;/b&gt; mode you can add, delete, rotate and extract pages. You can also merge PDFs into a single document.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In &lt;b&gt;Fill in forms&lt;/b&gt; mode you fill-in existing forms.&lt;br&gt;*Available only when forms are present in the document.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1020,6 +1074,62 @@ PDF technology: MuPDF by Artifex Software.</source>
         <source>Start typing to filter fonts</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Text properties</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Typewriter properties</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image properties</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pencil properties</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stamp properties</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sticky note properties</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Highlight properties</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text markup properties</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line properties</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Arrow properties</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shape properties</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select object to view properties or click a button in the left to add new object</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select an image in open file dialog</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select annot to view properties or click a button in the left to add new annot</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Search</name>
@@ -1214,6 +1324,48 @@ PDF technology: MuPDF by Artifex Software.</source>
     <name>ObjectCharFormat</name>
     <message>
         <source>Add underline failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ObjectPropertiesWidget</name>
+    <message>
+        <source>pt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>many</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stroke:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fill:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Opacity:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Arrangement:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Description:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Selected: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ObjectPropertiesWidget::Private</name>
+    <message>
+        <source>many</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
