@@ -167,9 +167,7 @@ private:
 
 void TestActionsEnabler::initTestCase()
 {
-    SX::Internal::setEngineFolder(QStringLiteral(APP_BIN_DIR));
-    app()->setSettings(new SettingsProvider(m_dataDir + QStringLiteral("/wynpdfeditor.ini"), QSettings::IniFormat,
-                                            app()));
+    useTestEngineAndSettings(m_dataDir);
     m_boxes.reset(new BoxAnswers);
     QVERIFY(app()->init());
     QVERIFY(actions());

@@ -119,9 +119,7 @@ DocWrapper* TestApplication::open(const QString& name)
 void TestApplication::initTestCase()
 {
     QVERIFY(m_files.isValid());
-    SX::Internal::setEngineFolder(QStringLiteral(APP_BIN_DIR));
-    app()->setSettings(new SettingsProvider(m_dataDir + QStringLiteral("/wynpdfeditor.ini"), QSettings::IniFormat,
-                                            app()));
+    useTestEngineAndSettings(m_dataDir);
 }
 
 void TestApplication::pathsBeforeMainWindowOpenWhenSplashGoes()

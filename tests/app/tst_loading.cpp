@@ -141,9 +141,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(environmentMoved);
-        SX::Internal::setEngineFolder(QStringLiteral(APP_BIN_DIR));
-        app()->setSettings(new SettingsProvider(m_dataDir + QStringLiteral("/wynpdfeditor.ini"), QSettings::IniFormat,
-                                                app()));
+        useTestEngineAndSettings(m_dataDir);
         QVERIFY(app()->init());
         // Dialogs wait for their parent window to show.
         QWidget* window = WynUi::instance()->mainWindow();

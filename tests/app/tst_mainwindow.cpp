@@ -165,9 +165,7 @@ void TestMainWindow::initTestCase()
     m_cancelCreate = std::make_unique<DialogScript<CreateDocumentDialog>>(QVector<DialogScript<CreateDocumentDialog>::Step>{});
     QVERIFY(m_files.isValid());
     qRegisterMetaType<Enums::ActionType>();
-    SX::Internal::setEngineFolder(QStringLiteral(APP_BIN_DIR));
-    app()->setSettings(new SettingsProvider(m_dataDir + QStringLiteral("/wynpdfeditor.ini"), QSettings::IniFormat,
-                                            app()));
+    useTestEngineAndSettings(m_dataDir);
     QVERIFY(app()->init());
     emit app()->splashDestroyed();
     QVERIFY(window());

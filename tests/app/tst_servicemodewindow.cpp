@@ -140,8 +140,7 @@ void TestServiceModeWindow::initTestCase()
 {
     QVERIFY(m_files.isValid());
     qRegisterMetaType<Enums::ActionType>();
-    SX::Internal::setEngineFolder(QStringLiteral(APP_BIN_DIR));
-    app()->setSettings(new SettingsProvider(m_dataDir + QStringLiteral("/wynpdfeditor.ini"), QSettings::IniFormat, app()));
+    useTestEngineAndSettings(m_dataDir);
     QVERIFY(app()->init());
     emit app()->splashDestroyed();
     QVERIFY(ui()->mainWindow());

@@ -50,9 +50,7 @@ public:
 private slots:
     void initTestCase()
     {
-        SX::Internal::setEngineFolder(QStringLiteral(APP_BIN_DIR));
-        app()->setSettings(new SettingsProvider(m_dataDir + QStringLiteral("/wynpdfeditor.ini"), QSettings::IniFormat,
-                                                app()));
+        useTestEngineAndSettings(m_dataDir);
         QVERIFY(app()->init());
     }
 

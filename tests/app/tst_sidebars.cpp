@@ -158,9 +158,7 @@ void TestSideBars::initTestCase()
 {
     QVERIFY(environmentMoved);
     qRegisterMetaType<Enums::ActionType>();
-    SX::Internal::setEngineFolder(QStringLiteral(APP_BIN_DIR));
-    app()->setSettings(new SettingsProvider(m_dataDir + QStringLiteral("/wynpdfeditor.ini"), QSettings::IniFormat,
-                                            app()));
+    useTestEngineAndSettings(m_dataDir);
     QVERIFY(app()->init());
     emit app()->splashDestroyed();
     QVERIFY(window());

@@ -111,9 +111,7 @@ private:
 
 void TestStampsGallery::initTestCase()
 {
-    SX::Internal::setEngineFolder(QStringLiteral(APP_BIN_DIR));
-    app()->setSettings(new SettingsProvider(m_dataDir + QStringLiteral("/wynpdfeditor.ini"), QSettings::IniFormat,
-                                            app()));
+    useTestEngineAndSettings(m_dataDir);
     m_boxes.reset(new BoxAnswers([this](WynMessageBox*) { return m_answer; }));
     WynUi::setFileDialogHook([this](const WynUi::FileDialogRequest&) { return m_chosenFiles; });
     QVERIFY(app()->init());

@@ -112,9 +112,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(environmentMoved);
-        SX::Internal::setEngineFolder(QStringLiteral(APP_BIN_DIR));
-        app()->setSettings(new SettingsProvider(m_dataDir + QStringLiteral("/wynpdfeditor.ini"), QSettings::IniFormat,
-                                                app()));
+        useTestEngineAndSettings(m_dataDir);
         QVERIFY(app()->init());
         // Dialogs show over the main window.
         QWidget* window = WynUi::instance()->mainWindow();

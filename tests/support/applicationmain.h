@@ -7,12 +7,24 @@
 // as the current one.
 
 #include "application.h"
+#include "shared/settingsprovider.h"
+#include "sx/sxglobal.h"
 #include "core/docwrapper.h"
 
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef APP_BIN_DIR
+// The engine of the build's application folder and the settings file in the test's own folder.
+inline void useTestEngineAndSettings(const QString& dataDir)
+{
+    SX::Internal::setEngineFolder(QStringLiteral(APP_BIN_DIR));
+    Application* app = Application::instance();
+    app->setSettings(new SettingsProvider(dataDir + QStringLiteral("/wynpdfeditor.ini"), QSettings::IniFormat, app));
+}
+#endif
 
 // Opens the file through the application and makes it the current document; null when it did not open.
 inline DocWrapper* openCurrentDocument(const QString& path)
