@@ -446,6 +446,8 @@ void TestSideBars::findOpensSearch()
     // The standard Find shortcut of the window.
     window()->activateWindow();
     QApplication::setActiveWindow(window());
+    // A window shortcut matches only once the window is active, which a loaded machine reports late.
+    QVERIFY(QTest::qWaitForWindowActive(window()));
     QTest::keySequence(window(), QKeySequence(QKeySequence::Find));
     QTRY_VERIFY(bar->isExpanded());
     QCOMPARE(bar->pagesStack()->currentWidget(), static_cast<QWidget*>(bar->page(Enums::Search)));
