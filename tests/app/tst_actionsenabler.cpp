@@ -117,12 +117,6 @@ private:
     QStringList m_abilities;
 };
 
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 } // namespace
 
 class TestActionsEnabler : public QObject {

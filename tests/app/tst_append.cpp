@@ -39,12 +39,6 @@ using PdfTools::qpdfChecks;
 // The samples' folder is made before the application reads any environment.
 const bool environmentMoved = !AppFixture::prepareEnvironment().isEmpty();
 
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 QStringList tempDocs()
 {
     return QDir(Application::tempDocsFolder()).entryList(QDir::Files | QDir::Hidden);

@@ -37,12 +37,6 @@
 
 namespace {
 
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 QPoint tabCentre(QTabBar* bar, int index)
 {
     return bar->tabRect(index).center();

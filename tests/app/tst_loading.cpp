@@ -35,12 +35,6 @@ const bool environmentMoved = !AppFixture::prepareEnvironment().isEmpty();
 
 using PageSet = QSet<uint>;
 
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 // Runs f on the GUI thread and waits for it.
 template <class F>
 void onGui(QObject* context, F f)

@@ -44,12 +44,6 @@
 
 namespace {
 
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 // The buttons of a menu's item layout, in order.
 QList<WynButton*> menuButtons(WynPopupMenu* menu)
 {

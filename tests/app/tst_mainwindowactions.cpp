@@ -42,12 +42,6 @@ namespace {
 
 const bool environmentMoved = !AppFixture::prepareEnvironment().isEmpty();
 
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 // Answers the save dialogs in turn with the given names; an empty name cancels.
 class SaveNames {
 public:

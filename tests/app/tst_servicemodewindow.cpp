@@ -58,12 +58,6 @@ enum Row {
     PdfPos,
 };
 
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 bool onX11()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");

@@ -48,12 +48,6 @@ const bool environmentMoved = !AppFixture::prepareEnvironment().isEmpty();
 
 using T = Enums::ToolType;
 
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 // A page that counts its refreshes and remembers what it saw when it was disabled.
 class CountingPage : public AbstractSideWidget {
 public:

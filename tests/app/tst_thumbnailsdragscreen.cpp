@@ -50,12 +50,6 @@ QStringList numbers(std::initializer_list<int> list)
     return out;
 }
 
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 } // namespace
 
 class TestThumbnailsDragScreen : public QObject {

@@ -48,12 +48,6 @@ constexpr int PageCount = 12;
 
 using Rows = QList<int>;
 
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 // Twelve small pages, each showing its number.
 QByteArray twelvePages()
 {

@@ -26,6 +26,13 @@ inline void useTestEngineAndSettings(const QString& dataDir)
 }
 #endif
 
+// Runs the deletions that closed documents and windows left for the event loop.
+inline void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
 // Opens the file through the application and makes it the current document; null when it did not open.
 inline DocWrapper* openCurrentDocument(const QString& path)
 {
