@@ -7,6 +7,7 @@
 
 #include "../core/matrix.h"
 #include "../doc/properties.h"
+#include "../fonts/fontlist.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1081,6 +1082,65 @@ double AnnotData::getBorderEffectIntensity()
     A_END;
 }
 
+namespace {
+
+// The resource name of the font operator of a /DA ("/Helv 12 Tf 0 g" gives "Helv"); empty when none.
+std::string daFontName(const std::string& da)
+{
+    const size_t tf = da.rfind(" Tf");
+    if (tf == std::string::npos)
+        return std::string();
+    const size_t slash = da.rfind('/', tf);
+    if (slash == std::string::npos)
+        return std::string();
+    const size_t end = da.find_first_of(" \t\r\n", slash);
+    return da.substr(slash + 1, end == std::string::npos ? std::string::npos : end - slash - 1);
+}
+
+// The dictionary of the font that shows a free text's text: the /DA font (resource name daFont)
+// among the resources of its appearance, else among the form's default resources; else the font
+// our appearance writer draws the text with (the installed face, else the standard face), else
+// the appearance's first font. Null when none of them has one. Inside fzCall.
+pdf_obj* freeTextFontDict(fz_context* c, pdf_document* doc, pdf_obj* annot, const char* daFont)
+{
+    pdf_obj* appearanceFonts = pdf_dict_getp(c, annot, "AP/N/Resources/Font");
+    if (*daFont) {
+        pdf_obj* formFonts = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm/DR/Font");
+        for (pdf_obj* fonts : {appearanceFonts, formFonts}) {
+            pdf_obj* font = pdf_dict_gets(c, fonts, daFont);
+            if (pdf_is_dict(c, font))
+                return font;
+        }
+    }
+    for (const char* own : {"F4", "F1"}) {
+        pdf_obj* font = pdf_dict_gets(c, appearanceFonts, own);
+        if (pdf_is_dict(c, font))
+            return font;
+    }
+    const int n = pdf_dict_len(c, appearanceFonts);
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* font = pdf_dict_get_val(c, appearanceFonts, i);
+        if (pdf_is_dict(c, font))
+            return font;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SX::PDF::IFont* AnnotData::getTextFont()
+{
+    A_OP("IFreeText::get_TextFont", SX::PDF::IFont*)
+        const char* daText = "";
+        fzCall([&](fz_context* c) { daText = pdf_to_str_buf(c, pdf_dict_get(c, obj, PDF_NAME(DA))); });
+        const std::string daFont = daFontName(daText);
+        pdf_obj* font = nullptr;
+        pdf_document* doc = dc->doc();
+        fzCall([&](fz_context* c) { font = freeTextFontDict(c, doc, obj, daFont.c_str()); });
+        return font ? newFont(dc->shared_from_this(), font) : nullptr;
+    A_END;
+}
+
 SX::IString* AnnotData::getName(const char* key, const char* op)
 {
     A_OP(op, SX::IString*)
@@ -1269,6 +1329,7 @@ public:
     bool GetEndPoint(SX::sx_point* p) override { return getCalloutPoint(2, p); }
     int get_Rotation() override { return getRotation(); }
     void set_Rotation(int d) override { setRotation(d); }
+    SX::PDF::IFont* get_TextFont() override { return getTextFont(); }
     unsigned get_TextSize() override { return getTextSize(); }
     const SX::sx_color* get_TextColor() override { return getTextColor(); }
     int get_TextAlignment() override { return getTextAlignment(); }

@@ -110,6 +110,8 @@ public:
     int getRotation();
     void setRotation(int degrees);
     TextStyle textStyle();
+    // The font that shows the text (new), or null.
+    SX::PDF::IFont* getTextFont();
     unsigned getTextSize();
     const SX::sx_color* getTextColor();
     int getTextAlignment();

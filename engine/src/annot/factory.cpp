@@ -3,6 +3,8 @@
 #include "annots.h"
 #include "appearance.h"
 
+#include "../content/richcontent.h"
+#include "../core/matrix.h"
 #include "../core/streams.h"
 
 #include <cstring>
@@ -217,13 +219,105 @@ SX::PDF::IAppearanceForm* ObjectFactoryImpl::CreateForm(SX::PDF::IImageResource*
 
 namespace {
 
-class CompositeImage final : public RefObject<SX::PDF::StubICompositeImage<>> {
+// A stamp's appearance as the stamp has it now. Its content is read on first use and never
+// written back: edits of its objects change only the model.
+class CompositeImage final : public CoreObject<SX::PDF::StubICompositeImage<>> {
 public:
-    explicit CompositeImage(bool raster) : m_raster(raster) {}
+    // Keeps annot; under the document lock.
+    CompositeImage(std::shared_ptr<DocCore> core, pdf_obj* annot, bool raster)
+        : CoreObject(std::move(core)), m_raster(raster)
+    {
+        fzCall([&](fz_context* c) { m_annot = pdf_keep_obj(c, annot); });
+    }
     bool get_IsRaster() override { return m_raster; }
+    SX::Content::IRichContent* GetContent(unsigned index) override
+    {
+        return guarded("ICompositeImage::GetContent", [&]() -> SX::Content::IRichContent* {
+            if (index != 0)
+                fail(SX::SxErrorOutOfRange, "an image has one content, number 0");
+            DocLock lock(*m_core);
+            if (!m_content)
+                m_content = readAppearance();
+            m_content->AddRef();
+            return m_content;
+        });
+    }
 
 private:
+    ~CompositeImage() override = default;
+    void detach() override
+    {
+        if (m_content)
+            m_content->Release();
+        m_content = nullptr;
+        try {
+            pdf_drop_obj(ctx(), m_annot);
+        } catch (...) {
+        }
+        m_annot = nullptr;
+    }
+    // The objects of /AP /N in page space of the stamp's page (annotation space when it is on no page).
+    RichContentImpl* readAppearance()
+    {
+        pdf_document* doc = m_core->doc();
+        pdf_obj* form = nullptr;
+        fz_matrix formToPage = fz_identity;
+        fzCall([&](fz_context* c) {
+            form = pdf_dict_getp(c, m_annot, "AP/N");
+            if (!pdf_is_stream(c, form)) {
+                form = nullptr;
+                return;
+            }
+            // The form's box, placed by its matrix, is mapped onto the rectangle (the rule readers
+            // draw appearances with), then the page's transform.
+            const fz_matrix m = pdf_xobject_matrix(c, form);
+            const fz_rect placed = fz_transform_rect(pdf_xobject_bbox(c, form), m);
+            const fz_rect rect = pdf_dict_get_rect(c, m_annot, PDF_NAME(Rect));
+            formToPage = m;
+            if (!fz_is_empty_rect(placed) && !fz_is_empty_rect(rect)) {
+                const float sx = (rect.x1 - rect.x0) / (placed.x1 - placed.x0);
+                const float sy = (rect.y1 - rect.y0) / (placed.y1 - placed.y0);
+                formToPage = fz_concat(m, fz_make_matrix(sx, 0, 0, sy, rect.x0 - placed.x0 * sx, rect.y0 - placed.y0 * sy));
+            }
+            pdf_obj* page = pdf_dict_get(c, m_annot, PDF_NAME(P));
+            if (pdf_is_dict(c, page)) {
+                fz_rect box;
+                fz_matrix ctm;
+                pdf_page_obj_transform(c, page, &box, &ctm);
+                formToPage = fz_concat(formToPage, ctm);
+            }
+        });
+        if (!form)
+            fail(SX::SxErrorInvalidUse, "the stamp has no appearance stream any more");
+        SX::sx_matrix pageToForm;
+        if (!invert(fromFz(formToPage), &pageToForm))
+            fail(SX::SxErrorInvalidFormat, "the appearance cannot be placed");
+        auto* content = new RichContentImpl(pageToForm, 0);
+        content->source.core = m_core;
+        content->source.standalone = true;
+        try {
+            fzCall([&](fz_context* c) {
+                content->source.holder = pdf_keep_obj(c, form);
+                pdf_obj* resources = pdf_dict_get(c, form, PDF_NAME(Resources));
+                content->source.resources = pdf_is_dict(c, resources) ? pdf_keep_obj(c, resources) : pdf_new_dict(c, doc, 1);
+                fz_buffer* stream = pdf_load_stream(c, form);
+                fz_try(c)
+                    parseContent(c, doc, stream, content->source.resources, formToPage, content);
+                fz_always(c)
+                    fz_drop_buffer(c, stream);
+                fz_catch(c)
+                    fz_rethrow(c);
+            });
+        } catch (...) {
+            content->Release();
+            throw;
+        }
+        return content;
+    }
+
     bool m_raster;
+    pdf_obj* m_annot = nullptr;
+    RichContentImpl* m_content = nullptr;
 };
 
 } // namespace
@@ -294,7 +388,7 @@ SX::PDF::ICompositeImage* AnnotData::getStampImage()
             raster = images == 1 && pdf_dict_len(c, xo) == 1 &&
                      !pdf_dict_get(c, pdf_dict_get(c, n, PDF_NAME(Resources)), PDF_NAME(Font));
         });
-        return has ? new CompositeImage(raster) : nullptr;
+        return has ? new CompositeImage(dc->shared_from_this(), obj, raster) : nullptr;
     });
 }
 

@@ -435,6 +435,13 @@ SX::PDF::IFontList* newFontList()
     return new FontListImpl;
 }
 
+SX::PDF::IFont* newFont(const std::shared_ptr<DocCore>& core, pdf_obj* font)
+{
+    pdf_obj* kept = nullptr;
+    fzCall([&](fz_context* c) { kept = pdf_keep_obj(c, font); });
+    return new FontImpl(core, kept);
+}
+
 SX::PDF::IFontList* pageFontList(const std::shared_ptr<DocCore>& core, pdf_obj* pageObj, unsigned mask, bool withAnnots)
 {
     auto* list = new FontListImpl;

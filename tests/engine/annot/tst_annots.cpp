@@ -86,6 +86,10 @@ private slots:
     void freeTextFaces();
     void freeTextWithoutBoldFace_data();
     void freeTextWithoutBoldFace();
+    void freeTextFont_data();
+    void freeTextFont();
+    void stampContent_data();
+    void stampContent();
     void hitTesting();
     void formFields();
     void insertFromKeepsAnnotations();
@@ -465,6 +469,12 @@ void TestAnnots::imageStampKeepsImage()
     Ref<ICompositeImage> image(stamp->get_Image());
     QVERIFY(image);
     QVERIFY(image->get_IsRaster());
+    {
+        Ref<SX::Content::IRichContent> content(image->GetContent(0));
+        QVERIFY(content);
+        QCOMPARE(content->get_Objects()->get_Count(), 1u);
+        QCOMPARE(content->get_Objects()->Item(0)->get_RichType(), int(SX::rich_type_raster));
+    }
     auto greenAt = [&](int x, int y) {
         const QColor c = render(page.get()).pixelColor(x, y);
         return c.green() > 150 && c.red() < 60;
@@ -753,6 +763,143 @@ void TestAnnots::freeTextWithoutBoldFace()
         QVERIFY2(styled.lean > regular.lean + 3, qPrintable(QStringLiteral("%1 / %2").arg(regular.lean).arg(styled.lean)));
     else
         QVERIFY2(qAbs(styled.lean - regular.lean) <= 1, qPrintable(QStringLiteral("%1 / %2").arg(regular.lean).arg(styled.lean)));
+}
+
+namespace {
+
+// Free texts whose font comes from different places: the form's default resources (Courier),
+// their appearance's resources (Times), nowhere.
+QByteArray freeTextFonts()
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int page = b.reserve();
+    const int courier = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    const int times = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
+    const int appearance = b.addStream("/Type /XObject /Subtype /Form /BBox [0 0 100 20] /Resources << /Font << /Fx " +
+                                           PdfBuild::ref(times) + " >> >>",
+                                       "BT /Fx 9 Tf 2 5 Td (two) Tj ET");
+    const QByteArray common = " /Subtype /FreeText /Contents (text) /P " + PdfBuild::ref(page);
+    const int fromForm = b.add("<< /Type /Annot /Rect [10 10 110 30] /DA (/Helv 9 Tf 0 g)" + common + " >>");
+    const int fromAppearance = b.add("<< /Type /Annot /Rect [10 40 110 60] /DA (/Fx 9 Tf 0 g) /AP << /N " +
+                                     PdfBuild::ref(appearance) + " >>" + common + " >>");
+    const int nowhere = b.add("<< /Type /Annot /Rect [10 70 110 90] /DA (/Unknown 9 Tf 0 g)" + common + " >>");
+    b.set(page, "<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 200] /Annots [" +
+                    PdfBuild::ref(fromForm) + " " + PdfBuild::ref(fromAppearance) + " " + PdfBuild::ref(nowhere) + "] >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " /AcroForm << /Fields [] /DR << /Font << /Helv " +
+                       PdfBuild::ref(courier) + " >> >> >> >>");
+    return b.build(catalog);
+}
+
+} // namespace
+
+// The font that shows a free text's text; index -1 is a free text the engine made and drew.
+void TestAnnots::freeTextFont_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("psName");
+    QTest::newRow("default resources of the form") << 0 << "Courier";
+    QTest::newRow("resources of the appearance") << 1 << "Times-Roman";
+    QTest::newRow("named nowhere") << 2 << QString();
+    QTest::newRow("drawn by the engine") << -1 << "Helvetica";
+}
+
+void TestAnnots::freeTextFont()
+{
+    QFETCH(int, index);
+    QFETCH(QString, psName);
+    QTemporaryDir dir;
+    Ref<IDocument> doc(index < 0 ? blankDoc() : open(writeFile(dir, "fonts.pdf", freeTextFonts())));
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    Ref<IAnnot> a;
+    if (index < 0) {
+        a.reset(page->get_Annots()->Insert(annot_type_freetext, 0));
+        a->set_Rect({100, 600, 200, 80});
+        a->set_Description(L"typed");
+    } else {
+        a.reset(page->get_Annots()->Item(unsigned(index)));
+    }
+    Ref<IFont> font(static_cast<IFreeText*>(a.get())->get_TextFont());
+    QCOMPARE(font ? text(font->get_PSName()) : QString(), psName);
+}
+
+namespace {
+
+// A stamp whose appearance fills its form box blue: scale maps the form box onto /Rect [100 100 150 140].
+QByteArray vectorStamp(int scale)
+{
+    const QByteArray w = QByteArray::number(50 * scale), h = QByteArray::number(40 * scale);
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int page = b.reserve();
+    const int form = b.addStream("/Type /XObject /Subtype /Form /BBox [0 0 " + w + " " + h + "]",
+                                 "0 0 1 rg 0 0 " + w + " " + h + " re f");
+    const int stamp = b.add("<< /Type /Annot /Subtype /Stamp /Rect [100 100 150 140] /AP << /N " + PdfBuild::ref(form) +
+                            " >> /P " + PdfBuild::ref(page) + " >>");
+    b.set(page, "<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 300 400] /Annots [" +
+                    PdfBuild::ref(stamp) + "] >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    return b.build(catalog);
+}
+
+SX::sx_rect contentBox(IStamp* stamp)
+{
+    Ref<ICompositeImage> image(stamp->get_Image());
+    Ref<SX::Content::IRichContent> content(image->GetContent(0));
+    SX::sx_rect box{0, 0, 0, 0};
+    content->GetBBox({1, 0, 0, 1, 0, 0}, &box);
+    return box;
+}
+
+} // namespace
+
+// The appearance's objects where the stamp shows them, in page space; editing them leaves the file alone.
+void TestAnnots::stampContent_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::newRow("form box of the rectangle's size") << 1;
+    QTest::newRow("form box scaled onto the rectangle") << 2;
+}
+
+void TestAnnots::stampContent()
+{
+    QFETCH(int, scale);
+    QTemporaryDir dir;
+    Ref<IDocument> doc(open(writeFile(dir, "stamp.pdf", vectorStamp(scale))));
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    Ref<IAnnot> a(page->get_Annots()->Item(0));
+    auto* stamp = static_cast<IStamp*>(a.get());
+    Ref<ICompositeImage> image(stamp->get_Image());
+    QVERIFY(image && !image->get_IsRaster());
+    Ref<SX::Content::IRichContent> content(image->GetContent(0));
+    QVERIFY(content);
+    QCOMPARE(content->get_Objects()->get_Count(), 1u);
+    SX::Content::IRichObject* square = content->get_Objects()->Item(0);
+    QCOMPARE(square->get_RichType(), int(SX::rich_type_vector));
+    const SX::sx_rect box = contentBox(stamp);
+    // Page space: y down from the top of the 400-point page.
+    QVERIFY2(qAbs(box.x - 100) < 0.01 && qAbs(box.y - 260) < 0.01 && qAbs(box.width - 50) < 0.01 &&
+                 qAbs(box.height - 40) < 0.01,
+             qPrintable(QStringLiteral("%1 %2 %3 %4").arg(box.x).arg(box.y).arg(box.width).arg(box.height)));
+    int code = 0;
+    try {
+        image->GetContent(1);
+    } catch (SX::IException* e) {
+        code = e->get_Code();
+    }
+    QCOMPARE(code, int(SX::SxErrorOutOfRange));
+
+    square->ApplyTransformation({1, 0, 0, 1, 30, 30});
+    save(doc.get(), dir.filePath("saved.pdf"));
+    Ref<IDocument> saved(open(dir.filePath("saved.pdf")));
+    Ref<IPage> savedPage(saved->get_Pages()->Item(0));
+    Ref<IAnnot> savedStamp(savedPage->get_Annots()->Item(0));
+    const SX::sx_rect kept = contentBox(static_cast<IStamp*>(savedStamp.get()));
+    QVERIFY(qAbs(kept.x - 100) < 0.01 && qAbs(kept.y - 260) < 0.01);
 }
 
 void TestAnnots::hitTesting()
