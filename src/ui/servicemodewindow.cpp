@@ -177,6 +177,9 @@ void ServiceModeWindow::onDocWrapperChanged()
     d->bookmarksView->setModel(doc ? doc->bookmarksModel() : nullptr);
     if (ToolModesProvider* tools = doc ? doc->toolModesProvider() : nullptr)
         addDocConnection(connect(tools, &ToolModesProvider::dbgMouseMoved, this, &ServiceModeWindow::onDbgMouseMoved));
+    d->refreshDocProps();
+    d->refreshDocFonts();
+    d->refreshPageFonts();
 }
 
 QWidget* ServiceModeWindow::Private::scrollable(QWidget* page)
@@ -214,14 +217,4 @@ QWidget* ServiceModeWindow::Private::createPlaceholderTab(const QString& title)
 QWidget* ServiceModeWindow::Private::createDialogsTab()
 {
     return createPlaceholderTab(QStringLiteral("Dialogs"));
-}
-
-QWidget* ServiceModeWindow::Private::createDocFontsTab()
-{
-    return createPlaceholderTab(QStringLiteral("DocFonts"));
-}
-
-QWidget* ServiceModeWindow::Private::createDocPropsTab()
-{
-    return createPlaceholderTab(QStringLiteral("DocProps"));
 }

@@ -58,6 +58,16 @@ public:
     // A tab whose content is still to come: its title in the middle.
     QWidget* createPlaceholderTab(const QString& title);
 
+    // The document tabs: each refresh re-reads the current document from the engine.
+    void refreshDocProps();
+    QTableWidget* createDocFontsTable();
+    QTreeWidget* createPageFontsTree();
+    void refreshDocFonts();
+    void refreshPageFonts();
+    // Re-reads the fonts sub-tab shown.
+    void reloadFonts();
+    void showApplyFontDialog();
+
     // Rows 7 to 13 for the cursor's position now.
     void updateUnderMouse();
     // Rows 9 to 13: the global position down to the current document's PDF space.
