@@ -548,8 +548,9 @@ void TestSxDumps::stampWithVectorImage()
     Icon: -1
     ICompositeImage {
         Vector)"));
-    // The image's content one level deeper than the image's header.
-    QVERIFY2(out.at(8).startsWith(QStringLiteral("        RichContent: {")), qPrintable(out.at(8)));
+    // The image's content one level deeper than the image's header, with the square it paints.
+    QVERIFY2(out.at(8) == QStringLiteral("        RichContent: {"), qPrintable(out.at(8)));
+    QVERIFY2(out.contains(QStringLiteral("                rich_type_vector: {")), qPrintable(out.join(QLatin1Char('\n'))));
     QCOMPARE(out.mid(out.size() - 2), (QStringList{QStringLiteral("    }"), QStringLiteral("}")}));
 }
 

@@ -1097,11 +1097,11 @@ std::string daFontName(const std::string& da)
     return da.substr(slash + 1, end == std::string::npos ? std::string::npos : end - slash - 1);
 }
 
-// The dictionary of the font that shows a free text's text: the /DA font (resource name daFont)
-// among the resources of its appearance, else among the form's default resources; else the font
-// our appearance writer draws the text with (the installed face, else the standard face), else
-// the appearance's first font. Null when none of them has one. Inside fzCall.
-pdf_obj* freeTextFontDict(fz_context* c, pdf_document* doc, pdf_obj* annot, const char* daFont)
+// The dictionary of the font that shows a free text's text, when the document has one: the /DA
+// font (resource name daFont) among the resources of its appearance, else among the form's
+// default resources; else, for a style drawn with an installed face, that face in the appearance
+// our writer made. Inside fzCall.
+pdf_obj* freeTextFontDict(fz_context* c, pdf_document* doc, pdf_obj* annot, const char* daFont, bool installedFace)
 {
     pdf_obj* appearanceFonts = pdf_dict_getp(c, annot, "AP/N/Resources/Font");
     if (*daFont) {
@@ -1112,32 +1112,60 @@ pdf_obj* freeTextFontDict(fz_context* c, pdf_document* doc, pdf_obj* annot, cons
                 return font;
         }
     }
-    for (const char* own : {"F4", "F1"}) {
-        pdf_obj* font = pdf_dict_gets(c, appearanceFonts, own);
-        if (pdf_is_dict(c, font))
-            return font;
+    pdf_obj* own = installedFace ? pdf_dict_gets(c, appearanceFonts, "F4") : nullptr;
+    return pdf_is_dict(c, own) ? own : nullptr;
+}
+
+// A new font dictionary of a standard face, in no object of the document. Inside fzCall.
+pdf_obj* standardFontDict(fz_context* c, pdf_document* doc, const char* baseFont)
+{
+    pdf_obj* font = pdf_new_dict(c, doc, 4);
+    fz_try(c)
+    {
+        pdf_dict_put(c, font, PDF_NAME(Type), PDF_NAME(Font));
+        pdf_dict_put(c, font, PDF_NAME(Subtype), PDF_NAME(Type1));
+        pdf_dict_put_name(c, font, PDF_NAME(BaseFont), baseFont);
+        pdf_dict_put(c, font, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
     }
-    const int n = pdf_dict_len(c, appearanceFonts);
-    for (int i = 0; i < n; ++i) {
-        pdf_obj* font = pdf_dict_get_val(c, appearanceFonts, i);
-        if (pdf_is_dict(c, font))
-            return font;
+    fz_catch(c)
+    {
+        pdf_drop_obj(c, font);
+        fz_rethrow(c);
     }
-    return nullptr;
+    return font;
 }
 
 } // namespace
 
+// Without a font of its own in the document, the standard face the appearance writer draws the
+// style with: the answer does not depend on whether an appearance was written yet.
 SX::PDF::IFont* AnnotData::getTextFont()
 {
     A_OP("IFreeText::get_TextFont", SX::PDF::IFont*)
         const char* daText = "";
         fzCall([&](fz_context* c) { daText = pdf_to_str_buf(c, pdf_dict_get(c, obj, PDF_NAME(DA))); });
         const std::string daFont = daFontName(daText);
-        pdf_obj* font = nullptr;
+        const TextStyle style = textStyle();
+        FaceInfo face;
+        const bool installed = installedFaceFor(style, &face);
+        const char* standard = base14For(style);
         pdf_document* doc = dc->doc();
-        fzCall([&](fz_context* c) { font = freeTextFontDict(c, doc, obj, daFont.c_str()); });
-        return font ? newFont(dc->shared_from_this(), font) : nullptr;
+        pdf_obj* font = nullptr;
+        pdf_obj* made = nullptr;
+        fzCall([&](fz_context* c) {
+            font = freeTextFontDict(c, doc, obj, daFont.c_str(), installed);
+            if (!font)
+                font = made = standardFontDict(c, doc, standard);
+        });
+        SX::PDF::IFont* result = nullptr;
+        try {
+            result = newFont(dc->shared_from_this(), font);
+        } catch (...) {
+            fzCall([&](fz_context* c) { pdf_drop_obj(c, made); });
+            throw;
+        }
+        fzCall([&](fz_context* c) { pdf_drop_obj(c, made); });
+        return result;
     A_END;
 }
 

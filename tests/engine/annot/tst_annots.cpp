@@ -768,7 +768,7 @@ void TestAnnots::freeTextWithoutBoldFace()
 namespace {
 
 // Free texts whose font comes from different places: the form's default resources (Courier),
-// their appearance's resources (Times), nowhere.
+// their appearance's resources (Times), nowhere (the standard face of their style).
 QByteArray freeTextFonts()
 {
     PdfBuild::Builder b;
@@ -802,7 +802,8 @@ void TestAnnots::freeTextFont_data()
     QTest::addColumn<QString>("psName");
     QTest::newRow("default resources of the form") << 0 << "Courier";
     QTest::newRow("resources of the appearance") << 1 << "Times-Roman";
-    QTest::newRow("named nowhere") << 2 << QString();
+    // What the engine draws it with: the standard face of its style's family.
+    QTest::newRow("named nowhere") << 2 << "Helvetica";
     QTest::newRow("drawn by the engine") << -1 << "Helvetica";
 }
 
