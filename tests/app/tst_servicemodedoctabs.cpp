@@ -51,20 +51,20 @@ const bool environmentMoved = !AppFixture::prepareEnvironment().isEmpty();
 
 enum Tab { DocFonts = 4, DocUndoStack = 5, DocProps = 6, DocPages = 7, DocAnnots = 8, DocBookmarks = 9 };
 
-// Three pages; only the second uses fonts, two of them.
+// Three pages; only the second uses fonts: Helvetica and one no system has.
 QByteArray fontsOnSecondPage()
 {
     PdfBuild::Builder b;
     const int catalog = b.reserve();
     const int tree = b.reserve();
     const int helvetica = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    const int courier = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    const int unknown = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /NoSuchFace >>");
     QByteArray kids;
     for (int i = 0; i < 3; ++i) {
         const bool fonts = i == 1;
         const int content = b.addStream(QByteArray(), fonts ? "BT /F1 12 Tf 20 50 Td (one) Tj /F2 12 Tf (two) Tj ET" : "");
         const QByteArray resources =
-            fonts ? " /Resources << /Font << /F1 " + PdfBuild::ref(helvetica) + " /F2 " + PdfBuild::ref(courier) + " >> >>"
+            fonts ? " /Resources << /Font << /F1 " + PdfBuild::ref(helvetica) + " /F2 " + PdfBuild::ref(unknown) + " >> >>"
                   : QByteArray();
         kids += PdfBuild::ref(b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
                                     PdfBuild::ref(content) + resources + " >>")) + " ";
@@ -135,6 +135,8 @@ private slots:
     void modelViewsFollowTheDocument();
     void propertyRows();
     void fontLists();
+    void cjkNames_data();
+    void cjkNames();
     void reloadReadsTheShownList_data();
     void reloadReadsTheShownList();
     void fontsSubTabIsRemembered();
@@ -331,9 +333,18 @@ void TestServiceModeDocTabs::fontLists()
         QCOMPARE(texts.at(13), QStringLiteral("None"));
         QVERIFY(docFonts()->item(row, 0)->flags() & Qt::ItemIsEditable);
     }
-    QCOMPARE(names, QStringList({"Helvetica", "Courier"}));
-    QCOMPARE(rowTexts(docFonts(), 0).at(9), QStringLiteral("WinAnsiEncoding"));
-    QCOMPARE(rowTexts(docFonts(), 1).at(9), QStringLiteral("Builtin"));
+    QCOMPARE(names, QStringList({"Helvetica", "NoSuchFace"}));
+    const QStringList helvetica = rowTexts(docFonts(), 0);
+    const QStringList unknown = rowTexts(docFonts(), 1);
+    QCOMPARE(helvetica.at(9), QStringLiteral("WinAnsiEncoding"));
+    QCOMPARE(unknown.at(9), QStringLiteral("Builtin"));
+    // The resolver's family with the face's weight, style and stretch; nothing for a face it does not know.
+    if (!helvetica.at(2).isEmpty())
+        QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(helvetica.at(2)) + " \\(\\d{3}, \\d, \\d\\)$")
+                     .match(helvetica.at(3)).hasMatch(),
+                 qPrintable(helvetica.at(3)));
+    QCOMPARE(unknown.at(2), QString());
+    QCOMPARE(unknown.at(3), QString());
 
     QTreeWidget* tree = pageFonts();
     QCOMPARE(tree->topLevelItemCount(), 3);
@@ -345,9 +356,27 @@ void TestServiceModeDocTabs::fontLists()
     QTreeWidgetItem* second = tree->topLevelItem(1);
     QCOMPARE(second->childCount(), 2);
     QCOMPARE(second->child(0)->text(0), QStringLiteral("1: Helvetica"));
-    QCOMPARE(second->child(1)->text(0), QStringLiteral("2: Courier"));
+    QCOMPARE(second->child(1)->text(0), QStringLiteral("2: NoSuchFace"));
     QVERIFY(second->child(1)->flags() & Qt::ItemIsEditable);
     QVERIFY(dynamic_cast<GridTreeDelegate*>(tree->itemDelegate()));
+}
+
+void TestServiceModeDocTabs::cjkNames_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("none") << 0 << "None";
+    QTest::newRow("first") << 1 << "Adobe_Japan1";
+    QTest::newRow("last") << 5 << "Adobe_CNS1";
+    QTest::newRow("unknown") << 7 << "CjkUnknown(7)";
+    QTest::newRow("negative") << -1 << "CjkUnknown(-1)";
+}
+
+void TestServiceModeDocTabs::cjkNames()
+{
+    QFETCH(int, code);
+    QFETCH(QString, name);
+    QCOMPARE(cjkCollectionName(code), name);
 }
 
 // "Reload" reads again only the list shown; the other keeps what it had.
