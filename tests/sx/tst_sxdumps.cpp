@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 // ---- stand-ins for values the engine will not produce on demand
@@ -480,6 +482,11 @@ void TestSxDumps::freeTextAnnot()
             Intent: 
         }
     })"));
+    // The font line, which the stable lines leave out for its address: the standard face that draws the text.
+    const QStringList all = lines(SX::Debug::dumpAnnot(annot(1), 1));
+    const QRegularExpression font(QStringLiteral("^            TextFont: PDF::IFont\\(0x[0-9a-f]+, ps: Helvetica, "));
+    QVERIFY2(std::any_of(all.cbegin(), all.cend(), [&](const QString& line) { return font.match(line).hasMatch(); }),
+             qPrintable(all.join(QLatin1Char('\n'))));
 }
 
 void TestSxDumps::freeTextCalloutWithCloudyBorder()
