@@ -211,11 +211,6 @@ QWidget* ServiceModeWindow::Private::createPlaceholderTab(const QString& title)
     return tab;
 }
 
-QWidget* ServiceModeWindow::Private::createDialogsTab()
-{
-    return createPlaceholderTab(QStringLiteral("Dialogs"));
-}
-
 QWidget* ServiceModeWindow::Private::createDocFontsTab()
 {
     return createPlaceholderTab(QStringLiteral("DocFonts"));

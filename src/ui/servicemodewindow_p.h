@@ -8,7 +8,11 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
+class QFormLayout;
 class QLabel;
+class QLayout;
 class QListView;
 class QTableWidget;
 class QTabWidget;
@@ -57,6 +61,11 @@ public:
     void applyMinimumSize(const QSize& size);
     // A tab whose content is still to come: its title in the middle.
     QWidget* createPlaceholderTab(const QString& title);
+
+    // A plain push button of the window in the layout; a click runs handler.
+    void addButton(QLayout* layout, const QString& text, std::function<void()> handler);
+    // The two "Commands:" rows of the "Stats&Buttons" tab: viewer commands, tool-mode commands.
+    void addCommandRows(QFormLayout* form);
 
     // Rows 7 to 13 for the cursor's position now.
     void updateUnderMouse();

@@ -221,9 +221,11 @@ void TestServiceModeWindow::oneWindowForTheAction()
     QVERIFY(qobject_cast<QTreeView*>(tabs->widget(8)));
     QVERIFY(qobject_cast<QTreeView*>(tabs->widget(9)));
 
+    // Below the tabs; the tabs' own buttons aside.
     QStringList buttons;
     for (QPushButton* button : window->findChildren<QPushButton*>())
-        buttons << button->text();
+        if (!tabs->isAncestorOf(button))
+            buttons << button->text();
     QCOMPARE(buttons, QStringList({"Hide", "Close"}));
 
     tabs->setCurrentIndex(3);
