@@ -96,6 +96,33 @@ QList<QLabel*> captureWindows()
     return found;
 }
 
+// What the progress dialog shows between the steps of a run, sampled every millisecond.
+class ProgressSamples {
+public:
+    struct Sample {
+        int value;
+        int maximum;
+        QString title;
+        WynProgressBar::State state;
+    };
+
+    explicit ProgressSamples(ProgressDialog* dialog)
+    {
+        auto* bar = dialog->findChild<WynProgressBar*>();
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, dialog, bar] {
+            if (shown(dialog))
+                samples << Sample{dialog->value(), dialog->maximum(), title(dialog), bar->state()};
+        });
+        m_timer.start();
+    }
+
+    QList<Sample> samples;
+
+private:
+    QTimer m_timer;
+};
+
 } // namespace
 
 class TestServiceModeDialogs : public QObject {
@@ -666,26 +693,19 @@ void TestServiceModeDialogs::simpleProgress()
 {
     const int timers = stepTimers();
     ProgressDialog* dialog = progress();
-    // What the dialog shows between the steps.
-    QList<QPair<int, QString>> samples;
-    QTimer sampler;
-    sampler.setInterval(1);
-    connect(&sampler, &QTimer::timeout, this, [&] {
-        if (shown(dialog))
-            samples << qMakePair(dialog->value(), title(dialog));
-    });
     dialogsButton("Progress:", "Simple progress")->click();
     QVERIFY(shown(dialog));
     QCOMPARE(title(dialog), QStringLiteral("Эмуляция какого-то процесса"));
     QCOMPARE(dialog->maximum(), 100);
     QCOMPARE(qobject_cast<WynButton*>(dialog->button(0))->text(), QStringLiteral("Отмена"));
-    sampler.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!shown(dialog), 20000);
-    sampler.stop();
-    QVERIFY(samples.size() > 10);
-    for (const auto& sample : samples)
-        if (sample.first > 0)
-            QCOMPARE(sample.second, QStringLiteral("Завершено: %1 из 100").arg(sample.first));
+    {
+        ProgressSamples run(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(dialog), 20000);
+        QVERIFY(run.samples.size() > 10);
+        for (const ProgressSamples::Sample& sample : run.samples)
+            if (sample.value > 0)
+                QCOMPARE(sample.title, QStringLiteral("Завершено: %1 из 100").arg(sample.value));
+    }
     QCOMPARE(title(dialog), QStringLiteral("Завершено: 100 из 100"));
     QCOMPARE(dialog->value(), 100);
     flushDeletes();
@@ -739,18 +759,27 @@ void TestServiceModeDialogs::preparingProgress()
     QCOMPARE(buttons, QStringList({"Нет, спасибо", "Все понятно"}));
     ProgressDialog* dialog = progress();
     QVERIFY(shown(dialog));
-    auto* bar = dialog->findChild<WynProgressBar*>();
-    QCOMPARE(title(dialog), QStringLiteral("Идет подсчет количества..."));
-    QCOMPARE(bar->state(), WynProgressBar::Indeterminate);
+    ProgressSamples run(dialog);
     QCOMPARE(qobject_cast<WynButton*>(dialog->button(0))->text(), QStringLiteral("CANCEL"));
-    // Several steps pass before the preparation ends.
-    QTest::qWait(60);
-    QCOMPARE(title(dialog), QStringLiteral("Идет подсчет количества..."));
-    QCOMPARE(dialog->maximum(), 0);
-    QTRY_COMPARE(title(dialog), QStringLiteral("Готово: 1 из 100"));
-    QCOMPARE(bar->state(), WynProgressBar::Normal);
     QTRY_VERIFY_WITH_TIMEOUT(!shown(dialog), 20000);
     QCOMPARE(title(dialog), QStringLiteral("Готово: 100 из 100"));
+    // Preparing: no total, the bar busy; counting: a title per step, the bar counted.
+    int preparing = 0;
+    int counting = 0;
+    for (const ProgressSamples::Sample& sample : run.samples) {
+        if (sample.maximum == 0) {
+            ++preparing;
+            QCOMPARE(sample.title, QStringLiteral("Идет подсчет количества..."));
+            QCOMPARE(sample.state, WynProgressBar::Indeterminate);
+        } else if (sample.value > 0) {
+            ++counting;
+            QCOMPARE(sample.maximum, 100);
+            QCOMPARE(sample.title, QStringLiteral("Готово: %1 из 100").arg(sample.value));
+            QCOMPARE(sample.state, WynProgressBar::Normal);
+        }
+    }
+    QVERIFY(preparing > 10);
+    QVERIFY(counting > 10);
 }
 
 // A cancel shows its own title until the next step ends the run; during the preparation it also
