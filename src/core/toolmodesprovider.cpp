@@ -350,3 +350,24 @@ bool ToolModesProvider::hasFormFields() const
     const auto* forms = dynamic_cast<const FormsToolMode*>(getTool(Enums::ToolType::FormsSelectTool));
     return forms && forms->hasFormFields();
 }
+
+QStringList ToolModesProvider::debugCommands()
+{
+    return {QStringLiteral("Dump RC"),
+            QStringLiteral("DumpSelContent"),
+            QStringLiteral("ApplyTransformation (page coordinates)"),
+            QStringLiteral("SetMatrix (owner coordinates)"),
+            QStringLiteral("SetUnifiedRcGeometry (pt)"),
+            QStringLiteral("SetUnifiedRcGeometry (mm)"),
+            QStringLiteral("DumpSelTypewriter"),
+            QStringLiteral("SetPcEditTextForSelection")};
+}
+
+void ToolModesProvider::onDebugButtonClicked(int index)
+{
+    const QStringList commands = debugCommands();
+    if (index < 0 || index >= commands.size())
+        return;
+    // The commands' work on the selection is still to come; the call is only logged.
+    qCDebug(lcTools) << "Debug command" << index << commands.at(index) << "for" << currentToolMode();
+}

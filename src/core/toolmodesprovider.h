@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QStringList>
 
 #include <map>
 
@@ -72,6 +73,11 @@ public:
     // The text markup of the object-type bit over the marked text, by the annotation tool mode only;
     // 0 when nothing was made.
     int createFastAnnot(quint64 objectTypeBits);
+
+    // The developers' commands of the service window; the index is the command's number.
+    static QStringList debugCommands();
+    // Runs the developers' command of that number; any other number does nothing.
+    void onDebugButtonClicked(int index);
 
     void switchToSelectAnnotsMode(int page, SX::PDF::IAnnot* annot);
     void switchToSelectContentMode(unsigned page, SX::Content::IObjectTrunk* object);

@@ -200,6 +200,8 @@ WYN_SETTINGS_DIRECT(SettingsProvider, CharFormatStruct_v2, contentCharFormat_v2,
 WYN_SETTINGS_DIRECT(SettingsProvider, CharFormatStruct_v2, typewriterCharFormat_v2, defaultTypewriterCharFormat())
 WYN_SETTINGS_DIRECT(SettingsProvider, int, defEraserDiameter, 50)
 WYN_SETTINGS_GETTER(SettingsProvider, QString, maintenanceModeCodeWord, QStringLiteral("WYNSERVICE"))
+WYN_SETTINGS_GETTER(SettingsProvider, QString, serviceTestUserPassword, QStringLiteral("123"))
+WYN_SETTINGS_GETTER(SettingsProvider, QString, serviceTestOwnerPassword, QStringLiteral("456"))
 WYN_SETTINGS_DIRECT(SettingsProvider, QString, lastOpenImageFilePath, firstStandardLocation(QStandardPaths::DocumentsLocation))
 WYN_SETTINGS_GETTER(SettingsProvider, bool, highlightForms, true)
 WYN_SETTINGS_GETTER(SettingsProvider, bool, highlightRequiredForms, true)

@@ -67,6 +67,9 @@ public:
     void set_introOverlayWasShowed(const bool& val);
     // The word that switches the maintenance mode; read only, never logged.
     QString get_maintenanceModeCodeWord() const;
+    // The user and owner passwords the service window's password prompts accept; read only, never logged.
+    QString get_serviceTestUserPassword() const;
+    QString get_serviceTestOwnerPassword() const;
 
 public slots:
     void readSettings() override;

@@ -203,18 +203,3 @@ void ServiceModeWindow::Private::applyMinimumSize(const QSize& size)
     window->layout()->activate();
 }
 
-QWidget* ServiceModeWindow::Private::createPlaceholderTab(const QString& title)
-{
-    auto* tab = new QWidget(window);
-    auto* layout = new QVBoxLayout(tab);
-    auto* label = new QLabel(title, tab);
-    label->setAlignment(Qt::AlignCenter);
-    label->setEnabled(false);
-    layout->addWidget(label);
-    return tab;
-}
-
-QWidget* ServiceModeWindow::Private::createDialogsTab()
-{
-    return createPlaceholderTab(QStringLiteral("Dialogs"));
-}

@@ -8,7 +8,11 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
+class QFormLayout;
 class QLabel;
+class QLayout;
 class QListView;
 class QTableWidget;
 class QTabWidget;
@@ -55,8 +59,6 @@ public:
     QWidget* scrollable(QWidget* page);
     // The window's minimum size, whatever its content asks for.
     void applyMinimumSize(const QSize& size);
-    // A tab whose content is still to come: its title in the middle.
-    QWidget* createPlaceholderTab(const QString& title);
 
     // The document tabs: each refresh re-reads the current document from the engine.
     void refreshDocProps();
@@ -67,6 +69,10 @@ public:
     // Re-reads the fonts sub-tab shown.
     void reloadFonts();
     void showApplyFontDialog();
+    // A plain push button of the window in the layout; a click runs handler.
+    void addButton(QLayout* layout, const QString& text, std::function<void()> handler);
+    // The two "Commands:" rows of the "Stats&Buttons" tab: viewer commands, tool-mode commands.
+    void addCommandRows(QFormLayout* form);
 
     // Rows 7 to 13 for the cursor's position now.
     void updateUnderMouse();

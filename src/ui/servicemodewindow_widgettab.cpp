@@ -54,6 +54,7 @@ QWidget* ServiceModeWindow::Private::createStatsTab()
         form->addRow(QString::fromLatin1(titles[row]), label);
         inspectorLabels[row] = label;
     }
+    addCommandRows(form);
     return tab;
 }
 
