@@ -333,12 +333,11 @@ private slots:
             break;
         case TextSizeMerged:
             target = object(Text);
-            // A new size lays the line out again within its old width, and undo gives the sizes back
-            // but not the line's first layout: the box is left out here.
-            options.ignored << QStringLiteral("^\\s*Bbox: ");
+            // A larger size keeps the line one line; undo gives its first layout back.
             apply = [&] {
                 for (double size : {14.0, 16.0, 18.0})
                     stack()->pushPropertyCommand(0, target, newValue(Enums::CharFormat, doc, formatOf(size)));
+                QVERIFY(pageBox(rich(target)).height < 2 * 18);
             };
             break;
         case MoveImage: apply = geometry(Image, 30); break;

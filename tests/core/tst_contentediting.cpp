@@ -8,7 +8,6 @@
 #include "core/mapper.h"
 #include "core/toolmodes/contenttoolmode.h"
 #include "core/toolmodesprovider.h"
-#include "core/uiprompts.h"
 #include "core/undostack.h"
 #include "core/viewerhostwidget.h"
 #include "sx/sxconvert.h"
@@ -19,6 +18,7 @@
 #include "appfixture.h"
 #include "pdfbuild.h"
 #include "pdftools.h"
+#include "testprompts.h"
 #include "wynuitest.h"
 
 #include <sx/sxcontent.h>
@@ -39,26 +39,6 @@
 namespace {
 
 using namespace wynwin;
-
-// The image dialog's answer and what it was asked.
-class Prompts final : public TestUi, public UiPrompts {
-public:
-    QString getOpenImagesFileName(const QString&, const QString&) override { return QString(); }
-    QStringList getOpenImagesFileNames(const QString& title, const QString& filter) override
-    {
-        asked << title + QLatin1Char('|') + filter;
-        return answer;
-    }
-    QString getAppendPdfFileName() override { return QString(); }
-    QString getSavePdfFileName(const QString&) override { return QString(); }
-    int showSaveFileErrors(const QSet<uint>&, bool) override { return 1; }
-    void askUserPass(const QString&, PasswordCheckFuncPtr) override {}
-    void askOwnerPass(const QString&, PasswordCheckFuncPtr, bool) override {}
-    void askUserAndOwnerPass(const QString&, PasswordCheckFuncPtr, PasswordCheckFuncPtr) override {}
-
-    QStringList answer;
-    QStringList asked;
-};
 
 // One page 400 x 500 with the line "RedBlue" near its top: a red run, then a blue one.
 QByteArray pageBytes()
@@ -141,7 +121,7 @@ class TestContentEditing : public QObject {
 
     AppFixture::Fixture m_app;
     QTemporaryDir m_dir;
-    std::unique_ptr<Prompts> m_prompts;
+    std::unique_ptr<TestPrompts> m_prompts;
     std::unique_ptr<DocWrapper> m_doc;
     // Held while the document is open: the page's model lives as long as someone holds it.
     SX::ObjPtr<SX::Content::IRichContent> m_content;
@@ -284,8 +264,8 @@ private slots:
     {
         QVERIFY2(m_app.start(), qPrintable(m_app.error()));
         QVERIFY(m_dir.isValid());
-        m_prompts = std::make_unique<Prompts>();
-        Prompts* prompts = m_prompts.get();
+        m_prompts = std::make_unique<TestPrompts>();
+        TestPrompts* prompts = m_prompts.get();
         WynUi::setInstanceProvider([prompts]() -> WynUi* { return prompts; });
     }
     void cleanup() { close(); }
@@ -334,6 +314,10 @@ private slots:
         UNDO_VERIFY_ROUND_TRIP(r);
         QCOMPARE(stack()->text(stack()->index() - 1), label);
         QCOMPARE(boxes.boxes.size(), messages);
+        for (const ShownBox& box : boxes.boxes)
+            QVERIFY2(box.text.startsWith(QLatin1String("Open image file failed (errcode: ")) &&
+                         box.text.endsWith(QLatin1String(", context: can't create bitmap from stream).")),
+                     qPrintable(box.text));
         const int good = files.size() - messages;
         QCOMPARE(made.size(), good);
 
@@ -378,18 +362,18 @@ private slots:
     {
         QFETCH(int, chosen);
         QVERIFY2(open(newPage()).isEmpty(), "document");
-        m_prompts->asked.clear();
-        m_prompts->answer.clear();
+        m_prompts->imageDialogs.clear();
+        m_prompts->imageFiles.clear();
         for (int i = 0; i < chosen; ++i)
-            m_prompts->answer << imageFile(QStringLiteral("pick%1.png").arg(i), QSize(40, 30));
+            m_prompts->imageFiles << imageFile(QStringLiteral("pick%1.png").arg(i), QSize(40, 30));
         const int top = stack()->index();
         useTool(Enums::ToolType::ContentAddImageTool);
         settle();
-        QCOMPARE(m_prompts->asked, QStringList{"Add image...|Image Files (*.png *.jpg *.jpeg *.svg *.bmp *.tif *.tiff)"});
+        QCOMPARE(m_prompts->imageDialogs, QStringList{"Add image...|Image Files (*.png *.jpg *.jpeg *.svg *.bmp *.tif *.tiff)"});
         QCOMPARE(m_doc->toolModesProvider()->currentToolType(), Enums::ToolType::ContentSelectTool);
         QCOMPARE(stack()->index(), top + (chosen ? 1 : 0));
         QCOMPARE(mode()->selectedObjectsCount(), chosen);
-        m_prompts->answer.clear();
+        m_prompts->imageFiles.clear();
     }
 
     void shapes_data()
@@ -446,6 +430,28 @@ private slots:
         double w = 0, h = 0;
         group->get_Shape()->GetScale(&w, &h);
         QCOMPARE(w < 0, extent.x() < 0 && kind == SX::ObjectTypes::ContentLine);
+    }
+
+    // Dragging a handle of the rectangle just drawn changes its geometry as one recorded step.
+    void shapeHandleDrag()
+    {
+        QVERIFY2(open(newPage()).isEmpty(), "document");
+        useTool(Enums::ToolType::ContentDrawRectTool);
+        const QPoint from = viewAt(200, 250);
+        drag(from, from + QPoint(80, 50));
+        settle();
+        QCOMPARE(pc()->get_Mode(), int(SX::Viewer::tool_pc_mode_edit_shape));
+        SX::ObjPtr<SX::IRefObject> shape = selected();
+        const SX::sx_rect drawn = pageBox(shape.get());
+        const QRect frame = mode()->contentObjectViewRect(shape.get(), 0);
+        UndoHarness::Options options;
+        options.dump = UndoHarness::visibleDump;
+        const UndoHarness::Result r =
+            UndoHarness::roundTrip(sxDoc(), stack(), [&] { drag(frame.bottomRight(), frame.bottomRight() + QPoint(30, 20)); }, options);
+        UNDO_VERIFY_ROUND_TRIP(r);
+        QVERIFY2(stack()->text(stack()->index() - 1).startsWith(QLatin1String("Content: Transform object from")),
+                 qPrintable(stack()->text(stack()->index() - 1)));
+        QVERIFY(pageBox(shape.get()).width > drawn.width + 5);
     }
 
     // A press of the text tool on empty space adds an empty text object with the caret in it and
