@@ -1,11 +1,13 @@
 #pragma once
 // The UI services of the tests with the document core's prompts: every password prompt gives up,
 // a save with page errors replaces the file, and the image dialog answers imageFiles (recording
-// what it was asked as "title|filter").
+// what it was asked as "title|filter" and running whileImageDialog as long as it is open).
 
 #include "core/uiprompts.h"
 
 #include "wynuitest.h"
+
+#include <functional>
 
 class TestPrompts final : public TestUi, public UiPrompts {
 public:
@@ -13,6 +15,8 @@ public:
     QStringList getOpenImagesFileNames(const QString& title, const QString& filter) override
     {
         imageDialogs << title + QLatin1Char('|') + filter;
+        if (whileImageDialog)
+            whileImageDialog();
         return imageFiles;
     }
     QString getAppendPdfFileName() override { return QString(); }
@@ -24,4 +28,5 @@ public:
 
     QStringList imageFiles;
     QStringList imageDialogs;
+    std::function<void()> whileImageDialog;
 };

@@ -18,7 +18,6 @@
 #include <sx/sxenums.h>
 #include <sx/sxviewer.h>
 
-#include <QTimer>
 
 #include <algorithm>
 
