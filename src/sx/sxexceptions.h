@@ -81,4 +81,19 @@ bool guardedWithCode(const QString& callText, F&& call, QString& failureCode)
     return Internal::guardedCall(callText, call, &failureCode);
 }
 
+// As guarded; an engine exception's own error code goes to errorCode (-1 for other failures).
+template <class F>
+bool guardedWithErrorNumber(const QString& callText, F&& call, int& errorCode)
+{
+    errorCode = -1;
+    return Internal::guardedCall(callText, [&] {
+        try {
+            call();
+        } catch (SX::IException* e) {
+            errorCode = e ? e->get_Code() : -1;
+            throw;
+        }
+    }, nullptr);
+}
+
 } // namespace SX

@@ -84,42 +84,12 @@ bool isRemoved(SX::IRefObject* trunk)
     return object && (object->get_Flags() & SX::dyn_props_locked);
 }
 
-// Numbers to two decimals: a line laid out again may differ in the last digits of its box.
-QString rounded(const QString& dump)
-{
-    static const QRegularExpression number(QStringLiteral("-?\\d+\\.\\d+"));
-    QString out;
-    int at = 0;
-    for (QRegularExpressionMatchIterator it = number.globalMatch(dump); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        out += dump.mid(at, m.capturedStart() - at);
-        const double value = std::round(m.captured().toDouble() * 100) / 100;
-        out += QString::number(value == 0 ? 0.0 : value, 'f', 2);
-        at = m.capturedEnd();
-    }
-    return out + dump.mid(at);
-}
-
 QString documentDump(SX::PDF::IDocument* doc)
 {
-    return rounded(UndoHarness::dumpDocument(doc));
+    return UndoHarness::rounded(UndoHarness::dumpDocument(doc));
 }
 
-// The page's content as the user sees it: objects with the removal flag are left out.
-QString visibleDump(SX::PDF::IDocument* doc)
-{
-    QString out;
-    SX::guarded(QStringLiteral("visibleDump"), [&] {
-        SX::ObjPtr<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
-        SX::Content::IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
-        for (unsigned i = 0; i < objects->get_Count(); ++i) {
-            SX::Content::IRichObject* object = objects->Item(i);
-            if (!(object->get_Flags() & SX::dyn_props_locked))
-                out += SX::Debug::dumpRichObject(object, 0);
-        }
-    });
-    return rounded(out);
-}
+using UndoHarness::visibleDump;
 
 // The rich types of the top-level objects of a file's first page, and how many lie left of it.
 QList<int> fileObjectTypes(const QString& path, int* offPage = nullptr)
@@ -363,12 +333,11 @@ private slots:
             break;
         case TextSizeMerged:
             target = object(Text);
-            // A new size lays the line out again within its old width, and undo gives the sizes back
-            // but not the line's first layout: the box is left out here.
-            options.ignored << QStringLiteral("^\\s*Bbox: ");
+            // A larger size keeps the line one line; undo gives its first layout back.
             apply = [&] {
                 for (double size : {14.0, 16.0, 18.0})
                     stack()->pushPropertyCommand(0, target, newValue(Enums::CharFormat, doc, formatOf(size)));
+                QVERIFY(pageBox(rich(target)).height < 2 * 18);
             };
             break;
         case MoveImage: apply = geometry(Image, 30); break;
@@ -473,6 +442,52 @@ private slots:
         stack()->undo();
         QCOMPARE(m_doc->save(), DocWrapper::SaveResult::Saved);
         QVERIFY(fileObjectTypes(path).contains(SX::rich_type_text));
+    }
+
+    // The editor announces a removal before it makes it. Undo brings every removed character back
+    // in its own style, also where the removal crossed from the red run into the blue one.
+    void undoneRemovalKeepsEachStyle_data()
+    {
+        QTest::addColumn<QString>("steps"); // "f<pos>" Delete at pos, "b<pos>" Backspace with the caret at pos
+        QTest::addColumn<QString>("after");
+        QTest::newRow("backspace after the boundary") << "b4" << "Redlue";
+        QTest::newRow("two backspaces across it, merged") << "b4 b3" << "Relue";
+        QTest::newRow("delete across it") << "f2 f2" << "Relue";
+    }
+    void undoneRemovalKeepsEachStyle()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, after);
+        QVERIFY2(openDocument().isEmpty(), "document");
+        const auto colours = [this] {
+            QStringList out;
+            for (unsigned i = 0; i < text()->get_Length(); ++i)
+                out << SX::toQColor(text()->GetStyle(i)->get_Color()).name();
+            return out;
+        };
+        const QStringList before = colours();
+        QCOMPARE(before.first(), QStringLiteral("#ff0000"));
+        QCOMPARE(before.last(), QStringLiteral("#0000ff"));
+        SX::ObjPtr<SX::IRefObject> target = object(Text);
+        const int top = stack()->index();
+        for (const QString& step : steps.split(' ')) {
+            const unsigned at = step.mid(1).toUInt();
+            const QString removed = SX::toQString(text()->get_Text()).mid(int(step.startsWith('b') ? at - 1 : at), 1);
+            if (step.startsWith('b')) {
+                stack()->pushContentTextRemoveBackward(0, target, at, removed);
+                text()->RemoveText(at - 1, 1);
+            } else {
+                stack()->pushContentTextRemoveForward(0, target, at, removed);
+                text()->RemoveText(at, 1);
+            }
+        }
+        QCOMPARE(SX::toQString(text()->get_Text()), after);
+        QCOMPARE(stack()->index(), top + 1);
+        stack()->undo();
+        QCOMPARE(SX::toQString(text()->get_Text()), QStringLiteral("RedBlue"));
+        QCOMPARE(colours(), before);
+        stack()->redo();
+        QCOMPARE(SX::toQString(text()->get_Text()), after);
     }
 
     // A removal that falls off the stack while the content mode is current deletes the object.

@@ -11,6 +11,7 @@
 #include "../support/dialogscript.h"
 #include "../support/pdfbuild.h"
 #include "../support/pdftools.h"
+#include "../support/testprompts.h"
 #include "../support/wynuitest.h"
 #include "appfixture.h"
 #include <wyndesktopapp/widgets/wynmessagebox.h>
@@ -37,18 +38,6 @@
 using PdfBuild::ref;
 
 namespace {
-
-class Prompts final : public TestUi, public UiPrompts {
-public:
-    QString getOpenImagesFileName(const QString&, const QString&) override { return QString(); }
-    QStringList getOpenImagesFileNames(const QString&, const QString&) override { return {}; }
-    QString getAppendPdfFileName() override { return QString(); }
-    QString getSavePdfFileName(const QString&) override { return QString(); }
-    int showSaveFileErrors(const QSet<uint>&, bool) override { return 1; }
-    void askUserPass(const QString&, PasswordCheckFuncPtr) override {}
-    void askOwnerPass(const QString&, PasswordCheckFuncPtr, bool) override {}
-    void askUserAndOwnerPass(const QString&, PasswordCheckFuncPtr, PasswordCheckFuncPtr) override {}
-};
 
 // Two pages 400 x 200: the first shows a word in Helvetica, the second one in Courier, neither
 // font embedded.
@@ -202,7 +191,7 @@ class TestSaveFonts : public QObject {
 
 private:
     AppFixture::Fixture m_app;
-    std::unique_ptr<Prompts> m_prompts;
+    std::unique_ptr<TestPrompts> m_prompts;
 
     QString twoPageFile(const QString& folderName)
     {
@@ -236,8 +225,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_app.start(), qPrintable(m_app.error()));
-        m_prompts = std::make_unique<Prompts>();
-        Prompts* prompts = m_prompts.get();
+        m_prompts = std::make_unique<TestPrompts>();
+        TestPrompts* prompts = m_prompts.get();
         WynUi::setInstanceProvider([prompts]() -> WynUi* { return prompts; });
         QVERIFY(SX::sdkFontsHelper());
     }

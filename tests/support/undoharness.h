@@ -12,6 +12,7 @@
 #include "sxptr.h"
 
 #include <sx/sxcontent.h>
+#include <sx/sxenums.h>
 #include <sx/sxpdf.h>
 
 #include <QColor>
@@ -20,6 +21,7 @@
 #include <QStringList>
 #include <QUndoStack>
 
+#include <cmath>
 #include <functional>
 
 namespace UndoHarness {
@@ -94,6 +96,39 @@ inline QString dumpDocumentWithAnnotGeometry(SX::PDF::IDocument* doc)
         }
     });
     return out;
+}
+
+// Numbers to two decimals: a line laid out again may differ in the last digits of its box.
+inline QString rounded(const QString& dump)
+{
+    static const QRegularExpression number(QStringLiteral("-?\\d+\\.\\d+"));
+    QString out;
+    int at = 0;
+    for (QRegularExpressionMatchIterator it = number.globalMatch(dump); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += dump.mid(at, m.capturedStart() - at);
+        const double value = std::round(m.captured().toDouble() * 100) / 100;
+        out += QString::number(value == 0 ? 0.0 : value, 'f', 2);
+        at = m.capturedEnd();
+    }
+    return out + dump.mid(at);
+}
+
+// The first page's content as the user sees it, numbers rounded: objects with the removal flag
+// are left out. For commands that keep what they removed hidden in the document.
+inline QString visibleDump(SX::PDF::IDocument* doc)
+{
+    QString out;
+    SX::guarded(QStringLiteral("UndoHarness::visibleDump"), [&] {
+        SX::ObjPtr<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+        SX::Content::IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+        for (unsigned i = 0; i < objects->get_Count(); ++i) {
+            SX::Content::IRichObject* object = objects->Item(i);
+            if (!(object->get_Flags() & SX::dyn_props_locked))
+                out += SX::Debug::dumpRichObject(object, 0);
+        }
+    });
+    return rounded(out);
 }
 
 inline QStringList comparableLines(const QString& dump, const QStringList& ignored)

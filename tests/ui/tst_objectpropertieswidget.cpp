@@ -17,6 +17,7 @@
 #include "ui/widgets/propertyrow.h"
 
 #include "logcapture.h"
+#include "testprompts.h"
 #include "tst_toolmodes_fixture.h"
 
 #include <wyndesktopapp/widgets/wynbutton.h>
@@ -134,6 +135,37 @@ class TestObjectPropertiesWidget : public QObject, Fixture {
         m_recorder->writes.clear();
     }
 
+    // The panel's title, hint and rows for the current tool and selection.
+    void checkRows(int tool, const QStringList& selected, const QString& title, const QString& hint, QString rows, QString labels)
+    {
+        QCOMPARE(int(tools()->currentToolType()), tool);
+        const QVector<int> offered = this->tool()->availablePropertyTypes();
+        for (QString* list : {&rows, &labels}) {
+            list->replace("[description]", offered.contains(Enums::AnnotDescription) ? "description" : "");
+            list->replace("[opacity]", offered.contains(Enums::Opacity) ? "opacity" : "");
+            *list = list->simplified();
+        }
+        QCOMPARE(this->tool()->selectedObjectsCount(), selected.size());
+        QSignalSpy titles(m_panel, &AbstractSideWidget::titleChanged);
+        m_panel->updateContent();
+
+        QCOMPARE(m_panel->title(), title);
+        QCOMPARE(titles.count(), 1);
+        QCOMPARE(titles.first().first().toString(), title);
+        QCOMPARE(shown(d()->hintLabel), !hint.isEmpty());
+        QCOMPARE(shown(d()->container), hint.isEmpty());
+        if (!hint.isEmpty())
+            QCOMPARE(d()->hintLabel->text(), hint);
+        QCOMPARE(rowsShown(false), rows);
+        QCOMPARE(rowsShown(true), labels);
+        // A row without its label names itself in its editor's tooltip.
+        if (rows.contains("stroke") && !labels.contains("stroke"))
+            QCOMPARE(d()->strokeWidget->toolTip(), QStringLiteral("Stroke"));
+        // The fill may lose its colour only beside a stroke.
+        if (rows.contains("fill"))
+            QCOMPARE(shown(d()->fill->noColorButton()), rows.contains("stroke"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -223,33 +255,23 @@ private slots:
         QFETCH(QString, rows);
         QFETCH(QString, labels);
 
-        useTool(T(tool), selected);
-        QCOMPARE(int(tools()->currentToolType()), tool);
-        const QVector<int> offered = this->tool()->availablePropertyTypes();
-        for (QString* list : {&rows, &labels}) {
-            list->replace("[description]", offered.contains(Enums::AnnotDescription) ? "description" : "");
-            list->replace("[opacity]", offered.contains(Enums::Opacity) ? "opacity" : "");
-            *list = list->simplified();
+        // The image tool is current only while its file dialog is open: the panel is read then.
+        if (T(tool) == T::ContentAddImageTool) {
+            TestPrompts prompts;
+            bool read = false;
+            prompts.whileImageDialog = [&] {
+                checkRows(tool, selected, title, hint, rows, labels);
+                read = true;
+            };
+            WynUi::setInstanceProvider([&prompts]() -> WynUi* { return &prompts; });
+            useTool(T(tool), selected);
+            WynUi::setInstanceProvider(nullptr);
+            QVERIFY(read);
+            QCOMPARE(tools()->currentToolType(), T::ContentSelectTool);
+            return;
         }
-        QCOMPARE(this->tool()->selectedObjectsCount(), selected.size());
-        QSignalSpy titles(m_panel, &AbstractSideWidget::titleChanged);
-        m_panel->updateContent();
-
-        QCOMPARE(m_panel->title(), title);
-        QCOMPARE(titles.count(), 1);
-        QCOMPARE(titles.first().first().toString(), title);
-        QCOMPARE(shown(d()->hintLabel), !hint.isEmpty());
-        QCOMPARE(shown(d()->container), hint.isEmpty());
-        if (!hint.isEmpty())
-            QCOMPARE(d()->hintLabel->text(), hint);
-        QCOMPARE(rowsShown(false), rows);
-        QCOMPARE(rowsShown(true), labels);
-        // A row without its label names itself in its editor's tooltip.
-        if (rows.contains("stroke") && !labels.contains("stroke"))
-            QCOMPARE(d()->strokeWidget->toolTip(), QStringLiteral("Stroke"));
-        // The fill may lose its colour only beside a stroke.
-        if (rows.contains("fill"))
-            QCOMPARE(shown(d()->fill->noColorButton()), rows.contains("stroke"));
+        useTool(T(tool), selected);
+        checkRows(tool, selected, title, hint, rows, labels);
         selectInEngine({});
     }
 

@@ -143,8 +143,6 @@ bool ObjectCharFormat::applyTo(SX::IRefObject* object) const
     bool result = false;
     bool sizeChanged = false;
     const double scale = textScale(text);
-    SX::sx_rect bounds{0, 0, 0, 0};
-    SX::guarded(call, [text, &bounds] { text->GetBBox({1, 0, 0, 1, 0, 0}, &bounds); });
     for (int i = first; i < last;) {
         SX::Content::ITextStyle* style = SX::guarded(call, [&] { return text->GetStyle(unsigned(i)); },
                                                      static_cast<SX::Content::ITextStyle*>(nullptr));
@@ -162,7 +160,10 @@ bool ObjectCharFormat::applyTo(SX::IRefObject* object) const
     const unsigned flags = (sizeChanged ? 64u : 0u) | (format.hasAlignment ? 4u : 0u);
     if (flags != 0) {
         const int alignment = SX::fromQtAlignmentXhtml(Qt::Alignment(format.alignment));
-        if (SX::guarded(call, [&] { text->Layout(bounds.width, flags, alignment); }))
+        // Page text has no wrapping box: its lines end where the file or the user broke them. A
+        // width here would stay with the object and wrap a grown line within its old width, and
+        // later within the wrapped one, so undoing a size change could not bring the line back.
+        if (SX::guarded(call, [&] { text->Layout(0, flags, alignment); }))
             result = true;
     }
 

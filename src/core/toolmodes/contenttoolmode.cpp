@@ -1,4 +1,5 @@
 #include "core/toolmodes/contenttoolmode.h"
+#include "core/toolmodes/contenttoolmode_p.h"
 
 #include "core/docwrapper.h"
 #include "core/properties/propertyobjects.h"
@@ -28,42 +29,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+using namespace ContentToolModeDetail;
+
 namespace {
 
 using SX::ObjectTypes::ObjectType;
 
 // The hit-test flags of a single selected line or arrow: its own end points are the handles.
 constexpr unsigned LineHitTest = SX::ht_sel_objects | SX::ht_sel_in_composite;
-
-SX::Content::IObjectTrunk* asTrunk(SX::IRefObject* object)
-{
-    const int kind = object ? SX::guarded(QStringLiteral("get_ObjectKind()"), [object] { return object->get_ObjectKind(); }, 0) : 0;
-    return kind == SX::object_kind_content ? static_cast<SX::Content::IObjectTrunk*>(object) : nullptr;
-}
-
-quint64 objectTypeOf(SX::IRefObject* object)
-{
-    return object ? SX::guarded(QStringLiteral("SX::ObjectTypes::objectType()"), [object] { return SX::ObjectTypes::objectType(object); },
-                                quint64(0))
-                  : 0;
-}
-
-bool isTextObject(SX::IRefObject* object)
-{
-    return objectTypeOf(object) == SX::ObjectTypes::ContentText;
-}
-
-SX::Content::IRichObject* richObjectOf(SX::IRefObject* object)
-{
-    return object ? SX::guarded(QStringLiteral("sxObjTrunk->GetTargetObject()"), [object] { return PropertyObjects::asRichObject(object); },
-                                nullptr)
-                  : nullptr;
-}
-
-bool exists(SX::Content::IObjectTrunk* trunk)
-{
-    return trunk && SX::guarded(QStringLiteral("sxObjTrunk->Exists()"), [trunk] { return trunk->Exists(); }, false);
-}
 
 // Spans the distance between the two points: a move of 3 pixels gives a width of 3.
 QRect normalisedRect(const QPoint& a, const QPoint& b)
@@ -253,7 +226,7 @@ void ContentToolMode::onSxToolStateChanged(SX::Viewer::IToolState* state)
         }
         break;
     case Enums::ToolType::ContentAddImageTool:
-        // Inserting the dropped images belongs to content creation.
+        queueImageInsertion();
         break;
     default:
         queueMaybeEditDrawing();
@@ -362,7 +335,7 @@ bool ContentToolMode::onLeftMouseDown(const QPoint& viewPos, bool ctrl)
             commonTail();
             settle = true;
         } else if (selection.items.isEmpty()) {
-            // A new text object here belongs to content creation.
+            addTextAt(viewPos);
             consume = true;
         } else {
             qCDebug(lcToolsContent) << " - clear current selection";
@@ -718,16 +691,4 @@ bool ContentToolMode::onDeletePressed()
     if (count > 1 && stack)
         stack->endMacro();
     return true;
-}
-
-void ContentToolMode::onSxToolActivity(unsigned char activity, bool& cancel)
-{
-    AbstractToolMode::onSxToolActivity(activity, cancel);
-    if (!sxToolStatePageContent()) {
-        qCWarning(lcToolsContent) << "Something wrong (sxToolPageContent is null). Ignore";
-        return;
-    }
-    // The tracker moved or resized the selection.
-    if (activity == SX::sx_tool_pc_transform && !selection.items.isEmpty())
-        registerGeometryChangesInUndoStack();
 }

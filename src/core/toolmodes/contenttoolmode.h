@@ -2,10 +2,16 @@
 // The tool mode of the page-content tools. It runs the engine's page-content tool, switching its
 // sub-mode to select, draw a shape or edit a text; decides which presses it consumes and which go on
 // to the engine; keeps the engine's multiple selection in step with clicks, Ctrl-clicks and a rubber
-// band; chooses the cursor; and deletes the selected objects through undo commands.
+// band; chooses the cursor; adds images, shapes and text objects; records typing into text objects;
+// and deletes the selected objects through undo commands.
 
 #include "core/abstracttoolmode.h"
 #include "sx/sxptr.h"
+
+#include <sx/sxbase.h>
+
+#include <QList>
+#include <QStringList>
 
 namespace SX {
 namespace Content {
@@ -29,6 +35,7 @@ public:
     bool onDeletePressed() override;
     void onSxToolStateChanged(SX::Viewer::IToolState* state) override;
     void onSxToolActivity(unsigned char activity, bool& cancel) override;
+    void onSxTextEditorEvent(SX::Viewer::IViewerEvent_TextEditor* event) override;
     int sxToolModeForToolType(Enums::ToolType toolType) const override;
     CursorsProvider::CursorType cursorForTrackerZone(const SX::sx_point& viewPos) const override;
     quint64 acceptedObjectKinds() const override;
@@ -46,6 +53,20 @@ public:
     bool maybeEditDrawing();
     // Removes one object: through an undo command with withUndo, else for good.
     void removeObject(unsigned page, SX::Content::IRichObject* rich, bool withUndo);
+    // Removes the one selected text object when it is empty: a text this mode added and nobody
+    // typed into without an undo entry, an emptied existing text as a recorded step.
+    void maybeRemoveEmptyTextObject();
+
+    // Inserts image files (an empty list asks the user) fitted into the visible part of the page
+    // that takes pasted objects, each cascaded from the last, one undo step for all. The created
+    // objects in file order; empty when nothing was inserted.
+    QList<SX::ObjPtr<SX::Content::IObjectTrunk>> createImage(QStringList files);
+    // The shape the user has just drawn with the page-content tool, recorded; null when the drag
+    // was too short or nothing was made.
+    SX::ObjPtr<SX::Content::IObjectTrunk> createShape();
+    // An empty text object with the default character format, its first line centred on viewPos;
+    // no undo command (typing records the edits). Null when nothing was made.
+    SX::ObjPtr<SX::Content::IObjectTrunk> createText(const SX::sx_point& viewPos);
 
     // Where a rubber band began (view pixels); null while none is armed.
     QPoint multiselectStart() const { return m_multiselectStart; }
@@ -57,8 +78,16 @@ private:
     unsigned selectionCount() const;
     void commonTail();
     void queueMaybeEditDrawing();
+    void queueImageInsertion();
+    void insertImagesAndReturn(const QStringList& files);
+    void addTextAt(const QPoint& viewPos);
+    void recordTextEdit(SX::Viewer::IViewerEvent_TextEditor* event);
 
     QPoint m_multiselectStart;
     // A text object this mode has just added and nobody typed into yet; null when none.
     SX::ObjPtr<SX::Content::IObjectTrunk> m_newlyCreatedTextObject;
+    int m_newlyCreatedTextPage = -1;
+    // Typing over a selection recorded its removal; the engine's removal event that follows is not.
+    bool m_skipNextRemove = false;
+    bool m_imageInsertionQueued = false;
 };

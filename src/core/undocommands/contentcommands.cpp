@@ -12,6 +12,7 @@
 #include "core/undostack.h"
 #include "shared/enums.h"
 #include "shared/logging.h"
+#include "sx/sxconvert.h"
 #include "sx/sxexceptions.h"
 #include "sx/sxobjecttypes.h"
 #include "sx/sxutils.h"
@@ -423,7 +424,34 @@ ContentEditTextCommand::ContentEditTextCommand(DocWrapper* doc, unsigned int pag
     SX::Content::IRichObject* rich = getSxRichObject();
     if (richTypeOf(rich) == SX::rich_type_text)
         textObject = static_cast<SX::Content::IRichText*>(rich);
+    keepRemovedStyles();
     updateText();
+}
+
+void ContentEditTextCommand::keepRemovedStyles()
+{
+    SX::Content::IRichText* object = textObject;
+    const QString removed = TextEditCommandHelper::text();
+    if (!object || removed.isEmpty() || (type() != RemoveForward && type() != RemoveBackward))
+        return;
+    // The editor announces a removal before it makes it; a caller that removed first finds other
+    // characters there and the styles are not kept.
+    const unsigned length = unsigned(removed.length());
+    const unsigned start = type() == RemoveForward ? position() : position() - length;
+    if (type() == RemoveBackward && position() < length)
+        return;
+    SX::guarded(QStringLiteral("ContentEditTextCommand::keepRemovedStyles()"), [&] {
+        if (SX::toQString(object->get_Text()).mid(int(start), int(length)) != removed)
+            return;
+        QVector<SX::ObjPtr<SX::Content::ITextStyle>> styles;
+        for (unsigned i = 0; i < length; ++i) {
+            SX::Content::ITextStyle* style = object->GetStyle(start + i);
+            if (!style)
+                return;
+            styles.append(SX::ObjPtr<SX::Content::ITextStyle>(style->Clone()));
+        }
+        m_removedStyles = styles;
+    });
 }
 
 void ContentEditTextCommand::updateText()
@@ -441,8 +469,24 @@ void ContentEditTextCommand::insertText(unsigned position, const QString& text)
     SX::Content::IRichText* object = textObject;
     if (!object || text.isEmpty())
         return;
-    const std::wstring wide = text.toStdWString();
-    SX::guarded(QStringLiteral("sxRichText->InsertText()"), [&] { object->InsertText(position, wide.c_str(), 0); });
+    if (type() == Insert || m_removedStyles.size() != text.length()) {
+        const std::wstring wide = text.toStdWString();
+        SX::guarded(QStringLiteral("sxRichText->InsertText()"), [&] { object->InsertText(position, wide.c_str(), 0); });
+        return;
+    }
+    // Removed text comes back run by run in the styles it had.
+    SX::guarded(QStringLiteral("sxRichText->InsertStyledText()"), [&] {
+        int start = 0;
+        while (start < text.length()) {
+            SX::Content::ITextStyle* style = m_removedStyles.at(start).get();
+            int end = start + 1;
+            while (end < text.length() && style->IsEqual(m_removedStyles.at(end).get()))
+                ++end;
+            const std::wstring run = text.mid(start, end - start).toStdWString();
+            object->InsertStyledText(run.c_str(), style, position + unsigned(start));
+            start = end;
+        }
+    });
 }
 
 void ContentEditTextCommand::removeText(unsigned position, unsigned length)
@@ -538,8 +582,17 @@ bool ContentEditTextCommand::mergeWith(const QUndoCommand* other)
     if (!newer || newer->commandType() != commandType() || newer->pageIndex() != pageIndex() ||
         !SX::isSameObject(trunk(), newer->trunk()))
         return false;
+    const int before = TextEditCommandHelper::text().length();
     if (!TextEditCommandHelper::mergeWith(*newer))
         return false;
+    if (TextEditCommandHelper::text().length() != before) {
+        if (m_removedStyles.size() != before || newer->m_removedStyles.size() != newer->TextEditCommandHelper::text().length())
+            m_removedStyles.clear();
+        else if (type() == RemoveBackward)
+            m_removedStyles = newer->m_removedStyles + m_removedStyles;
+        else if (type() == RemoveForward)
+            m_removedStyles += newer->m_removedStyles;
+    }
     updateText();
     setMerged();
     return true;

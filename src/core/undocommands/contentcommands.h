@@ -20,6 +20,7 @@ struct IObjectTrunk;
 struct IRichObject;
 struct IRichObjectCollection;
 struct IRichText;
+struct ITextStyle;
 } // namespace Content
 } // namespace SX
 
@@ -136,6 +137,10 @@ private:
     void removeText(unsigned position, unsigned length);
     bool hasText() const;
     void placeCaret(unsigned position);
+    void keepRemovedStyles();
 
     SX::Content::IRichText* textObject = nullptr;
+    // The style of each removed character, so that undo brings every one back in its own style;
+    // empty when they could not be read.
+    QVector<SX::ObjPtr<SX::Content::ITextStyle>> m_removedStyles;
 };

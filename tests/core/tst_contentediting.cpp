@@ -1,0 +1,641 @@
+// Content creation and text editing through the content tool mode over the real engine: images,
+// drawn shapes and new text objects, each through the undo harness; typing, Delete and Backspace
+// inside a text as the engine's editor reports them; and typed text that survives a save, in a
+// file another program made with a subset font and in CJK.
+
+#include "core/docsecurity.h"
+#include "core/docwrapper.h"
+#include "core/mapper.h"
+#include "core/toolmodes/contenttoolmode.h"
+#include "core/toolmodesprovider.h"
+#include "core/undostack.h"
+#include "core/viewerhostwidget.h"
+#include "sx/sxconvert.h"
+#include "sx/sxobjecttypes.h"
+#include "sx/sxutils.h"
+
+#include "../support/undoharness.h"
+#include "appfixture.h"
+#include "pdfbuild.h"
+#include "pdftools.h"
+#include "testprompts.h"
+#include "wynuitest.h"
+
+#include <sx/sxcontent.h>
+#include <sx/sxenums.h>
+#include <sx/sxgraphics.h>
+#include <sx/sxpdf.h>
+#include <sx/sxviewer.h>
+#include <wynwin/qtbridge.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using namespace wynwin;
+
+// One page 400 x 500 with the line "RedBlue" near its top: a red run, then a blue one.
+QByteArray pageBytes()
+{
+    PdfBuild::Page p;
+    p.mediaBox = "0 0 400 500";
+    p.content = "BT /F1 12 Tf 100 420 Td 1 0 0 rg (Red) Tj 0 0 1 rg (Blue) Tj ET\n";
+    return PdfBuild::document({p});
+}
+
+void settle()
+{
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+}
+
+SX::Content::IRichObject* richOf(SX::IRefObject* trunk)
+{
+    auto* t = static_cast<SX::Content::IObjectTrunk*>(trunk);
+    return t && t->Exists() ? t->GetTargetObject() : nullptr;
+}
+
+SX::sx_rect pageBox(SX::IRefObject* trunk)
+{
+    SX::Content::IRichObject* object = richOf(trunk);
+    SX::sx_rect r{0, 0, 0, 0};
+    if (!object)
+        return r;
+    SX::sx_matrix m{1, 0, 0, 1, 0, 0};
+    object->get_Transform(&m);
+    object->GetBBox(m, &r);
+    return r;
+}
+
+QString textOf(SX::IRefObject* trunk)
+{
+    SX::Content::IRichObject* object = richOf(trunk);
+    return object && object->get_RichType() == SX::rich_type_text
+               ? SX::toQString(static_cast<SX::Content::IRichText*>(object)->get_Text())
+               : QString();
+}
+
+// The page's text objects as one string each, in content order.
+QStringList pageTexts(SX::PDF::IDocument* doc)
+{
+    QStringList out;
+    SX::SafePtr<SX::Content::IRichContent> content = SX::Utils::getSxRichContent(doc, 0, "test");
+    if (!content)
+        return out;
+    SX::Content::IRichObjectCollection* objects = content->get_Objects();
+    for (unsigned i = 0; i < objects->get_Count(); ++i) {
+        SX::Content::IRichObject* object = objects->Item(i);
+        if (object->get_RichType() == SX::rich_type_text && !(object->get_Flags() & SX::dyn_props_locked))
+            out << SX::toQString(static_cast<SX::Content::IRichText*>(object)->get_Text());
+    }
+    content.release();
+    return out;
+}
+
+// Dark pixels of the page drawn at 2 pixels per point.
+int inkOf(SX::PDF::IDocument* doc)
+{
+    bool ok = false;
+    SX::ObjPtr<SX::Graphics::IBitmapData> bitmap = SX::Utils::getPageThumb2(doc, 0, QSize(800, 1000), 0x18000, 0x7FFD, ok);
+    if (!ok)
+        return -1;
+    const QImage image(bitmap->get_Bits(), int(bitmap->get_Width()), int(bitmap->get_Height()), int(bitmap->get_Stride()),
+                       QImage::Format_RGBA8888);
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return dark;
+}
+
+} // namespace
+
+class TestContentEditing : public QObject {
+    Q_OBJECT
+
+    AppFixture::Fixture m_app;
+    QTemporaryDir m_dir;
+    std::unique_ptr<TestPrompts> m_prompts;
+    std::unique_ptr<DocWrapper> m_doc;
+    // Held while the document is open: the page's model lives as long as someone holds it.
+    SX::ObjPtr<SX::Content::IRichContent> m_content;
+    int m_files = 0;
+
+    QString newPath(const QString& name) { return m_dir.filePath(QStringLiteral("%1-%2").arg(++m_files).arg(name)); }
+    QString newPage()
+    {
+        const QString path = newPath(QStringLiteral("page.pdf"));
+        return PdfBuild::write(path, pageBytes()) ? path : QString();
+    }
+    // Empty when the file is open in a shown viewer with every right and the content mode current.
+    QString open(const QString& path)
+    {
+        close();
+        m_doc.reset(new DocWrapper(path, nullptr));
+        if (!m_doc->isValid())
+            return QStringLiteral("the document does not open");
+        m_content = m_doc->sxRichContent(0, "test");
+        m_doc->docSecurity()->setStateForTest(SX::doc_perm_modify_content | SX::doc_perm_modify_annots, true, true);
+        m_doc->viewerHostWidget()->resize(900, 700);
+        m_doc->viewerHostWidget()->show();
+        settle();
+        useTool(Enums::ToolType::ContentSelectTool);
+        if (!mode())
+            return QStringLiteral("no content tool mode");
+        mode()->ensureSxToolPage(0);
+        return QString();
+    }
+    void close()
+    {
+        m_content = nullptr;
+        m_doc.reset();
+    }
+    void useTool(Enums::ToolType type)
+    {
+        m_doc->toolModesProvider()->setCurrentToolType(type);
+        settle();
+    }
+    ContentToolMode* mode() const { return dynamic_cast<ContentToolMode*>(m_doc->toolModesProvider()->currentTool()); }
+    SX::Viewer::IToolStatePageContent* pc() const { return mode()->sxToolStatePageContent(); }
+    UndoStack* stack() const { return m_doc->undoStack(); }
+    SX::PDF::IDocument* sxDoc() const { return m_doc->sxPdfDocument(); }
+
+    QPoint viewAt(double x, double y) const
+    {
+        const SX::sx_point p = mode()->mapPageToView(SX::sx_point{x, y}, 0);
+        return QPoint(int(std::lround(p.x)), int(std::lround(p.y)));
+    }
+    void send(UINT msg, WPARAM wp, LPARAM lp)
+    {
+        SendMessageW(m_doc->viewerHostWidget()->sxHwnd(), msg, wp, lp);
+        settle();
+    }
+    void mouse(UINT msg, WPARAM wp, const QPoint& p) { send(msg, wp, MAKELPARAM(p.x(), p.y())); }
+    void drag(const QPoint& from, const QPoint& to)
+    {
+        mouse(WM_MOUSEMOVE, 0, from);
+        mouse(WM_LBUTTONDOWN, MK_LBUTTON, from);
+        mouse(WM_MOUSEMOVE, MK_LBUTTON, (from + to) / 2);
+        mouse(WM_MOUSEMOVE, MK_LBUTTON, to);
+        mouse(WM_LBUTTONUP, 0, to);
+    }
+    void click(const QPoint& at)
+    {
+        mouse(WM_MOUSEMOVE, 0, at);
+        mouse(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        mouse(WM_LBUTTONUP, 0, at);
+    }
+    void type(const QString& text)
+    {
+        for (const QChar c : text)
+            send(WM_CHAR, WPARAM(c.unicode()), 1);
+    }
+    void key(int vk)
+    {
+        send(WM_KEYDOWN, WPARAM(vk), 1);
+        send(WM_KEYUP, WPARAM(vk), 1);
+    }
+    SX::ObjPtr<SX::IRefObject> selected(int index = 0) const
+    {
+        const ToolSelection s = mode()->toolSelection();
+        if (index >= s.items.size())
+            return {};
+        SX::IRefObject* object = s.items.at(index).object();
+        if (object)
+            object->AddRef();
+        return SX::ObjPtr<SX::IRefObject>(object);
+    }
+    // The page's first text object whose text contains part.
+    SX::ObjPtr<SX::IRefObject> textObject(const QString& part) const
+    {
+        SX::SafePtr<SX::Content::IRichContent> content = SX::Utils::getSxRichContent(sxDoc(), 0, "test");
+        SX::ObjPtr<SX::IRefObject> found;
+        SX::Content::IRichObjectCollection* objects = content->get_Objects();
+        for (unsigned i = 0; i < objects->get_Count() && !found; ++i) {
+            SX::Content::IRichObject* object = objects->Item(i);
+            if (object->get_RichType() == SX::rich_type_text &&
+                SX::toQString(static_cast<SX::Content::IRichText*>(object)->get_Text()).contains(part))
+                found = object->GetTrunk();
+        }
+        content.release();
+        return found;
+    }
+    QStringList labelsFrom(int index) const
+    {
+        QStringList out;
+        for (int i = index; i < stack()->index(); ++i)
+            out << stack()->text(i);
+        return out;
+    }
+    // A picture file of that size, named with the suffix given.
+    QString imageFile(const QString& name, const QSize& size)
+    {
+        const QString path = newPath(name);
+        if (name.endsWith(QLatin1String(".svg"))) {
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly))
+                return QString();
+            f.write(QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='%1' height='%2'>"
+                                   "<rect width='100%' height='100%' fill='#3060c0'/></svg>")
+                        .arg(size.width())
+                        .arg(size.height())
+                        .toUtf8());
+            return path;
+        }
+        if (name.endsWith(QLatin1String(".bad.png"))) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write("not an image") > 0 ? path : QString();
+        }
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(200, 60, 40));
+        QPainter(&image).fillRect(QRect(QPoint(), size / 2), Qt::white);
+        const QByteArray format = QFileInfo(name).suffix().toUpper() == "JPG" ? "JPEG" : "PNG";
+        return image.save(path, format.constData()) ? path : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_app.start(), qPrintable(m_app.error()));
+        QVERIFY(m_dir.isValid());
+        m_prompts = std::make_unique<TestPrompts>();
+        TestPrompts* prompts = m_prompts.get();
+        WynUi::setInstanceProvider([prompts]() -> WynUi* { return prompts; });
+    }
+    void cleanup() { close(); }
+    void cleanupTestCase()
+    {
+        close();
+        WynUi::setInstanceProvider(nullptr);
+        m_prompts.reset();
+        m_app.stop();
+    }
+
+    void images_data()
+    {
+        QTest::addColumn<QStringList>("files"); // name:width:height
+        QTest::addColumn<QString>("label");     // empty: nothing inserted
+        QTest::addColumn<int>("messages");
+        QTest::newRow("small png keeps its size") << QStringList{"small.png:40:30"} << "Content: Create image object" << 0;
+        QTest::newRow("large jpeg, capital suffix, fitted") << QStringList{"large.JPG:1600:1200"} << "Content: Create image object" << 0;
+        QTest::newRow("svg drawing") << QStringList{"drawing.svg:80:40"} << "Content: Create image object" << 0;
+        QTest::newRow("three cascaded, one step") << QStringList{"a.png:40:30", "b.png:40:30", "c.png:40:30"}
+                                                  << "Content: Create image objects" << 0;
+        QTest::newRow("an unreadable file does not stop the others")
+            << QStringList{"broken.bad.png:1:1", "fine.png:40:30"} << "Content: Create image object" << 1;
+    }
+    // Each image is fitted into the visible page, shrunk but never enlarged, the next one 10 units
+    // right of and below the last; all of them one undo step, the last one the primary selection.
+    void images()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, label);
+        QFETCH(int, messages);
+        QVERIFY2(open(newPage()).isEmpty(), "document");
+        QStringList paths;
+        QList<QSize> sizes;
+        for (const QString& f : files) {
+            const QStringList parts = f.split(':');
+            sizes << QSize(parts.at(1).toInt(), parts.at(2).toInt());
+            paths << imageFile(parts.at(0), sizes.last());
+            QVERIFY(!paths.last().isEmpty());
+        }
+        BoxAnswers boxes;
+        QList<SX::ObjPtr<SX::Content::IObjectTrunk>> made;
+        UndoHarness::Options options;
+        options.dump = UndoHarness::visibleDump;
+        const UndoHarness::Result r = UndoHarness::roundTrip(sxDoc(), stack(), [&] { made = mode()->createImage(paths); }, options);
+        UNDO_VERIFY_ROUND_TRIP(r);
+        QCOMPARE(stack()->text(stack()->index() - 1), label);
+        QCOMPARE(boxes.boxes.size(), messages);
+        for (const ShownBox& box : boxes.boxes)
+            QVERIFY2(box.text.startsWith(QLatin1String("Open image file failed (errcode: ")) &&
+                         box.text.endsWith(QLatin1String(", context: can't create bitmap from stream).")),
+                     qPrintable(box.text));
+        const int good = files.size() - messages;
+        QCOMPARE(made.size(), good);
+
+        const Mapper::VisiblePageInfo target = m_doc->mapper()->idealPageForPaste();
+        Mapper* mapper = m_doc->mapper();
+        const QRectF visible = mapper->mapViewToPage(0, mapper->mapViewportToCanvas(mapper->mapToSxViewer(target.visibleRect)));
+        for (int i = 0; i < made.size(); ++i) {
+            const SX::sx_rect box = pageBox(made.at(i).get());
+            const QSize pixels = sizes.at(i + messages);
+            const double natural = pixels.width() * 72.0 / 96.0;
+            QVERIFY2(visible.contains(QRectF(box.x, box.y, box.width, box.height).adjusted(1, 1, -1, -1)), "inside the visible page");
+            if (pixels.width() * 0.75 < visible.width() / 2 && pixels.height() * 0.75 < visible.height() / 2)
+                QCOMPARE(qRound(box.width * 100), qRound(natural * 100));
+            else
+                QVERIFY(box.width < natural);
+            QCOMPARE(box.height / box.width, double(pixels.height()) / pixels.width());
+            if (i > 0) {
+                const SX::sx_rect previous = pageBox(made.at(i - 1).get());
+                QCOMPARE(qRound(box.x - previous.x), 10);
+                QCOMPARE(qRound(box.y - previous.y), 10);
+            }
+        }
+
+        // A JPEG goes into the file as its own data, anything else decoded.
+        const QString saved = newPath(QStringLiteral("images.pdf"));
+        QCOMPARE(m_doc->saveAs(saved), DocWrapper::SaveResult::Saved);
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().contains("/DCTDecode"), files.first().contains(".JPG"));
+        QVERIFY(PdfTools::qpdfChecks(saved, QString()));
+    }
+
+    // The image tool asks for files, inserts them and returns to the select tool with the images
+    // selected; a cancelled dialog inserts nothing.
+    void imageTool_data()
+    {
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("two chosen") << 2;
+        QTest::newRow("cancelled") << 0;
+    }
+    void imageTool()
+    {
+        QFETCH(int, chosen);
+        QVERIFY2(open(newPage()).isEmpty(), "document");
+        m_prompts->imageDialogs.clear();
+        m_prompts->imageFiles.clear();
+        for (int i = 0; i < chosen; ++i)
+            m_prompts->imageFiles << imageFile(QStringLiteral("pick%1.png").arg(i), QSize(40, 30));
+        const int top = stack()->index();
+        useTool(Enums::ToolType::ContentAddImageTool);
+        settle();
+        QCOMPARE(m_prompts->imageDialogs, QStringList{"Add image...|Image Files (*.png *.jpg *.jpeg *.svg *.bmp *.tif *.tiff)"});
+        QCOMPARE(m_doc->toolModesProvider()->currentToolType(), Enums::ToolType::ContentSelectTool);
+        QCOMPARE(stack()->index(), top + (chosen ? 1 : 0));
+        QCOMPARE(mode()->selectedObjectsCount(), chosen);
+        m_prompts->imageFiles.clear();
+    }
+
+    void shapes_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<QPoint>("extent"); // view pixels from the press
+        QTest::addColumn<quint64>("kind");  // 0: nothing is made
+        QTest::addColumn<int>("pcMode");    // the sub-mode right after
+        QTest::newRow("rectangle") << int(Enums::ToolType::ContentDrawRectTool) << QPoint(80, 50) << quint64(SX::ObjectTypes::ContentRect)
+                                   << int(SX::Viewer::tool_pc_mode_edit_shape);
+        QTest::newRow("ellipse") << int(Enums::ToolType::ContentDrawCircleTool) << QPoint(60, 60)
+                                 << quint64(SX::ObjectTypes::ContentCircle) << int(SX::Viewer::tool_pc_mode_edit_shape);
+        QTest::newRow("line drawn right to left") << int(Enums::ToolType::ContentDrawLineTool) << QPoint(-90, 30)
+                                                  << quint64(SX::ObjectTypes::ContentLine) << int(SX::Viewer::tool_pc_mode_select);
+        QTest::newRow("arrow") << int(Enums::ToolType::ContentDrawArrowTool) << QPoint(70, -40) << quint64(SX::ObjectTypes::ContentArrow)
+                               << int(SX::Viewer::tool_pc_mode_select);
+        QTest::newRow("too short a drag") << int(Enums::ToolType::ContentDrawRectTool) << QPoint(2, 1) << quint64(0)
+                                          << int(SX::Viewer::tool_pc_mode_add_rect);
+    }
+    // A drawn shape is recorded, selected and put into the editing its kind has.
+    void shapes()
+    {
+        QFETCH(int, tool);
+        QFETCH(QPoint, extent);
+        QFETCH(quint64, kind);
+        QFETCH(int, pcMode);
+        QVERIFY2(open(newPage()).isEmpty(), "document");
+        useTool(Enums::ToolType(tool));
+        const QPoint from = viewAt(200, 250);
+        if (!kind) {
+            const int top = stack()->index();
+            drag(from, from + extent);
+            QCOMPARE(stack()->index(), top);
+            QCOMPARE(mode()->selectedObjectsCount(), 0);
+            return;
+        }
+        UndoHarness::Options options;
+        options.dump = UndoHarness::visibleDump;
+        const UndoHarness::Result r = UndoHarness::roundTrip(sxDoc(), stack(), [&] { drag(from, from + extent); }, options);
+        UNDO_VERIFY_ROUND_TRIP(r);
+        QCOMPARE(stack()->text(stack()->index() - 1), QStringLiteral("Content: Create shape object"));
+        // The redo selects the shape again; the drawing selected it right away.
+        settle();
+        QCOMPARE(mode()->selectedObjectsCount(), 1);
+        QCOMPARE(mode()->selectedObjectTypes(), kind);
+        stack()->undo();
+        stack()->redo();
+        settle();
+        QCOMPARE(pc()->get_Mode(), pcMode);
+        if (kind == SX::ObjectTypes::ContentLine || kind == SX::ObjectTypes::ContentArrow)
+            QCOMPARE(pc()->get_HitTest(), unsigned(SX::ht_sel_objects | SX::ht_sel_in_composite));
+        auto* group = static_cast<SX::Content::IRichGroup*>(richOf(selected().get()));
+        QVERIFY(group);
+        double w = 0, h = 0;
+        group->get_Shape()->GetScale(&w, &h);
+        QCOMPARE(w < 0, extent.x() < 0 && kind == SX::ObjectTypes::ContentLine);
+    }
+
+    // Dragging a handle of the rectangle just drawn changes its geometry as one recorded step.
+    void shapeHandleDrag()
+    {
+        QVERIFY2(open(newPage()).isEmpty(), "document");
+        useTool(Enums::ToolType::ContentDrawRectTool);
+        const QPoint from = viewAt(200, 250);
+        drag(from, from + QPoint(80, 50));
+        settle();
+        QCOMPARE(pc()->get_Mode(), int(SX::Viewer::tool_pc_mode_edit_shape));
+        SX::ObjPtr<SX::IRefObject> shape = selected();
+        const SX::sx_rect drawn = pageBox(shape.get());
+        const QRect frame = mode()->contentObjectViewRect(shape.get(), 0);
+        UndoHarness::Options options;
+        options.dump = UndoHarness::visibleDump;
+        const UndoHarness::Result r =
+            UndoHarness::roundTrip(sxDoc(), stack(), [&] { drag(frame.bottomRight(), frame.bottomRight() + QPoint(30, 20)); }, options);
+        UNDO_VERIFY_ROUND_TRIP(r);
+        QVERIFY2(stack()->text(stack()->index() - 1).startsWith(QLatin1String("Content: Transform object from")),
+                 qPrintable(stack()->text(stack()->index() - 1)));
+        QVERIFY(pageBox(shape.get()).width > drawn.width + 5);
+    }
+
+    // A press of the text tool on empty space adds an empty text object with the caret in it and
+    // no undo entry; typing records the text, leaving it untyped removes it without a trace.
+    void newText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("left without typing") << QString();
+        QTest::newRow("two letters, one step") << "Hi";
+    }
+    void newText()
+    {
+        QFETCH(QString, typed);
+        QVERIFY2(open(newPage()).isEmpty(), "document");
+        useTool(Enums::ToolType::ContentEditTextTool);
+        const QStringList before = pageTexts(sxDoc());
+        const int top = stack()->index();
+        SX::ObjPtr<SX::IRefObject> made;
+        const auto press = [&] {
+            click(viewAt(150, 250));
+            QCOMPARE(stack()->index(), top);
+            QCOMPARE(pc()->get_Mode(), int(SX::Viewer::tool_pc_mode_edit_text));
+            made = selected();
+            QVERIFY(made);
+            QCOMPARE(textOf(made.get()), QString());
+        };
+        if (typed.isEmpty()) {
+            press();
+            mode()->setPcMode(SX::Viewer::tool_pc_mode_select);
+            settle();
+            QCOMPARE(stack()->index(), top);
+            QCOMPARE(pageTexts(sxDoc()), before);
+            return;
+        }
+        // Undone, the typing takes the new object with it: the page is as before the press.
+        UndoHarness::Options options;
+        options.dump = UndoHarness::visibleDump;
+        const UndoHarness::Result r = UndoHarness::roundTrip(sxDoc(), stack(), [&] {
+            press();
+            type(typed);
+        }, options);
+        UNDO_VERIFY_ROUND_TRIP(r);
+        QCOMPARE(stack()->text(stack()->index() - 1), QStringLiteral("Content: Edit text (insert Hi at 0)"));
+        mode()->setPcMode(SX::Viewer::tool_pc_mode_select);
+        settle();
+        QCOMPARE(pageTexts(sxDoc()), before + QStringList{typed});
+        // Near the press: the line's middle is where the click was.
+        const SX::sx_rect box = pageBox(made.get());
+        const SX::sx_point at = mode()->mapViewToPage(SX::fromQPoint(viewAt(150, 250)), 0);
+        QVERIFY2(std::fabs(box.x - at.x) < 2 && std::fabs(box.y + box.height / 2 - at.y) < 3,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4 / %5 %6").arg(box.x).arg(box.y).arg(box.width).arg(box.height).arg(at.x).arg(at.y)));
+    }
+
+    void edits_data()
+    {
+        QTest::addColumn<int>("selStart");
+        QTest::addColumn<int>("selEnd");   // equal: a caret
+        QTest::addColumn<QString>("keys"); // letters typed; "<" Backspace, ">" Delete
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("typing over a selection") << 0 << 3 << "X" << "XBlue"
+                                                 << QStringList{"Content: Edit text (remove backward Red at 3)",
+                                                                "Content: Edit text (insert X at 0)"};
+        QTest::newRow("backspace over a selection") << 2 << 5 << "<" << "Reue"
+                                                    << QStringList{"Content: Edit text (remove backward dBl at 5)"};
+        QTest::newRow("delete inside the text") << 3 << 3 << ">" << "Redlue"
+                                                << QStringList{"Content: Edit text (remove forward B at 3)"};
+        QTest::newRow("backspaces across the style boundary") << 4 << 4 << "<<" << "Relue"
+                                                              << QStringList{"Content: Edit text (remove backward dB at 4)"};
+        QTest::newRow("backspace at the start") << 0 << 0 << "<" << "RedBlue" << QStringList{};
+    }
+    // What the editor changes is recorded as it reports it; undo gives every character back in its
+    // own style, redo makes the edit again.
+    void edits()
+    {
+        QFETCH(int, selStart);
+        QFETCH(int, selEnd);
+        QFETCH(QString, keys);
+        QFETCH(QString, after);
+        QFETCH(QStringList, labels);
+        QVERIFY2(open(newPage()).isEmpty(), "document");
+        SX::ObjPtr<SX::IRefObject> text = textObject(QStringLiteral("RedBlue"));
+        QVERIFY(text);
+        auto* rich = static_cast<SX::Content::IRichText*>(richOf(text.get()));
+        const auto colours = [rich] {
+            QStringList out;
+            for (unsigned i = 0; i < rich->get_Length(); ++i)
+                out << SX::toQColor(rich->GetStyle(i)->get_Color()).name();
+            return out;
+        };
+        const QStringList before = colours();
+        mode()->startEditText(static_cast<SX::Content::IObjectTrunk*>(text.get()));
+        settle();
+        SX::Viewer::IRichTextEditor* editor = pc()->get_TextEditor();
+        QVERIFY(editor);
+        if (selStart == selEnd)
+            editor->set_Caret(unsigned(selStart));
+        else
+            editor->SetSelection(unsigned(selStart), unsigned(selEnd));
+        const int top = stack()->index();
+        for (const QChar c : keys) {
+            if (c == '<')
+                key(VK_BACK);
+            else if (c == '>')
+                key(VK_DELETE);
+            else
+                type(c);
+        }
+        QCOMPARE(textOf(text.get()), after);
+        QCOMPARE(labelsFrom(top), labels);
+        while (stack()->index() > top)
+            stack()->undo();
+        QCOMPARE(textOf(text.get()), QStringLiteral("RedBlue"));
+        QCOMPARE(colours(), before);
+        while (stack()->index() < top + labels.size())
+            stack()->redo();
+        QCOMPARE(textOf(text.get()), after);
+    }
+
+    // An existing text emptied and left goes as one recorded step that undo brings back.
+    void emptiedTextRemovedOnLeaving()
+    {
+        QVERIFY2(open(newPage()).isEmpty(), "document");
+        SX::ObjPtr<SX::IRefObject> text = textObject(QStringLiteral("RedBlue"));
+        mode()->startEditText(static_cast<SX::Content::IObjectTrunk*>(text.get()));
+        settle();
+        pc()->get_TextEditor()->SetSelection(0, 7);
+        const int top = stack()->index();
+        key(VK_BACK);
+        mode()->setPcMode(SX::Viewer::tool_pc_mode_select);
+        settle();
+        QCOMPARE(labelsFrom(top), QStringList{"Content: Edit text (remove backward RedBlue at 7)"});
+        QVERIFY(pageTexts(sxDoc()).isEmpty());
+        stack()->undo();
+        QCOMPARE(pageTexts(sxDoc()), QStringList{"RedBlue"});
+    }
+
+    void typedTextSurvivesSave_data()
+    {
+        QTest::addColumn<QString>("file"); // empty: the generated page
+        QTest::addColumn<QString>("part"); // of the text object typed into
+        QTest::addColumn<QString>("typed");
+        // Made with groff -Tps and ps2pdf: Times-Roman as a Type 1C subset holding only the
+        // glyphs of "Hello world".
+        QTest::newRow("subset font of another program") << QStringLiteral(TEST_DATA_DIR "/groff-subset-font.pdf") << "Hello"
+                                                        << "Zq!";
+        QTest::newRow("cjk into page text") << QString() << "RedBlue" << QStringLiteral("\u65e5\u672c\u8a9e");
+    }
+    // Typed at the end of an existing line: the other characters stay, the new ones show, and the
+    // file written holds exactly what was typed.
+    void typedTextSurvivesSave()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, part);
+        QFETCH(QString, typed);
+        QString path = newPath(QStringLiteral("typed.pdf"));
+        if (file.isEmpty())
+            QVERIFY(PdfBuild::write(path, pageBytes()));
+        else
+            QVERIFY(QFile::copy(file, path));
+        QVERIFY2(open(path).isEmpty(), "document");
+        SX::ObjPtr<SX::IRefObject> text = textObject(part);
+        QVERIFY(text);
+        const QString original = textOf(text.get());
+        const int inkBefore = inkOf(sxDoc());
+        mode()->startEditText(static_cast<SX::Content::IObjectTrunk*>(text.get()));
+        settle();
+        pc()->get_TextEditor()->set_Caret(unsigned(original.length()));
+        type(typed);
+        QCOMPARE(textOf(text.get()), original + typed);
+        mode()->setPcMode(SX::Viewer::tool_pc_mode_select);
+        settle();
+        QVERIFY2(inkOf(sxDoc()) > inkBefore + 20, "the typed characters are drawn");
+        const QString saved = newPath(QStringLiteral("saved.pdf"));
+        QCOMPARE(m_doc->saveAs(saved), DocWrapper::SaveResult::Saved);
+        close();
+        QVERIFY(PdfTools::qpdfChecks(saved, QString()));
+        SX::ObjPtr<SX::PDF::IDocument> reopened(AppFixture::Fixture::openFile(saved));
+        QVERIFY(reopened);
+        QVERIFY2(pageTexts(reopened).contains(original + typed), qPrintable(pageTexts(reopened).join('|')));
+        if (!file.isEmpty())
+            QVERIFY2(PdfTools::pageTexts(saved).value(0).contains(original + typed), qPrintable(PdfTools::pageTexts(saved).join('|')));
+    }
+};
+
+APPFIXTURE_MAIN(TestContentEditing)
+#include "tst_contentediting.moc"
