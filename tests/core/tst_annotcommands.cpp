@@ -98,10 +98,7 @@ private slots:
         const QString error = openDocument();
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(annotsMode());
-        // The sample's rectangles are written by hand; let the engine fit them to the appearances
-        // once, as it does after every change, so that the dumps compare what the commands do.
-        for (unsigned i = 0; i < annots()->get_Count(); ++i)
-            SX::ObjPtr<SX::PDF::IAnnot>(annots()->Item(i))->ResetAppearance();
+        fitAnnotAppearances();
     }
     void cleanupTestCase() { closeDocument(); }
     void cleanup()
