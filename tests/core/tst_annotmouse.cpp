@@ -184,6 +184,36 @@ private slots:
         QCOMPARE(count(), before);
     }
 
+    // A double click on a free text with the select tool types into it; a click beside it returns
+    // to the select tool with the free text selected, and nothing was recorded.
+    void doubleClickEditsFreeText()
+    {
+        tools()->setCurrentToolType(T::AnnotsSelectTool);
+        settle();
+        SX::ObjPtr<SX::PDF::IAnnot> freeText(annots()->Item(FreeText));
+        SX::sx_rect r;
+        freeText->get_Rect(&r);
+        const QPoint at = view(QPointF(r.x + r.width / 2, r.y + r.height / 2));
+        const int steps = stack()->count();
+        sendMouse(WM_MOUSEMOVE, 0, at);
+        sendMouse(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        sendMouse(WM_LBUTTONUP, 0, at);
+        sendMouse(WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+        sendMouse(WM_LBUTTONUP, 0, at);
+        QCOMPARE(tools()->currentToolType(), T::AnnotsTypewriterTool);
+        QVERIFY(tool()->sxToolStateFreeText());
+        QVERIFY(tool()->getActiveTextEditor(freeText.get()));
+        const QPoint beside = view(QPointF(250, 150));
+        sendMouse(WM_MOUSEMOVE, 0, beside);
+        sendMouse(WM_LBUTTONDOWN, MK_LBUTTON, beside);
+        sendMouse(WM_LBUTTONUP, 0, beside);
+        settle();
+        QCOMPARE(tools()->currentToolType(), T::AnnotsSelectTool);
+        QVERIFY(tool()->isSelected(freeText.get()));
+        QCOMPARE(annots()->IndexOf(freeText.get()), int(FreeText));
+        QCOMPARE(stack()->count(), steps);
+    }
+
     // With the select tool a click on an unselected annotation selects it and keeps the engine from
     // moving it; a second press on it, now selected, lets the engine drag it as one transform step.
     void selectToolClicks()
