@@ -8,8 +8,6 @@
 #include "core/properties/objectstroke.h"
 #include "core/structures/charformatstruct.h"
 #include "core/structures/stamp.h"
-#include "core/toolmodes/annotstoolmode.h"
-#include "core/undostack.h"
 #include "shared/defaultsprovider.h"
 #include "shared/settingsprovider.h"
 #include "sx/sxconvert.h"
@@ -17,7 +15,7 @@
 #include "sx/sxobjecttypes.h"
 
 #include "pdftools.h"
-#include "tst_toolmodes_fixture.h"
+#include "tst_annots_fixture.h"
 #include "undoharness.h"
 
 #include <sx/sxenums.h>
@@ -47,12 +45,9 @@ QString contentsOf(SX::PDF::IAnnot* a)
 
 } // namespace
 
-class TestAnnotCreation : public QObject, Fixture {
+class TestAnnotCreation : public QObject, AnnotsFixture {
     Q_OBJECT
 
-    UndoStack* stack() const { return m_doc->undoStack(); }
-    AnnotsToolMode* annotsMode() const { return dynamic_cast<AnnotsToolMode*>(tools()->getTool(T::AnnotsSelectTool)); }
-    SX::PDF::IAnnots* annots() const { return m_doc->sxAnnots(0); }
     unsigned count() const { return annotCount(); }
     SX::ObjPtr<SX::PDF::IAnnot> last() const { return lastAnnot(); }
     QPoint view(const QPointF& pdf) const { return viewOfPdf(pdf); }
@@ -106,9 +101,8 @@ class TestAnnotCreation : public QObject, Fixture {
 private slots:
     void initTestCase()
     {
-        const QString error = openDocument();
+        const QString error = openAnnotsDocument();
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QVERIFY(annotsMode());
         QVERIFY(SettingsProvider::instance());
         SettingsProvider::instance()->set_userName(QStringLiteral("Dana Author"));
         DefaultsProvider* values = currentDefaults();
@@ -117,16 +111,9 @@ private slots:
             values->setBrush(T(t), QBrush(brushColour));
             values->setOpacity(T(t), toolOpacity);
         }
-        fitAnnotAppearances();
     }
     void cleanupTestCase() { closeDocument(); }
-    void cleanup()
-    {
-        tools()->setCurrentToolType(T::AnnotsSelectTool);
-        settle();
-        // Each test counts its own steps.
-        stack()->clear();
-    }
+    void cleanup() { backToSelectTool(); }
 
     // (tool) -> the kind made, with the tool's style and the user as author; kinds recorded at once
     // undo and redo through the harness, shapes and inks are recorded when the engine applies them.

@@ -6,15 +6,13 @@
 #include "core/currentdefaults.h"
 #include "core/mapper.h"
 #include "core/structures/stamp.h"
-#include "core/toolmodes/annotstoolmode.h"
-#include "core/undostack.h"
 #include "shared/defaultsprovider.h"
 #include "shared/mimedataparser.h"
 #include "sx/sxconvert.h"
 #include "sx/sxglobal.h"
 #include "sx/sxobjecttypes.h"
 
-#include "tst_toolmodes_fixture.h"
+#include "tst_annots_fixture.h"
 #include "undoharness.h"
 
 #include <sx/sxenums.h>
@@ -48,12 +46,9 @@ Stamp textStamp()
 
 } // namespace
 
-class TestAnnotMouse : public QObject, Fixture {
+class TestAnnotMouse : public QObject, AnnotsFixture {
     Q_OBJECT
 
-    UndoStack* stack() const { return m_doc->undoStack(); }
-    AnnotsToolMode* annotsMode() const { return dynamic_cast<AnnotsToolMode*>(tools()->getTool(T::AnnotsSelectTool)); }
-    SX::PDF::IAnnots* annots() const { return m_doc->sxAnnots(0); }
     unsigned count() const { return annotCount(); }
     SX::ObjPtr<SX::PDF::IAnnot> last() const { return lastAnnot(); }
     QPoint view(const QPointF& pdf) const { return viewOfPdf(pdf); }
@@ -80,20 +75,12 @@ class TestAnnotMouse : public QObject, Fixture {
 private slots:
     void initTestCase()
     {
-        const QString error = openDocument();
+        const QString error = openAnnotsDocument();
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QVERIFY(annotsMode());
-        fitAnnotAppearances();
         annotsMode()->setStamp(textStamp());
     }
     void cleanupTestCase() { closeDocument(); }
-    void cleanup()
-    {
-        tools()->setCurrentToolType(T::AnnotsSelectTool);
-        settle();
-        // Each test counts its own steps.
-        stack()->clear();
-    }
+    void cleanup() { backToSelectTool(); }
 
     // (tool, gesture in page points) -> the annotation made (none: nothing, no undo step); what is
     // made is one undo step that undoes and redoes through the harness, and it is selected.
