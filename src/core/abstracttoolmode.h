@@ -51,6 +51,10 @@ struct IRichTextEditor;
 
 class DocWrapper;
 class ToolModesProvider;
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
 
 class AbstractToolMode : public QObject {
 public:
@@ -71,6 +75,11 @@ public:
     virtual bool onLeftMouseDown(const QPoint& point, bool ctrl);
     virtual bool onLeftMouseUp(const QPoint& point);
     virtual bool onLeftMouseDoubleclick(const QPoint& point);
+    // Drags over the viewer that carry no image files; the base refuses them.
+    virtual void onDragEnter(QDragEnterEvent* event);
+    virtual void onDragMove(QDragMoveEvent* event);
+    virtual void onDragLeave(QDragLeaveEvent* event);
+    virtual void onDrop(QDropEvent* event);
     // Escape drops the selection first, then returns to the select tool of the mode; false when
     // there was nothing to do.
     virtual bool onEscapePressed();

@@ -19,6 +19,8 @@
 #include <wynwin/wynwin.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QWidget>
 
 #include <cmath>
@@ -463,6 +465,26 @@ void AbstractToolMode::onMouseLeave()
     scheduleCursorRefresh();
     clearOverlayCircle();
     clearOverlayPixmap();
+}
+
+void AbstractToolMode::onDragEnter(QDragEnterEvent* event)
+{
+    event->ignore();
+}
+
+void AbstractToolMode::onDragMove(QDragMoveEvent* event)
+{
+    event->ignore();
+}
+
+void AbstractToolMode::onDragLeave(QDragLeaveEvent* event)
+{
+    event->ignore();
+}
+
+void AbstractToolMode::onDrop(QDropEvent* event)
+{
+    event->ignore();
 }
 
 bool AbstractToolMode::onLeftMouseDown(const QPoint& point, bool)

@@ -142,11 +142,8 @@ bool ToolModesProvider::paste()
 
 int ToolModesProvider::createFastAnnot(quint64 objectTypeBits)
 {
-    if (currentToolMode() != Enums::ToolMode::AnnotsMode)
-        return 0;
-    // The annotation tool mode does not make text markups yet.
-    qCDebug(lcUiFastAnnotPopup) << "createFastAnnot" << Qt::hex << objectTypeBits << ": nothing made";
-    return 0;
+    auto* annots = dynamic_cast<AnnotsToolMode*>(m_currentTool);
+    return annots ? int(annots->createFastAnnot(objectTypeBits)) : 0;
 }
 
 void ToolModesProvider::switchToSelectAnnotsMode(int page, SX::PDF::IAnnot* annot)

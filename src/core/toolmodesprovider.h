@@ -71,7 +71,7 @@ public:
     bool copy();
     bool paste();
     // The text markup of the object-type bit over the marked text, by the annotation tool mode only;
-    // 0 when nothing was made.
+    // 1 when one was made, else 0.
     int createFastAnnot(quint64 objectTypeBits);
 
     // The developers' commands of the service window; the index is the command's number.

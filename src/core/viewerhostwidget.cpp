@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "core/docsecurity.h"
+#include "core/abstracttoolmode.h"
 #include "core/docwrapper.h"
 #include "core/toolmodesprovider.h"
 #include "core/viewerhostwidget_p.h"
@@ -434,6 +435,16 @@ bool ViewerHostWidget::event(QEvent* event)
     case QEvent::Drop:
         if (d->processImageFilesDragEvent(event))
             return true;
+        if (AbstractToolMode* tool = d->document && d->document->toolModesProvider() ? d->document->toolModesProvider()->currentTool() : nullptr) {
+            // Other drags (stamps) are the current tool mode's.
+            switch (event->type()) {
+            case QEvent::DragEnter: tool->onDragEnter(static_cast<QDragEnterEvent*>(event)); break;
+            case QEvent::DragMove: tool->onDragMove(static_cast<QDragMoveEvent*>(event)); break;
+            case QEvent::DragLeave: tool->onDragLeave(static_cast<QDragLeaveEvent*>(event)); break;
+            default: tool->onDrop(static_cast<QDropEvent*>(event)); break;
+            }
+            return true;
+        }
         return QWidget::event(event);
     case QEvent::WindowBlocked:
     case QEvent::WindowUnblocked: {

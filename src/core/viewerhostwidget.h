@@ -6,7 +6,8 @@
 // and scroll area through its signals. GUI thread only.
 //
 // The viewer window's procedure (viewerwindowproc.h) routes its input between the tool modes, Qt
-// and the engine. Drags that carry no image files are not offered to a tool mode yet.
+// and the engine. Drags of image files start the add-image tool; other drags go to the current
+// tool mode.
 
 #include "shared/clipboardprovider.h"
 #include "shared/enums.h"

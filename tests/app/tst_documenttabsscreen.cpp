@@ -5,6 +5,7 @@
 // xvfb-run; without an X display it skips.
 
 #include "pdfbuild.h"
+#include "programhome.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -197,19 +198,8 @@ private slots:
         const QString blue = m_home.filePath(QStringLiteral("blue.pdf"));
         QVERIFY(PdfBuild::write(red, twoPages("1 0 0")));
         QVERIFY(PdfBuild::write(blue, twoPages("0 0 1")));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_home.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), m_home.filePath(QStringLiteral("state")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        // Not a first start: the tour would cover the window.
-        QSettings(m_home.filePath(QStringLiteral("config/Wynfield/Wynfield PDF Editor/wynpdfeditor.ini")),
-                  QSettings::IniFormat)
-            .setValue(QStringLiteral("introOverlayWasShowed"), true);
+        QVERIFY(ProgramHome::prepare(m_home));
+        const QProcessEnvironment env = ProgramHome::environment(m_home);
         m_program.setProcessEnvironment(env);
         m_program.setWorkingDirectory(m_home.path());
         m_program.start(kProgram, {red, blue});

@@ -7,13 +7,11 @@
 #include "core/properties/charformatproperty.h"
 #include "core/properties/objectgeometry.h"
 #include "core/properties/objectstroke.h"
-#include "core/toolmodes/annotstoolmode.h"
-#include "core/undostack.h"
 #include "shared/defaultsprovider.h"
 #include "sx/sxconvert.h"
 #include "sx/sxobjecttypes.h"
 
-#include "tst_toolmodes_fixture.h"
+#include "tst_annots_fixture.h"
 #include "undoharness.h"
 
 #include <sx/sxenums.h>
@@ -35,12 +33,9 @@ const char* const annotNames[] = {"square", "circle", "arrow", "line", "ink", "f
 
 } // namespace
 
-class TestAnnotCommands : public QObject, Fixture {
+class TestAnnotCommands : public QObject, AnnotsFixture {
     Q_OBJECT
 
-    UndoStack* stack() const { return m_doc->undoStack(); }
-    AnnotsToolMode* annotsMode() const { return dynamic_cast<AnnotsToolMode*>(tools()->getTool(T::AnnotsSelectTool)); }
-    SX::PDF::IAnnots* annots() const { return m_doc->sxAnnots(0); }
     // A new reference: the engine keeps an annotation's object only while someone holds it.
     SX::ObjPtr<SX::PDF::IAnnot> annotNamed(const QString& name) const
     {
@@ -95,13 +90,8 @@ class TestAnnotCommands : public QObject, Fixture {
 private slots:
     void initTestCase()
     {
-        const QString error = openDocument();
+        const QString error = openAnnotsDocument();
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QVERIFY(annotsMode());
-        // The sample's rectangles are written by hand; let the engine fit them to the appearances
-        // once, as it does after every change, so that the dumps compare what the commands do.
-        for (unsigned i = 0; i < annots()->get_Count(); ++i)
-            SX::ObjPtr<SX::PDF::IAnnot>(annots()->Item(i))->ResetAppearance();
     }
     void cleanupTestCase() { closeDocument(); }
     void cleanup()

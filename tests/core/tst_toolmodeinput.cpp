@@ -199,7 +199,10 @@ private slots:
         const UndoHarness::Result r = UndoHarness::roundTrip(m_doc->sxPdfDocument(), stack(), [&] {
             drag(viewOfBox(first), QPointF(30, 20));
             moved = boxOf(first);
-            QVERIFY(tool()->registerGeometryChangesInUndoStack());
+            // The annotation tool mode records the engine's move itself when the engine applies
+            // it; the plain mode leaves that to its caller.
+            if (!SX::ObjectTypes::isAnnot(first))
+                QVERIFY(tool()->registerGeometryChangesInUndoStack());
         }, options);
         UNDO_VERIFY_ROUND_TRIP(r);
         QVERIFY(moved != before);
@@ -217,14 +220,15 @@ private slots:
     // A drag back to the old place leaves nothing to record.
     void moveBack()
     {
-        select({"square"});
-        const QRectF before = boxOf(annot(Square));
+        // The plain mode records nothing by itself, so both drags stay unrecorded.
+        select({"path"});
+        const QRectF before = boxOf(content(Path));
         const int start = stack()->index();
-        const QPointF from = viewOfBox(annot(Square).get());
+        const QPointF from = viewOfBox(content(Path).get());
         drag(from, QPointF(30, 20));
-        QVERIFY(boxOf(annot(Square)) != before);
+        QVERIFY(boxOf(content(Path)) != before);
         drag(from + QPointF(30, 20), QPointF(-30, -20));
-        QCOMPARE(boxOf(annot(Square)), before);
+        QCOMPARE(boxOf(content(Path)), before);
         QVERIFY(!tool()->registerGeometryChangesInUndoStack());
         QCOMPARE(stack()->index(), start);
         select({});

@@ -8,11 +8,14 @@
 #include "core/docwrapper.h"
 #include "core/toolmodesprovider.h"
 #include "core/viewerhostwidget.h"
+#include "sx/sxconvert.h"
+#include "sx/sxglobal.h"
 #include "sx/sxobjecttypes.h"
 
 #include "tst_properties_objects.h"
 
 #include <sx/sxenums.h>
+#include <sx/sxroot.h>
 #include <sx/sxviewer.h>
 #include <wynwin/qtbridge.h>
 
@@ -107,6 +110,25 @@ protected:
         if (name == "line")
             return m_line;
         return {};
+    }
+    unsigned annotCount() const { return m_doc->sxAnnots(0)->get_Count(); }
+    // The page's last annotation, the one a tool added most recently.
+    SX::ObjPtr<SX::PDF::IAnnot> lastAnnot() const { return SX::ObjPtr<SX::PDF::IAnnot>(m_doc->sxAnnots(0)->Item(annotCount() - 1)); }
+    // The sample's rectangles are written by hand; the engine fits them to the appearances once, as
+    // it does after every change, so that undo dumps compare what the commands do.
+    void fitAnnotAppearances()
+    {
+        SX::PDF::IAnnots* annots = m_doc->sxAnnots(0);
+        for (unsigned i = 0; i < annots->get_Count(); ++i)
+            SX::ObjPtr<SX::PDF::IAnnot>(annots->Item(i))->ResetAppearance();
+    }
+    // The view pixel of a point in the page's PDF space.
+    QPoint viewOfPdf(const QPointF& pdf) const
+    {
+        SX::sx_point p{pdf.x(), pdf.y()};
+        if (SX::IMatrixUtility* utility = SX::sdkMatrix())
+            utility->TransformPoint(tool()->pageMatrix(0), &p);
+        return SX::toQPoint(tool()->mapPageToView(p, 0));
     }
     // The view rectangle of an object as the tracker frames it.
     QRectF viewRect(SX::IRefObject* object) const

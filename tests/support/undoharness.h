@@ -177,6 +177,14 @@ struct Options {
     std::function<QString(SX::PDF::IDocument*)> dump;
 };
 
+// Options that compare the dumps with the annotations' geometry.
+inline Options withAnnotGeometry()
+{
+    Options o;
+    o.dump = dumpDocumentWithAnnotGeometry;
+    return o;
+}
+
 struct Result {
     QString before;   // before the change
     QString applied;  // right after it

@@ -273,7 +273,8 @@ bool TextEditor::insertText(const std::wstring& s)
 {
     if (!m_target || s.empty())
         return false;
-    clampTo(text().size());
+    const std::wstring before = text();
+    clampTo(before.size());
     if (raise(SX::viewer_text_editor_insert, s))
         return false;
     // The handler may have moved the caret or the selection (it records what it reads).
@@ -288,7 +289,7 @@ bool TextEditor::insertText(const std::wstring& s)
         if (!cancelled)
             count = b - a;
     }
-    apply(a, count, s, a + s.size());
+    apply(a, count, s, a + s.size(), &before);
     return true;
 }
 
@@ -300,12 +301,12 @@ void TextEditor::removeForward()
         return;
     if (raise(SX::viewer_text_editor_remove))
         return;
-    clampTo(text().size());
+    clampTo(t.size());
     const size_t a = selStart(), b = selEnd();
     if (a != b)
-        apply(a, b - a, std::wstring(), a);
-    else if (a < text().size())
-        apply(a, 1, std::wstring(), a);
+        apply(a, b - a, std::wstring(), a, &t);
+    else if (a < t.size())
+        apply(a, 1, std::wstring(), a, &t);
 }
 
 void TextEditor::removeBackward()
@@ -318,19 +319,30 @@ void TextEditor::removeBackward()
     }
     if (m_caret == 0)
         return;
+    const std::wstring before = text();
     if (raise(SX::viewer_text_editor_remove_back))
         return;
-    clampTo(text().size());
+    clampTo(before.size());
     if (m_caret > 0)
-        apply(m_caret - 1, 1, std::wstring(), m_caret - 1);
+        apply(m_caret - 1, 1, std::wstring(), m_caret - 1, &before);
 }
 
-void TextEditor::apply(size_t pos, size_t count, const std::wstring& s, size_t caret)
+void TextEditor::apply(size_t pos, size_t count, const std::wstring& s, size_t caret, const std::wstring* announced)
 {
     const unsigned session = m_session;
     m_stopsValid = false;
     try {
-        m_target->replace(pos, count, s);
+        // A handler of the announcement may have written the text meanwhile (the program records
+        // the edit and stores its own idea of the result). The editor's change is the one the
+        // event announced, made to the text it announced it on, so it is applied once.
+        const std::wstring now = announced ? text() : std::wstring();
+        if (announced && now != *announced && pos <= announced->size() && count <= announced->size() - pos) {
+            std::wstring result = *announced;
+            result.replace(pos, count, s);
+            m_target->replace(0, now.size(), result);
+        } else {
+            m_target->replace(pos, count, s);
+        }
     } catch (SX::IException* e) {
         Log::write(Log::Error, QStringLiteral("text editor: %1").arg(QString::fromWCharArray(e->get_Message())));
         return;

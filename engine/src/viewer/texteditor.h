@@ -134,7 +134,8 @@ private:
     bool insertText(const std::wstring& s);
     void removeForward();
     void removeBackward();
-    void apply(size_t pos, size_t count, const std::wstring& s, size_t caret);
+    // announced: the text the change was announced on, when an event announced it.
+    void apply(size_t pos, size_t count, const std::wstring& s, size_t caret, const std::wstring* announced = nullptr);
     void moveTo(size_t pos, bool extend, bool keepColumn = false);
     void setCaretAndSelection(size_t caret, size_t start, size_t end);
     size_t nearest(QPointF view);

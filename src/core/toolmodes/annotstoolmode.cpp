@@ -1,10 +1,12 @@
 #include "core/toolmodes/annotstoolmode.h"
+#include "core/toolmodes/annotstoolmode_p.h"
 
 #include "core/currentdefaults.h"
 #include "core/docwrapper.h"
 #include "core/toolmodesprovider.h"
 #include "core/undostack.h"
 #include "core/viewerhostwidget.h"
+#include "metrics/metrics.h"
 #include "shared/defaultsprovider.h"
 #include "shared/logging.h"
 #include "shared/style.h"
@@ -21,8 +23,11 @@
 #include <sx/sxviewer.h>
 
 #include <QPen>
+#include <QTimer>
 
 #include <cmath>
+
+using namespace AnnotsToolModeDetail;
 
 namespace {
 
@@ -56,44 +61,6 @@ AnnotTool annotTool(Enums::ToolType type)
     }
 }
 
-template <class F>
-bool objectTest(SX::IRefObject* object, F test)
-{
-    return object && SX::guarded(QStringLiteral("SX::ObjectTypes"), [&] { return test(object); }, false);
-}
-
-quint64 objectTypeOf(SX::IRefObject* object)
-{
-    return object ? SX::guarded(QStringLiteral("SX::ObjectTypes::objectType()"), [object] { return SX::ObjectTypes::objectType(object); },
-                                quint64(0))
-                  : 0;
-}
-
-SX::PDF::IAnnot* asAnnot(SX::IRefObject* object)
-{
-    if (!object)
-        return nullptr;
-    const int kind = SX::guarded(QStringLiteral("get_ObjectKind()"), [object] { return object->get_ObjectKind(); }, 0);
-    return kind == SX::object_kind_annot ? static_cast<SX::PDF::IAnnot*>(object) : nullptr;
-}
-
-int annotType(SX::PDF::IAnnot* annot)
-{
-    return annot ? SX::guarded(QStringLiteral("sxAnnot->get_Type()"), [annot] { return annot->get_Type(); }, -1) : -1;
-}
-
-// The marked annotations of the engine's annotation tool, new references.
-QList<SX::ObjPtr<SX::PDF::IAnnot>> markedAnnots(SX::Viewer::IToolStateAnnot* annots)
-{
-    QList<SX::ObjPtr<SX::PDF::IAnnot>> out;
-    SX::guarded(QStringLiteral("sxToolStateAnnot->GetMarked()"), [&] {
-        const unsigned count = annots->get_MarkedCount();
-        for (unsigned i = 0; i < count; ++i)
-            out.append(SX::ObjPtr<SX::PDF::IAnnot>(annots->GetMarked(i)));
-    });
-    return out;
-}
-
 QString maskText(unsigned mask)
 {
     return QStringLiteral("0x%1").arg(mask, 0, 16);
@@ -105,6 +72,10 @@ AnnotsToolMode::AnnotsToolMode(ToolModesProvider* provider)
     : AbstractToolMode(provider)
 {
     setObjectName(QStringLiteral("AnnotsToolMode"));
+    m_typewriterSizeTimer = new QTimer(this);
+    m_typewriterSizeTimer->setInterval(0);
+    m_typewriterSizeTimer->setSingleShot(true);
+    connect(m_typewriterSizeTimer, &QTimer::timeout, this, [this] { updateTypewriterSize(); });
     const Style* style = Style::instance();
     m_eraserCursorColor = style ? style->color(WynStyle::ColorRole(1006)) : QColor(0x11, 0x11, 0x11);
     qCDebug(lcToolsAnnots) << "Instance created:" << this << "for" << doc;
@@ -125,32 +96,6 @@ quint64 AnnotsToolMode::acceptedObjectKinds() const
     return annotTool(toolType()).kinds;
 }
 
-void AnnotsToolMode::setStamp(const Stamp& stamp)
-{
-    m_stamp = stamp;
-    m_stamp.setScale(1.0);
-}
-
-void AnnotsToolMode::onSxToolActivity(unsigned char activity, bool& cancel)
-{
-    AbstractToolMode::onSxToolActivity(activity, cancel);
-    if (toolType() != Enums::ToolType::AnnotsSelectTool || !provider())
-        return;
-    if (activity == SX::sx_tool_start) {
-        qCDebug(lcUiFastAnnotPopup) << "Text selet tool strted, emit fastAnnotAvailableChanged(false)";
-        emit provider()->fastAnnotAvailableChanged(false);
-    } else if (activity == SX::sx_tool_apply) {
-        // The select tool also applies moves and resizes of annotations: only marked text counts.
-        SX::Viewer::ICanvas* canvas = sxCanvas;
-        const bool marking = canvas && SX::guarded(QStringLiteral("sxCanvas->get_HasTextMarking()"),
-                                                   [canvas] { return canvas->get_HasTextMarking(); }, false);
-        if (!marking)
-            return;
-        qCDebug(lcUiFastAnnotPopup) << "Text selet tool applyed, emit fastAnnotAvailableChanged(true)";
-        emit provider()->fastAnnotAvailableChanged(true);
-    }
-}
-
 void AnnotsToolMode::begin(Enums::ToolType toolType)
 {
     discardUnfinishedTypewriter();
@@ -161,19 +106,22 @@ void AnnotsToolMode::begin(Enums::ToolType toolType)
     m_typewriterStartedByDoubleClick = false;
     m_circleCursorShown = false;
     clearOverlayCircle();
-    // A free text chosen before the typewriter tool is taken into editing with the typewriter
-    // editing that builds on this mode.
+    if (toolType == Enums::ToolType::AnnotsTypewriterTool) {
+        // A free text chosen before the typewriter tool is taken into editing.
+        const SX::ObjPtr<SX::PDF::IAnnot> only = singleSelectedAnnot();
+        if (only && annotType(only.get()) == SX::PDF::annot_type_freetext) {
+            SX::Viewer::IToolState* state = sxToolState();
+            const int page = state ? SX::guarded(QStringLiteral("sxToolState->get_Page()"), [state] { return state->get_Page(); }, -1) : -1;
+            if (page >= 0 && tryEditTypewriter(unsigned(page), only.get()))
+                SessionMetrics::countTypewriterUse();
+        }
+    }
 }
 
 void AnnotsToolMode::onEndToolMode()
 {
     discardUnfinishedTypewriter();
     AbstractToolMode::onEndToolMode();
-}
-
-bool AnnotsToolMode::discardUnfinishedTypewriter()
-{
-    return false;
 }
 
 void AnnotsToolMode::onSxToolStateChanged(SX::Viewer::IToolState* state)
@@ -433,6 +381,7 @@ CursorsProvider::CursorType AnnotsToolMode::cursorForTrackerZone(const SX::sx_po
 
 bool AnnotsToolMode::onEscapePressed()
 {
+    hideStampPreview();
     clearOverlayCircle();
     m_circleCursorShown = false;
     if (SX::Viewer::IToolStateShape* shape = sxToolStateShape()) {

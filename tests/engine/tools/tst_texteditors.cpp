@@ -243,6 +243,8 @@ private slots:
     void placeholderSelectedAfterTheStart();
     void programChangesRaiseNoEdits();
     void programInsertsInsteadOfTheEditor();
+    void handlerWritesDuringTheAnnouncement_data();
+    void handlerWritesDuringTheAnnouncement();
     void caretFollowsRotatedAppearance_data();
     void caretFollowsRotatedAppearance();
     void pressPlacesCaret_data();
@@ -518,6 +520,56 @@ void TextEditorsTest::programInsertsInsteadOfTheEditor()
     QCOMPARE(e.stored(), QStringLiteral("abHello world"));
     QCOMPARE(e.log, QStringList({"6|Hello world|0|0-0", "3+a|Hello world|0|0-0", "6|aHello world|1|1-1",
                                  "3+b|aHello world|1|1-1", "6|abHello world|2|2-2"}));
+    e.f.events.handler = inner;
+}
+
+// The program records an edit while it is announced and writes its own idea of the result into the
+// free text (for a new typewriter the placeholder still in it): the announced change is made once,
+// to the text it was announced on.
+void TextEditorsTest::handlerWritesDuringTheAnnouncement_data()
+{
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("typing: the same result") << QStringList{"END", "c:!"} << "same" << "Hello world!";
+    QTest::newRow("typing over a selection, placeholder left in") << QStringList{"C+A", "c:x"} << "insert only" << "x";
+    QTest::newRow("backspace") << QStringList{"END", "BACK"} << "same" << "Hello worl";
+    QTest::newRow("backspace over a selection") << QStringList{"END", "S+LEFT", "S+LEFT", "BACK"} << "same" << "Hello wor";
+    QTest::newRow("delete") << QStringList{"HOME", "DEL"} << "same" << "ello world";
+}
+
+void TextEditorsTest::handlerWritesDuringTheAnnouncement()
+{
+    QFETCH(QStringList, actions);
+    QFETCH(QString, written);
+    QFETCH(QString, result);
+    Editing e(FreeText);
+    auto inner = e.f.events.handler;
+    e.f.events.handler = [&](IViewerEvent* ev) {
+        inner(ev);
+        if (ev->get_Type() != SX::viewer_event_text_editor)
+            return;
+        auto* te = static_cast<IViewerEvent_TextEditor*>(ev);
+        IRichTextEditor* ed = te->get_Editor();
+        QString now = text(ed->get_Text());
+        const int a = int(ed->get_SelStart()), b = int(ed->get_SelEnd()), caret = int(ed->get_Caret());
+        switch (te->get_EditorEvent()) {
+        case SX::viewer_text_editor_insert:
+            if (written == QLatin1String("insert only"))
+                now.insert(a, QString::fromWCharArray(te->get_InsertedText()));
+            else
+                now.replace(a, b - a, QString::fromWCharArray(te->get_InsertedText()));
+            break;
+        case SX::viewer_text_editor_remove: now.remove(a, a != b ? b - a : 1); break;
+        case SX::viewer_text_editor_remove_back: now.remove(caret - 1, 1); break;
+        default: return;
+        }
+        e.annot->set_Description(now.toStdWString().c_str());
+    };
+    for (const QString& a : actions)
+        e.act(a);
+    QCOMPARE(e.stored(), result);
+    QCOMPARE(text(e.editor->get_Text()), result);
     e.f.events.handler = inner;
 }
 

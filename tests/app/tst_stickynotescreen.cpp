@@ -1,0 +1,217 @@
+// The program itself on a real X server, as a new user would try it: started on a PDF, a sticky note
+// is added with the tool palette, Ctrl+Z takes it away and Ctrl+Y brings it back, Ctrl+S saves, and
+// quitting asks nothing; started again on the file, the page shows the note. The program runs in its
+// own process; the test only reads the screen and drives the X server's pointer and keys. Run under
+// xvfb-run; without an X display it skips.
+
+#include "pdfbuild.h"
+#include "programhome.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Last: the X headers define macros that clash with Qt names.
+#include "realpointer.h"
+
+namespace {
+
+const QString kProgram = QStringLiteral(WYN_PROGRAM);
+
+// Where the controls lie from the page's top left corner in the default window on a 1920 x 1080
+// screen: the tool bar's "Annotate" button, and the sticky-note button of the annotation palette
+// (hand, select, typewriter, stamps, sticky note).
+const QPoint AnnotateButton(-364, -60);
+const QPoint StickyNoteButton(-482, 173);
+
+bool isPageBlue(QRgb c)
+{
+    return qBlue(c) > 200 && qRed(c) < 40 && qGreen(c) < 40;
+}
+
+struct Shot {
+    QImage image;
+    QRect page; // the blue page on the screen; empty when none is shown
+
+    // Pixels inside the page that are not its blue: what is drawn on it.
+    int marks() const
+    {
+        int count = 0;
+        for (int y = page.top() + 3; y < page.bottom() - 3; ++y)
+            for (int x = page.left() + 3; x < page.right() - 3; ++x)
+                if (!isPageBlue(image.pixel(x, y)))
+                    ++count;
+        return count;
+    }
+};
+
+Shot grabScreen()
+{
+    Shot shot;
+    shot.image = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    // The page: the widest run of blue in a row (the thumbnail beside it is narrower), stretched up and
+    // down along its left edge, where nothing is drawn.
+    const QImage& im = shot.image;
+    int bestX = 0, bestWidth = 0, bestY = -1;
+    for (int y = 0; y < im.height(); y += 2) {
+        for (int x = 0; x < im.width();) {
+            if (!isPageBlue(im.pixel(x, y))) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < im.width() && isPageBlue(im.pixel(x, y)))
+                ++x;
+            if (x - from > bestWidth) {
+                bestX = from;
+                bestWidth = x - from;
+                bestY = y;
+            }
+        }
+    }
+    if (bestWidth > 100) {
+        const int edge = bestX + 2;
+        int top = bestY, bottom = bestY;
+        while (top > 0 && isPageBlue(im.pixel(edge, top - 1)))
+            --top;
+        while (bottom + 1 < im.height() && isPageBlue(im.pixel(edge, bottom + 1)))
+            ++bottom;
+        if (bottom - top > 60)
+            shot.page = QRect(QPoint(bestX, top), QPoint(bestX + bestWidth - 1, bottom));
+    }
+    return shot;
+}
+
+} // namespace
+
+class TestStickyNoteScreen : public QObject {
+    Q_OBJECT
+
+    void start(const QString& file)
+    {
+        const QProcessEnvironment env = ProgramHome::environment(m_home);
+        m_program.setProcessEnvironment(env);
+        m_program.setWorkingDirectory(m_home.path());
+        m_program.start(kProgram, {file});
+        QVERIFY(m_program.waitForStarted());
+    }
+    // Waits until the screen shows what test accepts; the last screen is kept as a picture.
+    bool waitFor(const std::function<bool(const Shot&)>& test, const QString& picture, int ms = 15000)
+    {
+        const bool ok = QTest::qWaitFor([&] {
+            m_shot = grabScreen();
+            return m_program.state() == QProcess::NotRunning || (!m_shot.page.isEmpty() && test(m_shot));
+        }, ms);
+        m_shot.image.save(QDir(QStringLiteral(WYN_SCREENSHOT_DIR)).filePath(picture + QStringLiteral(".png")));
+        return ok && m_program.state() == QProcess::Running;
+    }
+    void ctrlKey(RealPointer& keys, unsigned long keysym)
+    {
+        keys.key(XK_Control_L, true);
+        keys.key(keysym, true);
+        keys.key(keysym, false);
+        keys.key(XK_Control_L, false);
+    }
+    // Types the first key of a sequence made of modifiers and a letter, as the platform binds it.
+    void pressSequence(RealPointer& keys, const QKeySequence& sequence)
+    {
+        const int combined = sequence[0];
+        const int letter = combined & ~int(Qt::KeyboardModifierMask);
+        QVERIFY2(letter >= Qt::Key_A && letter <= Qt::Key_Z, qPrintable(sequence.toString()));
+        QVector<unsigned long> modifiers;
+        if (combined & Qt::ControlModifier)
+            modifiers << XK_Control_L;
+        if (combined & Qt::ShiftModifier)
+            modifiers << XK_Shift_L;
+        if (combined & Qt::AltModifier)
+            modifiers << XK_Alt_L;
+        for (unsigned long m : modifiers)
+            keys.key(m, true);
+        keys.key(XK_a + (letter - Qt::Key_A), true);
+        keys.key(XK_a + (letter - Qt::Key_A), false);
+        for (int i = modifiers.size() - 1; i >= 0; --i)
+            keys.key(modifiers[i], false);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X display: run under xvfb-run -a -s \"-screen 0 1920x1080x24\"");
+        if (!RealPointer().isAvailable())
+            QSKIP("needs the XTest extension (libXtst)");
+        QVERIFY(m_home.isValid());
+        QVERIFY(ProgramHome::prepare(m_home));
+    }
+    void cleanup()
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.kill();
+            m_program.waitForFinished();
+        }
+    }
+
+    void stickyNoteAsNewUserAddsIt()
+    {
+        const QString file = m_home.filePath(QStringLiteral("note.pdf"));
+        PdfBuild::Page page;
+        page.mediaBox = "0 0 300 200";
+        page.content = "0 0 1 rg 0 0 300 200 re f";
+        QVERIFY(PdfBuild::write(file, PdfBuild::document({page})));
+        const QByteArray original = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+
+        start(file);
+        QVERIFY2(waitFor([](const Shot& s) { return s.marks() == 0; }, QStringLiteral("stickynote-start"), 60000), "no blue page shown");
+        const QRect pageBox = m_shot.page;
+        RealPointer pointer;
+
+        // The annotation tools, then the sticky note, then a click on the page.
+        pointer.click(pageBox.topLeft() + AnnotateButton);
+        QTest::qWait(500);
+        pointer.click(pageBox.topLeft() + StickyNoteButton);
+        QTest::qWait(500);
+        pointer.click(pageBox.center());
+        // The pointer leaves the page, so that nothing but the note is drawn on it.
+        pointer.moveTo(pageBox.bottomRight() + QPoint(60, 60));
+        QVERIFY2(waitFor([](const Shot& s) { return s.marks() > 100; }, QStringLiteral("stickynote-added")), "no note on the page");
+
+        ctrlKey(pointer, XK_z);
+        QVERIFY2(waitFor([](const Shot& s) { return s.marks() == 0; }, QStringLiteral("stickynote-undone")), "Ctrl+Z left the note");
+        // Redo is the platform's standard key: Ctrl+Y where the desktop binds it so, Ctrl+Shift+Z on a bare X server.
+        pressSequence(pointer, QKeySequence(QKeySequence::Redo));
+        QVERIFY2(waitFor([](const Shot& s) { return s.marks() > 100; }, QStringLiteral("stickynote-redone")),
+                 qPrintable(QKeySequence(QKeySequence::Redo).toString() + QStringLiteral(" did not bring it back")));
+
+        ctrlKey(pointer, XK_s);
+        QVERIFY2(QTest::qWaitFor([&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) && f.readAll() != original;
+        }, 15000), "Ctrl+S wrote nothing");
+        // Quitting a saved document asks nothing: the program ends by itself.
+        QTest::qWait(500);
+        ctrlKey(pointer, XK_q);
+        QVERIFY2(m_program.waitForFinished(15000), "the program asked something or did not quit");
+        QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+
+        start(file);
+        QVERIFY2(waitFor([](const Shot& s) { return s.marks() > 100; }, QStringLiteral("stickynote-reopened"), 60000),
+                 "the reopened page shows no note");
+    }
+
+private:
+    QTemporaryDir m_home;
+    QProcess m_program;
+    Shot m_shot;
+};
+
+QTEST_MAIN(TestStickyNoteScreen)
+
+#include "tst_stickynotescreen.moc"
