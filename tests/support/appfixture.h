@@ -63,6 +63,7 @@ enum class Sample {
                  // be read
     BadPageAes128, // BadPage with the passwords and restrictions of Aes128
     SearchText,  // one page per entry of searchLines(), each showing its line
+    Manual,      // a long manual: 2415 A4 pages of running text; manualWord() only on manualPages()
 };
 
 // The samples whose protection each scheme gives, in scheme order.
@@ -74,6 +75,10 @@ QVector<uint> badPages();
 QStringList words();
 // Lines of the search sample: one word in several cases and inside longer words.
 QStringList searchLines();
+// The word of the manual sample that only some pages show, and those pages (zero-based, ascending).
+QString manualWord();
+QVector<uint> manualPages();
+constexpr int ManualPageCount = 2415;
 // Engine annotation kinds (annot_type values) of the annotations sample, in page order.
 QVector<int> annotationKinds();
 
