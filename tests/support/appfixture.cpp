@@ -127,11 +127,19 @@ QByteArray manualDocument()
         for (int line = 0; line < 40; ++line) {
             QByteArray words = "Section " + QByteArray::number(page / 20 + 1) + ", line " + QByteArray::number(line + 1) +
                                ": the quick brown fox jumps over the lazy dog.";
-            if (line == 17 && hits.contains(uint(page)))
+            const bool hitPage = hits.contains(uint(page));
+            if (hitPage && line == 17)
                 words = "Before use, run the " + manualWord().toLatin1() + " of the sensor once.";
+            else if (hitPage && (line == 15 || line == 16))
+                words.clear();
             text += " (" + words + ") '";
         }
-        layout.contents << text + " ET";
+        // A hit page shows a band of its own colour right above the word, so that a screen tells it
+        // apart whichever way the viewer brought the word into view.
+        const int hit = hits.indexOf(uint(page));
+        const QByteArray band = hit < 0 ? QByteArray()
+                                        : " " + manualColors().at(hit) + " rg 50 537 495 26 re f";
+        layout.contents << text + " ET" + band;
     }
     return build(layout);
 }
@@ -366,6 +374,11 @@ QString manualWord()
 QVector<uint> manualPages()
 {
     return {2, 419, 1206, 2414};
+}
+
+QList<QByteArray> manualColors()
+{
+    return {"1 0 0", "0 0.8 0", "0 0 1", "1 0 1"};
 }
 
 QVector<int> annotationKinds()

@@ -25,6 +25,8 @@
 // on first use into that folder and kept for the rest of the process.
 
 #include <QApplication>
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -78,6 +80,8 @@ QStringList searchLines();
 // The word of the manual sample that only some pages show, and those pages (zero-based, ascending).
 QString manualWord();
 QVector<uint> manualPages();
+// The fill colours (PDF "r g b") of the band under the word on each of manualPages().
+QList<QByteArray> manualColors();
 constexpr int ManualPageCount = 2415;
 // Engine annotation kinds (annot_type values) of the annotations sample, in page order.
 QVector<int> annotationKinds();

@@ -476,6 +476,11 @@ BookmarksWidget::BookmarksWidget(QWidget* parent)
     tree->setObjectName(QStringLiteral("BookmarksTreeView"));
     layout->addWidget(tree);
     setupView(tree);
+    // The delegate paints the selected row; the branch area beside it stays plain.
+    QPalette palette = tree->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Highlight, Qt::transparent);
+    tree->setPalette(palette);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     tree->header()->hide();
     tree->setDragDropOverwriteMode(false);
