@@ -117,6 +117,33 @@ QByteArray searchTextDocument()
     return build(layout);
 }
 
+QByteArray manualDocument()
+{
+    Layout layout;
+    layout.mediaBox = "0 0 595 842";
+    const QVector<uint> hits = manualPages();
+    for (int page = 0; page < ManualPageCount; ++page) {
+        QByteArray text = "BT /F1 11 Tf 50 780 Td 15 TL";
+        for (int line = 0; line < 40; ++line) {
+            QByteArray words = "Section " + QByteArray::number(page / 20 + 1) + ", line " + QByteArray::number(line + 1) +
+                               ": the quick brown fox jumps over the lazy dog.";
+            const bool hitPage = hits.contains(uint(page));
+            if (hitPage && line == 17)
+                words = "Before use, run the " + manualWord().toLatin1() + " of the sensor once.";
+            else if (hitPage && (line == 15 || line == 16))
+                words.clear();
+            text += " (" + words + ") '";
+        }
+        // A hit page shows a band of its own colour right above the word, so that a screen tells it
+        // apart whichever way the viewer brought the word into view.
+        const int hit = hits.indexOf(uint(page));
+        const QByteArray band = hit < 0 ? QByteArray()
+                                        : " " + manualColors().at(hit) + " rg 50 537 495 26 re f";
+        layout.contents << text + " ET" + band;
+    }
+    return build(layout);
+}
+
 QByteArray wordsDocument()
 {
     Layout layout;
@@ -307,6 +334,7 @@ QString sampleFileName(Sample sample)
     case Sample::BadPage: return QStringLiteral("bad-page.pdf");
     case Sample::BadPageAes128: return QStringLiteral("bad-page-aes-128.pdf");
     case Sample::SearchText: return QStringLiteral("search-text.pdf");
+    case Sample::Manual: return QStringLiteral("manual.pdf");
     }
     return QString();
 }
@@ -336,6 +364,21 @@ QStringList words()
 QStringList searchLines()
 {
     return {"Word and word", "words, sword"};
+}
+
+QString manualWord()
+{
+    return QStringLiteral("calibration");
+}
+
+QVector<uint> manualPages()
+{
+    return {2, 419, 1206, 2414};
+}
+
+QList<QByteArray> manualColors()
+{
+    return {"1 0 0", "0 0.8 0", "0 0 1", "1 0 1"};
 }
 
 QVector<int> annotationKinds()
@@ -452,6 +495,7 @@ QString Fixture::path(Sample sample)
     case Sample::BrokenXref: ok = PdfBuild::write(file, brokenXref(wordsDocument())); break;
     case Sample::BadPage: ok = PdfBuild::write(file, badPageDocument()); break;
     case Sample::SearchText: ok = PdfBuild::write(file, searchTextDocument()); break;
+    case Sample::Manual: ok = PdfBuild::write(file, manualDocument()); break;
     case Sample::Truncated: {
         const QByteArray intact = wordsDocument();
         ok = PdfBuild::write(file, intact.left(intact.size() * 6 / 10));

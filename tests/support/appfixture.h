@@ -25,6 +25,8 @@
 // on first use into that folder and kept for the rest of the process.
 
 #include <QApplication>
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -63,6 +65,7 @@ enum class Sample {
                  // be read
     BadPageAes128, // BadPage with the passwords and restrictions of Aes128
     SearchText,  // one page per entry of searchLines(), each showing its line
+    Manual,      // a long manual: 2415 A4 pages of running text; manualWord() only on manualPages()
 };
 
 // The samples whose protection each scheme gives, in scheme order.
@@ -74,6 +77,12 @@ QVector<uint> badPages();
 QStringList words();
 // Lines of the search sample: one word in several cases and inside longer words.
 QStringList searchLines();
+// The word of the manual sample that only some pages show, and those pages (zero-based, ascending).
+QString manualWord();
+QVector<uint> manualPages();
+// The fill colours (PDF "r g b") of the band under the word on each of manualPages().
+QList<QByteArray> manualColors();
+constexpr int ManualPageCount = 2415;
 // Engine annotation kinds (annot_type values) of the annotations sample, in page order.
 QVector<int> annotationKinds();
 

@@ -1,6 +1,8 @@
 #include "annotsmodel.h"
 
 #include "core/docwrapper.h"
+#include "core/toolmodes/annotstoolmode.h"
+#include "core/toolmodesprovider.h"
 #include "metrics/metrics.h"
 #include "shared/fileutils.h"
 #include "shared/logging.h"
@@ -445,6 +447,22 @@ void AnnotsModel::navigate(const QModelIndex& index)
         return;
     SessionMetrics::countPanelAction(SessionMetrics::AnnotationsPanel);
     d->doc->switchToSelectAnnotsMode(pageIndexOf(index), annot);
+}
+
+void AnnotsModel::removeAnnots(const QModelIndex& index)
+{
+    if (!d->doc || !d->itemOf(index))
+        return;
+    ToolModesProvider* tools = d->doc->toolModesProvider();
+    auto* mode = tools ? dynamic_cast<AnnotsToolMode*>(tools->getTool(Enums::ToolType::AnnotsSelectTool)) : nullptr;
+    if (!mode)
+        return;
+    // The model changes when the commands report the removals.
+    if (index.parent().isValid())
+        mode->removeAnnot(unsigned(pageIndexOf(index)), annotOf(index), true);
+    else
+        mode->removeAnnots(unsigned(index.row()));
+    SessionMetrics::countPanelAction(SessionMetrics::AnnotationsPanel);
 }
 
 int AnnotsModel::pageIndexOf(const QModelIndex& index) const

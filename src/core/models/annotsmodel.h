@@ -85,6 +85,9 @@ public:
 
     // Selects the row's annotation in the viewer; a page row does nothing.
     void navigate(const QModelIndex& index);
+    // Deletes the row's annotation, or every annotation of a page row's page, as one undo step
+    // through the annotation tool mode; nothing without that mode.
+    void removeAnnots(const QModelIndex& index);
     // The page of an annotation row, -1 for an invalid index.
     int pageIndexOf(const QModelIndex& index) const;
     // The engine annotation of a row (borrowed), null for a page row.
