@@ -699,6 +699,14 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
         <source>Search failed.</source>
         <translation>Die Suche ist fehlgeschlagen.</translation>
     </message>
+    <message>
+        <source>Create %1 failed</source>
+        <translation>Erstellen von %1 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Can&apos;t insert image here</source>
+        <translation>Das Bild kann hier nicht eingefügt werden</translation>
+    </message>
 </context>
 <context>
     <name>FileDialogs</name>
@@ -730,6 +738,14 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
         <source>PostScript Files (*.ps)</source>
         <translation>PostScript-Dateien (*.ps)</translation>
     </message>
+    <message>
+        <source>Open image file failed (errcode: %1, context: %2).</source>
+        <translation>Öffnen der Bilddatei fehlgeschlagen (Fehlercode: %1, Kontext: %2).</translation>
+    </message>
+    <message>
+        <source>Add image...</source>
+        <translation>Bild hinzufügen...</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Annots</name>
@@ -741,6 +757,56 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
         <source>Annotations</source>
         <translation>Kommentare</translation>
     </message>
+    <message>
+        <source>Delete annotation</source>
+        <translation>Kommentar löschen</translation>
+    </message>
+    <message>
+        <source>Delete all annotations from page</source>
+        <translation>Alle Kommentare der Seite löschen</translation>
+    </message>
+    <message>
+        <source>Expand all</source>
+        <translation>Alle ausklappen</translation>
+    </message>
+    <message>
+        <source>Collapse all</source>
+        <translation>Alle einklappen</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete this annotation?</source>
+        <translation>Möchten Sie diesen Kommentar wirklich löschen?</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete all annotations from %1?</source>
+        <translation>Möchten Sie wirklich alle Kommentare von %1 löschen?</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n annotation(s) will be deleted, %1 of them not shown in the list.</source>
+        <translation>
+            <numerusform>%n Kommentar wird gelöscht, davon %1 nicht in der Liste angezeigt.</numerusform>
+            <numerusform>%n Kommentare werden gelöscht, davon %1 nicht in der Liste angezeigt.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n annotation(s) will be deleted.</source>
+        <translation>
+            <numerusform>%n Kommentar wird gelöscht.</numerusform>
+            <numerusform>%n Kommentare werden gelöscht.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Delete annotation confirmatoin</source>
+        <translation>Löschen des Kommentars bestätigen</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Bookmarks</name>
@@ -751,6 +817,70 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     <message>
         <source>Bookmarks</source>
         <translation>Lesezeichen</translation>
+    </message>
+    <message>
+        <source>Add new bookmark</source>
+        <translation>Neues Lesezeichen hinzufügen</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>This operation can not be undone.
+Are you sure you want to remove bookmark &quot;%1&quot; with all child bookmarks?</source>
+        <translation>Dieser Vorgang kann nicht rückgängig gemacht werden.
+Möchten Sie das Lesezeichen &quot;%1&quot; mit allen untergeordneten Lesezeichen wirklich entfernen?</translation>
+    </message>
+    <message>
+        <source>This operation can not be undone.
+Are you sure you want to remove bookmark &quot;%1&quot;?</source>
+        <translation>Dieser Vorgang kann nicht rückgängig gemacht werden.
+Möchten Sie das Lesezeichen &quot;%1&quot; wirklich entfernen?</translation>
+    </message>
+    <message>
+        <source>Remove bookmark</source>
+        <translation>Lesezeichen entfernen</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to set the bookmark destination as the current page?</source>
+        <translation>Möchten Sie die aktuelle Seite wirklich als Ziel des Lesezeichens festlegen?</translation>
+    </message>
+    <message>
+        <source>Update destination confirmation</source>
+        <translation>Ziel aktualisieren bestätigen</translation>
+    </message>
+    <message>
+        <source>Delete bookmark</source>
+        <translation>Lesezeichen löschen</translation>
+    </message>
+    <message>
+        <source>Rename bookmark</source>
+        <translation>Lesezeichen umbenennen</translation>
+    </message>
+    <message>
+        <source>Update destination</source>
+        <translation>Ziel aktualisieren</translation>
+    </message>
+    <message>
+        <source>Add bookmark</source>
+        <translation>Lesezeichen hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add child</source>
+        <translation>Untergeordnetes hinzufügen</translation>
+    </message>
+    <message>
+        <source>Expand all bookmarks</source>
+        <translation>Alle Lesezeichen ausklappen</translation>
+    </message>
+    <message>
+        <source>Collapse all bookmarks</source>
+        <translation>Alle Lesezeichen einklappen</translation>
     </message>
 </context>
 <context>
@@ -1133,6 +1263,10 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
         <source>Select annot to view properties or click a button in the left to add new annot</source>
         <translation>Wählen Sie eine Anmerkung aus, um ihre Eigenschaften zu sehen, oder klicken Sie links auf eine Schaltfläche, um eine neue Anmerkung hinzuzufügen</translation>
     </message>
+    <message>
+        <source>Type text here</source>
+        <translation>Text hier eingeben</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Search</name>
@@ -1170,6 +1304,30 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     <message>
         <source>Search</source>
         <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Search in document</source>
+        <translation>Im Dokument suchen</translation>
+    </message>
+    <message>
+        <source>Search words or phrase</source>
+        <translation>Wörter oder Ausdruck suchen</translation>
+    </message>
+    <message>
+        <source>Match case</source>
+        <translation>Groß-/Kleinschreibung beachten</translation>
+    </message>
+    <message>
+        <source>Match case in search results</source>
+        <translation>Groß-/Kleinschreibung in den Suchergebnissen beachten</translation>
+    </message>
+    <message>
+        <source>Whole words only</source>
+        <translation>Nur ganze Wörter</translation>
+    </message>
+    <message>
+        <source>Search whole words instances</source>
+        <translation>Nur nach ganzen Wörtern suchen</translation>
     </message>
 </context>
 <context>
@@ -1209,6 +1367,10 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     <message>
         <source>Forbidden</source>
         <translation>Verboten</translation>
+    </message>
+    <message>
+        <source>Select image for stamp</source>
+        <translation>Bild für Stempel auswählen</translation>
     </message>
 </context>
 <context>

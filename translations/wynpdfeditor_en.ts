@@ -696,6 +696,14 @@ PDF technology: MuPDF by Artifex Software.</source>
         <source>Search failed.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Create %1 failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can&apos;t insert image here</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FileDialogs</name>
@@ -727,6 +735,14 @@ PDF technology: MuPDF by Artifex Software.</source>
         <source>PostScript Files (*.ps)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Open image file failed (errcode: %1, context: %2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add image...</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Annots</name>
@@ -738,6 +754,56 @@ PDF technology: MuPDF by Artifex Software.</source>
         <source>Annotations</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Delete annotation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete all annotations from page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Expand all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Collapse all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete this annotation?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete all annotations from %1?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n annotation(s) will be deleted, %1 of them not shown in the list.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n annotation(s) will be deleted.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Delete annotation confirmatoin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Bookmarks</name>
@@ -747,6 +813,68 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
     <message>
         <source>Bookmarks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add new bookmark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This operation can not be undone.
+Are you sure you want to remove bookmark &quot;%1&quot; with all child bookmarks?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This operation can not be undone.
+Are you sure you want to remove bookmark &quot;%1&quot;?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove bookmark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Are you sure you want to set the bookmark destination as the current page?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update destination confirmation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete bookmark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename bookmark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update destination</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add bookmark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add child</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Expand all bookmarks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Collapse all bookmarks</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1130,6 +1258,10 @@ PDF technology: MuPDF by Artifex Software.</source>
         <source>Select annot to view properties or click a button in the left to add new annot</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Type text here</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Search</name>
@@ -1166,6 +1298,30 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
     <message>
         <source>Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search in document</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search words or phrase</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Match case</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Match case in search results</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Whole words only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search whole words instances</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1205,6 +1361,10 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
     <message>
         <source>Forbidden</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select image for stamp</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

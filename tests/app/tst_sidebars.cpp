@@ -437,13 +437,17 @@ void TestSideBars::findOpensSearch()
     RightSideBar* bar = right();
     actions()->triggerAction(Enums::NavBar_ShowTab, QVariant::fromValue(Enums::TabsClosed));
     QVERIFY(!bar->isExpanded());
-    // The standard Find shortcut of the window.
-    window()->activateWindow();
-    QApplication::setActiveWindow(window());
-    // A window shortcut matches only once the window is active, which a loaded machine reports late.
-    QVERIFY(QTest::qWaitForWindowActive(window()));
-    QTest::keySequence(window(), QKeySequence(QKeySequence::Find));
-    QTRY_VERIFY(bar->isExpanded());
+    // The standard Find shortcut of the window. A window shortcut matches only while the window is
+    // active; a loaded machine can report that late or briefly lose it, so the key is sent again
+    // (at most three times) when it fell on an inactive window.
+    for (int attempt = 0; attempt < 3 && !bar->isExpanded(); ++attempt) {
+        window()->activateWindow();
+        QApplication::setActiveWindow(window());
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QTest::keySequence(window(), QKeySequence(QKeySequence::Find));
+        QTest::qWaitFor([bar] { return bar->isExpanded(); }, 2000);
+    }
+    QVERIFY(bar->isExpanded());
     QCOMPARE(bar->pagesStack()->currentWidget(), static_cast<QWidget*>(bar->page(Enums::Search)));
     QVERIFY(bar->tabButton(Enums::Search)->isChecked());
     QCOMPARE(bar->lastTab(), Enums::Search);

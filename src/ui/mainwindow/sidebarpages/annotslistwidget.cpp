@@ -311,7 +311,7 @@ AnnotsListWidget::~AnnotsListWidget() = default;
 
 QString AnnotsListWidget::title() const
 {
-    return translated("Annotations");
+    return translated(QT_TRANSLATE_NOOP("MainWindow_Annots", "Annotations"));
 }
 
 void AnnotsListWidget::translateUi()
@@ -381,15 +381,15 @@ void AnnotsListWidget::onCustomContextMenuRequested(const QPoint& pos)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QPersistentModelIndex index = d->tree->indexAt(pos);
     if (index.isValid()) {
-        const QString text = index.parent().isValid() ? translated("Delete annotation") : translated("Delete all annotations from page");
+        const QString text = index.parent().isValid() ? translated(QT_TRANSLATE_NOOP("MainWindow_Annots", "Delete annotation")) : translated(QT_TRANSLATE_NOOP("MainWindow_Annots", "Delete all annotations from page"));
         WynButton* remove = menu->addButton(
             text, [this, index] { removeAnnotsWithConfirmation(index); }, MenuButtonType);
         remove->setEnabled(d->mayModify);
         menu->addDelimiter(QColor(), 5, 2);
     }
     QTreeView* tree = d->tree;
-    menu->addButton(translated("Expand all"), [tree] { tree->expandAll(); }, MenuButtonType);
-    menu->addButton(translated("Collapse all"), [tree] { tree->collapseAll(); }, MenuButtonType);
+    menu->addButton(translated(QT_TRANSLATE_NOOP("MainWindow_Annots", "Expand all")), [tree] { tree->expandAll(); }, MenuButtonType);
+    menu->addButton(translated(QT_TRANSLATE_NOOP("MainWindow_Annots", "Collapse all")), [tree] { tree->collapseAll(); }, MenuButtonType);
     qCDebug(lcToolsAnnots) << "Show context menu for" << QModelIndex(index) << "at viewPos:" << pos
                            << ", globalPos:" << d->tree->viewport()->mapToGlobal(pos);
     menu->showAtCursor();
@@ -403,19 +403,19 @@ void AnnotsListWidget::removeAnnotsWithConfirmation(const QModelIndex& index)
     const QModelIndex source = d->proxy->mapToSource(index);
     QString message;
     if (index.parent().isValid()) {
-        message = translated("Are you sure you want to delete this annotation?");
+        message = translated(QT_TRANSLATE_NOOP("MainWindow_Annots", "Are you sure you want to delete this annotation?"));
     } else {
-        message = translated("Are you sure you want to delete all annotations from %1?")
+        message = translated(QT_TRANSLATE_NOOP("MainWindow_Annots", "Are you sure you want to delete all annotations from %1?"))
                       .arg(index.data(AnnotsModel::PageNumberRole).toInt());
         // The page may hold kinds the list does not show; they go as well, so the box says so.
         const int all = model->rowCount(source);
         const int hidden = all - d->proxy->rowCount(index);
         message += QLatin1Char('\n');
-        message += hidden > 0 ? translated("%n annotation(s) will be deleted, %1 of them not shown in the list.", all).arg(hidden)
-                              : translated("%n annotation(s) will be deleted.", all);
+        message += hidden > 0 ? translated(QT_TRANSLATE_N_NOOP("MainWindow_Annots", "%n annotation(s) will be deleted, %1 of them not shown in the list."), all).arg(hidden)
+                              : translated(QT_TRANSLATE_N_NOOP("MainWindow_Annots", "%n annotation(s) will be deleted."), all);
     }
     WynUi* ui = WynUi::instance();
-    if (!ui || ui->messageBox(message, translated("Delete annotation confirmatoin"), WynUi::Question, translated("No"), translated("Yes")) != 2)
+    if (!ui || ui->messageBox(message, translated(QT_TRANSLATE_NOOP("MainWindow_Annots", "Delete annotation confirmatoin")), WynUi::Question, translated(QT_TRANSLATE_NOOP("MainWindow_Annots", "No")), translated(QT_TRANSLATE_NOOP("MainWindow_Annots", "Yes"))) != 2)
         return;
     model->removeAnnots(source);
 }

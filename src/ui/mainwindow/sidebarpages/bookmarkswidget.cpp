@@ -504,14 +504,14 @@ BookmarksWidget::~BookmarksWidget()
 
 QString BookmarksWidget::title() const
 {
-    return translated("Bookmarks");
+    return translated(QT_TRANSLATE_NOOP("MainWindow_Bookmarks", "Bookmarks"));
 }
 
 void BookmarksWidget::translateUi()
 {
     AbstractSideWidget::translateUi();
     if (d->addButton)
-        d->addButton->setText(translated("Add new bookmark"));
+        d->addButton->setText(translated(QT_TRANSLATE_NOOP("MainWindow_Bookmarks", "Add new bookmark")));
 }
 
 BookmarksTreeView* BookmarksWidget::tree() const
@@ -534,7 +534,7 @@ BookmarksModel* modelOf(DocWrapper* doc)
 bool confirmed(const QString& message, const QString& title)
 {
     WynUi* ui = WynUi::instance();
-    return ui && ui->messageBox(message, title, WynUi::Question, translated("No"), translated("Yes")) == 2;
+    return ui && ui->messageBox(message, title, WynUi::Question, translated(QT_TRANSLATE_NOOP("MainWindow_Bookmarks", "No")), translated(QT_TRANSLATE_NOOP("MainWindow_Bookmarks", "Yes"))) == 2;
 }
 
 } // namespace
@@ -582,10 +582,10 @@ void BookmarksWidget::removeBookmarkWithConfirmation()
     const QString name = current.data(Qt::DisplayRole).toString();
     const QString message =
         model->hasChildren(current)
-            ? translated("This operation can not be undone.\nAre you sure you want to remove bookmark \"%1\" with all child bookmarks?")
-            : translated("This operation can not be undone.\nAre you sure you want to remove bookmark \"%1\"?");
+            ? translated(QT_TRANSLATE_NOOP("MainWindow_Bookmarks", "This operation can not be undone.\nAre you sure you want to remove bookmark \"%1\" with all child bookmarks?"))
+            : translated(QT_TRANSLATE_NOOP("MainWindow_Bookmarks", "This operation can not be undone.\nAre you sure you want to remove bookmark \"%1\"?"));
     // The title comes from the file: shown as text, never as markup.
-    if (confirmed(message.arg(name.toHtmlEscaped()), translated("Remove bookmark")))
+    if (confirmed(message.arg(name.toHtmlEscaped()), translated(QT_TRANSLATE_NOOP("MainWindow_Bookmarks", "Remove bookmark"))))
         model->removeBookmark(current);
 }
 
@@ -595,8 +595,8 @@ void BookmarksWidget::updateBookmarkDestinationWithConfirmation()
     const QModelIndex current = d->tree ? d->tree->currentIndex() : QModelIndex();
     if (!model || !current.isValid())
         return;
-    if (confirmed(translated("Are you sure you want to set the bookmark destination as the current page?"),
-                  translated("Update destination confirmation")))
+    if (confirmed(translated(QT_TRANSLATE_NOOP("MainWindow_Bookmarks", "Are you sure you want to set the bookmark destination as the current page?")),
+                  translated(QT_TRANSLATE_NOOP("MainWindow_Bookmarks", "Update destination confirmation"))))
         model->updateBookmarkDestination(current);
 }
 
@@ -614,18 +614,18 @@ void BookmarksWidget::onCustomContextMenuRequested(const QPoint& pos)
         menu->addButton(text, std::move(handler), MenuButtonType)->setEnabled(enabled);
     };
     if (current.isValid()) {
-        add(translated("Delete bookmark"), [this] { removeBookmarkWithConfirmation(); }, may);
-        add(translated("Rename bookmark"), [this] { renameBookmark(); }, may);
-        add(translated("Update destination"), [this] { updateBookmarkDestinationWithConfirmation(); }, may);
+        add(translated(QT_TRANSLATE_NOOP("MainWindow_Bookmarks", "Delete bookmark")), [this] { removeBookmarkWithConfirmation(); }, may);
+        add(translated(QT_TRANSLATE_NOOP("MainWindow_Bookmarks", "Rename bookmark")), [this] { renameBookmark(); }, may);
+        add(translated(QT_TRANSLATE_NOOP("MainWindow_Bookmarks", "Update destination")), [this] { updateBookmarkDestinationWithConfirmation(); }, may);
         menu->addDelimiter(QColor(), 5, 2);
     }
-    add(translated("Add bookmark"), [this] { addBookmark(); }, may);
+    add(translated(QT_TRANSLATE_NOOP("MainWindow_Bookmarks", "Add bookmark")), [this] { addBookmark(); }, may);
     if (current.isValid())
-        add(translated("Add child"), [this] { addChildBookmark(); }, may);
+        add(translated(QT_TRANSLATE_NOOP("MainWindow_Bookmarks", "Add child")), [this] { addChildBookmark(); }, may);
     menu->addDelimiter(QColor(), 5, 2);
     QPointer<BookmarksTreeView> tree = d->tree;
-    add(translated("Expand all bookmarks"), [tree] { if (tree) tree->expandAll(); }, true);
-    add(translated("Collapse all bookmarks"), [tree] { if (tree) tree->collapseAll(); }, true);
+    add(translated(QT_TRANSLATE_NOOP("MainWindow_Bookmarks", "Expand all bookmarks")), [tree] { if (tree) tree->expandAll(); }, true);
+    add(translated(QT_TRANSLATE_NOOP("MainWindow_Bookmarks", "Collapse all bookmarks")), [tree] { if (tree) tree->collapseAll(); }, true);
     qCDebug(lcDocBookmarks) << "Show context menu for" << current << "at viewPos:" << pos
                             << ", globalPos:" << d->tree->viewport()->mapToGlobal(pos);
     menu->showAtCursor();

@@ -183,18 +183,18 @@ SearchWidget::~SearchWidget() = default;
 
 QString SearchWidget::title() const
 {
-    return translated("Search");
+    return translated(QT_TRANSLATE_NOOP("MainWindow_Search", "Search"));
 }
 
 void SearchWidget::translateUi()
 {
     AbstractSideWidget::translateUi();
-    d->searchButton->setToolTip(translated("Search in document"));
-    d->searchField->setPlaceholderText(translated("Search words or phrase"));
-    d->matchCaseBox->setText(translated("Match case"));
-    d->matchCaseBox->setToolTip(translated("Match case in search results"));
-    d->wholeWordsBox->setText(translated("Whole words only"));
-    d->wholeWordsBox->setToolTip(translated("Search whole words instances"));
+    d->searchButton->setToolTip(translated(QT_TRANSLATE_NOOP("MainWindow_Search", "Search in document")));
+    d->searchField->setPlaceholderText(translated(QT_TRANSLATE_NOOP("MainWindow_Search", "Search words or phrase")));
+    d->matchCaseBox->setText(translated(QT_TRANSLATE_NOOP("MainWindow_Search", "Match case")));
+    d->matchCaseBox->setToolTip(translated(QT_TRANSLATE_NOOP("MainWindow_Search", "Match case in search results")));
+    d->wholeWordsBox->setText(translated(QT_TRANSLATE_NOOP("MainWindow_Search", "Whole words only")));
+    d->wholeWordsBox->setToolTip(translated(QT_TRANSLATE_NOOP("MainWindow_Search", "Search whole words instances")));
 }
 
 WynLineEdit* SearchWidget::searchField() const
