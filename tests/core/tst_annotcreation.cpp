@@ -97,6 +97,66 @@ class TestAnnotCreation : public QObject, AnnotsFixture {
             return QString();
         return Stamp::saveImageToCache(source);
     }
+    // The document saved to a new file that qpdf finds sound; empty when that failed.
+    QString savedCopy()
+    {
+        const QString path = m_file.savedPath();
+        // An unprotected file: both passwords count as given.
+        m_doc->docSecurity()->setStateForTest(AllRights, true, true);
+        const bool written = m_doc->saveTemporaryFile(path, false);
+        m_doc->docSecurity()->setStateForTest(AllRights, true, false);
+        return written && PdfTools::qpdfChecks(path, QString()) ? path : QString();
+    }
+    // Empty when the saved text stamp of a 200 x 60 view-pixel target at scale 1 (annotation
+    // rectangle rect) reads back as its text and shows, on its 210 x 70 canvas, a 200 x 60 box at
+    // (6, 6) filled with the first colour and outlined and written in the second; else what is wrong.
+    QString textStampFault(const SX::sx_rect& rect, const Stamp& stamp)
+    {
+        const QString path = savedCopy();
+        if (path.isEmpty())
+            return QStringLiteral("not saved");
+        const QString text = PdfTools::pageTexts(path).value(0);
+        if (!text.contains(stamp.text))
+            return QStringLiteral("the page text is: ") + text;
+        SX::ObjPtr<SX::PDF::IDocument> saved(AppFixture::Fixture::openFile(path));
+        SX::ObjPtr<SX::PDF::IPage> page(saved ? saved->get_Pages()->Item(0) : nullptr);
+        if (!page)
+            return QStringLiteral("the saved file does not open");
+        // About 3 pixels a canvas pixel.
+        SX::sx_matrix m;
+        page->GetPageMatrix(3 * 210 / rect.width, 0, SX::sx_point{0, 0}, 72, &m);
+        SX::sx_rect px = rect;
+        SX::sdkMatrix()->TransformRect(m, &px);
+        SX::ObjPtr<SX::Graphics::IBitmapData> bitmap(page->CopyToBitmap(SX::fromQColor(Qt::white), m, 0, 0));
+        const QImage image = QImage(bitmap->get_Bits(), int(bitmap->get_Width()), int(bitmap->get_Height()),
+                                    int(bitmap->get_Stride()), QImage::Format_RGBA8888).copy();
+        auto near = [](const QColor& a, const QColor& b) {
+            return qAbs(a.red() - b.red()) <= 60 && qAbs(a.green() - b.green()) <= 60 && qAbs(a.blue() - b.blue()) <= 60;
+        };
+        auto at = [&](double x, double y) {
+            return image.pixelColor(int(px.x + x * px.width / 210), int(px.y + y * px.height / 70));
+        };
+        const struct {
+            double x, y;
+            QColor colour;
+            const char* where;
+        } probes[] = {
+            {3, 35, Qt::white, "left of the box"},        {6, 35, stamp.foregroundColor, "on its left edge"},
+            {8.5, 35, stamp.backgroundColor, "inside its left edge"}, {204.5, 35, stamp.backgroundColor, "inside its right edge"},
+            {208.5, 35, Qt::white, "right of the box"},   {100, 3, Qt::white, "above the box"},
+            {100, 8.5, stamp.backgroundColor, "inside its top edge"}, {100, 63.5, stamp.backgroundColor, "inside its bottom edge"},
+            {100, 68.5, Qt::white, "below the box"},
+        };
+        for (const auto& p : probes)
+            if (!near(at(p.x, p.y), p.colour))
+                return QStringLiteral("%1: %2, not %3").arg(p.where, at(p.x, p.y).name(), p.colour.name());
+        // The text, drawn over the fill, inside the content area (10, 10)-(202, 62).
+        int written = 0;
+        for (double y = 10; y < 62; y += 0.25)
+            for (double x = 10; x < 202; x += 0.25)
+                written += near(at(x, y), stamp.foregroundColor);
+        return written > 5000 ? QString() : QStringLiteral("%1 text pixels").arg(written);
+    }
 
 private slots:
     void initTestCase()
@@ -207,7 +267,7 @@ private slots:
         Stamp stamp;
         if (kind == "text") {
             stamp.text = QStringLiteral("APPROVED");
-            stamp.backgroundColor = Qt::white;
+            stamp.backgroundColor = QColor(255, 220, 0);
             stamp.foregroundColor = Qt::darkGreen;
         } else if (kind == "outside") {
             stamp.imageName = QStringLiteral("../stamp.png");
@@ -243,6 +303,12 @@ private slots:
         const SX::sx_rect expected = tool()->mapViewRectToPage(SX::fromQRect(target.adjusted(-b, -b, b, b)), 0);
         QCOMPARE(qRound(r2.width), qRound(expected.width));
         QCOMPARE(qRound(r2.height), qRound(expected.height));
+        // A text stamp is vector content, not a picture of itself.
+        QCOMPARE(image->get_IsRaster(), kind != "text");
+        if (kind == "text") {
+            const QString fault = textStampFault(r2, stamp);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
         stack()->undo();
         QCOMPARE(count(), before);
     }
@@ -388,13 +454,8 @@ private slots:
         QCOMPARE(contentsOf(annot), typed);
         tools()->setCurrentToolType(T::AnnotsSelectTool);
         settle();
-        const QString path = m_file.savedPath();
-        // An unprotected file: both passwords count as given.
-        m_doc->docSecurity()->setStateForTest(AllRights, true, true);
-        const bool written = m_doc->saveTemporaryFile(path, false);
-        m_doc->docSecurity()->setStateForTest(AllRights, true, false);
-        QVERIFY(written);
-        QVERIFY(PdfTools::qpdfChecks(path, QString()));
+        const QString path = savedCopy();
+        QVERIFY(!path.isEmpty());
         SX::ObjPtr<SX::PDF::IDocument> reopened(AppFixture::Fixture::openFile(path));
         QVERIFY(reopened);
         SX::ObjPtr<SX::PDF::IPage> page(reopened->get_Pages()->Item(0));

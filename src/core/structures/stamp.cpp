@@ -3,9 +3,15 @@
 #include "shared/logging.h"
 #include "shared/mimedataparser.h"
 #include "shared/style.h"
+#include "sx/sxconvert.h"
+#include "sx/sxexceptions.h"
 #include "sx/sxfontshelper.h"
 #include "sx/sxglobal.h"
 #include "sx/sxutils.h"
+
+#include <sx/sxcontent.h>
+#include <sx/sxenums.h>
+#include <sx/sxroot.h>
 
 #include <wyndesktopapp/painting/wynpainting.h>
 #include <wyndesktopapp/wynapplication.h>
@@ -25,6 +31,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPen>
+#include <QRectF>
 #include <QSizeF>
 #include <QUuid>
 
@@ -58,6 +65,36 @@ QHash<QString, QFont>& fittedFonts()
         qAddPostRoutine(dropFittedFonts);
     }
     return *s_fittedFonts;
+}
+
+// One text of a text stamp: the stamp font fitted to rect, bold, centred in it.
+void addStampText(SX::Content::IContentFactory* factory, const QRectF& rect, const QString& text, const QColor& colour)
+{
+    if (text.isEmpty() || rect.isEmpty())
+        return;
+    const QFont base = Stamp::baseFont();
+    const QFont fitted = WynPainting::fitFontToRect(base, rect, text, true, 0.5);
+    const double size = fitted.pixelSize() > 0 ? fitted.pixelSize() : fitted.pointSizeF() * 96 / 72;
+    const SX::ObjPtr<SX::Content::IRichText> t(factory->CreateText());
+    SX::Content::ITextStyle* style = t->get_DefaultStyle();
+    const std::wstring family = base.family().toStdWString();
+    // A family the engine does not know keeps its default face.
+    if (!SX::guarded(QStringLiteral("ITextStyle::SetFont()"), [&] { style->SetFont(family.c_str(), &size, 700, base.italic(), 5); }))
+        style->set_FontSize(size);
+    const SX::sx_color c = SX::fromQColor(colour);
+    style->set_Color(&c);
+    QString engineText = text;
+    engineText.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    t->InsertText(0, engineText.toStdWString().c_str(), 0);
+    t->Layout(rect.width(), SX::text_layout_alignment, SX::xhtml_align_center);
+    SX::IMatrixUtility* matrices = SX::sdkMatrix();
+    SX::sx_matrix m{1, 0, 0, 1, 0, 0};
+    SX::sx_rect box{0, 0, 0, 0};
+    t->GetBBox(m, &box);
+    // The origin is the first baseline's start: the laid-out box is centred in the rectangle.
+    matrices->Translate(&m, rect.x() + (rect.width() - box.width) / 2 - box.x,
+                        rect.y() + (rect.height() - box.height) / 2 - box.y);
+    t->set_Matrix(m);
 }
 
 QLocale translationLocale()
@@ -175,6 +212,53 @@ QPixmap Stamp::toPixmap(const QSize& size, double devicePixelRatio, double opaci
     painter.setOpacity(opacity);
     paint(&painter, size);
     return result;
+}
+
+void Stamp::buildContent(SX::Content::IRichContent* content, const QSizeF& canvas, double margin) const
+{
+    if (!content || !isTextStamp())
+        return;
+    const double lineWidth = styleMetric(1008, 1) * m_scale;
+    const double inner = styleMetric(1009, 5) * m_scale - lineWidth;
+    const QRectF body = QRectF(QPointF(lineWidth, lineWidth), canvas).adjusted(margin, margin, -margin, -margin);
+    const QRectF area = body.adjusted(inner, inner, -inner, -inner);
+    SX::Content::IContentFactory* factory = content->get_ObjectFactory();
+
+    const SX::ObjPtr<SX::Content::IRichGroup> box(factory->CreateShape(SX::shape_type_rounded_rect));
+    SX::Content::IShape* shape = box->get_Shape();
+    shape->SetOffset(SX::fromQPointF(body.center()));
+    shape->SetScale(body.width(), body.height());
+    const SX::ObjPtr<SX::Content::IPen> pen(factory->CreatePen(lineWidth));
+    const SX::ObjPtr<SX::Content::IBrush> outline(factory->CreateSolidBrush(SX::fromQColor(foregroundColor)));
+    const SX::ObjPtr<SX::Content::IBrush> fill(factory->CreateSolidBrush(SX::fromQColor(backgroundColor)));
+    SX::Content::IRichObjectCollection* items = shape->get_Items();
+    for (unsigned i = 0, n = items->get_Count(); i < n; ++i) {
+        SX::Content::IRichObject* item = items->Item(i);
+        if (!item || item->get_RichType() != SX::rich_type_vector)
+            continue;
+        auto* vector = static_cast<SX::Content::IRichVector*>(item);
+        vector->put_Pen(pen.get());
+        vector->put_StrokeBrush(outline.get());
+        vector->put_FillBrush(fill.get());
+    }
+    shape->Update();
+
+    // Made after the box, so drawn over it.
+    const QString t = displayText();
+    const QString d = dateTimeText();
+    QRectF textArea, dateArea;
+    if (!t.isEmpty() && !d.isEmpty()) {
+        textArea = area;
+        textArea.setHeight(area.height() * (100.0 - styleMetric(1010, 40)) / 100.0);
+        dateArea = area;
+        dateArea.setTop(textArea.bottom());
+    } else if (!t.isEmpty()) {
+        textArea = area;
+    } else {
+        dateArea = area;
+    }
+    addStampText(factory, textArea, t, foregroundColor);
+    addStampText(factory, dateArea, d, foregroundColor);
 }
 
 QString Stamp::customStampsFolder()

@@ -16,6 +16,13 @@ class QDataStream;
 class QDebug;
 class QMimeData;
 class QPainter;
+class QSizeF;
+
+namespace SX {
+namespace Content {
+struct IRichContent;
+}
+} // namespace SX
 
 class Stamp {
 public:
@@ -46,6 +53,10 @@ public:
 
     void paint(QPainter* painter, const QSize& size) const;
     QPixmap toPixmap(const QSize& size, double devicePixelRatio, double opacity) const;
+    // A text stamp as engine objects, the look of paint(): a rounded box inset by margin into a
+    // canvas of that size (engine units are pixels, y down) with its texts fitted inside. Engine
+    // failures throw: call it inside an engine guard.
+    void buildContent(SX::Content::IRichContent* content, const QSizeF& canvas, double margin) const;
 
     // With the trailing separator.
     static QString customStampsFolder();

@@ -25,9 +25,9 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
-#include <QPainter>
 
 #include <cmath>
 
@@ -341,24 +341,7 @@ SX::ObjPtr<SX::PDF::IStamp> AnnotsToolMode::createStamp(unsigned page, const QRe
                                                    static_cast<SX::PDF::IObjectFactory*>(nullptr));
     QByteArray bytes;
     bool failed = false;
-    if (stamp.isTextStamp()) {
-        // The stamp's own painting, at least at 2 device pixels per view pixel so that its text
-        // stays sharp when the page is zoomed in.
-        const double w = viewRect.width() + 2 * b, h = viewRect.height() + 2 * b;
-        const double k = std::max(2.0, 2.0 / std::max(dpr, 0.1));
-        QImage image(int(std::ceil(w * k)), int(std::ceil(h * k)), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-            painter.scale(k, k);
-            painter.translate(b, b);
-            Stamp scaled = stamp;
-            scaled.setScale(s * dpr);
-            scaled.paint(&painter, viewRect.size());
-        }
-        bytes = pngBytes(image);
-    } else {
+    if (!stamp.isTextStamp()) {
         const QString path = Stamp::cachePath(stamp.imageName);
         QFile file(path);
         if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
@@ -377,8 +360,21 @@ SX::ObjPtr<SX::PDF::IStamp> AnnotsToolMode::createStamp(unsigned page, const QRe
     SX::PDF::IStamp* a = annot.get();
     QString code;
     const bool ok = !failed && factory && SX::guardedWithCode(QStringLiteral("AnnotsToolMode::createStamp()"), [&] {
-        const SX::ObjPtr<SX::PDF::IImageResource> resource = imageResource(factory, bytes);
-        const SX::ObjPtr<SX::PDF::IAppearanceForm> form(factory->CreateForm(resource.get(), true));
+        SX::ObjPtr<SX::PDF::IAppearanceForm> form;
+        if (stamp.isTextStamp()) {
+            // Vector content on a blank canvas: the box and its texts stay sharp at any zoom.
+            const QSizeF canvas(viewRect.width() + 2 * b, viewRect.height() + 2 * b);
+            const SX::ObjPtr<SX::PDF::IImageResource> blank(factory->CreateImageResource(
+                unsigned(std::ceil(canvas.width())), unsigned(std::ceil(canvas.height())), SX::PixelFormat_BlackWhite,
+                nullptr, 4, 50));
+            form = factory->CreateForm(blank.get(), false);
+            Stamp scaled = stamp;
+            scaled.setScale(s * dpr);
+            scaled.buildContent(form->get_Content(), canvas, b);
+        } else {
+            const SX::ObjPtr<SX::PDF::IImageResource> resource = imageResource(factory, bytes);
+            form = factory->CreateForm(resource.get(), true);
+        }
         a->SetAppearance(form.get());
         const QRectF grown = QRectF(viewRect).adjusted(-b, -b, b, b);
         const SX::sx_rect pageRect = mapViewRectToPage(SX::sx_rect{grown.x(), grown.y(), grown.width(), grown.height()}, int(page));
