@@ -62,6 +62,14 @@ QRectF pageBox(SX::IRefObject* object)
     return {box.x, box.y, box.width, box.height};
 }
 
+// Empty when the dumps agree but for reference counts and modified marks (the clipboard holds
+// references of its own).
+QString dumpDifference(const QString& expected, const QString& actual)
+{
+    const QStringList ignored = UndoHarness::defaultIgnored();
+    return UndoHarness::difference(UndoHarness::comparableLines(expected, ignored), UndoHarness::comparableLines(actual, ignored));
+}
+
 // Fills the next modal form the command opens: values by spin-box name, then OK (or Cancel).
 void answerNextForm(const QMap<QString, double>& values, bool accept, bool* seen)
 {
@@ -192,9 +200,7 @@ private slots:
         // The cut objects are back once both steps are undone, and the copies are gone.
         stack()->undo();
         stack()->undo();
-        const QStringList ignored = UndoHarness::defaultIgnored();
-        const QString diff = UndoHarness::difference(UndoHarness::comparableLines(cut.before, ignored),
-                                                     UndoHarness::comparableLines(options.dump(pdf), ignored));
+        const QString diff = dumpDifference(cut.before, options.dump(pdf));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
@@ -237,9 +243,7 @@ private slots:
         QVERIFY(!target->paste());
         settle();
         QCOMPARE(doc->undoStack()->index(), index);
-        const QStringList ignored = UndoHarness::defaultIgnored();
-        const QString diff = UndoHarness::difference(UndoHarness::comparableLines(before, ignored),
-                                                     UndoHarness::comparableLines(UndoHarness::dumpDocument(doc->sxPdfDocument()), ignored));
+        const QString diff = dumpDifference(before, UndoHarness::dumpDocument(doc->sxPdfDocument()));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         if (what == "other") {
             // The source document still takes it.
