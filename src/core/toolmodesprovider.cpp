@@ -110,36 +110,6 @@ DocWrapper* ToolModesProvider::docWrapper() const
     return m_doc;
 }
 
-bool ToolModesProvider::canCut() const
-{
-    return false;
-}
-
-bool ToolModesProvider::canCopy() const
-{
-    return false;
-}
-
-bool ToolModesProvider::canPaste() const
-{
-    return false;
-}
-
-bool ToolModesProvider::cut()
-{
-    return false;
-}
-
-bool ToolModesProvider::copy()
-{
-    return false;
-}
-
-bool ToolModesProvider::paste()
-{
-    return false;
-}
-
 int ToolModesProvider::createFastAnnot(quint64 objectTypeBits)
 {
     auto* annots = dynamic_cast<AnnotsToolMode*>(m_currentTool);
@@ -348,23 +318,3 @@ bool ToolModesProvider::hasFormFields() const
     return forms && forms->hasFormFields();
 }
 
-QStringList ToolModesProvider::debugCommands()
-{
-    return {QStringLiteral("Dump RC"),
-            QStringLiteral("DumpSelContent"),
-            QStringLiteral("ApplyTransformation (page coordinates)"),
-            QStringLiteral("SetMatrix (owner coordinates)"),
-            QStringLiteral("SetUnifiedRcGeometry (pt)"),
-            QStringLiteral("SetUnifiedRcGeometry (mm)"),
-            QStringLiteral("DumpSelTypewriter"),
-            QStringLiteral("SetPcEditTextForSelection")};
-}
-
-void ToolModesProvider::onDebugButtonClicked(int index)
-{
-    const QStringList commands = debugCommands();
-    if (index < 0 || index >= commands.size())
-        return;
-    // The commands' work on the selection is still to come; the call is only logged.
-    qCDebug(lcTools) << "Debug command" << index << commands.at(index) << "for" << currentToolMode();
-}

@@ -310,7 +310,8 @@ void AnnotsToolMode::select(unsigned page, SX::IRefObject* object, bool navigate
                     SX::PDF::IAnnot* e = edited.get();
                     SX::guarded(QStringLiteral("sxToolStateAnnot->MarkAnnot()"), [annots, e] { annots->MarkAnnot(e); });
                 }
-            asShape ? shapeSteps() : markingSteps();
+            // The shape being edited is marked again, so an added shape joins it instead of replacing it.
+            asShape && !edited ? shapeSteps() : markingSteps();
         } else {
             if (SX::Viewer::IToolStateAnnot* annots = sxToolStateAnnot())
                 if (!asShape && marked == 0)

@@ -68,6 +68,10 @@ public:
     // no undo command (typing records the edits). Null when nothing was made.
     SX::ObjPtr<SX::Content::IObjectTrunk> createText(const SX::sx_point& viewPos);
 
+    // Developer dumps to the log: the rich content of the tool's page, and each selected object.
+    void debugDumpRc() const;
+    void debugDumpSelection() const;
+
     // Where a rubber band began (view pixels); null while none is armed.
     QPoint multiselectStart() const { return m_multiselectStart; }
 
