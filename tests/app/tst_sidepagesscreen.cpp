@@ -177,6 +177,12 @@ private:
             m_program.waitForFinished();
         }
     }
+    // A click where it changes nothing gives the window the keyboard focus back.
+    void clickStatusBar(const QRect& window)
+    {
+        m_keys.click(QPoint(window.left() + 150, window.bottom() - 10));
+        QTest::qWait(300);
+    }
     void readLog() { m_log += QString::fromUtf8(m_program.readAll()); }
     void type(const QString& text)
     {
@@ -220,21 +226,32 @@ void TestSidePagesScreen::searchThenBookmarksAsUserDoes()
     QImage shot = grabScreen();
     saveShot(shot, "sidepages-opened");
 
-    // Ctrl+F opens the search page with the keys in its field.
-    press(XK_f, XK_Control_L);
+    // Ctrl+F opens the search page with the keys in its field. A long load shows the progress window;
+    // once it is gone the keyboard focus can be left nowhere (no window manager hands it back), so the
+    // user clicks into the window first, on the status bar where a click changes nothing, and presses
+    // the keys again if they were lost.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        clickStatusBar(window);
+        m_keys.moveTo(window.center());
+        press(XK_f, XK_Control_L);
+        if (QTest::qWaitFor([this] { readLog(); return m_log.contains(QLatin1String("Edit_Find")); }, 3000))
+            break;
+    }
     QTest::qWait(500);
     type(AppFixture::manualWord());
     press(XK_Return);
     const bool searched = QTest::qWaitFor([this] { readLog(); return m_log.contains(QLatin1String("Search done")); }, 60000);
     QTest::qWait(500);
     saveShot(grabScreen(), "sidepages-searched");
-    QVERIFY(searched);
+    QVERIFY2(searched, qPrintable(m_log.right(4000)));
 
     // Tab takes the keys into the results: the first hit becomes current and shows, the down arrow
     // shows the next ones, each hit page with its own band.
     const QRect viewer(window.left() + window.width() * 28 / 100, window.top() + window.height() / 5,
                        window.width() * 48 / 100, window.height() * 3 / 4);
     const QVector<uint> pages = AppFixture::manualPages();
+    // The search's progress window may have left the keyboard focus nowhere as well.
+    clickStatusBar(window);
     for (int hit = 0; hit < pages.size(); ++hit) {
         press(hit == 0 ? XK_Tab : XK_Down);
         const QColor color = bandColor(hit);
