@@ -12,6 +12,7 @@
 #include <wyndesktopapp/widgets/wynwindow.h>
 #include <wyndesktopapp/wynlogger.h>
 #include <wyndesktopapp/wynui.h>
+#include <wyndesktopapp/wynuiprobe.h>
 
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -154,6 +155,8 @@ int main(int argc, char* argv[])
         return handOver(app);
     QObject::connect(&app, &WynSingleApplication::messageReceived, &app,
                      [&app](const QString& message) { onMessageReceived(app, message); });
+    // Only for the acceptance tests, which set WYN_UI_PROBE.
+    WynUiProbe uiProbe(&app);
 
     app.setSettings(new SettingsProvider(WynApplication::appConfigLocation() + QStringLiteral("/wynpdfeditor.ini"),
                                          QSettings::IniFormat, &app));

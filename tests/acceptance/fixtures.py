@@ -1,0 +1,95 @@
+"""PDF files for the rows, written here byte by byte (not by our engine), and the real manuals that
+Debian's r-doc-pdf installs."""
+
+import os
+import subprocess
+import zlib
+
+MANUAL = "/usr/share/R/doc/manual/fullrefman.pdf"
+INTRO = "/usr/share/R/doc/manual/R-intro.pdf"
+
+
+def _pdf(objects):
+    """A PDF of the numbered object bodies (object 1 is the catalog)."""
+    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for off in offsets:
+        out += b"%010d 00000 n \n" % off
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return bytes(out)
+
+
+def _stream(data, compress=True, keys=b""):
+    if compress:
+        packed = zlib.compress(data)
+        return b"<< %s /Length %d /Filter /FlateDecode >>\nstream\n" % (keys, len(packed)) + packed + b"\nendstream"
+    return b"<< %s /Length %d >>\nstream\n" % (keys, len(data)) + data + b"\nendstream"
+
+
+LINES = ["The quick brown fox jumps over the lazy dog.", "Pack my box with five dozen liquor jugs.",
+         "How vexingly quick daft zebras jump.", "Sphinx of black quartz, judge my vow."]
+
+
+def line_point(index, size=(612, 792)):
+    """Where body line index lies on its page: x from and to, and the middle of its height, as fractions."""
+    y = 200 + 40 * index - 5
+    return 72 / size[0], 330 / size[0], y / size[1]
+
+
+def pages_file(path, texts, size=(612, 792)):
+    """One page per text, each text large in Helvetica near the top, then the body lines."""
+    n = len(texts)
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+    kids = []
+    for text in texts:
+        content = b"BT /F1 36 Tf 72 %d Td (%s) Tj ET\n" % (size[1] - 120, text.encode("latin-1"))
+        for i, line in enumerate(LINES):
+            content += b"BT /F1 14 Tf 72 %d Td (%s) Tj ET\n" % (size[1] - 200 - 40 * i, line.encode("latin-1"))
+        page_no = len(objects) + 1
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Resources << /Font << /F1 3 0 R >> >>"
+                       b" /Contents %d 0 R >>" % (size[0], size[1], page_no + 1))
+        objects.append(_stream(content))
+        kids.append(b"%d 0 R" % page_no)
+    objects[1] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(kids), n)
+    with open(path, "wb") as f:
+        f.write(_pdf(objects))
+    return path
+
+
+def form_file(path):
+    """One page with a text field, a check box, a combo box and a list box, each labelled; the
+    appearances of the text and choice fields are made by qpdf, as another producer would."""
+    labels = (b"BT /F1 14 Tf 72 700 Td (Name) Tj ET BT /F1 14 Tf 72 640 Td (Agree) Tj ET "
+              b"BT /F1 14 Tf 72 580 Td (Colour) Tj ET BT /F1 14 Tf 72 520 Td (Size) Tj ET")
+    common = b"/F 4 /P 4 0 R /DA (/Helv 12 Tf 0 g) /MK << /BC [0 0 0] /BG [1 1 1] >>"
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R 7 0 R 8 0 R 9 0 R] /DA (/Helv 12 Tf 0 g)"
+        b" /DR << /Font << /Helv 3 0 R /ZaDb 12 0 R >> >> >> >>",
+        b"<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R /Helv 3 0 R >> >>"
+        b" /Contents 5 0 R /Annots [6 0 R 7 0 R 8 0 R 9 0 R] >>",
+        _stream(labels),
+        b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V () /Rect [160 690 400 716] " + common + b" >>",
+        b"<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /V /Off /AS /Off /Rect [160 632 180 652] /F 4"
+        b" /P 4 0 R /MK << /BC [0 0 0] /BG [1 1 1] /CA (4) >> /DA (/ZaDb 0 Tf 0 g)"
+        b" /AP << /N << /Yes 10 0 R /Off 11 0 R >> >> >>",
+        b"<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (colour) /V (Red) /Opt [(Red) (Green) (Blue)]"
+        b" /Rect [160 570 300 596] " + common + b" >>",
+        b"<< /Type /Annot /Subtype /Widget /FT /Ch /T (size) /V (Small) /Opt [(Small) (Medium) (Large)]"
+        b" /Rect [160 470 300 536] " + common + b" >>",
+        _stream(b"0 0 0 RG 1 w 2 2 16 16 re S 5 5 10 10 re f", False, b"/Type /XObject /Subtype /Form /BBox [0 0 20 20]"),
+        _stream(b"0 0 0 RG 2 2 16 16 re S", False, b"/Type /XObject /Subtype /Form /BBox [0 0 20 20]"),
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+    ]
+    raw = path + ".raw.pdf"
+    with open(raw, "wb") as f:
+        f.write(_pdf(objects))
+    subprocess.run(["qpdf", "--generate-appearances", raw, path], check=False)
+    os.remove(raw)
+    return path
