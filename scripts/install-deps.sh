@@ -20,6 +20,9 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk
   # tests and benchmarks
   xvfb xauth xcompmgr libxtst6 mupdf-tools qpdf poppler-utils dbus-daemon
+  # the acceptance suite: a real window manager, input through the X server, its driver's X library,
+  # and real manuals to open
+  openbox xdotool x11-utils python3-xlib r-doc-pdf
   # renders the PostScript output of printing back in the tests
   ghostscript
 )

@@ -62,27 +62,27 @@ def pages_file(path, texts, size=(612, 792)):
 
 
 def form_file(path):
-    """One page with a text field, a check box, a combo box and a list box, each labelled; the
+    """One wide page (612 x 396) with a text field, a check box, a combo box and a list box, each labelled; the
     appearances of the text and choice fields are made by qpdf, as another producer would."""
-    labels = (b"BT /F1 14 Tf 72 700 Td (Name) Tj ET BT /F1 14 Tf 72 640 Td (Agree) Tj ET "
-              b"BT /F1 14 Tf 72 580 Td (Colour) Tj ET BT /F1 14 Tf 72 520 Td (Size) Tj ET")
+    labels = (b"BT /F1 14 Tf 72 340 Td (Name) Tj ET BT /F1 14 Tf 72 290 Td (Agree) Tj ET "
+              b"BT /F1 14 Tf 72 240 Td (Colour) Tj ET BT /F1 14 Tf 72 190 Td (Size) Tj ET")
     common = b"/F 4 /P 4 0 R /DA (/Helv 12 Tf 0 g) /MK << /BC [0 0 0] /BG [1 1 1] >>"
     objects = [
         b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R 7 0 R 8 0 R 9 0 R] /DA (/Helv 12 Tf 0 g)"
         b" /DR << /Font << /Helv 3 0 R /ZaDb 12 0 R >> >> >> >>",
         b"<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
         b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R /Helv 3 0 R >> >>"
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 396] /Resources << /Font << /F1 3 0 R /Helv 3 0 R >> >>"
         b" /Contents 5 0 R /Annots [6 0 R 7 0 R 8 0 R 9 0 R] >>",
         _stream(labels),
-        b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V () /Rect [160 690 400 716] " + common + b" >>",
-        b"<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /V /Off /AS /Off /Rect [160 632 180 652] /F 4"
+        b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V () /Rect [160 330 400 356] " + common + b" >>",
+        b"<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /V /Off /AS /Off /Rect [160 282 180 302] /F 4"
         b" /P 4 0 R /MK << /BC [0 0 0] /BG [1 1 1] /CA (4) >> /DA (/ZaDb 0 Tf 0 g)"
         b" /AP << /N << /Yes 10 0 R /Off 11 0 R >> >> >>",
         b"<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (colour) /V (Red) /Opt [(Red) (Green) (Blue)]"
-        b" /Rect [160 570 300 596] " + common + b" >>",
+        b" /Rect [160 230 300 256] " + common + b" >>",
         b"<< /Type /Annot /Subtype /Widget /FT /Ch /T (size) /V (Small) /Opt [(Small) (Medium) (Large)]"
-        b" /Rect [160 470 300 536] " + common + b" >>",
+        b" /Rect [160 130 300 196] " + common + b" >>",
         _stream(b"0 0 0 RG 1 w 2 2 16 16 re S 5 5 10 10 re f", False, b"/Type /XObject /Subtype /Form /BBox [0 0 20 20]"),
         _stream(b"0 0 0 RG 2 2 16 16 re S", False, b"/Type /XObject /Subtype /Form /BBox [0 0 20 20]"),
         b"<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",

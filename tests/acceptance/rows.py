@@ -7,7 +7,8 @@ import json
 
 import fixtures
 from desktop import center, wait_for
-from user import check_tool, pdf_pages, qpdf_clean
+from desktop import tool
+from user import check_tool, is_ink, page_text, pdf_pages, qpdf_clean
 
 ROWS = {}
 
@@ -207,3 +208,430 @@ def open_annotations_list(u):
     buttons = [w for w in u.state().find(path="TabButtonsContainer/") if w["class"] == "WynButton"]
     u.desktop.click(*center(buttons[2]["rect"]))
     u.control(name="AnnotsTreeView")
+
+
+# 3. Page operations on six pages reading "PAGE 1" ... "PAGE 6", each undone and redone, then saved.
+# (what is done, then the pages' order as their big text reads, a blank page as "")
+PAGE_STEPS = [
+    ("insert after page 2", ["1", "2", "", "3", "4", "5", "6"]),
+    ("remove page 4", ["1", "2", "", "4", "5", "6"]),
+    ("move page 6 before page 1", ["6", "1", "2", "", "4", "5"]),
+    ("rotate page 2", ["6", "1", "2", "", "4", "5"]),
+    ("copy page 1, paste at page 6", ["6", "1", "2", "", "4", "5", "6"]),
+]
+
+
+def page_op(u, what):
+    view = u.control(cls="ThumbnailsListView", path="ManagePagesPage")
+    cell = lambda n: center(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"][n - 1]["rect"])
+    if what == "insert after page 2":
+        u.desktop.click(*cell(2))
+        u.key("ctrl+shift+n")
+        u.dialog_button("OK")
+    elif what == "remove page 4":
+        u.desktop.click(*cell(4))
+        u.key("Delete")
+        u.dialog_button("DELETE")
+    elif what == "move page 6 before page 1":
+        x, y = cell(1)
+        rect = view["rows"][0]["rect"]
+        u.desktop.drag(cell(6), (rect[0] + 4, y), steps=20)
+    elif what == "rotate page 2":
+        u.desktop.click(*cell(2))
+        u.key("ctrl+equal")
+    elif what == "copy page 1, paste at page 6":
+        u.desktop.click(*cell(1))
+        u.key("ctrl+c")
+        u.desktop.click(*cell(6))
+        u.key("ctrl+v")
+
+
+@row("pages-operations")
+def pages_operations(u):
+    from user import debug_shot
+    with u.step("start on six pages"):
+        path = fixtures.pages_file(u.file("six.pdf"), ["PAGE %d" % i for i in range(1, 7)])
+        u.start([path])
+        u.press(tip="Add, move, remove and extract pages")
+    count = lambda: len(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"])
+    for what, order in PAGE_STEPS:
+        with u.step(what):
+            before = count()
+            page_op(u, what)
+            wait_for(lambda: count() == len(order), 20, "%d pages" % len(order))
+            u.wait_idle()
+            debug_shot(u, what.replace(" ", "-"))
+        with u.step(what + ": undo"):
+            u.key("ctrl+z")
+            wait_for(lambda: count() == before, 20, "%d pages after undo" % before)
+        with u.step(what + ": redo"):
+            u.key("ctrl+shift+z")
+            wait_for(lambda: count() == len(order), 20, "%d pages after redo" % len(order))
+            u.wait_idle()
+    with u.step("save"):
+        u.save(path)
+    with u.step("the saved pages"):
+        qpdf_clean(path)
+        order = PAGE_STEPS[-1][1]
+        assert pdf_pages(path) == len(order)
+        for n, expected in enumerate(order, 1):
+            text = page_text(path, n)
+            if expected:
+                assert "PAGE %s" % expected in text, (n, text[:80])
+            else:
+                assert text.strip() == "", (n, text[:80])
+        rotations = page_rotations(path)
+        assert rotations == [0, 90, 0, 0, 0, 0, 0], rotations
+
+
+def page_rotations(path):
+    """Each page's /Rotate as mutool reads it (0 when the page has none)."""
+    out = []
+    for n in range(1, pdf_pages(path) + 1):
+        text = check_tool("mutool", "show", path, "pages/%d/Rotate" % n).strip()
+        out.append(int(text) if text.lstrip("-").isdigit() else 0)
+    return out
+
+
+# 4. Bookmarks, document information and passwords, each saved and read back by mutool, pdfinfo, qpdf.
+def open_side_tab(u, index, title):
+    buttons = [w for w in u.state().find(path="TabButtonsContainer/") if w["class"] == "WynButton"]
+    u.desktop.click(*center(buttons[index]["rect"]))
+    u.control(name="TitleLabel", text=title, path="RightSideBar")
+
+
+def go_to_page(u, n):
+    box = u.control(cls="WynLineEdit", path="StatusBar")
+    u.desktop.click(*center(box["rect"]))
+    u.key("ctrl+a")
+    u.type(str(n))
+    u.key("Return")
+    wait_for(lambda: u.control(cls="WynLineEdit", path="StatusBar")["text"] == str(n), 10, "page %d current" % n)
+
+
+def bookmark_rows(u):
+    return [r for r in u.control(name="BookmarksTreeView")["rows"]]
+
+
+def add_bookmark(u, name):
+    before = len(bookmark_rows(u))
+    u.press(text="Add new bookmark")
+    wait_for(lambda: len(bookmark_rows(u)) == before + 1, 10, "a new bookmark row")
+    u.key("ctrl+a")
+    u.type(name)
+    u.key("Return")
+    wait_for(lambda: name in [r["text"] for r in bookmark_rows(u)], 10, "the bookmark '%s'" % name)
+
+
+def click_bookmark(u, name, button=1):
+    row = [r for r in bookmark_rows(u) if r["text"] == name][0]
+    u.desktop.click(*center(row["rect"]), button=button)
+    return row
+
+
+def saved_outline(path):
+    """(title, page) of each outline item, as mutool reads them."""
+    items = []
+    for line in check_tool("mutool", "show", path, "outline").splitlines():
+        parts = line.split("\t")
+        if len(parts) >= 3:
+            title = parts[1].strip('"')
+            page = parts[2].split("#page=")[-1].split("&")[0] if "#page=" in parts[2] else parts[2]
+            items.append((title, int("".join(c for c in page if c.isdigit()) or 0)))
+    return items
+
+
+def pdfinfo_field(path, field, password=None):
+    args = ["pdfinfo"] + (["-upw", password] if password else []) + [path]
+    for line in check_tool(*args).splitlines():
+        if line.startswith(field + ":"):
+            return line.split(":", 1)[1].strip()
+    return None
+
+
+def edit_line(u, window, label_text, value):
+    """Types into the line edit beside a label of a dialog."""
+    win = u.state().window(title=window)
+    label = [w for w in win["widgets"] if w.get("text") == label_text][0]
+    edits = [w for w in win["widgets"] if w["class"] == "WynLineEdit" and abs(w["rect"][1] - label["rect"][1]) < 8]
+    u.desktop.click(*center(edits[0]["rect"]))
+    u.key("ctrl+a")
+    u.type(value)
+
+
+@row("bookmarks-info-passwords")
+def bookmarks_info_passwords(u):
+    with u.step("start on six pages"):
+        path = fixtures.pages_file(u.file("marks.pdf"), ["PAGE %d" % i for i in range(1, 7)])
+        u.start([path])
+        open_side_tab(u, 1, "Bookmarks")
+    with u.step("add bookmarks on pages 1, 3 and 5"):
+        add_bookmark(u, "Alpha")
+        go_to_page(u, 3)
+        add_bookmark(u, "Beta")
+        go_to_page(u, 5)
+        add_bookmark(u, "Gamma")
+    with u.step("rename Alpha"):
+        click_bookmark(u, "Alpha")
+        u.key("F2")
+        u.key("ctrl+a")
+        u.type("Intro")
+        u.key("Return")
+        wait_for(lambda: "Intro" in [r["text"] for r in bookmark_rows(u)], 10, "the renamed bookmark")
+    with u.step("move Beta above Intro"):
+        rows = bookmark_rows(u)
+        first = [r for r in rows if r["text"] == "Intro"][0]["rect"]
+        beta = [r for r in rows if r["text"] == "Beta"][0]["rect"]
+        u.desktop.drag(center(beta), (first[0] + 40, first[1] + 3), steps=16)
+        wait_for(lambda: [r["text"] for r in bookmark_rows(u)][:2] == ["Beta", "Intro"], 10, "Beta first")
+    with u.step("remove Gamma"):
+        click_bookmark(u, "Gamma", button=3)
+        u.menu_entry("Delete bookmark")
+        u.dialog_button("YES", "DELETE", "REMOVE", "OK")
+        wait_for(lambda: "Gamma" not in [r["text"] for r in bookmark_rows(u)], 10, "Gamma gone")
+    with u.step("save: the outline"):
+        u.save(path)
+        qpdf_clean(path)
+        assert saved_outline(path) == [("Beta", 3), ("Intro", 1)], saved_outline(path)
+    with u.step("document information"):
+        u.menu("File", "Document properties...")
+        u.window("Document Proprties")
+        edit_line(u, "Document Proprties", "Title:", "Acceptance title")
+        edit_line(u, "Document Proprties", "Author:", "Tester")
+        u.dialog_button("OK")
+        u.wait_idle()
+    with u.step("save: the information"):
+        u.save(path)
+        qpdf_clean(path)
+        assert pdfinfo_field(path, "Title") == "Acceptance title", pdfinfo_field(path, "Title")
+        assert pdfinfo_field(path, "Author") == "Tester"
+    with u.step("set passwords"):
+        u.menu("File", "Secutity options...")
+        win = u.window("Protect")
+        u.press(text="Password required to Open Document", window="Protect")
+        edits = lambda: [w for w in u.state().window(title="Protect")["widgets"] if w["class"] == "WynLineEdit"]
+        wait_for(lambda: edits()[0]["enabled"], 10, "the open password box")
+        u.desktop.click(*center(edits()[0]["rect"]))
+        u.type("open123")
+        u.press(text="Password required to Edit document/ Change Security", window="Protect")
+        wait_for(lambda: edits()[1]["enabled"], 10, "the owner password box")
+        u.desktop.click(*center(edits()[1]["rect"]))
+        u.type("owner456")
+        u.dialog_button("OK")
+        u.wait_idle()
+    with u.step("save: the protection"):
+        u.save(path)
+        out = check_tool("qpdf", "--password=open123", "--show-encryption", path)
+        assert "R = " in out or "encrypt" in out.lower(), out
+        assert tool("pdfinfo", path).returncode != 0, "opens without its password"
+        assert pdfinfo_field(path, "Title", "open123") == "Acceptance title"
+        assert saved_outline_with(path, "open123") == [("Beta", 3), ("Intro", 1)]
+        r = tool("qpdf", "--password=owner456", "--check", path)
+        assert r.returncode == 0, r.stdout + r.stderr
+    with u.step("remove the passwords"):
+        u.menu("File", "Secutity options...")
+        u.window("Protect")
+        u.press(text="Password required to Open Document", window="Protect")
+        u.press(text="Password required to Edit document/ Change Security", window="Protect")
+        u.dialog_button("OK")
+        u.wait_idle()
+    with u.step("save: no protection"):
+        u.save(path)
+        out = check_tool("qpdf", "--show-encryption", path)
+        assert "not encrypted" in out, out
+        qpdf_clean(path)
+        assert pdfinfo_field(path, "Title") == "Acceptance title"
+        assert saved_outline(path) == [("Beta", 3), ("Intro", 1)]
+
+
+def saved_outline_with(path, password):
+    plain = path + ".plain.pdf"
+    check_tool("qpdf", "--password=" + password, "--decrypt", path, plain)
+    try:
+        return saved_outline(plain)
+    finally:
+        os.remove(plain)
+
+
+# 5. Form fields of a file made by another producer, filled, saved, read back by qpdf and reopened.
+FORM_PAGE = (612, 396)
+
+
+def form_point(u, x, y):
+    """A point of the form page by PDF coordinates (origin bottom left)."""
+    return u.page_point(x / FORM_PAGE[0], (FORM_PAGE[1] - y) / FORM_PAGE[1], aspect=FORM_PAGE[1] / FORM_PAGE[0])
+
+
+def field_values(path):
+    data = json.loads(check_tool("qpdf", "--json=2", "--json-key=acroform", path))
+    return {f["fullname"]: f.get("value") for f in data["acroform"]["fields"]}
+
+
+@row("forms-fill")
+def forms_fill(u):
+    from user import debug_shot
+    with u.step("start on a form"):
+        path = fixtures.form_file(u.file("form.pdf"))
+        assert field_values(path)["name"] in ("", "u:", None), field_values(path)
+        u.start([path])
+        u.wait_page_painted()
+        u.press(text="Fill forms")
+        debug_shot(u, "form")
+    with u.step("text field"):
+        u.desktop.click(*form_point(u, 200, 343))
+        u.type("Alice")
+        u.key("Tab")
+        debug_shot(u, "text")
+    with u.step("check box"):
+        u.desktop.click(*form_point(u, 170, 292))
+        debug_shot(u, "check")
+    with u.step("combo box"):
+        u.desktop.click(*form_point(u, 230, 243))
+        debug_shot(u, "combo-open")
+        u.menu_entry("Green")
+        debug_shot(u, "combo")
+    with u.step("list box"):
+        u.desktop.click(*form_point(u, 200, 163))
+        debug_shot(u, "list")
+        u.desktop.click(*u.page_point(0.9, 0.9, aspect=FORM_PAGE[1] / FORM_PAGE[0]))
+    with u.step("save"):
+        u.save(path)
+        qpdf_clean(path)
+        values = field_values(path)
+        assert values == {"name": "u:Alice", "agree": "/Yes", "colour": "u:Green", "size": "u:Large"}, values
+    with u.step("the saved appearances show the values"):
+        text = check_tool("mutool", "draw", "-F", "txt", "-o", "-", path)
+        assert "Alice" in text and "Green" in text, text
+    with u.step("reopen: the fields show the values"):
+        u.quit()
+        blank = u.file("blank-form.pdf")
+        fixtures.form_file(blank)
+        u.start([path])
+        shown = u.wait_page_painted()
+        u.quit()
+        u.start([blank])
+        empty = u.wait_page_painted()
+        assert shown.rgb != empty.rgb
+        name_field = form_point(u, 200, 343)
+        # The typed name is drawn: ink inside the name field where the blank form has none.
+        ink = lambda img: sum(1 for dx in range(-40, 40, 2) for dy in range(-6, 7, 2)
+                              if is_ink(*img.pixel(name_field[0] + dx, name_field[1] + dy)))
+        assert ink(shown) > ink(empty) + 5, (ink(shown), ink(empty))
+
+
+# 6. A word searched in the manual: as many hits as mutool's text has, the first one shown.
+SEARCH_WORD = "Kolmogorov"
+
+
+@row("search-manual")
+def search_manual(u):
+    with u.step("what mutool's text holds"):
+        text = check_tool("mutool", "draw", "-F", "txt", "-o", "-", fixtures.MANUAL)
+        pages = text.split("\f")
+        expected = sum(p.lower().count(SEARCH_WORD.lower()) for p in pages)
+        first_page = [i + 1 for i, p in enumerate(pages) if SEARCH_WORD.lower() in p.lower()][0]
+        assert expected > 0
+    with u.step("start on the manual"):
+        path = u.copy_in(fixtures.MANUAL)
+        u.start([path])
+    with u.step("search"):
+        u.desktop.click(*u.page_point(0.5, 0.1))
+        u.key("ctrl+f")
+        box = u.control(cls="WynLineEdit", path="SearchWidget")
+        wait_for(lambda: u.control(cls="WynLineEdit", path="SearchWidget").get("focus"), 10, "the search box focused")
+        u.type(SEARCH_WORD)
+        u.key("Return")
+    with u.step("the hits"):
+        hits = lambda: u.control(name="SearchResultsView")["rowCount"]
+        wait_for(lambda: hits() >= expected, 120, "%d hits" % expected)
+        # Searching has ended when the count stays.
+        wait_for(lambda: (lambda a: (u.desktop and __import__("time").sleep(1)) or hits() == a)(hits()), 60, "the search to end")
+        assert hits() == expected, hits()
+    with u.step("the first hit's page shown"):
+        first = u.control(name="SearchResultsView")["rows"][0]
+        u.desktop.click(*center(first["rect"]))
+        wait_for(lambda: u.control(cls="WynLineEdit", path="StatusBar")["text"] == str(first_page), 20,
+                 "page %d current" % first_page)
+
+
+# 7. Pages 1 to 3 printed into a file: three pages come out, the right ones.
+def read_pgm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[pos + 1:pos + 1 + width * height]
+
+
+def difference(a, b):
+    w, h = min(a[0], b[0]), min(a[1], b[1])
+    return sum(abs(a[2][y * a[0] + x] - b[2][y * b[0] + x]) for y in range(0, h, 2) for x in range(0, w, 2)) / (w * h / 4)
+
+
+def printed_pages(u, printed, original):
+    """For each printed page, the page of the original it shows: rendered by Ghostscript and by mutool
+    at the same small resolution, the closest match."""
+    folder = os.path.join(u.out_dir, "print-compare")
+    os.makedirs(folder, exist_ok=True)
+    check_tool("gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pgmraw", "-r24",
+               "-sOutputFile=" + os.path.join(folder, "printed-%d.pgm"), printed)
+    check_tool("mutool", "draw", "-r", "24", "-c", "gray", "-o", os.path.join(folder, "page-%d.pgm"), original)
+    pages = sorted(n for n in os.listdir(folder) if n.startswith("page-"))
+    refs = [read_pgm(os.path.join(folder, "page-%d.pgm" % n)) for n in range(1, len(pages) + 1)]
+    shown = []
+    n = 1
+    while os.path.exists(os.path.join(folder, "printed-%d.pgm" % n)):
+        img = read_pgm(os.path.join(folder, "printed-%d.pgm" % n))
+        scores = [difference(img, ref) for ref in refs]
+        shown.append(scores.index(min(scores)) + 1)
+        n += 1
+    return shown
+
+
+@row("print-range")
+def print_range(u):
+    with u.step("start on six pages"):
+        path = fixtures.pages_file(u.file("print.pdf"), ["PAGE %d" % i for i in range(1, 7)])
+        u.start([path])
+    target = u.file("printed.pdf")
+    with u.step("the print dialog"):
+        u.key("ctrl+p")
+        u.window("Print")
+        u.dialog_button("&Options >>", "Options >>")
+        u.control(name="printRange", window="Print")
+    with u.step("pages 1 to 3 into a file"):
+        name = u.control(name="filename", window="Print")
+        u.desktop.click(*center(name["rect"]))
+        u.key("ctrl+a")
+        u.type(target)
+        u.desktop.click(*center(u.control(name="printRange", window="Print")["rect"]))
+        wait_for(lambda: u.control(name="to", window="Print")["enabled"], 10, "the page range boxes")
+        to = [w for w in u.state().window(title="Print")["widgets"] if w["name"] == "qt_spinbox_lineedit"
+              and "/to/" in w["path"]][0]
+        u.desktop.click(*center(to["rect"]))
+        u.key("ctrl+a")
+        u.type("3")
+        u.dialog_button("&Print", "Print")
+    with u.step("the PostScript file named"):
+        u.window("to file")
+        wait_for(lambda: "printed.ps" in [w.get("text") for w in u.state().window(title="to file")["widgets"]],
+                 10, "the proposed name printed.ps")
+        u.key("Return")
+        target = u.file("printed.ps")
+    with u.step("three pages printed"):
+        wait_for(lambda: os.path.exists(target) and os.path.getsize(target) > 0, 60, "the printed file")
+        u.wait_idle()
+        wait_for(lambda: open(target, "rb").read().rstrip().endswith(b"%%EOF"), 30, "a complete printed file")
+        shown = printed_pages(u, target, path)
+        assert shown == [1, 2, 3], shown

@@ -3,6 +3,7 @@ says, type, press keys, save) and what they look at, with every wait on a condit
 named, so that a failure says which step broke and leaves its screenshot and the program's log."""
 
 import contextlib
+import json
 import os
 import shutil
 import time
@@ -36,8 +37,11 @@ class User:
             yield
         except Exception as error:
             self.shots += 1
+            label = "failed-%02d-%s" % (self.shots, "".join(c if c.isalnum() else "-" for c in name))
             try:
-                self.desktop.screenshot("failed-%02d-%s" % (self.shots, "".join(c if c.isalnum() else "-" for c in name)))
+                self.desktop.screenshot(label)
+                with open(os.path.join(self.out_dir, label + ".json"), "w") as f:
+                    json.dump(self.state().data, f, indent=1)
             except Exception:
                 pass
             raise StepFailed("step '%s': %s" % (name, error)) from error
@@ -93,23 +97,38 @@ class User:
         return wait_for(lambda: self.state().window(title=title), timeout, "a window titled '%s'" % title)
 
     # Controls by what a user reads on them.
-    def control(self, tip=None, text=None, cls=None, name=None, window=None, timeout=20):
+    def control(self, tip=None, text=None, cls=None, name=None, window=None, path=None, timeout=20):
         def find():
             s = self.state()
             win = s.window(title=window) if window else None
             if window and not win:
                 return None
-            found = [w for w in s.find(tip=tip, text=text, cls=cls, name=name, window=win)
+            found = [w for w in s.find(tip=tip, text=text, cls=cls, name=name, window=win, path=path)
                      if w["rect"][2] > 0 and w["rect"][3] > 0]
             exact = [w for w in found if (tip is None or w.get("tip") == tip) and (text is None or w.get("text") == text)]
             return (exact or found or [None])[0]
-        return wait_for(find, timeout, "a control %s" % ({"tip": tip, "text": text, "cls": cls, "name": name},))
+        return wait_for(find, timeout, "a control %s" % ({"tip": tip, "text": text, "cls": cls, "name": name, "path": path},))
 
     def press(self, tip=None, text=None, **kw):
         c = self.control(tip=tip, text=text, **kw)
         wait_for(lambda: self.control(tip=tip, text=text, **kw)["enabled"], 10, "'%s' to be enabled" % (tip or text))
         self.desktop.click(*center(c["rect"]))
         return c
+
+    def dialog_button(self, *texts, window=None, timeout=30):
+        """Clicks a button of the dialog or message box in front (any window but the main one), the
+        first of texts that it has."""
+        def find():
+            for win in self.state().windows:
+                if win["name"] == "MainWindow" or (window and window not in win["title"] + win["name"]):
+                    continue
+                for text in texts:
+                    for w in win["widgets"]:
+                        if w.get("text", "").replace("&", "").upper() == text.upper() and w["enabled"]:
+                            return w
+            return None
+        button = wait_for(find, timeout, "a dialog button %s" % "/".join(texts))
+        self.desktop.click(*center(button["rect"]))
 
     def enabled(self, tip):
         return self.control(tip=tip)["enabled"]
@@ -119,6 +138,22 @@ class User:
 
     def type(self, text):
         self.desktop.type(text)
+
+    def menu_entry(self, label, timeout=10):
+        """Chooses an entry of the popup or context menu that is open."""
+        def item():
+            for win in self.state().windows:
+                if win["name"] == "MainWindow":
+                    continue
+                for w in [win] + win["widgets"]:
+                    for a in w.get("actions", []):
+                        if a["text"].replace("&", "").split("\t")[0] == label and a["enabled"]:
+                            return a
+                    if w.get("text", "").replace("&", "").split("\t")[0] == label and w["enabled"]:
+                        return w
+            return None
+        found = wait_for(item, timeout, "the menu entry '%s'" % label)
+        self.desktop.click(*center(found["rect"]))
 
     def menu(self, *path):
         """Opens a menu of the menu bar and chooses an entry by its text."""
@@ -133,7 +168,7 @@ class User:
                         for a in w.get("actions", []):
                             if a["text"].replace("&", "").split("\t")[0] == label and a["enabled"]:
                                 return a
-                        if w.get("text", "").replace("&", "") == label and w["enabled"] and w is not bar:
+                        if w.get("text", "").replace("&", "").split("\t")[0] == label and w["enabled"] and w is not bar:
                             return w
                 return None
             found = wait_for(item, 10, "the menu entry '%s'" % label)

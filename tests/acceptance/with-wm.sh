@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs a command on the X display it is given, under a real window manager (openbox), as on a
+# user's desktop: started first, waited for, and ended with the command. Used inside xvfb-run.
+set -u
+if ! command -v openbox >/dev/null 2>&1; then
+  echo "with-wm: openbox is not installed (scripts/install-deps.sh installs it)" >&2
+  exit 1
+fi
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+for _ in $(seq 1 200); do
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+    break
+  fi
+  sleep 0.05
+done
+"$@"
+code=$?
+kill "$wm" 2>/dev/null
+wait "$wm" 2>/dev/null
+exit $code
