@@ -4,6 +4,7 @@ expected on screen and in what it wrote, checked by qpdf, mutool and poppler."""
 import os
 
 import json
+import shutil
 
 import fixtures
 from desktop import center, wait_for
@@ -51,112 +52,143 @@ for _name, _make, _pages in OPEN_ROWS:
 
 
 # 2. Every annotation tool once on one page; undo all gives the page back; redo all, save, reopen.
-# (tool tip, gesture, where) - the gesture is click, drag or a line's drag across a body line.
-# The page is wide, so that the whole of it is in view at the opening zoom.
-ANNOT_PAGE = (612, 396)
+# (tool tip, gesture, where): where in points from the page's top left corner, inside the top 612 x 380
+# points that are in view at the opening zoom; a text markup takes the n-th line of text there.
 ANNOT_TOOLS = [
-    ("Add sticky note", "click", (0.80, 0.10)),
+    ("Add sticky note", "click", (490, 40)),
     ("Highlight text", "text", 0),
     ("Underline", "text", 1),
     ("Strikeout", "text", 2),
     ("Wavy underline", "text", 3),
-    ("Highlight area", "drag", ((0.62, 0.30), (0.72, 0.40))),
-    ("Add rectangle", "drag", ((0.76, 0.30), (0.86, 0.40))),
-    ("Add circle", "drag", ((0.62, 0.45), (0.72, 0.55))),
-    ("Add line", "drag", ((0.76, 0.45), (0.86, 0.55))),
-    ("Add arrow", "drag", ((0.62, 0.60), (0.72, 0.70))),
-    ("Pencil tool", "drag", ((0.76, 0.60), (0.90, 0.70))),
-    ("Eraser tool", "drag", ((0.83, 0.56), (0.83, 0.74))),
-    ("Add typewriter", "click", (0.10, 0.88)),
-    ("Manage Stamps", "stamp", (0.70, 0.85)),
+    ("Highlight area", "drag", ((380, 120), (440, 158))),
+    ("Add rectangle", "drag", ((465, 120), (525, 158))),
+    ("Add circle", "drag", ((380, 178), (440, 218))),
+    ("Add line", "drag", ((465, 178), (525, 218))),
+    ("Add arrow", "drag", ((380, 238), (440, 277))),
+    ("Pencil tool", "drag", ((465, 238), (550, 277))),
+    ("Eraser tool", "drag", ((508, 222), (508, 293))),
+    ("Add typewriter", "click", (60, 350)),
+    ("Manage Stamps", "stamp", (430, 336)),
 ]
+VIEW_HEIGHT_PT = 380
 
 # What the saved file holds: a subtype for each tool, with its colour where the tool gives one.
 # (The area highlight is a highlight, the arrow a line with an end style; the eraser splits the ink.)
 SAVED_KINDS = ["Text", "Highlight", "Underline", "StrikeOut", "Squiggly", "Highlight", "Square", "Circle", "Line",
                "Line", "Ink", "FreeText", "Stamp"]
 
+# (row, file maker, page annotated)
+ANNOT_ROWS = [
+    ("annotations-every-tool", lambda u: fixtures.pages_file(u.file("annots.pdf"), ["ANNOTATIONS"], (612, 396)), 1),
+    ("annotations-every-tool-intro", lambda u: u.copy_in(fixtures.INTRO), 3),
+]
 
-@row("annotations-every-tool")
-def annotations_every_tool(u):
-    from user import debug_shot
-    with u.step("start on a one-page file"):
-        path = fixtures.pages_file(u.file("annots.pdf"), ["ANNOTATIONS"], ANNOT_PAGE)
-        u.start([path], settings={"userName": "Tester"})
-        original = u.wait_page_painted()
-    with u.step("annotation mode"):
-        u.press(tip="Manage annotations")
-        u.control(tip="Add sticky note")
-    aspect = ANNOT_PAGE[1] / ANNOT_PAGE[0]
-    for tip, gesture, where in ANNOT_TOOLS:
-        with u.step("tool " + tip):
-            u.press(tip=tip)
-            if gesture == "click":
-                u.desktop.click(*u.page_point(*where, aspect=aspect))
-            elif gesture == "drag":
-                u.desktop.drag(u.page_point(*where[0], aspect=aspect), u.page_point(*where[1], aspect=aspect))
-            elif gesture == "stamp":
-                stamps = u.control(cls="StampsView")
-                u.desktop.click(*center(stamps["rows"][0]["rect"]))
-                u.desktop.click(*u.page_point(*where, aspect=aspect))
-            else:
-                x0, x1, y = fixtures.line_point(where, ANNOT_PAGE)
-                u.desktop.drag(u.page_point(x0, y, aspect=aspect), u.page_point(x1, y, aspect=aspect))
-                # A click beside the text ends the marking.
-                u.desktop.click(*u.page_point(0.95, 0.95, aspect=aspect))
-            if tip == "Add typewriter":
-                u.type("Hello")
-            if tip == "Add sticky note":
-                u.desktop.click(*center(u.control(name="DescriptionEdit")["rect"]))
-                u.type("A note")
-            u.desktop.move(*u.page_point(0.5, 1.2, aspect=aspect))
-            debug_shot(u, tip.replace(" ", "-"))
-    with u.step("back to the select tool"):
-        u.key("Escape")
-        u.press(tip="Select tool")
-        # A click on an empty part of the page leaves nothing selected.
-        u.desktop.click(*u.page_point(0.05, 0.05, aspect=aspect))
-        edited = u.wait_page_stable()
-        assert edited.rgb != original.rgb
-    with u.step("undo until Undo is disabled"):
-        undo_all(u)
-        debug_shot(u, "undone")
-    with u.step("the page is as it was"):
-        same_page(u, original)
-    with u.step("redo until Redo is disabled"):
-        redo_all(u)
-        u.desktop.click(*u.page_point(0.05, 0.05, aspect=aspect))
-        debug_shot(u, "redone")
-        same_page(u, edited)
-    with u.step("save"):
-        u.save(path)
-    with u.step("the file holds every annotation"):
-        qpdf_clean(path)
-        annots = saved_annots(path)
-        kinds = sorted(a["/Subtype"] for a in annots if a.get("/Subtype") != "/Popup")
-        assert kinds == sorted("/" + k for k in SAVED_KINDS), kinds
-        for a in annots:
-            if a.get("/Subtype") not in ("/Popup", "/Link"):
+
+def text_lines(path, page, limit):
+    """The lines of text of a page as poppler finds them: (left, top, right, bottom) in points from the
+    top left corner, each wide enough to mark and above limit."""
+    out = check_tool("pdftotext", "-bbox-layout", "-f", str(page), "-l", str(page), path, "-")
+    lines = []
+    for line in out.splitlines():
+        line = line.strip()
+        if line.startswith("<line "):
+            box = [float(line.split('%s="' % k)[1].split('"')[0]) for k in ("xMin", "yMin", "xMax", "yMax")]
+            if box[2] - box[0] > 100 and box[3] < limit:
+                lines.append(box)
+    return lines
+
+
+def annotations_row(make, page):
+    def run(u):
+        from user import debug_shot
+        with u.step("start on the file"):
+            path = make(u)
+            width = float(check_tool("pdfinfo", "-f", str(page), "-l", str(page), path)
+                          .split("Page%5d size:" % page)[1].split()[0])
+            lines = text_lines(path, page, VIEW_HEIGHT_PT)
+            assert len(lines) >= 4, lines
+            u.start([path], settings={"userName": "Tester"})
+            if page != 1:
+                go_to_page(u, page)
+            original = u.wait_page_painted()
+        at = lambda x, y: u.page_point(x / width, y / width, aspect=1)
+        with u.step("annotation mode"):
+            u.press(tip="Manage annotations")
+            u.control(tip="Add sticky note")
+        for tip, gesture, where in ANNOT_TOOLS:
+            with u.step("tool " + tip):
+                u.press(tip=tip)
+                if gesture == "click":
+                    u.desktop.click(*at(*where))
+                elif gesture == "drag":
+                    u.desktop.drag(at(*where[0]), at(*where[1]))
+                elif gesture == "stamp":
+                    stamps = u.control(cls="StampsView")
+                    u.desktop.click(*center(stamps["rows"][0]["rect"]))
+                    u.desktop.click(*at(*where))
+                else:
+                    left, top, right, bottom = lines[where]
+                    u.desktop.drag(at(left + 1, (top + bottom) / 2), at(right - 1, (top + bottom) / 2))
+                    # A click beside the text ends the marking.
+                    u.desktop.click(*at(width - 15, VIEW_HEIGHT_PT - 10))
+                if tip == "Add typewriter":
+                    u.type("Hello")
+                if tip == "Add sticky note":
+                    u.desktop.click(*center(u.control(name="DescriptionEdit")["rect"]))
+                    u.type("A note")
+                u.desktop.move(*at(width / 2, VIEW_HEIGHT_PT + 300))
+                debug_shot(u, tip.replace(" ", "-"))
+        blank = at(20, 15)
+        with u.step("back to the select tool"):
+            u.key("Escape")
+            u.press(tip="Select tool")
+            # A click on an empty part of the page leaves nothing selected.
+            u.desktop.click(*blank)
+            edited = u.wait_page_stable()
+            assert edited.rgb != original.rgb
+        with u.step("undo until Undo is disabled"):
+            undo_all(u)
+            debug_shot(u, "undone")
+        with u.step("the page is as it was"):
+            same_page(u, original)
+        with u.step("redo until Redo is disabled"):
+            redo_all(u)
+            u.desktop.click(*blank)
+            debug_shot(u, "redone")
+            same_page(u, edited)
+        with u.step("save"):
+            u.save(path)
+        with u.step("the file holds every annotation"):
+            qpdf_clean(path)
+            annots = [a for a in saved_annots(path, page) if a.get("/Subtype") not in ("/Popup", "/Link")]
+            kinds = sorted(a["/Subtype"] for a in annots)
+            assert kinds == sorted("/" + k for k in SAVED_KINDS), kinds
+            for a in annots:
                 assert a.get("/T") == "u:Tester", a
-        note = [a for a in annots if a["/Subtype"] == "/Text"][0]
-        assert note.get("/Contents") == "u:A note", note
-        typewriter = [a for a in annots if a["/Subtype"] == "/FreeText"][0]
-        assert "Hello" in typewriter.get("/Contents", ""), typewriter
-        for a in annots:
-            if a["/Subtype"] in ("/Highlight", "/Underline", "/StrikeOut", "/Squiggly", "/Square", "/Circle", "/Line", "/Ink"):
-                assert a.get("/C"), a
-    with u.step("mutool draws them"):
-        drawn = check_tool("mutool", "draw", "-F", "txt", "-o", "-", path)
-        assert "Hello" in drawn
-        check_tool("mutool", "draw", "-o", os.path.join(u.out_dir, "saved.png"), "-r", "40", path, "1")
-    with u.step("reopen: the annotations list shows them all"):
-        u.quit()
-        u.start([path])
-        u.press(tip="Manage annotations")
-        open_annotations_list(u)
-        rows = wait_for(lambda: [r for r in u.control(name="AnnotsTreeView")["rows"] if r["depth"] == 1],
-                        20, "the annotation cards")
-        assert len(rows) == len(SAVED_KINDS), [r["text"] for r in rows]
+            note = [a for a in annots if a["/Subtype"] == "/Text"][0]
+            assert note.get("/Contents") == "u:A note", note
+            typewriter = [a for a in annots if a["/Subtype"] == "/FreeText"][0]
+            assert "Hello" in typewriter.get("/Contents", ""), typewriter
+            for a in annots:
+                if a["/Subtype"] in ("/Highlight", "/Underline", "/StrikeOut", "/Squiggly", "/Square", "/Circle", "/Line", "/Ink"):
+                    assert a.get("/C"), a
+        with u.step("mutool draws them"):
+            drawn = check_tool("mutool", "draw", "-F", "txt", "-o", "-", path, str(page))
+            assert "Hello" in drawn
+            check_tool("mutool", "draw", "-o", os.path.join(u.out_dir, "saved.png"), "-r", "40", path, str(page))
+        with u.step("reopen: the annotations list shows them all"):
+            u.quit()
+            u.start([path])
+            u.press(tip="Manage annotations")
+            open_side_tab(u, 2, "Annotations")
+            rows = wait_for(lambda: [r for r in u.control(name="AnnotsTreeView")["rows"] if r["depth"] == 1],
+                            20, "the annotation cards")
+            assert len(rows) == len(SAVED_KINDS), [r["text"] for r in rows]
+    return run
+
+
+for _name, _make, _page in ANNOT_ROWS:
+    ROWS[_name] = annotations_row(_make, _page)
 
 
 def undo_all(u, limit=60):
@@ -185,45 +217,59 @@ def same_page(u, original):
         raise AssertionError("the page differs from the unedited page (page-now.png, page-original.png)")
 
 
-def saved_annots(path):
-    """The annotation dictionaries of every page, as qpdf reads them."""
+def saved_annots(path, page=None):
+    """The annotation dictionaries of every page, or of one, as qpdf reads them."""
     data = json.loads(check_tool("qpdf", "--json=2", "--json-key=qpdf", path))
     objects = data["qpdf"][1]
     def value(ref):
         entry = objects.get("obj:" + ref.replace(" R", " R"), {})
         return entry.get("value", entry)
     annots = []
-    for key, entry in objects.items():
-        v = entry.get("value") if isinstance(entry, dict) else None
-        if isinstance(v, dict) and v.get("/Type") == "/Page":
-            refs = v.get("/Annots", [])
-            if isinstance(refs, str):
-                refs = value(refs)
-            annots += [value(r) for r in refs]
+    pages = json.loads(check_tool("qpdf", "--json=2", "--json-key=pages", path))["pages"]
+    for n, p in enumerate(pages, 1):
+        if page is not None and n != page:
+            continue
+        v = value(p["object"])
+        refs = v.get("/Annots", [])
+        if isinstance(refs, str):
+            refs = value(refs)
+        annots += [value(r) for r in refs]
     return annots
 
 
-def open_annotations_list(u):
-    tabs = u.control(name="TabButtonsContainer")
-    buttons = [w for w in u.state().find(path="TabButtonsContainer/") if w["class"] == "WynButton"]
-    u.desktop.click(*center(buttons[2]["rect"]))
-    u.control(name="AnnotsTreeView")
+# 3. Page operations, each undone and redone, then saved: (what is done, how it changes the list of
+# pages, each page an original page number or None for a new blank one).
+def _move_6_to_1(pages):
+    pages.insert(0, pages.pop(5))
 
 
-# 3. Page operations on six pages reading "PAGE 1" ... "PAGE 6", each undone and redone, then saved.
-# (what is done, then the pages' order as their big text reads, a blank page as "")
 PAGE_STEPS = [
-    ("insert after page 2", ["1", "2", "", "3", "4", "5", "6"]),
-    ("remove page 4", ["1", "2", "", "4", "5", "6"]),
-    ("move page 6 before page 1", ["6", "1", "2", "", "4", "5"]),
-    ("rotate page 2", ["6", "1", "2", "", "4", "5"]),
-    ("copy page 1, paste at page 6", ["6", "1", "2", "", "4", "5", "6"]),
+    ("insert after page 2", lambda p: p.insert(2, None)),
+    ("remove page 4", lambda p: p.pop(3)),
+    ("move page 6 before page 1", _move_6_to_1),
+    ("rotate page 2", lambda p: None),
+    ("copy page 1, paste at page 6", lambda p: p.insert(6, p[0])),
+]
+ROTATED_POSITION = 2
+
+# (row, file maker)
+PAGES_ROWS = [
+    ("pages-operations", lambda u: fixtures.pages_file(u.file("six.pdf"), ["PAGE %d" % i for i in range(1, 7)])),
+    ("pages-operations-intro", lambda u: u.copy_in(fixtures.INTRO)),
 ]
 
 
 def page_op(u, what):
-    view = u.control(cls="ThumbnailsListView", path="ManagePagesPage")
-    cell = lambda n: center(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"][n - 1]["rect"])
+    def cell(n):
+        row = u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"][n - 1]
+        if "rect" not in row:
+            # The grid scrolled away (after the redo of an insert it shows its end): back to the top.
+            u.key("Home")
+            row = wait_for(lambda: "rect" in u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"][n - 1]
+                           and u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"][n - 1], 10,
+                           "page %d in view" % n)
+        return center(row["rect"])
+
     if what == "insert after page 2":
         u.desktop.click(*cell(2))
         u.key("ctrl+shift+n")
@@ -234,8 +280,8 @@ def page_op(u, what):
         u.dialog_button("DELETE")
     elif what == "move page 6 before page 1":
         x, y = cell(1)
-        rect = view["rows"][0]["rect"]
-        u.desktop.drag(cell(6), (rect[0] + 4, y), steps=20)
+        left = x - u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"][0]["rect"][2] // 2
+        u.desktop.drag(cell(6), (left + 4, y), steps=20)
     elif what == "rotate page 2":
         u.desktop.click(*cell(2))
         u.key("ctrl+equal")
@@ -246,42 +292,49 @@ def page_op(u, what):
         u.key("ctrl+v")
 
 
-@row("pages-operations")
-def pages_operations(u):
-    from user import debug_shot
-    with u.step("start on six pages"):
-        path = fixtures.pages_file(u.file("six.pdf"), ["PAGE %d" % i for i in range(1, 7)])
-        u.start([path])
-        u.press(tip="Add, move, remove and extract pages")
-    count = lambda: len(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"])
-    for what, order in PAGE_STEPS:
-        with u.step(what):
-            before = count()
-            page_op(u, what)
-            wait_for(lambda: count() == len(order), 20, "%d pages" % len(order))
-            u.wait_idle()
-            debug_shot(u, what.replace(" ", "-"))
-        with u.step(what + ": undo"):
-            u.key("ctrl+z")
-            wait_for(lambda: count() == before, 20, "%d pages after undo" % before)
-        with u.step(what + ": redo"):
-            u.key("ctrl+shift+z")
-            wait_for(lambda: count() == len(order), 20, "%d pages after redo" % len(order))
-            u.wait_idle()
-    with u.step("save"):
-        u.save(path)
-    with u.step("the saved pages"):
-        qpdf_clean(path)
-        order = PAGE_STEPS[-1][1]
-        assert pdf_pages(path) == len(order)
-        for n, expected in enumerate(order, 1):
-            text = page_text(path, n)
-            if expected:
-                assert "PAGE %s" % expected in text, (n, text[:80])
-            else:
-                assert text.strip() == "", (n, text[:80])
-        rotations = page_rotations(path)
-        assert rotations == [0, 90, 0, 0, 0, 0, 0], rotations
+def pages_row(make):
+    def run(u):
+        from user import debug_shot
+        with u.step("start on the file"):
+            path = make(u)
+            original = u.file("original.pdf")
+            shutil.copy(path, original)
+            pages = list(range(1, pdf_pages(path) + 1))
+            u.start([path])
+            u.press(tip="Add, move, remove and extract pages")
+        count = lambda: len(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"])
+        # The grid lists up to its row limit; the real count is the status bar's.
+        for what, change in PAGE_STEPS:
+            before = len(pages)
+            change(pages)
+            with u.step(what):
+                page_op(u, what)
+                wait_for(lambda: count() == min(len(pages), 400), 20, "%d pages" % len(pages))
+                u.wait_idle()
+                debug_shot(u, what.replace(" ", "-"))
+            with u.step(what + ": undo"):
+                u.key("ctrl+z")
+                wait_for(lambda: count() == min(before, 400), 20, "%d pages after undo" % before)
+            with u.step(what + ": redo"):
+                u.key("ctrl+shift+z")
+                wait_for(lambda: count() == min(len(pages), 400), 20, "%d pages after redo" % len(pages))
+                u.wait_idle()
+        with u.step("save"):
+            u.save(path)
+        with u.step("the saved pages"):
+            qpdf_clean(path)
+            assert pdf_pages(path) == len(pages), (pdf_pages(path), len(pages))
+            for n, source in enumerate(pages[:8], 1):
+                text = page_text(path, n)
+                expected = page_text(original, source) if source else ""
+                assert text.split() == expected.split(), (n, source, text[:80], expected[:80])
+            rotations = page_rotations(path)
+            assert rotations[:8] == [90 if n == ROTATED_POSITION else 0 for n in range(1, len(rotations[:8]) + 1)], rotations
+    return run
+
+
+for _name, _make in PAGES_ROWS:
+    ROWS[_name] = pages_row(_make)
 
 
 def page_rotations(path):
@@ -574,9 +627,16 @@ def read_pgm(path):
     return width, height, data[pos + 1:pos + 1 + width * height]
 
 
-def difference(a, b):
-    w, h = min(a[0], b[0]), min(a[1], b[1])
-    return sum(abs(a[2][y * a[0] + x] - b[2][y * b[0] + x]) for y in range(0, h, 2) for x in range(0, w, 2)) / (w * h / 4)
+def difference(a, b, k=6):
+    """Mean difference of two grey pictures over blocks of k x k pixels: small shifts of rasterising
+    count little, another page's layout much."""
+    def blocks(img):
+        w, h, data = img
+        return [sum(data[(by * k + y) * w + bx * k + x] for y in range(k) for x in range(k)) / (k * k)
+                for by in range(h // k) for bx in range(w // k)], w // k, h // k
+    (pa, aw, ah), (pb, bw, bh) = blocks(a), blocks(b)
+    w, h = min(aw, bw), min(ah, bh)
+    return sum(abs(pa[y * aw + x] - pb[y * bw + x]) for y in range(h) for x in range(w)) / (w * h)
 
 
 def printed_pages(u, printed, original):
@@ -586,7 +646,7 @@ def printed_pages(u, printed, original):
     os.makedirs(folder, exist_ok=True)
     check_tool("gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pgmraw", "-r24",
                "-sOutputFile=" + os.path.join(folder, "printed-%d.pgm"), printed)
-    check_tool("mutool", "draw", "-r", "24", "-c", "gray", "-o", os.path.join(folder, "page-%d.pgm"), original)
+    check_tool("mutool", "draw", "-r", "24", "-c", "gray", "-o", os.path.join(folder, "page-%d.pgm"), original, "1-6")
     pages = sorted(n for n in os.listdir(folder) if n.startswith("page-"))
     refs = [read_pgm(os.path.join(folder, "page-%d.pgm" % n)) for n in range(1, len(pages) + 1)]
     shown = []
@@ -599,10 +659,22 @@ def printed_pages(u, printed, original):
     return shown
 
 
-@row("print-range")
-def print_range(u):
-    with u.step("start on six pages"):
-        path = fixtures.pages_file(u.file("print.pdf"), ["PAGE %d" % i for i in range(1, 7)])
+# (row, file maker)
+PRINT_ROWS = [
+    ("print-range", lambda u: fixtures.pages_file(u.file("print.pdf"), ["PAGE %d" % i for i in range(1, 7)])),
+    ("print-range-intro", lambda u: u.copy_in(fixtures.INTRO)),
+]
+
+
+def print_row(make):
+    def run(u):
+        print_range(u, make)
+    return run
+
+
+def print_range(u, make):
+    with u.step("start on the file"):
+        path = make(u)
         u.start([path])
     target = u.file("printed.pdf")
     with u.step("the print dialog"):
@@ -635,3 +707,7 @@ def print_range(u):
         wait_for(lambda: open(target, "rb").read().rstrip().endswith(b"%%EOF"), 30, "a complete printed file")
         shown = printed_pages(u, target, path)
         assert shown == [1, 2, 3], shown
+
+
+for _name, _make in PRINT_ROWS:
+    ROWS[_name] = print_row(_make)

@@ -87,11 +87,16 @@ class User:
         return [t["text"] for t in bar["tabs"] if t["text"]] if bar else []
 
     def wait_idle(self, timeout=120):
-        """No progress or other window but the main one is up, and the main window is active."""
+        """No progress or other window but the main one is up, and the main window is active. A main
+        window left inactive after a progress window closed is clicked on its title, as a user would."""
         def idle():
             s = self.state()
-            return len(s.windows) == 1 and s.main() and s.main()["active"]
-        wait_for(idle, timeout, "the program to be idle with its main window active")
+            return len(s.windows) == 1 and s.main()
+        wait_for(idle, timeout, "the program to be idle")
+        if not self.state().main()["active"]:
+            title = self.control(name="Title", path="MainWindow/TitleBar")
+            self.desktop.click(*center(title["rect"]))
+            wait_for(lambda: self.state().main()["active"], 10, "the main window to be active")
 
     def window(self, title, timeout=30):
         return wait_for(lambda: self.state().window(title=title), timeout, "a window titled '%s'" % title)
