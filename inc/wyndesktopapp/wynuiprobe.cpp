@@ -1,5 +1,7 @@
 #include "wynuiprobe.h"
 
+#include "widgets/wynbutton.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -55,7 +57,12 @@ void addRows(QJsonArray& rows, const QAbstractItemView* view, const QModelIndex&
 // What a user reads on the widget, by its kind.
 void addContent(QJsonObject& o, const QWidget* w)
 {
-    if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
+    if (auto* wb = qobject_cast<const WynButton*>(w)) {
+        o.insert(QStringLiteral("text"), wb->secondaryText().isEmpty() ? wb->text()
+                                                                      : wb->text() + QLatin1Char('\t') + wb->secondaryText());
+        if (wb->isCheckable())
+            o.insert(QStringLiteral("checked"), wb->isChecked());
+    } else if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
         o.insert(QStringLiteral("text"), b->text());
         if (b->isCheckable())
             o.insert(QStringLiteral("checked"), b->isChecked());
