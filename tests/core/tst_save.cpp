@@ -114,7 +114,8 @@ enum class Failure {
     RenameFails,
     PostSaveOpenFails,
     PageCountMismatch,
-    UnsupportedSecurity
+    UnsupportedSecurity,
+    PostSaveWriteFails
 };
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -218,6 +219,7 @@ private slots:
         QTest::newRow("page-count mismatch") << Failure::PageCountMismatch << "PagesFlagsCountFailed";
         // The engine refuses files of handlers it does not know when opening them.
         QTest::newRow("unsupported security") << Failure::UnsupportedSecurity << "OpenFileCopyFailed(";
+        QTest::newRow("disk full while the pass rewrites") << Failure::PostSaveWriteFails << "SxPostSaveFailed(";
     }
     void failedSaveLosesNothing()
     {
@@ -275,6 +277,15 @@ private slots:
             result = doc->save();
             break;
         }
+        case Failure::PostSaveWriteFails:
+            // Only the second write fails: the removed page makes the pass rewrite the file.
+            DocWrapper::Private::afterEngineWriteForTest = [](const QString&) {
+                qputenv("PDFCORE_TEST_WRITE_FAIL", "200:28");
+            };
+            result = doc->save();
+            DocWrapper::Private::afterEngineWriteForTest = nullptr;
+            qunsetenv("PDFCORE_TEST_WRITE_FAIL");
+            break;
         }
         QCOMPARE(result, DocWrapper::SaveResult::Failed);
         const QString error = DocWrapper::Private::get(doc.get())->lastSaveError;
