@@ -340,32 +340,8 @@ void Ui::askUserAndOwnerPass(const QString& fileName, PasswordCheckFuncPtr userC
 void Ui::onActionTriggered(Enums::ActionType actionType, QVariant userData)
 {
     Q_UNUSED(userData)
-    auto currentDoc = [](const char* ignored) -> DocWrapper* {
-        Application* app = Application::instance();
-        DocWrapper* doc = app ? app->currentDocWrapper() : nullptr;
-        if (!doc)
-            qCDebug(lcUiMainWindow) << ignored;
-        return doc;
-    };
+    // The document dialogs belong to the main window, which follows its own document.
     switch (actionType) {
-    case Enums::DocProperties_Show:
-        if (DocWrapper* doc = currentDoc("DocProperties_Show action: no current doc, ignore")) {
-            QPointer<DocWrapper> guarded(doc);
-            QTimer::singleShot(0, this, [this, guarded] {
-                if (guarded)
-                    showDocPropertiesDialog(guarded);
-            });
-        }
-        break;
-    case Enums::DocSecurity_Show:
-        if (DocWrapper* doc = currentDoc("DocSecurity_Show action: no current doc, ignore")) {
-            QPointer<DocWrapper> guarded(doc);
-            QTimer::singleShot(0, this, [this, guarded] {
-                if (guarded)
-                    showDocSecurityDialog(guarded);
-            });
-        }
-        break;
     case Enums::Settings_Show:
         QTimer::singleShot(0, this, &Ui::showSettingsDialog);
         break;
