@@ -318,6 +318,7 @@ StampsGalleryWidget::StampsGalleryWidget(QWidget* parent)
     connect(d->addButton, &WynButton::clicked, this, &StampsGalleryWidget::addNewStamp);
     connect(d->view, &QWidget::customContextMenuRequested, this, &StampsGalleryWidget::onCustomContextMenuRequested);
     connect(d->view, &StampsView::deletePressed, this, &StampsGalleryWidget::removeCurrentStamp);
+    connect(d->descriptionEditor, &WynPlainTextEdit::focusLost, this, &StampsGalleryWidget::onDescriptionFocusLost);
     translateUi();
 }
 
@@ -339,18 +340,29 @@ void StampsGalleryWidget::translateUi()
 
 void StampsGalleryWidget::updateContent()
 {
-    // The tool modes offer no object properties yet, so a selected stamp's description cannot be
-    // read or written here: the area stays hidden until they do.
     d->descriptionAvailable = false;
+    if (hasValidDocWrapper() && d->toolMode && d->provider && d->provider->currentTool() == d->toolMode)
+        d->descriptionAvailable = d->toolMode->availablePropertyTypes().contains(Enums::AnnotDescription);
     d->descriptionSeparator->setVisible(d->descriptionAvailable);
     d->descriptionArea->setVisible(d->descriptionAvailable);
-    if (d->descriptionAvailable)
+    if (d->descriptionAvailable) {
         d->descriptionRow->setVisible(true);
+        d->descriptionEditor->setText(d->toolMode->property(Enums::AnnotDescription).toString());
+    }
     if (d->focusDescriptionRequest) {
         d->focusDescriptionRequest = false;
         if (d->descriptionAvailable && d->descriptionEditor->isVisible())
             d->descriptionEditor->setFocus();
     }
+}
+
+void StampsGalleryWidget::onDescriptionFocusLost()
+{
+    if (!d->toolMode || !d->descriptionAvailable)
+        return;
+    const QString text = d->descriptionEditor->toPlainText();
+    if (text != d->toolMode->property(Enums::AnnotDescription).toString())
+        d->toolMode->setProperty(Enums::AnnotDescription, text);
 }
 
 void StampsGalleryWidget::onDocWrapperChanged()
