@@ -360,6 +360,10 @@ private slots:
         QTest::newRow("move") << "move" << "Pages: Move page from 2 to 0";
         QTest::newRow("remove") << "remove" << "Pages: Remove page 1";
         QTest::newRow("rotate") << "rotate" << "Pages: Rotate page 1 from 0 to 90";
+        QTest::newRow("copy two") << "copy two" << "Pages: Copy multiple pages";
+        QTest::newRow("move two") << "move two" << "Pages: Move multiple pages";
+        QTest::newRow("remove two") << "remove two" << "Pages: Remove multiple objects";
+        QTest::newRow("rotate two") << "rotate two" << "Pages: Rotate multiple objects";
     }
     void undoLabelsStayEnglish()
     {
@@ -371,16 +375,18 @@ private slots:
         MarkingTranslator translator;
         QVERIFY(QCoreApplication::installTranslator(&translator));
         bool done = false;
+        const bool two = op.endsWith(QLatin1String(" two"));
+        const QList<unsigned> pages = two ? QList<unsigned>{1, 2} : QList<unsigned>{2};
         if (op == QLatin1String("insert"))
             done = model->insertPage(1, a4());
-        else if (op == QLatin1String("copy"))
-            done = model->copyPages(0, {2});
-        else if (op == QLatin1String("move"))
-            done = model->movePages(0, {2});
-        else if (op == QLatin1String("remove"))
-            done = model->removePages({1});
+        else if (op.startsWith(QLatin1String("copy")))
+            done = model->copyPages(0, pages);
+        else if (op.startsWith(QLatin1String("move")))
+            done = model->movePages(0, pages);
+        else if (op.startsWith(QLatin1String("remove")))
+            done = model->removePages(two ? pages : QList<unsigned>{1});
         else
-            done = model->rotatePage90({1}, true);
+            done = model->rotatePage90(two ? pages : QList<unsigned>{1}, true);
         QCoreApplication::removeTranslator(&translator);
         QVERIFY(done);
         QCOMPARE(doc->undoStack()->text(0), label);
