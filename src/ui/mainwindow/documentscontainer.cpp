@@ -24,7 +24,6 @@ namespace {
 
 constexpr int CloseButtonType = 1012;
 constexpr int BackgroundColorRole = 1018;
-const char* const TabsContext = "MainWindow_Tabs";
 
 } // namespace
 
@@ -88,7 +87,7 @@ public:
         WynButton* button = style ? style->createButton(CloseButtonType, QString(), tabBar) : new WynButton(tabBar);
         tabBar->setTabButton(index, QTabBar::RightSide, button);
         // Tabs made after the last retranslation need their tip too.
-        button->setToolTip(QCoreApplication::translate(TabsContext, "Close tab"));
+        button->setToolTip(QCoreApplication::translate("MainWindow_Tabs", "Close tab"));
         const int id = tabData(index).id;
         QObject::connect(button, &WynButton::clicked, owner, [this, id] { closeTabById(id); });
         closeButtons.append(button);
@@ -241,7 +240,7 @@ public:
             if (data.docWrapper->isModified())
                 text += QStringLiteral(" *");
         } else {
-            text = QCoreApplication::translate(TabsContext, "New tab");
+            text = QCoreApplication::translate("MainWindow_Tabs", "New tab");
             if (tabBar->count() > 2 && number != -1)
                 text += QStringLiteral(" %1").arg(number++);
         }
@@ -329,11 +328,11 @@ void DocumentsContainer::translateUi()
     d->welcomePage->translateUi();
     d->managePagesPage->translateUi();
     d->updateTabsTexts();
-    const QString closeTip = QCoreApplication::translate(TabsContext, "Close tab");
+    const QString closeTip = QCoreApplication::translate("MainWindow_Tabs", "Close tab");
     for (const QPointer<WynButton>& button : qAsConst(d->closeButtons))
         if (button)
             button->setToolTip(closeTip);
-    d->tabBar->setTabToolTip(d->addTabIndex(), QCoreApplication::translate(TabsContext, "Add new tab"));
+    d->tabBar->setTabToolTip(d->addTabIndex(), QCoreApplication::translate("MainWindow_Tabs", "Add new tab"));
 }
 
 DocWrapper* DocumentsContainer::currentDocWrapper() const
