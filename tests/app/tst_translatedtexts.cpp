@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -73,14 +74,23 @@ public:
     QString translate(const char* context, const char* sourceText, const char*, int) const override
     {
         const QPair<QString, QString> key(QString::fromUtf8(context), QString::fromUtf8(sourceText));
-        if (m_known.contains(key))
+        if (m_known.contains(key)) {
+            QMutexLocker lock(&m_mutex);
+            m_contexts.insert(key.first);
             return Marker + key.second;
+        }
         // Qt's own classes are translated by Qt's files.
         if (!key.first.startsWith(QLatin1Char('Q'))) {
             QMutexLocker lock(&m_mutex);
             m_missed.insert(key.first + QStringLiteral(" / ") + key.second);
         }
         return QString();
+    }
+    // The contexts of the marked lookups since the last call.
+    QSet<QString> takeContexts()
+    {
+        QMutexLocker lock(&m_mutex);
+        return std::exchange(m_contexts, {});
     }
     QStringList missed() const
     {
@@ -94,6 +104,7 @@ private:
     QSet<QPair<QString, QString>> m_known;
     mutable QMutex m_mutex;
     mutable QSet<QString> m_missed;
+    mutable QSet<QString> m_contexts;
 };
 
 // A widget is shown with its window unless it or a parent inside that window is hidden.
@@ -232,24 +243,39 @@ void TestTranslatedTexts::everyTextMarked_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<int>("tool");
-    QTest::newRow("main window, no document") << "window" << -1;
+    QTest::addColumn<QString>("context"); // the one a dialog's own texts are documented in
+    QTest::newRow("main window, no document") << "window" << -1 << "";
     const QMetaEnum tools = QMetaEnum::fromType<Enums::ToolType>();
     for (int i = 0; i < tools.keyCount(); ++i) {
         if (tools.value(i) == int(Enums::ToolType::Null))
             continue;
         QTest::newRow(qPrintable(QStringLiteral("main window, %1").arg(QLatin1String(tools.key(i)))))
-            << "window" << tools.value(i);
+            << "window" << tools.value(i) << "";
     }
-    for (const char* dialog : {"settings", "about", "document properties", "document security", "password",
-                               "create stamp", "edit stamp", "new document", "new page", "default application",
-                               "default application notice", "save changes", "delete stamp", "page context menu"})
-        QTest::newRow(dialog) << dialog << -1;
+    const QList<QPair<const char*, const char*>> dialogs = {
+        {"settings", "Dialog_Settings"},
+        {"about", "Dialog_About"},
+        {"document properties", "Dialog_DocumentProperties"},
+        {"document security", "Dialog_Security"},
+        {"password", "Dialog_Password"},
+        {"create stamp", "Dialog_CreateStamp"},
+        {"edit stamp", "Dialog_CreateStamp"},
+        {"new document", "Dialog_CreateDocumentOrPage"},
+        {"new page", "Dialog_CreateDocumentOrPage"},
+        {"default application", "Dialog_RegisterAppAsDefault"},
+        {"default application notice", "Dialog_RegisterAppAsDefault_Win8+"},
+        {"save changes", "FileDialogs"},
+        {"delete stamp", "MainWindow_StampsTool"},
+        {"page context menu", "ContextMenu_Page"}};
+    for (const auto& dialog : dialogs)
+        QTest::newRow(dialog.first) << dialog.first << -1 << dialog.second;
 }
 
 void TestTranslatedTexts::everyTextMarked()
 {
     QFETCH(QString, what);
     QFETCH(int, tool);
+    QFETCH(QString, context);
     if (what == QLatin1String("window") && tool < 0) {
         for (DocWrapper* doc : app()->docWrappers())
             app()->closeDocWrapper(doc);
@@ -260,6 +286,7 @@ void TestTranslatedTexts::everyTextMarked()
     }
     QStringList left;
     m_marked = 0;
+    m_translator.takeContexts();
     BoxAnswers boxes([&left, this](WynMessageBox* box) {
         left << unmarked(box);
         return 0;
@@ -330,6 +357,10 @@ void TestTranslatedTexts::everyTextMarked()
     if (what != QLatin1String("window") && !dialog)
         QVERIFY(!boxes.boxes.isEmpty());
     QVERIFY(m_marked > 0);
+    if (!context.isEmpty()) {
+        const QSet<QString> used = m_translator.takeContexts();
+        QVERIFY2(used.contains(context), qPrintable(QStringList(used.values()).join(QStringLiteral(", "))));
+    }
     left.removeDuplicates();
     QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("unmarked:\n  %1\nlooked up outside the file:\n  %2")
                                             .arg(left.join(QStringLiteral("\n  ")),
