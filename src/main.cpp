@@ -24,9 +24,8 @@
 
 namespace {
 
-// Generous: a running instance busy opening documents on a loaded machine answers late, and a
-// hand-over given up too early loses the files the user asked for.
-constexpr int HandOverTimeoutMs = 15000;
+// The running instance acknowledges a hand-over on arrival, before it opens the files.
+constexpr int HandOverTimeoutMs = 5000;
 constexpr int SessionRecordIntervalMs = 600000;
 constexpr int MetricsFlushTimeoutMs = 10000;
 

@@ -53,6 +53,65 @@
     </message>
 </context>
 <context>
+    <name>ContextMenu_Page</name>
+    <message>
+        <source>Edit...</source>
+        <translation>Bearbeiten...</translation>
+    </message>
+    <message>
+        <source>Annotate...</source>
+        <translation>Kommentieren...</translation>
+    </message>
+    <message>
+        <source>Fill forms...</source>
+        <translation>Formulare ausfüllen...</translation>
+    </message>
+    <message>
+        <source>Manage pages...</source>
+        <translation>Seiten verwalten...</translation>
+    </message>
+    <message>
+        <source>Add page...</source>
+        <translation>Seite hinzufügen...</translation>
+    </message>
+    <message>
+        <source>Append PDF file...</source>
+        <translation>PDF-Datei anhängen...</translation>
+    </message>
+    <message>
+        <source>Remove page(s)...</source>
+        <translation>Seite(n) entfernen...</translation>
+    </message>
+    <message>
+        <source>Rotate 90 deg clockwise</source>
+        <translation>90° im Uhrzeigersinn drehen</translation>
+    </message>
+    <message>
+        <source>Rotate 90 deg counterclockwise</source>
+        <translation>90° gegen den Uhrzeigersinn drehen</translation>
+    </message>
+    <message>
+        <source>Extract...</source>
+        <translation>Extrahieren...</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Ausschneiden</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Einfügen</translation>
+    </message>
+    <message>
+        <source>Select all</source>
+        <translation>Alles auswählen</translation>
+    </message>
+</context>
+<context>
     <name>CrashReport</name>
     <message>
         <source>Wynfield PDF Editor closed unexpectedly. Send the crash report?</source>
@@ -68,7 +127,28 @@
     </message>
 </context>
 <context>
-    <name>CreateDocumentDialog</name>
+    <name>Dialog_About</name>
+    <message>
+        <source>About program</source>
+        <translation>Über das Programm</translation>
+    </message>
+    <message>
+        <source>%1
+Version %2
+Made by Wynfield, %4.
+PDF technology: MuPDF by Artifex Software.</source>
+        <translation>%1
+Version %2
+Entwickelt von Wynfield, %4.
+PDF-Technologie: MuPDF von Artifex Software.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_CreateDocumentOrPage</name>
     <message>
         <source>New Document</source>
         <translation>Neues Dokument</translation>
@@ -99,7 +179,7 @@
     </message>
 </context>
 <context>
-    <name>CreateStampDialog</name>
+    <name>Dialog_CreateStamp</name>
     <message>
         <source>Enter text here</source>
         <translation>Text hier eingeben</translation>
@@ -139,27 +219,6 @@
     <message>
         <source>ADD</source>
         <translation>HINZUFÜGEN</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>Dialog_About</name>
-    <message>
-        <source>About program</source>
-        <translation>Über das Programm</translation>
-    </message>
-    <message>
-        <source>%1
-Version %2
-Made by Wynfield, %4.
-PDF technology: MuPDF by Artifex Software.</source>
-        <translation>%1
-Version %2
-Entwickelt von Wynfield, %4.
-PDF-Technologie: MuPDF von Artifex Software.</translation>
     </message>
     <message>
         <source>OK</source>
@@ -274,10 +333,68 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     </message>
 </context>
 <context>
+    <name>Dialog_Extract</name>
+    <message>
+        <source>Extract selected pages as...</source>
+        <translation>Ausgewählte Seiten extrahieren als...</translation>
+    </message>
+    <message>
+        <source>%1_page_%2</source>
+        <translation>%1_Seite_%2</translation>
+    </message>
+    <message>
+        <source>%1_pages_%2</source>
+        <translation>%1_Seiten_%2</translation>
+    </message>
+    <message>
+        <source>%1_extracted_pages</source>
+        <translation>%1_extrahierte_Seiten</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_ExtractDone</name>
+    <message>
+        <source>Selected pages are extracted into &quot;%1&quot;</source>
+        <translation>Die ausgewählten Seiten wurden nach „%1“ extrahiert</translation>
+    </message>
+    <message>
+        <source>Extract pages done!</source>
+        <translation>Seiten extrahiert!</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>OPEN AND EDIT</source>
+        <translation>ÖFFNEN UND BEARBEITEN</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_LoadFileErrors</name>
     <message>
         <source>https://wynfield.example/support</source>
         <translation>https://wynfield.example/support</translation>
+    </message>
+    <message>
+        <source>There are errors detected while loading content on pages: %1.</source>
+        <translation>Beim Laden des Inhalts der Seiten %1 wurden Fehler festgestellt.</translation>
+    </message>
+    <message>
+        <source>Content editing for these pages is disabled.</source>
+        <translation>Die Bearbeitung des Inhalts dieser Seiten ist deaktiviert.</translation>
+    </message>
+    <message>
+        <source>Please help us fix this probelm, contact %1.</source>
+        <translation>Bitte helfen Sie uns, dieses Problem zu beheben, und wenden Sie sich an %1.</translation>
+    </message>
+    <message>
+        <source>support team</source>
+        <translation>unser Support-Team</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -293,6 +410,18 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     <message>
         <source>Finish saving ...</source>
         <translation>Speichern wird abgeschlossen ...</translation>
+    </message>
+    <message>
+        <source>Read file from disk ...</source>
+        <translation>Datei wird gelesen ...</translation>
+    </message>
+    <message>
+        <source>Check PDF document (page %1 of %2) ...</source>
+        <translation>PDF-Dokument wird geprüft (Seite %1 von %2) ...</translation>
+    </message>
+    <message>
+        <source>Finish loading ...</source>
+        <translation>Laden wird abgeschlossen ...</translation>
     </message>
 </context>
 <context>
@@ -328,6 +457,97 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     <message>
         <source>Document has Owner password. Please enter password to unlock modifying of &quot;%1&quot;:</source>
         <translation>Das Dokument hat ein Besitzerkennwort. Bitte geben Sie das Kennwort ein, um die Bearbeitung von &quot;%1&quot; freizugeben:</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_RegisterAppAsDefault</name>
+    <message>
+        <source>%1 is not currently your default app to process &quot;%2&quot; files. Would you like to make it default?</source>
+        <translation>%1 ist derzeit nicht Ihre Standard-App für „%2“-Dateien. Möchten Sie sie als Standard festlegen?</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>NEIN</translation>
+    </message>
+    <message>
+        <source>YES</source>
+        <translation>JA</translation>
+    </message>
+    <message>
+        <source>Always perform this check when starting.</source>
+        <translation>Diese Prüfung bei jedem Start durchführen.</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_RegisterAppAsDefault_Win8+</name>
+    <message>
+        <source>%1 is not currently your default app to process &quot;%2&quot; files.</source>
+        <translation>%1 ist derzeit nicht Ihre Standard-App für „%2“-Dateien.</translation>
+    </message>
+    <message>
+        <source>LEARN MORE</source>
+        <translation>MEHR ERFAHREN</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Always perform this check when starting.</source>
+        <translation>Diese Prüfung bei jedem Start durchführen.</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_RemovePage</name>
+    <message numerus="yes">
+        <source>Are you really want to remove %n page(s)?</source>
+        <translation>
+            <numerusform>Möchten Sie wirklich %n Seite entfernen?</numerusform>
+            <numerusform>Möchten Sie wirklich %n Seiten entfernen?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Confirmation</source>
+        <translation>Bestätigung</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>NEIN</translation>
+    </message>
+    <message>
+        <source>DELETE</source>
+        <translation>LÖSCHEN</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_SaveFileErrors</name>
+    <message>
+        <source>There are errors detected while applying changes on pages: %1. There is a chance that the saved file is corrupt.</source>
+        <translation>Beim Übernehmen der Änderungen auf den Seiten %1 wurden Fehler festgestellt. Die gespeicherte Datei ist möglicherweise beschädigt.</translation>
+    </message>
+    <message>
+        <source>Help us fix this probelm, contact %1</source>
+        <translation>Helfen Sie uns, dieses Problem zu beheben, und wenden Sie sich an %1</translation>
+    </message>
+    <message>
+        <source>support team</source>
+        <translation>unser Support-Team</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>To prevent data loss we strongly recommend you to select unique file name!</source>
+        <translation>Um Datenverlust zu vermeiden, empfehlen wir dringend, einen neuen Dateinamen zu wählen!</translation>
+    </message>
+    <message>
+        <source>REPLACE EXISTING</source>
+        <translation>VORHANDENE ERSETZEN</translation>
+    </message>
+    <message>
+        <source>SELECT NEW FILE NAME</source>
+        <translation>NEUEN DATEINAMEN WÄHLEN</translation>
     </message>
 </context>
 <context>
@@ -433,6 +653,33 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_UpdateAvailable</name>
+    <message>
+        <source>New version of the program is available: &lt;b&gt;%1&lt;/b&gt;.</source>
+        <translation>Eine neue Version des Programms ist verfügbar: &lt;b&gt;%1&lt;/b&gt;.</translation>
+    </message>
+    <message>
+        <source>Read about</source>
+        <translation>Lesen Sie mehr über die</translation>
+    </message>
+    <message>
+        <source>new features</source>
+        <translation>neuen Funktionen</translation>
+    </message>
+    <message>
+        <source>Update available!</source>
+        <translation>Update verfügbar!</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ABBRECHEN</translation>
+    </message>
+    <message>
+        <source>DOWNLOAD</source>
+        <translation>HERUNTERLADEN</translation>
     </message>
 </context>
 <context>
@@ -746,6 +993,22 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
         <source>Add image...</source>
         <translation>Bild hinzufügen...</translation>
     </message>
+    <message>
+        <source>PDF Files (*.pdf)</source>
+        <translation>PDF-Dateien (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Open PDF file(s)...</source>
+        <translation>PDF-Datei(en) öffnen...</translation>
+    </message>
+    <message>
+        <source>Append PDF file...</source>
+        <translation>PDF-Datei anhängen...</translation>
+    </message>
+    <message>
+        <source>Save PDF file &quot;%1&quot; as...</source>
+        <translation>PDF-Datei „%1“ speichern unter...</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Annots</name>
@@ -965,6 +1228,78 @@ Möchten Sie das Lesezeichen &quot;%1&quot; wirklich entfernen?</translation>
     <message>
         <source>Expand side bar</source>
         <translation>Seitenleiste ausklappen</translation>
+    </message>
+    <message>
+        <source>Hand tool</source>
+        <translation>Handwerkzeug</translation>
+    </message>
+    <message>
+        <source>Select tool</source>
+        <translation>Auswahlwerkzeug</translation>
+    </message>
+    <message>
+        <source>Edit text</source>
+        <translation>Text bearbeiten</translation>
+    </message>
+    <message>
+        <source>Add image</source>
+        <translation>Bild hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add rectangle</source>
+        <translation>Rechteck hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add circle</source>
+        <translation>Kreis hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add line</source>
+        <translation>Linie hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add arrow</source>
+        <translation>Pfeil hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add typewriter</source>
+        <translation>Schreibmaschinentext hinzufügen</translation>
+    </message>
+    <message>
+        <source>Manage Stamps</source>
+        <translation>Stempel verwalten</translation>
+    </message>
+    <message>
+        <source>Add sticky note</source>
+        <translation>Haftnotiz hinzufügen</translation>
+    </message>
+    <message>
+        <source>Highlight area</source>
+        <translation>Bereich hervorheben</translation>
+    </message>
+    <message>
+        <source>Highlight text</source>
+        <translation>Text hervorheben</translation>
+    </message>
+    <message>
+        <source>Underline</source>
+        <translation>Unterstreichen</translation>
+    </message>
+    <message>
+        <source>Strikeout</source>
+        <translation>Durchstreichen</translation>
+    </message>
+    <message>
+        <source>Wavy underline</source>
+        <translation>Wellenlinie unterstreichen</translation>
+    </message>
+    <message>
+        <source>Pencil tool</source>
+        <translation>Stiftwerkzeug</translation>
+    </message>
+    <message>
+        <source>Eraser tool</source>
+        <translation>Radiergummi</translation>
     </message>
 </context>
 <context>
@@ -1267,6 +1602,50 @@ Möchten Sie das Lesezeichen &quot;%1&quot; wirklich entfernen?</translation>
         <source>Type text here</source>
         <translation>Text hier eingeben</translation>
     </message>
+    <message>
+        <source>many</source>
+        <translation>mehrere</translation>
+    </message>
+    <message>
+        <source>pt</source>
+        <translation>pt</translation>
+    </message>
+    <message>
+        <source>Stroke:</source>
+        <translation>Linie:</translation>
+    </message>
+    <message>
+        <source>Fill:</source>
+        <translation>Füllung:</translation>
+    </message>
+    <message>
+        <source>Opacity:</source>
+        <translation>Deckkraft:</translation>
+    </message>
+    <message>
+        <source>Arrangement:</source>
+        <translation>Anordnung:</translation>
+    </message>
+    <message>
+        <source>Selected: %1</source>
+        <translation>Ausgewählt: %1</translation>
+    </message>
+    <message>
+        <source>Move forwards</source>
+        <translation>Nach vorne</translation>
+    </message>
+    <message>
+        <source>Move backwards</source>
+        <translation>Nach hinten</translation>
+    </message>
+    <message>
+        <source>Move selected object forwards</source>
+        <translation>Ausgewähltes Objekt nach vorne verschieben</translation>
+    </message>
+    <message>
+        <source>Move selected object backwards</source>
+        <translation>Ausgewähltes Objekt nach hinten verschieben</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Search</name>
@@ -1372,6 +1751,62 @@ Möchten Sie das Lesezeichen &quot;%1&quot; wirklich entfernen?</translation>
         <source>Select image for stamp</source>
         <translation>Bild für Stempel auswählen</translation>
     </message>
+    <message>
+        <source>Sorry, the stamps could not be saved!
+File:%1</source>
+        <translation>Die Stempel konnten leider nicht gespeichert werden!
+Datei:%1</translation>
+    </message>
+    <message>
+        <source>Stamps</source>
+        <translation>Stempel</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Benutzerdefiniert</translation>
+    </message>
+    <message>
+        <source>Add new stamp</source>
+        <translation>Neuen Stempel hinzufügen</translation>
+    </message>
+    <message>
+        <source>Sorry, this stamp could not be added!</source>
+        <translation>Dieser Stempel konnte leider nicht hinzugefügt werden!</translation>
+    </message>
+    <message>
+        <source>Sorry, import failed!
+File:%1</source>
+        <translation>Der Import ist leider fehlgeschlagen!
+Datei:%1</translation>
+    </message>
+    <message>
+        <source>Are you really want to delete this stamp?</source>
+        <translation>Möchten Sie diesen Stempel wirklich löschen?</translation>
+    </message>
+    <message>
+        <source>Confirmation</source>
+        <translation>Bestätigung</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>NEIN</translation>
+    </message>
+    <message>
+        <source>DELETE</source>
+        <translation>LÖSCHEN</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Bearbeiten...</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Tabs</name>
@@ -1379,12 +1814,35 @@ Möchten Sie das Lesezeichen &quot;%1&quot; wirklich entfernen?</translation>
         <source>New Document %1</source>
         <translation>Neues Dokument %1</translation>
     </message>
+    <message>
+        <source>Close tab</source>
+        <translation>Tab schließen</translation>
+    </message>
+    <message>
+        <source>New tab</source>
+        <translation>Neuer Tab</translation>
+    </message>
+    <message>
+        <source>Add new tab</source>
+        <translation>Neuen Tab hinzufügen</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Thumbnails</name>
     <message>
         <source>Thumbnails</source>
         <translation>Miniaturansichten</translation>
+    </message>
+    <message>
+        <source>Generating...</source>
+        <translation>Wird erstellt...</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n pages</source>
+        <translation>
+            <numerusform>%n Seite</numerusform>
+            <numerusform>%n Seiten</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1486,165 +1944,29 @@ Möchten Sie das Lesezeichen &quot;%1&quot; wirklich entfernen?</translation>
     </message>
 </context>
 <context>
+    <name>MainWindow_WelcomePage</name>
+    <message>
+        <source>Wynfield PDF Editor</source>
+        <translation>Wynfield PDF Editor</translation>
+    </message>
+    <message>
+        <source>Open Recent Files</source>
+        <translation>Zuletzt geöffnete Dateien</translation>
+    </message>
+    <message>
+        <source>Open...</source>
+        <translation>Öffnen...</translation>
+    </message>
+    <message>
+        <source>Create PDF...</source>
+        <translation>PDF erstellen...</translation>
+    </message>
+</context>
+<context>
     <name>ObjectCharFormat</name>
     <message>
         <source>Add underline failed!</source>
         <translation>Unterstreichen fehlgeschlagen!</translation>
-    </message>
-</context>
-<context>
-    <name>ObjectPropertiesWidget</name>
-    <message>
-        <source>pt</source>
-        <translation>pt</translation>
-    </message>
-    <message>
-        <source>many</source>
-        <translation>mehrere</translation>
-    </message>
-    <message>
-        <source>Stroke:</source>
-        <translation>Linie:</translation>
-    </message>
-    <message>
-        <source>Fill:</source>
-        <translation>Füllung:</translation>
-    </message>
-    <message>
-        <source>Opacity:</source>
-        <translation>Deckkraft:</translation>
-    </message>
-    <message>
-        <source>Arrangement:</source>
-        <translation>Anordnung:</translation>
-    </message>
-    <message>
-        <source>Description:</source>
-        <translation>Beschreibung:</translation>
-    </message>
-    <message>
-        <source>Selected: %1</source>
-        <translation>Ausgewählt: %1</translation>
-    </message>
-</context>
-<context>
-    <name>ObjectPropertiesWidget::Private</name>
-    <message>
-        <source>many</source>
-        <translation>mehrere</translation>
-    </message>
-</context>
-<context>
-    <name>PageContextMenu</name>
-    <message>
-        <source>Edit...</source>
-        <translation>Bearbeiten...</translation>
-    </message>
-    <message>
-        <source>Annotate...</source>
-        <translation>Kommentieren...</translation>
-    </message>
-    <message>
-        <source>Fill forms...</source>
-        <translation>Formulare ausfüllen...</translation>
-    </message>
-    <message>
-        <source>Manage pages...</source>
-        <translation>Seiten verwalten...</translation>
-    </message>
-    <message>
-        <source>Add page...</source>
-        <translation>Seite hinzufügen...</translation>
-    </message>
-    <message>
-        <source>Append PDF file...</source>
-        <translation>PDF-Datei anhängen...</translation>
-    </message>
-    <message>
-        <source>Remove page(s)...</source>
-        <translation>Seite(n) entfernen...</translation>
-    </message>
-    <message>
-        <source>Rotate 90 deg clockwise</source>
-        <translation>90° im Uhrzeigersinn drehen</translation>
-    </message>
-    <message>
-        <source>Rotate 90 deg counterclockwise</source>
-        <translation>90° gegen den Uhrzeigersinn drehen</translation>
-    </message>
-    <message>
-        <source>Extract...</source>
-        <translation>Extrahieren...</translation>
-    </message>
-    <message>
-        <source>Cut</source>
-        <translation>Ausschneiden</translation>
-    </message>
-    <message>
-        <source>Copy</source>
-        <translation>Kopieren</translation>
-    </message>
-    <message>
-        <source>Paste</source>
-        <translation>Einfügen</translation>
-    </message>
-    <message>
-        <source>Select all</source>
-        <translation>Alles auswählen</translation>
-    </message>
-</context>
-<context>
-    <name>PageCopyCommand</name>
-    <message>
-        <source>Pages: Copy page from %1 to %2</source>
-        <translation>Seiten: Seite von %1 nach %2 kopieren</translation>
-    </message>
-</context>
-<context>
-    <name>PageCreateCommand</name>
-    <message>
-        <source>Pages: Create page %1</source>
-        <translation>Seiten: Seite %1 erstellen</translation>
-    </message>
-</context>
-<context>
-    <name>PageMoveCommand</name>
-    <message>
-        <source>Pages: Move page from %1 to %2</source>
-        <translation>Seiten: Seite von %1 nach %2 verschieben</translation>
-    </message>
-</context>
-<context>
-    <name>PageRemoveCommand</name>
-    <message>
-        <source>Pages: Remove page %1</source>
-        <translation>Seiten: Seite %1 entfernen</translation>
-    </message>
-</context>
-<context>
-    <name>PageRotateCommand</name>
-    <message>
-        <source>Pages: Rotate page %1 from %2 to %3</source>
-        <translation>Seiten: Seite %1 von %2 auf %3 drehen</translation>
-    </message>
-</context>
-<context>
-    <name>PagesModel</name>
-    <message>
-        <source>Pages: Copy multiple pages</source>
-        <translation>Seiten: Mehrere Seiten kopieren</translation>
-    </message>
-    <message>
-        <source>Pages: Move multiple pages</source>
-        <translation>Seiten: Mehrere Seiten verschieben</translation>
-    </message>
-    <message>
-        <source>Pages: Remove multiple objects</source>
-        <translation>Seiten: Mehrere Objekte entfernen</translation>
-    </message>
-    <message>
-        <source>Pages: Rotate multiple objects</source>
-        <translation>Seiten: Mehrere Objekte drehen</translation>
     </message>
 </context>
 <context>
@@ -1660,72 +1982,6 @@ Möchten Sie das Lesezeichen &quot;%1&quot; wirklich entfernen?</translation>
     <message>
         <source>Used when &quot;Pages&quot; is chosen.</source>
         <translation>Gilt, wenn &quot;Seiten&quot; gewählt ist.</translation>
-    </message>
-</context>
-<context>
-    <name>StampsGalleryWidget</name>
-    <message>
-        <source>Stamps</source>
-        <translation>Stempel</translation>
-    </message>
-    <message>
-        <source>Standard</source>
-        <translation>Standard</translation>
-    </message>
-    <message>
-        <source>Custom</source>
-        <translation>Benutzerdefiniert</translation>
-    </message>
-    <message>
-        <source>Add new stamp</source>
-        <translation>Neuen Stempel hinzufügen</translation>
-    </message>
-    <message>
-        <source>Sorry, this stamp could not be added!</source>
-        <translation>Dieser Stempel konnte leider nicht hinzugefügt werden!</translation>
-    </message>
-    <message>
-        <source>Select image for stamp</source>
-        <translation>Bild für Stempel auswählen</translation>
-    </message>
-    <message>
-        <source>Sorry, import failed!
-File:%1</source>
-        <translation>Der Import ist leider fehlgeschlagen!
-Datei:%1</translation>
-    </message>
-    <message>
-        <source>Are you really want to delete this stamp?</source>
-        <translation>Möchten Sie diesen Stempel wirklich löschen?</translation>
-    </message>
-    <message>
-        <source>Confirmation</source>
-        <translation>Bestätigung</translation>
-    </message>
-    <message>
-        <source>NO</source>
-        <translation>NEIN</translation>
-    </message>
-    <message>
-        <source>DELETE</source>
-        <translation>LÖSCHEN</translation>
-    </message>
-    <message>
-        <source>Edit...</source>
-        <translation>Bearbeiten...</translation>
-    </message>
-    <message>
-        <source>Remove</source>
-        <translation>Entfernen</translation>
-    </message>
-</context>
-<context>
-    <name>StampsGalleryWidget::Private</name>
-    <message>
-        <source>Sorry, the stamps could not be saved!
-File:%1</source>
-        <translation>Die Stempel konnten leider nicht gespeichert werden!
-Datei:%1</translation>
     </message>
 </context>
 <context>

@@ -53,6 +53,65 @@
     </message>
 </context>
 <context>
+    <name>ContextMenu_Page</name>
+    <message>
+        <source>Edit...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Annotate...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fill forms...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Manage pages...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add page...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Append PDF file...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove page(s)...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rotate 90 deg clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rotate 90 deg counterclockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Extract...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select all</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CrashReport</name>
     <message>
         <source>Wynfield PDF Editor closed unexpectedly. Send the crash report?</source>
@@ -68,7 +127,25 @@
     </message>
 </context>
 <context>
-    <name>CreateDocumentDialog</name>
+    <name>Dialog_About</name>
+    <message>
+        <source>About program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1
+Version %2
+Made by Wynfield, %4.
+PDF technology: MuPDF by Artifex Software.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_CreateDocumentOrPage</name>
     <message>
         <source>New Document</source>
         <translation type="unfinished"></translation>
@@ -99,7 +176,7 @@
     </message>
 </context>
 <context>
-    <name>CreateStampDialog</name>
+    <name>Dialog_CreateStamp</name>
     <message>
         <source>Enter text here</source>
         <translation type="unfinished"></translation>
@@ -138,24 +215,6 @@
     </message>
     <message>
         <source>ADD</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>Dialog_About</name>
-    <message>
-        <source>About program</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1
-Version %2
-Made by Wynfield, %4.
-PDF technology: MuPDF by Artifex Software.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -271,9 +330,67 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
 </context>
 <context>
+    <name>Dialog_Extract</name>
+    <message>
+        <source>Extract selected pages as...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1_page_%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1_pages_%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1_extracted_pages</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_ExtractDone</name>
+    <message>
+        <source>Selected pages are extracted into &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Extract pages done!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OPEN AND EDIT</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Dialog_LoadFileErrors</name>
     <message>
         <source>https://wynfield.example/support</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There are errors detected while loading content on pages: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Content editing for these pages is disabled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please help us fix this probelm, contact %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>support team</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -289,6 +406,18 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
     <message>
         <source>Finish saving ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read file from disk ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check PDF document (page %1 of %2) ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Finish loading ...</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -324,6 +453,97 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
     <message>
         <source>Document has Owner password. Please enter password to unlock modifying of &quot;%1&quot;:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_RegisterAppAsDefault</name>
+    <message>
+        <source>%1 is not currently your default app to process &quot;%2&quot; files. Would you like to make it default?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>YES</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Always perform this check when starting.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_RegisterAppAsDefault_Win8+</name>
+    <message>
+        <source>%1 is not currently your default app to process &quot;%2&quot; files.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LEARN MORE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Always perform this check when starting.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_RemovePage</name>
+    <message numerus="yes">
+        <source>Are you really want to remove %n page(s)?</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Confirmation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DELETE</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_SaveFileErrors</name>
+    <message>
+        <source>There are errors detected while applying changes on pages: %1. There is a chance that the saved file is corrupt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Help us fix this probelm, contact %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>support team</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To prevent data loss we strongly recommend you to select unique file name!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>REPLACE EXISTING</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SELECT NEW FILE NAME</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -429,6 +649,33 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
     <message>
         <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_UpdateAvailable</name>
+    <message>
+        <source>New version of the program is available: &lt;b&gt;%1&lt;/b&gt;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read about</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>new features</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update available!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DOWNLOAD</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -743,6 +990,22 @@ PDF technology: MuPDF by Artifex Software.</source>
         <source>Add image...</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>PDF Files (*.pdf)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open PDF file(s)...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Append PDF file...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save PDF file &quot;%1&quot; as...</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Annots</name>
@@ -959,6 +1222,78 @@ Are you sure you want to remove bookmark &quot;%1&quot;?</source>
     </message>
     <message>
         <source>Expand side bar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hand tool</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select tool</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add rectangle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add circle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add arrow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add typewriter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Manage Stamps</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add sticky note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Highlight area</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Highlight text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Underline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Strikeout</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wavy underline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pencil tool</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Eraser tool</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1262,6 +1597,50 @@ Are you sure you want to remove bookmark &quot;%1&quot;?</source>
         <source>Type text here</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>many</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>pt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stroke:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fill:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Opacity:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Arrangement:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Selected: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move forwards</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move backwards</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move selected object forwards</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move selected object backwards</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Search</name>
@@ -1367,11 +1746,77 @@ Are you sure you want to remove bookmark &quot;%1&quot;?</source>
         <source>Select image for stamp</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Sorry, the stamps could not be saved!
+File:%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stamps</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add new stamp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sorry, this stamp could not be added!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sorry, import failed!
+File:%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Are you really want to delete this stamp?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Confirmation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DELETE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWindow_Tabs</name>
     <message>
         <source>New Document %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close tab</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New tab</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add new tab</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1380,6 +1825,17 @@ Are you sure you want to remove bookmark &quot;%1&quot;?</source>
     <message>
         <source>Thumbnails</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Generating...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n pages</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1481,164 +1937,28 @@ Are you sure you want to remove bookmark &quot;%1&quot;?</source>
     </message>
 </context>
 <context>
+    <name>MainWindow_WelcomePage</name>
+    <message>
+        <source>Wynfield PDF Editor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Recent Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Create PDF...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ObjectCharFormat</name>
     <message>
         <source>Add underline failed!</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ObjectPropertiesWidget</name>
-    <message>
-        <source>pt</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>many</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stroke:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Fill:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Opacity:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Arrangement:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Description:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Selected: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ObjectPropertiesWidget::Private</name>
-    <message>
-        <source>many</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>PageContextMenu</name>
-    <message>
-        <source>Edit...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Annotate...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Fill forms...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Manage pages...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add page...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Append PDF file...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Remove page(s)...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Rotate 90 deg clockwise</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Rotate 90 deg counterclockwise</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Extract...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cut</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Copy</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Paste</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Select all</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>PageCopyCommand</name>
-    <message>
-        <source>Pages: Copy page from %1 to %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>PageCreateCommand</name>
-    <message>
-        <source>Pages: Create page %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>PageMoveCommand</name>
-    <message>
-        <source>Pages: Move page from %1 to %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>PageRemoveCommand</name>
-    <message>
-        <source>Pages: Remove page %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>PageRotateCommand</name>
-    <message>
-        <source>Pages: Rotate page %1 from %2 to %3</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>PagesModel</name>
-    <message>
-        <source>Pages: Copy multiple pages</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Pages: Move multiple pages</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Pages: Remove multiple objects</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Pages: Rotate multiple objects</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1654,70 +1974,6 @@ Are you sure you want to remove bookmark &quot;%1&quot;?</source>
     </message>
     <message>
         <source>Used when &quot;Pages&quot; is chosen.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>StampsGalleryWidget</name>
-    <message>
-        <source>Stamps</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Standard</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Custom</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add new stamp</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sorry, this stamp could not be added!</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Select image for stamp</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sorry, import failed!
-File:%1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Are you really want to delete this stamp?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Confirmation</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>NO</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>DELETE</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Remove</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>StampsGalleryWidget::Private</name>
-    <message>
-        <source>Sorry, the stamps could not be saved!
-File:%1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -131,15 +131,15 @@ bool WynSingleInstance::isRunning()
                 // The frame is complete: the stall guard must not drop the connection while the
                 // receiver works (opening documents can run a nested event loop for seconds).
                 timer->stop();
-                // The receiver may still spin an event loop in which the client gives up and the
-                // connection goes away.
-                const QPointer<QLocalSocket> alive(socket);
-                emit messageReceived(text);
-                if (!alive)
-                    return;
+                // Acknowledged on arrival, before the receiver works: the sender waits for the
+                // delivery only, not for the documents to open.
                 socket->write(&Ack, 1);
                 socket->flush();
-                socket->disconnectFromServer();
+                // The receiver may spin an event loop in which the connection goes away.
+                const QPointer<QLocalSocket> alive(socket);
+                emit messageReceived(text);
+                if (alive)
+                    socket->disconnectFromServer();
             };
             connect(socket, &QLocalSocket::readyRead, this, readFrame);
             readFrame(); // data may have arrived together with the connection

@@ -243,29 +243,30 @@ QString WynUi::alertIconPath() const
 
 bool WynUi::askRegisterAsDefaultApp(const QString& extension, const QString& appName, bool* alwaysCheck)
 {
-    const char* const context = "Dialog_RegisterAppAsDefault";
     const QString shown = extension.mid(1).toUpper();
     const QString text =
-        QCoreApplication::translate(
-            context, "%1 is not currently your default app to process \"%2\" files. Would you like to make it default?")
+        QCoreApplication::translate("Dialog_RegisterAppAsDefault",
+                                    "%1 is not currently your default app to process \"%2\" files. Would you like to "
+                                    "make it default?")
             .arg(appName, shown);
-    const int result = messageBox(plainText(text), QString(), Question, QCoreApplication::translate(context, "NO"),
-                                  QCoreApplication::translate(context, "YES"), QString(), alwaysCheck,
-                                  QCoreApplication::translate(context, "Always perform this check when starting."));
+    const int result =
+        messageBox(plainText(text), QString(), Question, QCoreApplication::translate("Dialog_RegisterAppAsDefault", "NO"),
+                   QCoreApplication::translate("Dialog_RegisterAppAsDefault", "YES"), QString(), alwaysCheck,
+                   QCoreApplication::translate("Dialog_RegisterAppAsDefault", "Always perform this check when starting."));
     return result == 2;
 }
 
 void WynUi::showNotDefaultAppNotice(const QString& extension, const QString& appName, const QString& helpUrl,
                                     bool* alwaysCheck)
 {
-    const char* const context = "Dialog_RegisterAppAsDefault_Win8+";
     const QString shown = extension.mid(1).toUpper();
-    const QString text =
-        QCoreApplication::translate(context, "%1 is not currently your default app to process \"%2\" files.")
-            .arg(appName, shown);
-    const int result = messageBox(plainText(text), QString(), Info, QCoreApplication::translate(context, "LEARN MORE"),
-                                  QCoreApplication::translate(context, "OK"), QString(), alwaysCheck,
-                                  QCoreApplication::translate(context, "Always perform this check when starting."));
+    const QString text = QCoreApplication::translate("Dialog_RegisterAppAsDefault_Win8+",
+                                                     "%1 is not currently your default app to process \"%2\" files.")
+                             .arg(appName, shown);
+    const int result = messageBox(
+        plainText(text), QString(), Info, QCoreApplication::translate("Dialog_RegisterAppAsDefault_Win8+", "LEARN MORE"),
+        QCoreApplication::translate("Dialog_RegisterAppAsDefault_Win8+", "OK"), QString(), alwaysCheck,
+        QCoreApplication::translate("Dialog_RegisterAppAsDefault_Win8+", "Always perform this check when starting."));
     if (result == 1)
         openLinkInSuitableApp(helpUrl);
 }

@@ -42,8 +42,12 @@ QString nativeAbsolute(const QString& path)
 // Removes what a failed or cancelled write left beside the target; the target is never touched.
 void removeTemporary(const QString& writePath)
 {
-    if (QFile::exists(writePath) && !QFile::remove(writePath))
-        qCWarning(lcDoc) << "Save: cannot remove the temporary file" << writePath;
+    if (!QFile::exists(writePath))
+        return;
+    if (QFile::remove(writePath))
+        qCWarning(lcDoc) << "Finish save, temporary file is removed" << writePath;
+    else
+        qCWarning(lcDoc) << "Can't remove temporary file!" << writePath;
 }
 
 bool renameOver(const QString& from, const QString& to, int& why)
@@ -223,7 +227,8 @@ bool DocWrapper::Private::writeToFileWithProgress(const QString& path, WriteFlag
     QString taskError;
     QFuture<bool> task = QtConcurrent::run(
         [this, path, flags, &taskError, progress, pageFlags] { return writeToFile(path, flags, taskError, progress, pageFlags); });
-    const Progress::WaitResult wait = Progress::waitWithProgress(task, progress, &saveCanceled);
+    const Progress::WaitResult wait = Progress::waitWithProgress(task, progress, &saveCanceled, {}, 0,
+                                                                 QStringLiteral("Save elapsed time: %1 msec. Show progress"));
     task.waitForFinished();
     const bool written = task.result();
     error = taskError;
@@ -345,8 +350,9 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
     if (QFileInfo::exists(target) && !QFile::setPermissions(writePath, QFile::permissions(target)))
         qCWarning(lcDoc) << "Save: cannot copy the permissions of" << target;
     // One rename: the target is the old file until the new one takes its name, never missing.
-    qCInfo(lcDoc) << "Save: replace target with temporary";
+    qCInfo(lcDoc) << "Save: replace source file with temporary";
     if (!replaceByRename(writePath, target))
         return fail(QStringLiteral("RenameFailed"));
+    qCInfo(lcDoc) << "Save: write to file OK";
     return true;
 }

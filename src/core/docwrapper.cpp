@@ -195,8 +195,7 @@ bool DocWrapper::Private::openInEngine(QString& failure)
 bool DocWrapper::Private::load(ProgressView* progress)
 {
     TraceLogger trace(QStringLiteral("LoadDocFuture"), "DocWrapper::Private::load", lcDoc(), QtInfoMsg);
-    const char* context = "Dialog_LoadFileProgress";
-    const QString reading = QCoreApplication::translate(context, "Read file from disk ...");
+    const QString reading = QCoreApplication::translate("Dialog_LoadFileProgress", "Read file from disk ...");
     if (progress) {
         progress->setMessage(reading);
         progress->setRange(0, 0);
@@ -242,13 +241,14 @@ bool DocWrapper::Private::load(ProgressView* progress)
         progress->setMaximum(int(total));
     {
         RichContentChecker checker(q);
-        QObject::connect(&checker, &RichContentChecker::progress, q, [progress, context](int curr, int count) {
+        QObject::connect(&checker, &RichContentChecker::progress, q, [progress](int curr, int count) {
             if (!progress)
                 return;
             progress->setValue(curr + 1);
-            progress->setMessage(QCoreApplication::translate(context, "Check PDF document (page %1 of %2) ...")
-                                     .arg(curr + 1)
-                                     .arg(count));
+            progress->setMessage(
+                QCoreApplication::translate("Dialog_LoadFileProgress", "Check PDF document (page %1 of %2) ...")
+                    .arg(curr + 1)
+                    .arg(count));
         });
         QSet<uint> found;
         if (!SX::guardedWithCode(QStringLiteral("checkRichContent()"), [&] { found = checker.check(); }, failure))
@@ -278,7 +278,7 @@ bool DocWrapper::Private::load(ProgressView* progress)
         return finish();
     checkTime = int(checkClock.elapsed());
     if (progress)
-        progress->setMessage(QCoreApplication::translate(context, "Finish loading ..."));
+        progress->setMessage(QCoreApplication::translate("Dialog_LoadFileProgress", "Finish loading ..."));
 
     finish();
     return true;

@@ -213,10 +213,11 @@ bool DocWrapper::Private::doPostSaveActions(const QString& path, WriteFlags flag
         SX::guarded(QStringLiteral("copy->get_Properties()"), [&] { return copy->get_Properties(); }, nullptr);
     if (!DocProperties::setApplication(properties, DefaultsProvider::creator()))
         qCWarning(lcDoc) << "docProperties::setApplication() Failed!";
-    if (!SX::guardedWithCode(QStringLiteral("Post-save SaveAsFile(%1)").arg(path),
+    if (!SX::guardedWithCode(QStringLiteral("SX::PDF::IDocument::SaveAsFile(%1)").arg(path),
                              [&] { copy->SaveAsFile(widePath.c_str()); }, code)) {
-        error = QStringLiteral("PostSaveFailed(%1)").arg(code);
+        error = QStringLiteral("SxPostSaveFailed(%1)").arg(code);
         return false;
     }
+    qCInfo(lcDoc) << "Post-save: write to file OK";
     return true;
 }

@@ -62,7 +62,8 @@ bool Progress::shouldShow(qint64 elapsed, int value, int maximum, QString* logTe
 }
 
 Progress::WaitResult Progress::waitWithProgress(const QFuture<bool>& task, ProgressView* view, std::atomic_bool* cancelFlag,
-                                                std::function<qint64()> elapsedMs, qint64 minShowMs)
+                                                std::function<qint64()> elapsedMs, qint64 minShowMs,
+                                                const QString& showLogFormat)
 {
     WaitResult result;
     QElapsedTimer clock;
@@ -97,7 +98,7 @@ Progress::WaitResult Progress::waitWithProgress(const QFuture<bool>& task, Progr
             return;
         QString reason;
         if (shouldShow(elapsed, view->value(), view->maximum(), &reason)) {
-            qCInfo(lcDoc).noquote() << reason;
+            qCInfo(lcDoc).noquote() << (showLogFormat.isEmpty() ? reason : showLogFormat.arg(elapsed));
             result.shown = true;
             view->startProgress();
             // From now on the user may reach the cancel button.

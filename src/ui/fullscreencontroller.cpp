@@ -37,7 +37,6 @@ constexpr int HintMargin = 20;
 constexpr int PageHintBottomGap = 40;
 constexpr int ZoomStep = 25;
 
-const char* const TranslationContext = "Window_Fullscreen";
 const char* const ExitHintText = QT_TRANSLATE_NOOP("Window_Fullscreen", "Press ESC to exit\nfullscreen mode");
 const char* const PageHintText = QT_TRANSLATE_NOOP("Window_Fullscreen", "%1 of %2");
 
@@ -350,7 +349,7 @@ void FullscreenController::Private::showHints()
         QObject::connect(b, &WynButton::clicked, owner, &FullscreenController::exitFullscreen);
     }
     if (hintButton)
-        hintButton->setText(QCoreApplication::translate(TranslationContext, ExitHintText));
+        hintButton->setText(QCoreApplication::translate("Window_Fullscreen", ExitHintText));
     if (!pageHint)
         pageHint = new HintPopup(host, QString(), true);
     // Inside the full-screen window rather than over it.
@@ -397,7 +396,8 @@ void FullscreenController::Private::updatePageHint()
         return canvas ? canvas->get_CurrentPage() : 0u;
     }, 0u)
                             : 0u;
-    pageHint->setText(QCoreApplication::translate(TranslationContext, PageHintText).arg(page + 1).arg(doc->pageCount()));
+    pageHint->setText(
+        QCoreApplication::translate("Window_Fullscreen", PageHintText).arg(page + 1).arg(doc->pageCount()));
     const QRect r = windowRect();
     QRect g(QPoint(), pageHint->size());
     g.moveCenter(r.center());

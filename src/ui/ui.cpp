@@ -42,10 +42,16 @@ const char* const ServiceWindowVisibilityKey = "SettingsModeWindowVisibility";
 // The maker's problem-report page, shown through translation so that each language may point to its own.
 const char* const SupportLinkTarget = QT_TRANSLATE_NOOP("Dialog_LoadFileErrors", "https://wynfield.example/support");
 
-QString translated(const char* context, const char* text)
-{
-    return QCoreApplication::translate(context, text);
-}
+// The prompts' texts, each in its translation context.
+struct UpdateTexts {
+    Q_DECLARE_TR_FUNCTIONS(Dialog_UpdateAvailable)
+};
+struct LoadErrorTexts {
+    Q_DECLARE_TR_FUNCTIONS(Dialog_LoadFileErrors)
+};
+struct SaveErrorTexts {
+    Q_DECLARE_TR_FUNCTIONS(Dialog_SaveFileErrors)
+};
 
 QString configFilePath(const QString& name)
 {
@@ -58,12 +64,12 @@ QString configFilePath(const QString& name)
 
 QString pdfFilter()
 {
-    return translated("FileDialogs", "PDF Files (*.pdf)");
+    return QCoreApplication::translate("FileDialogs", "PDF Files (*.pdf)");
 }
 
-QString supportLink(const char* context)
+QString supportLink(const QString& text)
 {
-    return WynUi::makeLink(translated(context, SupportLinkTarget), translated(context, "support team"), true);
+    return WynUi::makeLink(LoadErrorTexts::tr(SupportLinkTarget), text, true);
 }
 
 // An address from outside put into an attribute of rich text: nothing in it may end the attribute.
@@ -128,14 +134,13 @@ WynWindow::ShadowRendererType Ui::defaultShadowRendererType() const
 
 void Ui::showUpdateAvailable(const QString& newVersion, const QString& newFeaturesUrl, const QString& downloadUrl)
 {
-    const char* context = "Dialog_UpdateAvailable";
     // The version and the addresses come from the update service: shown as text, never as markup.
-    const QString message = translated(context, "New version of the program is available: <b>%1</b>.")
-                                .arg(newVersion.toHtmlEscaped())
-                            + QStringLiteral("<br>") + translated(context, "Read about") + QLatin1Char(' ')
-                            + makeLink(attributeSafe(newFeaturesUrl), translated(context, "new features"), false);
-    const int result = messageBox(message, translated(context, "Update available!"), NoIcon, translated(context, "CANCEL"),
-                                  translated(context, "DOWNLOAD"));
+    const QString message =
+        UpdateTexts::tr("New version of the program is available: <b>%1</b>.").arg(newVersion.toHtmlEscaped())
+        + QStringLiteral("<br>") + UpdateTexts::tr("Read about") + QLatin1Char(' ')
+        + makeLink(attributeSafe(newFeaturesUrl), UpdateTexts::tr("new features"), false);
+    const int result = messageBox(message, UpdateTexts::tr("Update available!"), NoIcon, UpdateTexts::tr("CANCEL"),
+                                  UpdateTexts::tr("DOWNLOAD"));
     if (result == 2)
         openLinkInSuitableApp(downloadUrl);
 }
@@ -221,30 +226,32 @@ QString Ui::pageNumbersText(const QSet<uint>& pages)
 
 void Ui::showLoadFileErrors(const QSet<uint>& pages)
 {
-    const char* context = "Dialog_LoadFileErrors";
     const QString message =
-        translated(context, "There are errors detected while loading content on pages: %1.").arg(pageNumbersText(pages))
-        + QStringLiteral("<br><br>") + translated(context, "Content editing for these pages is disabled.")
-        + QStringLiteral("<br><br>") + translated(context, "Please help us fix this probelm, contact %1.").arg(supportLink(context));
-    messageBox(message, QString(), Alert, translated(context, "OK"));
+        LoadErrorTexts::tr("There are errors detected while loading content on pages: %1.").arg(pageNumbersText(pages))
+        + QStringLiteral("<br><br>") + LoadErrorTexts::tr("Content editing for these pages is disabled.")
+        + QStringLiteral("<br><br>")
+        + LoadErrorTexts::tr("Please help us fix this probelm, contact %1.")
+              .arg(supportLink(LoadErrorTexts::tr("support team")));
+    messageBox(message, QString(), Alert, LoadErrorTexts::tr("OK"));
 }
 
 int Ui::showSaveFileErrors(const QSet<uint>& pages, bool offerChoice)
 {
-    const char* context = "Dialog_SaveFileErrors";
-    const QString text1 = translated(context, "There are errors detected while applying changes on pages: %1. There is a "
-                                      "chance that the saved file is corrupt.")
+    const QString text1 = SaveErrorTexts::tr("There are errors detected while applying changes on pages: %1. There is "
+                                             "a chance that the saved file is corrupt.")
                               .arg(pageNumbersText(pages));
-    const QString help = translated(context, "Help us fix this probelm, contact %1").arg(supportLink(context));
+    const QString help =
+        SaveErrorTexts::tr("Help us fix this probelm, contact %1").arg(supportLink(SaveErrorTexts::tr("support team")));
     if (!offerChoice) {
-        messageBox(text1 + QStringLiteral("<br><br>") + help, QString(), Alert, translated(context, "OK"));
+        messageBox(text1 + QStringLiteral("<br><br>") + help, QString(), Alert, SaveErrorTexts::tr("OK"));
         return 0;
     }
-    const QString message = text1 + QStringLiteral("<br><br>")
-                            + translated(context, "To prevent data loss we strongly recommend you to select unique file name!")
-                            + QStringLiteral("<br><br>") + help;
-    const int result = messageBox(message, QString(), Alert, translated(context, "REPLACE EXISTING"),
-                                  translated(context, "SELECT NEW FILE NAME"));
+    const QString message =
+        text1 + QStringLiteral("<br><br>")
+        + SaveErrorTexts::tr("To prevent data loss we strongly recommend you to select unique file name!")
+        + QStringLiteral("<br><br>") + help;
+    const int result = messageBox(message, QString(), Alert, SaveErrorTexts::tr("REPLACE EXISTING"),
+                                  SaveErrorTexts::tr("SELECT NEW FILE NAME"));
     return result == 1 || result == 2 ? result : 0;
 }
 
@@ -292,17 +299,18 @@ QStringList Ui::chooseImages(bool multiple, const QString& title, const QString&
 
 QStringList Ui::getOpenPdfFileNames()
 {
-    return getOpenFileNames(translated("FileDialogs", "Open PDF file(s)..."), pdfFilter());
+    return getOpenFileNames(QCoreApplication::translate("FileDialogs", "Open PDF file(s)..."), pdfFilter());
 }
 
 QString Ui::getAppendPdfFileName()
 {
-    return getOpenFileName(translated("FileDialogs", "Append PDF file..."), pdfFilter());
+    return getOpenFileName(QCoreApplication::translate("FileDialogs", "Append PDF file..."), pdfFilter());
 }
 
 QString Ui::getSavePdfFileName(const QString& docTitle)
 {
-    return getSaveFileName(translated("FileDialogs", "Save PDF file \"%1\" as...").arg(docTitle), pdfFilter());
+    return getSaveFileName(QCoreApplication::translate("FileDialogs", "Save PDF file \"%1\" as...").arg(docTitle),
+                           pdfFilter());
 }
 
 void Ui::askUserPass(const QString& fileName, PasswordCheckFuncPtr userCheckFunc)
@@ -340,32 +348,8 @@ void Ui::askUserAndOwnerPass(const QString& fileName, PasswordCheckFuncPtr userC
 void Ui::onActionTriggered(Enums::ActionType actionType, QVariant userData)
 {
     Q_UNUSED(userData)
-    auto currentDoc = [](const char* ignored) -> DocWrapper* {
-        Application* app = Application::instance();
-        DocWrapper* doc = app ? app->currentDocWrapper() : nullptr;
-        if (!doc)
-            qCDebug(lcUiMainWindow) << ignored;
-        return doc;
-    };
+    // The document dialogs belong to the main window, which follows its own document.
     switch (actionType) {
-    case Enums::DocProperties_Show:
-        if (DocWrapper* doc = currentDoc("DocProperties_Show action: no current doc, ignore")) {
-            QPointer<DocWrapper> guarded(doc);
-            QTimer::singleShot(0, this, [this, guarded] {
-                if (guarded)
-                    showDocPropertiesDialog(guarded);
-            });
-        }
-        break;
-    case Enums::DocSecurity_Show:
-        if (DocWrapper* doc = currentDoc("DocSecurity_Show action: no current doc, ignore")) {
-            QPointer<DocWrapper> guarded(doc);
-            QTimer::singleShot(0, this, [this, guarded] {
-                if (guarded)
-                    showDocSecurityDialog(guarded);
-            });
-        }
-        break;
     case Enums::Settings_Show:
         QTimer::singleShot(0, this, &Ui::showSettingsDialog);
         break;

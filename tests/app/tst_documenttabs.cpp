@@ -20,13 +20,20 @@
 #include "ui/widgets/thumbnailslistview.h"
 
 #include "applicationmain.h"
+#include "logcapture.h"
 #include "pdfbuild.h"
 #include "wynuitest.h"
 
 #include <wyndesktopapp/widgets/wynbutton.h>
+#include <wyndesktopapp/widgets/wyndelimiter.h>
 #include <wyndesktopapp/widgets/wynlistview.h>
 
+#include <QLoggingCategory>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QStandardItemModel>
 #include <QStringListModel>
 #include <QSignalSpy>
@@ -74,6 +81,7 @@ private slots:
     void closingWindowAsksLastFirst();
     void managePagesPage();
     void managePagesShadowAndButtons();
+    void areaMadeInPageManagement();
     void welcomeOpenAddsTab();
     void welcomeRecentFile_data();
     void welcomeRecentFile();
@@ -439,6 +447,48 @@ void TestDocumentTabs::closingWindowAsksLastFirst()
     QVERIFY(window()->isVisible());
     QCOMPARE(tabTexts().size(), 2);
     QCOMPARE(container()->indexOfDocWrapper(docs.at(2)), -1);
+}
+
+void TestDocumentTabs::areaMadeInPageManagement()
+{
+    DocWrapper* current = open(QStringLiteral("current.pdf"));
+    QVERIFY(current);
+    current->toolModesProvider()->setCurrentToolType(Enums::ToolType::ManagePagesDummyTool);
+    QCOMPARE(app()->currentToolMode(), Enums::ToolMode::ManagePagesMode);
+
+    QLoggingCategory::setFilterRules(QStringLiteral("pdf.viewer.tabs.debug=true"));
+    LogCapture log;
+    auto area = std::make_unique<DocumentsContainer>();
+    // Not registered with the application: only this area gives them tabs.
+    const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    auto first = std::make_unique<DocWrapper>(a4, 1, nullptr);
+    auto second = std::make_unique<DocWrapper>(a4, 1, nullptr);
+    QVERIFY(first->isValid() && second->isValid());
+    area->addNewTabFromDocWrapper(first.get());
+    area->addNewTabFromDocWrapper(second.get());
+    QLoggingCategory::setFilterRules(QString());
+    QCOMPARE(area->viewersStack()->currentWidget(), area->managePagesPage());
+    // An empty tab keeps the welcome page.
+    area->tabBar()->setCurrentIndex(area->tabBar()->count() - 1);
+    QCOMPARE(area->viewersStack()->currentWidget(), area->welcomePageContainer());
+    area->setCurrentTab(first.get());
+    QCOMPARE(area->viewersStack()->currentWidget(), area->managePagesPage());
+
+    const QStringList lines = log.texts(QStringLiteral("pdf.viewer.tabs"));
+    QVERIFY2(lines.size() >= 3 && lines.first().startsWith(QLatin1String("Add new empty tab with index: 0")),
+             qPrintable(lines.join('\n')));
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^Instance created"))).size(), 1);
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^Add new tab with index: 1 and load DocWrapper"))).size(), 1);
+
+    // The area's own background, and a line closing it at the bottom.
+    QVERIFY(area->autoFillBackground());
+    QCOMPARE(area->palette().color(QPalette::Window), QColor(0xE6, 0xE6, 0xE6));
+    auto* layout = qobject_cast<QVBoxLayout*>(area->layout());
+    QVERIFY(layout);
+    QVERIFY(dynamic_cast<WynDelimiter*>(layout->itemAt(layout->count() - 1)->widget()));
+    first.reset();
+    second.reset();
+    area.reset();
 }
 
 void TestDocumentTabs::managePagesPage()

@@ -15,6 +15,10 @@
 #include "ui/mainwindow/formattingpopup.h"
 #include "ui/mainwindow/maintoolbar.h"
 #include "ui/dialogs/createdocumentdialog.h"
+#include "ui/dialogs/docpropertiesdialog.h"
+#include "ui/dialogs/docsecuritydialog.h"
+#include "ui/ui.h"
+#include "core/docproperties.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/widgets/zoomcombobox.h"
 
@@ -80,6 +84,7 @@ private slots:
     void commandsWithoutDocument_data();
     void commandsWithoutDocument();
     void undoRedoAndTools();
+    void documentDialogsForFollowedDocument();
     void dropping_data();
     void dropping();
     void maintenanceKeys_data();
@@ -233,7 +238,8 @@ void TestMainWindowActions::commandsWithoutDocument_data()
     const Enums::ActionType types[] = {Enums::File_Save,          Enums::File_SaveAs,         Enums::File_Print,
                                        Enums::Edit_Undo,          Enums::Edit_Redo,           Enums::Tools_BeginToolMode,
                                        Enums::Tools_BeginTool,    Enums::Tools_EscapeKey,     Enums::Viewer_ZoomIn,
-                                       Enums::Viewer_ZoomFitPage, Enums::Viewer_LayoutMode,   Enums::Viewer_Fullscreen};
+                                       Enums::Viewer_ZoomFitPage, Enums::Viewer_LayoutMode,   Enums::Viewer_Fullscreen,
+                                       Enums::DocProperties_Show, Enums::DocSecurity_Show};
     for (Enums::ActionType type : types)
         QTest::newRow(qPrintable(Enums::keyName(type)))
             << int(type) << Enums::keyName(type) + QStringLiteral(" action: no current doc, ignore");
@@ -267,6 +273,34 @@ void TestMainWindowActions::undoRedoAndTools()
     QTRY_COMPARE(tools->currentToolType(), Enums::ToolType::AnnotsPencilTool);
     actions()->triggerAction(Enums::Tools_BeginToolMode, QVariant::fromValue(Enums::ToolMode::ContentMode));
     QTRY_COMPARE(tools->currentToolMode(), Enums::ToolMode::ContentMode);
+}
+
+void TestMainWindowActions::documentDialogsForFollowedDocument()
+{
+    DocWrapper* doc = open(AppFixture::Sample::Plain);
+    QVERIFY(doc);
+    // Shown at once by the main window, over it, for the document it follows.
+    {
+        DialogScript<DocPropertiesDialog> properties({[doc](DocPropertiesDialog* dialog) {
+            QCOMPARE(dialog->parentWidget(), WynUi::instance()->mainWindow());
+            QCOMPARE(dialog->docPropertiesStruct().title, doc->docProperties()->getDocPropertiesStruct().title);
+        }});
+        window()->onActionTriggered(Enums::DocProperties_Show, QVariant());
+        QCOMPARE(properties.dialogs, 1);
+        QCOMPARE(properties.stepsRun, 1);
+    }
+    {
+        DialogScript<DocSecurityDialog> security({});
+        window()->onActionTriggered(Enums::DocSecurity_Show, QVariant());
+        QCOMPARE(security.dialogs, 1);
+    }
+    // The facade leaves them to the main window.
+    {
+        DialogScript<DocPropertiesDialog> properties({});
+        qobject_cast<Ui*>(WynUi::instance())->onActionTriggered(Enums::DocProperties_Show, QVariant());
+        QTest::qWait(50);
+        QCOMPARE(properties.dialogs, 0);
+    }
 }
 
 void TestMainWindowActions::dropping_data()

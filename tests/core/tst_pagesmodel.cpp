@@ -21,6 +21,7 @@
 #include <QPageSize>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -102,6 +103,16 @@ public:
     [[noreturn]] void fail() { throw static_cast<SX::IException*>(&error); }
     SX::PDF::IPages* real;
     Fakes::Exception error{7};
+};
+
+// Marks every text any context looks up, as a translation would change it.
+class MarkingTranslator : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char*, const char* sourceText, const char*, int) const override
+    {
+        return QStringLiteral("[T]") + QString::fromUtf8(sourceText);
+    }
 };
 
 // An engine viewer that records its relayouts and nothing else.
@@ -337,6 +348,48 @@ private slots:
         QCOMPARE(doc->undoStack()->index(), index);
         QCOMPARE(tags(doc.get()), before);
         QVERIFY(doc->pagesProxyModel()->rowCount() > 0);
+    }
+
+    // The undo history reads the same in every language.
+    void undoLabelsStayEnglish_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("insert") << "insert" << "Pages: Create page 1";
+        QTest::newRow("copy") << "copy" << "Pages: Copy page from 2 to 0";
+        QTest::newRow("move") << "move" << "Pages: Move page from 2 to 0";
+        QTest::newRow("remove") << "remove" << "Pages: Remove page 1";
+        QTest::newRow("rotate") << "rotate" << "Pages: Rotate page 1 from 0 to 90";
+        QTest::newRow("copy two") << "copy two" << "Pages: Copy multiple pages";
+        QTest::newRow("move two") << "move two" << "Pages: Move multiple pages";
+        QTest::newRow("remove two") << "remove two" << "Pages: Remove multiple objects";
+        QTest::newRow("rotate two") << "rotate two" << "Pages: Rotate multiple objects";
+    }
+    void undoLabelsStayEnglish()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, label);
+        std::unique_ptr<DocWrapper> doc = document(3);
+        QVERIFY(doc);
+        PagesModel* model = doc->pagesModel();
+        MarkingTranslator translator;
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        bool done = false;
+        const bool two = op.endsWith(QLatin1String(" two"));
+        const QList<unsigned> pages = two ? QList<unsigned>{1, 2} : QList<unsigned>{2};
+        if (op == QLatin1String("insert"))
+            done = model->insertPage(1, a4());
+        else if (op.startsWith(QLatin1String("copy")))
+            done = model->copyPages(0, pages);
+        else if (op.startsWith(QLatin1String("move")))
+            done = model->movePages(0, pages);
+        else if (op.startsWith(QLatin1String("remove")))
+            done = model->removePages(two ? pages : QList<unsigned>{1});
+        else
+            done = model->rotatePage90(two ? pages : QList<unsigned>{1}, true);
+        QCoreApplication::removeTranslator(&translator);
+        QVERIFY(done);
+        QCOMPARE(doc->undoStack()->text(0), label);
     }
 
     // An engine failure in any page operation is answered with false, adds no undo step and

@@ -148,6 +148,22 @@ private slots:
         QCOMPARE(result.cancelled, cancel);
         QCOMPARE(cancelFlag.load(), cancel);
     }
+
+    // A caller may name its own wait in the line that tells why the dialog shows.
+    void callersShowLine()
+    {
+        ScriptedView view;
+        view.clock = {100, 501, 700};
+        ScriptedView* v = &view;
+        QFuture<bool> task = QtConcurrent::run([v] {
+            v->taskMayEnd.acquire(1);
+            return true;
+        });
+        QTest::ignoreMessage(QtInfoMsg, "Save elapsed time: 501 msec. Show progress");
+        const Progress::WaitResult result = Progress::waitWithProgress(
+            task, &view, nullptr, [v] { return v->elapsed(); }, 0, QStringLiteral("Save elapsed time: %1 msec. Show progress"));
+        QVERIFY(result.shown);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestProgressView)

@@ -9,6 +9,7 @@
 
 #include "../support/cancellingprogress.h"
 #include "../support/dialogscript.h"
+#include "../support/logcapture.h"
 #include "../support/pdfbuild.h"
 #include "../support/pdftools.h"
 #include <wyndesktopapp/widgets/wynmessagebox.h>
@@ -114,7 +115,8 @@ enum class Failure {
     RenameFails,
     PostSaveOpenFails,
     PageCountMismatch,
-    UnsupportedSecurity
+    UnsupportedSecurity,
+    PostSaveWriteFails
 };
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -218,6 +220,7 @@ private slots:
         QTest::newRow("page-count mismatch") << Failure::PageCountMismatch << "PagesFlagsCountFailed";
         // The engine refuses files of handlers it does not know when opening them.
         QTest::newRow("unsupported security") << Failure::UnsupportedSecurity << "OpenFileCopyFailed(";
+        QTest::newRow("disk full while the pass rewrites") << Failure::PostSaveWriteFails << "SxPostSaveFailed(";
     }
     void failedSaveLosesNothing()
     {
@@ -275,6 +278,15 @@ private slots:
             result = doc->save();
             break;
         }
+        case Failure::PostSaveWriteFails:
+            // Only the second write fails: the removed page makes the pass rewrite the file.
+            DocWrapper::Private::afterEngineWriteForTest = [](const QString&) {
+                qputenv("PDFCORE_TEST_WRITE_FAIL", "200:28");
+            };
+            result = doc->save();
+            DocWrapper::Private::afterEngineWriteForTest = nullptr;
+            qunsetenv("PDFCORE_TEST_WRITE_FAIL");
+            break;
         }
         QCOMPARE(result, DocWrapper::SaveResult::Failed);
         const QString error = DocWrapper::Private::get(doc.get())->lastSaveError;
@@ -495,6 +507,47 @@ private slots:
         QCOMPARE(doc->pagesModel()->visiblePageCount(), unsigned(words.size()));
         QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
         QCOMPARE(engineCount(path), words.size());
+    }
+
+    // The steps of a save in the document log, in order, as the support reads them.
+    void saveLogsItsSteps_data()
+    {
+        QTest::addColumn<bool>("rewriteFails");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("saved") << false
+                               << QStringList{"Save: Begin write changes to temporary file:", "Post-save: write post-save changes",
+                                              "Post-save: write to file OK", "Save: replace source file with temporary",
+                                              "Save: write to file OK"};
+        QTest::newRow("rewrite fails") << true
+                                       << QStringList{"Save: Begin write changes to temporary file:",
+                                                      "Post-save: write post-save changes",
+                                                      "Finish save, temporary file is removed"};
+    }
+    void saveLogsItsSteps()
+    {
+        QFETCH(bool, rewriteFails);
+        QFETCH(QStringList, lines);
+        const QString folder = m_app.newFolder(QStringLiteral("log-%1").arg(rewriteFails));
+        const QString path = copyOf(AppFixture::Sample::Words, folder);
+        QVERIFY(!path.isEmpty());
+        std::unique_ptr<DocWrapper> doc = open(path);
+        QVERIFY(doc);
+        QVERIFY(doc->pagesModel()->removePages({1}));
+        DialogScript<WynMessageBox> errorBox({});
+        LogCapture log;
+        if (rewriteFails)
+            DocWrapper::Private::afterEngineWriteForTest = [](const QString&) {
+                qputenv("PDFCORE_TEST_WRITE_FAIL", "200:28");
+            };
+        doc->save();
+        DocWrapper::Private::afterEngineWriteForTest = nullptr;
+        qunsetenv("PDFCORE_TEST_WRITE_FAIL");
+        QStringList steps;
+        for (const QString& text : log.texts(QStringLiteral("pdf.doc")))
+            for (const QString& line : lines)
+                if (text.startsWith(line))
+                    steps << line;
+        QCOMPARE(steps, lines);
     }
 
     // A removed content object stays in the open document but leaves the file, on every save.

@@ -23,7 +23,8 @@ int runSecondInstance(int argc, char **argv)
     WynSingleApplication app(argc, argv);
     if (!app.isRunning())
         return 3;
-    return app.sendMessage(QString::fromUtf8(argc > 2 ? argv[2] : ""), 5000) ? 0 : 2;
+    const int timeoutMs = argc > 3 ? QByteArray(argv[3]).toInt() : 5000;
+    return app.sendMessage(QString::fromUtf8(argc > 2 ? argv[2] : ""), timeoutMs) ? 0 : 2;
 }
 
 // Leaves a socket file nobody listens on, as a crashed first instance does.
@@ -42,7 +43,7 @@ bool makeDeadSocket(const QString &path)
 }
 
 // Runs this binary as a later start of the program; the sender blocks, so this process keeps serving meanwhile.
-int runSecondProcess(const QString &runtimeDir, const QString &message)
+int runSecondProcess(const QString &runtimeDir, const QString &message, int timeoutMs = 5000)
 {
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -51,7 +52,7 @@ int runSecondProcess(const QString &runtimeDir, const QString &message)
     second.setProcessEnvironment(env);
     second.setProcessChannelMode(QProcess::ForwardedChannels);
     QSignalSpy finished(&second, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
-    second.start(QCoreApplication::applicationFilePath(), {SecondInstanceArg, message});
+    second.start(QCoreApplication::applicationFilePath(), {SecondInstanceArg, message, QString::number(timeoutMs)});
     if (!second.waitForStarted())
         return -1;
     if (!QTest::qWaitFor([&] { return finished.count() > 0; }, 20000)) {
@@ -82,6 +83,7 @@ private slots:
     void silentFirstInstanceTimesOut();
     void oversizedFrameIsRefused();
     void clientGivingUpDuringSlowReceiver();
+    void slowReceiverAcknowledgesInTime();
 
 private:
     QScopedPointer<QTemporaryDir> m_runtime;
@@ -272,6 +274,21 @@ void TestWynSingleApplication::clientGivingUpDuringSlowReceiver()
     QTRY_COMPARE(handled, 2);
     QTRY_COMPARE(next.bytesAvailable(), qint64(1));
     QCOMPARE(next.readAll(), QByteArray(1, 0x06));
+}
+
+void TestWynSingleApplication::slowReceiverAcknowledgesInTime()
+{
+    // Opening the handed-over files takes longer than the sender waits: the hand-over still counts
+    // as delivered, and the files are opened all the same.
+    WynSingleInstance first(WynSingleInstance::defaultSocketPath());
+    QVERIFY(!first.isRunning());
+    QStringList handled;
+    connect(&first, &WynSingleInstance::messageReceived, this, [&](const QString &text) {
+        QTest::qWait(1500);
+        handled << text;
+    });
+    QCOMPARE(runSecondProcess(m_runtime->path(), QStringLiteral("a.pdf"), 500), 0);
+    QTRY_COMPARE(handled, QStringList{QStringLiteral("a.pdf")});
 }
 
 int main(int argc, char **argv)

@@ -424,7 +424,7 @@ bool PagesModel::copyPages(unsigned target, const QList<unsigned>& pages)
         QList<SX::ObjPtr<SX::PDF::IPage>> held;
         for (int i = list.size() - 1; i >= 0; --i)
             held << SX::ObjPtr<SX::PDF::IPage>(collection->Item(list.at(i)));
-        MacroScope macro(stack, list.size() > 1, tr("Pages: Copy multiple pages"));
+        MacroScope macro(stack, list.size() > 1, QStringLiteral("Pages: Copy multiple pages"));
         for (const SX::ObjPtr<SX::PDF::IPage>& page : held) {
             const int index = collection->IndexOf(page);
             if (index < 0)
@@ -459,7 +459,7 @@ bool PagesModel::movePages(unsigned target, const QList<unsigned>& pages)
                 ++before;
             held << qMakePair(SX::ObjPtr<SX::PDF::IPage>(collection->Item(list.at(i))), target + unsigned(i) - before);
         }
-        MacroScope macro(stack, list.size() > 1, tr("Pages: Move multiple pages"));
+        MacroScope macro(stack, list.size() > 1, QStringLiteral("Pages: Move multiple pages"));
         for (const auto& entry : held) {
             const int index = collection->IndexOf(entry.first);
             if (index >= 0 && unsigned(index) != entry.second)
@@ -508,7 +508,7 @@ bool PagesModel::removePages(const QList<unsigned>& pages)
         QList<SX::ObjPtr<SX::PDF::IPage>> held;
         for (int i = list.size() - 1; i >= 0; --i)
             held << SX::ObjPtr<SX::PDF::IPage>(collection->Item(list.at(i)));
-        MacroScope macro(stack, list.size() > 1, tr("Pages: Remove multiple objects"));
+        MacroScope macro(stack, list.size() > 1, QStringLiteral("Pages: Remove multiple objects"));
         for (const SX::ObjPtr<SX::PDF::IPage>& page : held) {
             const int index = collection->IndexOf(page);
             if (index >= 0)
@@ -542,7 +542,7 @@ bool PagesModel::rotatePage90(const QList<unsigned>& pages, bool clockwise)
             qCDebug(lcDocPagesModel) << "Change page" << index << ") rotation from" << rotation << "to" << next;
             turns << qMakePair(index, next);
         }
-        MacroScope macro(stack, list.size() > 1, tr("Pages: Rotate multiple objects"));
+        MacroScope macro(stack, list.size() > 1, QStringLiteral("Pages: Rotate multiple objects"));
         for (const auto& turn : turns)
             stack->pushPageRotateCommand(turn.first, turn.second);
     }))

@@ -185,7 +185,7 @@ PageCreateCommand::PageCreateCommand(DocWrapper* doc, unsigned int pageIndex)
     readBoxes(sxPage, mediaBox, cropBox);
     if (pagesModel)
         pagesModel->onIPageInserted(pageIndex);
-    setText(tr("Pages: Create page %1").arg(pageIndex));
+    setText(QStringLiteral("Pages: Create page %1").arg(pageIndex));
 }
 
 PageCreateCommand::~PageCreateCommand()
@@ -215,7 +215,7 @@ PageRemoveCommand::PageRemoveCommand(DocWrapper* doc, unsigned int pageIndex)
     : AbstractPageCommand(PageRemove, doc, pageIndex)
 {
     readBoxes(sxPage, mediaBox, cropBox);
-    setText(tr("Pages: Remove page %1").arg(pageIndex));
+    setText(QStringLiteral("Pages: Remove page %1").arg(pageIndex));
 }
 
 PageRemoveCommand::~PageRemoveCommand()
@@ -252,7 +252,7 @@ PageCopyCommand::PageCopyCommand(DocWrapper* doc, unsigned int pageIndex, unsign
     readBoxes(copyPage, mediaBox, cropBox);
     if (copyPage && pagesModel)
         pagesModel->onIPageInserted(toIndex);
-    setText(tr("Pages: Copy page from %1 to %2").arg(pageIndex).arg(toIndex));
+    setText(QStringLiteral("Pages: Copy page from %1 to %2").arg(pageIndex).arg(toIndex));
 }
 
 PageCopyCommand::~PageCopyCommand()
@@ -281,7 +281,7 @@ void PageCopyCommand::undo()
 PageMoveCommand::PageMoveCommand(DocWrapper* doc, unsigned int pageIndex, unsigned int toIndex)
     : AbstractPageCommand(PageMove, doc, pageIndex), toIndex(toIndex)
 {
-    setText(tr("Pages: Move page from %1 to %2").arg(pageIndex).arg(toIndex));
+    setText(QStringLiteral("Pages: Move page from %1 to %2").arg(pageIndex).arg(toIndex));
 }
 
 void PageMoveCommand::redo()
@@ -305,7 +305,7 @@ PageRotateCommand::PageRotateCommand(DocWrapper* doc, unsigned int pageIndex, in
 {
     if (SX::PDF::IPage* page = sxPage)
         oldRotation = SX::guarded(QStringLiteral("sxPage->get_Rotation()"), [page] { return page->get_Rotation(); }, 0);
-    setText(tr("Pages: Rotate page %1 from %2 to %3").arg(pageIndex).arg(oldRotation).arg(newRotation));
+    setText(QStringLiteral("Pages: Rotate page %1 from %2 to %3").arg(pageIndex).arg(oldRotation).arg(newRotation));
 }
 
 void PageRotateCommand::setRotation(int rotation)

@@ -15,6 +15,12 @@ namespace {
 
 constexpr int ItemButtonType = 9;
 
+// The menu's texts, in its translation context; inside the class a plain tr() would take the class
+// name as context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(ContextMenu_Page)
+};
+
 QVariant modeData(Enums::ToolMode mode)
 {
     return QVariant::fromValue(mode);
@@ -87,21 +93,20 @@ WynButton* PageContextMenu::addActionItem(Enums::ActionType type, const QVariant
 
 void PageContextMenu::translateUi()
 {
-    const auto tr = [](const char* text) { return QCoreApplication::translate("ContextMenu_Page", text); };
-    d->editItem->setText(tr("Edit..."));
-    d->annotateItem->setText(tr("Annotate..."));
-    d->fillFormsItem->setText(tr("Fill forms..."));
-    d->managePagesItem->setText(tr("Manage pages..."));
-    d->addPageItem->setText(tr("Add page..."));
-    d->appendItem->setText(tr("Append PDF file..."));
-    d->removeItem->setText(tr("Remove page(s)..."));
-    d->rotateCwItem->setText(tr("Rotate 90 deg clockwise"));
-    d->rotateCcwItem->setText(tr("Rotate 90 deg counterclockwise"));
-    d->extractItem->setText(tr("Extract..."));
-    d->cutItem->setText(tr("Cut"));
-    d->copyItem->setText(tr("Copy"));
-    d->pasteItem->setText(tr("Paste"));
-    d->selectAllItem->setText(tr("Select all"));
+    d->editItem->setText(Texts::tr("Edit..."));
+    d->annotateItem->setText(Texts::tr("Annotate..."));
+    d->fillFormsItem->setText(Texts::tr("Fill forms..."));
+    d->managePagesItem->setText(Texts::tr("Manage pages..."));
+    d->addPageItem->setText(Texts::tr("Add page..."));
+    d->appendItem->setText(Texts::tr("Append PDF file..."));
+    d->removeItem->setText(Texts::tr("Remove page(s)..."));
+    d->rotateCwItem->setText(Texts::tr("Rotate 90 deg clockwise"));
+    d->rotateCcwItem->setText(Texts::tr("Rotate 90 deg counterclockwise"));
+    d->extractItem->setText(Texts::tr("Extract..."));
+    d->cutItem->setText(Texts::tr("Cut"));
+    d->copyItem->setText(Texts::tr("Copy"));
+    d->pasteItem->setText(Texts::tr("Paste"));
+    d->selectAllItem->setText(Texts::tr("Select all"));
     AbstractContextMenu::translateUi();
 }
 

@@ -27,15 +27,15 @@ constexpr int CaptionLabelType = 18;
 constexpr int PageCountSpinBoxType = 30;
 constexpr int CancelButtonType = 4;
 constexpr int OkButtonType = 3;
-const char* const Context = "Dialog_CreateDocumentOrPage";
 
 // Cleared by the first accepted new-page dialog of the run: "addpage" is sent once per run.
 bool firstAddPageOfRun = true;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate(Context, text);
-}
+// The texts of this file, in its translation context; inside the class a plain Texts::tr() would take the
+// class name as context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(Dialog_CreateDocumentOrPage)
+};
 
 // The size list reads as rows split by thin light lines, names left and sizes right.
 void styleSizeItem(WynButton* item)
@@ -185,14 +185,14 @@ int CreateDocumentDialog::exec()
 
 void CreateDocumentDialog::translateUi()
 {
-    setWindowTitle(d->mode == NewDocument ? tr("New Document") : tr("New Page"));
+    setWindowTitle(d->mode == NewDocument ? Texts::tr("New Document") : Texts::tr("New Page"));
     setTitle(windowTitle());
-    d->sizeLabel->setText(tr("Built in:"));
-    d->orientationLabel->setText(tr("Orientation:"));
+    d->sizeLabel->setText(Texts::tr("Built in:"));
+    d->orientationLabel->setText(Texts::tr("Orientation:"));
     if (d->pageCountLabel)
-        d->pageCountLabel->setText(tr("Number of pages:"));
-    d->cancelButton->setText(tr("CANCEL"));
-    d->okButton->setText(tr("OK"));
+        d->pageCountLabel->setText(Texts::tr("Number of pages:"));
+    d->cancelButton->setText(Texts::tr("CANCEL"));
+    d->okButton->setText(Texts::tr("OK"));
     WynDialog::translateUi();
 }
 

@@ -20,10 +20,11 @@ constexpr int LineEditType = 23;
 constexpr int CheckBoxType = 6;
 constexpr int TextMaxLength = 256;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Dialog_CreateStamp", text);
-}
+// The texts of this file, in its translation context; inside the class a plain Texts::tr() would take the
+// class name as context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(Dialog_CreateStamp)
+};
 
 } // namespace
 
@@ -94,7 +95,7 @@ CreateStampDialog::CreateStampDialog(Type type, QWidget* parent)
     connect(d->timeBox, &WynButton::toggled, this, &CreateStampDialog::updateForm);
 
     if (type == Create) {
-        d->textField->setText(tr("Enter text here"));
+        d->textField->setText(Texts::tr("Enter text here"));
         d->textField->selectAll();
     }
     d->preview->setStamp(stamp());
@@ -110,17 +111,17 @@ CreateStampDialog::~CreateStampDialog()
 
 void CreateStampDialog::translateUi()
 {
-    setWindowTitle(d->type == Create ? tr("Create custom stamp") : tr("Stamp properties"));
+    setWindowTitle(d->type == Create ? Texts::tr("Create custom stamp") : Texts::tr("Stamp properties"));
     setTitle(windowTitle());
-    d->textLabel->setText(tr("Text:"));
-    d->textField->setPlaceholderText(tr("Enter text here"));
-    d->styleLabel->setText(tr("Style:"));
-    d->dateBox->setText(tr("Date"));
-    d->timeBox->setText(tr("Time"));
-    d->cancelButton->setText(tr("CANCEL"));
+    d->textLabel->setText(Texts::tr("Text:"));
+    d->textField->setPlaceholderText(Texts::tr("Enter text here"));
+    d->styleLabel->setText(Texts::tr("Style:"));
+    d->dateBox->setText(Texts::tr("Date"));
+    d->timeBox->setText(Texts::tr("Time"));
+    d->cancelButton->setText(Texts::tr("CANCEL"));
     if (d->importButton)
-        d->importButton->setText(tr("IMPORT IMAGE"));
-    d->acceptButton->setText(d->type == Create ? tr("ADD") : tr("OK"));
+        d->importButton->setText(Texts::tr("IMPORT IMAGE"));
+    d->acceptButton->setText(d->type == Create ? Texts::tr("ADD") : Texts::tr("OK"));
     WynDialog::translateUi();
 }
 

@@ -11,6 +11,8 @@
 
 #include <wyndesktopapp/painting/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
+#include <wyndesktopapp/widgets/wyndelimiter.h>
+#include <wyndesktopapp/widgets/wynwidget.h>
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -21,7 +23,7 @@
 namespace {
 
 constexpr int CloseButtonType = 1012;
-const char* const TabsContext = "MainWindow_Tabs";
+constexpr int BackgroundColorRole = 1018;
 
 } // namespace
 
@@ -52,6 +54,10 @@ public:
 
     void createTab_private(int index, DocWrapper* doc)
     {
+        if (doc)
+            qCDebug(lcViewerTabs) << "Add new tab with index:" << index << "and load" << doc;
+        else
+            qCDebug(lcViewerTabs) << "Add new empty tab with index:" << index;
         tabBar->insertTab(index, QString());
         setTabDocWrapper(index, doc);
         createCloseButton(index);
@@ -81,7 +87,7 @@ public:
         WynButton* button = style ? style->createButton(CloseButtonType, QString(), tabBar) : new WynButton(tabBar);
         tabBar->setTabButton(index, QTabBar::RightSide, button);
         // Tabs made after the last retranslation need their tip too.
-        button->setToolTip(QCoreApplication::translate(TabsContext, "Close tab"));
+        button->setToolTip(QCoreApplication::translate("MainWindow_Tabs", "Close tab"));
         const int id = tabData(index).id;
         QObject::connect(button, &WynButton::clicked, owner, [this, id] { closeTabById(id); });
         closeButtons.append(button);
@@ -103,11 +109,11 @@ public:
     void addNewTabFromDocWrapper(DocWrapper* doc)
     {
         if (indexOfDocWrapper(doc) >= 0) {
-            qCWarning(lcUiMainWindow) << "Trying to add an existing document into new tab. Something went wrong, ignore.";
+            qCWarning(lcViewerTabs) << "Trying to add an existing document into new tab. Something went wrong, ignore.";
             return;
         }
         if (!doc || !doc->isValid()) {
-            qCWarning(lcUiMainWindow) << "Trying to load a null document into new tab. Something went wrong, ignore.";
+            qCWarning(lcViewerTabs) << "Trying to load a null document into new tab. Something went wrong, ignore.";
             return;
         }
         const int current = tabBar->currentIndex();
@@ -116,7 +122,7 @@ public:
             createTab_private(index, doc);
             tabBar->setCurrentIndex(index);
         } else {
-            qCDebug(lcUiMainWindow) << "Load a new document into current NewTab.";
+            qCDebug(lcViewerTabs) << "Load a new document into current NewTab.";
             setTabDocWrapper(current, doc);
             updateTabsTexts();
             onTabBarCurrentTabChanged(current);
@@ -145,7 +151,7 @@ public:
 
     void onTabBarCurrentTabChanged(int index)
     {
-        qCDebug(lcUiMainWindow) << "Current tab changed. New index:" << index;
+        qCDebug(lcViewerTabs) << "Current tab changed. New index:" << index;
         if (index < 0)
             return;
         if (index != addTabIndex()) {
@@ -189,11 +195,11 @@ public:
     void onCloseButtonClicked(int index)
     {
         if (index == -1) {
-            qCWarning(lcUiMainWindow) << "Close tab with index -1. Something went wrong, ignore.";
+            qCWarning(lcViewerTabs) << "Close tab with index -1. Something went wrong, ignore.";
             return;
         }
         if (index == addTabIndex()) {
-            qCWarning(lcUiMainWindow) << "Trying to close last tab named AddTab. Something went wrong, ignore.";
+            qCWarning(lcViewerTabs) << "Trying to close last tab named AddTab. Something went wrong, ignore.";
             return;
         }
         const TabData data = tabData(index);
@@ -202,7 +208,7 @@ public:
             return;
         }
         if (tabBar->count() == 2) {
-            qCDebug(lcUiMainWindow) << "Discard close last NewTab.";
+            qCDebug(lcViewerTabs) << "Discard close last NewTab.";
             return;
         }
         closeTab(index);
@@ -213,11 +219,11 @@ public:
         closingTab = true;
         const TabData data = tabData(index);
         if (data.docWrapper) {
-            qCDebug(lcUiMainWindow) << "Remove document tab" << data.docWrapper.data();
+            qCDebug(lcViewerTabs) << "Remove document tab" << data.docWrapper.data();
             if (data.scrollArea)
                 data.scrollArea->deleteLater();
         } else {
-            qCDebug(lcUiMainWindow) << "Remove empty tab with index:" << index;
+            qCDebug(lcViewerTabs) << "Remove empty tab with index:" << index;
         }
         tabBar->removeTab(index);
         updateTabsTexts();
@@ -234,7 +240,7 @@ public:
             if (data.docWrapper->isModified())
                 text += QStringLiteral(" *");
         } else {
-            text = QCoreApplication::translate(TabsContext, "New tab");
+            text = QCoreApplication::translate("MainWindow_Tabs", "New tab");
             if (tabBar->count() > 2 && number != -1)
                 text += QStringLiteral(" %1").arg(number++);
         }
@@ -256,6 +262,9 @@ DocumentsContainer::DocumentsContainer(QWidget* parent)
 {
     qRegisterMetaType<TabData>("TabData");
     setObjectName(QStringLiteral("DocumentsContainer"));
+    const WynStyle* style = WynStyle::instance();
+    WynWidget::setBackgroundColor(this, style ? style->color(WynStyle::ColorRole(BackgroundColorRole))
+                                              : QColor(0xE6, 0xE6, 0xE6));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -277,6 +286,7 @@ DocumentsContainer::DocumentsContainer(QWidget* parent)
     d->viewersStack = new QStackedWidget(this);
     d->viewersStack->setObjectName(QStringLiteral("ViewersStack"));
     layout->addWidget(d->viewersStack, 1);
+    layout->addWidget(new WynDelimiter(QColor(), 1, 1, 0, Qt::Horizontal, this));
     d->welcomePageContainer = new QWidget(d->viewersStack);
     d->welcomePageContainer->setObjectName(QStringLiteral("WelcomePageContainer"));
     auto* welcomeLayout = new QVBoxLayout(d->welcomePageContainer);
@@ -294,12 +304,21 @@ DocumentsContainer::DocumentsContainer(QWidget* parent)
     d->createTab_private(0, nullptr);
     d->tabBar->setCurrentIndex(0);
     d->viewersStack->setCurrentWidget(d->welcomePageContainer);
+    // The application may be in page management already when the area is made.
+    if (Application* app = Application::instance()) {
+        if (app->currentToolMode() == Enums::ToolMode::ManagePagesMode) {
+            d->managePagesMode = true;
+            d->updateCurrentWidget();
+        }
+    }
     connect(d->tabBar, &QTabBar::currentChanged, this, [this](int index) { d->onTabBarCurrentTabChanged(index); });
     connect(d->tabBar, &QTabBar::tabCloseRequested, this, [this](int index) { d->onCloseButtonClicked(index); });
+    qCDebug(lcViewerTabs) << "Instance created" << this;
 }
 
 DocumentsContainer::~DocumentsContainer()
 {
+    qCDebug(lcViewerTabs) << "Instance destroyed" << this;
     // The close buttons report their end to the private part: they go while it is still there.
     delete d->tabBar;
 }
@@ -309,11 +328,11 @@ void DocumentsContainer::translateUi()
     d->welcomePage->translateUi();
     d->managePagesPage->translateUi();
     d->updateTabsTexts();
-    const QString closeTip = QCoreApplication::translate(TabsContext, "Close tab");
+    const QString closeTip = QCoreApplication::translate("MainWindow_Tabs", "Close tab");
     for (const QPointer<WynButton>& button : qAsConst(d->closeButtons))
         if (button)
             button->setToolTip(closeTip);
-    d->tabBar->setTabToolTip(d->addTabIndex(), QCoreApplication::translate(TabsContext, "Add new tab"));
+    d->tabBar->setTabToolTip(d->addTabIndex(), QCoreApplication::translate("MainWindow_Tabs", "Add new tab"));
 }
 
 DocWrapper* DocumentsContainer::currentDocWrapper() const
@@ -326,11 +345,11 @@ void DocumentsContainer::setCurrentTab(DocWrapper* doc)
 {
     const int index = d->indexOfDocWrapper(doc);
     if (index < 0) {
-        qCWarning(lcUiMainWindow) << "Tab switch requested, docWrapper:" << doc
+        qCWarning(lcViewerTabs) << "Tab switch requested, docWrapper:" << doc
                                   << "But tab is not found. Something went wrong, ignore.";
         return;
     }
-    qCDebug(lcUiMainWindow) << "Tab switch requested, docWrapper:" << doc << "Switch to tab with index:" << index;
+    qCDebug(lcViewerTabs) << "Tab switch requested, docWrapper:" << doc << "Switch to tab with index:" << index;
     d->tabBar->setCurrentIndex(index);
 }
 

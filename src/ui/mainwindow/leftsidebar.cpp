@@ -32,50 +32,51 @@ struct PaletteItem {
     const char* toolTip;
 };
 
-#define WYN_TOOL(tool, icon, tip) {T::tool, icon, QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", tip)}
+// The tips are marked where they stand, so that the translation tools find them.
+#define WYN_TOOL(tool, icon, tip) {T::tool, icon, tip}
 #define WYN_LINE {T::Null, nullptr, nullptr}
 
 const PaletteItem ContentPalette[] = {
     WYN_LINE,
-    WYN_TOOL(ContentHandTool, ":/svg/tool-hand-22.svg", "Hand tool"),
+    WYN_TOOL(ContentHandTool, ":/svg/tool-hand-22.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Hand tool")),
     WYN_LINE,
-    WYN_TOOL(ContentSelectTool, ":/svg/tool-select-20.svg", "Select tool"),
+    WYN_TOOL(ContentSelectTool, ":/svg/tool-select-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Select tool")),
     WYN_LINE,
-    WYN_TOOL(ContentEditTextTool, ":/svg/tool-text-20.svg", "Edit text"),
-    WYN_TOOL(ContentAddImageTool, ":/svg/tool-image-20.svg", "Add image"),
-    WYN_TOOL(ContentDrawRectTool, ":/svg/tool-rect-20.svg", "Add rectangle"),
-    WYN_TOOL(ContentDrawCircleTool, ":/svg/tool-circle-20.svg", "Add circle"),
-    WYN_TOOL(ContentDrawLineTool, ":/svg/tool-line-20.svg", "Add line"),
-    WYN_TOOL(ContentDrawArrowTool, ":/svg/tool-arrow-20.svg", "Add arrow"),
+    WYN_TOOL(ContentEditTextTool, ":/svg/tool-text-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Edit text")),
+    WYN_TOOL(ContentAddImageTool, ":/svg/tool-image-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Add image")),
+    WYN_TOOL(ContentDrawRectTool, ":/svg/tool-rect-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Add rectangle")),
+    WYN_TOOL(ContentDrawCircleTool, ":/svg/tool-circle-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Add circle")),
+    WYN_TOOL(ContentDrawLineTool, ":/svg/tool-line-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Add line")),
+    WYN_TOOL(ContentDrawArrowTool, ":/svg/tool-arrow-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Add arrow")),
 };
 
 const PaletteItem AnnotsPalette[] = {
     WYN_LINE,
-    WYN_TOOL(AnnotsHandTool, ":/svg/tool-hand-22.svg", "Hand tool"),
+    WYN_TOOL(AnnotsHandTool, ":/svg/tool-hand-22.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Hand tool")),
     WYN_LINE,
-    WYN_TOOL(AnnotsSelectTool, ":/svg/tool-select-20.svg", "Select tool"),
+    WYN_TOOL(AnnotsSelectTool, ":/svg/tool-select-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Select tool")),
     WYN_LINE,
-    WYN_TOOL(AnnotsTypewriterTool, ":/svg/tool-typewriter-20.svg", "Add typewriter"),
-    WYN_TOOL(AnnotsManageStampsTool, ":/svg/tool-stamp-20.svg", "Manage Stamps"),
-    WYN_TOOL(AnnotsStickyNoteTool, ":/svg/tool-sticky-note-20.svg", "Add sticky note"),
-    WYN_TOOL(AnnotsAreaHighlightTool, ":/svg/tool-area-highlight-20.svg", "Highlight area"),
-    WYN_TOOL(AnnotsTextHighlightTool, ":/svg/tool-text-highlight-20.svg", "Highlight text"),
-    WYN_TOOL(AnnotsTextUnderlineTool, ":/svg/tool-underline-20.svg", "Underline"),
-    WYN_TOOL(AnnotsTextStrikeoutTool, ":/svg/tool-strikeout-20.svg", "Strikeout"),
-    WYN_TOOL(AnnotsTextWavyUnderlineTool, ":/svg/tool-wavy-20.svg", "Wavy underline"),
-    WYN_TOOL(AnnotsDrawRectTool, ":/svg/tool-rect-20.svg", "Add rectangle"),
-    WYN_TOOL(AnnotsDrawCircleTool, ":/svg/tool-circle-20.svg", "Add circle"),
-    WYN_TOOL(AnnotsDrawLineTool, ":/svg/tool-line-20.svg", "Add line"),
-    WYN_TOOL(AnnotsDrawArrowTool, ":/svg/tool-arrow-20.svg", "Add arrow"),
-    WYN_TOOL(AnnotsPencilTool, ":/svg/tool-pencil-20.svg", "Pencil tool"),
-    WYN_TOOL(AnnotsEraserTool, ":/svg/tool-eraser-20.svg", "Eraser tool"),
+    WYN_TOOL(AnnotsTypewriterTool, ":/svg/tool-typewriter-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Add typewriter")),
+    WYN_TOOL(AnnotsManageStampsTool, ":/svg/tool-stamp-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Manage Stamps")),
+    WYN_TOOL(AnnotsStickyNoteTool, ":/svg/tool-sticky-note-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Add sticky note")),
+    WYN_TOOL(AnnotsAreaHighlightTool, ":/svg/tool-area-highlight-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Highlight area")),
+    WYN_TOOL(AnnotsTextHighlightTool, ":/svg/tool-text-highlight-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Highlight text")),
+    WYN_TOOL(AnnotsTextUnderlineTool, ":/svg/tool-underline-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Underline")),
+    WYN_TOOL(AnnotsTextStrikeoutTool, ":/svg/tool-strikeout-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Strikeout")),
+    WYN_TOOL(AnnotsTextWavyUnderlineTool, ":/svg/tool-wavy-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Wavy underline")),
+    WYN_TOOL(AnnotsDrawRectTool, ":/svg/tool-rect-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Add rectangle")),
+    WYN_TOOL(AnnotsDrawCircleTool, ":/svg/tool-circle-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Add circle")),
+    WYN_TOOL(AnnotsDrawLineTool, ":/svg/tool-line-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Add line")),
+    WYN_TOOL(AnnotsDrawArrowTool, ":/svg/tool-arrow-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Add arrow")),
+    WYN_TOOL(AnnotsPencilTool, ":/svg/tool-pencil-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Pencil tool")),
+    WYN_TOOL(AnnotsEraserTool, ":/svg/tool-eraser-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Eraser tool")),
 };
 
 const PaletteItem FormsPalette[] = {
     WYN_LINE,
-    WYN_TOOL(FormsHandTool, ":/svg/tool-hand-22.svg", "Hand tool"),
+    WYN_TOOL(FormsHandTool, ":/svg/tool-hand-22.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Hand tool")),
     WYN_LINE,
-    WYN_TOOL(FormsSelectTool, ":/svg/tool-select-20.svg", "Select tool"),
+    WYN_TOOL(FormsSelectTool, ":/svg/tool-select-20.svg", QT_TRANSLATE_NOOP("MainWindow_LeftSideBar", "Select tool")),
     WYN_LINE,
 };
 

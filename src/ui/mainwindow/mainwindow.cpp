@@ -648,6 +648,18 @@ void MainWindow::onActionTriggered(Enums::ActionType actionType, const QVariant&
                 tools->onEscapePressed();
         }
         return;
+    case Enums::DocProperties_Show:
+        if (DocWrapper* doc = documentFor("DocProperties_Show")) {
+            if (auto* ui = qobject_cast<Ui*>(WynUi::instance()))
+                ui->showDocPropertiesDialog(doc);
+        }
+        return;
+    case Enums::DocSecurity_Show:
+        if (DocWrapper* doc = documentFor("DocSecurity_Show")) {
+            if (auto* ui = qobject_cast<Ui*>(WynUi::instance()))
+                ui->showDocSecurityDialog(doc);
+        }
+        return;
     default:
         return;
     }

@@ -20,7 +20,6 @@ namespace {
 constexpr int ToolButtonType = 1017;
 constexpr int ToolBarMarginsRole = 1001;
 constexpr int ToolBarSpacingMetric = 1024;
-const char* const ToolBarContext = "MainWindow_ManagePages_ToolBar";
 
 struct ToolEntry {
     const char* icon;
@@ -77,7 +76,7 @@ ManagePagesToolBar::ManagePagesToolBar(QWidget* parent)
 void ManagePagesToolBar::translateUi()
 {
     for (int i = 0; i < m_buttons.size(); ++i)
-        m_buttons[i]->setText(QCoreApplication::translate(ToolBarContext, toolEntries[i].text));
+        m_buttons[i]->setText(QCoreApplication::translate("MainWindow_ManagePages_ToolBar", toolEntries[i].text));
 }
 
 ToolBarShadow::ToolBarShadow(QWidget* parent)

@@ -26,7 +26,6 @@
 
 namespace {
 
-const char* const PageContext = "MainWindow_WelcomePage";
 constexpr int ScrollBarMenuStyle = 35;
 constexpr int TitleLabelType = 1016;
 constexpr int RecentsLabelType = 1015;
@@ -172,10 +171,10 @@ WelcomePage::~WelcomePage() = default;
 
 void WelcomePage::translateUi()
 {
-    d->titleLabel->setText(QCoreApplication::translate(PageContext, "Wynfield PDF Editor"));
-    d->recentsLabel->setText(QCoreApplication::translate(PageContext, "Open Recent Files"));
-    d->openButton->setText(QCoreApplication::translate(PageContext, "Open..."));
-    d->createButton->setText(QCoreApplication::translate(PageContext, "Create PDF..."));
+    d->titleLabel->setText(QCoreApplication::translate("MainWindow_WelcomePage", "Wynfield PDF Editor"));
+    d->recentsLabel->setText(QCoreApplication::translate("MainWindow_WelcomePage", "Open Recent Files"));
+    d->openButton->setText(QCoreApplication::translate("MainWindow_WelcomePage", "Open..."));
+    d->createButton->setText(QCoreApplication::translate("MainWindow_WelcomePage", "Create PDF..."));
 }
 
 WynLabel* WelcomePage::titleLabel() const

@@ -6,9 +6,6 @@
 
 namespace {
 
-const char* const OrientationContext = "Enumerator_PageOrientation";
-const char* const SizeContext = "Enumerator_PageSize";
-const char* const UnitContext = "Enumerator_Unit";
 
 struct SizeRow {
     const char* name;
@@ -95,7 +92,7 @@ QString pageSizeUnitText(const QPageSize& pageSize)
         return QString();
     // Plural forms follow the height; the number and the spaces go wherever the language put them.
     const int n = int(std::floor(pageSize.definitionSize().height()));
-    QString text = QCoreApplication::translate(UnitContext, source, nullptr, n);
+    QString text = QCoreApplication::translate("Enumerator_Unit", source, nullptr, n);
     text.remove(QString::number(n));
     text.remove(QLatin1Char(' '));
     return text;
@@ -133,7 +130,7 @@ QVariant PageOrientationsModel::data(const QModelIndex& index, int role) const
         return QVariant();
     const Row& row = m_rows.at(index.row());
     switch (role) {
-    case Qt::DisplayRole: return QCoreApplication::translate(OrientationContext, row.text);
+    case Qt::DisplayRole: return QCoreApplication::translate("Enumerator_PageOrientation", row.text);
     case Qt::UserRole: return QVariant::fromValue(row.orientation);
     default: return QVariant();
     }
@@ -177,7 +174,7 @@ QVariant PageSizesModel::data(const QModelIndex& index, int role) const
     const Row& row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return QCoreApplication::translate(SizeContext, row.name) + textSeparator() + QLatin1Char('(')
+        return QCoreApplication::translate("Enumerator_PageSize", row.name) + textSeparator() + QLatin1Char('(')
                + sizeNumbers(row.pageSize, row.unitText) + QLatin1Char(')');
     case Qt::UserRole: return QVariant::fromValue(row.pageSize.id());
     default: return QVariant();

@@ -71,12 +71,11 @@ ArrangementStruct ArrangementToolBar::state() const
 
 void ArrangementToolBar::translateUi()
 {
-    const char* context = "MainWindow_ObjectProperties";
-    m_forwards->setText(QCoreApplication::translate(context, "Move forwards"));
-    m_backwards->setText(QCoreApplication::translate(context, "Move backwards"));
-    m_forwards->setToolTip(QCoreApplication::translate(context, "Move selected object forwards") +
+    m_forwards->setText(QCoreApplication::translate("MainWindow_ObjectProperties", "Move forwards"));
+    m_backwards->setText(QCoreApplication::translate("MainWindow_ObjectProperties", "Move backwards"));
+    m_forwards->setToolTip(QCoreApplication::translate("MainWindow_ObjectProperties", "Move selected object forwards") +
                            QStringLiteral(" (%1)").arg(ForwardsKeys.toString(QKeySequence::NativeText)));
-    m_backwards->setToolTip(QCoreApplication::translate(context, "Move selected object backwards") +
+    m_backwards->setToolTip(QCoreApplication::translate("MainWindow_ObjectProperties", "Move selected object backwards") +
                             QStringLiteral(" (%1)").arg(BackwardsKeys.toString(QKeySequence::NativeText)));
 }
 

@@ -33,10 +33,16 @@
 
 namespace {
 
-QString translated(const char* context, const char* text, int n = -1)
-{
-    return QCoreApplication::translate(context, text, nullptr, n);
-}
+// The prompts' texts, each in its translation context.
+struct RemoveTexts {
+    Q_DECLARE_TR_FUNCTIONS(Dialog_RemovePage)
+};
+struct ExtractTexts {
+    Q_DECLARE_TR_FUNCTIONS(Dialog_Extract)
+};
+struct ExtractDoneTexts {
+    Q_DECLARE_TR_FUNCTIONS(Dialog_ExtractDone)
+};
 
 } // namespace
 
@@ -148,10 +154,9 @@ void ThumbnailsListView::Private::removeSelected()
     WynUi* ui = WynUi::instance();
     if (!ui)
         return;
-    const char* context = "Dialog_RemovePage";
-    const int answer = ui->messageBox(translated(context, "Are you really want to remove %n page(s)?", pages.size()),
-                                      translated(context, "Confirmation"), WynUi::Question, translated(context, "NO"),
-                                      translated(context, "DELETE"));
+    const int answer = ui->messageBox(RemoveTexts::tr("Are you really want to remove %n page(s)?", nullptr, pages.size()),
+                                      RemoveTexts::tr("Confirmation"), WynUi::Question, RemoveTexts::tr("NO"),
+                                      RemoveTexts::tr("DELETE"));
     if (answer != 2)
         return;
     PagesModel* model = pagesModel();
@@ -191,17 +196,17 @@ void ThumbnailsListView::Private::extractSelected()
     if (!document || pages.isEmpty() || !ui)
         return;
     const QString proposed = extractFileName(document->fileInfo().completeBaseName(), pages);
-    const QString path = ui->getSaveFileName(translated("Dialog_Extract", "Extract selected pages as..."),
-                                             translated("FileDialogs", "PDF Files (*.pdf)"), proposed);
+    const QString path = ui->getSaveFileName(ExtractTexts::tr("Extract selected pages as..."),
+                                             QCoreApplication::translate("FileDialogs", "PDF Files (*.pdf)"), proposed);
     if (path.isEmpty())
         return;
     QPointer<DocWrapper> guard(document);
     if (document->extractPages(path, pages) != DocWrapper::SaveResult::Saved)
         return;
-    const char* context = "Dialog_ExtractDone";
-    const int answer = ui->messageBox(
-        WynUi::plainText(translated(context, "Selected pages are extracted into \"%1\"").arg(QDir::toNativeSeparators(path))),
-        translated(context, "Extract pages done!"), WynUi::Info, translated(context, "OK"), translated(context, "OPEN AND EDIT"));
+    const QString done =
+        ExtractDoneTexts::tr("Selected pages are extracted into \"%1\"").arg(QDir::toNativeSeparators(path));
+    const int answer = ui->messageBox(WynUi::plainText(done), ExtractDoneTexts::tr("Extract pages done!"), WynUi::Info,
+                                      ExtractDoneTexts::tr("OK"), ExtractDoneTexts::tr("OPEN AND EDIT"));
     if (answer == 2) {
         if (Application* app = Application::instance())
             app->openPdfFiles({path});
@@ -428,7 +433,7 @@ PagesListMimeInfo ThumbnailsListView::pagesListMimeInfo() const
 
 void ThumbnailsListView::retranslate()
 {
-    d->delegate->setPlaceholderText(translated("MainWindow_Thumbnails", "Generating..."));
+    d->delegate->setPlaceholderText(QCoreApplication::translate("MainWindow_Thumbnails", "Generating..."));
     viewport()->update();
 }
 
@@ -517,19 +522,18 @@ QString ThumbnailsListView::clipboardContextText() const
 
 QString ThumbnailsListView::extractFileName(const QString& baseName, const QList<unsigned>& pages)
 {
-    const char* context = "Dialog_Extract";
     QString name;
     if (pages.size() == 1) {
-        name = translated(context, "%1_page_%2").arg(baseName).arg(pages.first() + 1);
+        name = ExtractTexts::tr("%1_page_%2").arg(baseName).arg(pages.first() + 1);
     } else if (pages.size() < 10) {
         QList<unsigned> sorted = pages;
         std::sort(sorted.begin(), sorted.end());
         QStringList numbers;
         for (unsigned page : qAsConst(sorted))
             numbers << QString::number(page + 1);
-        name = translated(context, "%1_pages_%2").arg(baseName, numbers.join(QLatin1Char('_')));
+        name = ExtractTexts::tr("%1_pages_%2").arg(baseName, numbers.join(QLatin1Char('_')));
     } else {
-        name = translated(context, "%1_extracted_pages").arg(baseName);
+        name = ExtractTexts::tr("%1_extracted_pages").arg(baseName);
     }
     return name + QStringLiteral(".pdf");
 }
@@ -619,7 +623,7 @@ void ThumbnailsListView::startDrag(Qt::DropActions supportedActions)
     option.rect = QRect(QPoint(0, 0), d->delegate->sizeHint(option, indexes.first()));
     option.state = QStyle::State_Enabled | QStyle::State_Selected;
     if (indexes.size() > 1)
-        option.text = translated("MainWindow_Thumbnails", "%n pages", indexes.size());
+        option.text = QCoreApplication::translate("MainWindow_Thumbnails", "%n pages", nullptr, indexes.size());
     const double ratio = devicePixelRatioF();
     QImage item(option.rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     item.setDevicePixelRatio(ratio);

@@ -35,7 +35,6 @@
 
 namespace {
 
-const char* const Context = "MainWindow_ObjectProperties";
 
 constexpr int CheckableIconButtonType = 1001;
 constexpr int RowSpacingMetric = 1022;
@@ -46,10 +45,11 @@ constexpr double ZeroWidth = 1e-12;
 // The preview's kind for the eraser; no object carries it.
 constexpr quint64 EraserPreviewType = 0x40000000ull;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate(Context, text);
-}
+// The texts of this file, in its translation context; inside the class a plain Texts::tr() would take the
+// class name as context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(MainWindow_ObjectProperties)
+};
 
 // The title with nothing selected, by the tool that makes new objects.
 const char* toolTitle(Enums::ToolType type)
@@ -339,7 +339,7 @@ void ObjectPropertiesWidget::Private::updateHints()
 {
     const char* hint = selectedCount == 0 ? toolHint(toolType) : nullptr;
     if (hint)
-        hintLabel->setText(tr(hint));
+        hintLabel->setText(Texts::tr(hint));
     hintLabel->setVisible(hint != nullptr);
     container->setVisible(hint == nullptr);
 }
@@ -380,7 +380,7 @@ void ObjectPropertiesWidget::Private::updateEditorsValues()
         const CharFormatStruct_v2& f = shownCharFormat;
         qCDebug(lcUiCharFormat) << "PropEditorUI: show" << f;
         if (f.family.isEmpty())
-            fontFamily->setCurrentDataSilently(QString(), tr("many"));
+            fontFamily->setCurrentDataSilently(QString(), Texts::tr("many"));
         else
             fontFamily->setCurrentDataSilently(f.family, f.family);
         bool canBold = false, canItalic = false, canUnderline = false;
@@ -680,24 +680,24 @@ void ObjectPropertiesWidget::translateUi()
     d->fontFamily->translateUi();
     d->arrangement->translateUi();
     d->updateHints();
-    d->fontSize->setSuffix(tr("pt"));
-    d->fontSize->setSpecialValueText(tr("many"));
-    d->strokeRow->setText(tr("Stroke:"));
-    d->fillRow->setText(tr("Fill:"));
-    d->opacityRow->setText(tr("Opacity:"));
-    d->arrangementRow->setText(tr("Arrangement:"));
-    d->descriptionRow->setText(tr("Description:"));
-    d->strokeWidth->setSuffix(tr("pt"));
-    d->eraserDiameter->setSuffix(tr("pt"));
+    d->fontSize->setSuffix(Texts::tr("pt"));
+    d->fontSize->setSpecialValueText(Texts::tr("many"));
+    d->strokeRow->setText(Texts::tr("Stroke:"));
+    d->fillRow->setText(Texts::tr("Fill:"));
+    d->opacityRow->setText(Texts::tr("Opacity:"));
+    d->arrangementRow->setText(Texts::tr("Arrangement:"));
+    d->descriptionRow->setText(Texts::tr("Description:"));
+    d->strokeWidth->setSuffix(Texts::tr("pt"));
+    d->eraserDiameter->setSuffix(Texts::tr("pt"));
 }
 
 QString ObjectPropertiesWidget::title() const
 {
     if (d->selectedCount >= 2)
-        return tr("Selected: %1").arg(d->selectedCount);
+        return Texts::tr("Selected: %1").arg(d->selectedCount);
     if (d->selectedCount == 1) {
         const char* text = selectionTitle(d->selectedTypes);
-        return text ? tr(text) : QString();
+        return text ? Texts::tr(text) : QString();
     }
     Enums::ToolType type = Enums::ToolType::Null;
     if (ToolModesProvider* tools = docWrapper() ? docWrapper()->toolModesProvider() : nullptr)
@@ -705,7 +705,7 @@ QString ObjectPropertiesWidget::title() const
     else if (Application* app = Application::instance())
         type = app->currentToolType();
     const char* text = toolTitle(type);
-    return text ? tr(text) : QString();
+    return text ? Texts::tr(text) : QString();
 }
 
 void ObjectPropertiesWidget::updateContent()

@@ -38,10 +38,11 @@ constexpr int MenuButtonType = 9;
 constexpr int ItemPadding = 3;
 constexpr int ItemStateColors = 13;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("MainWindow_StampsTool", text);
-}
+// The texts of this file, in its translation context; inside the class a plain Texts::tr() would take the
+// class name as context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(MainWindow_StampsTool)
+};
 
 StampsModel* stampsModel()
 {
@@ -253,7 +254,7 @@ void StampsGalleryWidget::Private::save()
 {
     StampsModel* stamps = model();
     if (stamps && !stamps->writeToFile())
-        Errors::showError(tr("Sorry, the stamps could not be saved!\nFile:%1").arg(stamps->filePath()));
+        Errors::showError(Texts::tr("Sorry, the stamps could not be saved!\nFile:%1").arg(stamps->filePath()));
 }
 
 StampsGalleryWidget::StampsGalleryWidget(QWidget* parent)
@@ -318,6 +319,7 @@ StampsGalleryWidget::StampsGalleryWidget(QWidget* parent)
     connect(d->addButton, &WynButton::clicked, this, &StampsGalleryWidget::addNewStamp);
     connect(d->view, &QWidget::customContextMenuRequested, this, &StampsGalleryWidget::onCustomContextMenuRequested);
     connect(d->view, &StampsView::deletePressed, this, &StampsGalleryWidget::removeCurrentStamp);
+    connect(d->descriptionEditor, &WynPlainTextEdit::focusLost, this, &StampsGalleryWidget::onDescriptionFocusLost);
     translateUi();
 }
 
@@ -325,32 +327,43 @@ StampsGalleryWidget::~StampsGalleryWidget() = default;
 
 QString StampsGalleryWidget::title() const
 {
-    return tr("Stamps");
+    return Texts::tr("Stamps");
 }
 
 void StampsGalleryWidget::translateUi()
 {
     AbstractSideWidget::translateUi();
-    d->standardButton->setText(tr("Standard"));
-    d->customButton->setText(tr("Custom"));
-    d->addButton->setText(tr("Add new stamp"));
+    d->standardButton->setText(Texts::tr("Standard"));
+    d->customButton->setText(Texts::tr("Custom"));
+    d->addButton->setText(Texts::tr("Add new stamp"));
     d->descriptionRow->setText(QCoreApplication::translate("MainWindow_ObjectProperties", "Description:"));
 }
 
 void StampsGalleryWidget::updateContent()
 {
-    // The tool modes offer no object properties yet, so a selected stamp's description cannot be
-    // read or written here: the area stays hidden until they do.
     d->descriptionAvailable = false;
+    if (hasValidDocWrapper() && d->toolMode && d->provider && d->provider->currentTool() == d->toolMode)
+        d->descriptionAvailable = d->toolMode->availablePropertyTypes().contains(Enums::AnnotDescription);
     d->descriptionSeparator->setVisible(d->descriptionAvailable);
     d->descriptionArea->setVisible(d->descriptionAvailable);
-    if (d->descriptionAvailable)
+    if (d->descriptionAvailable) {
         d->descriptionRow->setVisible(true);
+        d->descriptionEditor->setText(d->toolMode->property(Enums::AnnotDescription).toString());
+    }
     if (d->focusDescriptionRequest) {
         d->focusDescriptionRequest = false;
         if (d->descriptionAvailable && d->descriptionEditor->isVisible())
             d->descriptionEditor->setFocus();
     }
+}
+
+void StampsGalleryWidget::onDescriptionFocusLost()
+{
+    if (!d->toolMode || !d->descriptionAvailable)
+        return;
+    const QString text = d->descriptionEditor->toPlainText();
+    if (text != d->toolMode->property(Enums::AnnotDescription).toString())
+        d->toolMode->setProperty(Enums::AnnotDescription, text);
 }
 
 void StampsGalleryWidget::onDocWrapperChanged()
@@ -419,15 +432,15 @@ void StampsGalleryWidget::addNewStamp()
         if (result == 1) {
             added = stamps->addStamp(dialog.stamp());
             if (!added.isValid())
-                Errors::showError(tr("Sorry, this stamp could not be added!"));
+                Errors::showError(Texts::tr("Sorry, this stamp could not be added!"));
         } else if (result == 2) {
             Ui* ui = qobject_cast<Ui*>(WynUi::instance());
             const QString path =
-                ui ? ui->getOpenImagesFileName(tr("Select image for stamp"), Application::imagesFileFilter()) : QString();
+                ui ? ui->getOpenImagesFileName(Texts::tr("Select image for stamp"), Application::imagesFileFilter()) : QString();
             if (!path.isEmpty()) {
                 added = stamps->addStamp(path);
                 if (!added.isValid())
-                    Errors::showError(tr("Sorry, import failed!\nFile:%1").arg(path));
+                    Errors::showError(Texts::tr("Sorry, import failed!\nFile:%1").arg(path));
             }
         }
     }
@@ -459,8 +472,8 @@ void StampsGalleryWidget::removeCurrentStamp()
     WynUi* ui = WynUi::instance();
     if (!ui)
         return;
-    const int answer = ui->messageBox(tr("Are you really want to delete this stamp?"), tr("Confirmation"),
-                                      WynUi::Question, tr("NO"), tr("DELETE"));
+    const int answer = ui->messageBox(Texts::tr("Are you really want to delete this stamp?"), Texts::tr("Confirmation"),
+                                      WynUi::Question, Texts::tr("NO"), Texts::tr("DELETE"));
     if (answer != 2)
         return;
     StampsModel* stamps = d->model();
@@ -478,8 +491,8 @@ void StampsGalleryWidget::onCustomContextMenuRequested(const QPoint&)
         return;
     auto* menu = new WynPopupMenu(Qt::Vertical, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addButton(tr("Edit..."), [this] { editCurrentStamp(); }, MenuButtonType)->setEnabled(canEdit);
-    menu->addButton(tr("Remove"), [this] { removeCurrentStamp(); }, MenuButtonType)->setEnabled(canRemove);
+    menu->addButton(Texts::tr("Edit..."), [this] { editCurrentStamp(); }, MenuButtonType)->setEnabled(canEdit);
+    menu->addButton(Texts::tr("Remove"), [this] { removeCurrentStamp(); }, MenuButtonType)->setEnabled(canRemove);
     menu->showAtCursor();
 }
 

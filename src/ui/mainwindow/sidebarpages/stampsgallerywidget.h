@@ -95,6 +95,7 @@ protected:
 
 private:
     void onCustomContextMenuRequested(const QPoint& pos);
+    void onDescriptionFocusLost();
     void applyCurrentStamp();
 
     class Private;
