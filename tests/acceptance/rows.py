@@ -711,3 +711,55 @@ def print_range(u, make):
 
 for _name, _make in PRINT_ROWS:
     ROWS[_name] = print_row(_make)
+
+
+# 8. The interface in German: no text a user reads in the main window, its modes and a dialog stays in
+# English where the German translation has another text for it.
+def translated_sources(language):
+    """English texts that the translation file renders differently."""
+    import xml.etree.ElementTree as ElementTree
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "translations",
+                        "wynpdfeditor_%s.ts" % language)
+    sources = set()
+    for message in ElementTree.parse(path).getroot().iter("message"):
+        source, translation = message.findtext("source"), message.find("translation")
+        if translation is None or translation.get("type") in ("unfinished", "obsolete", "vanished"):
+            continue
+        texts = [t.text for t in translation.iter("numerusform")] or [translation.text]
+        if source and all(t and t != source for t in texts):
+            sources.add(source)
+    return sources
+
+
+def english_texts(u, sources):
+    found = []
+    for win in u.state().windows:
+        for w in [win] + win["widgets"]:
+            for key in ("text", "tip", "title"):
+                value = (w.get(key) or "").split("\t")[0].replace("&", "")
+                if value in sources:
+                    found.append((w["path"], key, value))
+    return found
+
+
+@row("german-texts")
+def german_texts(u):
+    sources = translated_sources("de")
+    with u.step("start in German"):
+        path = fixtures.pages_file(u.file("deutsch.pdf"), ["SEITE %d" % i for i in range(1, 3)])
+        u.start([path], settings={"localeName": "de_DE"})
+        wait_for(lambda: [w for w in u.state().find(path="MenuBar/") if w.get("text") == "Datei"], 20, "the menu 'Datei'")
+    for mode in ("Kommentare verwalten", "Seiten hinzufügen, verschieben, entfernen und extrahieren",
+                 "PDF-Inhalt bearbeiten"):
+        with u.step("mode " + mode):
+            before = english_texts(u, sources)
+            assert not before, before
+            u.press(tip=mode)
+            u.wait_idle()
+            found = english_texts(u, sources)
+            assert not found, found
+    with u.step("the document properties dialog"):
+        u.menu("Datei", "Dokumenteigenschaften...")
+        wait_for(lambda: len(u.state().windows) > 1, 10, "the dialog")
+        found = english_texts(u, sources)
+        assert not found, found
