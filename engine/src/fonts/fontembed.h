@@ -8,6 +8,7 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include <map>
 #include <vector>
 
 namespace pdfcore {
@@ -44,9 +45,13 @@ void prepareFontsForWrite(fz_context* ctx, pdf_document* doc, FontWriteState* st
 // Puts the whole programs and entries back; never throws.
 void restoreFontsAfterWrite(fz_context* ctx, pdf_document* doc, FontWriteState* state);
 
-// Subsets font data to the glyphs and characters given (glyph ids kept); empty when it cannot.
+// Subsets font data (an sfnt font or a bare compact program) to the glyphs and characters given,
+// glyph ids kept unless retainGids is false; empty when it cannot.
 std::vector<unsigned char> subsetFont(const unsigned char* data, size_t size, const std::vector<int>& gids,
-                                      const std::vector<int>& chars);
+                                      const std::vector<int>& chars, bool retainGids = true);
+
+// A ToUnicode CMap of two-byte codes (code -> character); the caller drops it.
+fz_buffer* toUnicodeCMap(fz_context* ctx, const std::map<int, int>& codes);
 
 void forgetFontMarks(fz_context* ctx, pdf_document* doc);
 

@@ -1,5 +1,6 @@
 #include "textfonts.h"
 
+#include "cjkloader.h"
 #include "fontembed.h"
 #include "sfnt.h"
 
@@ -192,6 +193,23 @@ bool identityGlyph(fz_context* ctx, fz_font* program, bool trueType, int ucs, in
     return ok && *gid > 0 && *gid <= 0xFFFF && *cid > 0 && *cid <= 0xFFFF;
 }
 
+// A bare CID-keyed compact program (as subsets are written) has no character map: the CID the
+// font's ToUnicode gives the character, when the program has its glyph.
+bool cidFromToUnicode(fz_context* ctx, pdf_font_desc* d, int ucs, int* gid, int* cid)
+{
+    if (!d->to_unicode || !d->font)
+        return false;
+    for (int code = 1; code <= 0xFFFF; ++code) {
+        int out[8];
+        if (pdf_lookup_cmap_full(d->to_unicode, static_cast<unsigned>(code), out) == 1 && out[0] == ucs) {
+            *cid = code;
+            *gid = pdf_font_cid_to_gid(ctx, d, code);
+            return *gid > 0;
+        }
+    }
+    return false;
+}
+
 // Ordering and serif flag of an installed CJK face, from its family name.
 int orderingOfFamily(const std::wstring& family)
 {
@@ -216,6 +234,56 @@ FontHandle finish(fz_context* ctx, pdf_document* doc, pdf_obj* obj, const std::s
     return handle;
 }
 
+// MuPDF's ToUnicode of a new font reads a glyph that several characters share as the last of them
+// (a compatibility ideograph for the unified one typed): the first, lowest one reads back instead.
+void lowestToUnicode(fz_context* ctx, pdf_document* doc, pdf_obj* dict, fz_font* program)
+{
+    auto* face = static_cast<FT_Face>(fz_font_ft_face(ctx, program));
+    if (!face)
+        return;
+    std::map<int, int> codes;
+    fz_lock(ctx, FZ_LOCK_FREETYPE);
+    FT_CharMap previous = face->charmap;
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
+        FT_Bool keyed = 0;
+        if (FT_Get_CID_Is_Internally_CID_Keyed(face, &keyed) != 0)
+            keyed = 0;
+        FT_UInt gid = 0;
+        for (FT_ULong u = FT_Get_First_Char(face, &gid); gid != 0; u = FT_Get_Next_Char(face, u, &gid)) {
+            FT_UInt cid = gid;
+            if (keyed && FT_Get_CID_From_Glyph_Index(face, gid, &cid) != 0)
+                continue;
+            if (cid > 0 && cid <= 0xFFFF)
+                codes.emplace(static_cast<int>(cid), static_cast<int>(u));
+        }
+    }
+    FT_Set_Charmap(face, previous);
+    fz_unlock(ctx, FZ_LOCK_FREETYPE);
+    if (codes.empty())
+        return;
+    pdf_obj* old = pdf_dict_get(ctx, dict, PDF_NAME(ToUnicode));
+    const int oldNum = pdf_is_indirect(ctx, old) ? pdf_to_num(ctx, old) : 0;
+    fz_buffer* buf = toUnicodeCMap(ctx, codes);
+    pdf_obj* stream = nullptr;
+    fz_var(stream);
+    fz_try(ctx)
+    {
+        stream = pdf_add_stream(ctx, doc, buf, nullptr, 0);
+        pdf_dict_put(ctx, dict, PDF_NAME(ToUnicode), stream);
+        if (oldNum > 0)
+            pdf_delete_object(ctx, doc, oldNum);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_buffer(ctx, buf);
+        pdf_drop_obj(ctx, stream);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+}
+
 bool defaultFace(FaceInfo* out)
 {
     const EngineConfig& cfg = config();
@@ -225,6 +293,33 @@ bool defaultFace(FaceInfo* out)
         family = it->face.family.toStdWString();
     return findFamilyFace(family, 400, false, 5, out) || findFamilyFace(L"Liberation Sans", 400, false, 5, out) ||
            findFamilyFace(L"DejaVu Sans", 400, false, 5, out);
+}
+
+// MuPDF's built-in CJK font, not embedded: for machines without an installed CJK face.
+FontHandle builtInCjkFont(fz_context* ctx, pdf_document* doc, int ordering, bool serif)
+{
+    const std::string key = docKey(doc) + "cjk" + std::to_string(ordering) + (serif ? "s" : "g");
+    if (FontHandle f = cached(key))
+        return f;
+    fz_font* face = fz_new_cjk_font(ctx, ordering);
+    pdf_obj* obj = nullptr;
+    fz_var(obj);
+    fz_try(ctx)
+    {
+        obj = pdf_add_cjk_font(ctx, doc, face, ordering, 0, serif ? 1 : 0);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_font(ctx, face);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+    auto* f = new FontRef;
+    f->serif = serif;
+    FontHandle h = finish(ctx, doc, obj, key, f);
+    return h;
 }
 
 } // namespace
@@ -325,7 +420,8 @@ bool encodeChar(fz_context* ctx, pdf_document* doc, const FontRef& font, int ucs
             return false;
         // The face an added font was made from knows its characters best.
         int gid = 0, cid = 0;
-        if (!identityGlyph(ctx, font.source ? font.source : d->font, font.trueType, ucs, &gid, &cid))
+        if (!identityGlyph(ctx, font.source ? font.source : d->font, font.trueType, ucs, &gid, &cid) &&
+            !(!font.added && !font.trueType && cidFromToUnicode(ctx, d, ucs, &gid, &cid)))
             return false;
         if (!font.added) {
             // The glyph must have its own width in the font's metrics.
@@ -458,28 +554,12 @@ FontHandle standardFont(fz_context* ctx, pdf_document* doc, const std::string& n
 
 FontHandle cjkFont(fz_context* ctx, pdf_document* doc, int ordering, bool serif)
 {
-    const std::string key = docKey(doc) + "cjk" + std::to_string(ordering) + (serif ? "s" : "g");
-    if (FontHandle f = cached(key))
-        return f;
-    fz_font* face = fz_new_cjk_font(ctx, ordering);
-    pdf_obj* obj = nullptr;
-    fz_var(obj);
-    fz_try(ctx)
-    {
-        obj = pdf_add_cjk_font(ctx, doc, face, ordering, 0, serif ? 1 : 0);
-    }
-    fz_always(ctx)
-    {
-        fz_drop_font(ctx, face);
-    }
-    fz_catch(ctx)
-    {
-        fz_rethrow(ctx);
-    }
-    auto* f = new FontRef;
-    f->serif = serif;
-    FontHandle h = finish(ctx, doc, obj, key, f);
-    return h;
+    // Text the engine adds is embedded: the installed face of the ordering, written as a subset.
+    FaceInfo face;
+    if (installedCjkFace(ordering, serif, &face))
+        if (FontHandle f = fontForFace(ctx, doc, face, false))
+            return f;
+    return builtInCjkFont(ctx, doc, ordering, serif);
 }
 
 FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face, bool winAnsi)
@@ -487,7 +567,7 @@ FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face,
     // A chosen CJK face is embedded like any other: cut out of its collection, written as a subset
     // at save. The built-in CJK font stands in for a simple font and when the face cannot be cut out.
     const auto builtInCjk = [&] {
-        return cjkFont(ctx, doc, orderingOfFamily(face.family), face.family.find(L"Serif") != std::wstring::npos);
+        return builtInCjkFont(ctx, doc, orderingOfFamily(face.family), face.family.find(L"Serif") != std::wstring::npos);
     };
     if (face.cjk && winAnsi)
         return builtInCjk();
@@ -513,6 +593,8 @@ FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face,
     {
         font = fz_new_font_from_buffer(ctx, face.psName.empty() ? nullptr : face.psName.c_str(), buf, 0, 0);
         obj = winAnsi ? pdf_add_simple_font(ctx, doc, font, PDF_SIMPLE_ENCODING_LATIN) : pdf_add_cid_font(ctx, doc, font);
+        if (!winAnsi)
+            lowestToUnicode(ctx, doc, obj, font);
     }
     fz_always(ctx)
     {

@@ -6,6 +6,7 @@
 #include "../../support/pdfbuild.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace EngineTest;
@@ -121,6 +122,8 @@ private slots:
     void typedTextEmbedsASubset();
     void simpleSubstituteIsASubset();
     void typedCjkTextEmbedsASubsetOfOneFace();
+    void freeTextFontsAreSubsets_data();
+    void freeTextFontsAreSubsets();
 
 private:
     QString path(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
@@ -314,9 +317,11 @@ void TestFonts::embedMarkedFonts()
         const QStringList lines = out.split(QLatin1Char('\n'));
         bool seen = false;
         for (const QString& line : lines) {
-            if (line.startsWith(QLatin1String("Helvetica "))) {
+            // The standard face goes in with the glyphs its encoding reaches: a subset.
+            if (QRegularExpression(QStringLiteral("^[A-Z]{6}\\+Helvetica ")).match(line).hasMatch()) {
                 seen = true;
-                QVERIFY2(line.contains(QLatin1String("Type 1C")) && line.contains(QLatin1String(" yes ")), qPrintable(line));
+                QVERIFY2(line.contains(QLatin1String("Type 1C")) && line.contains(QLatin1String(" yes yes ")),
+                         qPrintable(line));
             }
         }
         QVERIFY2(seen, qPrintable(out));
@@ -478,6 +483,95 @@ void TestFonts::typedCjkTextEmbedsASubsetOfOneFace()
             all += text(static_cast<SX::Content::IRichText*>(objects->Item(i))->get_Text());
     QCOMPARE(all, typed);
     QVERIFY(darkPixels(p.get()) > 50);
+}
+
+// The fonts a free text's appearance adds go into the file as subsets of the glyphs its text uses:
+// the standard face once a save embeds the page's fonts (a reference before), the same face for
+// characters beyond WinAnsi, an installed CJK face for CJK text; text edited after a save gets
+// its glyphs in the next one.
+void TestFonts::freeTextFontsAreSubsets_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("fontName");
+    QTest::addColumn<qint64>("maxGrowth");
+    QTest::newRow("standard") << QStringLiteral("Hello") << QStringLiteral("Wqz") << QStringLiteral("Helvetica")
+                              << qint64(20000);
+    QTest::newRow("beyond WinAnsi") << QStringLiteral("\u0141\u00f3d\u017a") << QStringLiteral("\u0107\u0119")
+                                    << QStringLiteral("Helvetica") << qint64(24000);
+    QTest::newRow("CJK") << QStringLiteral("\u4f60\u597d") << QStringLiteral("\u4e16\u754c")
+                         << QStringLiteral("NotoSansCJKsc-Regular") << qint64(40000);
+}
+
+void TestFonts::freeTextFontsAreSubsets()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, fontName);
+    QFETCH(qint64, maxGrowth);
+    for (const char* tool : {"pdffonts", "pdftotext"})
+        if (!haveTool(QLatin1String(tool)))
+            QSKIP("poppler-utils missing");
+    if (fontName.startsWith(QLatin1String("Noto")) &&
+        !QFileInfo::exists(QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc")))
+        QSKIP("Noto Sans CJK is not installed");
+    const QString blank = path("ft-blank.pdf");
+    PdfBuild::Page pg;
+    pg.content = "BT /F1 10 Tf 10 80 Td (Page) Tj ET";
+    pg.mediaBox = "0 0 300 100";
+    QVERIFY(PdfBuild::write(blank, PdfBuild::document({pg})));
+    Ref<SX::PDF::IDocument> doc(open(blank));
+    const qint64 before = saveChecked(doc.get(), path("ft-plain.pdf"));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    Ref<SX::PDF::IAnnot> a(page->get_Annots()->Insert(SX::PDF::annot_type_freetext, 0));
+    a->set_Rect({10, 10, 200, 40});
+    a->set_Description(wide(first).c_str());
+    const QString unmarked = path("ft-unmarked.pdf");
+    saveChecked(doc.get(), unmarked);
+    // As a save of the program does: the fonts of the changed page are marked first.
+    auto markPageFonts = [&] {
+        Ref<SX::PDF::IFontList> list(page->GetFonts(63, true));
+        for (unsigned i = 0; i < list->get_Count(); ++i) {
+            Ref<SX::PDF::IFont> f(list->Item(i));
+            f->Embed(0, 0);
+        }
+    };
+    markPageFonts();
+    const QString marked = path("ft-marked.pdf");
+    const qint64 growth = saveChecked(doc.get(), marked) - before;
+    qInfo("one free text added %lld bytes", growth);
+    QVERIFY2(growth > 0 && growth <= maxGrowth, qPrintable(QString::number(growth)));
+    a->set_Description(wide(second).c_str());
+    markPageFonts();
+    const QString edited = path("ft-edited.pdf");
+    saveChecked(doc.get(), edited);
+
+    const QRegularExpression subsetName(QStringLiteral("^[A-Z]{6}\\+"));
+    for (const QString& file : {unmarked, marked, edited}) {
+        const QStringList lines = QString::fromLatin1(run(QStringLiteral("pdffonts"), {file})).split(QLatin1Char('\n'));
+        bool seen = false;
+        for (const QString& line : lines.mid(2)) {
+            if (line.trimmed().isEmpty())
+                continue;
+            const QString name = line.section(QLatin1Char(' '), 0, 0);
+            seen = seen || QString(name).remove(subsetName) == fontName;
+            // Standard fonts may stay references until marked; every other font is a subset.
+            const bool reference = file == unmarked && !subsetName.match(name).hasMatch() &&
+                                   line.contains(QLatin1String(" no  no "));
+            QVERIFY2(reference || (subsetName.match(name).hasMatch() && line.contains(QLatin1String(" yes yes "))),
+                     qPrintable(file + QLatin1Char('\n') + lines.join(QLatin1Char('\n'))));
+        }
+        QVERIFY2(seen, qPrintable(lines.join(QLatin1Char('\n'))));
+        const QString text = QString::fromUtf8(run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}));
+        QVERIFY2(text.contains(file == edited ? second : first), qPrintable(text));
+    }
+    // The file draws the text from its subsets.
+    Ref<SX::PDF::IDocument> back(open(edited));
+    Ref<SX::PDF::IPage> p(back->get_Pages()->Item(0));
+    Ref<SX::PDF::IDocument> orig(open(blank));
+    Ref<SX::PDF::IPage> op(orig->get_Pages()->Item(0));
+    QVERIFY2(darkPixels(p.get()) > darkPixels(op.get()) + 20,
+             qPrintable(QStringLiteral("%1 %2").arg(darkPixels(p.get())).arg(darkPixels(op.get()))));
 }
 
 QTEST_GUILESS_MAIN(TestFonts)
