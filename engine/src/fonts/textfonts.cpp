@@ -195,19 +195,27 @@ bool identityGlyph(fz_context* ctx, fz_font* program, bool trueType, int ucs, in
 
 // A bare CID-keyed compact program (as subsets are written) has no character map: the CID the
 // font's ToUnicode gives the character, when the program has its glyph.
-bool cidFromToUnicode(fz_context* ctx, pdf_font_desc* d, int ucs, int* gid, int* cid)
+bool cidFromToUnicode(fz_context* ctx, const FontRef& font, int ucs, int* gid, int* cid)
 {
+    pdf_font_desc* d = font.desc;
     if (!d->to_unicode || !d->font)
         return false;
-    for (int code = 1; code <= 0xFFFF; ++code) {
-        int out[8];
-        if (pdf_lookup_cmap_full(d->to_unicode, static_cast<unsigned>(code), out) == 1 && out[0] == ucs) {
-            *cid = code;
-            *gid = pdf_font_cid_to_gid(ctx, d, code);
-            return *gid > 0;
-        }
+    if (!font.cidOfCharRead) {
+        auto* face = static_cast<FT_Face>(fz_font_ft_face(ctx, d->font));
+        if (face && face->num_charmaps == 0)
+            for (int code = 1; code <= 0xFFFF; ++code) {
+                int out[8];
+                if (pdf_lookup_cmap_full(d->to_unicode, static_cast<unsigned>(code), out) == 1)
+                    font.cidOfChar.emplace(out[0], code);
+            }
+        font.cidOfCharRead = true;
     }
-    return false;
+    const auto it = font.cidOfChar.find(ucs);
+    if (it == font.cidOfChar.end())
+        return false;
+    *cid = it->second;
+    *gid = pdf_font_cid_to_gid(ctx, d, *cid);
+    return *gid > 0;
 }
 
 // Ordering and serif flag of an installed CJK face, from its family name.
@@ -421,7 +429,7 @@ bool encodeChar(fz_context* ctx, pdf_document* doc, const FontRef& font, int ucs
         // The face an added font was made from knows its characters best.
         int gid = 0, cid = 0;
         if (!identityGlyph(ctx, font.source ? font.source : d->font, font.trueType, ucs, &gid, &cid) &&
-            !(!font.added && !font.trueType && cidFromToUnicode(ctx, d, ucs, &gid, &cid)))
+            !(!font.added && !font.trueType && cidFromToUnicode(ctx, font, ucs, &gid, &cid)))
             return false;
         if (!font.added) {
             // The glyph must have its own width in the font's metrics.

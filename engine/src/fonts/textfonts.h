@@ -10,6 +10,7 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -36,6 +37,9 @@ struct FontRef {
     FaceInfo face;           // for added fonts: the installed face
     fz_font* source = nullptr; // kept; the program with its character map (added fonts: the face)
     mutable std::set<int> toUnicodeAdded; // glyph ids given a ToUnicode entry by us
+    // Character -> CID read from the ToUnicode of a program without a character map, once.
+    mutable std::map<int, int> cidOfChar;
+    mutable bool cidOfCharRead = false;
 };
 using FontHandle = std::shared_ptr<const FontRef>;
 
