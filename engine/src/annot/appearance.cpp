@@ -390,7 +390,7 @@ void writeFreeText(DocCore& core, AnnotData& a)
     std::vector<std::vector<std::string>> cjkCodes = codes;
     // Glyphs used in the engine's own fonts, so that a save embeds only those.
     std::vector<std::pair<int, int>> standardUse, cidUse;
-    FontHandle installed, cjk;
+    FontHandle installed, cjk, standard;
     const bool serif = std::string(base14For(style)).compare(0, 5, "Times") == 0;
     fzCall([&](fz_context* c) {
         opacity = pdf_is_number(c, pdf_dict_get(c, a.obj, PDF_NAME(CA)));
@@ -513,17 +513,21 @@ void writeFreeText(DocCore& core, AnnotData& a)
         {
             res = opacityResources(c, doc, a.obj);
             pdf_obj* fonts = pdf_dict_put_dict(c, res, PDF_NAME(Font), 2);
-            // The standard font stays a reference unless a save embeds it; the face embedded
-            // for characters beyond WinAnsi goes into the file as a subset.
+            // The standard font stays a reference unless a save embeds it (then with the glyphs
+            // noted); the face embedded for characters beyond WinAnsi goes in as a subset.
             auto addOwn = [&](const char* key, pdf_obj* own, const std::vector<std::pair<int, int>>& use) {
                 noteAddedFont(c, doc, own);
                 for (const auto& u : use)
                     noteGlyphUse(c, doc, own, u.first, u.second);
                 pdf_dict_puts_drop(c, fonts, key, own);
             };
+            // The engine's own dictionary, not MuPDF's: MuPDF's standard font serves its own
+            // appearances as well, whose glyphs no note here would cover.
             if (needsStandard) {
-                font = fz_new_base14_font(c, base14For(style));
-                addOwn("F1", pdf_add_simple_font(c, doc, font, PDF_SIMPLE_ENCODING_LATIN), standardUse);
+                standard = standardFont(c, doc, base14For(style));
+                for (const auto& u : standardUse)
+                    noteGlyphUse(c, doc, standard->dict, u.first, u.second);
+                pdf_dict_puts(c, fonts, "F1", standard->dict);
             }
             if (installed)
                 pdf_dict_puts(c, fonts, "F4", installed->dict);

@@ -556,6 +556,11 @@ void standardSubsetForWrite(fz_context* c, pdf_document* doc, const AddedFont& a
         face = fz_new_font_from_memory(c, tagged.c_str(), subset.data(), static_cast<int>(subset.size()), 0, 0);
         rememberEntry(c, font, PDF_NAME(FontDescriptor), state);
         rememberEntry(c, font, PDF_NAME(BaseFont), state);
+        // An embedded simple font needs its widths, a reference none.
+        rememberEntry(c, font, PDF_NAME(Widths), state);
+        rememberEntry(c, font, PDF_NAME(FirstChar), state);
+        rememberEntry(c, font, PDF_NAME(LastChar), state);
+        completeWidths(c, doc, font);
         pdf_dict_del(c, font, PDF_NAME(FontDescriptor));
         pdf_obj* fd = completeDescriptor(c, doc, font, tagged, face, symbolicFlags(name));
         state->made.push_back(pdf_to_num(c, fd));

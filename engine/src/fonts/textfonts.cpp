@@ -557,7 +557,10 @@ FontHandle standardFont(fz_context* ctx, pdf_document* doc, const std::string& n
         fz_rethrow(ctx);
     }
     auto* f = new FontRef;
-    return finish(ctx, doc, obj, key, f);
+    FontHandle h = finish(ctx, doc, obj, key, f);
+    // A reference unless a save embeds it: then with the glyphs text uses in it.
+    noteAddedFont(ctx, doc, h->dict);
+    return h;
 }
 
 FontHandle cjkFont(fz_context* ctx, pdf_document* doc, int ordering, bool serif)
