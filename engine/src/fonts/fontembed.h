@@ -1,7 +1,8 @@
 #pragma once
-// Fonts written at save: fonts marked for embedding get their font program, and the faces the
-// engine added for new text are written as subsets of the glyphs the text uses. All functions
-// run inside fzCall (MuPDF errors propagate), under the document lock.
+// Fonts written at save: fonts marked for embedding get their font program (a standard face the
+// glyphs its encoding reaches), and the fonts the engine added for new text are written as
+// subsets of the glyphs the text uses (its standard fonts stay references unless marked). All
+// functions run inside fzCall (MuPDF errors propagate), under the document lock.
 
 extern "C" {
 #include <mupdf/fitz.h>
