@@ -445,8 +445,9 @@ bool encodeChar(fz_context* ctx, pdf_document* doc, const FontRef& font, int ucs
                     addToUnicode(ctx, doc, font, cid, ucs);
             }
         }
-        if (font.added)
-            noteGlyphUse(ctx, doc, font.dict, gid, ucs);
+        // A font the engine added, also when read back from the page (as text copied elsewhere
+        // is): the save's subset must hold the glyph.
+        noteGlyphUse(ctx, doc, font.dict, gid, ucs);
         code->push_back(static_cast<char>(cid >> 8));
         code->push_back(static_cast<char>(cid & 0xFF));
         return true;
@@ -463,8 +464,7 @@ bool encodeChar(fz_context* ctx, pdf_document* doc, const FontRef& font, int ucs
             continue;
         if (pdf_lookup_hmtx(ctx, d, cid).w <= 0 && ucs != ' ')
             continue;
-        if (font.added)
-            noteGlyphUse(ctx, doc, font.dict, pdf_font_cid_to_gid(ctx, d, cid), ucs);
+        noteGlyphUse(ctx, doc, font.dict, pdf_font_cid_to_gid(ctx, d, cid), ucs);
         code->push_back(static_cast<char>(c));
         return true;
     }
