@@ -122,6 +122,7 @@ private slots:
     void typedTextEmbedsASubset();
     void simpleSubstituteIsASubset();
     void typedCjkTextEmbedsASubsetOfOneFace();
+    void typedStandardTextIsASubset();
     void freeTextFontsAreSubsets_data();
     void freeTextFontsAreSubsets();
 
@@ -483,6 +484,54 @@ void TestFonts::typedCjkTextEmbedsASubsetOfOneFace()
             all += text(static_cast<SX::Content::IRichText*>(objects->Item(i))->get_Text());
     QCOMPARE(all, typed);
     QVERIFY(darkPixels(p.get()) > 50);
+}
+
+// Text typed in the default standard face: a reference until a save embeds the page's fonts, then
+// a subset that holds every glyph typed, also those typed after that save.
+void TestFonts::typedStandardTextIsASubset()
+{
+    for (const char* tool : {"pdffonts", "mutool"})
+        if (!haveTool(QLatin1String(tool)))
+            QSKIP("poppler-utils or mutool missing");
+    const QString blank = path("std-blank.pdf");
+    PdfBuild::Page pg;
+    pg.mediaBox = "0 0 300 100";
+    QVERIFY(PdfBuild::write(blank, PdfBuild::document({pg})));
+    Ref<SX::PDF::IDocument> doc(open(blank));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    Ref<SX::Content::IRichText> t(page->GetRichContent(0)->get_ObjectFactory()->CreateText());
+    t->set_Matrix({1, 0, 0, 1, 20, 40});
+    t->InsertText(0, L"Quiz", 0);
+    QCOMPARE(text(t->GetStyle(0)->get_FontName()), QStringLiteral("Helvetica"));
+    auto fontsOf = [&](const QString& file) { return QString::fromLatin1(run(QStringLiteral("pdffonts"), {file})); };
+    const QString plain = path("std-plain.pdf");
+    saveChecked(doc.get(), plain);
+    QVERIFY2(QRegularExpression(QStringLiteral("\\nHelvetica +Type 1 .* no  no ")).match(fontsOf(plain)).hasMatch(),
+             qPrintable(fontsOf(plain)));
+    auto markAndSave = [&](const QString& file) {
+        Ref<SX::PDF::IFontList> list(page->GetFonts(63, false));
+        for (unsigned i = 0; i < list->get_Count(); ++i) {
+            Ref<SX::PDF::IFont> f(list->Item(i));
+            f->Embed(0, 0);
+        }
+        saveChecked(doc.get(), file);
+    };
+    const QString first = path("std-first.pdf"), second = path("std-second.pdf");
+    markAndSave(first);
+    t->InsertText(t->get_Length(), L" jumps", 0);
+    markAndSave(second);
+    for (const QString& file : {first, second}) {
+        const QString fonts = fontsOf(file);
+        // The page's own Helvetica (the glyphs its encoding reaches) and the typed one.
+        QCOMPARE(fonts.count(QRegularExpression(QStringLiteral("\\n[A-Z]{6}\\+Helvetica +Type 1C .* yes yes "))), 2);
+        QVERIFY2(!fonts.contains(QLatin1String(" no  no ")), qPrintable(fonts));
+    }
+    // Every typed glyph is drawn from the second file's subset: as much ink as the open document.
+    Ref<SX::PDF::IDocument> back(open(second));
+    Ref<SX::PDF::IPage> p(back->get_Pages()->Item(0));
+    const int fromFile = darkPixels(p.get()), shown = darkPixels(page.get());
+    QVERIFY2(shown > 50 && std::abs(fromFile - shown) <= shown / 20,
+             qPrintable(QStringLiteral("%1 %2").arg(fromFile).arg(shown)));
 }
 
 // The fonts a free text's appearance adds go into the file as subsets of the glyphs its text uses:
