@@ -43,6 +43,14 @@ FontHandle cached(const std::string& key)
     return f;
 }
 
+// The fonts the engine added to each document, kept for the document's life: making one again
+// (a face read, its ToUnicode built, MuPDF's digest of the program) takes long for a large face.
+std::map<std::string, std::vector<FontHandle>>& kept()
+{
+    static std::map<std::string, std::vector<FontHandle>> k;
+    return k;
+}
+
 void remember(const std::string& key, const FontHandle& font)
 {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
@@ -239,6 +247,10 @@ FontHandle finish(fz_context* ctx, pdf_document* doc, pdf_obj* obj, const std::s
     f->added = true;
     FontHandle handle(f);
     remember(key, handle);
+    {
+        std::lock_guard<std::mutex> lock(g_cacheMutex);
+        kept()[docKey(doc)].push_back(handle);
+    }
     return handle;
 }
 
@@ -655,7 +667,13 @@ void forgetDocumentFonts(pdf_document* doc)
 {
     forgetFontMarks(ctx(), doc);
     const std::string prefix = docKey(doc);
+    std::vector<FontHandle> gone;
     std::lock_guard<std::mutex> lock(g_cacheMutex);
+    const auto k = kept().find(prefix);
+    if (k != kept().end()) {
+        gone.swap(k->second);
+        kept().erase(k);
+    }
     auto& c = cache();
     for (auto it = c.lower_bound(prefix); it != c.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
         it = c.erase(it);
