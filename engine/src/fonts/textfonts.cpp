@@ -575,6 +575,36 @@ FontHandle standardFont(fz_context* ctx, pdf_document* doc, const std::string& n
     return h;
 }
 
+fz_font* cjkProgram(fz_context* ctx, int ordering, bool serif)
+{
+    fz_font* program = nullptr;
+    {
+        // The face found once per ordering and style for the run: text is measured at every change.
+        static std::mutex mutex;
+        static std::map<int, std::pair<bool, FaceInfo>> faces;
+        const int key = ordering * 2 + (serif ? 1 : 0);
+        std::pair<bool, FaceInfo> found;
+        bool known = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            const auto it = faces.find(key);
+            if (it != faces.end()) {
+                found = it->second;
+                known = true;
+            }
+        }
+        if (!known) {
+            found.first = installedCjkFace(ordering, serif, &found.second);
+            std::lock_guard<std::mutex> lock(mutex);
+            faces[key] = found;
+        }
+        if (found.first)
+            program = faceProgram(ctx, found.second);
+    }
+    // No C++ object lives here any more: MuPDF may throw.
+    return program ? program : fz_new_cjk_font(ctx, ordering);
+}
+
 FontHandle cjkFont(fz_context* ctx, pdf_document* doc, int ordering, bool serif)
 {
     // Text the engine adds is embedded: the installed face of the ordering, written as a subset.

@@ -72,6 +72,9 @@ FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face,
 // The program of an installed face for measuring text, added to no document (a face of a
 // collection cut out first); kept for the caller, who drops it. Null when it cannot be read.
 fz_font* faceProgram(fz_context* ctx, const FaceInfo& face);
+// The program CJK text of an ordering is drawn with (as cjkFont chooses it), for measuring; kept
+// for the caller, who drops it.
+fz_font* cjkProgram(fz_context* ctx, int ordering, bool serif);
 // A standard (base-14) font, WinAnsi: a reference, unless a save embeds it (then a subset).
 FontHandle standardFont(fz_context* ctx, pdf_document* doc, const std::string& name);
 // The font of CJK text: the installed face pdfcore-cjk.pds names for the ordering, embedded;
