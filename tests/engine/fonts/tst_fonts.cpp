@@ -128,6 +128,19 @@ private slots:
 
 private:
     QString path(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
+    // A new text object at (20, 40) on a blank page 300 x 100 written to file and opened.
+    SX::Content::IRichText* textOnBlankPage(const char* file, Ref<SX::PDF::IDocument>& doc, Ref<SX::PDF::IPage>& page)
+    {
+        PdfBuild::Page pg;
+        pg.mediaBox = "0 0 300 100";
+        if (!PdfBuild::write(path(file), PdfBuild::document({pg})))
+            return nullptr;
+        doc.reset(open(path(file)));
+        page.reset(doc->get_Pages()->Item(0));
+        SX::Content::IRichText* t = page->GetRichContent(0)->get_ObjectFactory()->CreateText();
+        t->set_Matrix({1, 0, 0, 1, 20, 40});
+        return t;
+    }
     QTemporaryDir m_dir;
     QString m_fixture;
 };
@@ -449,14 +462,10 @@ void TestFonts::typedCjkTextEmbedsASubsetOfOneFace()
     const QFileInfo collection(QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"));
     if (!collection.exists())
         QSKIP("Noto Sans CJK is not installed");
-    const QString blank = m_dir.filePath(QStringLiteral("cjk-blank.pdf"));
-    PdfBuild::Page pg;
-    pg.mediaBox = "0 0 300 100";
-    QVERIFY(PdfBuild::write(blank, PdfBuild::document({pg})));
-    Ref<SX::PDF::IDocument> doc(open(blank));
-    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
-    Ref<SX::Content::IRichText> t(page->GetRichContent(0)->get_ObjectFactory()->CreateText());
-    t->set_Matrix({1, 0, 0, 1, 20, 40});
+    Ref<SX::PDF::IDocument> doc;
+    Ref<SX::PDF::IPage> page;
+    Ref<SX::Content::IRichText> t(textOnBlankPage("cjk-blank.pdf", doc, page));
+    QVERIFY(t);
     const double size = 14;
     t->get_DefaultStyle()->SetFont(L"Noto Sans CJK JP", &size, 400, false, 5);
     const QString typed = QStringLiteral("\u65e5\u672c\u8a9e\u306e\u6587\u7ae0");
@@ -493,14 +502,10 @@ void TestFonts::typedStandardTextIsASubset()
     for (const char* tool : {"pdffonts", "mutool"})
         if (!haveTool(QLatin1String(tool)))
             QSKIP("poppler-utils or mutool missing");
-    const QString blank = path("std-blank.pdf");
-    PdfBuild::Page pg;
-    pg.mediaBox = "0 0 300 100";
-    QVERIFY(PdfBuild::write(blank, PdfBuild::document({pg})));
-    Ref<SX::PDF::IDocument> doc(open(blank));
-    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
-    Ref<SX::Content::IRichText> t(page->GetRichContent(0)->get_ObjectFactory()->CreateText());
-    t->set_Matrix({1, 0, 0, 1, 20, 40});
+    Ref<SX::PDF::IDocument> doc;
+    Ref<SX::PDF::IPage> page;
+    Ref<SX::Content::IRichText> t(textOnBlankPage("std-blank.pdf", doc, page));
+    QVERIFY(t);
     t->InsertText(0, L"Quiz", 0);
     QCOMPARE(text(t->GetStyle(0)->get_FontName()), QStringLiteral("Helvetica"));
     auto fontsOf = [&](const QString& file) { return QString::fromLatin1(run(QStringLiteral("pdffonts"), {file})); };
