@@ -389,13 +389,18 @@ void TestForms::needAppearancesCleared()
 void TestForms::storedValuesShownAtOpen_data()
 {
     QTest::addColumn<bool>("needAppearances");
-    QTest::newRow("asked for") << true;
-    QTest::newRow("missing") << false;
+    QTest::addColumn<bool>("encrypted");   // built once the password is given
+    QTest::newRow("asked for") << true << false;
+    QTest::newRow("missing") << false << false;
+    QTest::newRow("asked for, encrypted") << true << true;
 }
 
 void TestForms::storedValuesShownAtOpen()
 {
     QFETCH(bool, needAppearances);
+    QFETCH(bool, encrypted);
+    if (encrypted && !haveTool(QStringLiteral("qpdf")))
+        QSKIP("qpdf is not installed");
     using PdfBuild::ref;
     PdfBuild::FormBuilder form;
     QByteArray textAp;
@@ -409,6 +414,12 @@ void TestForms::storedValuesShownAtOpen()
     const QString path = m_dir->filePath(QStringLiteral("stored-%1.pdf").arg(needAppearances));
     QVERIFY(PdfBuild::write(path, form.finish("0 0 300 200", QByteArray(),
                                               needAppearances ? "/NeedAppearances true " : "")));
+    const QString opened = encrypted ? m_dir->filePath(QStringLiteral("stored-encrypted.pdf")) : path;
+    if (encrypted) {
+        int code = -1;
+        run(QStringLiteral("qpdf"), {"--encrypt", "user", "owner", "256", "--", path, opened}, &code);
+        QCOMPARE(code, 0);
+    }
     // Page space at 1 pixel a point: the text field and the list box.
     const QRect textArea(20, 25, 180, 25), listArea(20, 90, 180, 70);
     auto selectionPixels = [&](const QImage& image) {
@@ -427,7 +438,9 @@ void TestForms::storedValuesShownAtOpen()
                 n += qGray(image.pixel(x, y)) < 128;
         return n;
     };
-    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::PDF::IDocument> doc(open(opened));
+    if (encrypted)
+        QVERIFY(doc->get_Properties()->get_Security()->get_PasswordSecurity()->SetUserPassword(L"user"));
     QVERIFY(!doc->get_Properties()->get_Modified());
     {
         Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
@@ -440,15 +453,17 @@ void TestForms::storedValuesShownAtOpen()
     // What other readers draw of the saved appearances.
     if (!haveTool(QStringLiteral("mutool")))
         QSKIP("mutool is not installed");
-    const QString saved = m_dir->filePath(QStringLiteral("stored-saved-%1.pdf").arg(needAppearances));
+    const QString saved = m_dir->filePath(QStringLiteral("stored-saved-%1%2.pdf").arg(needAppearances).arg(encrypted));
     save(doc.get(), saved);
-    const QString png = m_dir->filePath(QStringLiteral("stored-%1.png").arg(needAppearances));
-    run(QStringLiteral("mutool"), {"draw", "-q", "-r", "72", "-o", png, saved, "1"});
+    const QString png = m_dir->filePath(QStringLiteral("stored-%1%2.png").arg(needAppearances).arg(encrypted));
+    const QStringList password = encrypted ? QStringList{"-p", "user"} : QStringList();
+    run(QStringLiteral("mutool"), QStringList{"draw", "-q"} + password + QStringList{"-r", "72", "-o", png, saved, "1"});
     const QImage drawn(png);
     QVERIFY(!drawn.isNull());
     QVERIFY2(ink(drawn, textArea) > 30, qPrintable(QString::number(ink(drawn, textArea))));
     QVERIFY2(selectionPixels(drawn) > 1000, qPrintable(QString::number(selectionPixels(drawn))));
-    const QString text = QString::fromUtf8(run(QStringLiteral("mutool"), {"draw", "-q", "-F", "txt", saved}));
+    const QString text =
+        QString::fromUtf8(run(QStringLiteral("mutool"), QStringList{"draw", "-q"} + password + QStringList{"-F", "txt", saved}));
     QVERIFY2(text.contains(QLatin1String("Alice")) && text.contains(QLatin1String("Two")), qPrintable(text));
 }
 
