@@ -280,6 +280,18 @@ bool embedStandard(fz_context* c, pdf_document* doc, pdf_obj* font, const std::s
     return true;
 }
 
+// The characters the codes of a simple font's encoding stand for.
+std::vector<int> encodingChars(fz_context* c, pdf_document* doc, pdf_obj* font)
+{
+    std::set<int> chars;
+    pdf_font_desc* desc = pdf_load_font(c, doc, nullptr, font);
+    for (size_t code = 0; code < desc->cid_to_ucs_len && code < 256; ++code)
+        if (desc->cid_to_ucs[code] > 0 && desc->cid_to_ucs[code] != 0xFFFD)
+            chars.insert(desc->cid_to_ucs[code]);
+    pdf_drop_font(c, desc);
+    return std::vector<int>(chars.begin(), chars.end());
+}
+
 // An installed face for the font's name as its font file (a collection's face cut out first).
 bool embedInstalled(fz_context* c, pdf_document* doc, pdf_obj* font, const std::string& name, bool cid)
 {
@@ -296,12 +308,38 @@ bool embedInstalled(fz_context* c, pdf_document* doc, pdf_obj* font, const std::
     const bool trueType = hasTable(bytes, "glyf");
     if (cid && !trueType)
         return false;
+    // A simple font reaches only the characters of its encoding: the face cut down to them.
+    // (Which glyphs the text of a Type 0 font uses is not known here: it goes in whole.)
+    std::string written = name;
+    if (!cid) {
+        std::set<int> glyphs;
+        const std::vector<int> chars = encodingChars(c, doc, font);
+        fz_font* program = fz_new_font_from_memory(c, nullptr, bytes.data(), static_cast<int>(bytes.size()), 0, 0);
+        for (int u : chars) {
+            const int gid = fz_encode_character(c, program, u);
+            if (gid > 0)
+                glyphs.insert(gid);
+        }
+        fz_drop_font(c, program);
+        std::vector<unsigned char> subset =
+            glyphs.empty() ? std::vector<unsigned char>()
+                           : subsetFont(bytes.data(), bytes.size(), std::vector<int>(glyphs.begin(), glyphs.end()), chars);
+        if (!subset.empty() && subset.size() < bytes.size()) {
+            bytes.swap(subset);
+            written = subsetTag(glyphs) + "+" + name;
+        }
+    }
     pdf_obj* holder = cid ? descendantOf(c, font) : font;
+    bool done = false;
     if (trueType)
-        return attachProgram(c, doc, font, holder, name, bytes.data(), bytes.size(), PDF_FD_NONSYMBOLIC,
+        done = attachProgram(c, doc, font, holder, written, bytes.data(), bytes.size(), PDF_FD_NONSYMBOLIC,
                              PDF_NAME(FontFile2), nullptr, cid ? nullptr : PDF_NAME(TrueType));
-    return attachProgram(c, doc, font, holder, name, bytes.data(), bytes.size(), PDF_FD_NONSYMBOLIC, PDF_NAME(FontFile3),
-                         PDF_NAME(OpenType), nullptr);
+    else
+        done = attachProgram(c, doc, font, holder, written, bytes.data(), bytes.size(), PDF_FD_NONSYMBOLIC,
+                             PDF_NAME(FontFile3), PDF_NAME(OpenType), nullptr);
+    if (done && written != name)
+        pdf_dict_put_name(c, font, PDF_NAME(BaseFont), written.c_str());
+    return done;
 }
 
 bool isStandardName(fz_context* c, const std::string& name)

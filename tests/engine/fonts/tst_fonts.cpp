@@ -123,6 +123,7 @@ private slots:
     void simpleSubstituteIsASubset();
     void typedCjkTextEmbedsASubsetOfOneFace();
     void typedStandardTextIsASubset();
+    void markedInstalledFaceIsASubset();
     void freeTextFontsAreSubsets_data();
     void freeTextFontsAreSubsets();
 
@@ -536,6 +537,52 @@ void TestFonts::typedStandardTextIsASubset()
     Ref<SX::PDF::IPage> p(back->get_Pages()->Item(0));
     const int fromFile = darkPixels(p.get()), shown = darkPixels(page.get());
     QVERIFY2(shown > 50 && std::abs(fromFile - shown) <= shown / 20,
+             qPrintable(QStringLiteral("%1 %2").arg(fromFile).arg(shown)));
+}
+
+// A page's simple font without a program, drawn with an installed face: a save that embeds the
+// page's fonts writes the glyphs its encoding reaches, not the whole face.
+void TestFonts::markedInstalledFaceIsASubset()
+{
+    if (!haveTool(QStringLiteral("pdffonts")))
+        QSKIP("poppler-utils missing");
+    Ref<SX::PDF::IDocument> probe(open(m_fixture));
+    {
+        Ref<SX::PDF::IFontList> list(probe->GetFonts(63, true));
+        Ref<SX::PDF::IFont> arial(fontNamed(list.get(), QStringLiteral("Arial")));
+        if (!arial || text(arial->GetLocalName()).isEmpty())
+            QSKIP("no installed face for Arial");
+    }
+    const QString source = path("truetype.pdf");
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int font = b.add("<< /Type /Font /Subtype /TrueType /BaseFont /Arial /Encoding /WinAnsiEncoding >>");
+    const int content = b.addStream(QByteArray(), "BT /F1 24 Tf 10 40 Td (Hello) Tj ET");
+    const int page = b.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 300 100] /Contents " + ref(content) +
+                           " /Resources << /Font << /F1 " + ref(font) + " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
+    QVERIFY(PdfBuild::write(source, b.build(catalog)));
+    Ref<SX::PDF::IDocument> doc(open(source));
+    Ref<SX::PDF::IPage> p(doc->get_Pages()->Item(0));
+    {
+        Ref<SX::PDF::IFontList> list(p->GetFonts(63, false));
+        Ref<SX::PDF::IFont> arial(fontNamed(list.get(), QStringLiteral("Arial")));
+        QVERIFY(arial);
+        arial->Embed(0, 0);
+    }
+    const QString out = path("truetype-embedded.pdf");
+    const qint64 size = saveChecked(doc.get(), out);
+    qInfo("the page with its font embedded: %lld bytes", size);
+    QVERIFY2(size < 100000, qPrintable(QString::number(size)));
+    const QString fonts = QString::fromLatin1(run(QStringLiteral("pdffonts"), {out}));
+    QVERIFY2(QRegularExpression(QStringLiteral("\\n[A-Z]{6}\\+Arial +TrueType +WinAnsi +yes yes ")).match(fonts).hasMatch(),
+             qPrintable(fonts));
+    Ref<SX::PDF::IDocument> back(open(out));
+    Ref<SX::PDF::IPage> bp(back->get_Pages()->Item(0));
+    const int fromFile = darkPixels(bp.get()), shown = darkPixels(p.get());
+    QVERIFY2(shown > 50 && std::abs(fromFile - shown) <= shown / 10,
              qPrintable(QStringLiteral("%1 %2").arg(fromFile).arg(shown)));
 }
 
