@@ -34,6 +34,9 @@
 # the time from the last step until the last screen's thumbnails all show.
 # program_save_2415 is the ratio of the program's save under another name of the 2415-page file
 # (one page removed, so the pass over the written file drops it and writes again) to mutool clean.
+# freetext_hello_bytes and freetext_cjk_bytes are the bytes one saved free text adds to a one-page
+# file whose fonts the save embeds, as the program's save does: "Hello" in the default face
+# (target <= 20000) and a CJK text (target <= 40000).
 # Usage: bench/run.sh [BUILD_DIR]   (needs python3 and mutool from Debian mupdf-tools)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -71,6 +74,27 @@ mutool_thumb_aliased=$(for i in 1 2 3; do wall_ms mutool draw -q -F pam -o /dev/
 first_page=$(for i in 1 2 3; do "$CHECK" render "$LONG" 1 96 - | awk '$1 == "open-ms" || $1 == "render-ms" { t += $2 } END { print t }'; done | median)
 ours_save=$(for i in 1 2 3; do "$CHECK" save "$LONG" "$WORK/ours.pdf" | field save-ms; done | median)
 mutool_save=$(for i in 1 2 3; do wall_ms mutool clean -g "$LONG" "$WORK/mutool.pdf"; done | median)
+
+SMALL="$WORK/small.pdf"
+python3 - "$SMALL" <<'PY'
+import sys
+objs = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R"
+        b" /Resources << /Font << /F1 5 0 R >> >> >>", None,
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"]
+content = b"BT /F1 12 Tf 72 770 Td (A small page) Tj ET"
+out, offsets = b"%PDF-1.7\n", []
+for i, o in enumerate(objs):
+    offsets.append(len(out))
+    body = b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content) if o is None else o
+    out += b"%d 0 obj\n%s\nendobj\n" % (i + 1, body)
+xref = len(out)
+out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1) + b"".join(b"%010d 00000 n \n" % o for o in offsets)
+out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
+open(sys.argv[1], "wb").write(out)
+PY
+freetext_hello=$("$CHECK" freetext "$SMALL" "$WORK/hello.pdf" Hello | field added-bytes)
+freetext_cjk=$("$CHECK" freetext "$SMALL" "$WORK/cjk.pdf" "你好" | field added-bytes)
 
 VIEWBENCH="$BUILD/bin/pdfcore-viewbench"
 viewer_first=-
@@ -201,3 +225,5 @@ echo "program_save_2415: $program_save_ratio ($program_save ms, against mutool c
 echo "thumbnails_gui_max_wait_2415_ms $thumb_wait"
 echo "thumbnails_gui_max_later_wait_2415_ms $thumb_later_wait"
 echo "thumbnails_panel_max_stall_2415_ms $thumb_panel_stall (target <= 50; last screen shown after $thumb_panel_last ms)"
+echo "freetext_hello_bytes $freetext_hello (target <= 20000)"
+echo "freetext_cjk_bytes $freetext_cjk (target <= 40000)"

@@ -5,6 +5,8 @@
 //   pdfcore-check bench FILE (dpi D | width W) [--password P] [--aliased]   every page, time per page
 // Pages are drawn as the viewer draws them, line art anti-aliased; --aliased draws it without.
 //   pdfcore-check annots FILE [PAGE] [--password P]   one line per annotation (pages counted from 1)
+//   pdfcore-check freetext FILE OUT TEXT   one free text in the default style on page 1, its page's
+//                                          fonts embedded as a save of the program does, then saved
 // One line per fact on standard output. On failure the engine's error-code name goes to standard
 // error and the exit code is 2 (1 for wrong usage).
 
@@ -60,7 +62,8 @@ int usage()
                "       pdfcore-check render FILE PAGE DPI OUT.png [--password P] [--repeat N] [--aliased]\n"
                "       pdfcore-check save FILE OUT [--password P] [--user P --owner P | --decrypt] [--repeat N]\n"
                "       pdfcore-check bench FILE (dpi D | width W) [--password P] [--aliased]\n"
-               "       pdfcore-check annots FILE [PAGE] [--password P]\n",
+               "       pdfcore-check annots FILE [PAGE] [--password P]\n"
+               "       pdfcore-check freetext FILE OUT TEXT\n",
                stderr);
     return 1;
 }
@@ -335,6 +338,39 @@ int annots(SX::IFactory* factory, QStringList args)
     return 0;
 }
 
+// The bytes a saved free text adds: the file saved once without and once with it.
+int freetext(SX::IFactory* factory, QStringList args)
+{
+    if (args.size() != 3)
+        return usage();
+    QString rights;
+    const QString out = QFileInfo(args.at(1)).absoluteFilePath();
+    {
+        Ref<SX::PDF::IDocument> plain(openDocument(factory, args.at(0), QString(), &rights));
+        plain->SaveAsFile(out.toStdWString().c_str());
+    }
+    const qint64 before = QFileInfo(out).size();
+    Ref<SX::PDF::IDocument> doc(openDocument(factory, args.at(0), QString(), &rights));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    SX::sx_rect r;
+    page->get_PageRect(&r);
+    Ref<SX::PDF::IAnnot> annot(page->get_Annots()->Insert(SX::PDF::annot_type_freetext, 0));
+    annot->set_Rect({20, 20, std::max(40.0, r.width - 40), 40});
+    annot->set_Description(args.at(2).toStdWString().c_str());
+    {
+        Ref<SX::PDF::IFontList> fonts(page->GetFonts(63, true));
+        for (unsigned i = 0; i < fonts->get_Count(); ++i) {
+            Ref<SX::PDF::IFont> f(fonts->Item(i));
+            f->Embed(0, 0);
+        }
+    }
+    doc->SaveAsFile(out.toStdWString().c_str());
+    line(QStringLiteral("plain-bytes %1").arg(before));
+    line(QStringLiteral("bytes %1").arg(QFileInfo(out).size()));
+    line(QStringLiteral("added-bytes %1").arg(QFileInfo(out).size() - before));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -356,6 +392,8 @@ int main(int argc, char** argv)
             return bench(factory, args);
         if (command == QLatin1String("annots"))
             return annots(factory, args);
+        if (command == QLatin1String("freetext"))
+            return freetext(factory, args);
         return usage();
     } catch (SX::IException* e) {
         std::fprintf(stderr, "error %s\n", SX::Debug::exceptionToString(e).toLatin1().constData());

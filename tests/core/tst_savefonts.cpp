@@ -377,6 +377,43 @@ private slots:
                  qPrintable(QStringLiteral("%1 of %2").arg(differentPixels(drawn, fromFile)).arg(inkPixels(drawn))));
     }
 
+    // A free text in the standard face with CJK text saved by the program: every font of the page
+    // goes into the file as an embedded subset, the page's own font as well.
+    void freeTextFontsAreEmbeddedSubsets()
+    {
+        if (!haveTool(QStringLiteral("pdffonts")) || !haveTool(QStringLiteral("pdftotext")))
+            QSKIP("poppler-utils missing");
+        if (!QFileInfo::exists(QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc")))
+            QSKIP("Noto Sans CJK is not installed");
+        PdfBuild::Page page;
+        page.mediaBox = "0 0 400 200";
+        page.content = "BT /F1 12 Tf 20 20 Td (Word) Tj ET";
+        page.annots = {"/Type /Annot /Subtype /FreeText /Rect [10 110 390 190] /DA (/Helv 12 Tf 0 g) /Contents (Rag)"};
+        const QString path = QDir(m_app.newFolder(QStringLiteral("freetext-cjk"))).filePath(QStringLiteral("doc.pdf"));
+        QVERIFY(PdfBuild::write(path, PdfBuild::document({page})));
+        const qint64 before = QFileInfo(path).size();
+        auto doc = std::make_unique<DocWrapper>(path, nullptr);
+        QVERIFY(doc->isValid());
+        SX::ObjPtr<SX::PDF::IPage> sxPage(doc->sxPdfDocument()->get_Pages()->Item(0));
+        SX::ObjPtr<SX::PDF::IAnnot> annot(sxPage->get_Annots()->Item(0));
+        const QString typed = QStringLiteral("Hello \u4f60\u597d");
+        annot->set_Description(typed.toStdWString().c_str());
+        doc->pagesModel()->setPageFlag(0, PagesModel::HasModifiedAnnot, true);
+        doc->setModified();
+        QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+        qInfo("the file grew by %lld bytes", QFileInfo(path).size() - before);
+        const QMap<QString, QString> fonts = PdfTools::pageFonts(path, 1);
+        QVERIFY(fonts.size() >= 3);
+        for (const QString& line : fonts) {
+            bool subset = false;
+            QVERIFY2(PdfTools::embeddedSubset(line, &subset) && subset, qPrintable(QStringList(fonts.values()).join('\n')));
+        }
+        QVERIFY2(!PdfTools::subsetLine(fonts, QStringLiteral("NotoSansCJKsc-Regular")).isEmpty(),
+                 qPrintable(QStringList(fonts.values()).join('\n')));
+        const QString text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        QVERIFY2(text.contains(typed) && text.contains(QLatin1String("Word")), qPrintable(text));
+    }
+
     // Fonts that cannot be listed fail the save: nothing is written, the file stays as it was.
     void failedListingFailsTheSave()
     {

@@ -6,6 +6,7 @@
 #include "../content/contentwriter.h"
 #include "../content/richcontent.h"
 #include "../core/matrix.h"
+#include "../fonts/fontembed.h"
 #include "../fonts/textfonts.h"
 
 #include <cmath>
@@ -385,7 +386,12 @@ void writeFreeText(DocCore& core, AnnotData& a)
         glyphs[li].resize(lay.lines[li].text.size());
         codes[li].resize(lay.lines[li].text.size());
     }
-    FontHandle installed;
+    // Codes of the CJK characters in the CJK font (an installed face embedded when there is one).
+    std::vector<std::vector<std::string>> cjkCodes = codes;
+    // Glyphs used in the engine's own fonts, so that a save embeds only those.
+    std::vector<std::pair<int, int>> standardUse, cidUse;
+    FontHandle installed, cjk, standard;
+    const bool serif = std::string(base14For(style)).compare(0, 5, "Times") == 0;
     fzCall([&](fz_context* c) {
         opacity = pdf_is_number(c, pdf_dict_get(c, a.obj, PDF_NAME(CA)));
         fillColor = colorOf(c, pdf_dict_get(c, a.obj, PDF_NAME(C)));
@@ -396,8 +402,20 @@ void writeFreeText(DocCore& core, AnnotData& a)
                 const int ch = static_cast<int>(lay.lines[li].text[k]);
                 if (installed && encodeChar(c, doc, *installed, ch, &codes[li][k]))
                     continue;
-                if (!standardFaceHas(lay.lines[li].text[k]))
-                    glyphs[li][k] = fz_encode_character(c, base, ch);
+                if (standardFaceHas(lay.lines[li].text[k])) {
+                    if (ch != '\r')
+                        standardUse.emplace_back(fz_encode_character(c, base, ch), ch);
+                    continue;
+                }
+                glyphs[li][k] = fz_encode_character(c, base, ch);
+                if (glyphs[li][k] > 0) {
+                    cidUse.emplace_back(glyphs[li][k], ch);
+                    continue;
+                }
+                if (!cjk)
+                    cjk = cjkFont(c, doc, ordering, serif);
+                if (!encodeChar(c, doc, *cjk, ch, &cjkCodes[li][k]))
+                    cjkCodes[li][k].assign(2, '\0');
             }
     });
     std::string s = "q\n";
@@ -414,13 +432,14 @@ void writeFreeText(DocCore& core, AnnotData& a)
     // A family without a bold face gets outlined glyphs, one without an italic face slanted ones.
     if (f.fakeBold)
         s += rgb + " RG " + num(style.size / 30) + " w\n";
-    s += std::string("BT ") + (installed ? "/F4 " : "/F1 ") + num(style.size) + " Tf\n";
+    // Every run sets its own font: a font no run uses is not listed.
+    s += "BT\n";
     if (f.fakeBold)
         s += "2 Tr\n";
     if (f.hscale != 100)
         s += num(f.hscale) + " Tz\n";
     const std::string slant = f.fakeItalic ? "1 0 0.21 1 " : "1 0 0 1 ";
-    bool needsStandard = !installed;
+    bool needsStandard = false;
     std::string underline;
     for (size_t li = 0; li < lay.lines.size(); ++li) {
         const LaidLine& line = lay.lines[li];
@@ -454,13 +473,15 @@ void writeFreeText(DocCore& core, AnnotData& a)
                     }
                     continue;
                 }
-                if (face == 1)
+                if (face == 1) {
                     snprintf(hex, sizeof hex, "%04X", glyphs[li][k]);
-                else if (ch >= 0x10000)
-                    snprintf(hex, sizeof hex, "%04X%04X", 0xD800 + ((ch - 0x10000) >> 10), 0xDC00 + ((ch - 0x10000) & 0x3FF));
-                else
-                    snprintf(hex, sizeof hex, "%04X", ch);
-                run += hex;
+                    run += hex;
+                    continue;
+                }
+                for (const char byte : cjkCodes[li][k]) {
+                    snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(byte));
+                    run += hex;
+                }
             }
             needsStandard = needsStandard || face == 0;
             needsCid = needsCid || face == 1;
@@ -492,20 +513,28 @@ void writeFreeText(DocCore& core, AnnotData& a)
         {
             res = opacityResources(c, doc, a.obj);
             pdf_obj* fonts = pdf_dict_put_dict(c, res, PDF_NAME(Font), 2);
+            // The standard font stays a reference unless a save embeds it (then with the glyphs
+            // noted); the face embedded for characters beyond WinAnsi goes in as a subset.
+            auto addOwn = [&](const char* key, pdf_obj* own, const std::vector<std::pair<int, int>>& use) {
+                noteAddedFont(c, doc, own);
+                for (const auto& u : use)
+                    noteGlyphUse(c, doc, own, u.first, u.second);
+                pdf_dict_puts_drop(c, fonts, key, own);
+            };
+            // The engine's own dictionary, not MuPDF's: MuPDF's standard font serves its own
+            // appearances as well, whose glyphs no note here would cover.
             if (needsStandard) {
-                font = fz_new_base14_font(c, base14For(style));
-                pdf_dict_puts_drop(c, fonts, "F1", pdf_add_simple_font(c, doc, font, PDF_SIMPLE_ENCODING_LATIN));
+                standard = standardFont(c, doc, base14For(style));
+                for (const auto& u : standardUse)
+                    noteGlyphUse(c, doc, standard->dict, u.first, u.second);
+                pdf_dict_puts(c, fonts, "F1", standard->dict);
             }
             if (installed)
                 pdf_dict_puts(c, fonts, "F4", installed->dict);
             if (needsCid)
-                pdf_dict_puts_drop(c, fonts, "F3", pdf_add_cid_font(c, doc, base));
-            if (needsCjk) {
-                fz_drop_font(c, font);
-                font = nullptr;
-                font = fz_new_cjk_font(c, ordering);
-                pdf_dict_puts_drop(c, fonts, "F2", pdf_add_cjk_font(c, doc, font, ordering, 0, 0));
-            }
+                addOwn("F3", pdf_add_cid_font(c, doc, base), cidUse);
+            if (needsCjk && cjk)
+                pdf_dict_puts(c, fonts, "F2", cjk->dict);
             putAppearance(c, doc, a.obj, box, matrix, res, buf);
         }
         fz_always(c)

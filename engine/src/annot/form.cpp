@@ -2,12 +2,17 @@
 
 #include "annots.h"
 #include "appearance.h"
+#include "../core/log.h"
 
 #include <QImage>
 #include <QPainter>
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace pdfcore {
 
@@ -397,6 +402,219 @@ int pageOfWidget(fz_context* c, pdf_document* doc, pdf_obj* w, int hint)
     return -1;
 }
 
+namespace {
+
+bool isSelected(fz_context* c, pdf_obj* value, pdf_obj* indices, pdf_obj* option, int index)
+{
+    if (pdf_is_array(c, indices)) {
+        for (int i = 0; i < pdf_array_len(c, indices); ++i)
+            if (pdf_array_get_int(c, indices, i) == index)
+                return true;
+        return false;
+    }
+    const char* exported = pdf_to_text_string(c, pdf_is_array(c, option) ? pdf_array_get(c, option, 0) : option);
+    if (pdf_is_array(c, value)) {
+        for (int i = 0; i < pdf_array_len(c, value); ++i)
+            if (!strcmp(pdf_to_text_string(c, pdf_array_get(c, value, i)), exported))
+                return true;
+        return false;
+    }
+    return pdf_is_string(c, value) && !strcmp(pdf_to_text_string(c, value), exported);
+}
+
+// The baselines of the rows MuPDF's list appearance shows (the y after each text positioning
+// that a text show follows, inside its first text object); false when it reads otherwise.
+bool rowBaselines(const std::string& content, std::vector<double>* rows)
+{
+    const size_t bt = content.find("BT\n");
+    if (bt == std::string::npos)
+        return false;
+    std::vector<double> operands;
+    double y = 0;
+    size_t i = bt + 3;
+    while (i < content.size()) {
+        while (i < content.size() && isspace(static_cast<unsigned char>(content[i])))
+            ++i;
+        if (i >= content.size())
+            break;
+        if (content[i] == '(' || content[i] == '<') {
+            // A string: skipped (escapes and nesting of literal strings kept track of).
+            const char close = content[i] == '(' ? ')' : '>';
+            int depth = 0;
+            for (; i < content.size(); ++i) {
+                if (close == ')' && content[i] == '\\') {
+                    ++i;
+                    continue;
+                }
+                if (close == ')' && content[i] == '(')
+                    ++depth;
+                else if (content[i] == close && (close == '>' || --depth == 0))
+                    break;
+            }
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < content.size() && !isspace(static_cast<unsigned char>(content[j])) && content[j] != '(' &&
+               content[j] != '<')
+            ++j;
+        const std::string token = content.substr(i, j - i);
+        i = j;
+        char* end = nullptr;
+        const double v = strtod(token.c_str(), &end);
+        if (end && *end == '\0' && !token.empty()) {
+            operands.push_back(v);
+            continue;
+        }
+        if (token == "ET")
+            break;
+        if (token == "Td" && operands.size() >= 2)
+            y += operands[operands.size() - 1];
+        else if (token == "Tj" || token == "TJ")
+            rows->push_back(y);
+        operands.clear();
+    }
+    return !rows->empty();
+}
+
+} // namespace
+
+void markListSelection(fz_context* c, pdf_annot* annot)
+{
+    if (pdf_widget_type(c, annot) != PDF_WIDGET_TYPE_LISTBOX)
+        return;
+    pdf_obj* w = pdf_annot_obj(c, annot);
+    pdf_obj* ap = pdf_dict_getp(c, w, "AP/N");
+    pdf_obj* field = fieldOfWidgetObj(c, w);
+    pdf_obj* opt = inheritedFieldValue(c, field, PDF_NAME(Opt));
+    pdf_obj* value = inheritedFieldValue(c, field, PDF_NAME(V));
+    pdf_obj* indices = pdf_dict_get(c, field, PDF_NAME(I));
+    const int top = std::max(0, pdf_to_int(c, inheritedFieldValue(c, field, PDF_NAME(TI))));
+    if (!pdf_is_stream(c, ap) || !pdf_array_len(c, opt))
+        return;
+    std::vector<bool> chosen;
+    for (int i = top; i < pdf_array_len(c, opt); ++i)
+        chosen.push_back(isSelected(c, value, indices, pdf_array_get(c, opt, i), i));
+    bool any = false;
+    for (bool b : chosen)
+        any = any || b;
+    if (!any)
+        return;
+    const fz_rect box = pdf_dict_get_rect(c, ap, PDF_NAME(BBox));
+    double size = 12;
+    {
+        pdf_obj* da = inheritedFieldValue(c, field, PDF_NAME(DA));
+        const char* text = pdf_to_str_buf(c, da);
+        const char* tf = strstr(text, " Tf");
+        if (tf) {
+            const char* p = tf;
+            while (p > text && p[-1] == ' ')
+                --p;
+            while (p > text && (isdigit(static_cast<unsigned char>(p[-1])) || p[-1] == '.'))
+                --p;
+            const double v = atof(p);
+            if (v > 0)
+                size = v;
+        }
+    }
+    fz_buffer* old = pdf_load_stream(c, ap);
+    unsigned char* data = nullptr;
+    const size_t len = fz_buffer_storage(c, old, &data);
+    const std::string content(reinterpret_cast<const char*>(data), len);
+    fz_drop_buffer(c, old);
+    std::vector<double> rows;
+    const size_t bt = content.find("BT\n");
+    if (!rowBaselines(content, &rows))
+        return;
+    // The chosen rows on the selection colour, under their text; a row is one line high from a
+    // little under its baseline.
+    const double line = rows.size() > 1 ? std::abs(rows[0] - rows[1]) : size * 1.116;
+    std::string marks = "0.6 0.75 0.85 rg\n";
+    for (size_t k = 0; k < rows.size() && k < chosen.size(); ++k) {
+        if (!chosen[k])
+            continue;
+        char rect[96];
+        snprintf(rect, sizeof rect, "%g %g %g %g re f\n", box.x0, rows[k] - 0.25 * line, box.x1 - box.x0, line);
+        marks += rect;
+    }
+    const std::string updated = content.substr(0, bt) + marks + content.substr(bt);
+    fz_buffer* buf = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(updated.data()),
+                                                    updated.size());
+    fz_try(c)
+        pdf_update_stream(c, pdf_get_bound_document(c, ap), ap, buf, 0);
+    fz_always(c)
+        fz_drop_buffer(c, buf);
+    fz_catch(c)
+        fz_rethrow(c);
+}
+
+void buildFormAppearances(fz_context* c, pdf_document* doc, bool all, std::set<int>* pages)
+{
+    const int n = pdf_count_pages(c, doc);
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* pageObj = pdf_lookup_page_obj(c, doc, i);
+        pdf_obj* annots = pdf_dict_get(c, pageObj, PDF_NAME(Annots));
+        bool wanted = false;
+        for (int k = 0; k < pdf_array_len(c, annots) && !wanted; ++k) {
+            pdf_obj* a = pdf_array_get(c, annots, k);
+            wanted = pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget)) &&
+                     (all || !pdf_dict_get(c, a, PDF_NAME(AP)));
+        }
+        if (!wanted)
+            continue;
+        pdf_page* page = pdf_load_page(c, doc, i);
+        fz_try(c)
+        {
+            bool any = false;
+            for (pdf_annot* a = pdf_first_widget(c, page); a; a = pdf_next_widget(c, a)) {
+                const int t = pdf_widget_type(c, a);
+                // Buttons show one of their stored states; only text is laid out anew.
+                if ((t == PDF_WIDGET_TYPE_TEXT || t == PDF_WIDGET_TYPE_COMBOBOX || t == PDF_WIDGET_TYPE_LISTBOX) &&
+                    (all || !pdf_dict_get(c, pdf_annot_obj(c, a), PDF_NAME(AP)))) {
+                    // Written into the document, not only drawn (a dirty mark alone makes nothing).
+                    // MuPDF writes an appearance into the document only for a widget whose
+                    // dictionary changed: its /Rect is put back as it is.
+                    pdf_obj* w = pdf_annot_obj(c, a);
+                    pdf_dict_put_drop(c, w, PDF_NAME(Rect), pdf_keep_obj(c, pdf_dict_get(c, w, PDF_NAME(Rect))));
+                    pdf_dirty_annot(c, a);
+                    any = true;
+                }
+            }
+            if (any) {
+                pdf_update_page(c, page);
+                for (pdf_annot* a = pdf_first_widget(c, page); a; a = pdf_next_widget(c, a))
+                    markListSelection(c, a);
+            }
+        }
+        fz_always(c)
+        {
+            fz_drop_page(c, reinterpret_cast<fz_page*>(page));
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+        pages->insert(pdf_to_num(c, pageObj));
+    }
+}
+
+void buildAppearancesAtOpen(DocCore& core)
+{
+    std::set<int> pages;
+    pdf_document* doc = core.doc();
+    try {
+        fzCall([&](fz_context* c) {
+            pdf_obj* acroform = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm");
+            if (!pdf_array_len(c, pdf_dict_get(c, acroform, PDF_NAME(Fields))))
+                return;
+            buildFormAppearances(c, doc, pdf_to_bool(c, pdf_dict_gets(c, acroform, "NeedAppearances")), &pages);
+        });
+    } catch (...) {
+        // A form whose appearances cannot be made still opens; its fields show what they stored.
+        Log::write(Log::Warning, QStringLiteral("form appearances not built at open"));
+    }
+}
+
 void regenerateWidget(fz_context* c, pdf_document* doc, pdf_obj* w, int hint, std::set<int>* pages)
 {
     const int index = pageOfWidget(c, doc, w, hint);
@@ -411,6 +629,7 @@ void regenerateWidget(fz_context* c, pdf_document* doc, pdf_obj* w, int hint, st
             if (pdf_to_num(c, pdf_annot_obj(c, a)) == num) {
                 pdf_dirty_annot(c, a);
                 pdf_update_annot(c, a);
+                markListSelection(c, a);
                 break;
             }
     }

@@ -52,6 +52,16 @@ int pageOfWidget(fz_context* c, pdf_document* doc, pdf_obj* w, int hint);
 // page's object number.
 void regenerateWidget(fz_context* c, pdf_document* doc, pdf_obj* w, int hint, std::set<int>* pages);
 
+// Inside fzCall: regenerates the text and choice widgets of every page (with all false, those
+// without any appearance only) and notes the pages' object numbers.
+void buildFormAppearances(fz_context* c, pdf_document* doc, bool all, std::set<int>* pages);
+// Under the mutex, when a document opens: a form that asks the reader for its appearances
+// (/NeedAppearances) gets them all built from the stored values, one without gets the missing
+// ones; the document does not count as changed. Never throws.
+void buildAppearancesAtOpen(DocCore& core);
+// Inside fzCall: a list box's appearance as MuPDF writes it gets its chosen rows marked.
+void markListSelection(fz_context* c, pdf_annot* annot);
+
 // A widget's place on its page, what the field highlights draw.
 struct FieldBox {
     QRectF box;   // page space

@@ -2,6 +2,7 @@
 
 #include "../core/context.h"
 #include "../core/pds.h"
+#include "../fonts/textfonts.h"
 
 #include <QString>
 #include <QStringList>
@@ -297,8 +298,9 @@ TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& 
                 adv[i] = fz_advance_glyph(c, font, glyph, 0);
                 continue;
             }
+            // Measured in the face the appearance draws CJK text with.
             if (!cjk)
-                cjk = fz_new_cjk_font(c, cjkOrdering(text));
+                cjk = cjkProgram(c, cjkOrdering(text), strncmp(base14For(style), "Times", 5) == 0);
             adv[i] = fz_advance_glyph(c, cjk, fz_encode_character(c, cjk, ch), 0);
         }
     }

@@ -108,6 +108,8 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         core.path = QString::fromWCharArray(path).toStdWString();
         core.modified = repaired != 0;
         readSecurity(core, needs != 0);
+        if (!needs)
+            buildAppearancesAtOpen(core);
         ++core.structGen;
         core.raise(SX::doc_event_post_load);
     });

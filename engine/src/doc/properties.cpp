@@ -3,6 +3,8 @@
 #include "document.h"
 #include "savecheck.h"
 
+#include "../annot/form.h"
+
 #include <QString>
 
 #include <cmath>
@@ -189,6 +191,7 @@ bool PasswordSecurityImpl::setPassword(const wchar_t* password, bool owner)
     fzCall([&](fz_context* c) { live = pdf_authenticate_password(c, m_core.pdf, pw.c_str()); });
     if (!(live & needed))
         return false;
+    const bool opening = !s.userOk;
     s.userOk = true;
     if (owner) {
         s.ownerOk = true;
@@ -200,6 +203,9 @@ bool PasswordSecurityImpl::setPassword(const wchar_t* password, bool owner)
         s.userPassword = pw;
     }
     m_core.dropAllLists();
+    // The form is readable only now: as at the open of a file without a password.
+    if (opening)
+        buildAppearancesAtOpen(m_core);
     return true;
 }
 

@@ -152,6 +152,15 @@ void installCjkFontLoader(fz_context* base)
     fz_install_load_system_font_funcs(base, loadSystemFont, loadCjkFont, nullptr);
 }
 
+bool installedCjkFace(int ordering, bool serif, FaceInfo* face)
+{
+    const QString key = orderingKey(ordering) + (serif ? QStringLiteral(".serif") : QStringLiteral(".sans"));
+    for (const CjkFallbackItem& item : config().cjkFallback.value(key))
+        if (item.system && installedFamily(item.name, face))
+            return true;
+    return false;
+}
+
 bool takeBuiltinCjkFallback()
 {
     const bool used = t_builtinUsed;

@@ -15,6 +15,11 @@ namespace pdfcore {
 // Once, on the base context (the font context is shared by its clones): both loaders.
 void installCjkFontLoader(fz_context* base);
 
+struct FaceInfo;
+// The first installed face the [fallback] of pdfcore-cjk.pds names for an ordering (FZ_ADOBE_*)
+// and style, whatever the font options: the face new CJK text is embedded in.
+bool installedCjkFace(int ordering, bool serif, FaceInfo* face);
+
 // True when the calling thread fell back to a built-in CJK face since the last call.
 bool takeBuiltinCjkFallback();
 

@@ -3,10 +3,12 @@
 #include "fontquery.h"
 #include "sfnt.h"
 
+#include "../core/context.h"
 #include "../core/log.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_CID_H
 
 #include <hb-subset.h>
 
@@ -205,16 +207,89 @@ bool attachProgram(fz_context* c, pdf_document* doc, pdf_obj* font, pdf_obj* hol
     return done;
 }
 
-// A standard font: MuPDF's built-in compact Type 1 face.
+// "ABCDEF": the same glyphs give the same tag.
+std::string subsetTag(const std::set<int>& gids)
+{
+    uint32_t h = 2166136261u;
+    for (int g : gids)
+        h = (h ^ static_cast<uint32_t>(g)) * 16777619u;
+    std::string tag(6, 'A');
+    for (int i = 0; i < 6; ++i) {
+        tag[i] = static_cast<char>('A' + h % 26);
+        h /= 26;
+    }
+    return tag;
+}
+
+// The glyphs of MuPDF's built-in face data that the codes of a simple font's encoding reach;
+// empty when the font is drawn with another face (whose glyph ids are others).
+std::set<int> reachableGlyphs(fz_context* c, pdf_document* doc, pdf_obj* font, const unsigned char* data)
+{
+    std::set<int> out;
+    pdf_font_desc* desc = pdf_load_font(c, doc, nullptr, font);
+    fz_try(c)
+    {
+        unsigned char* own = nullptr;
+        if (desc->font && desc->font->buffer)
+            fz_buffer_storage(c, desc->font->buffer, &own);
+        if (own == data)
+            for (int code = 0; code < 256; ++code) {
+                const int gid = pdf_font_cid_to_gid(c, desc, code);
+                if (gid > 0)
+                    out.insert(gid);
+            }
+    }
+    fz_always(c)
+    {
+        pdf_drop_font(c, desc);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+    return out;
+}
+
+int symbolicFlags(const std::string& standardName)
+{
+    return standardName == "Symbol" || standardName == "ZapfDingbats" ? PDF_FD_SYMBOLIC : PDF_FD_NONSYMBOLIC;
+}
+
+// A standard font: MuPDF's built-in compact Type 1 face, cut down to the glyphs its encoding
+// reaches (no text of the file can show another); the whole face when that fails.
 bool embedStandard(fz_context* c, pdf_document* doc, pdf_obj* font, const std::string& name)
 {
     int len = 0;
     const unsigned char* data = fz_lookup_base14_font(c, name.c_str(), &len);
     if (!data || len <= 0)
         return false;
-    const bool symbolic = name == "Symbol" || name == "ZapfDingbats";
-    return attachProgram(c, doc, font, font, name, data, static_cast<size_t>(len),
-                         symbolic ? PDF_FD_SYMBOLIC : PDF_FD_NONSYMBOLIC, PDF_NAME(FontFile3), PDF_NAME(Type1C), nullptr);
+    const int flags = symbolicFlags(name);
+    const std::set<int> glyphs = reachableGlyphs(c, doc, font, data);
+    const std::vector<unsigned char> subset =
+        glyphs.empty() ? std::vector<unsigned char>()
+                       : subsetFont(data, static_cast<size_t>(len), std::vector<int>(glyphs.begin(), glyphs.end()), {},
+                                    false);
+    if (subset.empty())
+        return attachProgram(c, doc, font, font, name, data, static_cast<size_t>(len), flags, PDF_NAME(FontFile3),
+                             PDF_NAME(Type1C), nullptr);
+    const std::string tagged = subsetTag(glyphs) + "+" + name;
+    if (!attachProgram(c, doc, font, font, tagged, subset.data(), subset.size(), flags, PDF_NAME(FontFile3),
+                       PDF_NAME(Type1C), nullptr))
+        return false;
+    pdf_dict_put_name(c, font, PDF_NAME(BaseFont), tagged.c_str());
+    return true;
+}
+
+// The characters the codes of a simple font's encoding stand for.
+std::vector<int> encodingChars(fz_context* c, pdf_document* doc, pdf_obj* font)
+{
+    std::set<int> chars;
+    pdf_font_desc* desc = pdf_load_font(c, doc, nullptr, font);
+    for (size_t code = 0; code < desc->cid_to_ucs_len && code < 256; ++code)
+        if (desc->cid_to_ucs[code] > 0 && desc->cid_to_ucs[code] != 0xFFFD)
+            chars.insert(desc->cid_to_ucs[code]);
+    pdf_drop_font(c, desc);
+    return std::vector<int>(chars.begin(), chars.end());
 }
 
 // An installed face for the font's name as its font file (a collection's face cut out first).
@@ -233,12 +308,38 @@ bool embedInstalled(fz_context* c, pdf_document* doc, pdf_obj* font, const std::
     const bool trueType = hasTable(bytes, "glyf");
     if (cid && !trueType)
         return false;
+    // A simple font reaches only the characters of its encoding: the face cut down to them.
+    // (Which glyphs the text of a Type 0 font uses is not known here: it goes in whole.)
+    std::string written = name;
+    if (!cid) {
+        std::set<int> glyphs;
+        const std::vector<int> chars = encodingChars(c, doc, font);
+        fz_font* program = fz_new_font_from_memory(c, nullptr, bytes.data(), static_cast<int>(bytes.size()), 0, 0);
+        for (int u : chars) {
+            const int gid = fz_encode_character(c, program, u);
+            if (gid > 0)
+                glyphs.insert(gid);
+        }
+        fz_drop_font(c, program);
+        std::vector<unsigned char> subset =
+            glyphs.empty() ? std::vector<unsigned char>()
+                           : subsetFont(bytes.data(), bytes.size(), std::vector<int>(glyphs.begin(), glyphs.end()), chars);
+        if (!subset.empty() && subset.size() < bytes.size()) {
+            bytes.swap(subset);
+            written = subsetTag(glyphs) + "+" + name;
+        }
+    }
     pdf_obj* holder = cid ? descendantOf(c, font) : font;
+    bool done = false;
     if (trueType)
-        return attachProgram(c, doc, font, holder, name, bytes.data(), bytes.size(), PDF_FD_NONSYMBOLIC,
+        done = attachProgram(c, doc, font, holder, written, bytes.data(), bytes.size(), PDF_FD_NONSYMBOLIC,
                              PDF_NAME(FontFile2), nullptr, cid ? nullptr : PDF_NAME(TrueType));
-    return attachProgram(c, doc, font, holder, name, bytes.data(), bytes.size(), PDF_FD_NONSYMBOLIC, PDF_NAME(FontFile3),
-                         PDF_NAME(OpenType), nullptr);
+    else
+        done = attachProgram(c, doc, font, holder, written, bytes.data(), bytes.size(), PDF_FD_NONSYMBOLIC,
+                             PDF_NAME(FontFile3), PDF_NAME(OpenType), nullptr);
+    if (done && written != name)
+        pdf_dict_put_name(c, font, PDF_NAME(BaseFont), written.c_str());
+    return done;
 }
 
 bool isStandardName(fz_context* c, const std::string& name)
@@ -285,27 +386,19 @@ void embedMarked(fz_context* c, pdf_document* doc, pdf_obj* font)
         logFont(name, "no font program to embed; written without it");
 }
 
-// "ABCDEF": the same glyphs give the same tag.
-std::string subsetTag(const std::set<int>& gids)
-{
-    uint32_t h = 2166136261u;
-    for (int g : gids)
-        h = (h ^ static_cast<uint32_t>(g)) * 16777619u;
-    std::string tag(6, 'A');
-    for (int i = 0; i < 6; ++i) {
-        tag[i] = static_cast<char>('A' + h % 26);
-        h /= 26;
-    }
-    return tag;
-}
-
-void replaceForWrite(fz_context* c, pdf_obj* dict, pdf_obj* key, pdf_obj* value, FontWriteState* state)
+// Keeps an entry's value to be put back after the write (none: the entry goes).
+void rememberEntry(fz_context* c, pdf_obj* dict, pdf_obj* key, FontWriteState* state)
 {
     FontWriteState::Entry e;
     e.dict = pdf_keep_obj(c, dict);
     e.key = key;
     e.value = pdf_keep_obj(c, pdf_dict_get(c, dict, key));
     state->entries.push_back(e);
+}
+
+void replaceForWrite(fz_context* c, pdf_obj* dict, pdf_obj* key, pdf_obj* value, FontWriteState* state)
+{
+    rememberEntry(c, dict, key, state);
     pdf_dict_put(c, dict, key, value);
 }
 
@@ -368,35 +461,11 @@ void cidEntriesForWrite(fz_context* c, pdf_document* doc, const AddedFont& added
 
     if (!pdf_dict_get(c, font, PDF_NAME(ToUnicode)))
         return;
-    fz_buffer* buf = fz_new_buffer(c, 512 + 32 * added.toUnicode.size());
+    fz_buffer* buf = toUnicodeCMap(c, added.toUnicode);
     pdf_obj* stream = nullptr;
     fz_var(stream);
     fz_try(c)
     {
-        fz_append_string(c, buf,
-                         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                         "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                         "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
-        auto it = added.toUnicode.begin();
-        while (it != added.toUnicode.end()) {
-            size_t n = 0;
-            for (auto j = it; j != added.toUnicode.end() && n < 100; ++j)
-                ++n;
-            fz_append_printf(c, buf, "%d beginbfchar\n", static_cast<int>(n));
-            for (size_t k = 0; k < n; ++k, ++it) {
-                const int u = it->second;
-                char line[48];
-                if (u >= 0x10000)
-                    snprintf(line, sizeof line, "<%04X> <%04X%04X>\n", it->first, 0xD800 + ((u - 0x10000) >> 10),
-                             0xDC00 + ((u - 0x10000) & 0x3FF));
-                else
-                    snprintf(line, sizeof line, "<%04X> <%04X>\n", it->first, u);
-                fz_append_string(c, buf, line);
-            }
-            fz_append_string(c, buf, "endbfchar\n");
-        }
-        fz_append_string(c, buf, "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
         stream = pdf_add_stream(c, doc, buf, nullptr, 0);
         state->made.push_back(pdf_to_num(c, stream));
         replaceForWrite(c, font, PDF_NAME(ToUnicode), stream, state);
@@ -408,6 +477,22 @@ void cidEntriesForWrite(fz_context* c, pdf_document* doc, const AddedFont& added
     }
     fz_catch(c)
         fz_rethrow(c);
+}
+
+bool isSfnt(const unsigned char* data, size_t size);
+
+bool cidKeyed(fz_context* c, const unsigned char* data, size_t size)
+{
+    FT_Bool keyed = 0;
+    fz_font* font = fz_new_font_from_memory(c, nullptr, data, static_cast<int>(size), 0, 0);
+    if (auto* face = static_cast<FT_Face>(fz_font_ft_face(c, font))) {
+        fz_lock(c, FZ_LOCK_FREETYPE);
+        if (FT_Get_CID_Is_Internally_CID_Keyed(face, &keyed) != 0)
+            keyed = 0;
+        fz_unlock(c, FZ_LOCK_FREETYPE);
+    }
+    fz_drop_font(c, font);
+    return keyed != 0;
 }
 
 void subsetForWrite(fz_context* c, pdf_document* doc, const AddedFont& added, FontWriteState* state)
@@ -425,13 +510,24 @@ void subsetForWrite(fz_context* c, pdf_document* doc, const AddedFont& added, Fo
     const size_t size = fz_buffer_storage(c, original, &data);
     std::vector<int> gids(added.gids.begin(), added.gids.end());
     std::vector<int> chars(added.chars.begin(), added.chars.end());
-    const std::vector<unsigned char> subset = subsetFont(data, size, gids, chars);
+    // A CID-keyed compact program keeps each glyph's CID in its charset, and text addresses CIDs:
+    // its glyph ids need not stay (which would keep an entry for each of the face's glyphs). It is
+    // written bare, as readers map CIDs through the charset of a bare program only.
+    bool bareCid = !trueType && isType0(c, font) && cidKeyed(c, data, size);
+    std::vector<unsigned char> subset = subsetFont(data, size, gids, chars, !bareCid);
+    if (bareCid && isSfnt(subset.data(), subset.size())) {
+        std::vector<unsigned char> cff;
+        if (!sfntTable(subset.data(), subset.size(), "CFF ", &cff))
+            cff.clear();
+        subset.swap(cff);
+    }
     if (subset.empty() || subset.size() >= size) {
         fz_drop_buffer(c, original);
         return;
     }
     fz_buffer* buf = nullptr;
     fz_var(buf);
+    fz_var(bareCid);
     std::string name;
     fz_try(c)
     {
@@ -443,7 +539,16 @@ void subsetForWrite(fz_context* c, pdf_document* doc, const AddedFont& added, Fo
         original = nullptr;
         buf = fz_new_buffer_from_copied_data(c, subset.data(), subset.size());
         pdf_update_stream(c, doc, stream, buf, 0);
-        if (trueType)
+        if (bareCid) {
+            pdf_obj* kind = pdf_new_name(c, "CIDFontType0C");
+            fz_try(c)
+                replaceForWrite(c, stream, PDF_NAME(Subtype), kind, state);
+            fz_always(c)
+                pdf_drop_obj(c, kind);
+            fz_catch(c)
+                fz_rethrow(c);
+        }
+        if (trueType || s.length1 > 0)
             pdf_dict_put_int(c, stream, PDF_NAME(Length1), static_cast<int64_t>(subset.size()));
         name = subsetTag(added.gids) + "+" + baseNameOf(c, font);
         renameForWrite(c, font, PDF_NAME(BaseFont), name, state);
@@ -464,12 +569,149 @@ void subsetForWrite(fz_context* c, pdf_document* doc, const AddedFont& added, Fo
     }
 }
 
+// A standard font the engine added and a save embeds: the glyphs its text uses, for the write
+// only (the text may change before the next one).
+void standardSubsetForWrite(fz_context* c, pdf_document* doc, const AddedFont& added, FontWriteState* state)
+{
+    pdf_obj* font = added.font;
+    const std::string name = baseNameOf(c, font);
+    int len = 0;
+    const unsigned char* data = fz_lookup_base14_font(c, name.c_str(), &len);
+    if (!data || len <= 0 || added.gids.empty())
+        return;
+    const std::vector<unsigned char> subset = subsetFont(data, static_cast<size_t>(len),
+                                                         std::vector<int>(added.gids.begin(), added.gids.end()),
+                                                         std::vector<int>(added.chars.begin(), added.chars.end()), false);
+    if (subset.empty())
+        return;
+    const std::string tagged = subsetTag(added.gids) + "+" + name;
+    fz_font* face = nullptr;
+    pdf_obj* stream = nullptr;
+    fz_var(face);
+    fz_var(stream);
+    fz_try(c)
+    {
+        face = fz_new_font_from_memory(c, tagged.c_str(), subset.data(), static_cast<int>(subset.size()), 0, 0);
+        rememberEntry(c, font, PDF_NAME(FontDescriptor), state);
+        rememberEntry(c, font, PDF_NAME(BaseFont), state);
+        // An embedded simple font needs its widths, a reference none.
+        rememberEntry(c, font, PDF_NAME(Widths), state);
+        rememberEntry(c, font, PDF_NAME(FirstChar), state);
+        rememberEntry(c, font, PDF_NAME(LastChar), state);
+        completeWidths(c, doc, font);
+        pdf_dict_del(c, font, PDF_NAME(FontDescriptor));
+        pdf_obj* fd = completeDescriptor(c, doc, font, tagged, face, symbolicFlags(name));
+        state->made.push_back(pdf_to_num(c, fd));
+        stream = addFontStream(c, doc, subset.data(), subset.size(), false);
+        state->made.push_back(pdf_to_num(c, stream));
+        pdf_dict_put(c, stream, PDF_NAME(Subtype), PDF_NAME(Type1C));
+        pdf_dict_put(c, fd, PDF_NAME(FontFile3), stream);
+        pdf_dict_put_name(c, font, PDF_NAME(BaseFont), tagged.c_str());
+    }
+    fz_always(c)
+    {
+        fz_drop_font(c, face);
+        pdf_drop_obj(c, stream);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
+
+bool isStandardReference(fz_context* c, pdf_obj* font)
+{
+    return pdf_name_eq(c, pdf_dict_get(c, font, PDF_NAME(Subtype)), PDF_NAME(Type1)) &&
+           !hasFontFile(c, descriptorOf(c, font)) && isStandardName(c, baseNameOf(c, font));
+}
+
+bool isSfnt(const unsigned char* data, size_t size)
+{
+    static const unsigned char tags[][4] = {{0, 1, 0, 0}, {'O', 'T', 'T', 'O'}, {'t', 'r', 'u', 'e'}, {'t', 'y', 'p', '1'}};
+    if (size < 12)
+        return false;
+    for (const auto& t : tags)
+        if (memcmp(data, t, 4) == 0)
+            return true;
+    return false;
+}
+
+void putBE(std::vector<unsigned char>* v, uint32_t x, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        v->push_back(static_cast<unsigned char>(x >> (8 * i)));
+}
+
+// A bare compact font program (FontFile3) in the smallest OpenType container the subsetter
+// reads: its CFF table, a head and the glyph count.
+std::vector<unsigned char> cffContainer(const unsigned char* data, size_t size, int glyphs)
+{
+    std::vector<unsigned char> head(54, 0);
+    head[1] = 1;                                              // version 1.0
+    head[12] = 0x5F, head[13] = 0x0F, head[14] = 0x3C, head[15] = 0xF5; // magic
+    head[18] = 0x03, head[19] = 0xE8;                         // 1000 units per em
+    std::vector<unsigned char> maxp;
+    putBE(&maxp, 0x00005000, 4);
+    putBE(&maxp, static_cast<uint32_t>(glyphs), 2);
+    const std::vector<std::pair<const char*, std::vector<unsigned char>>> tables = {
+        {"CFF ", std::vector<unsigned char>(data, data + size)}, {"head", head}, {"maxp", maxp}};
+    std::vector<unsigned char> out;
+    putBE(&out, 0x4F54544F, 4); // 'OTTO'
+    putBE(&out, static_cast<uint32_t>(tables.size()), 2);
+    putBE(&out, 32, 2);
+    putBE(&out, 1, 2);
+    putBE(&out, 16, 2);
+    size_t at = 12 + 16 * tables.size();
+    for (const auto& t : tables) {
+        out.insert(out.end(), t.first, t.first + 4);
+        putBE(&out, 0, 4);
+        putBE(&out, static_cast<uint32_t>(at), 4);
+        putBE(&out, static_cast<uint32_t>(t.second.size()), 4);
+        at += (t.second.size() + 3) & ~size_t(3);
+    }
+    for (const auto& t : tables) {
+        out.insert(out.end(), t.second.begin(), t.second.end());
+        out.resize((out.size() + 3) & ~size_t(3), 0);
+    }
+    return out;
+}
+
+int cffGlyphCount(const unsigned char* data, size_t size)
+{
+    int n = 0;
+    fz_context* c = ctx();
+    fz_font* font = nullptr;
+    fz_var(font);
+    fz_var(n);
+    fz_try(c)
+    {
+        font = fz_new_font_from_memory(c, nullptr, data, static_cast<int>(size), 0, 0);
+        if (auto* ft = static_cast<FT_Face>(fz_font_ft_face(c, font)))
+            n = static_cast<int>(ft->num_glyphs);
+    }
+    fz_always(c)
+        fz_drop_font(c, font);
+    fz_catch(c)
+        n = 0;
+    return n;
+}
+
 } // namespace
 
 std::vector<unsigned char> subsetFont(const unsigned char* data, size_t size, const std::vector<int>& gids,
-                                      const std::vector<int>& chars)
+                                      const std::vector<int>& chars, bool retainGids)
 {
     std::vector<unsigned char> out;
+    std::vector<unsigned char> wrapped;
+    const bool bareCff = !isSfnt(data, size) && size > 4 && data[0] == 1;
+    if (bareCff) {
+        const int glyphs = cffGlyphCount(data, size);
+        if (glyphs <= 0)
+            return out;
+        wrapped = cffContainer(data, size, glyphs);
+        data = wrapped.data();
+        size = wrapped.size();
+    }
     hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(data), static_cast<unsigned>(size),
                                      HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hb_face_t* face = hb_face_create(blob, 0);
@@ -482,14 +724,18 @@ std::vector<unsigned char> subsetFont(const unsigned char* data, size_t size, co
         hb_set_t* unicodes = hb_subset_input_unicode_set(input);
         for (int u : chars)
             hb_set_add(unicodes, static_cast<hb_codepoint_t>(u));
-        // Text in PDF addresses glyphs by id: ids stay; layout tables serve no PDF reader.
-        hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
+        // Text in PDF addresses glyphs by id: ids stay (simple fonts name their glyphs, so a
+        // compact simple font needs no ids); layout tables serve no PDF reader.
+        if (retainGids)
+            hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
         hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
         hb_set_add(drop, HB_TAG('G', 'S', 'U', 'B'));
         hb_set_add(drop, HB_TAG('G', 'P', 'O', 'S'));
         hb_set_add(drop, HB_TAG('G', 'D', 'E', 'F'));
         if (hb_face_t* result = hb_subset_or_fail(face, input)) {
-            hb_blob_t* bytes = hb_face_reference_blob(result);
+            // A bare program comes back bare: the CFF table alone.
+            hb_blob_t* bytes = bareCff ? hb_face_reference_table(result, HB_TAG('C', 'F', 'F', ' '))
+                                       : hb_face_reference_blob(result);
             unsigned length = 0;
             const char* p = hb_blob_get_data(bytes, &length);
             if (p && length > 0)
@@ -502,6 +748,44 @@ std::vector<unsigned char> subsetFont(const unsigned char* data, size_t size, co
     hb_face_destroy(face);
     hb_blob_destroy(blob);
     return out;
+}
+
+fz_buffer* toUnicodeCMap(fz_context* c, const std::map<int, int>& codes)
+{
+    fz_buffer* buf = fz_new_buffer(c, 512 + 32 * codes.size());
+    fz_try(c)
+    {
+        fz_append_string(c, buf,
+                         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                         "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                         "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
+        auto it = codes.begin();
+        while (it != codes.end()) {
+            size_t n = 0;
+            for (auto j = it; j != codes.end() && n < 100; ++j)
+                ++n;
+            fz_append_printf(c, buf, "%d beginbfchar\n", static_cast<int>(n));
+            for (size_t k = 0; k < n; ++k, ++it) {
+                const int u = it->second;
+                char line[48];
+                if (u >= 0x10000)
+                    snprintf(line, sizeof line, "<%04X> <%04X%04X>\n", it->first, 0xD800 + ((u - 0x10000) >> 10),
+                             0xDC00 + ((u - 0x10000) & 0x3FF));
+                else
+                    snprintf(line, sizeof line, "<%04X> <%04X>\n", it->first, u);
+                fz_append_string(c, buf, line);
+            }
+            fz_append_string(c, buf, "endbfchar\n");
+        }
+        fz_append_string(c, buf, "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+    }
+    fz_catch(c)
+    {
+        fz_drop_buffer(c, buf);
+        fz_rethrow(c);
+    }
+    return buf;
 }
 
 void markForEmbedding(fz_context* c, pdf_document* doc, pdf_obj* font)
@@ -571,16 +855,36 @@ void prepareFontsForWrite(fz_context* c, pdf_document* doc, FontWriteState* stat
         marked = it->second.marked;
         added = it->second.added;
     }
-    // One font that cannot be embedded or subset never stops the save.
+    auto isAdded = [&](pdf_obj* font) {
+        for (const AddedFont& a : added)
+            if (sameObj(c, a.font, font))
+                return true;
+        return false;
+    };
+    // One font that cannot be embedded or subset never stops the save. A standard font the
+    // engine added stays a reference unless marked, and then gets the glyphs its text uses.
     for (pdf_obj* font : marked) {
         fz_try(c)
-            embedMarked(c, doc, font);
+        {
+            if (!isAdded(font))
+                embedMarked(c, doc, font);
+        }
         fz_catch(c)
             logFont("", fz_caught_message(c));
     }
     for (const AddedFont& a : added) {
+        bool isMarked = false;
+        for (pdf_obj* m : marked)
+            isMarked = isMarked || sameObj(c, m, a.font);
         fz_try(c)
-            subsetForWrite(c, doc, a, state);
+        {
+            if (isStandardReference(c, a.font)) {
+                if (isMarked)
+                    standardSubsetForWrite(c, doc, a, state);
+            } else {
+                subsetForWrite(c, doc, a, state);
+            }
+        }
         fz_catch(c)
             logFont("", fz_caught_message(c));
     }

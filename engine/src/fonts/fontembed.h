@@ -1,13 +1,15 @@
 #pragma once
-// Fonts written at save: fonts marked for embedding get their font program, and the faces the
-// engine added for new text are written as subsets of the glyphs the text uses. All functions
-// run inside fzCall (MuPDF errors propagate), under the document lock.
+// Fonts written at save: fonts marked for embedding get their font program (a standard face the
+// glyphs its encoding reaches), and the fonts the engine added for new text are written as
+// subsets of the glyphs the text uses (its standard fonts stay references unless marked). All
+// functions run inside fzCall (MuPDF errors propagate), under the document lock.
 
 extern "C" {
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 }
 
+#include <map>
 #include <vector>
 
 namespace pdfcore {
@@ -44,9 +46,13 @@ void prepareFontsForWrite(fz_context* ctx, pdf_document* doc, FontWriteState* st
 // Puts the whole programs and entries back; never throws.
 void restoreFontsAfterWrite(fz_context* ctx, pdf_document* doc, FontWriteState* state);
 
-// Subsets font data to the glyphs and characters given (glyph ids kept); empty when it cannot.
+// Subsets font data (an sfnt font or a bare compact program) to the glyphs and characters given,
+// glyph ids kept unless retainGids is false; empty when it cannot.
 std::vector<unsigned char> subsetFont(const unsigned char* data, size_t size, const std::vector<int>& gids,
-                                      const std::vector<int>& chars);
+                                      const std::vector<int>& chars, bool retainGids = true);
+
+// A ToUnicode CMap of two-byte codes (code -> character); the caller drops it.
+fz_buffer* toUnicodeCMap(fz_context* ctx, const std::map<int, int>& codes);
 
 void forgetFontMarks(fz_context* ctx, pdf_document* doc);
 

@@ -90,6 +90,24 @@ bool extractCollectionFace(const unsigned char* data, size_t size, int index, st
     return true;
 }
 
+bool sfntTable(const unsigned char* data, size_t size, const char* tag, std::vector<unsigned char>* out)
+{
+    if (size < 12)
+        return false;
+    const uint16_t tables = be16(data + 4);
+    for (uint16_t i = 0; i < tables && 12 + 16 * size_t(i + 1) <= size; ++i) {
+        const unsigned char* rec = data + 12 + 16 * i;
+        if (memcmp(rec, tag, 4) != 0)
+            continue;
+        const uint32_t offset = be32(rec + 8), length = be32(rec + 12);
+        if (size_t(offset) + length > size)
+            return false;
+        out->assign(data + offset, data + offset + length);
+        return true;
+    }
+    return false;
+}
+
 bool loadStandaloneFace(const std::string& file, int index, std::vector<unsigned char>* out)
 {
     std::ifstream in(file, std::ios::binary);

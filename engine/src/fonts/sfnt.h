@@ -12,6 +12,9 @@ namespace pdfcore {
 // the data is not a collection or is damaged.
 bool extractCollectionFace(const unsigned char* data, size_t size, int index, std::vector<unsigned char>* out);
 
+// One table of a standalone sfnt font (tag as four characters); false when it has none.
+bool sfntTable(const unsigned char* data, size_t size, const char* tag, std::vector<unsigned char>* out);
+
 // The bytes of a face file ready to embed: a plain font as it is, a collection face cut out.
 bool loadStandaloneFace(const std::string& file, int index, std::vector<unsigned char>* out);
 

@@ -1,5 +1,6 @@
 #include "textfonts.h"
 
+#include "cjkloader.h"
 #include "fontembed.h"
 #include "sfnt.h"
 
@@ -40,6 +41,14 @@ FontHandle cached(const std::string& key)
     if (!f)
         c.erase(it);
     return f;
+}
+
+// The fonts the engine added to each document, kept for the document's life: making one again
+// (a face read, its ToUnicode built, MuPDF's digest of the program) takes long for a large face.
+std::map<std::string, std::vector<FontHandle>>& kept()
+{
+    static std::map<std::string, std::vector<FontHandle>> k;
+    return k;
 }
 
 void remember(const std::string& key, const FontHandle& font)
@@ -192,6 +201,31 @@ bool identityGlyph(fz_context* ctx, fz_font* program, bool trueType, int ucs, in
     return ok && *gid > 0 && *gid <= 0xFFFF && *cid > 0 && *cid <= 0xFFFF;
 }
 
+// A bare CID-keyed compact program (as subsets are written) has no character map: the CID the
+// font's ToUnicode gives the character, when the program has its glyph.
+bool cidFromToUnicode(fz_context* ctx, const FontRef& font, int ucs, int* gid, int* cid)
+{
+    pdf_font_desc* d = font.desc;
+    if (!d->to_unicode || !d->font)
+        return false;
+    if (!font.cidOfCharRead) {
+        auto* face = static_cast<FT_Face>(fz_font_ft_face(ctx, d->font));
+        if (face && face->num_charmaps == 0)
+            for (int code = 1; code <= 0xFFFF; ++code) {
+                int out[8];
+                if (pdf_lookup_cmap_full(d->to_unicode, static_cast<unsigned>(code), out) == 1)
+                    font.cidOfChar.emplace(out[0], code);
+            }
+        font.cidOfCharRead = true;
+    }
+    const auto it = font.cidOfChar.find(ucs);
+    if (it == font.cidOfChar.end())
+        return false;
+    *cid = it->second;
+    *gid = pdf_font_cid_to_gid(ctx, d, *cid);
+    return *gid > 0;
+}
+
 // Ordering and serif flag of an installed CJK face, from its family name.
 int orderingOfFamily(const std::wstring& family)
 {
@@ -213,7 +247,61 @@ FontHandle finish(fz_context* ctx, pdf_document* doc, pdf_obj* obj, const std::s
     f->added = true;
     FontHandle handle(f);
     remember(key, handle);
+    {
+        std::lock_guard<std::mutex> lock(g_cacheMutex);
+        kept()[docKey(doc)].push_back(handle);
+    }
     return handle;
+}
+
+// MuPDF's ToUnicode of a new font reads a glyph that several characters share as the last of them
+// (a compatibility ideograph for the unified one typed): the first, lowest one reads back instead.
+void lowestToUnicode(fz_context* ctx, pdf_document* doc, pdf_obj* dict, fz_font* program)
+{
+    auto* face = static_cast<FT_Face>(fz_font_ft_face(ctx, program));
+    if (!face)
+        return;
+    std::map<int, int> codes;
+    fz_lock(ctx, FZ_LOCK_FREETYPE);
+    FT_CharMap previous = face->charmap;
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
+        FT_Bool keyed = 0;
+        if (FT_Get_CID_Is_Internally_CID_Keyed(face, &keyed) != 0)
+            keyed = 0;
+        FT_UInt gid = 0;
+        for (FT_ULong u = FT_Get_First_Char(face, &gid); gid != 0; u = FT_Get_Next_Char(face, u, &gid)) {
+            FT_UInt cid = gid;
+            if (keyed && FT_Get_CID_From_Glyph_Index(face, gid, &cid) != 0)
+                continue;
+            if (cid > 0 && cid <= 0xFFFF)
+                codes.emplace(static_cast<int>(cid), static_cast<int>(u));
+        }
+    }
+    FT_Set_Charmap(face, previous);
+    fz_unlock(ctx, FZ_LOCK_FREETYPE);
+    if (codes.empty())
+        return;
+    pdf_obj* old = pdf_dict_get(ctx, dict, PDF_NAME(ToUnicode));
+    const int oldNum = pdf_is_indirect(ctx, old) ? pdf_to_num(ctx, old) : 0;
+    fz_buffer* buf = toUnicodeCMap(ctx, codes);
+    pdf_obj* stream = nullptr;
+    fz_var(stream);
+    fz_try(ctx)
+    {
+        stream = pdf_add_stream(ctx, doc, buf, nullptr, 0);
+        pdf_dict_put(ctx, dict, PDF_NAME(ToUnicode), stream);
+        if (oldNum > 0)
+            pdf_delete_object(ctx, doc, oldNum);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_buffer(ctx, buf);
+        pdf_drop_obj(ctx, stream);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
 }
 
 bool defaultFace(FaceInfo* out)
@@ -225,6 +313,33 @@ bool defaultFace(FaceInfo* out)
         family = it->face.family.toStdWString();
     return findFamilyFace(family, 400, false, 5, out) || findFamilyFace(L"Liberation Sans", 400, false, 5, out) ||
            findFamilyFace(L"DejaVu Sans", 400, false, 5, out);
+}
+
+// MuPDF's built-in CJK font, not embedded: for machines without an installed CJK face.
+FontHandle builtInCjkFont(fz_context* ctx, pdf_document* doc, int ordering, bool serif)
+{
+    const std::string key = docKey(doc) + "cjk" + std::to_string(ordering) + (serif ? "s" : "g");
+    if (FontHandle f = cached(key))
+        return f;
+    fz_font* face = fz_new_cjk_font(ctx, ordering);
+    pdf_obj* obj = nullptr;
+    fz_var(obj);
+    fz_try(ctx)
+    {
+        obj = pdf_add_cjk_font(ctx, doc, face, ordering, 0, serif ? 1 : 0);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_font(ctx, face);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+    auto* f = new FontRef;
+    f->serif = serif;
+    FontHandle h = finish(ctx, doc, obj, key, f);
+    return h;
 }
 
 } // namespace
@@ -325,7 +440,8 @@ bool encodeChar(fz_context* ctx, pdf_document* doc, const FontRef& font, int ucs
             return false;
         // The face an added font was made from knows its characters best.
         int gid = 0, cid = 0;
-        if (!identityGlyph(ctx, font.source ? font.source : d->font, font.trueType, ucs, &gid, &cid))
+        if (!identityGlyph(ctx, font.source ? font.source : d->font, font.trueType, ucs, &gid, &cid) &&
+            !(!font.added && !font.trueType && cidFromToUnicode(ctx, font, ucs, &gid, &cid)))
             return false;
         if (!font.added) {
             // The glyph must have its own width in the font's metrics.
@@ -341,8 +457,9 @@ bool encodeChar(fz_context* ctx, pdf_document* doc, const FontRef& font, int ucs
                     addToUnicode(ctx, doc, font, cid, ucs);
             }
         }
-        if (font.added)
-            noteGlyphUse(ctx, doc, font.dict, gid, ucs);
+        // A font the engine added, also when read back from the page (as text copied elsewhere
+        // is): the save's subset must hold the glyph.
+        noteGlyphUse(ctx, doc, font.dict, gid, ucs);
         code->push_back(static_cast<char>(cid >> 8));
         code->push_back(static_cast<char>(cid & 0xFF));
         return true;
@@ -359,8 +476,7 @@ bool encodeChar(fz_context* ctx, pdf_document* doc, const FontRef& font, int ucs
             continue;
         if (pdf_lookup_hmtx(ctx, d, cid).w <= 0 && ucs != ' ')
             continue;
-        if (font.added)
-            noteGlyphUse(ctx, doc, font.dict, pdf_font_cid_to_gid(ctx, d, cid), ucs);
+        noteGlyphUse(ctx, doc, font.dict, pdf_font_cid_to_gid(ctx, d, cid), ucs);
         code->push_back(static_cast<char>(c));
         return true;
     }
@@ -453,33 +569,50 @@ FontHandle standardFont(fz_context* ctx, pdf_document* doc, const std::string& n
         fz_rethrow(ctx);
     }
     auto* f = new FontRef;
-    return finish(ctx, doc, obj, key, f);
+    FontHandle h = finish(ctx, doc, obj, key, f);
+    // A reference unless a save embeds it: then with the glyphs text uses in it.
+    noteAddedFont(ctx, doc, h->dict);
+    return h;
+}
+
+fz_font* cjkProgram(fz_context* ctx, int ordering, bool serif)
+{
+    fz_font* program = nullptr;
+    {
+        // The face found once per ordering and style for the run: text is measured at every change.
+        static std::mutex mutex;
+        static std::map<int, std::pair<bool, FaceInfo>> faces;
+        const int key = ordering * 2 + (serif ? 1 : 0);
+        std::pair<bool, FaceInfo> found;
+        bool known = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            const auto it = faces.find(key);
+            if (it != faces.end()) {
+                found = it->second;
+                known = true;
+            }
+        }
+        if (!known) {
+            found.first = installedCjkFace(ordering, serif, &found.second);
+            std::lock_guard<std::mutex> lock(mutex);
+            faces[key] = found;
+        }
+        if (found.first)
+            program = faceProgram(ctx, found.second);
+    }
+    // No C++ object lives here any more: MuPDF may throw.
+    return program ? program : fz_new_cjk_font(ctx, ordering);
 }
 
 FontHandle cjkFont(fz_context* ctx, pdf_document* doc, int ordering, bool serif)
 {
-    const std::string key = docKey(doc) + "cjk" + std::to_string(ordering) + (serif ? "s" : "g");
-    if (FontHandle f = cached(key))
-        return f;
-    fz_font* face = fz_new_cjk_font(ctx, ordering);
-    pdf_obj* obj = nullptr;
-    fz_var(obj);
-    fz_try(ctx)
-    {
-        obj = pdf_add_cjk_font(ctx, doc, face, ordering, 0, serif ? 1 : 0);
-    }
-    fz_always(ctx)
-    {
-        fz_drop_font(ctx, face);
-    }
-    fz_catch(ctx)
-    {
-        fz_rethrow(ctx);
-    }
-    auto* f = new FontRef;
-    f->serif = serif;
-    FontHandle h = finish(ctx, doc, obj, key, f);
-    return h;
+    // Text the engine adds is embedded: the installed face of the ordering, written as a subset.
+    FaceInfo face;
+    if (installedCjkFace(ordering, serif, &face))
+        if (FontHandle f = fontForFace(ctx, doc, face, false))
+            return f;
+    return builtInCjkFont(ctx, doc, ordering, serif);
 }
 
 FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face, bool winAnsi)
@@ -487,7 +620,7 @@ FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face,
     // A chosen CJK face is embedded like any other: cut out of its collection, written as a subset
     // at save. The built-in CJK font stands in for a simple font and when the face cannot be cut out.
     const auto builtInCjk = [&] {
-        return cjkFont(ctx, doc, orderingOfFamily(face.family), face.family.find(L"Serif") != std::wstring::npos);
+        return builtInCjkFont(ctx, doc, orderingOfFamily(face.family), face.family.find(L"Serif") != std::wstring::npos);
     };
     if (face.cjk && winAnsi)
         return builtInCjk();
@@ -513,6 +646,8 @@ FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face,
     {
         font = fz_new_font_from_buffer(ctx, face.psName.empty() ? nullptr : face.psName.c_str(), buf, 0, 0);
         obj = winAnsi ? pdf_add_simple_font(ctx, doc, font, PDF_SIMPLE_ENCODING_LATIN) : pdf_add_cid_font(ctx, doc, font);
+        if (!winAnsi)
+            lowestToUnicode(ctx, doc, obj, font);
     }
     fz_always(ctx)
     {
@@ -562,7 +697,13 @@ void forgetDocumentFonts(pdf_document* doc)
 {
     forgetFontMarks(ctx(), doc);
     const std::string prefix = docKey(doc);
+    std::vector<FontHandle> gone;
     std::lock_guard<std::mutex> lock(g_cacheMutex);
+    const auto k = kept().find(prefix);
+    if (k != kept().end()) {
+        gone.swap(k->second);
+        kept().erase(k);
+    }
     auto& c = cache();
     for (auto it = c.lower_bound(prefix); it != c.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
         it = c.erase(it);

@@ -1,7 +1,8 @@
 #pragma once
 // The fonts page-content text is drawn with: fonts read from a document (kept alive beyond the
 // parse), and the fonts the engine adds for new characters (a substitute face through fontconfig,
-// simple WinAnsi or Identity-H, CJK non-embedded). All functions run inside fzCall.
+// simple WinAnsi or Identity-H, CJK in the installed face of its ordering). All functions run
+// inside fzCall.
 
 #include "fontquery.h"
 
@@ -10,6 +11,7 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -36,6 +38,9 @@ struct FontRef {
     FaceInfo face;           // for added fonts: the installed face
     fz_font* source = nullptr; // kept; the program with its character map (added fonts: the face)
     mutable std::set<int> toUnicodeAdded; // glyph ids given a ToUnicode entry by us
+    // Character -> CID read from the ToUnicode of a program without a character map, once.
+    mutable std::map<int, int> cidOfChar;
+    mutable bool cidOfCharRead = false;
 };
 using FontHandle = std::shared_ptr<const FontRef>;
 
@@ -56,18 +61,24 @@ bool isCjkChar(int ucs);
 
 // A font added to doc for characters the run's font cannot show: the installed face of family
 // (weight 100-900, italic, stretch 1-9), else of the text.default family, else any face that has
-// the characters. Simple WinAnsi when every character is WinAnsi, else Identity-H; CJK text gets
-// a non-embedded CJK font. Null when no face is found.
+// the characters (never a CJK face: CJK text takes cjkFont). Simple WinAnsi when every character
+// is WinAnsi, else Identity-H. Null when no face is found.
 FontHandle substituteFont(fz_context* ctx, pdf_document* doc, const std::wstring& family, int weight, bool italic,
                           int stretch, const std::wstring& chars);
-// The font of an installed face: CJK faces non-embedded, others embedded (a face of a collection
-// cut out first; when that fails, the text.default face instead).
+// The font of an installed face, embedded and written as a subset at save (a face of a collection
+// cut out first; when that fails, the text.default face instead, or for a CJK face MuPDF's
+// built-in CJK font, not embedded).
 FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face, bool winAnsi);
 // The program of an installed face for measuring text, added to no document (a face of a
 // collection cut out first); kept for the caller, who drops it. Null when it cannot be read.
 fz_font* faceProgram(fz_context* ctx, const FaceInfo& face);
-// A standard (base-14) font, not embedded, WinAnsi.
+// The program CJK text of an ordering is drawn with (as cjkFont chooses it), for measuring; kept
+// for the caller, who drops it.
+fz_font* cjkProgram(fz_context* ctx, int ordering, bool serif);
+// A standard (base-14) font, WinAnsi: a reference, unless a save embeds it (then a subset).
 FontHandle standardFont(fz_context* ctx, pdf_document* doc, const std::string& name);
+// The font of CJK text: the installed face pdfcore-cjk.pds names for the ordering, embedded;
+// MuPDF's built-in CJK font, not embedded, on a machine without one.
 FontHandle cjkFont(fz_context* ctx, pdf_document* doc, int ordering, bool serif);
 // The document goes: its fonts are no longer found (a later document may get its address).
 void forgetDocumentFonts(pdf_document* doc);

@@ -81,41 +81,6 @@ void withWidget(fz_context* c, pdf_document* doc, int pageIndex, int num, F&& bo
     }
 }
 
-// Regenerates the appearances of the widgets of every page and collects the page objects.
-void regenerateAll(fz_context* c, pdf_document* doc, std::set<int>* pages)
-{
-    const int n = pdf_count_pages(c, doc);
-    for (int i = 0; i < n; ++i) {
-        pdf_obj* pageObj = pdf_lookup_page_obj(c, doc, i);
-        if (!pdf_array_len(c, pdf_dict_get(c, pageObj, PDF_NAME(Annots))))
-            continue;
-        pdf_page* page = pdf_load_page(c, doc, i);
-        fz_try(c)
-        {
-            bool any = false;
-            for (pdf_annot* a = pdf_first_widget(c, page); a; a = pdf_next_widget(c, a)) {
-                const int t = pdf_widget_type(c, a);
-                // Buttons show one of their stored states; only text is laid out anew.
-                if (t == PDF_WIDGET_TYPE_TEXT || t == PDF_WIDGET_TYPE_COMBOBOX || t == PDF_WIDGET_TYPE_LISTBOX) {
-                    pdf_dirty_annot(c, a);
-                    any = true;
-                }
-            }
-            if (any)
-                pdf_update_page(c, page);
-        }
-        fz_always(c)
-        {
-            fz_drop_page(c, reinterpret_cast<fz_page*>(page));
-        }
-        fz_catch(c)
-        {
-            fz_rethrow(c);
-        }
-        pages->insert(pdf_to_num(c, pageObj));
-    }
-}
-
 // Regenerates the widgets of one field, wherever they are, and collects their pages.
 void regenerateField(fz_context* c, pdf_document* doc, pdf_obj* field, int hint, bool relayout, std::set<int>* pages)
 {
@@ -447,7 +412,7 @@ bool FormFiller::apply(const Hit& hit, const Change& change)
                 pdf_dict_dels(c, acroform, "NeedAppearances");
             }
             if (all)
-                regenerateAll(c, doc, &pages);
+                buildFormAppearances(c, doc, true, &pages);
             else
                 regenerateField(c, doc, field, hit.page, relayout, &pages);
         });

@@ -6,6 +6,7 @@
 #include "../../support/pdfbuild.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace EngineTest;
@@ -121,9 +122,26 @@ private slots:
     void typedTextEmbedsASubset();
     void simpleSubstituteIsASubset();
     void typedCjkTextEmbedsASubsetOfOneFace();
+    void typedStandardTextIsASubset();
+    void markedInstalledFaceIsASubset();
+    void freeTextFontsAreSubsets_data();
+    void freeTextFontsAreSubsets();
 
 private:
     QString path(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
+    // A new text object at (20, 40) on a blank page 300 x 100 written to file and opened.
+    SX::Content::IRichText* textOnBlankPage(const char* file, Ref<SX::PDF::IDocument>& doc, Ref<SX::PDF::IPage>& page)
+    {
+        PdfBuild::Page pg;
+        pg.mediaBox = "0 0 300 100";
+        if (!PdfBuild::write(path(file), PdfBuild::document({pg})))
+            return nullptr;
+        doc.reset(open(path(file)));
+        page.reset(doc->get_Pages()->Item(0));
+        SX::Content::IRichText* t = page->GetRichContent(0)->get_ObjectFactory()->CreateText();
+        t->set_Matrix({1, 0, 0, 1, 20, 40});
+        return t;
+    }
     QTemporaryDir m_dir;
     QString m_fixture;
 };
@@ -314,9 +332,11 @@ void TestFonts::embedMarkedFonts()
         const QStringList lines = out.split(QLatin1Char('\n'));
         bool seen = false;
         for (const QString& line : lines) {
-            if (line.startsWith(QLatin1String("Helvetica "))) {
+            // The standard face goes in with the glyphs its encoding reaches: a subset.
+            if (QRegularExpression(QStringLiteral("^[A-Z]{6}\\+Helvetica ")).match(line).hasMatch()) {
                 seen = true;
-                QVERIFY2(line.contains(QLatin1String("Type 1C")) && line.contains(QLatin1String(" yes ")), qPrintable(line));
+                QVERIFY2(line.contains(QLatin1String("Type 1C")) && line.contains(QLatin1String(" yes yes ")),
+                         qPrintable(line));
             }
         }
         QVERIFY2(seen, qPrintable(out));
@@ -443,14 +463,10 @@ void TestFonts::typedCjkTextEmbedsASubsetOfOneFace()
     const QFileInfo collection(QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"));
     if (!collection.exists())
         QSKIP("Noto Sans CJK is not installed");
-    const QString blank = m_dir.filePath(QStringLiteral("cjk-blank.pdf"));
-    PdfBuild::Page pg;
-    pg.mediaBox = "0 0 300 100";
-    QVERIFY(PdfBuild::write(blank, PdfBuild::document({pg})));
-    Ref<SX::PDF::IDocument> doc(open(blank));
-    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
-    Ref<SX::Content::IRichText> t(page->GetRichContent(0)->get_ObjectFactory()->CreateText());
-    t->set_Matrix({1, 0, 0, 1, 20, 40});
+    Ref<SX::PDF::IDocument> doc;
+    Ref<SX::PDF::IPage> page;
+    Ref<SX::Content::IRichText> t(textOnBlankPage("cjk-blank.pdf", doc, page));
+    QVERIFY(t);
     const double size = 14;
     t->get_DefaultStyle()->SetFont(L"Noto Sans CJK JP", &size, 400, false, 5);
     const QString typed = QStringLiteral("\u65e5\u672c\u8a9e\u306e\u6587\u7ae0");
@@ -478,6 +494,185 @@ void TestFonts::typedCjkTextEmbedsASubsetOfOneFace()
             all += text(static_cast<SX::Content::IRichText*>(objects->Item(i))->get_Text());
     QCOMPARE(all, typed);
     QVERIFY(darkPixels(p.get()) > 50);
+}
+
+// Text typed in the default standard face: a reference until a save embeds the page's fonts, then
+// a subset that holds every glyph typed, also those typed after that save.
+void TestFonts::typedStandardTextIsASubset()
+{
+    for (const char* tool : {"pdffonts", "mutool"})
+        if (!haveTool(QLatin1String(tool)))
+            QSKIP("poppler-utils or mutool missing");
+    Ref<SX::PDF::IDocument> doc;
+    Ref<SX::PDF::IPage> page;
+    Ref<SX::Content::IRichText> t(textOnBlankPage("std-blank.pdf", doc, page));
+    QVERIFY(t);
+    t->InsertText(0, L"Quiz", 0);
+    QCOMPARE(text(t->GetStyle(0)->get_FontName()), QStringLiteral("Helvetica"));
+    auto fontsOf = [&](const QString& file) { return QString::fromLatin1(run(QStringLiteral("pdffonts"), {file})); };
+    const QString plain = path("std-plain.pdf");
+    saveChecked(doc.get(), plain);
+    QVERIFY2(QRegularExpression(QStringLiteral("\\nHelvetica +Type 1 .* no  no ")).match(fontsOf(plain)).hasMatch(),
+             qPrintable(fontsOf(plain)));
+    auto markAndSave = [&](const QString& file) {
+        Ref<SX::PDF::IFontList> list(page->GetFonts(63, false));
+        for (unsigned i = 0; i < list->get_Count(); ++i) {
+            Ref<SX::PDF::IFont> f(list->Item(i));
+            f->Embed(0, 0);
+        }
+        saveChecked(doc.get(), file);
+    };
+    const QString first = path("std-first.pdf"), second = path("std-second.pdf");
+    markAndSave(first);
+    t->InsertText(t->get_Length(), L" jumps", 0);
+    markAndSave(second);
+    for (const QString& file : {first, second}) {
+        const QString fonts = fontsOf(file);
+        // The page's own Helvetica (the glyphs its encoding reaches) and the typed one.
+        QCOMPARE(fonts.count(QRegularExpression(QStringLiteral("\\n[A-Z]{6}\\+Helvetica +Type 1C .* yes yes "))), 2);
+        QVERIFY2(!fonts.contains(QLatin1String(" no  no ")), qPrintable(fonts));
+    }
+    // Every typed glyph is drawn from the second file's subset: as much ink as the open document.
+    Ref<SX::PDF::IDocument> back(open(second));
+    Ref<SX::PDF::IPage> p(back->get_Pages()->Item(0));
+    const int fromFile = darkPixels(p.get()), shown = darkPixels(page.get());
+    QVERIFY2(shown > 50 && std::abs(fromFile - shown) <= shown / 20,
+             qPrintable(QStringLiteral("%1 %2").arg(fromFile).arg(shown)));
+}
+
+// A page's simple font without a program, drawn with an installed face: a save that embeds the
+// page's fonts writes the glyphs its encoding reaches, not the whole face.
+void TestFonts::markedInstalledFaceIsASubset()
+{
+    if (!haveTool(QStringLiteral("pdffonts")))
+        QSKIP("poppler-utils missing");
+    Ref<SX::PDF::IDocument> probe(open(m_fixture));
+    {
+        Ref<SX::PDF::IFontList> list(probe->GetFonts(63, true));
+        Ref<SX::PDF::IFont> arial(fontNamed(list.get(), QStringLiteral("Arial")));
+        if (!arial || text(arial->GetLocalName()).isEmpty())
+            QSKIP("no installed face for Arial");
+    }
+    const QString source = path("truetype.pdf");
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int font = b.add("<< /Type /Font /Subtype /TrueType /BaseFont /Arial /Encoding /WinAnsiEncoding >>");
+    const int content = b.addStream(QByteArray(), "BT /F1 24 Tf 10 40 Td (Hello) Tj ET");
+    const int page = b.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 300 100] /Contents " + ref(content) +
+                           " /Resources << /Font << /F1 " + ref(font) + " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
+    QVERIFY(PdfBuild::write(source, b.build(catalog)));
+    Ref<SX::PDF::IDocument> doc(open(source));
+    Ref<SX::PDF::IPage> p(doc->get_Pages()->Item(0));
+    {
+        Ref<SX::PDF::IFontList> list(p->GetFonts(63, false));
+        Ref<SX::PDF::IFont> arial(fontNamed(list.get(), QStringLiteral("Arial")));
+        QVERIFY(arial);
+        arial->Embed(0, 0);
+    }
+    const QString out = path("truetype-embedded.pdf");
+    const qint64 size = saveChecked(doc.get(), out);
+    qInfo("the page with its font embedded: %lld bytes", size);
+    QVERIFY2(size < 100000, qPrintable(QString::number(size)));
+    const QString fonts = QString::fromLatin1(run(QStringLiteral("pdffonts"), {out}));
+    QVERIFY2(QRegularExpression(QStringLiteral("\\n[A-Z]{6}\\+Arial +TrueType +WinAnsi +yes yes ")).match(fonts).hasMatch(),
+             qPrintable(fonts));
+    Ref<SX::PDF::IDocument> back(open(out));
+    Ref<SX::PDF::IPage> bp(back->get_Pages()->Item(0));
+    const int fromFile = darkPixels(bp.get()), shown = darkPixels(p.get());
+    QVERIFY2(shown > 50 && std::abs(fromFile - shown) <= shown / 10,
+             qPrintable(QStringLiteral("%1 %2").arg(fromFile).arg(shown)));
+}
+
+// The fonts a free text's appearance adds go into the file as subsets of the glyphs its text uses:
+// the standard face once a save embeds the page's fonts (a reference before), the same face for
+// characters beyond WinAnsi, an installed CJK face for CJK text; text edited after a save gets
+// its glyphs in the next one.
+void TestFonts::freeTextFontsAreSubsets_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("fontName");
+    QTest::addColumn<qint64>("maxGrowth");
+    QTest::newRow("standard") << QStringLiteral("Hello") << QStringLiteral("Wqz") << QStringLiteral("Helvetica")
+                              << qint64(20000);
+    QTest::newRow("beyond WinAnsi") << QStringLiteral("\u0141\u00f3d\u017a") << QStringLiteral("\u0107\u0119")
+                                    << QStringLiteral("Helvetica") << qint64(24000);
+    QTest::newRow("CJK") << QStringLiteral("\u4f60\u597d") << QStringLiteral("\u4e16\u754c")
+                         << QStringLiteral("NotoSansCJKsc-Regular") << qint64(40000);
+}
+
+void TestFonts::freeTextFontsAreSubsets()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, fontName);
+    QFETCH(qint64, maxGrowth);
+    for (const char* tool : {"pdffonts", "pdftotext"})
+        if (!haveTool(QLatin1String(tool)))
+            QSKIP("poppler-utils missing");
+    if (fontName.startsWith(QLatin1String("Noto")) &&
+        !QFileInfo::exists(QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc")))
+        QSKIP("Noto Sans CJK is not installed");
+    const QString blank = path("ft-blank.pdf");
+    PdfBuild::Page pg;
+    pg.content = "BT /F1 10 Tf 10 80 Td (Page) Tj ET";
+    pg.mediaBox = "0 0 300 100";
+    QVERIFY(PdfBuild::write(blank, PdfBuild::document({pg})));
+    Ref<SX::PDF::IDocument> doc(open(blank));
+    const qint64 before = saveChecked(doc.get(), path("ft-plain.pdf"));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    Ref<SX::PDF::IAnnot> a(page->get_Annots()->Insert(SX::PDF::annot_type_freetext, 0));
+    a->set_Rect({10, 10, 200, 40});
+    a->set_Description(wide(first).c_str());
+    const QString unmarked = path("ft-unmarked.pdf");
+    saveChecked(doc.get(), unmarked);
+    // As a save of the program does: the fonts of the changed page are marked first.
+    auto markPageFonts = [&] {
+        Ref<SX::PDF::IFontList> list(page->GetFonts(63, true));
+        for (unsigned i = 0; i < list->get_Count(); ++i) {
+            Ref<SX::PDF::IFont> f(list->Item(i));
+            f->Embed(0, 0);
+        }
+    };
+    markPageFonts();
+    const QString marked = path("ft-marked.pdf");
+    const qint64 growth = saveChecked(doc.get(), marked) - before;
+    qInfo("one free text added %lld bytes", growth);
+    QVERIFY2(growth > 0 && growth <= maxGrowth, qPrintable(QString::number(growth)));
+    a->set_Description(wide(second).c_str());
+    markPageFonts();
+    const QString edited = path("ft-edited.pdf");
+    saveChecked(doc.get(), edited);
+
+    const QRegularExpression subsetName(QStringLiteral("^[A-Z]{6}\\+"));
+    for (const QString& file : {unmarked, marked, edited}) {
+        const QStringList lines = QString::fromLatin1(run(QStringLiteral("pdffonts"), {file})).split(QLatin1Char('\n'));
+        bool seen = false;
+        for (const QString& line : lines.mid(2)) {
+            if (line.trimmed().isEmpty())
+                continue;
+            const QString name = line.section(QLatin1Char(' '), 0, 0);
+            seen = seen || QString(name).remove(subsetName) == fontName;
+            // Standard fonts may stay references until marked; every other font is a subset.
+            const bool reference = file == unmarked && !subsetName.match(name).hasMatch() &&
+                                   line.contains(QLatin1String(" no  no "));
+            QVERIFY2(reference || (subsetName.match(name).hasMatch() && line.contains(QLatin1String(" yes yes "))),
+                     qPrintable(file + QLatin1Char('\n') + lines.join(QLatin1Char('\n'))));
+        }
+        QVERIFY2(seen, qPrintable(lines.join(QLatin1Char('\n'))));
+        const QString text = QString::fromUtf8(run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}));
+        QVERIFY2(text.contains(file == edited ? second : first), qPrintable(text));
+    }
+    // The file draws the text from its subsets.
+    Ref<SX::PDF::IDocument> back(open(edited));
+    Ref<SX::PDF::IPage> p(back->get_Pages()->Item(0));
+    Ref<SX::PDF::IDocument> orig(open(blank));
+    Ref<SX::PDF::IPage> op(orig->get_Pages()->Item(0));
+    QVERIFY2(darkPixels(p.get()) > darkPixels(op.get()) + 20,
+             qPrintable(QStringLiteral("%1 %2").arg(darkPixels(p.get())).arg(darkPixels(op.get()))));
 }
 
 QTEST_GUILESS_MAIN(TestFonts)

@@ -158,6 +158,8 @@ private slots:
     void editorFollowsZoomAndFocusLossCommits();
     void multiLineEnterIsALineBreak();
     void needAppearancesCleared();
+    void storedValuesShownAtOpen_data();
+    void storedValuesShownAtOpen();
     void highlights_data();
     void highlights();
     void copyToBitmapHighlights();
@@ -379,6 +381,90 @@ void TestForms::needAppearancesCleared()
     QFile file(saved);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains("NeedAppearances"));
+}
+
+// A form whose writer left the appearances to the reader (/NeedAppearances, the text field's
+// stream empty) or left them out shows its stored values as soon as it opens, without counting
+// as changed; the list box's chosen row is marked, on screen and in the saved appearance.
+void TestForms::storedValuesShownAtOpen_data()
+{
+    QTest::addColumn<bool>("needAppearances");
+    QTest::addColumn<bool>("encrypted");   // built once the password is given
+    QTest::newRow("asked for") << true << false;
+    QTest::newRow("missing") << false << false;
+    QTest::newRow("asked for, encrypted") << true << true;
+}
+
+void TestForms::storedValuesShownAtOpen()
+{
+    QFETCH(bool, needAppearances);
+    QFETCH(bool, encrypted);
+    if (encrypted && !haveTool(QStringLiteral("qpdf")))
+        QSKIP("qpdf is not installed");
+    using PdfBuild::ref;
+    PdfBuild::FormBuilder form;
+    QByteArray textAp;
+    if (needAppearances) {
+        const int empty = form.b.addStream(" /Type /XObject /Subtype /Form /BBox [0 0 180 25]", "/Tx BMC EMC");
+        textAp = "/AP << /N " + ref(empty) + " >> ";
+    }
+    form.field("/FT /Tx /T (name) /V (Alice) /Rect [20 150 200 175] " + form.da() + textAp);
+    form.field("/FT /Ch /T (pick) /Opt [(One) (Two) (Three)] /V (Two) /Rect [20 40 200 110] /MK << /BG [1 1 1] >> " +
+               form.da());
+    const QString path = m_dir->filePath(QStringLiteral("stored-%1.pdf").arg(needAppearances));
+    QVERIFY(PdfBuild::write(path, form.finish("0 0 300 200", QByteArray(),
+                                              needAppearances ? "/NeedAppearances true " : "")));
+    const QString opened = encrypted ? m_dir->filePath(QStringLiteral("stored-encrypted.pdf")) : path;
+    if (encrypted) {
+        int code = -1;
+        run(QStringLiteral("qpdf"), {"--encrypt", "user", "owner", "256", "--", path, opened}, &code);
+        QCOMPARE(code, 0);
+    }
+    // Page space at 1 pixel a point: the text field and the list box.
+    const QRect textArea(20, 25, 180, 25), listArea(20, 90, 180, 70);
+    auto selectionPixels = [&](const QImage& image) {
+        int n = 0;
+        for (int y = listArea.top(); y <= listArea.bottom(); ++y)
+            for (int x = listArea.left(); x <= listArea.right(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                n += qBlue(p) > qRed(p) + 30 && qGreen(p) < 230;
+            }
+        return n;
+    };
+    auto ink = [](const QImage& image, const QRect& area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += qGray(image.pixel(x, y)) < 128;
+        return n;
+    };
+    Ref<SX::PDF::IDocument> doc(open(opened));
+    if (encrypted)
+        QVERIFY(doc->get_Properties()->get_Security()->get_PasswordSecurity()->SetUserPassword(L"user"));
+    QVERIFY(!doc->get_Properties()->get_Modified());
+    {
+        Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+        Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page.get(), 1.0), 0, 0));
+        const QImage shown(bmp->get_Bits(), int(bmp->get_Width()), int(bmp->get_Height()), int(bmp->get_Stride()),
+                           QImage::Format_RGBA8888);
+        QVERIFY2(ink(shown, textArea) > 30, qPrintable(QString::number(ink(shown, textArea))));
+        QVERIFY2(selectionPixels(shown) > 1000, qPrintable(QString::number(selectionPixels(shown))));
+    }
+    // What other readers draw of the saved appearances.
+    if (!haveTool(QStringLiteral("mutool")))
+        QSKIP("mutool is not installed");
+    const QString saved = m_dir->filePath(QStringLiteral("stored-saved-%1%2.pdf").arg(needAppearances).arg(encrypted));
+    save(doc.get(), saved);
+    const QString png = m_dir->filePath(QStringLiteral("stored-%1%2.png").arg(needAppearances).arg(encrypted));
+    const QStringList password = encrypted ? QStringList{"-p", "user"} : QStringList();
+    run(QStringLiteral("mutool"), QStringList{"draw", "-q"} + password + QStringList{"-r", "72", "-o", png, saved, "1"});
+    const QImage drawn(png);
+    QVERIFY(!drawn.isNull());
+    QVERIFY2(ink(drawn, textArea) > 30, qPrintable(QString::number(ink(drawn, textArea))));
+    QVERIFY2(selectionPixels(drawn) > 1000, qPrintable(QString::number(selectionPixels(drawn))));
+    const QString text =
+        QString::fromUtf8(run(QStringLiteral("mutool"), QStringList{"draw", "-q"} + password + QStringList{"-F", "txt", saved}));
+    QVERIFY2(text.contains(QLatin1String("Alice")) && text.contains(QLatin1String("Two")), qPrintable(text));
 }
 
 void TestForms::highlights_data()
