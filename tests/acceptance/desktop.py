@@ -146,7 +146,14 @@ class Desktop:
         self.xdotool("key", "--delay", 60, *keys)
 
     def type(self, text):
-        self.xdotool("type", "--delay", 40, text)
+        # Letters outside the keyboard map are typed one by one: xdotool maps each to a spare key
+        # first, and a client reads the new map only after the change has reached it.
+        if all(ord(c) < 0x250 for c in text):
+            self.xdotool("type", "--delay", 40, text)
+            return
+        for c in text:
+            self.xdotool("type", "--delay", 150, c)
+            time.sleep(0.15)
 
     # The screen.
     def grab(self, rect=None):

@@ -84,6 +84,19 @@ ANNOT_ROWS = [
 ]
 
 
+STANDARD_14 = {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique", "Helvetica", "Helvetica-Bold",
+               "Helvetica-Oblique", "Helvetica-BoldOblique", "Times-Roman", "Times-Bold", "Times-Italic",
+               "Times-BoldItalic", "Symbol", "ZapfDingbats"}
+
+
+def fonts_of(path):
+    """pdffonts' table: name, type and whether the font is embedded, for every font of the file."""
+    lines = check_tool("pdffonts", path).splitlines()
+    header = lines[0]
+    emb_at = header.index("emb")
+    return [{"name": l.split()[0].split("+")[-1], "emb": l[emb_at:emb_at + 3].strip()} for l in lines[2:] if l.strip()]
+
+
 def text_lines(path, page, limit):
     """The lines of text of a page as poppler finds them: (left, top, right, bottom) in points from the
     top left corner, each wide enough to mark and above limit."""
@@ -172,6 +185,9 @@ def annotations_row(make, page):
             for a in annots:
                 if a["/Subtype"] in ("/Highlight", "/Underline", "/StrikeOut", "/Squiggly", "/Square", "/Circle", "/Line", "/Ink"):
                     assert a.get("/C"), a
+        with u.step("every font the save wrote is embedded"):
+            unembedded = [line for line in fonts_of(path) if line["emb"] != "yes" and line["name"] not in STANDARD_14]
+            assert not unembedded, unembedded
         with u.step("mutool draws them"):
             drawn = check_tool("mutool", "draw", "-F", "txt", "-o", "-", path, str(page))
             assert "Hello" in drawn
@@ -763,3 +779,41 @@ def german_texts(u):
         wait_for(lambda: len(u.state().windows) > 1, 10, "the dialog")
         found = english_texts(u, sources)
         assert not found, found
+
+
+# 9. Text typed in a typewriter: saved with every font embedded, the text extracted by poppler as typed.
+TYPED_TEXTS = [
+    ("typewriter-latin", "Grüße aus Köln"),
+]
+
+
+def typewriter_row(text):
+    def run(u):
+        aspect = 396 / 612
+        with u.step("start on a page"):
+            path = fixtures.pages_file(u.file("typed.pdf"), ["TYPED"], (612, 396))
+            u.start([path], settings={"userName": "Tester"})
+            u.wait_page_painted()
+        with u.step("type into a typewriter"):
+            u.press(tip="Manage annotations")
+            u.press(tip="Add typewriter")
+            u.desktop.click(*u.page_point(0.5, 0.85, aspect=aspect))
+            u.type(text)
+            u.key("Escape")
+            u.press(tip="Select tool")
+        with u.step("save"):
+            u.save(path)
+            qpdf_clean(path)
+        with u.step("the text and its fonts"):
+            typed = [a for a in saved_annots(path, 1) if a.get("/Subtype") == "/FreeText"]
+            assert typed and typed[0].get("/Contents") == "u:" + text, typed
+            extracted = check_tool("pdftotext", path, "-")
+            assert text in extracted.replace(" ", "") or text in extracted, extracted
+            fonts = fonts_of(path)
+            unembedded = [f for f in fonts if f["emb"] != "yes" and f["name"] not in STANDARD_14]
+            assert not unembedded, fonts
+    return run
+
+
+for _name, _text in TYPED_TEXTS:
+    ROWS[_name] = typewriter_row(_text)
