@@ -43,6 +43,7 @@ struct SecurityState {
     enum Mode { Keep, None, New };
     int fileType = SX::doc_security_none;   // what the file has
     bool encrypted = false;                 // the live document decrypts with a key
+    int revision = 0;                       // of the file's standard security handler
     bool needsPassword = false;             // asked once, at open, before any authentication
     bool userOk = false;
     bool ownerOk = false;

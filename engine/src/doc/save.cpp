@@ -123,7 +123,11 @@ void encryption(DocCore& core, pdf_write_options& opts)
     case SecurityState::New:
         opts.do_encrypt = methodFor(s);
         opts.permissions = static_cast<int>(s.permissions | 0xFFFFF0C0u);
-        setPasswords(opts, s.newUser, s.newOwner);
+        // Revision 6 keys are made from the prepared form, as every reader of it prepares it.
+        if (opts.do_encrypt == PDF_ENCRYPT_AES_256)
+            setPasswords(opts, saslPrep(s.newUser), saslPrep(s.newOwner));
+        else
+            setPasswords(opts, s.newUser, s.newOwner);
         return;
     case SecurityState::Keep:
         if (s.fileType != SX::doc_security_password && s.fileType != SX::doc_security_none)

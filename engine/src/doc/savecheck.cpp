@@ -1,5 +1,7 @@
 #include "savecheck.h"
 
+#include "properties.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -252,7 +254,7 @@ bool matchCryptFilters(fz_context* c, pdf_document* doc, WritePlan& plan)
 std::string openingPassword(const SecurityState& s)
 {
     if (s.mode == SecurityState::New)
-        return s.newUser;
+        return newRevision6(s) ? saslPrep(s.newUser) : s.newUser;
     return s.filePassword();
 }
 
