@@ -241,4 +241,9 @@ void pageGeometry(fz_context* c, pdf_obj* page, fz_rect* box, fz_matrix* ctm, fl
 // document; the document does not count as modified) and the page is looked up again. Never throws.
 int pageNumber(fz_context* c, DocCore& core, pdf_obj* page);
 
+// Counts the pages of a tree whose root's /Count cannot be right anew, every node's /Count set to
+// the pages it holds (the document then counts as modified; logged). Not before the file's objects
+// can be decrypted. True when a count changed. Never throws.
+bool repairPageCounts(DocCore& core);
+
 } // namespace pdfcore

@@ -2,6 +2,9 @@
 #include "../../support/pdfbuild.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -77,6 +80,39 @@ QByteArray misplaced(bool split, const QByteArray& parent, const QByteArray& pag
     return b.build(catalog);
 }
 
+// Three pages, the first under node A, the others beside it; ROOTCOUNT and ACOUNT are the
+// counts the root and A claim. Pages 1 and 2 carry one annotation each.
+QByteArray countedTree(const QByteArray& rootCount, const QByteArray& aCount)
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int root = b.reserve();
+    const int a = b.reserve();
+    const int content = b.addStream(QByteArray(), "0 0 1 rg 10 10 50 50 re f");
+    auto page = [&](const QByteArray& parent, const QByteArray& annots) {
+        return b.add("<< /Type /Page /Parent " + parent + " /MediaBox [0 0 200 200] /Contents " + PdfBuild::ref(content) +
+                     (annots.isEmpty() ? QByteArray() : " /Annots [<< /Type /Annot /Subtype /" + annots + " /Rect [10 10 50 50] >>]") +
+                     " >>");
+    };
+    const int first = page(PdfBuild::ref(a), "Square");
+    const int second = page(PdfBuild::ref(root), "Text");
+    const int third = page(PdfBuild::ref(root), QByteArray());
+    b.set(a, "<< /Type /Pages /Parent " + PdfBuild::ref(root) + " /Kids [" + PdfBuild::ref(first) + "] /Count " + aCount + " >>");
+    b.set(root, "<< /Type /Pages /Kids [" + PdfBuild::ref(a) + " " + PdfBuild::ref(second) + " " + PdfBuild::ref(third) +
+                    "] /Count " + rootCount + " >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(root) + " >>");
+    return b.build(catalog);
+}
+
+// The pages qpdf finds by walking the tree of path (-1 without qpdf).
+int qpdfPages(const QString& path)
+{
+    if (!haveTool(QStringLiteral("qpdf")))
+        return -1;
+    const QByteArray json = run(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=pages"), path});
+    return QJsonDocument::fromJson(json).object().value(QStringLiteral("pages")).toArray().size();
+}
+
 QImage image(SX::Graphics::IBitmapData* bmp)
 {
     QImage out(int(bmp->get_Width()), int(bmp->get_Height()), QImage::Format_RGB32);
@@ -123,6 +159,8 @@ private slots:
     void damagedFiles();
     void misplacedParents_data();
     void misplacedParents();
+    void pageCountsThatLie_data();
+    void pageCountsThatLie();
 
 private:
     QTemporaryDir m_dir;
@@ -337,6 +375,48 @@ void TestDamaged::misplacedParents()
     Ref<SX::PDF::IDocument> again(openWith(out));
     QCOMPARE(again->get_Pages()->get_Count(), 2u);
     QCOMPARE(largestDifference(firstPage(again.get()), drawn), 0);
+}
+
+void TestDamaged::pageCountsThatLie_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("root and node claim billions") << countedTree("9999999999", "9999999999");
+    QTest::newRow("root claims more than there are objects") << countedTree("30", "1");
+    QTest::newRow("node claims none") << countedTree("3", "0");
+    QTest::newRow("negative counts") << countedTree("-1", "-5");
+}
+
+// A page tree whose /Count lies gives the pages it holds, each with its annotations.
+void TestDamaged::pageCountsThatLie()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = m_dir.filePath(QStringLiteral("counts.pdf"));
+    const QString out = m_dir.filePath(QStringLiteral("counts-out.pdf"));
+    QVERIFY(PdfBuild::write(path, bytes));
+    const int walked = qpdfPages(path);
+    QVERIFY(walked == -1 || walked == 3);
+    Ref<SX::PDF::IDocument> doc(open(path));
+    SX::PDF::IPages* pages = doc->get_Pages();
+    QCOMPARE(pages->get_Count(), 3u);
+    QVERIFY(doc->get_Properties()->get_Modified());
+    const int types[] = {SX::PDF::annot_type_square, SX::PDF::annot_type_text, 0};
+    for (unsigned i = 0; i < 3; ++i) {
+        Ref<SX::PDF::IPage> page(pages->Item(i));
+        QCOMPARE(pages->IndexOf(page.get()), int(i));
+        SX::PDF::IAnnots* annots = page->get_Annots();
+        QCOMPARE(annots->get_Count(), types[i] ? 1u : 0u);
+        if (types[i]) {
+            Ref<SX::PDF::IAnnot> a(annots->Item(0));
+            QCOMPARE(a->get_Type(), types[i]);
+        }
+    }
+    QCOMPARE(thrownCode([&] { Ref<SX::PDF::IPage>(pages->Item(3)); }), int(SX::SxErrorOutOfRange));
+    save(doc.get(), out);
+    if (haveTool(QStringLiteral("mutool"))) {
+        const QByteArray info = run(QStringLiteral("mutool"), {QStringLiteral("info"), out});
+        QVERIFY2(info.contains("Pages: 3"), info.constData());
+    }
+    QVERIFY(qpdfPages(out) == -1 || qpdfPages(out) == 3);
 }
 
 QTEST_GUILESS_MAIN(TestDamaged)
