@@ -943,7 +943,35 @@ bool planPatch(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Pat
     return true;
 }
 
+// Forwards every operator; stops the reading once the cookie aborts.
+struct StopPolicy final : FilterPolicy {
+    const fz_cookie* stop = nullptr;
+    bool before(fz_context* ctx, int) override
+    {
+        if (stop->abort)
+            fz_throw(ctx, FZ_ERROR_ABORT, "the reading of the content was stopped");
+        return true;
+    }
+    void after(fz_context*, int) override {}
+};
+
 } // namespace
+
+pdf_processor* newStoppingProcessor(fz_context* ctx, pdf_processor* chain, const fz_cookie* stop)
+{
+    auto* policy = new StopPolicy;
+    policy->stop = stop;
+    pdf_processor* p = nullptr;
+    fz_try(ctx)
+        p = newFilter(ctx, chain, policy);
+    fz_catch(ctx)
+    {
+        delete policy;
+        fz_rethrow(ctx);
+    }
+    p->drop_processor = [](fz_context*, pdf_processor* proc) { delete static_cast<StopPolicy*>(F(proc)->policy); };
+    return p;
+}
 
 fz_buffer* buildContent(fz_context* ctx, pdf_document* doc, RichContentImpl* content)
 {

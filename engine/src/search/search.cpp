@@ -4,6 +4,7 @@
 #include "../core/log.h"
 #include "../core/matrix.h"
 #include "../doc/document.h"
+#include "../render/contentrun.h"
 #include "../render/pagerender.h"
 
 #include <QChar>
@@ -351,7 +352,11 @@ fz_stext_page* pageText(DocCore& core, unsigned page, fz_matrix* ctm)
                     fz_rect mubox;
                     fz_matrix muctm;
                     pdf_page_transform(c, p, &mubox, &muctm);
-                    pdf_run_page_contents(c, p, dev, fz_concat(fz_invert_matrix(muctm), *ctm), cookie);
+                    // Searched as MuPDF reads the page (a failure fails the search of the page), bounded.
+                    ContentRunReport report;
+                    if (!runPageContent(c, p, dev, fz_concat(fz_invert_matrix(muctm), *ctm), cookie, static_cast<int>(page),
+                                        false, &report))
+                        fz_throw(c, FZ_ERROR_GENERIC, "the page's content cannot be read");
                 }
                 fz_always(c)
                 {

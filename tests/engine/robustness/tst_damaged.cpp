@@ -2,6 +2,7 @@
 #include "../../support/pdfbuild.h"
 
 #include <QElapsedTimer>
+#include <functional>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -113,6 +114,39 @@ int qpdfPages(const QString& path)
     return QJsonDocument::fromJson(json).object().value(QStringLiteral("pages")).toArray().size();
 }
 
+// A page with a red square, then what draws the broken object, then a blue square; what it draws
+// with in its resources.
+QByteArray brokenBetweenSquares(const QByteArray& between, const std::function<QByteArray(PdfBuild::Builder&)>& resources)
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int content = b.addStream(QByteArray(), "1 0 0 rg 10 140 50 50 re f " + between + " 0 0 1 rg 140 10 50 50 re f");
+    const QByteArray res = resources(b);
+    const int pageObj = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 200] /Contents " +
+                              PdfBuild::ref(content) + " /Resources << " + res + " >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(pageObj) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    return b.build(catalog);
+}
+
+// Two Type 3 fonts whose one glyph draws a box and shows the glyph of the other.
+QByteArray type3Pair(PdfBuild::Builder& b)
+{
+    const int a = b.reserve();
+    const int other = b.reserve();
+    const QByteArray glyph = "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f BT /F 1 Tf (a) Tj ET";
+    auto font = [&](int self, int calls) {
+        b.set(self, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                    "/FirstChar 97 /LastChar 97 /Widths [1000] /Encoding << /Type /Encoding /Differences [97 /a] >> "
+                    "/CharProcs << /a " + PdfBuild::ref(b.addStream(QByteArray(), glyph)) + " >> /Resources << /Font << /F " +
+                    PdfBuild::ref(calls) + " >> >> >>");
+    };
+    font(a, other);
+    font(other, a);
+    return "/Font << /T3 " + PdfBuild::ref(a) + " >>";
+}
+
 QImage image(SX::Graphics::IBitmapData* bmp)
 {
     QImage out(int(bmp->get_Width()), int(bmp->get_Height()), QImage::Format_RGB32);
@@ -161,6 +195,8 @@ private slots:
     void misplacedParents();
     void pageCountsThatLie_data();
     void pageCountsThatLie();
+    void brokenObjectsAreSkipped_data();
+    void brokenObjectsAreSkipped();
 
 private:
     QTemporaryDir m_dir;
@@ -189,6 +225,13 @@ void TestDamaged::damagedFiles_data()
     QTest::newRow("broken encryption dictionary") << replaced(base, "/Root 1 0 R", "/Root 1 0 R /Encrypt << /Filter /Standard /V 9 >>") << false;
     for (int f : {10, 25, 50, 75, 90, 99})
         QTest::addRow("truncated at %d %%", f) << base.left(base.size() * f / 100) << false;
+    // Files kept because they once broke the engine.
+    const QDir kept(QStringLiteral(TEST_DATA_DIR "/damaged"));
+    for (const QString& name : kept.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name)) {
+        QFile f(kept.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QTest::newRow(qPrintable(name)) << f.readAll() << true;
+    }
     QRandomGenerator random(1234);
     for (int seed = 0; seed < 8; ++seed) {
         QByteArray flipped = base;
@@ -417,6 +460,40 @@ void TestDamaged::pageCountsThatLie()
         QVERIFY2(info.contains("Pages: 3"), info.constData());
     }
     QVERIFY(qpdfPages(out) == -1 || qpdfPages(out) == 3);
+}
+
+void TestDamaged::brokenObjectsAreSkipped_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("image of 0 x 0 pixels") << brokenBetweenSquares("q 40 0 0 40 80 80 cm /Im0 Do Q", [](PdfBuild::Builder& b) {
+        return "/XObject << /Im0 " +
+               PdfBuild::ref(b.addStream(" /Type /XObject /Subtype /Image /Width 0 /Height 0 /ColorSpace /DeviceRGB "
+                                         "/BitsPerComponent 8", QByteArray())) + " >>";
+    });
+    QTest::newRow("type 3 fonts calling each other") << brokenBetweenSquares("BT /T3 20 Tf 80 80 Td (a) Tj ET", type3Pair);
+}
+
+// A broken image or font loses only itself: the page draws the rest, and saves.
+void TestDamaged::brokenObjectsAreSkipped()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = m_dir.filePath(QStringLiteral("broken-object.pdf"));
+    QVERIFY(PdfBuild::write(path, bytes));
+    Ref<SX::PDF::IDocument> doc(open(path));
+    const QImage drawn = firstPage(doc.get());
+    QCOMPARE(drawn.pixel(35, 35), qRgb(255, 0, 0));
+    QCOMPARE(drawn.pixel(165, 165), qRgb(0, 0, 255));
+    if (haveTool(QStringLiteral("pdftoppm"))) {
+        // Poppler draws both squares too.
+        const QString stem = m_dir.filePath(QStringLiteral("broken-poppler"));
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
+                                         QStringLiteral("-singlefile"), path, stem});
+        const QImage poppler(stem + QStringLiteral(".png"));
+        QCOMPARE(poppler.pixel(35, 35), qRgb(255, 0, 0));
+        QCOMPARE(poppler.pixel(165, 165), qRgb(0, 0, 255));
+    }
+    const QString out = m_dir.filePath(QStringLiteral("broken-object-out.pdf"));
+    QCOMPARE(thrownCode([&] { save(doc.get(), out); }), -1);
 }
 
 QTEST_GUILESS_MAIN(TestDamaged)
