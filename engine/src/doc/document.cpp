@@ -109,7 +109,7 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         core.path = QString::fromWCharArray(path).toStdWString();
         core.modified = repaired != 0;
         readSecurity(core, needs != 0);
-        repairPageCounts(core);
+        repairPageCounts(core, false);
         ++core.structGen;
         core.raise(SX::doc_event_post_load);
     });
@@ -286,13 +286,16 @@ long long recountKids(fz_context* c, pdf_obj* root, pdf_mark_bits* seen, bool* c
     }
 }
 
-// Whether the root's /Count cannot be right: more pages than objects, or not the sum of its kids.
+// Whether the root's /Count cannot be right: more pages than objects, or not the sum of its kids
+// (asked of a root with few kids only: a flat tree of thousands of pages would be read whole).
 bool countsSuspect(fz_context* c, pdf_document* doc, pdf_obj* root)
 {
     const long long claimed = pdf_to_int64(c, pdf_dict_get(c, root, PDF_NAME(Count)));
     if (claimed < 0 || claimed >= pdf_xref_len(c, doc))
         return true;
     pdf_obj* kids = pdf_dict_get(c, root, PDF_NAME(Kids));
+    if (pdf_array_len(c, kids) > 64)
+        return false;
     long long sum = 0;
     for (int i = 0, n = pdf_array_len(c, kids); i < n; ++i) {
         pdf_obj* kid = pdf_array_get(c, kids, i);
@@ -344,10 +347,12 @@ bool repairParentsOnce(fz_context* c, DocCore& core)
 
 } // namespace
 
-bool repairPageCounts(DocCore& core)
+bool repairPageCounts(DocCore& core, bool always)
 {
-    if (!core.pdf || (core.security.needsPassword && !core.security.userOk))
+    if (!core.pdf || (core.security.needsPassword && !core.security.userOk) || (always && core.countsRecounted))
         return false;
+    if (always)
+        core.countsRecounted = true;
     bool changed = false;
     long long pages = -1, claimed = 0;
     pdf_mark_bits* seen = nullptr;
@@ -359,7 +364,7 @@ bool repairPageCounts(DocCore& core)
     fz_try(c)
     {
         pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, core.pdf), "Root/Pages");
-        if (pdf_is_dict(c, root) && countsSuspect(c, core.pdf, root)) {
+        if (pdf_is_dict(c, root) && (always || countsSuspect(c, core.pdf, root))) {
             claimed = pdf_to_int64(c, pdf_dict_get(c, root, PDF_NAME(Count)));
             seen = pdf_new_mark_bits(c, core.pdf);
             pages = recountKids(c, root, seen, &changed);
@@ -406,14 +411,24 @@ pdf_obj* pageAt(DocCore& core, unsigned index, int* count = nullptr)
     pdf_document* doc = core.doc();
     pdf_obj* obj = nullptr;
     int n = 0;
-    fzCall([&](fz_context* c) {
-        n = pdf_count_pages(c, doc);
-        if (static_cast<int>(index) < n && static_cast<int>(index) >= 0)
-            obj = pdf_lookup_page_obj(c, doc, static_cast<int>(index));
-        // A page that does not map back to its index inherits from the wrong node too.
-        if (obj && !core.parentsRepaired && lookupPage(c, doc, obj) != static_cast<int>(index))
-            repairParentsOnce(c, core);
-    });
+    auto look = [&] {
+        fzCall([&](fz_context* c) {
+            n = pdf_count_pages(c, doc);
+            if (static_cast<int>(index) < n && static_cast<int>(index) >= 0)
+                obj = pdf_lookup_page_obj(c, doc, static_cast<int>(index));
+            // A page that does not map back to its index inherits from the wrong node too.
+            if (obj && !core.parentsRepaired && lookupPage(c, doc, obj) != static_cast<int>(index))
+                repairParentsOnce(c, core);
+        });
+    };
+    try {
+        look();
+    } catch (const EngineError&) {
+        // Lost in a tree whose counts lie: counted anew once, then looked up again.
+        if (!repairPageCounts(core, true))
+            throw;
+        look();
+    }
     if (count)
         *count = n;
     if (!obj)

@@ -261,7 +261,7 @@ bool PasswordSecurityImpl::setPassword(const wchar_t* password, bool owner)
         s.userKnown = true;
         s.userPassword = pw;
     }
-    repairPageCounts(m_core);
+    repairPageCounts(m_core, false);
     m_core.dropAllLists();
     return true;
 }

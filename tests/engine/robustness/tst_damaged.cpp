@@ -195,6 +195,7 @@ private slots:
     void misplacedParents();
     void pageCountsThatLie_data();
     void pageCountsThatLie();
+    void nodeCountThatLiesInAWideTree();
     void brokenObjectsAreSkipped_data();
     void brokenObjectsAreSkipped();
 
@@ -460,6 +461,38 @@ void TestDamaged::pageCountsThatLie()
         QVERIFY2(info.contains("Pages: 3"), info.constData());
     }
     QVERIFY(qpdfPages(out) == -1 || qpdfPages(out) == 3);
+}
+
+// A root with more kids than the open looks at, one of them a node that counts one page of its two:
+// the lookup of the last page gets lost, and the tree is counted anew then.
+void TestDamaged::nodeCountThatLiesInAWideTree()
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int root = b.reserve();
+    const int node = b.reserve();
+    const int content = b.addStream(QByteArray(), "0 0 1 rg 10 10 50 50 re f");
+    auto page = [&](int parent, int width) {
+        return PdfBuild::ref(b.add("<< /Type /Page /Parent " + PdfBuild::ref(parent) + " /MediaBox [0 0 " +
+                                   QByteArray::number(width) + " 200] /Contents " + PdfBuild::ref(content) + " >>"));
+    };
+    QByteArray kids;
+    for (int i = 0; i < 70; ++i)
+        kids += page(root, 200) + " ";
+    b.set(node, "<< /Type /Pages /Parent " + PdfBuild::ref(root) + " /Kids [" + page(node, 300) + " " + page(node, 400) +
+                    "] /Count 1 >>");
+    b.set(root, "<< /Type /Pages /Kids [" + kids + PdfBuild::ref(node) + "] /Count 72 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(root) + " >>");
+    const QString path = m_dir.filePath(QStringLiteral("wide.pdf"));
+    QVERIFY(PdfBuild::write(path, b.build(catalog)));
+    QCOMPARE(qpdfPages(path) == -1 || qpdfPages(path) == 72, true);
+    Ref<SX::PDF::IDocument> doc(open(path));
+    QCOMPARE(doc->get_Pages()->get_Count(), 72u);
+    Ref<SX::PDF::IPage> last(doc->get_Pages()->Item(71));
+    QCOMPARE(qRound(last->get_Width()), 400);
+    QCOMPARE(doc->get_Pages()->IndexOf(last.get()), 71);
+    Ref<SX::PDF::IPage> before(doc->get_Pages()->Item(70));
+    QCOMPARE(qRound(before->get_Width()), 300);
 }
 
 void TestDamaged::brokenObjectsAreSkipped_data()
