@@ -666,17 +666,11 @@ void TestRender::contentThatDecodesToGigabytes()
     QFETCH(QByteArray, logged);
     if (file.isEmpty()) {
         // The same shape, 8 MiB of spaces, compressed twice.
-        PdfBuild::Builder b;
-        const int catalog = b.reserve();
-        const int tree = b.reserve();
         const QByteArray once = qCompress(QByteArray(8 << 20, ' ') + "\n0 0 1 rg 50 50 100 100 re f\n", 9).mid(4);
-        const int content = b.addStream(" /Filter [/FlateDecode /FlateDecode]", qCompress(once, 9).mid(4));
-        const int pageObj = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 200] /Contents " +
-                                  PdfBuild::ref(content) + " >>");
-        b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(pageObj) + "] /Count 1 >>");
-        b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+        const QByteArray bytes = PdfBuild::pageWith("0 0 200 200", " /Filter [/FlateDecode /FlateDecode]",
+                                                    qCompress(once, 9).mid(4), [](PdfBuild::Builder&) { return QByteArray(); });
         file = m_dir.filePath(QStringLiteral("spaces.pdf"));
-        QVERIFY(PdfBuild::write(file, b.build(catalog)));
+        QVERIFY(PdfBuild::write(file, bytes));
     }
     QFile log(m_dir.filePath(QStringLiteral("sx.log")));
     auto count = [&](const QByteArray& line) {

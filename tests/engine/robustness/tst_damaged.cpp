@@ -118,16 +118,8 @@ int qpdfPages(const QString& path)
 // with in its resources.
 QByteArray brokenBetweenSquares(const QByteArray& between, const std::function<QByteArray(PdfBuild::Builder&)>& resources)
 {
-    PdfBuild::Builder b;
-    const int catalog = b.reserve();
-    const int tree = b.reserve();
-    const int content = b.addStream(QByteArray(), "1 0 0 rg 10 140 50 50 re f " + between + " 0 0 1 rg 140 10 50 50 re f");
-    const QByteArray res = resources(b);
-    const int pageObj = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 200] /Contents " +
-                              PdfBuild::ref(content) + " /Resources << " + res + " >> >>");
-    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(pageObj) + "] /Count 1 >>");
-    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
-    return b.build(catalog);
+    return PdfBuild::pageWith("0 0 200 200", QByteArray(),
+                              "1 0 0 rg 10 140 50 50 re f " + between + " 0 0 1 rg 140 10 50 50 re f", resources);
 }
 
 // Two Type 3 fonts whose one glyph draws a box and shows the glyph of the other.

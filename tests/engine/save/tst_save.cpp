@@ -596,20 +596,15 @@ void TestSave::imageFiltersMuPdfCannotRecompress()
     jpeg.open(QIODevice::WriteOnly);
     if (!blue.save(&jpeg, "JPG"))
         QSKIP("no JPEG writer in this Qt");
-    PdfBuild::Builder b;
-    const int catalog = b.reserve();
-    const int tree = b.reserve();
-    const int image = b.addStream(" /Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
-                                  "/BitsPerComponent 8 /Filter [/ASCIIHexDecode /DCTDecode] /DecodeParms [ ]",
-                                  jpeg.data().toHex() + ">");
-    const int content = b.addStream(QByteArray(), "q 100 0 0 100 0 0 cm /Im0 Do Q");
-    const int pageObj = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 100 100] /Contents " +
-                              PdfBuild::ref(content) + " /Resources << /XObject << /Im0 " + PdfBuild::ref(image) + " >> >> >>");
-    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(pageObj) + "] /Count 1 >>");
-    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    const QByteArray bytes = PdfBuild::pageWith("0 0 100 100", QByteArray(), "q 100 0 0 100 0 0 cm /Im0 Do Q", [&](PdfBuild::Builder& b) {
+        return "/XObject << /Im0 " +
+               PdfBuild::ref(b.addStream(" /Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                                         "/BitsPerComponent 8 /Filter [/ASCIIHexDecode /DCTDecode] /DecodeParms [ ]",
+                                         jpeg.data().toHex() + ">")) + " >>";
+    });
     const QString path = m_dir.filePath(QStringLiteral("hexjpeg.pdf"));
     const QString out = m_dir.filePath(QStringLiteral("hexjpeg-out.pdf"));
-    QVERIFY(PdfBuild::write(path, b.build(catalog)));
+    QVERIFY(PdfBuild::write(path, bytes));
     auto blueAt = [](SX::PDF::IDocument* doc) {
         Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
         Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page.get(), 1.0), 0, 0));
