@@ -139,6 +139,17 @@ QByteArray type3Pair(PdfBuild::Builder& b)
     return "/Font << /T3 " + PdfBuild::ref(a) + " >>";
 }
 
+// Pages whose one broken object sits between a red and a blue square.
+QList<QPair<const char*, QByteArray>> brokenObjectPages()
+{
+    return {{"image of 0 x 0 pixels", brokenBetweenSquares("q 40 0 0 40 80 80 cm /Im0 Do Q", [](PdfBuild::Builder& b) {
+                 return "/XObject << /Im0 " +
+                        PdfBuild::ref(b.addStream(" /Type /XObject /Subtype /Image /Width 0 /Height 0 /ColorSpace /DeviceRGB "
+                                                  "/BitsPerComponent 8", QByteArray())) + " >>";
+             })},
+            {"type 3 fonts calling each other", brokenBetweenSquares("BT /T3 20 Tf 80 80 Td (a) Tj ET", type3Pair)}};
+}
+
 QImage image(SX::Graphics::IBitmapData* bmp)
 {
     QImage out(int(bmp->get_Width()), int(bmp->get_Height()), QImage::Format_RGB32);
@@ -218,6 +229,8 @@ void TestDamaged::damagedFiles_data()
     QTest::newRow("broken encryption dictionary") << replaced(base, "/Root 1 0 R", "/Root 1 0 R /Encrypt << /Filter /Standard /V 9 >>") << false;
     for (int f : {10, 25, 50, 75, 90, 99})
         QTest::addRow("truncated at %d %%", f) << base.left(base.size() * f / 100) << false;
+    for (const auto& [name, bytes] : brokenObjectPages())
+        QTest::newRow(name) << bytes << true;
     // Files kept because they once broke the engine.
     const QDir kept(QStringLiteral(TEST_DATA_DIR "/damaged"));
     for (const QString& name : kept.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name)) {
@@ -490,12 +503,8 @@ void TestDamaged::nodeCountThatLiesInAWideTree()
 void TestDamaged::brokenObjectsAreSkipped_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("image of 0 x 0 pixels") << brokenBetweenSquares("q 40 0 0 40 80 80 cm /Im0 Do Q", [](PdfBuild::Builder& b) {
-        return "/XObject << /Im0 " +
-               PdfBuild::ref(b.addStream(" /Type /XObject /Subtype /Image /Width 0 /Height 0 /ColorSpace /DeviceRGB "
-                                         "/BitsPerComponent 8", QByteArray())) + " >>";
-    });
-    QTest::newRow("type 3 fonts calling each other") << brokenBetweenSquares("BT /T3 20 Tf 80 80 Td (a) Tj ET", type3Pair);
+    for (const auto& [name, bytes] : brokenObjectPages())
+        QTest::newRow(name) << bytes;
 }
 
 // A broken image or font loses only itself: the page draws the rest, and saves.
