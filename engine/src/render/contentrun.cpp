@@ -63,6 +63,8 @@ fz_buffer* readContentsBounded(fz_context* c, pdf_document* doc, pdf_obj* conten
 
 namespace {
 
+constexpr int kGraceMs = 500;
+
 // Every name the content mentions ("/Im0"), without the slash.
 std::unordered_set<std::string> namesIn(const fz_buffer* content)
 {
@@ -221,7 +223,8 @@ void runRead(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_co
             fz_begin_group(c, dev, mediabox, groupCs, 1, 0, 0, 1);
         }
         proc = pdf_new_run_processor(c, dev, ctm, "View", nullptr, defaultCs, cookie);
-        stopper = newStoppingProcessor(c, proc, cookie);
+        // A content cut short by the budget is drawn as far as it was read, within a grace.
+        stopper = newStoppingProcessor(c, proc, cookie, kGraceMs);
         fz_try(c)
         {
             pdf_process_glyph(c, stopper, doc, resources, content);

@@ -32,7 +32,8 @@ struct ContentRunReport {
 };
 
 // pdf_run_page_contents bounded as above: a content read in full is interpreted by MuPDF as it
-// is, one cut short (the cookie aborted or the limit reached) is drawn as far as it was read. An
+// is, one cut short (the cookie aborted or the limit reached) is drawn as far as it was read (a
+// content the cookie cut gets half a second more for its operators, not for nested forms). An
 // object that fails MuPDF's interpretation makes it answer false: what dev holds is of no use, and
 // the caller draws again into a new device with skipping, which leaves out the images of the
 // page that cannot be loaded and keeps what was drawn until an object that still fails (all

@@ -656,8 +656,8 @@ void TestRender::contentThatDecodesToGigabytes_data()
     QTest::newRow("megabytes of spaces") << QString() << 0 << true << QByteArray();
 }
 
-// A small stream whose content inflates to 4 GiB of white space before a blue square: the page
-// shows what was read by the budget or up to the size limit, and is not read again.
+// A small stream whose content inflates to a red square, 4 GiB of white space and a blue square:
+// the page shows what was read by the budget or up to the size limit, and is not read again.
 void TestRender::contentThatDecodesToGigabytes()
 {
     QFETCH(QString, file);
@@ -685,6 +685,8 @@ void TestRender::contentThatDecodesToGigabytes()
     for (int round = 0; round < 2; ++round) {
         Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(white(), scaleMatrix(page.get(), 1), 0, 0));
         QCOMPARE(pixel(bmp.get(), 100, 100), squareShown ? qRgba(0, 0, 255, 255) : qRgba(255, 255, 255, 255));
+        if (!squareShown)
+            QCOMPARE(pixel(bmp.get(), 35, 35), qRgba(255, 0, 0, 255));
         if (!logged.isEmpty())
             QCOMPARE(count(logged) - before, 1);
     }
