@@ -265,6 +265,12 @@ bool runPageContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm
     int done = 1;
     fz_var(done);
     fz_buffer* content = readContentsBounded(c, page->doc, pdf_page_contents(c, page), cookie, contentReadLimit(), &cut);
+    // Read in full: MuPDF reads it again itself, the bytes need not wait meanwhile.
+    if (!cut && !skipping) {
+        fz_drop_buffer(c, content);
+        content = nullptr;
+    }
+    fz_var(content);
     fz_try(c)
     {
         if (cut || skipping)
