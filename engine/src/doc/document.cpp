@@ -382,6 +382,8 @@ bool repairPageCounts(DocCore& core, bool always)
     if (!changed)
         return false;
     core.modified = true;
+    // Page sizes laid out for the old count are stale.
+    ++core.structGen;
     if (pages >= 0)
         Log::write(Log::Warning, QStringLiteral("the page tree counts %1 pages where it holds %2: counted anew").arg(claimed).arg(pages));
     return true;
