@@ -65,10 +65,9 @@ namespace {
 
 constexpr int kGraceMs = 500;
 
-// Every name the content mentions ("/Im0"), without the slash.
-std::unordered_set<std::string> namesIn(const fz_buffer* content)
+// Every name the content mentions ("/Im0"), without the slash, added to names.
+void addNames(const fz_buffer* content, std::unordered_set<std::string>& names)
 {
-    std::unordered_set<std::string> names;
     const char* p = reinterpret_cast<const char*>(content->data);
     const char* end = p + content->len;
     while ((p = static_cast<const char*>(std::memchr(p, '/', static_cast<size_t>(end - p))))) {
@@ -77,23 +76,79 @@ std::unordered_set<std::string> namesIn(const fz_buffer* content)
             ++p;
         names.emplace(start, static_cast<size_t>(p - start));
     }
+}
+
+std::unordered_set<std::string> namesIn(const fz_buffer* content)
+{
+    std::unordered_set<std::string> names;
+    addNames(content, names);
     return names;
 }
 
+// A glyph's content, null when it does not decode.
+fz_buffer* glyphStream(fz_context* c, pdf_obj* proc)
+{
+    fz_buffer* out = nullptr;
+    fz_var(out);
+    fz_try(c)
+        out = pdf_load_stream(c, proc);
+    fz_catch(c)
+        out = nullptr;
+    return out;
+}
+
+// Whether the glyphs of Type 3 font show text in a Type 3 font that leads back to one of path:
+// MuPDF then recurses until its exception stack overflows. Glyphs use their font's resources, or
+// the page's. Throws MuPDF errors.
+bool type3Loop(fz_context* c, pdf_obj* font, pdf_obj* pageResources, std::vector<int>& path)
+{
+    if (!pdf_name_eq(c, pdf_dict_get(c, font, PDF_NAME(Subtype)), PDF_NAME(Type3)) || path.size() > 16)
+        return false;
+    const int num = pdf_to_num(c, font);
+    if (std::find(path.begin(), path.end(), num) != path.end())
+        return true;
+    pdf_obj* resources = pdf_dict_get(c, font, PDF_NAME(Resources));
+    pdf_obj* fonts = pdf_dict_get(c, resources ? resources : pageResources, PDF_NAME(Font));
+    if (pdf_dict_len(c, fonts) == 0)
+        return false;
+    std::unordered_set<std::string> used;
+    pdf_obj* procs = pdf_dict_get(c, font, PDF_NAME(CharProcs));
+    for (int i = 0, n = std::min(pdf_dict_len(c, procs), 256); i < n; ++i) {
+        fz_buffer* glyph = glyphStream(c, pdf_dict_get_val(c, procs, i));
+        if (glyph)
+            addNames(glyph, used);
+        fz_drop_buffer(c, glyph);
+    }
+    path.push_back(num);
+    bool loop = false;
+    for (int i = 0, n = pdf_dict_len(c, fonts); i < n && !loop; ++i)
+        if (used.count(pdf_to_name(c, pdf_dict_get_key(c, fonts, i))))
+            loop = type3Loop(c, pdf_dict_get_val(c, fonts, i), pageResources, path);
+    path.pop_back();
+    return loop;
+}
+
 struct Skipped {
+    const char* kind;   // "image", "font"
     std::string name;
     int num;
     std::string why;
 };
 
-// Whether MuPDF loads the image; why not, else. Loaded images stay in MuPDF's store, where the
-// interpretation finds them again.
-bool imageLoads(fz_context* c, pdf_document* doc, pdf_obj* xobj, char* why, size_t size)
+// Whether MuPDF loads the image or font; why not, else. What loads stays in MuPDF's store, where
+// the interpretation finds it again.
+bool loads(fz_context* c, pdf_document* doc, pdf_obj* resources, pdf_obj* obj, bool font, char* why, size_t size)
 {
+    std::vector<int> path;
     int failed = 0;
     fz_try(c)
     {
-        fz_drop_image(c, pdf_load_image(c, doc, xobj));
+        if (font && type3Loop(c, obj, resources, path))
+            fz_throw(c, FZ_ERROR_GENERIC, "its glyphs show glyphs that lead back to it");
+        if (font)
+            pdf_drop_font(c, pdf_load_font(c, doc, resources, obj));
+        else
+            fz_drop_image(c, pdf_load_image(c, doc, obj));
     }
     fz_catch(c)
     {
@@ -105,41 +160,68 @@ bool imageLoads(fz_context* c, pdf_document* doc, pdf_obj* xobj, char* why, size
     return !failed;
 }
 
-// The page's resources with the images its content draws and MuPDF cannot load replaced by an
-// XObject of no known kind, which the interpreter passes over; a new reference.
+// What stands in for a resource that does not load: an XObject of no known kind, which the
+// interpreter passes over; for a Type 3 font the same font without glyphs (its text keeps its
+// place, drawing nothing); for another font Helvetica.
+pdf_obj* standIn(fz_context* c, pdf_document* doc, pdf_obj* obj, bool font)
+{
+    if (!font) {
+        pdf_obj* placeholder = pdf_new_dict(c, doc, 1);
+        pdf_dict_put_drop(c, placeholder, PDF_NAME(Subtype), pdf_new_name(c, "SxSkipped"));
+        return placeholder;
+    }
+    if (pdf_name_eq(c, pdf_dict_get(c, obj, PDF_NAME(Subtype)), PDF_NAME(Type3))) {
+        pdf_obj* empty = pdf_copy_dict(c, obj);
+        pdf_dict_put_dict(c, empty, PDF_NAME(CharProcs), 1);
+        pdf_dict_del(c, empty, PDF_NAME(Resources));
+        return empty;
+    }
+    pdf_obj* helvetica = pdf_new_dict(c, doc, 3);
+    pdf_dict_put(c, helvetica, PDF_NAME(Type), PDF_NAME(Font));
+    pdf_dict_put(c, helvetica, PDF_NAME(Subtype), PDF_NAME(Type1));
+    pdf_dict_put_name(c, helvetica, PDF_NAME(BaseFont), "Helvetica");
+    return helvetica;
+}
+
+// The page's resources with the images and fonts its content uses and MuPDF cannot load replaced
+// by what stands in for them; a new reference.
 pdf_obj* drawableResources(fz_context* c, pdf_document* doc, pdf_obj* resources, const fz_buffer* content,
                            std::vector<Skipped>* skipped)
 {
-    pdf_obj* xobjects = pdf_dict_get(c, resources, PDF_NAME(XObject));
-    const int n = pdf_dict_len(c, xobjects);
-    if (n == 0)
+    if (pdf_dict_len(c, pdf_dict_get(c, resources, PDF_NAME(XObject))) == 0 &&
+        pdf_dict_len(c, pdf_dict_get(c, resources, PDF_NAME(Font))) == 0)
         return pdf_keep_obj(c, resources);
     const std::unordered_set<std::string> used = namesIn(content);
     pdf_obj* copy = nullptr;
-    pdf_obj* copyXObjects = nullptr;
     int i = 0;
+    int kind = 0;
     fz_var(copy);
-    fz_var(copyXObjects);
     fz_var(i);
+    fz_var(kind);
     fz_try(c)
     {
-        for (i = 0; i < n; ++i) {
-            pdf_obj* xobj = pdf_dict_get_val(c, xobjects, i);
-            const char* name = pdf_to_name(c, pdf_dict_get_key(c, xobjects, i));
-            if (!pdf_name_eq(c, pdf_dict_get(c, xobj, PDF_NAME(Subtype)), PDF_NAME(Image)) || !used.count(name))
-                continue;
-            char why[160] = {};
-            if (imageLoads(c, doc, xobj, why, sizeof why))
-                continue;
-            if (!copy) {
-                copy = pdf_copy_dict(c, resources);
-                copyXObjects = pdf_copy_dict(c, xobjects);
-                pdf_dict_put_drop(c, copy, PDF_NAME(XObject), copyXObjects);
+        for (kind = 0; kind < 2; ++kind) {
+            const bool font = kind == 1;
+            pdf_obj* key = font ? PDF_NAME(Font) : PDF_NAME(XObject);
+            pdf_obj* dict = pdf_dict_get(c, resources, key);
+            pdf_obj* copyDict = nullptr;
+            for (i = 0; i < pdf_dict_len(c, dict); ++i) {
+                pdf_obj* obj = pdf_dict_get_val(c, dict, i);
+                const char* name = pdf_to_name(c, pdf_dict_get_key(c, dict, i));
+                if (!used.count(name) || (!font && !pdf_name_eq(c, pdf_dict_get(c, obj, PDF_NAME(Subtype)), PDF_NAME(Image))))
+                    continue;
+                char why[160] = {};
+                if (loads(c, doc, resources, obj, font, why, sizeof why))
+                    continue;
+                if (!copy)
+                    copy = pdf_copy_dict(c, resources);
+                if (!copyDict) {
+                    copyDict = pdf_copy_dict(c, dict);
+                    pdf_dict_put_drop(c, copy, key, copyDict);
+                }
+                pdf_dict_puts_drop(c, copyDict, name, standIn(c, doc, obj, font));
+                skipped->push_back({font ? "font" : "image", name, pdf_to_num(c, obj), why});
             }
-            pdf_obj* placeholder = pdf_new_dict(c, doc, 1);
-            pdf_dict_put_drop(c, placeholder, PDF_NAME(Subtype), pdf_new_name(c, "SxSkipped"));
-            pdf_dict_puts_drop(c, copyXObjects, name, placeholder);
-            skipped->push_back({name, pdf_to_num(c, xobj), why});
         }
     }
     fz_catch(c)
@@ -296,8 +378,9 @@ bool runPageContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm
     if (skipping)
         cookie->errors += std::max(1, report->skipped);
     for (const Skipped& s : skipped)
-        Log::write(Log::Warning, QStringLiteral("page %1: image /%2 (object %3) cannot be drawn (%4); left out")
+        Log::write(Log::Warning, QStringLiteral("page %1: %2 /%3 (object %4) cannot be drawn (%5); left out")
                                      .arg(pageIndex + 1)
+                                     .arg(QLatin1String(s.kind))
                                      .arg(QString::fromStdString(s.name))
                                      .arg(s.num)
                                      .arg(QString::fromUtf8(s.why.c_str())));

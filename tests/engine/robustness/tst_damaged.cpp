@@ -122,21 +122,23 @@ QByteArray brokenBetweenSquares(const QByteArray& between, const std::function<Q
                               "1 0 0 rg 10 140 50 50 re f " + between + " 0 0 1 rg 140 10 50 50 re f", resources);
 }
 
-// Two Type 3 fonts whose one glyph draws a box and shows the glyph of the other.
-QByteArray type3Pair(PdfBuild::Builder& b)
+// Two Type 3 fonts whose one glyph draws a box and shows the glyph of the other: through their
+// own resources, or (ownResources false) through the page's, where the first is /T3.
+QByteArray type3Pair(PdfBuild::Builder& b, bool ownResources)
 {
     const int a = b.reserve();
     const int other = b.reserve();
-    const QByteArray glyph = "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f BT /F 1 Tf (a) Tj ET";
-    auto font = [&](int self, int calls) {
+    auto font = [&](int self, int calls, const QByteArray& callsAs) {
+        const QByteArray glyph = "0 0 d0 0 0 1000 1000 re f BT " + callsAs + " 1 Tf (a) Tj ET";
         b.set(self, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
                     "/FirstChar 97 /LastChar 97 /Widths [1000] /Encoding << /Type /Encoding /Differences [97 /a] >> "
-                    "/CharProcs << /a " + PdfBuild::ref(b.addStream(QByteArray(), glyph)) + " >> /Resources << /Font << /F " +
-                    PdfBuild::ref(calls) + " >> >> >>");
+                    "/CharProcs << /a " + PdfBuild::ref(b.addStream(QByteArray(), glyph)) + " >> " +
+                    (ownResources ? "/Resources << /Font << " + callsAs + " " + PdfBuild::ref(calls) + " >> >> " : QByteArray()) +
+                    ">>");
     };
-    font(a, other);
-    font(other, a);
-    return "/Font << /T3 " + PdfBuild::ref(a) + " >>";
+    font(a, other, ownResources ? "/F" : "/G");
+    font(other, a, ownResources ? "/F" : "/T3");
+    return "/Font << /T3 " + PdfBuild::ref(a) + (ownResources ? QByteArray() : " /G " + PdfBuild::ref(other)) + " >>";
 }
 
 // Pages whose one broken object sits between a red and a blue square.
@@ -147,7 +149,11 @@ QList<QPair<const char*, QByteArray>> brokenObjectPages()
                         PdfBuild::ref(b.addStream(" /Type /XObject /Subtype /Image /Width 0 /Height 0 /ColorSpace /DeviceRGB "
                                                   "/BitsPerComponent 8", QByteArray())) + " >>";
              })},
-            {"type 3 fonts calling each other", brokenBetweenSquares("BT /T3 20 Tf 80 80 Td (a) Tj ET", type3Pair)}};
+            {"type 3 fonts calling each other", brokenBetweenSquares("BT /T3 20 Tf 80 80 Td (a) Tj ET", [](PdfBuild::Builder& b) {
+                 return type3Pair(b, true);
+             })},
+            {"type 3 fonts calling each other through the page's resources",
+             brokenBetweenSquares("BT /T3 20 Tf 80 80 Td (a) Tj ET", [](PdfBuild::Builder& b) { return type3Pair(b, false); })}};
 }
 
 QImage image(SX::Graphics::IBitmapData* bmp)
