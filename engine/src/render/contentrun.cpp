@@ -68,6 +68,8 @@ constexpr int kGraceMs = 500;
 // Every name the content mentions ("/Im0"), without the slash, added to names.
 void addNames(const fz_buffer* content, std::unordered_set<std::string>& names)
 {
+    if (!content->data || !content->len)
+        return;
     const char* p = reinterpret_cast<const char*>(content->data);
     const char* end = p + content->len;
     while ((p = static_cast<const char*>(std::memchr(p, '/', static_cast<size_t>(end - p))))) {
