@@ -471,15 +471,14 @@ std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts,
                                      .arg(QString::fromStdString(job.path), QString::fromStdString(message)));
         job.opts.do_compress = job.opts.do_compress_images = job.opts.do_compress_fonts = 0;
         out.written = 0;
-        message.clear();
         pdf_document* again = nullptr;
         try {
             again = reopen();
         } catch (const EngineError& e) {
             code = e.code();
-            message = "the document does not open again";
         }
         if (again) {
+            message.clear();
             code = writeTo(out, again, prepareFonts, job.opts, message);
             pdf_drop_document(ctx(), again);
         }
