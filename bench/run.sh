@@ -136,14 +136,18 @@ fi
 
 # A page whose content takes minutes to read (bench/bomb): bomb_release_ms, from closing the
 # document while a worker renders that page until the worker is done (target <= 100), and
-# bomb_gui_count_ms, a page count on the calling thread meanwhile (target <= 50).
+# bomb_gui_count_ms, a page count on the calling thread meanwhile (target <= 50);
+# spaces_page_ms, the first render of a page whose content inflates to 4 GiB of white space
+# (tests/data/damaged; target <= dlist.budget.ms + 1000, i.e. 11000).
 BOMBBENCH="$BUILD/bin/pdfcore-bombbench"
 bomb_release=-
 bomb_count=-
+spaces_page=-
 if [ -x "$BOMBBENCH" ]; then
-    bomb_out=$("$BOMBBENCH" 3 2>/dev/null)
+    bomb_out=$("$BOMBBENCH" 3 "$HERE/../tests/data/damaged/content-4gib-of-spaces.pdf" 2>/dev/null)
     bomb_release=$(echo "$bomb_out" | field bomb_release_ms)
     bomb_count=$(echo "$bomb_out" | field bomb_gui_count_ms)
+    spaces_page=$(echo "$bomb_out" | field spaces_page_ms)
 fi
 
 SAVEBENCH="$BUILD/bin/pdfcore-savebench"
@@ -219,6 +223,7 @@ echo "save_gui_max_wait_2415_ms $save_wait"
 echo "scroll_area_max_stall_2415_ms $scroll_area_stall"
 echo "bomb_release_ms $bomb_release"
 echo "bomb_gui_count_ms $bomb_count"
+echo "spaces_page_ms $spaces_page"
 echo "open_registered_2415_ms: $open_registered (engine open $open_engine ms, target <= 1.2x; page check alone $open_check ms)"
 echo "thumbnails_140_2415 $thumb_ratio"
 echo "program_save_2415: $program_save_ratio ($program_save ms, against mutool clean; target <= 2)"

@@ -4,7 +4,9 @@
 //   bomb_release_ms   a CopyToBitmap of the page on a worker, abandoned by closing the document:
 //                     from the close until the worker is done with the document (target <= 100)
 //   bomb_gui_count_ms a page count on this thread while the worker reads the page (target <= 50)
-// Usage: pdfcore-bombbench [RUNS]
+//   spaces_page_ms    with SPACES_PDF, a CopyToBitmap of its first page, whose content inflates to
+//                     gigabytes of white space (target <= dlist.budget.ms + 1000)
+// Usage: pdfcore-bombbench [RUNS [SPACES_PDF]]
 
 #include <sx/sx.h>
 
@@ -74,6 +76,26 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "engine error 0x%x\n", e->get_Code());
         return 1;
     }
+    std::vector<double> spaces;
+    if (argc > 2) {
+        try {
+            for (int run = 0; run < runs; ++run) {
+                SX::PDF::IDocument* doc = root->get_Factory()->CreateDocument();
+                doc->Open(QString::fromLocal8Bit(argv[2]).toStdWString().c_str(), 0);
+                SX::PDF::IPage* page = doc->get_Pages()->Item(0);
+                const auto t = std::chrono::steady_clock::now();
+                page->CopyToBitmap({}, SX::sx_matrix{1, 0, 0, 1, 0, 0}, 0, 0)->Release();
+                spaces.push_back(msSince(t));
+                page->Release();
+                doc->Release();
+            }
+        } catch (SX::IException* e) {
+            std::fprintf(stderr, "engine error 0x%x\n", e->get_Code());
+            return 1;
+        }
+    }
     std::printf("bomb_release_ms %.3f\nbomb_gui_count_ms %.3f\n", median(release), median(count));
+    if (!spaces.empty())
+        std::printf("spaces_page_ms %.3f\n", median(spaces));
     return 0;
 }

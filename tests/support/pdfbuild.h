@@ -178,6 +178,23 @@ inline QByteArray document(const QList<Page>& pages, const QByteArray& info = QB
     return b.build(catalog);
 }
 
+// One page of mediaBox drawing contentDict's stream of content, with the resources entries that
+// resources adds to the builder; the document's bytes.
+template <class Resources>
+QByteArray pageWith(const QByteArray& mediaBox, const QByteArray& contentDict, const QByteArray& content, Resources resources)
+{
+    Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int stream = b.addStream(contentDict, content);
+    const QByteArray entries = resources(b);
+    const int page = b.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [" + mediaBox + "] /Contents " + ref(stream) +
+                           " /Resources << " + entries + " >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
+    return b.build(catalog);
+}
+
 // A document of that many blank pages.
 inline QByteArray blankDocument(int pages)
 {

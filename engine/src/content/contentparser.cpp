@@ -8,6 +8,8 @@
 #include "graphics.h"
 #include "shape.h"
 
+#include "../render/contentrun.h"
+
 #include <algorithm>
 #include <cstring>
 #include <cmath>
@@ -1104,30 +1106,15 @@ OpTablePtr parseInto(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_
 
 fz_buffer* loadContents(fz_context* ctx, pdf_obj* contents)
 {
-    fz_buffer* out = fz_new_buffer(ctx, 1024);
-    fz_try(ctx)
-    {
-        if (pdf_is_array(ctx, contents)) {
-            const int n = pdf_array_len(ctx, contents);
-            for (int i = 0; i < n; ++i) {
-                pdf_obj* part = pdf_array_get(ctx, contents, i);
-                if (!pdf_is_stream(ctx, part))
-                    continue;
-                fz_buffer* b = pdf_load_stream(ctx, part);
-                fz_append_buffer(ctx, out, b);
-                fz_drop_buffer(ctx, b);
-                fz_append_byte(ctx, out, '\n');
-            }
-        } else if (pdf_is_stream(ctx, contents)) {
-            fz_buffer* b = pdf_load_stream(ctx, contents);
-            fz_append_buffer(ctx, out, b);
-            fz_drop_buffer(ctx, b);
-        }
-    }
-    fz_catch(ctx)
-    {
+    // Bounded as the page's interpretation is: a model of part of the content would lose the
+    // rest when written back.
+    fz_cookie unlimited = {};
+    bool cut = false;
+    fz_buffer* out = readContentsBounded(ctx, pdf_get_bound_document(ctx, contents), contents, &unlimited,
+                                         contentReadLimit(), &cut);
+    if (cut) {
         fz_drop_buffer(ctx, out);
-        fz_rethrow(ctx);
+        fz_throw(ctx, FZ_ERROR_GENERIC, "the page's content decodes to more than %d MB", int(contentReadLimit() >> 20));
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include "../core/context.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -943,7 +944,41 @@ bool planPatch(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Pat
     return true;
 }
 
+// Forwards every operator; stops the reading once the cookie aborts, or when it was aborted
+// already, once the grace is over.
+struct StopPolicy final : FilterPolicy {
+    const fz_cookie* stop = nullptr;
+    bool graced = false;
+    std::chrono::steady_clock::time_point until;
+    unsigned count = 0;
+    bool before(fz_context* ctx, int) override
+    {
+        if (stop->abort && (!graced || ((++count & 255) == 0 && std::chrono::steady_clock::now() >= until)))
+            fz_throw(ctx, FZ_ERROR_ABORT, "the reading of the content was stopped");
+        return true;
+    }
+    void after(fz_context*, int) override {}
+};
+
 } // namespace
+
+pdf_processor* newStoppingProcessor(fz_context* ctx, pdf_processor* chain, const fz_cookie* stop, int graceMs)
+{
+    auto* policy = new StopPolicy;
+    policy->stop = stop;
+    policy->graced = stop->abort != 0;
+    policy->until = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+    pdf_processor* p = nullptr;
+    fz_try(ctx)
+        p = newFilter(ctx, chain, policy);
+    fz_catch(ctx)
+    {
+        delete policy;
+        fz_rethrow(ctx);
+    }
+    p->drop_processor = [](fz_context*, pdf_processor* proc) { delete static_cast<StopPolicy*>(F(proc)->policy); };
+    return p;
+}
 
 fz_buffer* buildContent(fz_context* ctx, pdf_document* doc, RichContentImpl* content)
 {

@@ -30,4 +30,9 @@ void emitStandalone(fz_context* ctx, pdf_document* doc, pdf_obj* resources, fz_b
 // name a fresh name in to ("/SxF1", "/SxIm1" ...). Inside fzCall.
 void renameResources(fz_context* ctx, pdf_document* doc, fz_buffer* in, pdf_obj* from, pdf_obj* to, fz_buffer* out);
 
+// A processor that forwards every operator to chain (which the caller closes and drops) and stops
+// the interpretation with FZ_ERROR_ABORT at the first operator after stop aborts; when stop has
+// aborted already, once graceMs are over. Inside fzCall.
+pdf_processor* newStoppingProcessor(fz_context* ctx, pdf_processor* chain, const fz_cookie* stop, int graceMs);
+
 } // namespace pdfcore

@@ -140,6 +140,7 @@ bool engineEntry(const Entry& e, EngineConfig& c, PdsError* error)
         {"tile.cache.mb", &EngineConfig::tileCacheMb, 8, 65536},
         {"dlist.cache.pages", &EngineConfig::dlistCachePages, 1, 100000},
         {"dlist.budget.ms", &EngineConfig::dlistBudgetMs, 100, 3600000},
+        {"content.read.mb", &EngineConfig::contentReadMb, 1, 4096},
         {"render.threads", &EngineConfig::renderThreads, 0, 64},
         {"prefetch.screens", &EngineConfig::prefetchScreens, 0, 16},
         {"print.dpi", &EngineConfig::printDpi, 72, 2400},

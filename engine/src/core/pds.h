@@ -38,6 +38,7 @@ struct EngineConfig {
     int tileCacheMb = 192;
     int dlistCachePages = 48;
     int dlistBudgetMs = 10000;
+    int contentReadMb = 256;
     int renderThreads = 0;
     int prefetchScreens = 1;
     int printDpi = 300;

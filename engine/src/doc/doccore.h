@@ -43,6 +43,7 @@ struct SecurityState {
     enum Mode { Keep, None, New };
     int fileType = SX::doc_security_none;   // what the file has
     bool encrypted = false;                 // the live document decrypts with a key
+    int revision = 0;                       // of the file's standard security handler
     bool needsPassword = false;             // asked once, at open, before any authentication
     bool userOk = false;
     bool ownerOk = false;
@@ -111,6 +112,7 @@ public:
     bool cjkFallbackReported = false;       // doc_event_cjk_font is raised once per document
     uint64_t structGen = 1;                 // bumped by every change of pages or boxes
     bool parentsRepaired = false;           // the page tree's /Parent links were set right once
+    bool countsRecounted = false;           // the page tree's /Count values were counted anew once
     // Bumped by every change; viewers read it without the mutex to tell stale tiles.
     std::atomic<uint64_t> viewGen{1};
     // Called under the mutex after every change (viewers post themselves a repaint).
@@ -239,5 +241,11 @@ void pageGeometry(fz_context* c, pdf_obj* page, fz_rect* box, fz_matrix* ctm, fl
 // by walking its /Parent links: when that fails or leads elsewhere, the links are repaired (once per
 // document; the document does not count as modified) and the page is looked up again. Never throws.
 int pageNumber(fz_context* c, DocCore& core, pdf_obj* page);
+
+// Counts the pages of the tree anew, every node's /Count set to the pages it holds (the document
+// then counts as modified; logged): when the root's /Count cannot be right, or always (once per
+// document, for a page lookup that got lost). Not before the file's objects can be decrypted.
+// True when a count changed. Never throws.
+bool repairPageCounts(DocCore& core, bool always);
 
 } // namespace pdfcore

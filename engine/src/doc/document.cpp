@@ -7,6 +7,7 @@
 #include "../annot/factory.h"
 #include "../annot/form.h"
 #include "../content/richcontent.h"
+#include "../core/log.h"
 #include "../core/matrix.h"
 #include "../fonts/fontlist.h"
 #include "../render/pagerender.h"
@@ -108,6 +109,7 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         core.path = QString::fromWCharArray(path).toStdWString();
         core.modified = repaired != 0;
         readSecurity(core, needs != 0);
+        repairPageCounts(core, false);
         if (!needs)
             buildAppearancesAtOpen(core);
         ++core.structGen;
@@ -233,6 +235,78 @@ void repairPageParents(fz_context* c, pdf_document* doc)
     }
 }
 
+// Whether kid of a /Kids array is a node of the tree, as MuPDF's page lookup tells them apart.
+bool isTreeNode(fz_context* c, pdf_obj* kid)
+{
+    pdf_obj* type = pdf_dict_get(c, kid, PDF_NAME(Type));
+    if (type)
+        return pdf_name_eq(c, type, PDF_NAME(Pages));
+    return pdf_dict_get(c, kid, PDF_NAME(Kids)) && !pdf_dict_get(c, kid, PDF_NAME(MediaBox));
+}
+
+// Sets the /Count of every node of the page tree to the pages it holds; the tree's pages count,
+// or -1 for a tree too deep to walk (left as it is). changed tells whether a count was wrong.
+// Throws MuPDF errors.
+long long recountKids(fz_context* c, pdf_obj* root, pdf_mark_bits* seen, bool* changed)
+{
+    enum { MaxDepth = 64 };
+    struct Frame {
+        pdf_obj* node;
+        int next;
+        long long pages;
+    } frames[MaxDepth];
+    int depth = 1;
+    frames[0] = {root, 0, 0};
+    (void)pdf_mark_bits_set(c, seen, root);
+    for (;;) {
+        Frame& f = frames[depth - 1];
+        pdf_obj* kids = pdf_dict_get(c, f.node, PDF_NAME(Kids));
+        if (f.next >= pdf_array_len(c, kids)) {
+            pdf_obj* count = pdf_dict_get(c, f.node, PDF_NAME(Count));
+            if (!pdf_is_int(c, count) || pdf_to_int64(c, count) != f.pages) {
+                pdf_dict_put_int(c, f.node, PDF_NAME(Count), f.pages);
+                *changed = true;
+            }
+            if (--depth == 0)
+                return f.pages;
+            frames[depth - 1].pages += f.pages;
+            continue;
+        }
+        pdf_obj* kid = pdf_array_get(c, kids, f.next++);
+        if (!pdf_is_dict(c, kid))
+            continue;
+        if (!isTreeNode(c, kid)) {
+            ++f.pages;
+            continue;
+        }
+        // A node listed twice, or inside itself, holds no further pages here.
+        if (pdf_mark_bits_set(c, seen, kid) || !pdf_is_array(c, pdf_dict_get(c, kid, PDF_NAME(Kids))))
+            continue;
+        if (depth == MaxDepth)
+            return -1;
+        frames[depth++] = {kid, 0, 0};
+    }
+}
+
+// Whether the root's /Count cannot be right: more pages than objects, or not the sum of its kids
+// (asked of a root with few kids only: a flat tree of thousands of pages would be read whole).
+bool countsSuspect(fz_context* c, pdf_document* doc, pdf_obj* root)
+{
+    const long long claimed = pdf_to_int64(c, pdf_dict_get(c, root, PDF_NAME(Count)));
+    if (claimed < 0 || claimed >= pdf_xref_len(c, doc))
+        return true;
+    pdf_obj* kids = pdf_dict_get(c, root, PDF_NAME(Kids));
+    if (pdf_array_len(c, kids) > 64)
+        return false;
+    long long sum = 0;
+    for (int i = 0, n = pdf_array_len(c, kids); i < n; ++i) {
+        pdf_obj* kid = pdf_array_get(c, kids, i);
+        if (pdf_is_dict(c, kid))
+            sum += isTreeNode(c, kid) ? pdf_to_int64(c, pdf_dict_get(c, kid, PDF_NAME(Count))) : 1;
+    }
+    return sum != claimed;
+}
+
 // Whether node's /Kids lists obj.
 bool listedIn(fz_context* c, pdf_obj* node, pdf_obj* obj)
 {
@@ -275,6 +349,48 @@ bool repairParentsOnce(fz_context* c, DocCore& core)
 
 } // namespace
 
+bool repairPageCounts(DocCore& core, bool always)
+{
+    if (!core.pdf || (core.security.needsPassword && !core.security.userOk) || (always && core.countsRecounted))
+        return false;
+    if (always)
+        core.countsRecounted = true;
+    bool changed = false;
+    long long pages = -1, claimed = 0;
+    pdf_mark_bits* seen = nullptr;
+    fz_context* c = ctx();
+    fz_var(seen);
+    fz_var(changed);
+    fz_var(pages);
+    fz_var(claimed);
+    fz_try(c)
+    {
+        pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, core.pdf), "Root/Pages");
+        if (pdf_is_dict(c, root) && (always || countsSuspect(c, core.pdf, root))) {
+            claimed = pdf_to_int64(c, pdf_dict_get(c, root, PDF_NAME(Count)));
+            seen = pdf_new_mark_bits(c, core.pdf);
+            pages = recountKids(c, root, seen, &changed);
+        }
+    }
+    fz_always(c)
+    {
+        pdf_drop_mark_bits(c, seen);
+    }
+    fz_catch(c)
+    {
+        // A tree that cannot be walked stays as it is.
+        changed = false;
+    }
+    if (!changed)
+        return false;
+    core.modified = true;
+    // Page sizes laid out for the old count are stale.
+    ++core.structGen;
+    if (pages >= 0)
+        Log::write(Log::Warning, QStringLiteral("the page tree counts %1 pages where it holds %2: counted anew").arg(claimed).arg(pages));
+    return true;
+}
+
 int pageNumber(fz_context* c, DocCore& core, pdf_obj* page)
 {
     if (!core.pdf)
@@ -299,14 +415,24 @@ pdf_obj* pageAt(DocCore& core, unsigned index, int* count = nullptr)
     pdf_document* doc = core.doc();
     pdf_obj* obj = nullptr;
     int n = 0;
-    fzCall([&](fz_context* c) {
-        n = pdf_count_pages(c, doc);
-        if (static_cast<int>(index) < n && static_cast<int>(index) >= 0)
-            obj = pdf_lookup_page_obj(c, doc, static_cast<int>(index));
-        // A page that does not map back to its index inherits from the wrong node too.
-        if (obj && !core.parentsRepaired && lookupPage(c, doc, obj) != static_cast<int>(index))
-            repairParentsOnce(c, core);
-    });
+    auto look = [&] {
+        fzCall([&](fz_context* c) {
+            n = pdf_count_pages(c, doc);
+            if (static_cast<int>(index) < n && static_cast<int>(index) >= 0)
+                obj = pdf_lookup_page_obj(c, doc, static_cast<int>(index));
+            // A page that does not map back to its index inherits from the wrong node too.
+            if (obj && !core.parentsRepaired && lookupPage(c, doc, obj) != static_cast<int>(index))
+                repairParentsOnce(c, core);
+        });
+    };
+    try {
+        look();
+    } catch (const EngineError&) {
+        // Lost in a tree whose counts lie: counted anew once, then looked up again.
+        if (!repairPageCounts(core, true))
+            throw;
+        look();
+    }
     if (count)
         *count = n;
     if (!obj)

@@ -6,6 +6,7 @@
 #include "../annot/form.h"
 
 #include <QString>
+#include <QVector>
 
 #include <cmath>
 #include <cstring>
@@ -38,6 +39,46 @@ SAVE_FLAG(Linearized, linearized)
 
 namespace {
 
+// Characters SASLprep maps to nothing, and the non-ASCII spaces it maps to a space.
+bool mappedToNothing(uint ch)
+{
+    return ch == 0xAD || ch == 0x34F || ch == 0x1806 || (ch >= 0x180B && ch <= 0x180D) || (ch >= 0x200B && ch <= 0x200D) ||
+           ch == 0x2060 || (ch >= 0xFE00 && ch <= 0xFE0F) || ch == 0xFEFF;
+}
+
+bool nonAsciiSpace(uint ch)
+{
+    return ch == 0xA0 || ch == 0x1680 || (ch >= 0x2000 && ch <= 0x200B) || ch == 0x202F || ch == 0x205F || ch == 0x3000;
+}
+
+} // namespace
+
+std::string saslPrep(const std::string& utf8)
+{
+    const QString in = QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
+    QString mapped;
+    for (uint ch : in.toUcs4()) {
+        if (mappedToNothing(ch))
+            continue;
+        if (nonAsciiSpace(ch))
+            ch = 0x20;
+        if (QChar::requiresSurrogates(ch)) {
+            mapped += QChar(QChar::highSurrogate(ch));
+            mapped += QChar(QChar::lowSurrogate(ch));
+        } else {
+            mapped += QChar(static_cast<ushort>(ch));
+        }
+    }
+    return mapped.normalized(QString::NormalizationForm_KC).toStdString();
+}
+
+bool newRevision6(const SecurityState& s)
+{
+    return s.algorithm == SX::encryption_algorithm_aes && s.keyLength == 256;
+}
+
+namespace {
+
 constexpr unsigned kPermBits = 0x4 | 0x8 | 0x10 | 0x20 | 0x100 | 0x200 | 0x400 | 0x800;
 
 pdf_obj* encryptDict(fz_context* c, pdf_document* doc)
@@ -49,6 +90,19 @@ std::string passwordText(const wchar_t* password)
 {
     return toUtf8(password);
 }
+
+// The forms of a typed password to try, first the one the handler's revision asks for: revision 6
+// keys are made from the SASLprep form, files of other writers may hold the text as typed.
+std::vector<std::string> passwordForms(const SecurityState& s, const std::string& typed)
+{
+    if (s.revision < 6)
+        return {typed};
+    const std::string prepared = saslPrep(typed);
+    if (prepared == typed)
+        return {typed};
+    return {prepared, typed};
+}
+
 
 bool fullControl(const SecurityState& s)
 {
@@ -98,6 +152,7 @@ void readSecurity(DocCore& core, bool needsPassword)
                             : !strcmp(method, "RC4")     ? SX::encryption_algorithm_rc4
                                                          : SX::encryption_algorithm_none;
             s.keyLength = pdf_crypt_length(c, crypt);
+            s.revision = pdf_crypt_revision(c, crypt);
             unsigned p = static_cast<unsigned>(pdf_crypt_permissions(c, crypt)) & kPermBits;
             if (pdf_crypt_revision(c, crypt) <= 2) {
                 p &= 0x3C;
@@ -172,9 +227,9 @@ bool PasswordSecurityImpl::setPassword(const wchar_t* password, bool owner)
     DocLock lock(m_core);
     checkCurrent();
     SecurityState& s = m_core.security;
-    const std::string pw = passwordText(password);
+    std::string pw = passwordText(password);
     if (m_fresh) {
-        checkNewPassword(pw);
+        checkNewPassword(newRevision6(s) ? saslPrep(pw) : pw);
         (owner ? s.newOwner : s.newUser) = pw;
         m_core.changed();
         return true;
@@ -183,7 +238,14 @@ bool PasswordSecurityImpl::setPassword(const wchar_t* password, bool owner)
         return true;
     // What the user check needs: any password that opens the file; the owner check: the owner's.
     const int needed = owner ? 4 : 6;
-    const int bits = probePassword(m_core, pw);
+    int bits = 0;
+    for (const std::string& form : passwordForms(s, pw)) {
+        bits = probePassword(m_core, form);
+        if (bits & needed) {
+            pw = form;
+            break;
+        }
+    }
     if (!(bits & needed))
         return false;
     // Only a password the probe accepted touches the live document's key.
@@ -202,6 +264,7 @@ bool PasswordSecurityImpl::setPassword(const wchar_t* password, bool owner)
         s.userKnown = true;
         s.userPassword = pw;
     }
+    repairPageCounts(m_core, false);
     m_core.dropAllLists();
     // The form is readable only now: as at the open of a file without a password.
     if (opening)
@@ -233,11 +296,18 @@ public:
             const SecurityState& s = m_core->security;
             const std::string pw = toUtf8(password);
             if (m_fresh)
-                return pw == (kind == SX::password_user ? s.newUser : s.newOwner);
+            {
+                const std::string& set = kind == SX::password_user ? s.newUser : s.newOwner;
+                return pw == set || (newRevision6(s) && saslPrep(pw) == saslPrep(set));
+            }
             if (!s.encrypted)
                 return true;
-            const int bits = probePassword(*m_core, pw);
-            return kind == SX::password_user ? bits != 0 : (bits & 4) != 0;
+            for (const std::string& form : passwordForms(s, pw)) {
+                const int bits = probePassword(*m_core, form);
+                if (kind == SX::password_user ? bits != 0 : (bits & 4) != 0)
+                    return true;
+            }
+            return false;
         });
     }
 

@@ -7,6 +7,11 @@
 
 namespace pdfcore {
 
+// A password as AES-256 (revision 6) keys are made from it: SASLprep's mapping and NFKC, in UTF-8.
+std::string saslPrep(const std::string& utf8);
+// Whether the new protection of s is written with revision 6 (AES-256).
+bool newRevision6(const SecurityState& s);
+
 class SaveOptionsImpl final : public OwnedObject<SX::PDF::StubISaveOptions<>> {
 public:
     using OwnedObject::OwnedObject;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <fcntl.h>
 #include <random>
@@ -122,7 +123,11 @@ void encryption(DocCore& core, pdf_write_options& opts)
     case SecurityState::New:
         opts.do_encrypt = methodFor(s);
         opts.permissions = static_cast<int>(s.permissions | 0xFFFFF0C0u);
-        setPasswords(opts, s.newUser, s.newOwner);
+        // Revision 6 keys are made from the prepared form, as every reader of it prepares it.
+        if (opts.do_encrypt == PDF_ENCRYPT_AES_256)
+            setPasswords(opts, saslPrep(s.newUser), saslPrep(s.newOwner));
+        else
+            setPasswords(opts, s.newUser, s.newOwner);
         return;
     case SecurityState::Keep:
         if (s.fileType != SX::doc_security_password && s.fileType != SX::doc_security_none)
@@ -406,9 +411,44 @@ bool takeSnapshot(DocCore& core, SaveJob& job)
     fail(code, widen(("cannot save: " + message).c_str()));
 }
 
+// One write of doc into out with opts; an engine error code (0 when written) and MuPDF's message.
+int writeTo(FdOutput& out, pdf_document* doc, bool prepareFonts, const pdf_write_options& opts, std::string& message)
+{
+    fz_context* c = ctx();
+    fz_output* output = nullptr;
+    FontWriteState fonts;
+    int code = 0;
+    fz_var(output);
+    fz_var(code);
+    fz_try(c)
+    {
+        output = fz_new_output(c, 65536, &out, outWrite, nullptr, nullptr);
+        output->seek = outSeek;
+        output->tell = outTell;
+        if (prepareFonts)
+            prepareFontsForWrite(c, doc, &fonts);
+        pdf_write_document(c, doc, output, &opts);
+        fz_close_output(c, output);
+    }
+    fz_always(c)
+    {
+        if (prepareFonts)
+            restoreFontsAfterWrite(c, doc, &fonts);
+        fz_drop_output(c, output);
+    }
+    fz_catch(c)
+    {
+        code = out.error ? errnoCode(out.error) : (fz_caught(c) == FZ_ERROR_MEMORY ? SX::SxErrorOutOfMemory : SX::SxErrorLibrary);
+        message = fz_caught_message(c);
+    }
+    return code;
+}
+
 // The new file beside the target, written from doc and synced; its path. On failure nothing
-// is left behind.
-std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts)
+// is left behind. With reopen (a new copy of doc as it was), a write that MuPDF fails is tried
+// once more without recompressing streams.
+std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts,
+                      const std::function<pdf_document*()>& reopen = nullptr)
 {
     std::string temp = job.path + ".sx-XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
@@ -420,34 +460,27 @@ std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts)
     FdOutput out;
     out.fd = fd;
     testHook(out);
-    int code = 0;
     std::string message;
-    {
-        fz_context* c = ctx();
-        fz_output* output = nullptr;
-        FontWriteState fonts;
-        fz_var(output);
-        fz_var(code);
-        fz_try(c)
-        {
-            output = fz_new_output(c, 65536, &out, outWrite, nullptr, nullptr);
-            output->seek = outSeek;
-            output->tell = outTell;
-            if (prepareFonts)
-                prepareFontsForWrite(c, doc, &fonts);
-            pdf_write_document(c, doc, output, &job.opts);
-            fz_close_output(c, output);
+    int code = writeTo(out, doc, prepareFonts, job.opts, message);
+    // MuPDF's recompression can fail half way on a stream it would copy as it is, after it changed
+    // that stream's filters: the plainer write needs the document as it was, a fresh copy.
+    const bool recompressed = job.opts.do_compress || job.opts.do_compress_images || job.opts.do_compress_fonts;
+    if (code == SX::SxErrorLibrary && !out.error && recompressed && reopen && ftruncate(fd, 0) == 0 &&
+        lseek(fd, 0, SEEK_SET) == 0) {
+        Log::write(Log::Warning, QStringLiteral("save to %1: recompressing the streams failed (%2); written again without recompression")
+                                     .arg(QString::fromStdString(job.path), QString::fromStdString(message)));
+        job.opts.do_compress = job.opts.do_compress_images = job.opts.do_compress_fonts = 0;
+        out.written = 0;
+        pdf_document* again = nullptr;
+        try {
+            again = reopen();
+        } catch (const EngineError& e) {
+            code = e.code();
         }
-        fz_always(c)
-        {
-            if (prepareFonts)
-                restoreFontsAfterWrite(c, doc, &fonts);
-            fz_drop_output(c, output);
-        }
-        fz_catch(c)
-        {
-            code = out.error ? errnoCode(out.error) : (fz_caught(c) == FZ_ERROR_MEMORY ? SX::SxErrorOutOfMemory : SX::SxErrorLibrary);
-            message = fz_caught_message(c);
+        if (again) {
+            message.clear();
+            code = writeTo(out, again, prepareFonts, job.opts, message);
+            pdf_drop_document(ctx(), again);
         }
     }
     if (!code && fsync(fd) != 0 && errno != EINVAL) {
@@ -495,43 +528,51 @@ void writeLocked(DocCore& core, SaveJob& job, WritePlan& plan)
     replaceTarget(job, temp);
 }
 
+// A private document made of the snapshot; same tells whether it opened as the document it was
+// taken from. Throws only when memory runs out.
+pdf_document* openSnapshot(const SaveJob& job, bool* same)
+{
+    pdf_document* copy = nullptr;
+    fz_context* c = ctx();
+    fz_stream* stm = nullptr;
+    int code = 0;
+    const char* message = nullptr;
+    bool ok = false;
+    fz_var(stm);
+    fz_var(copy);
+    fz_var(ok);
+    fz_var(code);
+    fz_var(message);
+    fz_try(c)
+    {
+        stm = newFdStream(c, job.file, job.base, job.update);
+        copy = pdf_open_document_with_stream(c, stm);
+        ok = !pdf_was_repaired(c, copy) && pdf_count_pages(c, copy) == job.pages;
+    }
+    fz_always(c)
+    {
+        fz_drop_stream(c, stm);
+    }
+    fz_catch(c)
+    {
+        code = fz_caught(c);
+        message = fz_caught_message(c);
+    }
+    if (code == FZ_ERROR_MEMORY) {
+        pdf_drop_document(c, copy);
+        fail(codeForFzError(code), widen(message));
+    }
+    *same = ok;
+    return copy;
+}
+
 // Writes the whole file from a private document made of the snapshot, without the lock: no
 // other thread sees that document. False when the copy does not open as the document it was
 // taken from (nothing written then).
 bool writeSnapshot(SaveJob& job)
 {
-    pdf_document* copy = nullptr;
     bool same = false;
-    {
-        fz_context* c = ctx();
-        fz_stream* stm = nullptr;
-        int code = 0;
-        const char* message = nullptr;
-        fz_var(stm);
-        fz_var(copy);
-        fz_var(same);
-        fz_var(code);
-        fz_var(message);
-        fz_try(c)
-        {
-            stm = newFdStream(c, job.file, job.base, job.update);
-            copy = pdf_open_document_with_stream(c, stm);
-            same = !pdf_was_repaired(c, copy) && pdf_count_pages(c, copy) == job.pages;
-        }
-        fz_always(c)
-        {
-            fz_drop_stream(c, stm);
-        }
-        fz_catch(c)
-        {
-            code = fz_caught(c);
-            message = fz_caught_message(c);
-        }
-        if (code == FZ_ERROR_MEMORY) {
-            pdf_drop_document(c, copy);
-            fail(codeForFzError(code), widen(message));
-        }
-    }
+    pdf_document* copy = openSnapshot(job, &same);
     if (!same) {
         if (copy)
             pdf_drop_document(ctx(), copy);
@@ -544,7 +585,15 @@ bool writeSnapshot(SaveJob& job)
         ~Drop() { pdf_drop_document(ctx(), doc); }
     } drop{copy};
     // The fonts were prepared when the snapshot was taken.
-    const std::string temp = writeTemp(job, copy, false);
+    const std::string temp = writeTemp(job, copy, false, [&job]() -> pdf_document* {
+        bool again = false;
+        pdf_document* fresh = openSnapshot(job, &again);
+        if (fresh && !again) {
+            pdf_drop_document(ctx(), fresh);
+            fresh = nullptr;
+        }
+        return fresh;
+    });
     // Protected copies are written and read back under the lock, never here.
     replaceTarget(job, temp);
     return true;

@@ -1,5 +1,7 @@
 #include "savecheck.h"
 
+#include "properties.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +52,26 @@ void mendLength(fz_context* c, pdf_obj* stream)
         pdf_dict_del(c, stream, PDF_NAME(Length));
 }
 
+// A /DecodeParms array shorter than the /Filter array it goes with (an empty one is common)
+// makes MuPDF's recompression fail half way, after it changed the filters of the live stream.
+// Missing parameters are null.
+void mendDecodeParms(fz_context* c, pdf_obj* stream)
+{
+#ifdef PDFCORE_TEST_HOOKS
+    // Lets a test see the write that MuPDF fails.
+    if (getenv("PDFCORE_TEST_NO_PARMS_MEND"))
+        return;
+#endif
+    pdf_obj* filters = pdf_dict_get(c, stream, PDF_NAME(Filter));
+    pdf_obj* parms = pdf_dict_get(c, stream, PDF_NAME(DecodeParms));
+    if (!pdf_is_array(c, parms))
+        parms = pdf_dict_get(c, stream, PDF_NAME(DP));
+    if (!pdf_is_array(c, filters) || !pdf_is_array(c, parms))
+        return;
+    while (pdf_array_len(c, parms) < pdf_array_len(c, filters))
+        pdf_array_push(c, parms, PDF_NULL);
+}
+
 enum WalkResult { WalkDone, WalkTooDeep, WalkCycle };
 
 struct Frame {
@@ -72,7 +94,7 @@ bool nextChild(fz_context* c, Frame& f, pdf_obj** child)
 }
 
 // Walks what the writer's garbage collection walks, in its order (depth first, entries in order,
-// each object once), mending stream lengths on the way. Stops at a container nested in itself
+// each object once), mending stream lengths and decode parameters on the way. Stops at a container nested in itself
 // and at nesting deeper than budget.
 int walkForWrite(fz_context* c, pdf_document* doc, int budget)
 {
@@ -110,8 +132,10 @@ int walkForWrite(fz_context* c, pdf_document* doc, int budget)
                     fresh = false;
                 } else {
                     seen[num] = 1;
-                    if (pdf_obj_num_is_stream(c, doc, num))
+                    if (pdf_obj_num_is_stream(c, doc, num)) {
                         mendLength(c, pdf_resolve_indirect(c, child));
+                        mendDecodeParms(c, pdf_resolve_indirect(c, child));
+                    }
                     child = pdf_resolve_indirect(c, child);
                 }
             }
@@ -230,7 +254,7 @@ bool matchCryptFilters(fz_context* c, pdf_document* doc, WritePlan& plan)
 std::string openingPassword(const SecurityState& s)
 {
     if (s.mode == SecurityState::New)
-        return s.newUser;
+        return newRevision6(s) ? saslPrep(s.newUser) : s.newUser;
     return s.filePassword();
 }
 

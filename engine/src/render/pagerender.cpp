@@ -1,6 +1,7 @@
 #include "pagerender.h"
 
 #include "bitmap.h"
+#include "contentrun.h"
 
 #include "../core/log.h"
 #include "../core/root.h"
@@ -163,13 +164,17 @@ struct Interpreted {
     bool cjkFallback = false;
 };
 
-// Runs one layer of the page into dev. Stopped through the cookie, what was recorded stays.
-void runLayer(fz_context* c, pdf_page* page, int layer, fz_device* dev, fz_matrix toUser, fz_cookie* cookie)
+// Runs one layer of the page into dev. Stopped through the cookie, what was recorded stays. False
+// when the content failed on an object: the caller records it again, skipping.
+bool runLayer(fz_context* c, pdf_page* page, int layer, fz_device* dev, fz_matrix toUser, fz_cookie* cookie,
+              int pageIndex, bool skipping, ContentRunReport* report)
 {
+    int done = 1;
+    fz_var(done);
     fz_try(c)
     {
         if (layer == 0)
-            pdf_run_page_contents(c, page, dev, toUser, cookie);
+            done = runPageContent(c, page, dev, toUser, cookie, pageIndex, skipping, report);
         else if (layer == 1)
             pdf_run_page_annots(c, page, dev, toUser, cookie);
         else
@@ -180,6 +185,7 @@ void runLayer(fz_context* c, pdf_page* page, int layer, fz_device* dev, fz_matri
         if (!cookie->abort)
             fz_rethrow(c);
     }
+    return done != 0;
 }
 
 // Records the page's layers from doc (core's own, or a copy without core), which the caller alone
@@ -225,34 +231,46 @@ void interpretPage(DocCore* core, pdf_document* doc, pdf_obj* pageObj, const fz_
         InterpretBudget watch(cancel, dead);
         fz_cookie* cookie = watch.cookie();
         fz_display_list*& list = *slots[layer];
-        fzCall([&](fz_context* c) {
-            fz_device* dev = nullptr;
-            fz_var(dev);
-            fz_try(c)
-            {
-                list = fz_new_display_list(c, lists.box);
-                dev = fz_new_list_device(c, list);
-                runLayer(c, kept.page, layer, dev, toUser, cookie);
-                fz_close_device(c, dev);
-            }
-            fz_always(c)
-            {
-                fz_drop_device(c, dev);
-            }
-            fz_catch(c)
-            {
-                fz_rethrow(c);
-            }
-        });
+        ContentRunReport report;
+        // A content that fails on an object is recorded again, leaving out what fails.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            bool done = true;
+            fzCall([&](fz_context* c) {
+                fz_device* dev = nullptr;
+                fz_var(dev);
+                fz_try(c)
+                {
+                    fz_drop_display_list(c, list);
+                    list = nullptr;
+                    list = fz_new_display_list(c, lists.box);
+                    dev = fz_new_list_device(c, list);
+                    done = runLayer(c, kept.page, layer, dev, toUser, cookie, out.pageIndex, attempt > 0, &report);
+                    fz_close_device(c, dev);
+                }
+                fz_always(c)
+                {
+                    fz_drop_device(c, dev);
+                }
+                fz_catch(c)
+                {
+                    fz_rethrow(c);
+                }
+            });
+            if (done)
+                break;
+        }
         int& errors = layer == 0 ? lists.contentErrors : lists.annotErrors;
         errors += cookie->errors;
         bool cancelled = false;
-        if (watch.finish(&cancelled) && !cancelled) {
-            // Kept as far as it was read, and not read again until the page changes.
+        const bool over = watch.finish(&cancelled);
+        if (cancelled)
+            failCancelled();
+        // Kept as far as it was read, and not read again until the page changes.
+        if (report.tooLarge) {
+            errors += 1;
+        } else if (over) {
             errors += 1;
             overBudget = true;
-        } else if (cancelled) {
-            failCancelled();
         }
     }
     // Fonts load while the lists are recorded: a built-in CJK face standing in is told once.

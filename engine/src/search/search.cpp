@@ -4,6 +4,7 @@
 #include "../core/log.h"
 #include "../core/matrix.h"
 #include "../doc/document.h"
+#include "../render/contentrun.h"
 #include "../render/pagerender.h"
 
 #include <QChar>
@@ -344,25 +345,37 @@ fz_stext_page* pageText(DocCore& core, unsigned page, fz_matrix* ctm)
             // A page over the list budget is searched as far as it was read.
             InterpretBudget budget;
             fz_cookie* cookie = budget.cookie();
-            return newTextPage(box, *ctm, [&](fz_context* c, fz_device* dev) {
-                pdf_page* p = pdf_load_page(c, doc, static_cast<int>(page));
-                fz_try(c)
-                {
-                    fz_rect mubox;
-                    fz_matrix muctm;
-                    pdf_page_transform(c, p, &mubox, &muctm);
-                    pdf_run_page_contents(c, p, dev, fz_concat(fz_invert_matrix(muctm), *ctm), cookie);
-                }
-                fz_always(c)
-                {
-                    fz_drop_page(c, reinterpret_cast<fz_page*>(p));
-                }
-                fz_catch(c)
-                {
-                    if (!cookie->abort)
-                        fz_rethrow(c);
-                }
-            });
+            // A content that fails on an object is read again, leaving out what fails.
+            bool failed = false;
+            auto read = [&](bool skipping) {
+                return newTextPage(box, *ctm, [&](fz_context* c, fz_device* dev) {
+                    pdf_page* p = pdf_load_page(c, doc, static_cast<int>(page));
+                    fz_try(c)
+                    {
+                        fz_rect mubox;
+                        fz_matrix muctm;
+                        pdf_page_transform(c, p, &mubox, &muctm);
+                        ContentRunReport report;
+                        failed = !runPageContent(c, p, dev, fz_concat(fz_invert_matrix(muctm), *ctm), cookie,
+                                                 static_cast<int>(page), skipping, &report);
+                    }
+                    fz_always(c)
+                    {
+                        fz_drop_page(c, reinterpret_cast<fz_page*>(p));
+                    }
+                    fz_catch(c)
+                    {
+                        if (!cookie->abort)
+                            fz_rethrow(c);
+                    }
+                });
+            };
+            fz_stext_page* text = read(false);
+            if (failed) {
+                fz_drop_stext_page(ctx(), text);
+                text = read(true);
+            }
+            return text;
         }
         kept.list = fz_keep_display_list(ctx(), rec->second.content);
         box = rec->second.box;

@@ -62,6 +62,8 @@ private slots:
     void bombPageLeavesTheDocumentFree();
     void bombPageOverTheBudget_data();
     void bombPageOverTheBudget();
+    void contentThatDecodesToGigabytes_data();
+    void contentThatDecodesToGigabytes();
 
 private:
     // Empty when the engine draws page of file as mutool does at that resolution, else what differs.
@@ -640,6 +642,63 @@ void TestRender::bombPageOverTheBudget()
         QCOMPARE(logged() - before, round < 2 ? 1 : 2);
     }
     pdfcoreTestListBudget(0);
+}
+
+void TestRender::contentThatDecodesToGigabytes_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("budgetMs");   // 0: the setting's
+    QTest::addColumn<bool>("squareShown");
+    QTest::addColumn<QByteArray>("logged");
+    const QString huge = QStringLiteral(TEST_DATA_DIR "/damaged/content-4gib-of-spaces.pdf");
+    QTest::newRow("gigabytes of spaces, over the budget") << huge << 500 << false << QByteArray("takes longer than");
+    QTest::newRow("gigabytes of spaces, over the size limit") << huge << 0 << false << QByteArray("decodes to more than");
+    QTest::newRow("megabytes of spaces") << QString() << 0 << true << QByteArray();
+}
+
+// A small stream whose content inflates to a red square, 4 GiB of white space and a blue square:
+// the page shows what was read by the budget or up to the size limit, and is not read again.
+void TestRender::contentThatDecodesToGigabytes()
+{
+    QFETCH(QString, file);
+    QFETCH(int, budgetMs);
+    QFETCH(bool, squareShown);
+    QFETCH(QByteArray, logged);
+    if (file.isEmpty()) {
+        // The same shape, 8 MiB of spaces, compressed twice.
+        const QByteArray once = qCompress(QByteArray(8 << 20, ' ') + "\n0 0 1 rg 50 50 100 100 re f\n", 9).mid(4);
+        const QByteArray bytes = PdfBuild::pageWith("0 0 200 200", " /Filter [/FlateDecode /FlateDecode]",
+                                                    qCompress(once, 9).mid(4), [](PdfBuild::Builder&) { return QByteArray(); });
+        file = m_dir.filePath(QStringLiteral("spaces.pdf"));
+        QVERIFY(PdfBuild::write(file, bytes));
+    }
+    QFile log(m_dir.filePath(QStringLiteral("sx.log")));
+    auto count = [&](const QByteArray& line) {
+        const int n = log.open(QIODevice::ReadOnly) ? int(log.readAll().count(line)) : 0;
+        log.close();
+        return n;
+    };
+    const int before = logged.isEmpty() ? 0 : count(logged);
+    pdfcoreTestListBudget(budgetMs);
+    Ref<SX::PDF::IDocument> doc(open(file));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    for (int round = 0; round < 2; ++round) {
+        Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(white(), scaleMatrix(page.get(), 1), 0, 0));
+        QCOMPARE(pixel(bmp.get(), 100, 100), squareShown ? qRgba(0, 0, 255, 255) : qRgba(255, 255, 255, 255));
+        if (!squareShown)
+            QCOMPARE(pixel(bmp.get(), 35, 35), qRgba(255, 0, 0, 255));
+        if (!logged.isEmpty())
+            QCOMPARE(count(logged) - before, 1);
+    }
+    pdfcoreTestListBudget(0);
+    // The content model never holds part of a content: it refuses it.
+    const int code = thrownCode([&] { page->GetRichContent(0); });
+    QCOMPARE(code == -1, squareShown);
+    if (squareShown && haveTool(QStringLiteral("mutool"))) {
+        const QString png = m_dir.filePath(QStringLiteral("spaces.png"));
+        run(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-o"), png, file});
+        QCOMPARE(QImage(png).pixel(100, 100), qRgb(0, 0, 255));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRender)

@@ -2,6 +2,10 @@
 #include "../../support/pdfbuild.h"
 
 #include <QElapsedTimer>
+#include <functional>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -77,6 +81,81 @@ QByteArray misplaced(bool split, const QByteArray& parent, const QByteArray& pag
     return b.build(catalog);
 }
 
+// Three pages, the first under node A, the others beside it; ROOTCOUNT and ACOUNT are the
+// counts the root and A claim. Pages 1 and 2 carry one annotation each.
+QByteArray countedTree(const QByteArray& rootCount, const QByteArray& aCount)
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int root = b.reserve();
+    const int a = b.reserve();
+    const int content = b.addStream(QByteArray(), "0 0 1 rg 10 10 50 50 re f");
+    auto page = [&](const QByteArray& parent, const QByteArray& annots) {
+        return b.add("<< /Type /Page /Parent " + parent + " /MediaBox [0 0 200 200] /Contents " + PdfBuild::ref(content) +
+                     (annots.isEmpty() ? QByteArray() : " /Annots [<< /Type /Annot /Subtype /" + annots + " /Rect [10 10 50 50] >>]") +
+                     " >>");
+    };
+    const int first = page(PdfBuild::ref(a), "Square");
+    const int second = page(PdfBuild::ref(root), "Text");
+    const int third = page(PdfBuild::ref(root), QByteArray());
+    b.set(a, "<< /Type /Pages /Parent " + PdfBuild::ref(root) + " /Kids [" + PdfBuild::ref(first) + "] /Count " + aCount + " >>");
+    b.set(root, "<< /Type /Pages /Kids [" + PdfBuild::ref(a) + " " + PdfBuild::ref(second) + " " + PdfBuild::ref(third) +
+                    "] /Count " + rootCount + " >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(root) + " >>");
+    return b.build(catalog);
+}
+
+// The pages qpdf finds by walking the tree of path (-1 without qpdf).
+int qpdfPages(const QString& path)
+{
+    if (!haveTool(QStringLiteral("qpdf")))
+        return -1;
+    const QByteArray json = run(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=pages"), path});
+    return QJsonDocument::fromJson(json).object().value(QStringLiteral("pages")).toArray().size();
+}
+
+// A page with a red square, then what draws the broken object, then a blue square; what it draws
+// with in its resources.
+QByteArray brokenBetweenSquares(const QByteArray& between, const std::function<QByteArray(PdfBuild::Builder&)>& resources)
+{
+    return PdfBuild::pageWith("0 0 200 200", QByteArray(),
+                              "1 0 0 rg 10 140 50 50 re f " + between + " 0 0 1 rg 140 10 50 50 re f", resources);
+}
+
+// Two Type 3 fonts whose one glyph draws a box and shows the glyph of the other: through their
+// own resources, or (ownResources false) through the page's, where the first is /T3.
+QByteArray type3Pair(PdfBuild::Builder& b, bool ownResources)
+{
+    const int a = b.reserve();
+    const int other = b.reserve();
+    auto font = [&](int self, int calls, const QByteArray& callsAs) {
+        const QByteArray glyph = "0 0 d0 0 0 1000 1000 re f BT " + callsAs + " 1 Tf (a) Tj ET";
+        b.set(self, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                    "/FirstChar 97 /LastChar 97 /Widths [1000] /Encoding << /Type /Encoding /Differences [97 /a] >> "
+                    "/CharProcs << /a " + PdfBuild::ref(b.addStream(QByteArray(), glyph)) + " >> " +
+                    (ownResources ? "/Resources << /Font << " + callsAs + " " + PdfBuild::ref(calls) + " >> >> " : QByteArray()) +
+                    ">>");
+    };
+    font(a, other, ownResources ? "/F" : "/G");
+    font(other, a, ownResources ? "/F" : "/T3");
+    return "/Font << /T3 " + PdfBuild::ref(a) + (ownResources ? QByteArray() : " /G " + PdfBuild::ref(other)) + " >>";
+}
+
+// Pages whose one broken object sits between a red and a blue square.
+QList<QPair<const char*, QByteArray>> brokenObjectPages()
+{
+    return {{"image of 0 x 0 pixels", brokenBetweenSquares("q 40 0 0 40 80 80 cm /Im0 Do Q", [](PdfBuild::Builder& b) {
+                 return "/XObject << /Im0 " +
+                        PdfBuild::ref(b.addStream(" /Type /XObject /Subtype /Image /Width 0 /Height 0 /ColorSpace /DeviceRGB "
+                                                  "/BitsPerComponent 8", QByteArray())) + " >>";
+             })},
+            {"type 3 fonts calling each other", brokenBetweenSquares("BT /T3 20 Tf 80 80 Td (a) Tj ET", [](PdfBuild::Builder& b) {
+                 return type3Pair(b, true);
+             })},
+            {"type 3 fonts calling each other through the page's resources",
+             brokenBetweenSquares("BT /T3 20 Tf 80 80 Td (a) Tj ET", [](PdfBuild::Builder& b) { return type3Pair(b, false); })}};
+}
+
 QImage image(SX::Graphics::IBitmapData* bmp)
 {
     QImage out(int(bmp->get_Width()), int(bmp->get_Height()), QImage::Format_RGB32);
@@ -123,6 +202,11 @@ private slots:
     void damagedFiles();
     void misplacedParents_data();
     void misplacedParents();
+    void pageCountsThatLie_data();
+    void pageCountsThatLie();
+    void nodeCountThatLiesInAWideTree();
+    void brokenObjectsAreSkipped_data();
+    void brokenObjectsAreSkipped();
 
 private:
     QTemporaryDir m_dir;
@@ -151,6 +235,15 @@ void TestDamaged::damagedFiles_data()
     QTest::newRow("broken encryption dictionary") << replaced(base, "/Root 1 0 R", "/Root 1 0 R /Encrypt << /Filter /Standard /V 9 >>") << false;
     for (int f : {10, 25, 50, 75, 90, 99})
         QTest::addRow("truncated at %d %%", f) << base.left(base.size() * f / 100) << false;
+    for (const auto& [name, bytes] : brokenObjectPages())
+        QTest::newRow(name) << bytes << true;
+    // Files kept because they once broke the engine.
+    const QDir kept(QStringLiteral(TEST_DATA_DIR "/damaged"));
+    for (const QString& name : kept.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name)) {
+        QFile f(kept.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QTest::newRow(qPrintable(name)) << f.readAll() << true;
+    }
     QRandomGenerator random(1234);
     for (int seed = 0; seed < 8; ++seed) {
         QByteArray flipped = base;
@@ -337,6 +430,110 @@ void TestDamaged::misplacedParents()
     Ref<SX::PDF::IDocument> again(openWith(out));
     QCOMPARE(again->get_Pages()->get_Count(), 2u);
     QCOMPARE(largestDifference(firstPage(again.get()), drawn), 0);
+}
+
+void TestDamaged::pageCountsThatLie_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("root and node claim billions") << countedTree("9999999999", "9999999999");
+    QTest::newRow("root claims more than there are objects") << countedTree("30", "1");
+    QTest::newRow("node claims none") << countedTree("3", "0");
+    QTest::newRow("negative counts") << countedTree("-1", "-5");
+}
+
+// A page tree whose /Count lies gives the pages it holds, each with its annotations.
+void TestDamaged::pageCountsThatLie()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = m_dir.filePath(QStringLiteral("counts.pdf"));
+    const QString out = m_dir.filePath(QStringLiteral("counts-out.pdf"));
+    QVERIFY(PdfBuild::write(path, bytes));
+    const int walked = qpdfPages(path);
+    QVERIFY(walked == -1 || walked == 3);
+    Ref<SX::PDF::IDocument> doc(open(path));
+    SX::PDF::IPages* pages = doc->get_Pages();
+    QCOMPARE(pages->get_Count(), 3u);
+    QVERIFY(doc->get_Properties()->get_Modified());
+    const int types[] = {SX::PDF::annot_type_square, SX::PDF::annot_type_text, 0};
+    for (unsigned i = 0; i < 3; ++i) {
+        Ref<SX::PDF::IPage> page(pages->Item(i));
+        QCOMPARE(pages->IndexOf(page.get()), int(i));
+        SX::PDF::IAnnots* annots = page->get_Annots();
+        QCOMPARE(annots->get_Count(), types[i] ? 1u : 0u);
+        if (types[i]) {
+            Ref<SX::PDF::IAnnot> a(annots->Item(0));
+            QCOMPARE(a->get_Type(), types[i]);
+        }
+    }
+    QCOMPARE(thrownCode([&] { Ref<SX::PDF::IPage>(pages->Item(3)); }), int(SX::SxErrorOutOfRange));
+    save(doc.get(), out);
+    if (haveTool(QStringLiteral("mutool"))) {
+        const QByteArray info = run(QStringLiteral("mutool"), {QStringLiteral("info"), out});
+        QVERIFY2(info.contains("Pages: 3"), info.constData());
+    }
+    QVERIFY(qpdfPages(out) == -1 || qpdfPages(out) == 3);
+}
+
+// A root with more kids than the open looks at, one of them a node that counts one page of its two:
+// the lookup of the last page gets lost, and the tree is counted anew then.
+void TestDamaged::nodeCountThatLiesInAWideTree()
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int root = b.reserve();
+    const int node = b.reserve();
+    const int content = b.addStream(QByteArray(), "0 0 1 rg 10 10 50 50 re f");
+    auto page = [&](int parent, int width) {
+        return PdfBuild::ref(b.add("<< /Type /Page /Parent " + PdfBuild::ref(parent) + " /MediaBox [0 0 " +
+                                   QByteArray::number(width) + " 200] /Contents " + PdfBuild::ref(content) + " >>"));
+    };
+    QByteArray kids;
+    for (int i = 0; i < 70; ++i)
+        kids += page(root, 200) + " ";
+    b.set(node, "<< /Type /Pages /Parent " + PdfBuild::ref(root) + " /Kids [" + page(node, 300) + " " + page(node, 400) +
+                    "] /Count 1 >>");
+    b.set(root, "<< /Type /Pages /Kids [" + kids + PdfBuild::ref(node) + "] /Count 72 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(root) + " >>");
+    const QString path = m_dir.filePath(QStringLiteral("wide.pdf"));
+    QVERIFY(PdfBuild::write(path, b.build(catalog)));
+    QCOMPARE(qpdfPages(path) == -1 || qpdfPages(path) == 72, true);
+    Ref<SX::PDF::IDocument> doc(open(path));
+    QCOMPARE(doc->get_Pages()->get_Count(), 72u);
+    Ref<SX::PDF::IPage> last(doc->get_Pages()->Item(71));
+    QCOMPARE(qRound(last->get_Width()), 400);
+    QCOMPARE(doc->get_Pages()->IndexOf(last.get()), 71);
+    Ref<SX::PDF::IPage> before(doc->get_Pages()->Item(70));
+    QCOMPARE(qRound(before->get_Width()), 300);
+}
+
+void TestDamaged::brokenObjectsAreSkipped_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    for (const auto& [name, bytes] : brokenObjectPages())
+        QTest::newRow(name) << bytes;
+}
+
+// A broken image or font loses only itself: the page draws the rest, and saves.
+void TestDamaged::brokenObjectsAreSkipped()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = m_dir.filePath(QStringLiteral("broken-object.pdf"));
+    QVERIFY(PdfBuild::write(path, bytes));
+    Ref<SX::PDF::IDocument> doc(open(path));
+    const QImage drawn = firstPage(doc.get());
+    QCOMPARE(drawn.pixel(35, 35), qRgb(255, 0, 0));
+    QCOMPARE(drawn.pixel(165, 165), qRgb(0, 0, 255));
+    if (haveTool(QStringLiteral("pdftoppm"))) {
+        // Poppler draws both squares too.
+        const QString stem = m_dir.filePath(QStringLiteral("broken-poppler"));
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
+                                         QStringLiteral("-singlefile"), path, stem});
+        const QImage poppler(stem + QStringLiteral(".png"));
+        QCOMPARE(poppler.pixel(35, 35), qRgb(255, 0, 0));
+        QCOMPARE(poppler.pixel(165, 165), qRgb(0, 0, 255));
+    }
+    const QString out = m_dir.filePath(QStringLiteral("broken-object-out.pdf"));
+    QCOMPARE(thrownCode([&] { save(doc.get(), out); }), -1);
 }
 
 QTEST_GUILESS_MAIN(TestDamaged)

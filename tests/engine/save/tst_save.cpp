@@ -1,7 +1,9 @@
 #include "../enginetest.h"
 #include "../../support/pdfbuild.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImage>
 #include <QSemaphore>
 #include <QTemporaryDir>
 
@@ -136,6 +138,8 @@ private slots:
     void readsAndEditsDuringSave();
     void lockedWriteWhereNoSnapshot_data();
     void lockedWriteWhereNoSnapshot();
+    void imageFiltersMuPdfCannotRecompress_data();
+    void imageFiltersMuPdfCannotRecompress();
 
 private:
     QTemporaryDir m_dir;
@@ -571,6 +575,63 @@ void TestSave::lockedWriteWhereNoSnapshot()
     Ref<SX::PDF::IDocument> saved(open(out));
     QCOMPARE(saved->get_Pages()->get_Count(), unsigned(pages));
 #endif
+}
+
+void TestSave::imageFiltersMuPdfCannotRecompress_data()
+{
+    QTest::addColumn<bool>("mended");   // else the first write fails and a plainer one follows
+    QTest::newRow("parameters mended before the write") << true;
+#ifdef PDFCORE_TEST_HOOKS
+    QTest::newRow("written again without recompression") << false;
+#endif
+}
+
+// A hex-encoded JPEG with an empty /DecodeParms: MuPDF's recompression fails on it half way.
+void TestSave::imageFiltersMuPdfCannotRecompress()
+{
+    QFETCH(bool, mended);
+    QImage blue(16, 16, QImage::Format_RGB32);
+    blue.fill(qRgb(0, 0, 255));
+    QBuffer jpeg;
+    jpeg.open(QIODevice::WriteOnly);
+    if (!blue.save(&jpeg, "JPG"))
+        QSKIP("no JPEG writer in this Qt");
+    const QByteArray bytes = PdfBuild::pageWith("0 0 100 100", QByteArray(), "q 100 0 0 100 0 0 cm /Im0 Do Q", [&](PdfBuild::Builder& b) {
+        return "/XObject << /Im0 " +
+               PdfBuild::ref(b.addStream(" /Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                                         "/BitsPerComponent 8 /Filter [/ASCIIHexDecode /DCTDecode] /DecodeParms [ ]",
+                                         jpeg.data().toHex() + ">")) + " >>";
+    });
+    const QString path = m_dir.filePath(QStringLiteral("hexjpeg.pdf"));
+    const QString out = m_dir.filePath(QStringLiteral("hexjpeg-out.pdf"));
+    QVERIFY(PdfBuild::write(path, bytes));
+    auto blueAt = [](SX::PDF::IDocument* doc) {
+        Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+        Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page.get(), 1.0), 0, 0));
+        const unsigned char* p = bmp->get_Bits() + 50 * bmp->get_Stride() + 4 * 50;
+        return p[0] < 40 && p[1] < 40 && p[2] > 200;
+    };
+    Ref<SX::PDF::IDocument> doc(open(path));
+    QVERIFY(blueAt(doc.get()));
+    if (!mended)
+        qputenv("PDFCORE_TEST_NO_PARMS_MEND", "1");
+    const int thrown = thrownCode([&] { save(doc.get(), out); });
+    qunsetenv("PDFCORE_TEST_NO_PARMS_MEND");
+    QCOMPARE(thrown, -1);
+    QVERIFY(qpdfAccepts(out));
+    if (haveTool(QStringLiteral("mutool"))) {
+        const QString png = m_dir.filePath(QStringLiteral("hexjpeg.png"));
+        int rc = -1;
+        run(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-o"), png, out,
+                                       QStringLiteral("1")}, &rc);
+        QCOMPARE(rc, 0);
+        const QRgb middle = QImage(png).pixel(50, 50);
+        QVERIFY2(qBlue(middle) > 200 && qRed(middle) < 40, "the image is lost in the written file");
+    }
+    // Neither the document nor the copy lost the image.
+    QVERIFY(blueAt(doc.get()));
+    Ref<SX::PDF::IDocument> saved(open(out));
+    QVERIFY(blueAt(saved.get()));
 }
 
 QTEST_GUILESS_MAIN(TestSave)

@@ -428,6 +428,8 @@ void TestSearch::damagedPageDoesNotStopSearch_data()
                                              << "0 2";
     // Shown with a substitute font, so still found.
     QTest::newRow("unknown font") << TextPage{"BT /F9 10 Tf 10 100 Td (needle) Tj ET"} << "0 1 2";
+    QTest::newRow("image of 0 x 0 pixels after the text")
+        << TextPage{lines({{100, "needle"}}) + "BI /W 0 /H 0 /CS /G /BPC 8 ID \nEI 0 0 1 rg 10 10 50 50 re f"} << "0 1 2";
     TextPage lost;
     lost.kid = "<< /Type /Pages /Kids [] /Count 1 >>";
     QTest::newRow("page missing from the page tree") << lost << "0 2";

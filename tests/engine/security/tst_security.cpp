@@ -61,6 +61,7 @@ private slots:
     void removeProtection();
     void newProtection_data();
     void newProtection();
+    void newRevision6PasswordsArePrepared();
     void userPasswordWithoutOwnerPassword();
     void changedPermissionsReencrypt();
 
@@ -86,8 +87,13 @@ QString TestSecurity::encrypt(const QString& name, const QStringList& args)
         QStringList all = {QStringLiteral("--allow-weak-crypto"), QStringLiteral("--encrypt")};
         all += args;
         all += {QStringLiteral("--"), m_plain, out};
+        // Through a file of arguments: passwords reach qpdf as UTF-8 whatever the locale.
+        QFile list(out + QStringLiteral(".args"));
+        if (!list.open(QIODevice::WriteOnly) || list.write(all.join('\n').toUtf8() + '\n') < 0)
+            return QString();
+        list.close();
         int rc = 0;
-        run(QStringLiteral("qpdf"), all, &rc);
+        run(QStringLiteral("qpdf"), {QLatin1Char('@') + list.fileName()}, &rc);
         if (rc != 0)
             return QString();
     }
@@ -122,6 +128,14 @@ void TestSecurity::passwords_data()
     QTest::newRow("empty owner, user") << emptyOwner << "u" << true << true;
     const QStringList noPasswords = {"", "", "128", "--use-aes=y"};
     QTest::newRow("both empty, no password") << noPasswords << "" << true << true;
+    // Revision 6 passwords count in their SASLprep form (soft hyphen dropped, NFKC): a writer that
+    // prepared it, one that took the text as typed, and revision 4, which never prepares.
+    const QString typed = QStringLiteral("S\u00AASL\u00ADprep");
+    const QStringList prepared = {"SaSLprep", "o", "256"};
+    QTest::newRow("aes-256 prepared, typed as it was typed") << prepared << typed << true << false;
+    QTest::newRow("aes-256 prepared, typed prepared") << prepared << "SaSLprep" << true << false;
+    QTest::newRow("aes-256 as typed, typed so") << QStringList{typed, "o", "256"} << typed << true << false;
+    QTest::newRow("aes-128 is not prepared") << QStringList{"SaSLprep", "o", "128", "--use-aes=y"} << typed << false << false;
 }
 
 void TestSecurity::passwords()
@@ -130,7 +144,9 @@ void TestSecurity::passwords()
     QFETCH(QString, password);
     QFETCH(bool, opens);
     QFETCH(bool, isOwner);
-    const QString path = encrypt(encryption.join('_').replace(QLatin1String("--"), QString()), encryption);
+    QString name = encryption.join('_').replace(QLatin1String("--"), QString());
+    name = QString::fromLatin1(name.toUtf8().toPercentEncoding());
+    const QString path = encrypt(name, encryption);
     QVERIFY(!path.isEmpty());
     Ref<SX::PDF::IDocument> doc(open(path));
     SX::PDF::IDocSecurity* security = doc->get_Properties()->get_Security();
@@ -305,6 +321,40 @@ void TestSecurity::newProtection()
     QVERIFY(handler->SetOwnerPassword(L"owner2"));
     // Revision 2 has no separate bits for high-quality print and the like: they follow their base bits.
     QCOMPARE(handler->get_Permissions() & 0xF3C, r == QLatin1String("2") ? perms | SX::doc_perm_quality_print : perms);
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    QCOMPARE(pixelAt(page.get(), 35, 75), qRgb(255, 0, 0));
+}
+
+// The engine writes revision 6 keys from the prepared passwords, as other readers expect them.
+void TestSecurity::newRevision6PasswordsArePrepared()
+{
+    const QString out = m_dir.filePath(QStringLiteral("new-prepared.pdf"));
+    const std::wstring typed = L"S\u00AASL\u00ADprep";
+    {
+        Ref<SX::PDF::IDocument> doc(open(m_plain));
+        SX::PDF::IDocSecurity* security = doc->get_Properties()->get_Security();
+        security->ChangeSecurity(SX::doc_security_password);
+        SX::PDF::IPasswordSecurity* handler = security->get_PasswordSecurity();
+        QVERIFY(handler->SetUserPassword(typed.c_str()));
+        QVERIFY(handler->SetOwnerPassword(L"owner\u00A0two"));
+        handler->set_KeyLength(256);
+        Ref<SX::PDF::IPasswordChecker> checker(handler->CreatePasswordChecker());
+        QVERIFY(checker->Check(L"SaSLprep", SX::password_user));
+        save(doc.get(), out);
+    }
+    QCOMPARE(showEncryption(out, QStringLiteral("SaSLprep")).r, QStringLiteral("6"));
+    // qpdf prepares no password: only the prepared forms open the file there.
+    const QList<QPair<QString, bool>> opensInQpdf = {
+        {QStringLiteral("SaSLprep"), true}, {QStringLiteral("owner two"), true}, {QString::fromStdWString(typed), false}};
+    for (const auto& [pw, opens] : opensInQpdf) {
+        int rc = -1;
+        run(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=") + pw, out}, &rc);
+        QCOMPARE(rc == 0, opens);
+    }
+    Ref<SX::PDF::IDocument> doc(open(out));
+    SX::PDF::IPasswordSecurity* handler = doc->get_Properties()->get_Security()->get_PasswordSecurity();
+    QVERIFY(handler->SetUserPassword(typed.c_str()));
+    QVERIFY(handler->SetOwnerPassword(L"owner two"));
     Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
     QCOMPARE(pixelAt(page.get(), 35, 75), qRgb(255, 0, 0));
 }

@@ -1,0 +1,401 @@
+#include "contentrun.h"
+
+#include "../content/contentwriter.h"
+#include "../core/log.h"
+#include "../core/root.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace pdfcore {
+
+size_t contentReadLimit()
+{
+    return static_cast<size_t>(std::max(1, config().contentReadMb)) * 1024 * 1024;
+}
+
+fz_buffer* readContentsBounded(fz_context* c, pdf_document* doc, pdf_obj* contents, fz_cookie* stop, size_t limit,
+                               bool* cut)
+{
+    *cut = false;
+    fz_buffer* buf = fz_new_buffer(c, 16384);
+    if (!pdf_is_stream(c, contents) && !pdf_is_array(c, contents))
+        return buf;
+    fz_stream* stm = nullptr;
+    fz_var(stm);
+    fz_try(c)
+    {
+        stm = pdf_open_contents_stream(c, doc, contents);
+        for (;;) {
+            if (stop->abort || buf->len >= limit) {
+                *cut = true;
+                break;
+            }
+            const size_t want = std::min<size_t>(65536, limit - buf->len);
+            if (buf->cap - buf->len < want)
+                fz_resize_buffer(c, buf, std::min(limit, std::max(buf->cap * 2, buf->len + want)));
+            const size_t n = fz_read(c, stm, buf->data + buf->len, want);
+            if (n == 0)
+                break;
+            buf->len += n;
+        }
+    }
+    fz_always(c)
+    {
+        fz_drop_stream(c, stm);
+    }
+    fz_catch(c)
+    {
+        if (fz_caught(c) == FZ_ERROR_MEMORY) {
+            fz_drop_buffer(c, buf);
+            fz_rethrow(c);
+        }
+        // Read as far as it decoded, as MuPDF's own reading does.
+        ++stop->errors;
+    }
+    return buf;
+}
+
+namespace {
+
+constexpr int kGraceMs = 500;
+
+// Every name the content mentions ("/Im0"), without the slash, added to names.
+void addNames(const fz_buffer* content, std::unordered_set<std::string>& names)
+{
+    if (!content->data || !content->len)
+        return;
+    const char* p = reinterpret_cast<const char*>(content->data);
+    const char* end = p + content->len;
+    while ((p = static_cast<const char*>(std::memchr(p, '/', static_cast<size_t>(end - p))))) {
+        const char* start = ++p;
+        while (p < end && !std::strchr(" \t\r\n\f/[]()<>{}%", *p) && *p)
+            ++p;
+        names.emplace(start, static_cast<size_t>(p - start));
+    }
+}
+
+std::unordered_set<std::string> namesIn(const fz_buffer* content)
+{
+    std::unordered_set<std::string> names;
+    addNames(content, names);
+    return names;
+}
+
+// A glyph's content, null when it does not decode.
+fz_buffer* glyphStream(fz_context* c, pdf_obj* proc)
+{
+    fz_buffer* out = nullptr;
+    fz_var(out);
+    fz_try(c)
+        out = pdf_load_stream(c, proc);
+    fz_catch(c)
+        out = nullptr;
+    return out;
+}
+
+// Whether the glyphs of Type 3 font show text in a Type 3 font that leads back to one of path:
+// MuPDF then recurses until its exception stack overflows. Glyphs use their font's resources, or
+// the page's. Throws MuPDF errors.
+bool type3Loop(fz_context* c, pdf_obj* font, pdf_obj* pageResources, std::vector<int>& path)
+{
+    if (!pdf_name_eq(c, pdf_dict_get(c, font, PDF_NAME(Subtype)), PDF_NAME(Type3)) || path.size() > 16)
+        return false;
+    const int num = pdf_to_num(c, font);
+    if (std::find(path.begin(), path.end(), num) != path.end())
+        return true;
+    pdf_obj* resources = pdf_dict_get(c, font, PDF_NAME(Resources));
+    pdf_obj* fonts = pdf_dict_get(c, resources ? resources : pageResources, PDF_NAME(Font));
+    if (pdf_dict_len(c, fonts) == 0)
+        return false;
+    std::unordered_set<std::string> used;
+    pdf_obj* procs = pdf_dict_get(c, font, PDF_NAME(CharProcs));
+    for (int i = 0, n = std::min(pdf_dict_len(c, procs), 256); i < n; ++i) {
+        fz_buffer* glyph = glyphStream(c, pdf_dict_get_val(c, procs, i));
+        if (glyph)
+            addNames(glyph, used);
+        fz_drop_buffer(c, glyph);
+    }
+    path.push_back(num);
+    bool loop = false;
+    for (int i = 0, n = pdf_dict_len(c, fonts); i < n && !loop; ++i)
+        if (used.count(pdf_to_name(c, pdf_dict_get_key(c, fonts, i))))
+            loop = type3Loop(c, pdf_dict_get_val(c, fonts, i), pageResources, path);
+    path.pop_back();
+    return loop;
+}
+
+struct Skipped {
+    const char* kind;   // "image", "font"
+    std::string name;
+    int num;
+    std::string why;
+};
+
+// Whether MuPDF loads the image or font; why not, else. What loads stays in MuPDF's store, where
+// the interpretation finds it again.
+bool loads(fz_context* c, pdf_document* doc, pdf_obj* resources, pdf_obj* obj, bool font, char* why, size_t size)
+{
+    std::vector<int> path;
+    int failed = 0;
+    fz_try(c)
+    {
+        if (font && type3Loop(c, obj, resources, path))
+            fz_throw(c, FZ_ERROR_GENERIC, "its glyphs show glyphs that lead back to it");
+        if (font)
+            pdf_drop_font(c, pdf_load_font(c, doc, resources, obj));
+        else
+            fz_drop_image(c, pdf_load_image(c, doc, obj));
+    }
+    fz_catch(c)
+    {
+        if (fz_caught(c) == FZ_ERROR_MEMORY || fz_caught(c) == FZ_ERROR_ABORT)
+            fz_rethrow(c);
+        failed = 1;
+        fz_strlcpy(why, fz_caught_message(c), size);
+    }
+    return !failed;
+}
+
+// What stands in for a resource that does not load: an XObject of no known kind, which the
+// interpreter passes over; for a Type 3 font the same font without glyphs (its text keeps its
+// place, drawing nothing); for another font Helvetica.
+pdf_obj* standIn(fz_context* c, pdf_document* doc, pdf_obj* obj, bool font)
+{
+    if (!font) {
+        pdf_obj* placeholder = pdf_new_dict(c, doc, 1);
+        pdf_dict_put_drop(c, placeholder, PDF_NAME(Subtype), pdf_new_name(c, "SxSkipped"));
+        return placeholder;
+    }
+    if (pdf_name_eq(c, pdf_dict_get(c, obj, PDF_NAME(Subtype)), PDF_NAME(Type3))) {
+        pdf_obj* empty = pdf_copy_dict(c, obj);
+        pdf_dict_put_dict(c, empty, PDF_NAME(CharProcs), 1);
+        pdf_dict_del(c, empty, PDF_NAME(Resources));
+        return empty;
+    }
+    pdf_obj* helvetica = pdf_new_dict(c, doc, 3);
+    pdf_dict_put(c, helvetica, PDF_NAME(Type), PDF_NAME(Font));
+    pdf_dict_put(c, helvetica, PDF_NAME(Subtype), PDF_NAME(Type1));
+    pdf_dict_put_name(c, helvetica, PDF_NAME(BaseFont), "Helvetica");
+    return helvetica;
+}
+
+// The page's resources with the images and fonts its content uses and MuPDF cannot load replaced
+// by what stands in for them; a new reference.
+pdf_obj* drawableResources(fz_context* c, pdf_document* doc, pdf_obj* resources, const fz_buffer* content,
+                           std::vector<Skipped>* skipped)
+{
+    if (pdf_dict_len(c, pdf_dict_get(c, resources, PDF_NAME(XObject))) == 0 &&
+        pdf_dict_len(c, pdf_dict_get(c, resources, PDF_NAME(Font))) == 0)
+        return pdf_keep_obj(c, resources);
+    const std::unordered_set<std::string> used = namesIn(content);
+    pdf_obj* copy = nullptr;
+    int i = 0;
+    int kind = 0;
+    fz_var(copy);
+    fz_var(i);
+    fz_var(kind);
+    fz_try(c)
+    {
+        for (kind = 0; kind < 2; ++kind) {
+            const bool font = kind == 1;
+            pdf_obj* key = font ? PDF_NAME(Font) : PDF_NAME(XObject);
+            pdf_obj* dict = pdf_dict_get(c, resources, key);
+            pdf_obj* copyDict = nullptr;
+            for (i = 0; i < pdf_dict_len(c, dict); ++i) {
+                pdf_obj* obj = pdf_dict_get_val(c, dict, i);
+                const char* name = pdf_to_name(c, pdf_dict_get_key(c, dict, i));
+                if (!used.count(name) || (!font && !pdf_name_eq(c, pdf_dict_get(c, obj, PDF_NAME(Subtype)), PDF_NAME(Image))))
+                    continue;
+                char why[160] = {};
+                if (loads(c, doc, resources, obj, font, why, sizeof why))
+                    continue;
+                if (!copy)
+                    copy = pdf_copy_dict(c, resources);
+                if (!copyDict) {
+                    copyDict = pdf_copy_dict(c, dict);
+                    pdf_dict_put_drop(c, copy, key, copyDict);
+                }
+                pdf_dict_puts_drop(c, copyDict, name, standIn(c, doc, obj, font));
+                skipped->push_back({font ? "font" : "image", name, pdf_to_num(c, obj), why});
+            }
+        }
+    }
+    fz_catch(c)
+    {
+        pdf_drop_obj(c, copy);
+        fz_rethrow(c);
+    }
+    return copy ? copy : pdf_keep_obj(c, resources);
+}
+
+} // namespace
+
+namespace {
+
+// The content read in full is interpreted by MuPDF as it is; false when an object failed the
+// interpretation (what it drew is of no use then). Aborted by the cookie, what was drawn stays.
+bool runAsMuPdf(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, char* failure,
+                size_t size)
+{
+    int failed = 0;
+    fz_try(c)
+    {
+        pdf_run_page_contents(c, page, dev, ctm, cookie);
+    }
+    fz_catch(c)
+    {
+        if (fz_caught(c) == FZ_ERROR_MEMORY)
+            fz_rethrow(c);
+        if (!cookie->abort) {
+            failed = 1;
+            fz_strlcpy(failure, fz_caught_message(c), size);
+        }
+    }
+    return !failed;
+}
+
+// The content in hand interpreted with the images that cannot be loaded left out; an object
+// that still fails ends the interpretation there. As MuPDF runs a page's content otherwise.
+void runRead(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, fz_buffer* content,
+             std::vector<Skipped>* skipped, char* failure, size_t size)
+{
+    pdf_document* doc = page->doc;
+    pdf_processor* proc = nullptr;
+    pdf_processor* stopper = nullptr;
+    fz_default_colorspaces* defaultCs = nullptr;
+    fz_colorspace* groupCs = nullptr;
+    pdf_obj* resources = nullptr;
+    fz_var(proc);
+    fz_var(stopper);
+    fz_var(defaultCs);
+    fz_var(groupCs);
+    fz_var(resources);
+    fz_try(c)
+    {
+        defaultCs = pdf_load_default_colorspaces(c, doc, page);
+        if (defaultCs)
+            fz_set_default_colorspaces(c, dev, defaultCs);
+        fz_rect mediabox;
+        fz_matrix pageCtm;
+        pdf_page_transform(c, page, &mediabox, &pageCtm);
+        ctm = fz_concat(pageCtm, ctm);
+        mediabox = fz_transform_rect(mediabox, ctm);
+        resources = drawableResources(c, doc, pdf_page_resources(c, page), content, skipped);
+        if (page->transparency) {
+            pdf_obj* group = pdf_page_group(c, page);
+            if (group) {
+                pdf_obj* cs = pdf_dict_get(c, group, PDF_NAME(CS));
+                if (cs) {
+                    fz_try(c)
+                        groupCs = pdf_load_colorspace(c, cs);
+                    fz_catch(c)
+                        groupCs = nullptr;
+                    if (groupCs && !fz_is_valid_blend_colorspace(c, groupCs)) {
+                        fz_drop_colorspace(c, groupCs);
+                        groupCs = nullptr;
+                    }
+                }
+            } else {
+                groupCs = fz_keep_colorspace(c, fz_default_output_intent(c, defaultCs));
+            }
+            fz_begin_group(c, dev, mediabox, groupCs, 1, 0, 0, 1);
+        }
+        proc = pdf_new_run_processor(c, dev, ctm, "View", nullptr, defaultCs, cookie);
+        // A content cut short by the budget is drawn as far as it was read, within a grace.
+        stopper = newStoppingProcessor(c, proc, cookie, kGraceMs);
+        fz_try(c)
+        {
+            pdf_process_glyph(c, stopper, doc, resources, content);
+        }
+        fz_catch(c)
+        {
+            if (fz_caught(c) == FZ_ERROR_MEMORY)
+                fz_rethrow(c);
+            if (!cookie->abort)
+                fz_strlcpy(failure, fz_caught_message(c), size);
+        }
+        pdf_close_processor(c, proc);
+        if (page->transparency)
+            fz_end_group(c, dev);
+    }
+    fz_always(c)
+    {
+        pdf_drop_processor(c, stopper);
+        pdf_drop_processor(c, proc);
+        fz_drop_colorspace(c, groupCs);
+        fz_drop_default_colorspaces(c, defaultCs);
+        pdf_drop_obj(c, resources);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
+
+} // namespace
+
+bool runPageContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, int pageIndex,
+                    bool skipping, ContentRunReport* report)
+{
+    std::vector<Skipped> skipped;
+    char failure[200] = {};
+    bool cut = false;
+    int done = 1;
+    fz_var(done);
+    fz_buffer* content = readContentsBounded(c, page->doc, pdf_page_contents(c, page), cookie, contentReadLimit(), &cut);
+    // Read in full: MuPDF reads it again itself, the bytes need not wait meanwhile.
+    if (!cut && !skipping) {
+        fz_drop_buffer(c, content);
+        content = nullptr;
+    }
+    fz_var(content);
+    fz_try(c)
+    {
+        if (cut || skipping)
+            runRead(c, page, dev, ctm, cookie, content, &skipped, failure, sizeof failure);
+        else
+            done = runAsMuPdf(c, page, dev, ctm, cookie, failure, sizeof failure);
+    }
+    fz_always(c)
+    {
+        fz_drop_buffer(c, content);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+    if (!done)
+        return false;
+    report->cut = cut;
+    report->tooLarge = cut && !cookie->abort;
+    report->skipped = static_cast<int>(skipped.size());
+    report->stopped = failure[0] != 0;
+    // What is left out counts as an error of the page.
+    if (skipping)
+        cookie->errors += std::max(1, report->skipped);
+    for (const Skipped& s : skipped)
+        Log::write(Log::Warning, QStringLiteral("page %1: %2 /%3 (object %4) cannot be drawn (%5); left out")
+                                     .arg(pageIndex + 1)
+                                     .arg(QLatin1String(s.kind))
+                                     .arg(QString::fromStdString(s.name))
+                                     .arg(s.num)
+                                     .arg(QString::fromUtf8(s.why.c_str())));
+    if (report->stopped)
+        Log::write(Log::Warning, QStringLiteral("page %1: its content stops at an object that cannot be drawn (%2); "
+                                                "shown as far as drawn")
+                                     .arg(pageIndex + 1)
+                                     .arg(QString::fromUtf8(failure)));
+    if (report->tooLarge)
+        Log::write(Log::Error, QStringLiteral("page %1: its content decodes to more than %2 MB; shown as far as read")
+                                   .arg(pageIndex + 1)
+                                   .arg(contentReadLimit() / (1024 * 1024)));
+    return true;
+}
+
+} // namespace pdfcore

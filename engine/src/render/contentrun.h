@@ -1,0 +1,44 @@
+#pragma once
+// Interpreting a page's content within bounds. MuPDF's interpreter sees its cookie only between
+// operators: a content stream that decodes to gigabytes before its first operator (one huge run
+// of white space) would be read to its end. Here the content is read first, in chunks that check
+// the cookie, up to content.read.mb; then interpreted with a check before every operator.
+
+#include "../core/context.h"
+
+extern "C" {
+#include <mupdf/pdf.h>
+}
+
+#include <cstddef>
+
+namespace pdfcore {
+
+// The decoded content of a page's /Contents (a stream or an array of them), read until its end,
+// until stop aborts or until limit bytes; cut tells whether it ended early. A stream that fails to
+// decode ends where it failed (errors counted in stop). Inside fzCall.
+fz_buffer* readContentsBounded(fz_context* c, pdf_document* doc, pdf_obj* contents, fz_cookie* stop, size_t limit,
+                               bool* cut);
+
+// The bytes one page's content may decode to (content.read.mb).
+size_t contentReadLimit();
+
+// What runPageContent met: the content read only in part, and the objects it left out.
+struct ContentRunReport {
+    bool cut = false;     // the reading stopped at the cookie or at the limit
+    bool tooLarge = false; // ... at the limit
+    int skipped = 0;      // images that cannot be drawn, left out
+    bool stopped = false; // an object failed the interpretation; what came before it is kept
+};
+
+// pdf_run_page_contents bounded as above: a content read in full is interpreted by MuPDF as it
+// is, one cut short (the cookie aborted or the limit reached) is drawn as far as it was read (a
+// content the cookie cut gets half a second more for its operators, not for nested forms). An
+// object that fails MuPDF's interpretation makes it answer false: what dev holds is of no use, and
+// the caller draws again into a new device with skipping, which leaves out the images of the
+// page that cannot be loaded and keeps what was drawn until an object that still fails (all
+// logged, counted in cookie->errors). pageIndex names the page in the log. Inside fzCall.
+bool runPageContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, int pageIndex,
+                    bool skipping, ContentRunReport* report);
+
+} // namespace pdfcore
