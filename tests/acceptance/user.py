@@ -93,10 +93,17 @@ class User:
             s = self.state()
             return len(s.windows) == 1 and s.main()
         wait_for(idle, timeout, "the program to be idle")
-        if not self.state().main()["active"]:
+        for _ in range(4):
+            if self.state().main()["active"]:
+                return
             title = self.control(name="Title", path="MainWindow/TitleBar")
             self.desktop.click(*center(title["rect"]))
-            wait_for(lambda: self.state().main()["active"], 10, "the main window to be active")
+            try:
+                wait_for(lambda: self.state().main()["active"], 4, "the main window to be active")
+            except StepFailed:
+                continue
+        if not self.state().main()["active"]:
+            raise StepFailed("the main window stays inactive after clicks on its title")
 
     def window(self, title, timeout=30):
         return wait_for(lambda: self.state().window(title=title), timeout, "a window titled '%s'" % title)
