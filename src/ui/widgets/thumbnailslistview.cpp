@@ -240,8 +240,10 @@ void ThumbnailsListView::Private::syncCurrentFromDocument(bool force, QItemSelec
 
 void ThumbnailsListView::Private::updateMultiSelection()
 {
+    // From the ranges: listing every selected index on each change is slow with thousands.
     const QItemSelectionModel* selection = q->selectionModel();
-    multiSelection = selection && selection->selectedIndexes().size() > 1;
+    const QItemSelection ranges = selection ? selection->selection() : QItemSelection();
+    multiSelection = ranges.size() > 1 || (ranges.size() == 1 && ranges.first().height() * ranges.first().width() > 1);
 }
 
 void ThumbnailsListView::Private::beginContentMode()
