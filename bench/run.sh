@@ -34,6 +34,13 @@
 # the time from the last step until the last screen's thumbnails all show.
 # program_save_2415 is the ratio of the program's save under another name of the 2415-page file
 # (one page removed, so the pass over the written file drops it and writes again) to mutool clean.
+# page_ops_3000_ms is the slowest of rotate, insert (copies of every page) and remove on all 3000
+# selected pages of a generated file, and of each undo, shown in the side panel's thumbnails view,
+# until the event loop is idle again (target <= 300); page_ops_3000_max_step_ms the longest GUI-thread
+# step meanwhile (target <= 50).
+# save_rotated_manual is the ratio of the program's save under another name of the 2415-page R
+# manual with one page rotated (the pass over the written file included) to mutool clean of it
+# (target <= 1.2), with the saved file's size against the original's (target <= 1.05).
 # Usage: bench/run.sh [BUILD_DIR]   (needs python3 and mutool from Debian mupdf-tools)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -176,6 +183,27 @@ if [ -x "$THUMBVIEWBENCH" ]; then
     thumb_panel_last=$(echo "$thumb_view_out" | awk '{ for (i = 1; i < NF; i++) if ($i == "last-screen-ms") print $(i + 1) }' | median)
 fi
 
+PAGESBENCH="$BUILD/bin/wynpdf-pagesbench"
+page_ops=-
+page_ops_step=-
+if [ -x "$PAGESBENCH" ]; then
+    pages_out=$("$PAGESBENCH" "$WORK/flat3000.pdf" 2>/dev/null)
+    page_ops=$(echo "$pages_out" | field max-ms)
+    page_ops_step=$(echo "$pages_out" | field max-step-ms)
+fi
+
+MANUAL=/usr/share/R/doc/manual/fullrefman.pdf
+save_rotated=-
+save_rotated_ms=-
+save_rotated_size=-
+if [ -x "$PROGSAVEBENCH" ] && [ -f "$MANUAL" ]; then
+    rotated_out=$("$PROGSAVEBENCH" "$MANUAL" 3 rotate 2>/dev/null)
+    save_rotated_ms=$(echo "$rotated_out" | field program-save-ms)
+    save_rotated_size=$(echo "$rotated_out" | field size-ratio)
+    mutool_clean_manual=$(for i in 1 2 3; do wall_ms mutool clean "$MANUAL" "$WORK/clean-manual.pdf"; done | median)
+    save_rotated=$(ratio "$save_rotated_ms" "$mutool_clean_manual")
+fi
+
 echo "cores $(nproc)"
 echo "render_96dpi $(ratio "$ours_render" "$(ratio "$mutool_render" 100)")"
 echo "render_96dpi_aliased $(ratio "$ours_render_aliased" "$(ratio "$mutool_render_aliased" 100)")"
@@ -201,3 +229,5 @@ echo "program_save_2415: $program_save_ratio ($program_save ms, against mutool c
 echo "thumbnails_gui_max_wait_2415_ms $thumb_wait"
 echo "thumbnails_gui_max_later_wait_2415_ms $thumb_later_wait"
 echo "thumbnails_panel_max_stall_2415_ms $thumb_panel_stall (target <= 50; last screen shown after $thumb_panel_last ms)"
+echo "page_ops_3000_ms $page_ops (target <= 300; page_ops_3000_max_step_ms $page_ops_step, target <= 50)"
+echo "save_rotated_manual: $save_rotated ($save_rotated_ms ms against mutool clean, target <= 1.2; size $save_rotated_size x the original, target <= 1.05)"

@@ -1,8 +1,9 @@
-// Program save benchmark: wynpdf-savebench FILE [RUNS]
+// Program save benchmark: wynpdf-savebench FILE [RUNS [rotate]]
 // Opens FILE through the application, removes its first page (so that the pass over the written
-// file has a page to drop and writes it again) and saves it under a new name RUNS times (3 by
-// default), the whole save road included. Prints the median:
+// file has a page to drop and writes it again), or with "rotate" turns it by 90 degrees, and saves
+// it under a new name RUNS times (3 by default), the whole save road included. Prints the median:
 //   program-save-ms  one save under another name, the pass over the written file included
+//   size-ratio       the saved file's size to FILE's
 #include "application.h"
 #include "core/docwrapper.h"
 #include "core/models/pagesmodel.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     }
     const QString path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const bool rotate = argc > 3 && QByteArray(argv[3]) == "rotate";
     SX::Internal::setEngineFolder(QStringLiteral(SAVEBENCH_BIN_DIR));
     app.setSettings(new SettingsProvider(QDir(root).filePath(QStringLiteral("wynpdfeditor.ini")), QSettings::IniFormat,
                                          &app));
@@ -48,10 +50,12 @@ int main(int argc, char** argv)
         return 1;
     }
     DocWrapper* doc = app.docWrappers().first();
-    if (!doc->pagesModel() || !doc->pagesModel()->removePages({0})) {
-        std::fprintf(stderr, "cannot remove a page\n");
+    PagesModel* pages = doc->pagesModel();
+    if (!pages || !(rotate ? pages->rotatePage90({0}, true) : pages->removePages({0}))) {
+        std::fprintf(stderr, "cannot change the first page\n");
         return 1;
     }
+    double ratio = 0;
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
         const QString out = QDir(root).filePath(QStringLiteral("saved-%1.pdf").arg(i));
@@ -62,9 +66,10 @@ int main(int argc, char** argv)
             return 1;
         }
         ms.push_back(clock.nsecsElapsed() / 1e6);
+        ratio = double(QFileInfo(out).size()) / double(QFileInfo(path).size());
         doc->setModified();
         QFile::remove(out);
     }
-    std::printf("program-save-ms %.1f\n", BenchStats::median(ms));
+    std::printf("program-save-ms %.1f\nsize-ratio %.3f\n", BenchStats::median(ms), ratio);
     return 0;
 }

@@ -12,9 +12,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <fcntl.h>
 #include <random>
+#include <unordered_set>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -251,6 +254,8 @@ struct SaveJob {
     int64_t base = 0;
     fz_buffer* update = nullptr;
     int pages = 0;
+    // The file is the opened one's bytes followed by the update.
+    bool updateOnly = false;
 
     SaveJob() = default;
     SaveJob(const SaveJob&) = delete;
@@ -406,9 +411,9 @@ bool takeSnapshot(DocCore& core, SaveJob& job)
     fail(code, widen(("cannot save: " + message).c_str()));
 }
 
-// The new file beside the target, written from doc and synced; its path. On failure nothing
-// is left behind.
-std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts)
+// A new file beside the target, filled by body and synced; its path. On failure nothing is left
+// behind. body runs inside the MuPDF error scope of this function.
+std::string writeBeside(SaveJob& job, const std::function<void(fz_context*, fz_output*)>& body)
 {
     std::string temp = job.path + ".sx-XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
@@ -425,7 +430,6 @@ std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts)
     {
         fz_context* c = ctx();
         fz_output* output = nullptr;
-        FontWriteState fonts;
         fz_var(output);
         fz_var(code);
         fz_try(c)
@@ -433,15 +437,11 @@ std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts)
             output = fz_new_output(c, 65536, &out, outWrite, nullptr, nullptr);
             output->seek = outSeek;
             output->tell = outTell;
-            if (prepareFonts)
-                prepareFontsForWrite(c, doc, &fonts);
-            pdf_write_document(c, doc, output, &job.opts);
+            body(c, output);
             fz_close_output(c, output);
         }
         fz_always(c)
         {
-            if (prepareFonts)
-                restoreFontsAfterWrite(c, doc, &fonts);
             fz_drop_output(c, output);
         }
         fz_catch(c)
@@ -469,6 +469,158 @@ std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts)
     if (code)
         discardTemp(job, temp, code, message);
     return temp;
+}
+
+// The new file beside the target, written from doc.
+std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts)
+{
+    return writeBeside(job, [&](fz_context* c, fz_output* output) {
+        FontWriteState fonts;
+        fz_try(c)
+        {
+            if (prepareFonts)
+                prepareFontsForWrite(c, doc, &fonts);
+            pdf_write_document(c, doc, output, &job.opts);
+        }
+        fz_always(c)
+        {
+            if (prepareFonts)
+                restoreFontsAfterWrite(c, doc, &fonts);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+    });
+}
+
+// ---- an update after the opened file's bytes, when the changes removed nothing
+
+// The references held by obj and the direct objects in it.
+void collectRefs(fz_context* c, pdf_obj* obj, std::unordered_set<long long>& out, int depth = 0)
+{
+    if (!obj || depth > 64)
+        return;
+    if (pdf_is_indirect(c, obj)) {
+        out.insert((static_cast<long long>(pdf_to_num(c, obj)) << 16) | pdf_to_gen(c, obj));
+        return;
+    }
+    if (pdf_is_array(c, obj)) {
+        const int n = pdf_array_len(c, obj);
+        for (int i = 0; i < n; ++i)
+            collectRefs(c, pdf_array_get(c, obj, i), out, depth + 1);
+    } else if (pdf_is_dict(c, obj)) {
+        const int n = pdf_dict_len(c, obj);
+        for (int i = 0; i < n; ++i)
+            collectRefs(c, pdf_dict_get_val(c, obj, i), out, depth + 1);
+    }
+}
+
+// Whether every key of the dictionary before, and of the dictionaries written in it, is still there.
+bool keepsKeys(fz_context* c, pdf_obj* before, pdf_obj* now, int depth = 0)
+{
+    if (depth > 64 || pdf_is_indirect(c, before) || !pdf_is_dict(c, before))
+        return true;
+    if (pdf_is_indirect(c, now) || !pdf_is_dict(c, now))
+        return false;
+    const int keys = pdf_dict_len(c, before);
+    for (int i = 0; i < keys; ++i) {
+        pdf_obj* value = pdf_dict_get(c, now, pdf_dict_get_key(c, before, i));
+        if (!value || !keepsKeys(c, pdf_dict_get_val(c, before, i), value, depth + 1))
+            return false;
+    }
+    return true;
+}
+
+// The entry of object num in the sections written before the changes since open.
+pdf_xref_entry* earlierEntry(pdf_document* doc, int num)
+{
+    for (int i = doc->num_incremental_sections; i < doc->num_xref_sections; ++i) {
+        for (pdf_xref_subsec* sub = doc->xref_sections[i].subsec; sub; sub = sub->next) {
+            if (num >= sub->start && num < sub->start + sub->len && sub->table[num - sub->start].type)
+                return &sub->table[num - sub->start];
+        }
+    }
+    return nullptr;
+}
+
+// Whether every change since open only adds: no object of the file deleted, no stream of it given
+// new data, no reference or key dropped from an object of it. An update written after the file's bytes
+// would keep what was dropped readable in them: a removed page or annotation, replaced content.
+bool changesOnlyAdd(fz_context* c, pdf_document* doc)
+{
+    // A trailer that names a protection the objects are not written with (one just removed).
+    if (doc->num_incremental_sections != 1 || pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Encrypt)))
+        return false;
+    std::unordered_set<long long> before;
+    std::unordered_set<long long> after;
+    for (pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next) {
+        for (int k = 0; k < sub->len; ++k) {
+            const pdf_xref_entry& now = sub->table[k];
+            if (!now.type)
+                continue;
+            const pdf_xref_entry* old = earlierEntry(doc, sub->start + k);
+            if (!old || old->type == 'f')
+                continue; // a new object
+            if (now.type == 'f' || !now.obj || !old->obj)
+                return false;
+            if (pdf_name_eq(c, pdf_dict_get(c, now.obj, PDF_NAME(Type)), PDF_NAME(XRef)))
+                continue; // the trailer of a cross-reference stream, written anew anyway
+            if (now.stm_buf)
+                return false;
+            // A key taken out (a flag such as /NeedAppearances) would stay set in the file's bytes.
+            if (!keepsKeys(c, old->obj, now.obj))
+                return false;
+            before.clear();
+            after.clear();
+            collectRefs(c, old->obj, before);
+            collectRefs(c, now.obj, after);
+            for (long long ref : before) {
+                if (!after.count(ref))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Whether this save may be the opened file's bytes followed by the snapshot's update: the same
+// protection (none, here: protected files are written whole), nothing removed, no linearisation.
+bool updateSuffices(DocCore& core, const SaveJob& job)
+{
+#ifdef PDFCORE_TEST_HOOKS
+    if (getenv("PDFCORE_TEST_SAVE_WHOLE"))
+        return false;
+#endif
+    pdf_document* doc = core.doc();
+    if (job.opts.do_linear || doc->crypt || core.security.mode != SecurityState::None)
+        return false;
+    bool only = false;
+    fzCall([&](fz_context* c) { only = changesOnlyAdd(c, doc); });
+    return only;
+}
+
+// The opened file's bytes followed by the snapshot's update, beside the target.
+std::string writeUpdate(SaveJob& job)
+{
+    return writeBeside(job, [&](fz_context* c, fz_output* output) {
+        fz_stream* in = newFdStream(c, job.file, job.base, job.update);
+        fz_try(c)
+        {
+            unsigned char buf[65536];
+            size_t n;
+            while ((n = fz_read(c, in, buf, sizeof buf)) > 0)
+                fz_write_data(c, output, buf, n);
+        }
+        fz_always(c)
+        {
+            fz_drop_stream(c, in);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+    });
 }
 
 // The written file replaces the target.
@@ -589,12 +741,20 @@ void saveDocument(DocCore& core, const std::string& path)
             return;
         }
         job.edits = core.editGen;
+        job.updateOnly = updateSuffices(core, job);
     }
 #ifdef PDFCORE_TEST_HOOKS
     if (snapshotHook)
         snapshotHook(snapshotHookData);
 #endif
-    // Written without it.
+    // Written without it. When the changes removed nothing the file is the opened one with the
+    // changes appended: its object streams stay, and the write is a copy.
+    if (job.updateOnly) {
+        replaceTarget(job, writeUpdate(job));
+        DocLock lock(core, false);
+        finish(core, job);
+        return;
+    }
     if (writeSnapshot(job)) {
         DocLock lock(core, false);
         finish(core, job);
