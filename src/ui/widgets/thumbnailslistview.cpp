@@ -25,6 +25,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
+#include <QScroller>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QStyleOptionViewItem>
@@ -426,6 +428,21 @@ PagesListMimeInfo ThumbnailsListView::pagesListMimeInfo() const
     info.pages = selectedPages();
     info.isCut = false;
     return info;
+}
+
+void ThumbnailsListView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    const int height = viewport()->height();
+    if (index.isValid() && height > 0) {
+        const QRect rect = visualRect(index);
+        if (rect.bottom() < -height || rect.top() > 2 * height) {
+            QScroller::scroller(viewport())->stop();
+            QScrollBar* bar = verticalScrollBar();
+            const int value = bar->value() + rect.top() + (rect.top() > 0 ? -height : height);
+            bar->setValue(std::max(bar->minimum(), std::min(value, bar->maximum())));
+        }
+    }
+    WynListView::scrollTo(index, hint);
 }
 
 void ThumbnailsListView::retranslate()
