@@ -213,11 +213,11 @@ end_manual_step=-
 rss_open=-
 rss_end=-
 if [ -x "$ENDBENCH" ] && [ -f "$MANUAL" ]; then
-    end_out=$(for i in 1 2 3; do "$ENDBENCH" "$MANUAL" 2>/dev/null | tr '\n' ' '; echo; done)
-    end_manual=$(echo "$end_out" | awk '{ for (i = 1; i < NF; i++) if ($i == "end-ms") print $(i + 1) }' | median)
-    end_manual_step=$(echo "$end_out" | awk '{ for (i = 1; i < NF; i++) if ($i == "end-max-ms") print $(i + 1) }' | median)
-    rss_open=$(echo "$end_out" | awk '{ for (i = 1; i < NF; i++) if ($i == "rss-open-mb") print $(i + 1) }' | median)
-    rss_end=$(echo "$end_out" | awk '{ for (i = 1; i < NF; i++) if ($i == "rss-end-mb") print $(i + 1) }' | median)
+    end_out=$(for i in 1 2 3; do "$ENDBENCH" "$MANUAL" 2>/dev/null; done)
+    end_manual=$(echo "$end_out" | field end-ms | median)
+    end_manual_step=$(echo "$end_out" | field end-max-ms | median)
+    rss_open=$(echo "$end_out" | field rss-open-mb | median)
+    rss_end=$(echo "$end_out" | field rss-end-mb | median)
 fi
 
 echo "cores $(nproc)"

@@ -1,8 +1,10 @@
 #pragma once
 // The longest time the GUI thread spends between two returns to its event loop, for the GUI
-// benchmarks. Steps over 50 ms are printed on stderr with what they were.
+// benchmarks, and the wait until the event loop settles. Steps over 50 ms are printed on stderr
+// with what they were.
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
 
@@ -43,3 +45,22 @@ private:
     QElapsedTimer m_since;
     double m_longest = 0;
 };
+
+// Runs the event loop until idleMs pass without work (a pass longer than workMs); the time of the
+// last work done, from clock's start.
+inline double settleEventLoop(const QElapsedTimer& clock, int idleMs, double workMs)
+{
+    double last = clock.nsecsElapsed() / 1e6;
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < idleMs) {
+        QElapsedTimer pass;
+        pass.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (pass.nsecsElapsed() / 1e6 > workMs) {
+            last = clock.nsecsElapsed() / 1e6;
+            idle.restart();
+        }
+    }
+    return last;
+}

@@ -16,6 +16,7 @@
 #include "../benchapp.h"
 #include "../stepclock.h"
 #include "../thumbnails/benchdocument.h"
+#include "../thumbnails/sidepanel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -47,21 +48,8 @@ Figures measure(QApplication& app, StepClock& clock, const char* name, const std
     op();
     clock.step(one.nsecsElapsed() / 1e6, name);
     clock.reset();
-    double done = total.nsecsElapsed() / 1e6;
-    double step = one.nsecsElapsed() / 1e6;
-    QElapsedTimer idle;
-    idle.start();
-    while (idle.elapsed() < 200) {
-        QElapsedTimer pass;
-        pass.start();
-        app.processEvents(QEventLoop::AllEvents, 5);
-        const double ms = pass.nsecsElapsed() / 1e6;
-        if (ms > 1) {
-            // Work was done in this pass.
-            done = total.nsecsElapsed() / 1e6;
-            idle.restart();
-        }
-    }
+    const double step = one.nsecsElapsed() / 1e6;
+    const double done = settleEventLoop(total, 200, 1);
     return {done, std::max(step, clock.longest())};
 }
 
@@ -81,12 +69,7 @@ int main(int argc, char** argv)
         }
         const int pages = model->rowCount();
         ThumbnailsListView view(nullptr, ThumbnailsListView::SidePanel);
-        view.retranslate();
-        view.resize(240, 1024);
-        view.updateDocWrapper(doc.get());
-        view.show();
-        for (int i = 0; i < 20; ++i)
-            app.processEvents();
+        showInSidePanel(view, doc.get());
         StepClock clock;
         Figures worst;
         int result = 0;

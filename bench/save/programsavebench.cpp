@@ -4,14 +4,12 @@
 // it under a new name RUNS times (3 by default), the whole save road included. Prints the median:
 //   program-save-ms  one save under another name, the pass over the written file included
 //   size-ratio       the saved file's size to FILE's
-#include "application.h"
 #include "core/docwrapper.h"
 #include "core/models/pagesmodel.h"
-#include "shared/settingsprovider.h"
-#include "sx/sxglobal.h"
 
 #include "appfixture.h"
 #include "../benchstats.h"
+#include "../programbench.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,23 +25,11 @@ int main(int argc, char** argv)
     const QString root = AppFixture::prepareEnvironment();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    QCoreApplication::setApplicationName(QStringLiteral("Wynfield PDF Editor"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Wynfield"));
-    if (argc < 2 || root.isEmpty()) {
-        std::fprintf(stderr, "usage: wynpdf-savebench FILE [RUNS]\n");
-        return 2;
-    }
+    if (const int failed = startProgram(app, argc, root, SAVEBENCH_BIN_DIR, "wynpdf-savebench FILE [RUNS [rotate]]"))
+        return failed;
     const QString path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const bool rotate = argc > 3 && QByteArray(argv[3]) == "rotate";
-    SX::Internal::setEngineFolder(QStringLiteral(SAVEBENCH_BIN_DIR));
-    app.setSettings(new SettingsProvider(QDir(root).filePath(QStringLiteral("wynpdfeditor.ini")), QSettings::IniFormat,
-                                         &app));
-    if (!app.init()) {
-        std::fprintf(stderr, "the application did not start\n");
-        return 1;
-    }
     app.openPdfFiles({path});
     if (app.docWrappers().isEmpty()) {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);

@@ -15,6 +15,7 @@
 #include "../benchapp.h"
 #include "../stepclock.h"
 #include "benchdocument.h"
+#include "sidepanel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -61,12 +62,7 @@ int main(int argc, char** argv)
                         ++delivered;
                 });
                 ThumbnailsListView view(nullptr, ThumbnailsListView::SidePanel);
-                view.retranslate();
-                view.resize(240, 1024);
-                view.updateDocWrapper(doc.get());
-                view.show();
-                for (int i = 0; i < 20; ++i)
-                    app.processEvents();
+                showInSidePanel(view, doc.get());
                 StepClock clock;
                 QScrollBar* bar = view.verticalScrollBar();
                 const int step = std::max(1, bar->pageStep() / 4);

@@ -6,13 +6,11 @@
 //   end-max-ms      the longest single GUI-thread step meanwhile
 //   rss-open-mb     resident memory once the open settled
 //   rss-end-mb      resident memory once the last page settled
-#include "application.h"
 #include "core/docwrapper.h"
 #include "core/viewerhostwidget.h"
-#include "shared/settingsprovider.h"
-#include "sx/sxglobal.h"
 
 #include "appfixture.h"
+#include "../programbench.h"
 #include "../stepclock.h"
 
 #include <sx/sxviewer.h>
@@ -20,11 +18,9 @@
 #include <wynwin/wynwin.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QWidget>
 
 #include <cstdio>
@@ -45,25 +41,6 @@ double residentMb()
     return -1;
 }
 
-// Runs the event loop until 300 ms pass without work; the time of the last work done,
-// from clock's start.
-double settle(const QElapsedTimer& clock)
-{
-    double last = clock.nsecsElapsed() / 1e6;
-    QElapsedTimer idle;
-    idle.start();
-    while (idle.elapsed() < 300) {
-        QElapsedTimer pass;
-        pass.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (pass.nsecsElapsed() / 1e6 > 2) {
-            last = clock.nsecsElapsed() / 1e6;
-            idle.restart();
-        }
-    }
-    return last;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -71,20 +48,11 @@ int main(int argc, char** argv)
     const QString root = AppFixture::prepareEnvironment();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    QCoreApplication::setApplicationName(QStringLiteral("Wynfield PDF Editor"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Wynfield"));
-    if (argc < 2 || root.isEmpty()) {
-        std::fprintf(stderr, "usage: wynpdf-endbench FILE\n");
-        return 2;
-    }
+    if (const int failed = startProgram(app, argc, root, ENDBENCH_BIN_DIR, "wynpdf-endbench FILE"))
+        return failed;
     const QString path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-    SX::Internal::setEngineFolder(QStringLiteral(ENDBENCH_BIN_DIR));
-    const QString ini = QDir(root).filePath(QStringLiteral("wynpdfeditor.ini"));
-    QSettings(ini, QSettings::IniFormat).setValue(QStringLiteral("introOverlayWasShowed"), true);
-    app.setSettings(new SettingsProvider(ini, QSettings::IniFormat, &app));
-    if (!app.init() || !WynUi::instance() || !WynUi::instance()->mainWindow()) {
-        std::fprintf(stderr, "the application did not start\n");
+    if (!WynUi::instance() || !WynUi::instance()->mainWindow()) {
+        std::fprintf(stderr, "no main window\n");
         return 1;
     }
     QWidget* window = WynUi::instance()->mainWindow();
@@ -105,7 +73,7 @@ int main(int argc, char** argv)
     }
     QElapsedTimer opened;
     opened.start();
-    settle(opened);
+    settleEventLoop(opened, 300, 2);
     const double openMb = residentMb();
     StepClock clock;
     QElapsedTimer end;
@@ -114,7 +82,7 @@ int main(int argc, char** argv)
     SendMessageW(hwnd, WM_KEYDOWN, VK_END, 1);
     SendMessageW(hwnd, WM_KEYUP, VK_END, 1);
     clock.step(end.nsecsElapsed() / 1e6, "End key");
-    const double endMs = settle(end);
+    const double endMs = settleEventLoop(end, 300, 2);
     std::printf("end-ms %.1f\nend-max-ms %.1f\nrss-open-mb %.1f\nrss-end-mb %.1f\n", endMs, clock.longest(), openMb,
                 residentMb());
     return 0;

@@ -25,7 +25,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollBar>
 #include <QScroller>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
@@ -437,9 +436,8 @@ void ThumbnailsListView::scrollTo(const QModelIndex& index, ScrollHint hint)
         const QRect rect = visualRect(index);
         if (rect.bottom() < -height || rect.top() > 2 * height) {
             QScroller::scroller(viewport())->stop();
-            QScrollBar* bar = verticalScrollBar();
-            const int value = bar->value() + rect.top() + (rect.top() > 0 ? -height : height);
-            bar->setValue(std::max(bar->minimum(), std::min(value, bar->maximum())));
+            QListView::scrollTo(index, hint);
+            return;
         }
     }
     WynListView::scrollTo(index, hint);

@@ -51,8 +51,8 @@ public:
     void copy() const override;
     void paste() override;
     void updateClipboardActions() override;
-    // A far jump lands one screen short of the page and animates the rest: animating all the way
-    // would show, and render, every screen of thumbnails in between.
+    // A far jump (more than a screen away) goes straight to the page: animating would show, and
+    // render, every screen of thumbnails in between.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QString clipboardContextText() const override;
 
