@@ -647,8 +647,8 @@ void writeLocked(DocCore& core, SaveJob& job, WritePlan& plan)
     replaceTarget(job, temp);
 }
 
-// Writes the whole file from a private document made of the snapshot, without the lock: no
-// other thread sees that document. False when the copy does not open as the document it was
+// Writes the file from a private document made of the snapshot, without the lock: no other
+// thread sees that document. The whole file, or the opened one's bytes and the update. False when the copy does not open as the document it was
 // taken from (nothing written then).
 bool writeSnapshot(SaveJob& job)
 {
@@ -695,8 +695,9 @@ bool writeSnapshot(SaveJob& job)
         pdf_document* doc;
         ~Drop() { pdf_drop_document(ctx(), doc); }
     } drop{copy};
-    // The fonts were prepared when the snapshot was taken.
-    const std::string temp = writeTemp(job, copy, false);
+    // The fonts were prepared when the snapshot was taken. When the changes removed nothing the
+    // file is the opened one with them appended: its object streams stay, and the write is a copy.
+    const std::string temp = job.updateOnly ? writeUpdate(job) : writeTemp(job, copy, false);
     // Protected copies are written and read back under the lock, never here.
     replaceTarget(job, temp);
     return true;
@@ -747,14 +748,7 @@ void saveDocument(DocCore& core, const std::string& path)
     if (snapshotHook)
         snapshotHook(snapshotHookData);
 #endif
-    // Written without it. When the changes removed nothing the file is the opened one with the
-    // changes appended: its object streams stay, and the write is a copy.
-    if (job.updateOnly) {
-        replaceTarget(job, writeUpdate(job));
-        DocLock lock(core, false);
-        finish(core, job);
-        return;
-    }
+    // Written without it.
     if (writeSnapshot(job)) {
         DocLock lock(core, false);
         finish(core, job);
