@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the benchmark files into a folder: light100.pdf (100 pages of 42 Helvetica lines,
-3 paths, a 64 x 64 image and a CJK line) and long2415.pdf (2415 such pages)."""
+3 paths, a 64 x 64 image and a CJK line), long2415.pdf (2415 such pages) and flat3000.pdf
+(3000 such pages)."""
 import sys
 import zlib
 
@@ -66,3 +67,4 @@ def build(pages, path):
 folder = sys.argv[1] if len(sys.argv) > 1 else '.'
 build(100, folder + '/light100.pdf')
 build(2415, folder + '/long2415.pdf')
+build(3000, folder + '/flat3000.pdf')

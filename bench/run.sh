@@ -37,6 +37,16 @@
 # freetext_hello_bytes and freetext_cjk_bytes are the bytes one saved free text adds to a one-page
 # file whose fonts the save embeds, as the program's save does: "Hello" in the default face
 # (target <= 20000) and a CJK text (target <= 40000).
+# page_ops_3000_ms is the slowest of rotate, insert (copies of every page) and remove on all 3000
+# selected pages of a generated file, and of each undo, shown in the side panel's thumbnails view,
+# until the event loop is idle again (target <= 300); page_ops_3000_max_step_ms the longest GUI-thread
+# step meanwhile (target <= 50).
+# save_rotated_manual is the ratio of the program's save under another name of the 2415-page R
+# manual with one page rotated (the pass over the written file included) to mutool clean of it
+# (target <= 1.2), with the saved file's size against the original's (target <= 1.05).
+# end_manual_ms is the time from End in the viewer of the program's main window (1280 x 1024, side
+# panel shown) on the R manual until no more work is done (target <= 150); rss_manual_end_mb the
+# resident memory then (target <= 200), beside rss_manual_open_mb once the open settled.
 # Usage: bench/run.sh [BUILD_DIR]   (needs python3 and mutool from Debian mupdf-tools)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -204,6 +214,40 @@ if [ -x "$THUMBVIEWBENCH" ]; then
     thumb_panel_last=$(echo "$thumb_view_out" | awk '{ for (i = 1; i < NF; i++) if ($i == "last-screen-ms") print $(i + 1) }' | median)
 fi
 
+PAGESBENCH="$BUILD/bin/wynpdf-pagesbench"
+page_ops=-
+page_ops_step=-
+if [ -x "$PAGESBENCH" ]; then
+    pages_out=$("$PAGESBENCH" "$WORK/flat3000.pdf" 2>/dev/null)
+    page_ops=$(echo "$pages_out" | field max-ms)
+    page_ops_step=$(echo "$pages_out" | field max-step-ms)
+fi
+
+MANUAL=/usr/share/R/doc/manual/fullrefman.pdf
+save_rotated=-
+save_rotated_ms=-
+save_rotated_size=-
+if [ -x "$PROGSAVEBENCH" ] && [ -f "$MANUAL" ]; then
+    rotated_out=$("$PROGSAVEBENCH" "$MANUAL" 3 rotate 2>/dev/null)
+    save_rotated_ms=$(echo "$rotated_out" | field program-save-ms)
+    save_rotated_size=$(echo "$rotated_out" | field size-ratio)
+    mutool_clean_manual=$(for i in 1 2 3; do wall_ms mutool clean "$MANUAL" "$WORK/clean-manual.pdf"; done | median)
+    save_rotated=$(ratio "$save_rotated_ms" "$mutool_clean_manual")
+fi
+
+ENDBENCH="$BUILD/bin/wynpdf-endbench"
+end_manual=-
+end_manual_step=-
+rss_open=-
+rss_end=-
+if [ -x "$ENDBENCH" ] && [ -f "$MANUAL" ]; then
+    end_out=$(for i in 1 2 3; do "$ENDBENCH" "$MANUAL" 2>/dev/null; done)
+    end_manual=$(echo "$end_out" | field end-ms | median)
+    end_manual_step=$(echo "$end_out" | field end-max-ms | median)
+    rss_open=$(echo "$end_out" | field rss-open-mb | median)
+    rss_end=$(echo "$end_out" | field rss-end-mb | median)
+fi
+
 echo "cores $(nproc)"
 echo "render_96dpi $(ratio "$ours_render" "$(ratio "$mutool_render" 100)")"
 echo "render_96dpi_aliased $(ratio "$ours_render_aliased" "$(ratio "$mutool_render_aliased" 100)")"
@@ -232,3 +276,7 @@ echo "thumbnails_gui_max_later_wait_2415_ms $thumb_later_wait"
 echo "thumbnails_panel_max_stall_2415_ms $thumb_panel_stall (target <= 50; last screen shown after $thumb_panel_last ms)"
 echo "freetext_hello_bytes $freetext_hello (target <= 20000)"
 echo "freetext_cjk_bytes $freetext_cjk (target <= 40000)"
+echo "page_ops_3000_ms $page_ops (target <= 300; page_ops_3000_max_step_ms $page_ops_step, target <= 50)"
+echo "save_rotated_manual: $save_rotated ($save_rotated_ms ms against mutool clean, target <= 1.2; size $save_rotated_size x the original, target <= 1.05)"
+echo "end_manual_ms $end_manual (target <= 150; longest GUI-thread step $end_manual_step ms)"
+echo "rss_manual_end_mb $rss_end (target <= 200; rss_manual_open_mb $rss_open)"

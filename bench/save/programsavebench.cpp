@@ -1,16 +1,15 @@
-// Program save benchmark: wynpdf-savebench FILE [RUNS]
+// Program save benchmark: wynpdf-savebench FILE [RUNS [rotate]]
 // Opens FILE through the application, removes its first page (so that the pass over the written
-// file has a page to drop and writes it again) and saves it under a new name RUNS times (3 by
-// default), the whole save road included. Prints the median:
+// file has a page to drop and writes it again), or with "rotate" turns it by 90 degrees, and saves
+// it under a new name RUNS times (3 by default), the whole save road included. Prints the median:
 //   program-save-ms  one save under another name, the pass over the written file included
-#include "application.h"
+//   size-ratio       the saved file's size to FILE's
 #include "core/docwrapper.h"
 #include "core/models/pagesmodel.h"
-#include "shared/settingsprovider.h"
-#include "sx/sxglobal.h"
 
 #include "appfixture.h"
 #include "../benchstats.h"
+#include "../programbench.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,32 +25,23 @@ int main(int argc, char** argv)
     const QString root = AppFixture::prepareEnvironment();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    QCoreApplication::setApplicationName(QStringLiteral("Wynfield PDF Editor"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Wynfield"));
-    if (argc < 2 || root.isEmpty()) {
-        std::fprintf(stderr, "usage: wynpdf-savebench FILE [RUNS]\n");
-        return 2;
-    }
+    if (const int failed = startProgram(app, argc, root, SAVEBENCH_BIN_DIR, "wynpdf-savebench FILE [RUNS [rotate]]"))
+        return failed;
     const QString path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    SX::Internal::setEngineFolder(QStringLiteral(SAVEBENCH_BIN_DIR));
-    app.setSettings(new SettingsProvider(QDir(root).filePath(QStringLiteral("wynpdfeditor.ini")), QSettings::IniFormat,
-                                         &app));
-    if (!app.init()) {
-        std::fprintf(stderr, "the application did not start\n");
-        return 1;
-    }
+    const bool rotate = argc > 3 && QByteArray(argv[3]) == "rotate";
     app.openPdfFiles({path});
     if (app.docWrappers().isEmpty()) {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }
     DocWrapper* doc = app.docWrappers().first();
-    if (!doc->pagesModel() || !doc->pagesModel()->removePages({0})) {
-        std::fprintf(stderr, "cannot remove a page\n");
+    PagesModel* pages = doc->pagesModel();
+    if (!pages || !(rotate ? pages->rotatePage90({0}, true) : pages->removePages({0}))) {
+        std::fprintf(stderr, "cannot change the first page\n");
         return 1;
     }
+    double ratio = 0;
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
         const QString out = QDir(root).filePath(QStringLiteral("saved-%1.pdf").arg(i));
@@ -62,9 +52,10 @@ int main(int argc, char** argv)
             return 1;
         }
         ms.push_back(clock.nsecsElapsed() / 1e6);
+        ratio = double(QFileInfo(out).size()) / double(QFileInfo(path).size());
         doc->setModified();
         QFile::remove(out);
     }
-    std::printf("program-save-ms %.1f\n", BenchStats::median(ms));
+    std::printf("program-save-ms %.1f\nsize-ratio %.3f\n", BenchStats::median(ms), ratio);
     return 0;
 }

@@ -13,9 +13,10 @@
 
 #include "appfixture.h"
 #include "../benchapp.h"
+#include "../stepclock.h"
 #include "benchdocument.h"
+#include "sidepanel.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
@@ -26,37 +27,6 @@
 #include <memory>
 
 namespace {
-
-// The longest time the GUI thread spends between two returns to its event loop.
-class StepClock : public QObject {
-public:
-    StepClock()
-    {
-        auto* dispatcher = QAbstractEventDispatcher::instance();
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { lap(); });
-        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { lap(); });
-        m_clock.start();
-        m_since.start();
-    }
-    void lap()
-    {
-        note(m_clock.nsecsElapsed() / 1e6, "event-loop pass");
-        m_clock.restart();
-    }
-    void step(double ms) { note(ms, "bar move"); }
-    void note(double ms, const char* what)
-    {
-        if (ms > 50)
-            std::fprintf(stderr, "%s took %.1f ms at %lld ms\n", what, ms, static_cast<long long>(m_since.elapsed()));
-        m_longest = std::max(m_longest, ms);
-    }
-    double longest() const { return m_longest; }
-
-private:
-    QElapsedTimer m_clock;
-    QElapsedTimer m_since;
-    double m_longest = 0;
-};
 
 // Every row the view shows has its image.
 bool screenRendered(ThumbnailsListView& view)
@@ -92,12 +62,7 @@ int main(int argc, char** argv)
                         ++delivered;
                 });
                 ThumbnailsListView view(nullptr, ThumbnailsListView::SidePanel);
-                view.retranslate();
-                view.resize(240, 1024);
-                view.updateDocWrapper(doc.get());
-                view.show();
-                for (int i = 0; i < 20; ++i)
-                    app.processEvents();
+                showInSidePanel(view, doc.get());
                 StepClock clock;
                 QScrollBar* bar = view.verticalScrollBar();
                 const int step = std::max(1, bar->pageStep() / 4);

@@ -379,6 +379,7 @@ void DocWrapper::Private::makeConnections()
                      &AnnotsModel::onPagesModelRowsAboutToBeRemoved);
     QObject::connect(pagesModel, &PagesModel::rowVisibilityChanged, annots,
                      &AnnotsModel::onPagesModelRowVisibilityChanged);
+    QObject::connect(pagesModel, &PagesModel::rowsRearranged, annots, &AnnotsModel::onPagesModelRowsRearranged);
 
     // Bursts of lock, caret, selection and fast-annotation changes refresh the clipboard actions once.
     clipboardTimer = new QTimer(q);

@@ -7,6 +7,7 @@
 #include "core/docsecurity.h"
 #include "core/docwrapper.h"
 #include "core/models/pagesmodel.h"
+#include "core/models/pagesmodel_p.h"
 #include "shared/actionsprovider.h"
 #include "shared/mimedataparser.h"
 #include "shared/settingsprovider.h"
@@ -35,6 +36,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QScroller>
 #include <QSortFilterProxyModel>
 #include <QUndoStack>
 #include <QtTest>
@@ -313,6 +315,42 @@ private slots:
         select({7});
         m_view->navigate(m_view->model()->index(7, 0));
         QTRY_COMPARE(doc->currentPage(), 7u);
+    }
+
+    // A jump to a far page (End in the viewer) does not animate the panel through every screen of
+    // thumbnails in between: only about the screens around the target are rendered.
+    void farJumpRendersNoScreenBetween()
+    {
+        const int count = 400;
+        QList<PdfBuild::Page> pages;
+        for (int i = 1; i <= count; ++i) {
+            PdfBuild::Page page;
+            page.content = "BT /F1 24 Tf 20 40 Td (" + QByteArray::number(i) + ") Tj ET";
+            pages << page;
+        }
+        const QString path = QDir(m_folder).filePath(QStringLiteral("long.pdf"));
+        QVERIFY(PdfBuild::write(path, PdfBuild::document(pages)));
+        app()->openPdfFiles({path});
+        DocWrapper* doc = app()->currentDocWrapper();
+        QVERIFY(doc && doc->fileInfo().fileName() == QStringLiteral("long.pdf"));
+        QTRY_COMPARE(m_view->docWrapper(), doc);
+        QTest::qWait(100);
+        PagesModel::Private* pagesState = PagesModel::Private::get(doc->pagesModel());
+        const int before = pagesState->rendersStarted;
+        doc->gotoPage(unsigned(count - 1));
+        // The viewer's current page is one near the end: the thumbnail that follows it shows.
+        QTRY_VERIFY(m_view->currentIndex().row() >= count - 3);
+        QTRY_VERIFY(m_view->viewport()->rect().intersects(m_view->visualRect(m_view->currentIndex())));
+        QTRY_COMPARE(QScroller::scroller(m_view->viewport())->state(), QScroller::Inactive);
+        QTest::qWait(100);
+        int shownRows = 0;
+        for (int row = 0; row < m_view->model()->rowCount(); ++row) {
+            if (m_view->visualRect(m_view->model()->index(row, 0)).intersects(m_view->viewport()->rect()))
+                ++shownRows;
+        }
+        QVERIFY(shownRows > 0);
+        const int rendered = pagesState->rendersStarted - before;
+        QVERIFY2(rendered <= 3 * shownRows, qPrintable(QStringLiteral("%1 renders for %2 rows").arg(rendered).arg(shownRows)));
     }
 
     // The proposed names of the three forms; the file written holds the pages, and "OPEN AND EDIT"

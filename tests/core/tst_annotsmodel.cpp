@@ -285,6 +285,64 @@ private slots:
         QCOMPARE(m_proxy.rowCount(), 3);
     }
 
+    // Operations on several pages reach the groups as one rearrangement of the pages model's rows,
+    // not a notice per page: the groups follow them, through undo and redo, hidden pages included.
+    void followsPagesInBatch_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QList<int>>("order");
+        QTest::addColumn<QList<bool>>("visible");
+        // Rows by their row before; the document's fourth page has no annotations.
+        QTest::newRow("move 1, 2 to 0") << "move" << QList<int>{1, 2, 0, 3} << QList<bool>{true, true, true, true};
+        QTest::newRow("remove 0, 2") << "remove" << QList<int>{1, 3, 2, 0} << QList<bool>{true, true, false, false};
+        QTest::newRow("copy 0, 2 to 0") << "copy" << QList<int>{0, 2, 0, 1, 2, 3}
+                                        << QList<bool>{true, true, true, true, true, true};
+    }
+    void followsPagesInBatch()
+    {
+        QFETCH(QString, op);
+        QFETCH(QList<int>, order);
+        QFETCH(QList<bool>, visible);
+        PagesModel* pages = m_doc->pagesModel();
+        const auto contents = [this] {
+            QStringList out;
+            for (const QString& group : groups(m_model))
+                out << group.section(QLatin1Char(':'), 1);
+            return out;
+        };
+        // A page hidden by an earlier test may wait behind them until the next push deletes it.
+        const QStringList before = contents().mid(0, 4);
+        QCOMPARE(before.size(), 4);
+        QSignalSpy moved(pages, &QAbstractItemModel::rowsMoved);
+        QSignalSpy inserted(pages, &QAbstractItemModel::rowsInserted);
+        QSignalSpy layouts(pages, &QAbstractItemModel::layoutChanged);
+        const auto expect = [&] {
+            const QStringList now = contents();
+            for (int row = 0; row < order.size(); ++row) {
+                QCOMPARE(now.value(row), before.value(order.at(row)));
+                QCOMPARE(m_model->index(row, 0).data(AnnotsModel::IsVisibleRole).toBool(), visible.at(row));
+            }
+        };
+        if (op == QLatin1String("move"))
+            QVERIFY(pages->movePages(0, {1, 2}));
+        else if (op == QLatin1String("remove"))
+            QVERIFY(pages->removePages({0, 2}));
+        else
+            QVERIFY(pages->copyPages(0, {0, 2}));
+        expect();
+        m_doc->qUndoStack()->undo();
+        QCOMPARE(contents().mid(0, 4), before);
+        for (int row = 0; row < 4; ++row)
+            QVERIFY(m_model->index(row, 0).data(AnnotsModel::IsVisibleRole).toBool());
+        m_doc->qUndoStack()->redo();
+        expect();
+        m_doc->qUndoStack()->undo();
+        QCOMPARE(contents().mid(0, 4), before);
+        QCOMPARE(moved.size(), 0);
+        QCOMPARE(inserted.size(), 0);
+        QCOMPARE(layouts.size(), 4);
+    }
+
     // The command notices: an insertion goes to the end of its group, a removal takes the row out,
     // and annotations the model does not hold change nothing.
     void commandNotices()

@@ -239,6 +239,69 @@ private slots:
         QCOMPARE(shownTags(doc.get()), original);
     }
 
+    // An operation on many pages and its undo and redo each reach the views as one layout change:
+    // the engine's dump round-trips, the proxy shows the expected pages and a held index stays on
+    // its page.
+    void manyPages_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("rotate all") << "rotate" << 60;
+        QTest::newRow("remove all but 0") << "remove" << 1;
+        QTest::newRow("copy all to the end") << "copy" << 120;
+        QTest::newRow("move all odd to 0") << "move" << 60;
+    }
+    void manyPages()
+    {
+        QFETCH(QString, op);
+        QFETCH(int, shown);
+        const int count = 60;
+        std::unique_ptr<DocWrapper> doc = document(count);
+        QVERIFY(doc);
+        PagesModel* model = doc->pagesModel();
+        QSortFilterProxyModel* proxy = doc->pagesProxyModel();
+        Pages all;
+        Pages odd;
+        for (unsigned i = 0; i < unsigned(count); ++i) {
+            all << i;
+            if (i % 2)
+                odd << i;
+        }
+        // Page "0" is shown after every operation: the held index stays with it.
+        const QPersistentModelIndex held(proxy->index(0, 0));
+        QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy layouts(model, &QAbstractItemModel::layoutChanged);
+        QStringList after;
+        const UndoHarness::Result r = UndoHarness::roundTrip(
+            doc->sxPdfDocument(), doc->undoStack(),
+            [&] {
+                if (op == QLatin1String("rotate"))
+                    QVERIFY(model->rotatePage90(all, true));
+                else if (op == QLatin1String("remove"))
+                    QVERIFY(model->removePages(all.mid(1)));
+                else if (op == QLatin1String("copy"))
+                    QVERIFY(model->copyPages(unsigned(count), all));
+                else
+                    QVERIFY(model->movePages(0, odd));
+                after = shownTags(doc.get());
+            },
+            [] {
+                UndoHarness::Options o;
+                o.dump = shownDump;
+                return o;
+            }());
+        UNDO_VERIFY_ROUND_TRIP(r);
+        QCOMPARE(after.size(), shown);
+        QCOMPARE(after.count(QStringLiteral("0")), op == QLatin1String("copy") ? 2 : 1);
+        QCOMPARE(held.isValid() ? shownTags(doc.get()).value(held.row()) : QString(), QStringLiteral("0"));
+        QCOMPARE(unsigned(model->rowCount()), enginePages(doc.get())->get_Count());
+        QCOMPARE(moved.size(), 0);
+        QCOMPARE(inserted.size(), 0);
+        if (op != QLatin1String("rotate"))
+            QVERIFY(layouts.size() >= 3);
+    }
+
     // A removed page waits hidden at the end, 0.1 x 0.1 pt and marked; undo gives it back its place,
     // both boxes and its tag; a page without a crop box gets only its media box back.
     void removeAndUndo()

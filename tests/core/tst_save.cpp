@@ -550,6 +550,78 @@ private slots:
         QCOMPARE(steps, lines);
     }
 
+    // A save whose changes remove nothing appends them to the file as it was: its object streams
+    // stay and the file barely grows. Once a page is removed the file is written whole, so that no
+    // earlier revision keeps the page; a protected file keeps its protection either way.
+    void saveAfterRotation_data()
+    {
+        QTest::addColumn<bool>("protectedFile");
+        QTest::newRow("object streams") << false;
+        QTest::newRow("protected, AES 128") << true;
+    }
+    void saveAfterRotation()
+    {
+        QFETCH(bool, protectedFile);
+        const bool appended = !protectedFile;
+        const QString folder = m_app.newFolder(protectedFile ? QStringLiteral("rotatedprotected") : QStringLiteral("rotated"));
+        const QString source = copyOf(AppFixture::Sample::Words, folder);
+        QVERIFY(!source.isEmpty());
+        const QString user = protectedFile ? AppFixture::userPassword() : QString();
+        const QString owner = protectedFile ? AppFixture::ownerPassword() : QString();
+        // Packed by qpdf into object streams and a cross-reference stream, as many files come.
+        const QString path = QDir(folder).filePath(QStringLiteral("packed.pdf"));
+        QStringList args{QStringLiteral("--object-streams=generate"), source, path};
+        if (protectedFile)
+            args << QStringLiteral("--encrypt") << user << owner << QStringLiteral("128") << QStringLiteral("--use-aes=y")
+                 << QStringLiteral("--");
+        QProcess qpdf;
+        qpdf.start(QStringLiteral("qpdf"), args);
+        if (!qpdf.waitForFinished(30000))
+            QSKIP("qpdf missing");
+        QVERIFY(QFileInfo::exists(path));
+        const auto bytes = [](const QString& file) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray original = bytes(path);
+        QVERIFY(original.contains("/ObjStm"));
+        const QString protectionBefore = protectedFile ? encryption(path, owner) : QString();
+        m_prompts->userAnswer = user;
+        m_prompts->ownerAnswer = owner;
+        std::unique_ptr<DocWrapper> doc = open(path);
+        QVERIFY(doc);
+        const int pages = int(doc->pagesModel()->visiblePageCount());
+        QVERIFY(pages > 1);
+        QVERIFY(doc->pagesModel()->rotatePage90({0}, true));
+        QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+        QVERIFY(qpdfChecks(path, user));
+        const QByteArray rotated = bytes(path);
+        QCOMPARE(rotated.startsWith(original), appended);
+        if (appended) {
+            // The page, the information and the cross-references: not the whole file again.
+            QVERIFY2(rotated.size() - original.size() < 4096, qPrintable(QString::number(rotated.size() - original.size())));
+            QCOMPARE(rotated.count("%%EOF"), original.count("%%EOF") + 1);
+        } else {
+            QCOMPARE(encryption(path, owner), protectionBefore);
+        }
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-upw"), user, QStringLiteral("-f"), QStringLiteral("1"),
+                                               QStringLiteral("-l"), QStringLiteral("2"), path});
+        QVERIFY(info.waitForFinished(30000));
+        const QString pageInfo = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(pageInfo.contains(QRegularExpression(QStringLiteral("Page +1 rot: +90"))), qPrintable(pageInfo));
+        QVERIFY2(pageInfo.contains(QRegularExpression(QStringLiteral("Page +2 rot: +0"))), qPrintable(pageInfo));
+
+        QVERIFY(doc->pagesModel()->removePages({1}));
+        QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+        QVERIFY(qpdfChecks(path, user));
+        QCOMPARE(engineCount(path, user), pages - 1);
+        QCOMPARE(bytes(path).count("%%EOF"), 1);
+        if (protectedFile)
+            QCOMPARE(encryption(path, owner), protectionBefore);
+        QCOMPARE(leftovers(folder), QStringList());
+    }
+
     // A removed content object stays in the open document but leaves the file, on every save.
     void removedObjectsLeaveTheFile()
     {

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <fcntl.h>
 #include <random>
+#include <unordered_set>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -256,6 +258,8 @@ struct SaveJob {
     int64_t base = 0;
     fz_buffer* update = nullptr;
     int pages = 0;
+    // The file is the opened one's bytes followed by the update.
+    bool updateOnly = false;
 
     SaveJob() = default;
     SaveJob(const SaveJob&) = delete;
@@ -411,44 +415,9 @@ bool takeSnapshot(DocCore& core, SaveJob& job)
     fail(code, widen(("cannot save: " + message).c_str()));
 }
 
-// One write of doc into out with opts; an engine error code (0 when written) and MuPDF's message.
-int writeTo(FdOutput& out, pdf_document* doc, bool prepareFonts, const pdf_write_options& opts, std::string& message)
-{
-    fz_context* c = ctx();
-    fz_output* output = nullptr;
-    FontWriteState fonts;
-    int code = 0;
-    fz_var(output);
-    fz_var(code);
-    fz_try(c)
-    {
-        output = fz_new_output(c, 65536, &out, outWrite, nullptr, nullptr);
-        output->seek = outSeek;
-        output->tell = outTell;
-        if (prepareFonts)
-            prepareFontsForWrite(c, doc, &fonts);
-        pdf_write_document(c, doc, output, &opts);
-        fz_close_output(c, output);
-    }
-    fz_always(c)
-    {
-        if (prepareFonts)
-            restoreFontsAfterWrite(c, doc, &fonts);
-        fz_drop_output(c, output);
-    }
-    fz_catch(c)
-    {
-        code = out.error ? errnoCode(out.error) : (fz_caught(c) == FZ_ERROR_MEMORY ? SX::SxErrorOutOfMemory : SX::SxErrorLibrary);
-        message = fz_caught_message(c);
-    }
-    return code;
-}
-
-// The new file beside the target, written from doc and synced; its path. On failure nothing
-// is left behind. With reopen (a new copy of doc as it was), a write that MuPDF fails is tried
-// once more without recompressing streams.
-std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts,
-                      const std::function<pdf_document*()>& reopen = nullptr)
+// A new file beside the target, filled by body and synced; its path. On failure nothing is left
+// behind. body runs inside the MuPDF error scope of this function.
+std::string writeBeside(SaveJob& job, const std::function<void(fz_context*, fz_output*)>& body)
 {
     std::string temp = job.path + ".sx-XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
@@ -460,27 +429,29 @@ std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts,
     FdOutput out;
     out.fd = fd;
     testHook(out);
+    int code = 0;
     std::string message;
-    int code = writeTo(out, doc, prepareFonts, job.opts, message);
-    // MuPDF's recompression can fail half way on a stream it would copy as it is, after it changed
-    // that stream's filters: the plainer write needs the document as it was, a fresh copy.
-    const bool recompressed = job.opts.do_compress || job.opts.do_compress_images || job.opts.do_compress_fonts;
-    if (code == SX::SxErrorLibrary && !out.error && recompressed && reopen && ftruncate(fd, 0) == 0 &&
-        lseek(fd, 0, SEEK_SET) == 0) {
-        Log::write(Log::Warning, QStringLiteral("save to %1: recompressing the streams failed (%2); written again without recompression")
-                                     .arg(QString::fromStdString(job.path), QString::fromStdString(message)));
-        job.opts.do_compress = job.opts.do_compress_images = job.opts.do_compress_fonts = 0;
-        out.written = 0;
-        pdf_document* again = nullptr;
-        try {
-            again = reopen();
-        } catch (const EngineError& e) {
-            code = e.code();
+    {
+        fz_context* c = ctx();
+        fz_output* output = nullptr;
+        fz_var(output);
+        fz_var(code);
+        fz_try(c)
+        {
+            output = fz_new_output(c, 65536, &out, outWrite, nullptr, nullptr);
+            output->seek = outSeek;
+            output->tell = outTell;
+            body(c, output);
+            fz_close_output(c, output);
         }
-        if (again) {
-            message.clear();
-            code = writeTo(out, again, prepareFonts, job.opts, message);
-            pdf_drop_document(ctx(), again);
+        fz_always(c)
+        {
+            fz_drop_output(c, output);
+        }
+        fz_catch(c)
+        {
+            code = out.error ? errnoCode(out.error) : (fz_caught(c) == FZ_ERROR_MEMORY ? SX::SxErrorOutOfMemory : SX::SxErrorLibrary);
+            message = fz_caught_message(c);
         }
     }
     if (!code && fsync(fd) != 0 && errno != EINVAL) {
@@ -502,6 +473,183 @@ std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts,
     if (code)
         discardTemp(job, temp, code, message);
     return temp;
+}
+
+// The new file beside the target, written from doc. With reopen (a new copy of doc as it was), a
+// write that MuPDF fails is tried once more without recompressing streams.
+std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts,
+                      const std::function<pdf_document*()>& reopen = nullptr)
+{
+    const auto writer = [&job, prepareFonts](pdf_document* from) {
+        return [&job, from, prepareFonts](fz_context* c, fz_output* output) {
+            FontWriteState fonts;
+            fz_try(c)
+            {
+                if (prepareFonts)
+                    prepareFontsForWrite(c, from, &fonts);
+                pdf_write_document(c, from, output, &job.opts);
+            }
+            fz_always(c)
+            {
+                if (prepareFonts)
+                    restoreFontsAfterWrite(c, from, &fonts);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
+        };
+    };
+    const bool recompressed = job.opts.do_compress || job.opts.do_compress_images || job.opts.do_compress_fonts;
+    try {
+        return writeBeside(job, writer(doc));
+    } catch (const EngineError& e) {
+        // MuPDF's recompression can fail half way on a stream it would copy as it is, after it
+        // changed that stream's filters: the plainer write needs the document as it was, a fresh copy.
+        if (e.code() != SX::SxErrorLibrary || !recompressed || !reopen)
+            throw;
+        Log::write(Log::Warning, QStringLiteral("save to %1: recompressing the streams failed (%2); written again without recompression")
+                                     .arg(QString::fromStdString(job.path), QString::fromStdWString(e.message())));
+    }
+    job.opts.do_compress = job.opts.do_compress_images = job.opts.do_compress_fonts = 0;
+    pdf_document* again = reopen();
+    if (!again)
+        fail(SX::SxErrorLibrary, L"cannot save: the document could not be read again");
+    struct Drop {
+        pdf_document* doc;
+        ~Drop() { pdf_drop_document(ctx(), doc); }
+    } drop{again};
+    return writeBeside(job, writer(again));
+}
+
+// ---- an update after the opened file's bytes, when the changes removed nothing
+
+// The references held by obj and the direct objects in it.
+void collectRefs(fz_context* c, pdf_obj* obj, std::unordered_set<long long>& out, int depth = 0)
+{
+    if (!obj || depth > 64)
+        return;
+    if (pdf_is_indirect(c, obj)) {
+        out.insert((static_cast<long long>(pdf_to_num(c, obj)) << 16) | pdf_to_gen(c, obj));
+        return;
+    }
+    if (pdf_is_array(c, obj)) {
+        const int n = pdf_array_len(c, obj);
+        for (int i = 0; i < n; ++i)
+            collectRefs(c, pdf_array_get(c, obj, i), out, depth + 1);
+    } else if (pdf_is_dict(c, obj)) {
+        const int n = pdf_dict_len(c, obj);
+        for (int i = 0; i < n; ++i)
+            collectRefs(c, pdf_dict_get_val(c, obj, i), out, depth + 1);
+    }
+}
+
+// Whether every key of the dictionary before, and of the dictionaries written in it, is still there.
+bool keepsKeys(fz_context* c, pdf_obj* before, pdf_obj* now, int depth = 0)
+{
+    if (depth > 64 || pdf_is_indirect(c, before) || !pdf_is_dict(c, before))
+        return true;
+    if (pdf_is_indirect(c, now) || !pdf_is_dict(c, now))
+        return false;
+    const int keys = pdf_dict_len(c, before);
+    for (int i = 0; i < keys; ++i) {
+        pdf_obj* value = pdf_dict_get(c, now, pdf_dict_get_key(c, before, i));
+        if (!value || !keepsKeys(c, pdf_dict_get_val(c, before, i), value, depth + 1))
+            return false;
+    }
+    return true;
+}
+
+// The entry of object num in the sections written before the changes since open.
+pdf_xref_entry* earlierEntry(pdf_document* doc, int num)
+{
+    for (int i = doc->num_incremental_sections; i < doc->num_xref_sections; ++i) {
+        for (pdf_xref_subsec* sub = doc->xref_sections[i].subsec; sub; sub = sub->next) {
+            if (num >= sub->start && num < sub->start + sub->len && sub->table[num - sub->start].type)
+                return &sub->table[num - sub->start];
+        }
+    }
+    return nullptr;
+}
+
+// Whether every change since open only adds: no object of the file deleted, no stream of it given
+// new data, no reference or key dropped from an object of it. An update written after the file's bytes
+// would keep what was dropped readable in them: a removed page or annotation, replaced content.
+bool changesOnlyAdd(fz_context* c, pdf_document* doc)
+{
+    // A trailer that names a protection the objects are not written with (one just removed).
+    if (doc->num_incremental_sections != 1 || pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Encrypt)))
+        return false;
+    std::unordered_set<long long> before;
+    std::unordered_set<long long> after;
+    for (pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next) {
+        for (int k = 0; k < sub->len; ++k) {
+            const pdf_xref_entry& now = sub->table[k];
+            if (!now.type)
+                continue;
+            const pdf_xref_entry* old = earlierEntry(doc, sub->start + k);
+            if (!old || old->type == 'f')
+                continue; // a new object
+            if (now.type == 'f' || !now.obj || !old->obj)
+                return false;
+            if (pdf_name_eq(c, pdf_dict_get(c, now.obj, PDF_NAME(Type)), PDF_NAME(XRef)))
+                continue; // the trailer of a cross-reference stream, written anew anyway
+            if (now.stm_buf)
+                return false;
+            // A key taken out (a flag such as /NeedAppearances) would stay set in the file's bytes.
+            if (!keepsKeys(c, old->obj, now.obj))
+                return false;
+            before.clear();
+            after.clear();
+            collectRefs(c, old->obj, before);
+            collectRefs(c, now.obj, after);
+            for (long long ref : before) {
+                if (!after.count(ref))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Whether this save may be the opened file's bytes followed by the snapshot's update: the same
+// protection (none, here: protected files are written whole), nothing removed, no linearisation.
+bool updateSuffices(DocCore& core, const SaveJob& job)
+{
+#ifdef PDFCORE_TEST_HOOKS
+    if (getenv("PDFCORE_TEST_SAVE_WHOLE"))
+        return false;
+#endif
+    pdf_document* doc = core.doc();
+    // Fonts the engine embeds or subsets are swapped in by the whole write only.
+    if (job.opts.do_linear || doc->crypt || core.security.mode != SecurityState::None || hasFontsToPrepare(doc))
+        return false;
+    bool only = false;
+    fzCall([&](fz_context* c) { only = changesOnlyAdd(c, doc); });
+    return only;
+}
+
+// The opened file's bytes followed by the snapshot's update, beside the target.
+std::string writeUpdate(SaveJob& job)
+{
+    return writeBeside(job, [&](fz_context* c, fz_output* output) {
+        fz_stream* in = newFdStream(c, job.file, job.base, job.update);
+        fz_try(c)
+        {
+            unsigned char buf[65536];
+            size_t n;
+            while ((n = fz_read(c, in, buf, sizeof buf)) > 0)
+                fz_write_data(c, output, buf, n);
+        }
+        fz_always(c)
+        {
+            fz_drop_stream(c, in);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+    });
 }
 
 // The written file replaces the target.
@@ -566,8 +714,9 @@ pdf_document* openSnapshot(const SaveJob& job, bool* same)
     return copy;
 }
 
-// Writes the whole file from a private document made of the snapshot, without the lock: no
-// other thread sees that document. False when the copy does not open as the document it was
+// Writes the file from a private document made of the snapshot, without the lock: no other
+// thread sees that document. The whole file, or the opened one's bytes and the update. False when
+// the copy does not open as the document it was
 // taken from (nothing written then).
 bool writeSnapshot(SaveJob& job)
 {
@@ -584,8 +733,9 @@ bool writeSnapshot(SaveJob& job)
         pdf_document* doc;
         ~Drop() { pdf_drop_document(ctx(), doc); }
     } drop{copy};
-    // The fonts were prepared when the snapshot was taken.
-    const std::string temp = writeTemp(job, copy, false, [&job]() -> pdf_document* {
+    // The fonts were prepared when the snapshot was taken. When the changes removed nothing the
+    // file is the opened one with them appended: its object streams stay, and the write is a copy.
+    const auto reopen = [&job]() -> pdf_document* {
         bool again = false;
         pdf_document* fresh = openSnapshot(job, &again);
         if (fresh && !again) {
@@ -593,7 +743,8 @@ bool writeSnapshot(SaveJob& job)
             fresh = nullptr;
         }
         return fresh;
-    });
+    };
+    const std::string temp = job.updateOnly ? writeUpdate(job) : writeTemp(job, copy, false, reopen);
     // Protected copies are written and read back under the lock, never here.
     replaceTarget(job, temp);
     return true;
@@ -638,6 +789,7 @@ void saveDocument(DocCore& core, const std::string& path)
             return;
         }
         job.edits = core.editGen;
+        job.updateOnly = updateSuffices(core, job);
     }
 #ifdef PDFCORE_TEST_HOOKS
     if (snapshotHook)

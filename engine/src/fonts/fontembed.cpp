@@ -843,6 +843,13 @@ void noteGlyphUse(fz_context* c, pdf_document* doc, pdf_obj* font, int gid, int 
     }
 }
 
+bool hasFontsToPrepare(const pdf_document* doc)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const auto it = registry().find(doc);
+    return it != registry().end() && (!it->second.marked.empty() || !it->second.added.empty());
+}
+
 void prepareFontsForWrite(fz_context* c, pdf_document* doc, FontWriteState* state)
 {
     std::vector<pdf_obj*> marked;

@@ -45,6 +45,8 @@ struct FontWriteState {
 void prepareFontsForWrite(fz_context* ctx, pdf_document* doc, FontWriteState* state);
 // Puts the whole programs and entries back; never throws.
 void restoreFontsAfterWrite(fz_context* ctx, pdf_document* doc, FontWriteState* state);
+// Whether a write of doc has fonts to embed or subset: such a write must go through MuPDF's writer.
+bool hasFontsToPrepare(const pdf_document* doc);
 
 // Subsets font data (an sfnt font or a bare compact program) to the glyphs and characters given,
 // glyph ids kept unless retainGids is false; empty when it cannot.

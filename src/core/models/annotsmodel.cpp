@@ -17,6 +17,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
+
+#include <vector>
 
 namespace {
 
@@ -391,6 +395,61 @@ void AnnotsModel::onPagesModelRowVisibilityChanged(int row, bool isVisible)
         return;
     groupItem->m_isVisible = isVisible;
     d->notifyPageChanged(row);
+}
+
+void AnnotsModel::onPagesModelRowsRearranged(const QVector<int>& previousRows)
+{
+    qCInfo(lcDocAnnotsModel) << "BEGIN update annots on pages rearranged: pages:" << previousRows.size();
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    QVector<AnnotsTreeItem*> items;
+    items.reserve(before.size());
+    for (const QModelIndex& index : before)
+        items << (index.isValid() ? d->itemOf(index) : nullptr);
+    const QList<AnnotsTreeItem*> old = d->root->m_childItems;
+    QVector<AnnotsTreeItem*> next(previousRows.size(), nullptr);
+    std::vector<bool> kept(size_t(old.size()), false);
+    for (int row = 0; row < previousRows.size(); ++row) {
+        const int previous = previousRows.at(row);
+        if (previous >= 0 && previous < old.size() && !kept[size_t(previous)]) {
+            next[row] = old.at(previous);
+            kept[size_t(previous)] = true;
+        }
+    }
+    QSet<AnnotsTreeItem*> dropped;
+    for (int i = 0; i < old.size(); ++i) {
+        if (!kept[size_t(i)])
+            dropped << old.at(i);
+    }
+    d->root->m_childItems.clear();
+    for (AnnotsTreeItem* group : qAsConst(next)) {
+        if (group)
+            d->root->m_childItems << group;
+    }
+    // Ascending, so that each new page's group goes in at its own row.
+    for (int row = 0; row < next.size(); ++row) {
+        if (!next.at(row))
+            d->loadAnnotsFromPage(unsigned(row));
+    }
+    QHash<AnnotsTreeItem*, int> groupRow;
+    groupRow.reserve(d->root->m_childItems.size());
+    for (int row = 0; row < d->root->m_childItems.size(); ++row)
+        groupRow.insert(d->root->m_childItems.at(row), row);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        AnnotsTreeItem* item = items.at(i);
+        if (!item || dropped.contains(item) || dropped.contains(item->m_parentItem))
+            after << QModelIndex();
+        else if (item->m_parentItem == d->root)
+            after << createIndex(groupRow.value(item), before.at(i).column(), item);
+        else
+            after << before.at(i);
+    }
+    changePersistentIndexList(before, after);
+    qDeleteAll(dropped);
+    emit layoutChanged();
+    qCInfo(lcDocAnnotsModel) << "END update annots on pages rearranged.";
 }
 
 // ---- following the annotation commands

@@ -76,6 +76,8 @@ public:
     void onPagesModelRowsMoved(const QModelIndex& parent, int first, int last, const QModelIndex& destination,
                                int row);
     void onPagesModelRowVisibilityChanged(int row, bool isVisible);
+    // The pages model's batch moved, inserted or removed pages: for every page its row before.
+    void onPagesModelRowsRearranged(const QVector<int>& previousRows);
 
     // Called by the annotation commands after they changed the engine. Annotations the model does
     // not hold, and non-markup ones, are ignored.

@@ -3,6 +3,7 @@
 
 #include "core/docwrapper.h"
 #include "core/thumbnail.h"
+#include "core/undocommands/pagecommands.h"
 #include "core/undostack.h"
 #include "metrics/metrics.h"
 #include "shared/errors.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -35,24 +37,40 @@ QString errorsTr(const char* text)
     return QCoreApplication::translate("Errors", text);
 }
 
-// Opens a macro for several pages and closes it however the operation ends.
+// Opens a macro for several pages and closes it however the operation ends. The model tells the
+// views of its changes once, and the macro's first and last commands do the same on undo and redo.
 class MacroScope {
 public:
-    MacroScope(UndoStack* stack, bool open, const QString& text) : m_stack(open ? stack : nullptr)
+    MacroScope(UndoStack* stack, PagesModel* model, bool open, const QString& text)
+        : m_stack(open ? stack : nullptr), m_model(open ? model : nullptr)
     {
+        if (m_model)
+            m_model->beginBatch();
         if (m_stack)
             m_stack->beginMacro(text);
     }
     ~MacroScope()
     {
-        if (m_stack)
-            m_stack->endMacro();
+        if (m_model)
+            m_model->endBatch();
+        if (!m_stack)
+            return;
+        m_stack->endMacro();
+        const QUndoCommand* macro = m_stack->index() > 0 ? m_stack->command(m_stack->index() - 1) : nullptr;
+        const int children = macro ? macro->childCount() : 0;
+        for (int i = 0; i < children; ++i) {
+            if (i != 0 && i != children - 1)
+                continue;
+            if (auto* command = dynamic_cast<AbstractPageCommand*>(const_cast<QUndoCommand*>(macro->child(i))))
+                command->setBatchEdges(i == 0, i == children - 1);
+        }
     }
     MacroScope(const MacroScope&) = delete;
     MacroScope& operator=(const MacroScope&) = delete;
 
 private:
     UndoStack* m_stack;
+    PagesModel* m_model;
 };
 
 QList<unsigned> belowCount(const QList<unsigned>& pages, unsigned count)
@@ -424,7 +442,7 @@ bool PagesModel::copyPages(unsigned target, const QList<unsigned>& pages)
         QList<SX::ObjPtr<SX::PDF::IPage>> held;
         for (int i = list.size() - 1; i >= 0; --i)
             held << SX::ObjPtr<SX::PDF::IPage>(collection->Item(list.at(i)));
-        MacroScope macro(stack, list.size() > 1, QStringLiteral("Pages: Copy multiple pages"));
+        MacroScope macro(stack, this, list.size() > 1, QStringLiteral("Pages: Copy multiple pages"));
         for (const SX::ObjPtr<SX::PDF::IPage>& page : held) {
             const int index = collection->IndexOf(page);
             if (index < 0)
@@ -459,7 +477,7 @@ bool PagesModel::movePages(unsigned target, const QList<unsigned>& pages)
                 ++before;
             held << qMakePair(SX::ObjPtr<SX::PDF::IPage>(collection->Item(list.at(i))), target + unsigned(i) - before);
         }
-        MacroScope macro(stack, list.size() > 1, QStringLiteral("Pages: Move multiple pages"));
+        MacroScope macro(stack, this, list.size() > 1, QStringLiteral("Pages: Move multiple pages"));
         for (const auto& entry : held) {
             const int index = collection->IndexOf(entry.first);
             if (index >= 0 && unsigned(index) != entry.second)
@@ -508,7 +526,7 @@ bool PagesModel::removePages(const QList<unsigned>& pages)
         QList<SX::ObjPtr<SX::PDF::IPage>> held;
         for (int i = list.size() - 1; i >= 0; --i)
             held << SX::ObjPtr<SX::PDF::IPage>(collection->Item(list.at(i)));
-        MacroScope macro(stack, list.size() > 1, QStringLiteral("Pages: Remove multiple objects"));
+        MacroScope macro(stack, this, list.size() > 1, QStringLiteral("Pages: Remove multiple objects"));
         for (const SX::ObjPtr<SX::PDF::IPage>& page : held) {
             const int index = collection->IndexOf(page);
             if (index >= 0)
@@ -542,13 +560,107 @@ bool PagesModel::rotatePage90(const QList<unsigned>& pages, bool clockwise)
             qCDebug(lcDocPagesModel) << "Change page" << index << ") rotation from" << rotation << "to" << next;
             turns << qMakePair(index, next);
         }
-        MacroScope macro(stack, list.size() > 1, QStringLiteral("Pages: Rotate multiple objects"));
+        MacroScope macro(stack, this, list.size() > 1, QStringLiteral("Pages: Rotate multiple objects"));
         for (const auto& turn : turns)
             stack->pushPageRotateCommand(turn.first, turn.second);
     }))
         return false;
     SessionMetrics::countPanelAction(SessionMetrics::ThumbnailsPanel);
     return true;
+}
+
+// ---- batches
+
+void PagesModel::beginBatch()
+{
+    ++d->batchDepth;
+}
+
+void PagesModel::endBatch()
+{
+    if (d->batchDepth <= 0)
+        return;
+    if (--d->batchDepth == 0)
+        d->finishBatch();
+}
+
+void PagesModel::Private::beginLayoutChange()
+{
+    if (batchLayout)
+        return;
+    batchLayout = true;
+    emit q->layoutAboutToBeChanged();
+    batchPersistent = q->persistentIndexList();
+    batchPersistentItems.clear();
+    batchPersistentItems.reserve(size_t(batchPersistent.size()));
+    for (const QModelIndex& index : qAsConst(batchPersistent))
+        batchPersistentItems.push_back(index.isValid() ? item(unsigned(index.row())) : nullptr);
+    batchStart.clear();
+    batchStartFlags.clear();
+    batchStart.reserve(pages.size());
+    batchStartFlags.reserve(pages.size());
+    for (const auto& page : pages) {
+        batchStart.push_back(page.get());
+        batchStartFlags.push_back(page->flags);
+    }
+}
+
+void PagesModel::Private::finishBatch()
+{
+    std::unordered_map<Page*, int> rowOf;
+    if (batchLayout || !batchResized.empty()) {
+        rowOf.reserve(pages.size());
+        for (size_t row = 0; row < pages.size(); ++row)
+            rowOf.emplace(pages[row].get(), int(row));
+    }
+    const auto rowOfItem = [&rowOf](Page* page) {
+        const auto it = page ? rowOf.find(page) : rowOf.end();
+        return it == rowOf.end() ? -1 : it->second;
+    };
+    QVector<int> previous;
+    if (batchLayout) {
+        batchLayout = false;
+        QModelIndexList now;
+        now.reserve(batchPersistent.size());
+        for (Page* page : batchPersistentItems) {
+            const int row = rowOfItem(page);
+            now << (row < 0 ? QModelIndex() : q->index(row));
+        }
+        q->changePersistentIndexList(batchPersistent, now);
+        previous.fill(-1, int(pages.size()));
+        for (size_t old = 0; old < batchStart.size(); ++old) {
+            const int row = rowOfItem(batchStart[old]);
+            if (row >= 0)
+                previous[row] = int(old);
+        }
+        batchPersistent.clear();
+        batchPersistentItems.clear();
+        emit q->layoutChanged();
+        emit q->rowsRearranged(previous);
+    }
+    int first = -1;
+    int last = -1;
+    for (Page* page : batchResized) {
+        const int row = rowOfItem(page);
+        if (row < 0)
+            continue;
+        recalcThumbSize(unsigned(row));
+        first = first < 0 ? row : std::min(first, row);
+        last = std::max(last, row);
+    }
+    batchResized.clear();
+    if (first >= 0)
+        emit q->dataChanged(q->index(first), q->index(last));
+    for (int row = 0; row < previous.size(); ++row) {
+        const int old = previous.at(row);
+        if (old < 0)
+            continue;
+        const bool hidden = pages[size_t(row)]->flags.testFlag(IsHidden);
+        if (batchStartFlags[size_t(old)].testFlag(IsHidden) != hidden)
+            emit q->rowVisibilityChanged(row, !hidden);
+    }
+    batchStart.clear();
+    batchStartFlags.clear();
 }
 
 // ---- hooks of the page commands
@@ -559,6 +671,13 @@ void PagesModel::onIPageInserted(unsigned index)
     if (index >= count || index > unsigned(rowCount())) {
         qCWarning(lcDocPagesModel) << "IPage inserted index is greater than pagescount. PageIndex:" << index
                                    << ", pages count:" << count;
+        return;
+    }
+    if (d->batchDepth > 0) {
+        d->beginLayoutChange();
+        d->pages.insert(d->pages.begin() + index, d->createPageItem(index));
+        d->batchResized.insert(d->pages[index].get());
+        d->requestRelayout(index);
         return;
     }
     qCDebug(lcDocPagesModel) << "beginInsertRows(" << index << "," << index << ")";
@@ -577,29 +696,36 @@ void PagesModel::onIPageMoved(unsigned from, unsigned to, bool unhide, bool hide
         qCWarning(lcDocPagesModel) << "Move page out of range. From:" << from << "to:" << to << "rows:" << rows;
         return;
     }
+    const bool batch = d->batchDepth > 0;
     if (from != to) {
         qCDebug(lcDocPagesModel) << "Move page from:" << from << "to:" << to;
         const int destination = from < to ? int(to) + 1 : int(to);
-        qCDebug(lcDocPagesModel) << " - beginMoveRows(" << from << "," << destination << ")";
-        beginMoveRows(QModelIndex(), int(from), int(from), QModelIndex(), destination);
+        if (batch) {
+            d->beginLayoutChange();
+        } else {
+            qCDebug(lcDocPagesModel) << " - beginMoveRows(" << from << "," << destination << ")";
+            beginMoveRows(QModelIndex(), int(from), int(from), QModelIndex(), destination);
+        }
         std::unique_ptr<Private::Page> item = std::move(d->pages[from]);
         d->pages.erase(d->pages.begin() + from);
         d->pages.insert(d->pages.begin() + to, std::move(item));
-        qCDebug(lcDocPagesModel) << " - endMoveRows(" << from << "," << to << ")";
-        endMoveRows();
+        if (!batch) {
+            qCDebug(lcDocPagesModel) << " - endMoveRows(" << from << "," << to << ")";
+            endMoveRows();
+        }
     }
     // Announced once the move is complete: views and proxies must not see a change in mid-move.
+    // In a batch the flag is the layout change's, told at its end.
     const QModelIndex changed = index(int(to));
-    if (unhide) {
-        d->pages[to]->flags.setFlag(IsHidden, false);
-        emit dataChanged(changed, changed);
-        emit rowVisibilityChanged(int(to), true);
-        d->requestRelayout(to);
-    } else if (hide) {
-        d->pages[to]->flags.setFlag(IsHidden, true);
-        emit dataChanged(changed, changed);
-        emit rowVisibilityChanged(int(to), false);
-        d->requestRelayout(from);
+    if (unhide || hide) {
+        if (batch)
+            d->beginLayoutChange();
+        d->pages[to]->flags.setFlag(IsHidden, hide);
+        if (!batch) {
+            emit dataChanged(changed, changed);
+            emit rowVisibilityChanged(int(to), unhide);
+        }
+        d->requestRelayout(unhide ? to : from);
     } else {
         d->requestRelayout(to);
     }
@@ -609,6 +735,16 @@ void PagesModel::onIPageRemoved(unsigned index)
 {
     if (index >= unsigned(rowCount()))
         return;
+    if (d->batchDepth > 0) {
+        d->beginLayoutChange();
+        Private::Page* gone = d->pages[index].get();
+        std::replace(d->batchStart.begin(), d->batchStart.end(), gone, static_cast<Private::Page*>(nullptr));
+        std::replace(d->batchPersistentItems.begin(), d->batchPersistentItems.end(), gone,
+                     static_cast<Private::Page*>(nullptr));
+        d->batchResized.erase(gone);
+        d->pages.erase(d->pages.begin() + index);
+        return;
+    }
     qCDebug(lcDocPagesModel) << "beginRemoveRows(" << index << "," << index << ")";
     beginRemoveRows(QModelIndex(), int(index), int(index));
     d->pages.erase(d->pages.begin() + index);
@@ -622,6 +758,12 @@ void PagesModel::onIPageRotated(unsigned index)
         return;
     qCDebug(lcDocPagesModel) << "Clear cached thumbnails (" << index << ")";
     d->requestRelayout(index);
+    if (d->batchDepth > 0) {
+        // Sized at the end: each size asks the engine for the layout of every page.
+        d->batchResized.insert(d->pages[index].get());
+        clearThumbnail(index);
+        return;
+    }
     d->recalcThumbSize(index);
     clearThumbnail(index);
     const QModelIndex changed = this->index(int(index));

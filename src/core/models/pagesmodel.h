@@ -67,6 +67,12 @@ public:
     bool removePages(const QList<unsigned>& pages);
     bool rotatePage90(const QList<unsigned>& pages, bool clockwise);
 
+    // Page changes told as one: between the first beginBatch and its endBatch the hooks below
+    // change the rows without a notice each, and the end tells the views once (a layout change
+    // and rowsRearranged). Pairs nest.
+    void beginBatch();
+    void endBatch();
+
     // Called by the page commands after they changed the engine's page collection.
     void onIPageInserted(unsigned index);
     void onIPageMoved(unsigned from, unsigned to, bool unhide, bool hide);
@@ -104,6 +110,9 @@ public slots:
 signals:
     void dragDropRejected(bool value) const;
     void rowVisibilityChanged(int row, bool isVisible);
+    // After a batch that moved, inserted or removed rows, within its layout change: for every row,
+    // the row it had before the batch, or -1 for a new one.
+    void rowsRearranged(const QVector<int>& previousRows);
 
 private:
     friend class ThumbnailWorker;

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace SX {
@@ -42,6 +43,9 @@ public:
     void runThumbnailBatch();
     void clearThreadPool();
     void gotoPage(unsigned page);
+    // In a batch: announces the layout change once, before the first row changes.
+    void beginLayoutChange();
+    void finishBatch();
 
     PagesModel* q;
     QPointer<DocWrapper> doc;
@@ -59,6 +63,16 @@ public:
     QTimer* relayoutTimer = nullptr;
     // The page the model last asked the viewer to show; -1 before any.
     uint lastGotoPage = uint(-1);
+    // The batch in progress (beginBatch, endBatch).
+    int batchDepth = 0;
+    bool batchLayout = false;
+    QModelIndexList batchPersistent;
+    std::vector<Page*> batchPersistentItems;
+    // The items and their flags when the layout change began; null for an item deleted since.
+    std::vector<Page*> batchStart;
+    std::vector<PageFlags> batchStartFlags;
+    // Items whose size changed (rotated or new): sized once at the end.
+    std::unordered_set<Page*> batchResized;
     // Workers started, for tests of the lazy rendering.
     int rendersStarted = 0;
 };

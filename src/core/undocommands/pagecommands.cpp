@@ -70,6 +70,24 @@ AbstractPageCommand::AbstractPageCommand(CommandType type, DocWrapper* doc, unsi
 
 AbstractPageCommand::~AbstractPageCommand() = default;
 
+void AbstractPageCommand::setBatchEdges(bool first, bool last)
+{
+    m_batchFirst = first;
+    m_batchLast = last;
+}
+
+void AbstractPageCommand::enterBatch(bool forward)
+{
+    if (pagesModel && (forward ? m_batchFirst : m_batchLast))
+        pagesModel->beginBatch();
+}
+
+void AbstractPageCommand::leaveBatch(bool forward)
+{
+    if (pagesModel && (forward ? m_batchLast : m_batchFirst))
+        pagesModel->endBatch();
+}
+
 int AbstractPageCommand::indexOf(SX::PDF::IPage* page) const
 {
     SX::PDF::IPages* pages = sxPages;
@@ -140,9 +158,10 @@ void AbstractPageCommand::hidePage(SX::PDF::IPage* page)
         }))
         return;
     const unsigned to = count - 1;
-    const unsigned viewable = docWrapper() ? docWrapper()->pageCount() : 0;
+    // The viewer shows every page of the collection: its count is this one. Asking it would lay
+    // out every page again after each hidden page of a batch.
     qCInfo(lcDocPagesModel) << "Hide page. Move from" << from << "to" << to << "sxPages count:" << count
-                            << "viewableDoc pages count" << viewable;
+                            << "viewableDoc pages count" << count;
     movePage(page, unsigned(from), to, MoveAndHide);
 }
 
@@ -190,22 +209,28 @@ PageCreateCommand::PageCreateCommand(DocWrapper* doc, unsigned int pageIndex)
 
 PageCreateCommand::~PageCreateCommand()
 {
+    enterBatch(true);
     if (!isRedone())
         deletePage(sxPage);
+    leaveBatch(true);
 }
 
 void PageCreateCommand::redo()
 {
     beginRedo();
+    enterBatch(true);
     if (!isFirstRedo())
         showPage(sxPage, mediaBox, cropBox, pageIndex());
+    leaveBatch(true);
     endRedo();
 }
 
 void PageCreateCommand::undo()
 {
     beginUndo();
+    enterBatch(false);
     hidePage(sxPage);
+    leaveBatch(false);
     endUndo();
 }
 
@@ -220,21 +245,27 @@ PageRemoveCommand::PageRemoveCommand(DocWrapper* doc, unsigned int pageIndex)
 
 PageRemoveCommand::~PageRemoveCommand()
 {
+    enterBatch(true);
     if (isRedone())
         deletePage(sxPage);
+    leaveBatch(true);
 }
 
 void PageRemoveCommand::redo()
 {
     beginRedo();
+    enterBatch(true);
     hidePage(sxPage);
+    leaveBatch(true);
     endRedo();
 }
 
 void PageRemoveCommand::undo()
 {
     beginUndo();
+    enterBatch(false);
     showPage(sxPage, mediaBox, cropBox, pageIndex());
+    leaveBatch(false);
     endUndo();
 }
 
@@ -257,22 +288,28 @@ PageCopyCommand::PageCopyCommand(DocWrapper* doc, unsigned int pageIndex, unsign
 
 PageCopyCommand::~PageCopyCommand()
 {
+    enterBatch(true);
     if (!isRedone())
         deletePage(copyPage);
+    leaveBatch(true);
 }
 
 void PageCopyCommand::redo()
 {
     beginRedo();
+    enterBatch(true);
     if (!isFirstRedo())
         showPage(copyPage, mediaBox, cropBox, toIndex);
+    leaveBatch(true);
     endRedo();
 }
 
 void PageCopyCommand::undo()
 {
     beginUndo();
+    enterBatch(false);
     hidePage(copyPage);
+    leaveBatch(false);
     endUndo();
 }
 
@@ -287,14 +324,18 @@ PageMoveCommand::PageMoveCommand(DocWrapper* doc, unsigned int pageIndex, unsign
 void PageMoveCommand::redo()
 {
     beginRedo();
+    enterBatch(true);
     movePage(sxPage, pageIndex(), toIndex, MoveOnly);
+    leaveBatch(true);
     endRedo();
 }
 
 void PageMoveCommand::undo()
 {
     beginUndo();
+    enterBatch(false);
     movePage(sxPage, toIndex, pageIndex(), MoveOnly);
+    leaveBatch(false);
     endUndo();
 }
 
@@ -322,13 +363,17 @@ void PageRotateCommand::setRotation(int rotation)
 void PageRotateCommand::redo()
 {
     beginRedo();
+    enterBatch(true);
     setRotation(newRotation);
+    leaveBatch(true);
     endRedo();
 }
 
 void PageRotateCommand::undo()
 {
     beginUndo();
+    enterBatch(false);
     setRotation(oldRotation);
+    leaveBatch(false);
     endUndo();
 }

@@ -32,6 +32,10 @@ public:
 
     SX::PDF::IPage* page() const { return sxPage; }
 
+    // The first and last command of a macro over many pages: the first one to run of an undo, a
+    // redo or the deletion opens the pages model's batch, the last one closes it.
+    void setBatchEdges(bool first, bool last);
+
 protected:
     void movePage(SX::PDF::IPage* page, unsigned from, unsigned to, MoveType moveType);
     void hidePage(SX::PDF::IPage* page);
@@ -41,9 +45,17 @@ protected:
     int indexOf(SX::PDF::IPage* page) const;
     void readBoxes(SX::PDF::IPage* page, SX::sx_rect& mediaBox, SX::sx_rect& cropBox) const;
 
+    // Around a redo (forward order), an undo (reverse order) or a deletion (forward order).
+    void enterBatch(bool forward);
+    void leaveBatch(bool forward);
+
     QPointer<PagesModel> pagesModel;
     SX::PDF::IPages* sxPages = nullptr;
     SX::ObjPtr<SX::PDF::IPage> sxPage;
+
+private:
+    bool m_batchFirst = false;
+    bool m_batchLast = false;
 };
 
 class PageCreateCommand : public AbstractPageCommand {

@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QScroller>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QStyleOptionViewItem>
@@ -245,8 +246,10 @@ void ThumbnailsListView::Private::syncCurrentFromDocument(bool force, QItemSelec
 
 void ThumbnailsListView::Private::updateMultiSelection()
 {
+    // From the ranges: listing every selected index on each change is slow with thousands.
     const QItemSelectionModel* selection = q->selectionModel();
-    multiSelection = selection && selection->selectedIndexes().size() > 1;
+    const QItemSelection ranges = selection ? selection->selection() : QItemSelection();
+    multiSelection = ranges.size() > 1 || (ranges.size() == 1 && ranges.first().height() * ranges.first().width() > 1);
 }
 
 void ThumbnailsListView::Private::beginContentMode()
@@ -429,6 +432,20 @@ PagesListMimeInfo ThumbnailsListView::pagesListMimeInfo() const
     info.pages = selectedPages();
     info.isCut = false;
     return info;
+}
+
+void ThumbnailsListView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    const int height = viewport()->height();
+    if (index.isValid() && height > 0) {
+        const QRect rect = visualRect(index);
+        if (rect.bottom() < -height || rect.top() > 2 * height) {
+            QScroller::scroller(viewport())->stop();
+            QListView::scrollTo(index, hint);
+            return;
+        }
+    }
+    WynListView::scrollTo(index, hint);
 }
 
 void ThumbnailsListView::retranslate()

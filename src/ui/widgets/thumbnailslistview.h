@@ -51,6 +51,9 @@ public:
     void copy() const override;
     void paste() override;
     void updateClipboardActions() override;
+    // A far jump (more than a screen away) goes straight to the page: animating would show, and
+    // render, every screen of thumbnails in between.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QString clipboardContextText() const override;
 
     // The file name offered for extracting these pages (0-based) of a file with that base name.

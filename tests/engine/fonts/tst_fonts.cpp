@@ -423,6 +423,11 @@ void TestFonts::simpleSubstituteIsASubset()
                                         " /LastChar 111 /Widths [" + widths + "] /Encoding /WinAnsiEncoding"
                                         " /FontDescriptor DESCRIPTOR >>",
                                         "BT /F1 10 Tf 10 60 Td (Hello) Tj ET")));
+    // Both written whole, so that only the font makes the difference.
+    qputenv("PDFCORE_TEST_SAVE_WHOLE", "1");
+    struct Unset {
+        ~Unset() { qunsetenv("PDFCORE_TEST_SAVE_WHOLE"); }
+    } unset;
     qint64 before = 0;
     {
         Ref<SX::PDF::IDocument> plain(open(source));

@@ -427,6 +427,11 @@ void TestSave::snapshotWritesWhatTheDocumentHolds()
     QFETCH(Edit, edit);
     QFETCH(bool, strict);
     QFETCH(int, rounds);
+    // Both written whole: the copy made of the snapshot against the live document.
+    qputenv("PDFCORE_TEST_SAVE_WHOLE", "1");
+    struct Unset {
+        ~Unset() { qunsetenv("PDFCORE_TEST_SAVE_WHOLE"); }
+    } unset;
     const QString source = m_dir.filePath(QStringLiteral("annotated.pdf"));
     QVERIFY(PdfBuild::write(source, annotatedDocument(8)));
     Ref<SX::PDF::IDocument> doc(open(source));
