@@ -146,14 +146,37 @@ class Desktop:
         self.xdotool("key", "--delay", 60, *keys)
 
     def type(self, text):
-        # Letters outside the keyboard map are typed one by one: xdotool maps each to a spare key
-        # first, and a client reads the new map only after the change has reached it.
-        if all(ord(c) < 0x250 for c in text):
-            self.xdotool("type", "--delay", 40, text)
-            return
+        """Types text as keys. Letters the keyboard map lacks go on a spare key of our own, kept mapped
+        until the key was sent: xdotool maps and unmaps its spare key around each letter, and a client
+        that reads the map after the unmapping loses the letter."""
+        plain = ""
         for c in text:
-            self.xdotool("type", "--delay", 150, c)
-            time.sleep(0.15)
+            if " " <= c <= "~":
+                plain += c
+                continue
+            if plain:
+                self.xdotool("type", "--delay", 40, plain)
+                plain = ""
+            self._type_unmapped(c)
+        if plain:
+            self.xdotool("type", "--delay", 40, plain)
+
+    def _type_unmapped(self, c):
+        from Xlib import X
+        from Xlib.ext import xtest
+        keysym = ord(c) if ord(c) < 0x100 else 0x01000000 + ord(c)
+        first = self.x.display.info.min_keycode
+        count = self.x.display.info.max_keycode - first + 1
+        mapping = self.x.get_keyboard_mapping(first, count)
+        spare = next(first + i for i in range(count - 1, -1, -1) if not any(mapping[i]))
+        self.x.change_keyboard_mapping(spare, [(keysym, keysym)])
+        self.x.sync()
+        time.sleep(0.2)
+        for event in (X.KeyPress, X.KeyRelease):
+            xtest.fake_input(self.x, event, spare)
+            self.x.sync()
+            time.sleep(0.04)
+        time.sleep(0.2)
 
     # The screen.
     def grab(self, rect=None):

@@ -784,6 +784,7 @@ def german_texts(u):
 # 9. Text typed in a typewriter: saved with every font embedded, the text extracted by poppler as typed.
 TYPED_TEXTS = [
     ("typewriter-latin", "Grüße aus Köln"),
+    ("typewriter-cjk", "你好世界"),
 ]
 
 
