@@ -365,6 +365,7 @@ public:
     SX::PDF::IForm* get_Form() override { return nullptr; }
     SX::PDF::IObjectFactory* get_ObjectFactory() override { return nullptr; }
     SX::PDF::IFontList* GetFonts(unsigned, bool) override { return nullptr; }
+    bool CheckPageContents(SX::PDF::IPageCheckSink*) override { return false; }
 
     std::wstring text = L"/tmp/a %1 b.pdf";
     SX::PDF::IPages* pages = nullptr;

@@ -268,15 +268,141 @@ bool repairParentsOnce(fz_context* c, DocCore& core)
         return false;
     core.parentsRepaired = true;
     repairPageParents(c, core.pdf);
+    core.dropPageMap();
     return true;
 }
 
 } // namespace
 
+namespace {
+
+// The object numbers (and generations) of the pages of a regular tree, in order, into nums (room
+// for count entries reserved by the caller, so that nothing here allocates outside MuPDF); false
+// for an irregular tree. Throws MuPDF errors.
+bool readRegularTree(fz_context* c, pdf_document* doc, int count, std::vector<std::pair<int, int>>& nums,
+                     pdf_mark_bits* seen)
+{
+    enum { MaxDepth = 64 };
+    pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
+    if (!pdf_is_indirect(c, root) || !pdf_name_eq(c, pdf_dict_get(c, root, PDF_NAME(Type)), PDF_NAME(Pages)) ||
+        pdf_dict_get(c, root, PDF_NAME(Parent)))
+        return false;
+    if (count == 0)
+        return pdf_array_len(c, pdf_dict_get(c, root, PDF_NAME(Kids))) == 0;
+    pdf_obj* nodes[MaxDepth];
+    int next[MaxDepth];
+    size_t first[MaxDepth];   // pages found before the node: its /Count is checked when it is done
+    int depth = 1;
+    nodes[0] = root;
+    next[0] = 0;
+    first[0] = 0;
+    (void)pdf_mark_bits_set(c, seen, root);
+    while (depth > 0) {
+        pdf_obj* node = nodes[depth - 1];
+        pdf_obj* kids = pdf_dict_get(c, node, PDF_NAME(Kids));
+        const int len = pdf_array_len(c, kids);
+        if (len == 0)
+            return false;
+        const int i = next[depth - 1]++;
+        if (i >= len) {
+            if (static_cast<long>(nums.size() - first[depth - 1]) != pdf_dict_get_int(c, node, PDF_NAME(Count)))
+                return false;
+            --depth;
+            continue;
+        }
+        pdf_obj* kid = pdf_array_get(c, kids, i);
+        if (!pdf_is_indirect(c, kid) || !pdf_is_dict(c, kid) || pdf_mark_bits_set(c, seen, kid))
+            return false;
+        pdf_obj* parent = pdf_dict_get(c, kid, PDF_NAME(Parent));
+        if (!pdf_is_indirect(c, parent) || pdf_to_num(c, parent) != pdf_to_num(c, node))
+            return false;
+        pdf_obj* type = pdf_dict_get(c, kid, PDF_NAME(Type));
+        if (pdf_name_eq(c, type, PDF_NAME(Pages))) {
+            if (depth == MaxDepth)
+                return false;
+            nodes[depth] = kid;
+            next[depth] = 0;
+            first[depth] = nums.size();
+            ++depth;
+        } else if (pdf_name_eq(c, type, PDF_NAME(Page)) && static_cast<int>(nums.size()) < count) {
+            nums.emplace_back(pdf_to_num(c, kid), pdf_to_gen(c, kid));
+        } else {
+            return false;
+        }
+    }
+    return static_cast<int>(nums.size()) == count;
+}
+
+} // namespace
+
+const PageMap* regularPageMap(DocCore& core)
+{
+    PageMap& map = core.pageMap;
+    if (!core.pdf)
+        return nullptr;
+    fz_context* c = ctx();
+    // Read directly: pageNumber calls this inside its callers' fz_try, where no C++ error may leave.
+    const int repaired = core.pdf->repair_attempted;
+    if (map.gen == core.structGen && map.doc == core.pdf && map.repaired == repaired)
+        return map.regular ? &map : nullptr;
+    core.dropPageMap();
+    map.doc = core.pdf;
+    map.gen = core.structGen;
+    map.repaired = repaired;
+    std::vector<std::pair<int, int>> nums;
+    int count = -1;
+    fz_var(count);
+    fz_try(c)
+        count = pdf_count_pages(c, core.pdf);
+    fz_catch(c)
+        count = -1;
+    if (count < 0)
+        return nullptr;
+    nums.reserve(static_cast<size_t>(count));
+    map.pages.reserve(static_cast<size_t>(count));
+    bool regular = false;
+    pdf_mark_bits* seen = nullptr;
+    fz_var(seen);
+    fz_var(regular);
+    fz_try(c)
+    {
+        seen = pdf_new_mark_bits(c, core.pdf);
+        regular = readRegularTree(c, core.pdf, count, nums, seen);
+        // Reading the tree may have repaired the file: then it is read again next time.
+        regular = regular && core.pdf->repair_attempted == repaired;
+        for (size_t i = 0; regular && i < nums.size(); ++i)
+            map.pages.push_back(pdf_new_indirect(c, core.pdf, nums[i].first, nums[i].second));
+    }
+    fz_always(c)
+    {
+        pdf_drop_mark_bits(c, seen);
+    }
+    fz_catch(c)
+    {
+        regular = false;
+    }
+    if (!regular || map.pages.size() != nums.size()) {
+        core.dropPageMap();
+        map.doc = core.pdf;
+        map.gen = core.structGen;
+        map.repaired = core.pdf->repair_attempted;
+        return nullptr;
+    }
+    map.index.reserve(nums.size());
+    for (size_t i = 0; i < nums.size(); ++i)
+        map.index.emplace(nums[i].first, static_cast<int>(i));
+    map.regular = true;
+    return &map;
+}
+
 int pageNumber(fz_context* c, DocCore& core, pdf_obj* page)
 {
     if (!core.pdf)
         return -1;
+    if (const PageMap* map = regularPageMap(core)) {
+        auto it = map->index.find(pdf_to_num(c, page));
+        return it == map->index.end() ? -1 : it->second;
+    }
     const int n = lookupPage(c, core.pdf, page);
     if (n >= 0 || !repairParentsOnce(c, core))
         return n;
@@ -295,6 +421,13 @@ void checkFinite(std::initializer_list<double> values)
 pdf_obj* pageAt(DocCore& core, unsigned index, int* count = nullptr)
 {
     pdf_document* doc = core.doc();
+    if (const PageMap* map = regularPageMap(core)) {
+        if (count)
+            *count = static_cast<int>(map->pages.size());
+        if (index >= map->pages.size())
+            fail(SX::SxErrorOutOfRange, "page index out of range");
+        return map->pages[index];
+    }
     pdf_obj* obj = nullptr;
     int n = 0;
     fzCall([&](fz_context* c) {

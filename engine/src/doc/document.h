@@ -34,6 +34,7 @@ public:
     SX::PDF::IOutlineItem* get_OutlineRoot() override;    // in outline.cpp
     SX::PDF::IDest* FindNamedDest(const wchar_t* name) override;
     SX::PDF::IFontList* GetFonts(unsigned mask, bool withAnnots) override;
+    bool CheckPageContents(SX::PDF::IPageCheckSink* sink) override; // content/pagecheck.cpp
 
 private:
     ~DocumentImpl() override;
