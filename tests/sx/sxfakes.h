@@ -7,6 +7,9 @@
 #include <sx/sxpdf.h>
 #include <sx/sxviewer.h>
 
+#include <QList>
+#include <QSet>
+
 #include <cstring>
 #include <initializer_list>
 #include <string>
