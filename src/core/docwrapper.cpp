@@ -50,6 +50,22 @@ std::atomic<quint32> newDocumentCounter{1};
 
 const QString NullFailure = QStringLiteral("SxNullException");
 
+// Holds the application's start-up questions while it lives.
+struct StartupQuestionsHold {
+    StartupQuestionsHold()
+    {
+        if (auto* app = qobject_cast<WynApplication*>(QCoreApplication::instance()))
+            app->holdStartupQuestions();
+    }
+    ~StartupQuestionsHold()
+    {
+        if (auto* app = qobject_cast<WynApplication*>(QCoreApplication::instance()))
+            app->releaseStartupQuestions();
+    }
+    StartupQuestionsHold(const StartupQuestionsHold&) = delete;
+    StartupQuestionsHold& operator=(const StartupQuestionsHold&) = delete;
+};
+
 bool isGuiThread()
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -129,6 +145,8 @@ bool DocWrapper::Private::createBlankDocument(const QPageLayout& layout, int pag
 
 DocWrapper::DocWrapper(const QString& path, QObject* parent) : QObject(nullptr), d(new Private(this))
 {
+    // A start-up question waits until the file is shown: its own event loop would hold up the load.
+    const StartupQuestionsHold hold;
     TraceLogger trace(QStringLiteral("Create document: %1").arg(path), "DocWrapper::DocWrapper", lcDoc(), QtInfoMsg);
     qCInfo(lcDoc) << "Trying to load document from file:" << path;
     d->isNew = false;
