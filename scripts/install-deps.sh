@@ -20,6 +20,8 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk
   # tests and benchmarks
   xvfb xauth xcompmgr libxtst6 mupdf-tools qpdf poppler-utils dbus-daemon
+  # the 2,415-page R reference manual the open benchmark opens
+  r-doc-pdf
   # renders the PostScript output of printing back in the tests
   ghostscript
 )

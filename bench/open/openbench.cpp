@@ -11,6 +11,7 @@
 // tab is shown until its viewer has painted page 1 with all its tiles. Prints the medians:
 //   first-paint-ms      from the open request to the last of those complete paints
 //   gui-max-ms          the longest the GUI thread went without serving its event loop meanwhile
+//   rss-mb              the resident memory then
 #include "application.h"
 #include "core/docwrapper.h"
 #include "core/richcontentchecker.h"
@@ -27,6 +28,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -47,7 +49,7 @@ int viewerComplete(SX::Viewer::IWinViewer* viewer)
         void* library = dlopen(OPENBENCH_BIN_DIR "/libpdfcore.so", RTLD_NOW | RTLD_NOLOAD);
         return library ? reinterpret_cast<Hook>(dlsym(library, "pdfcoreTestViewerComplete")) : nullptr;
     }();
-    return hook ? hook(viewer) : 1;
+    return hook ? hook(viewer) : -1;
 }
 
 // Milliseconds of the engine's own open, or a negative value when it fails.
@@ -130,7 +132,7 @@ private:
 
 // One open request of all paths until every document's page 1 was painted complete; false when a
 // file does not open. Answers the milliseconds and the longest GUI-thread step.
-bool openAndPaint(Application& app, const QStringList& paths, double* paintMs, double* guiMs)
+bool openAndPaint(Application& app, const QStringList& paths, double* paintMs, double* guiMs, double* rssMb)
 {
     QElapsedTimer clock;
     clock.start();
@@ -148,7 +150,12 @@ bool openAndPaint(Application& app, const QStringList& paths, double* paintMs, d
         wynwin::HWND h = win->get_Window();
         for (;;) {
             wynwin::PrintWindowToImage(h, wynwin::PW_CLIENTONLY);
-            if (viewerComplete(win))
+            const int complete = viewerComplete(win);
+            if (complete < 0) {
+                std::fprintf(stderr, "the engine has no test hooks\n");
+                return false;
+            }
+            if (complete)
                 break;
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             if (clock.elapsed() > 120000)
@@ -157,6 +164,11 @@ bool openAndPaint(Application& app, const QStringList& paths, double* paintMs, d
     }
     *paintMs = clock.nsecsElapsed() / 1e6;
     *guiMs = watch.worstMs();
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                *rssMb = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
     app.setCurrentDocWrapper(nullptr);
     for (DocWrapper* doc : docs)
         app.closeDocWrapper(doc);
@@ -196,17 +208,19 @@ int main(int argc, char** argv)
         QStringList paths;
         for (int i = 3; i < argc; ++i)
             paths << QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
-        std::vector<double> paints, stalls;
+        std::vector<double> paints, stalls, rss;
         for (int i = 0; i < runs; ++i) {
-            double paintMs = 0, guiMs = 0;
-            if (!openAndPaint(app, paths, &paintMs, &guiMs)) {
+            double paintMs = 0, guiMs = 0, rssMb = 0;
+            if (!openAndPaint(app, paths, &paintMs, &guiMs, &rssMb)) {
                 std::fprintf(stderr, "cannot open and paint %s\n", qPrintable(paths.join(QLatin1Char(' '))));
                 return 1;
             }
             paints.push_back(paintMs);
             stalls.push_back(guiMs);
+            rss.push_back(rssMb);
         }
-        std::printf("first-paint-ms %.1f\ngui-max-ms %.1f\n", BenchStats::median(paints), BenchStats::median(stalls));
+        std::printf("first-paint-ms %.1f\ngui-max-ms %.1f\nrss-mb %.1f\n", BenchStats::median(paints),
+                    BenchStats::median(stalls), BenchStats::median(rss));
         return 0;
     }
     std::vector<double> ours, engine, check;
