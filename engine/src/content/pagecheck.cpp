@@ -6,9 +6,8 @@
 #include "richcontent.h"
 
 #include "../core/log.h"
-#include "../core/matrix.h"
-#include "../doc/document.h"
 #include "../core/root.h"
+#include "../doc/document.h"
 #include "../fonts/cjkloader.h"
 #include "../fonts/textfonts.h"
 #include "../render/pagerender.h"
@@ -27,89 +26,23 @@ namespace {
 constexpr unsigned kMaxReaders = 8;
 constexpr unsigned kPagesPerReader = 16;   // fewer pages are not worth another copy of the file
 
-struct KeptRef {
-    pdf_obj* obj = nullptr;
-    ~KeptRef()
-    {
-        if (obj)
-            try {
-                pdf_drop_obj(ctx(), obj);
-            } catch (...) {
-            }
-    }
-};
-
-// RecognizeContentBox: the lists, none with content errors, run through a bounding-box device.
-void recognizeContentBox(const PageLists& lists)
-{
-    if (lists.contentErrors > 0)
-        fail(SX::SxErrorInvalidFormat, "the page content cannot be read");
-    fz_rect r = fz_empty_rect;
-    fzCall([&](fz_context* c) {
-        fz_device* dev = fz_new_bbox_device(c, &r);
-        fz_try(c)
-        {
-            if (lists.content)
-                fz_run_display_list(c, lists.content, dev, lists.ctm, fz_infinite_rect, nullptr);
-            if (lists.annots)
-                fz_run_display_list(c, lists.annots, dev, lists.ctm, fz_infinite_rect, nullptr);
-            fz_close_device(c, dev);
-        }
-        fz_always(c)
-        {
-            fz_drop_device(c, dev);
-        }
-        fz_catch(c)
-        {
-            fz_rethrow(c);
-        }
-    });
-}
-
-// GetRichContent: the page's content read into a model, dropped again.
-void readRichContent(pdf_document* doc, pdf_obj* page, int num, const PageLists& lists)
-{
-    SX::sx_matrix inverse;
-    invert(fromFz(lists.ctm), &inverse);
-    auto* content = new RichContentImpl(inverse, static_cast<unsigned>(num));
-    const fz_matrix ctm = lists.ctm;
-    try {
-        fzCall([&](fz_context* c) {
-            content->source.holder = pdf_keep_obj(c, page);
-            pdf_obj* resources = pdf_dict_get_inheritable(c, page, PDF_NAME(Resources));
-            if (!pdf_is_dict(c, resources))
-                resources = pdf_dict_put_dict(c, page, PDF_NAME(Resources), 4);
-            content->source.resources = pdf_keep_obj(c, resources);
-            fz_buffer* stream = loadContents(c, pdf_dict_get(c, page, PDF_NAME(Contents)));
-            fz_try(c)
-                parseContent(c, doc, stream, resources, ctm, content);
-            fz_always(c)
-                fz_drop_buffer(c, stream);
-            fz_catch(c)
-                fz_rethrow(c);
-        });
-    } catch (...) {
-        content->Release();
-        throw;
-    }
-    content->Release();
-}
-
 // One page of a copy; false when either step fails.
 bool pageIsGood(pdf_document* copy, int num, int gen)
 {
     try {
-        KeptRef page;
+        KeptObj page;
         fzCall([&](fz_context* c) { page.obj = pdf_new_indirect(c, copy, num, gen); });
         PageLists lists;
         interpretCopyPage(copy, page.obj, &lists);
-        recognizeContentBox(lists);
-        readRichContent(copy, page.obj, num, lists);
+        (void)listsContentBox(lists);
+        readPageContent(copy, page.obj, num, lists.ctm)->Release();
         return true;
     } catch (const EngineError& e) {
-        Log::write(Log::Warning, QStringLiteral("page check: page object %1: %2").arg(num).arg(QString::fromStdWString(e.message())));
+        Log::write(Log::Warning,
+                   QStringLiteral("page check: page object %1: %2").arg(num).arg(QString::fromStdWString(e.message())));
     } catch (const std::exception& e) {
-        Log::write(Log::Warning, QStringLiteral("page check: page object %1: %2").arg(num).arg(QString::fromUtf8(e.what())));
+        Log::write(Log::Warning,
+                   QStringLiteral("page check: page object %1: %2").arg(num).arg(QString::fromUtf8(e.what())));
     } catch (...) {
         Log::write(Log::Warning, QStringLiteral("page check: page object %1: unknown error").arg(num));
     }

@@ -1032,6 +1032,65 @@ void PageImpl::checkAlive()
     DocLock lock(*m_core); \
     checkAlive()
 
+fz_rect listsContentBox(const PageLists& lists)
+{
+    if (lists.contentErrors > 0)
+        fail(SX::SxErrorInvalidFormat, "the page content cannot be read");
+    fz_rect r = fz_empty_rect;
+    fzCall([&](fz_context* c) {
+        fz_device* dev = fz_new_bbox_device(c, &r);
+        fz_try(c)
+        {
+            // A page without content or annotations has no list of that kind.
+            if (lists.content)
+                fz_run_display_list(c, lists.content, dev, lists.ctm, fz_infinite_rect, nullptr);
+            if (lists.annots)
+                fz_run_display_list(c, lists.annots, dev, lists.ctm, fz_infinite_rect, nullptr);
+            fz_close_device(c, dev);
+        }
+        fz_always(c)
+        {
+            fz_drop_device(c, dev);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+    });
+    return r;
+}
+
+RichContentImpl* readPageContent(pdf_document* doc, pdf_obj* page, int num, const fz_matrix& ctm,
+                                 const std::shared_ptr<DocCore>& core)
+{
+    SX::sx_matrix inverse;
+    invert(fromFz(ctm), &inverse);
+    auto* content = new RichContentImpl(inverse, static_cast<unsigned>(num));
+    content->source.core = core;
+    try {
+        fzCall([&](fz_context* c) {
+            content->source.holder = pdf_keep_obj(c, page);
+            pdf_obj* resources = pdf_dict_get_inheritable(c, page, PDF_NAME(Resources));
+            if (!pdf_is_dict(c, resources)) {
+                // Objects copied here need resources of the page's own.
+                resources = pdf_dict_put_dict(c, page, PDF_NAME(Resources), 4);
+            }
+            content->source.resources = pdf_keep_obj(c, resources);
+            fz_buffer* stream = loadContents(c, pdf_dict_get(c, page, PDF_NAME(Contents)));
+            fz_try(c)
+                parseContent(c, doc, stream, resources, ctm, content);
+            fz_always(c)
+                fz_drop_buffer(c, stream);
+            fz_catch(c)
+                fz_rethrow(c);
+        });
+    } catch (...) {
+        content->Release();
+        throw;
+    }
+    return content;
+}
+
 SX::Content::IRichContent* PageImpl::GetRichContent(unsigned)
 {
     return guarded("IPage::GetRichContent", [&]() -> SX::Content::IRichContent* {
@@ -1046,34 +1105,7 @@ SX::Content::IRichContent* PageImpl::GetRichContent(unsigned)
         acquirePageLists(*m_core, m_obj, m_num, &lists);
         if (lists.contentErrors > 0)
             fail(SX::SxErrorInvalidFormat, "the page content cannot be read");
-        SX::sx_matrix inverse;
-        invert(fromFz(lists.ctm), &inverse);
-        auto* content = new RichContentImpl(inverse, static_cast<unsigned>(m_num));
-        pdf_document* doc = m_core->doc();
-        pdf_obj* page = m_obj;
-        const fz_matrix ctm = lists.ctm;
-        content->source.core = m_core;
-        try {
-            fzCall([&](fz_context* c) {
-                content->source.holder = pdf_keep_obj(c, page);
-                pdf_obj* resources = pdf_dict_get_inheritable(c, page, PDF_NAME(Resources));
-                if (!pdf_is_dict(c, resources)) {
-                    // Objects copied here need resources of the page's own.
-                    resources = pdf_dict_put_dict(c, page, PDF_NAME(Resources), 4);
-                }
-                content->source.resources = pdf_keep_obj(c, resources);
-                fz_buffer* stream = loadContents(c, pdf_dict_get(c, page, PDF_NAME(Contents)));
-                fz_try(c)
-                    parseContent(c, doc, stream, resources, ctm, content);
-                fz_always(c)
-                    fz_drop_buffer(c, stream);
-                fz_catch(c)
-                    fz_rethrow(c);
-            });
-        } catch (...) {
-            content->Release();
-            throw;
-        }
+        RichContentImpl* content = readPageContent(m_core->doc(), m_obj, m_num, lists.ctm, m_core);
         m_core->contents[key] = content;
         return content;
     });
@@ -1089,29 +1121,7 @@ void PageImpl::RecognizeContentBox(SX::sx_rect* box, unsigned)
             PAGE_OP();
             acquirePageLists(*m_core, m_obj, m_num, &lists);
         }
-        if (lists.contentErrors > 0)
-            fail(SX::SxErrorInvalidFormat, "the page content cannot be read");
-        fz_rect r = fz_empty_rect;
-        fzCall([&](fz_context* c) {
-            fz_device* dev = fz_new_bbox_device(c, &r);
-            fz_try(c)
-            {
-                // A page without content or annotations has no list of that kind.
-                if (lists.content)
-                    fz_run_display_list(c, lists.content, dev, lists.ctm, fz_infinite_rect, nullptr);
-                if (lists.annots)
-                    fz_run_display_list(c, lists.annots, dev, lists.ctm, fz_infinite_rect, nullptr);
-                fz_close_device(c, dev);
-            }
-            fz_always(c)
-            {
-                fz_drop_device(c, dev);
-            }
-            fz_catch(c)
-            {
-                fz_rethrow(c);
-            }
-        });
+        const fz_rect r = listsContentBox(lists);
         if (fz_is_empty_rect(r) || fz_is_infinite_rect(r))
             *box = {0, 0, 0, 0};
         else

@@ -500,19 +500,6 @@ bool unchangedSinceOpen(DocCore& core, pdf_obj* page)
     return !changed;
 }
 
-// A reference to a page object of a copy, kept while it lives.
-struct KeptObj {
-    pdf_obj* obj = nullptr;
-    ~KeptObj()
-    {
-        if (obj)
-            try {
-                pdf_drop_obj(ctx(), obj);
-            } catch (...) {
-            }
-    }
-};
-
 // A copy for the calling thread alone while it lives, to read page object num from. Waits while
 // another thread reads that page (its lists then come from the cache) or every copy is in use.
 class ReaderTurn {

@@ -45,6 +45,22 @@ using ListsUser = std::function<void(DocCore& core, pdf_obj* pageObj, int num)>;
 bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& core, const PageLocator& locate, PageLists* out,
                               const fz_cookie* cancel = nullptr, const ListsUser& use = ListsUser());
 
+// A reference to an object (a page object of a copy), kept while it lives.
+struct KeptObj {
+    pdf_obj* obj = nullptr;
+    KeptObj() = default;
+    KeptObj(const KeptObj&) = delete;
+    KeptObj& operator=(const KeptObj&) = delete;
+    ~KeptObj()
+    {
+        if (obj)
+            try {
+                pdf_drop_obj(ctx(), obj);
+            } catch (...) {
+            }
+    }
+};
+
 // Under the mutex: the private copies go (the document closes); builds on them stop.
 void dropFileReader(DocCore& core);
 
