@@ -343,8 +343,19 @@ const PageMap* regularPageMap(DocCore& core)
     fz_context* c = ctx();
     // Read directly: pageNumber calls this inside its callers' fz_try, where no C++ error may leave.
     const int repaired = core.pdf->repair_attempted;
-    if (map.gen == core.structGen && map.doc == core.pdf && map.repaired == repaired)
-        return map.regular ? &map : nullptr;
+    if (map.gen == core.structGen && map.doc == core.pdf && map.repaired == repaired) {
+        if (!map.regular)
+            return nullptr;
+        // A change of the tree that moved no structGen yet still shows in the page count.
+        int count = -1;
+        fz_var(count);
+        fz_try(c)
+            count = pdf_count_pages(c, core.pdf);
+        fz_catch(c)
+            count = -1;
+        if (count == static_cast<int>(map.pages.size()))
+            return &map;
+    }
     core.dropPageMap();
     map.doc = core.pdf;
     map.gen = core.structGen;
