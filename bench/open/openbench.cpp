@@ -98,13 +98,16 @@ void flushDeletes()
     QCoreApplication::processEvents();
 }
 
-// The longest gap between two passes of the GUI thread's event loop while it lives.
+// The longest gap between two passes of the GUI thread's event loop while it lives (to 2 ms).
 class LoopWatch {
 public:
     LoopWatch()
     {
         m_clock.start();
-        m_timer.setInterval(0);
+        // A short precise timer, not a zero one: that would keep the GUI thread busy and take a core
+        // from the load. A step is then measured up to one interval long.
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(2);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
             if (qEnvironmentVariableIsSet("OPENBENCH_GAPS") && now - m_last > 30000000) {

@@ -13,6 +13,9 @@
 #include "../render/pagerender.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -25,6 +28,7 @@ namespace {
 
 constexpr unsigned kMaxReaders = 8;
 constexpr unsigned kPagesPerReader = 16;   // fewer pages are not worth another copy of the file
+constexpr int kReaderNice = 3;
 
 // One page of a copy; false when either step fails.
 bool pageIsGood(pdf_document* copy, int num, int gen)
@@ -82,6 +86,8 @@ struct ReaderSource {
 
 void readerLoop(const ReaderSource& source, CheckState& state)
 {
+    // Below the GUI thread: on few cores the readers take every core they can get.
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kReaderNice);
     // A context of its own: the copy's allocations and references then take no lock that other
     // readers or the viewer's threads wait for.
     PrivateContext own(source.storeBytes);

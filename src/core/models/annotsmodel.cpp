@@ -248,7 +248,9 @@ void AnnotsModel::Private::loadAnnotsFromPage(unsigned page, QVector<SX::PDF::IM
     auto* groupItem = new AnnotsTreeItem(AnnotsTreeItem::GroupItem, root);
     root->m_childItems.insert(qMin(int(page), root->m_childItems.size()), groupItem);
     QVector<SX::PDF::IMarkupAnnot*> read;
-    QVector<SX::PDF::IMarkupAnnot*>& markups = prefetched ? *prefetched : (read = readPageMarkups(doc ? doc->sxAnnots(page) : nullptr, page));
+    if (!prefetched)
+        read = readPageMarkups(doc ? doc->sxAnnots(page) : nullptr, page);
+    QVector<SX::PDF::IMarkupAnnot*>& markups = prefetched ? *prefetched : read;
     for (SX::PDF::IMarkupAnnot* markup : markups)
         groupItem->m_childItems.append(new AnnotsTreeItem(AnnotsTreeItem::AnnotItem, groupItem, markup));
     releaseAll(markups);
