@@ -333,6 +333,18 @@ bool readRegularTree(fz_context* c, pdf_document* doc, int count, std::vector<st
     return static_cast<int>(nums.size()) == count;
 }
 
+// The page count, or -1 when the tree cannot be counted; throws nothing.
+int countPagesQuietly(fz_context* c, pdf_document* pdf)
+{
+    int count = -1;
+    fz_var(count);
+    fz_try(c)
+        count = pdf_count_pages(c, pdf);
+    fz_catch(c)
+        count = -1;
+    return count;
+}
+
 } // namespace
 
 const PageMap* regularPageMap(DocCore& core)
@@ -347,13 +359,7 @@ const PageMap* regularPageMap(DocCore& core)
         if (!map.regular)
             return nullptr;
         // A change of the tree that moved no structGen yet still shows in the page count.
-        int count = -1;
-        fz_var(count);
-        fz_try(c)
-            count = pdf_count_pages(c, core.pdf);
-        fz_catch(c)
-            count = -1;
-        if (count == static_cast<int>(map.pages.size()))
+        if (countPagesQuietly(c, core.pdf) == static_cast<int>(map.pages.size()))
             return &map;
     }
     core.dropPageMap();
@@ -361,12 +367,7 @@ const PageMap* regularPageMap(DocCore& core)
     map.gen = core.structGen;
     map.repaired = repaired;
     std::vector<std::pair<int, int>> nums;
-    int count = -1;
-    fz_var(count);
-    fz_try(c)
-        count = pdf_count_pages(c, core.pdf);
-    fz_catch(c)
-        count = -1;
+    const int count = countPagesQuietly(c, core.pdf);
     if (count < 0)
         return nullptr;
     nums.reserve(static_cast<size_t>(count));
