@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the benchmark files into a folder: light100.pdf (100 pages of 42 Helvetica lines,
-3 paths, a 64 x 64 image and a CJK line), long2415.pdf (2415 such pages) and flat3000.pdf
-(3000 such pages)."""
+3 paths, a 64 x 64 image and a CJK line), long2415.pdf (2415 such pages), flat3000.pdf (3000 such
+pages) and, with --flat, flat1000.pdf, flat2000.pdf and flat4000.pdf (as many such pages, all in one
+flat page list, as in the other files)."""
 import sys
 import zlib
 
@@ -64,7 +65,11 @@ def build(pages, path):
         f.write(out)
 
 
-folder = sys.argv[1] if len(sys.argv) > 1 else '.'
+args = [a for a in sys.argv[1:] if a != '--flat']
+folder = args[0] if args else '.'
 build(100, folder + '/light100.pdf')
 build(2415, folder + '/long2415.pdf')
 build(3000, folder + '/flat3000.pdf')
+if '--flat' in sys.argv[1:]:
+    for n in (1000, 2000, 4000):
+        build(n, folder + '/flat%d.pdf' % n)

@@ -47,6 +47,15 @@
 # end_manual_ms is the time from End in the viewer of the program's main window (1280 x 1024, side
 # panel shown) on the R manual until no more work is done (target <= 150); rss_manual_end_mb the
 # resident memory then (target <= 200), beside rss_manual_open_mb once the open settled.
+# open_paint_manual_ms is the program's open of the 2,415-page R reference manual (Debian r-doc-pdf,
+# /usr/share/R/doc/manual/fullrefman.pdf) in a running program, from the request to the first
+# paint showing page 1 with all its tiles, beside mutool draw of page 1 at 96 dpi as a whole process
+# (exec to file written; target <= 1.0x), and the same on 2 cores (taskset -c 0,1; target <= 2000);
+# open_paint_flat3000_ms the same for a generated file of 3,000 pages in one flat page list;
+# open_flat_{1000,2000,4000}_ms the latter at those page counts (linear: the 4000/1000 ratio about 4);
+# open_paint_five_manuals_ms five copies of the manual opened by one request until every tab has
+# shown its page 1 (target <= 1500); open_gui_max_step_ms the longest GUI-thread step of those opens
+# (target <= 50). Medians of three runs; "-" without the manual.
 # Usage: bench/run.sh [BUILD_DIR]   (needs python3 and mutool from Debian mupdf-tools)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -56,7 +65,7 @@ command -v mutool >/dev/null || { echo "mutool is not installed (apt-get install
 [ -x "$CHECK" ] || { echo "no $CHECK: build first" >&2; exit 1; }
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-python3 "$HERE/mkfiles.py" "$WORK"
+python3 "$HERE/mkfiles.py" "$WORK" --flat
 LIGHT="$WORK/light100.pdf"
 LONG="$WORK/long2415.pdf"
 
@@ -247,6 +256,49 @@ if [ -x "$ENDBENCH" ] && [ -f "$MANUAL" ]; then
     rss_open=$(echo "$end_out" | field rss-open-mb | median)
     rss_end=$(echo "$end_out" | field rss-end-mb | median)
 fi
+MANUAL=/usr/share/R/doc/manual/fullrefman.pdf
+FLAT3000="$WORK/flat3000.pdf"
+paint_manual=-
+paint_manual_2=-
+paint_manual_mutool=-
+paint_flat=-
+paint_flat_2=-
+paint_flat_mutool=-
+flat_1000=-
+flat_2000=-
+flat_4000=-
+paint_five=-
+gui_max=-
+if [ -x "$OPENBENCH" ]; then
+    paint_field() { "$@" 2>/dev/null | awk -v k="$PAINT_KEY" '$1 == k { print $2 }'; }
+    PAINT_KEY=first-paint-ms
+    stalls=()
+    paint_flat=$(paint_field "$OPENBENCH" --paint 3 "$FLAT3000")
+    paint_flat_2=$(paint_field taskset -c 0,1 "$OPENBENCH" --paint 3 "$FLAT3000")
+    paint_flat_mutool=$(for i in 1 2 3; do wall_ms mutool draw -q -F pam -o /dev/null -r 96 "$FLAT3000" 1; done | median)
+    flat_1000=$(paint_field "$OPENBENCH" --paint 3 "$WORK/flat1000.pdf")
+    flat_2000=$(paint_field "$OPENBENCH" --paint 3 "$WORK/flat2000.pdf")
+    flat_4000=$(paint_field "$OPENBENCH" --paint 3 "$WORK/flat4000.pdf")
+    PAINT_KEY=gui-max-ms
+    stalls+=("$(paint_field "$OPENBENCH" --paint 3 "$FLAT3000")")
+    if [ -r "$MANUAL" ]; then
+        PAINT_KEY=first-paint-ms
+        paint_manual=$(paint_field "$OPENBENCH" --paint 3 "$MANUAL")
+        paint_manual_2=$(paint_field taskset -c 0,1 "$OPENBENCH" --paint 3 "$MANUAL")
+        paint_manual_mutool=$(for i in 1 2 3; do wall_ms mutool draw -q -F pam -o /dev/null -r 96 "$MANUAL" 1; done | median)
+        copies=()
+        for k in 1 2 3 4 5; do
+            cp "$MANUAL" "$WORK/manual$k.pdf"
+            copies+=("$WORK/manual$k.pdf")
+        done
+        paint_five=$(paint_field "$OPENBENCH" --paint 3 "${copies[@]}")
+        PAINT_KEY=gui-max-ms
+        stalls+=("$(paint_field "$OPENBENCH" --paint 3 "$MANUAL")")
+        stalls+=("$(paint_field "$OPENBENCH" --paint 3 "${copies[@]}")")
+    fi
+    gui_max=$(printf '%s\n' "${stalls[@]}" | sort -g | tail -1)
+fi
+ratio_or_dash() { if [ "$1" = - ] || [ "$2" = - ]; then echo -; else ratio "$1" "$2"; fi; }
 
 echo "cores $(nproc)"
 echo "render_96dpi $(ratio "$ours_render" "$(ratio "$mutool_render" 100)")"
@@ -280,3 +332,8 @@ echo "page_ops_3000_ms $page_ops (target <= 300; page_ops_3000_max_step_ms $page
 echo "save_rotated_manual: $save_rotated ($save_rotated_ms ms against mutool clean, target <= 1.2; size $save_rotated_size x the original, target <= 1.05)"
 echo "end_manual_ms $end_manual (target <= 150; longest GUI-thread step $end_manual_step ms)"
 echo "rss_manual_end_mb $rss_end (target <= 200; rss_manual_open_mb $rss_open)"
+echo "open_paint_manual_ms $paint_manual (mutool draw page 1: $paint_manual_mutool ms, ratio $(ratio_or_dash "$paint_manual" "$paint_manual_mutool"), target <= 1.0; on 2 cores $paint_manual_2 ms, target <= 2000)"
+echo "open_paint_flat3000_ms $paint_flat (mutool draw page 1: $paint_flat_mutool ms, ratio $(ratio_or_dash "$paint_flat" "$paint_flat_mutool"), target <= 1.0; on 2 cores $paint_flat_2 ms, target <= 2000)"
+echo "open_flat_ms 1000: $flat_1000 2000: $flat_2000 4000: $flat_4000 (4000/1000 ratio $(ratio_or_dash "$flat_4000" "$flat_1000"), linear: about 4)"
+echo "open_paint_five_manuals_ms $paint_five (target <= 1500)"
+echo "open_gui_max_step_ms $gui_max (target <= 50)"

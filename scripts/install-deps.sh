@@ -21,7 +21,7 @@ PACKAGES=(
   # tests and benchmarks
   xvfb xauth xcompmgr libxtst6 mupdf-tools qpdf poppler-utils dbus-daemon
   # the acceptance suite: a real window manager, input through the X server, its driver's X library,
-  # and real manuals to open
+  # and real manuals to open (the open benchmark opens the 2,415-page one too)
   openbox xdotool x11-utils python3-xlib r-doc-pdf
   # renders the PostScript output of printing back in the tests
   ghostscript

@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QUuid>
 
@@ -185,6 +186,9 @@ void Application::openPdfFiles(const QStringList& paths)
                       "Application::openPdfFiles", lcApp(), QtInfoMsg);
     // A nested call (a hand-over while a document loads) works on its own copy.
     const QStringList ownPaths = paths;
+    // The start-up questions come once the files of this request are shown.
+    holdStartupQuestions();
+    const auto release = qScopeGuard([this] { releaseStartupQuestions(); });
     for (const QString& path : ownPaths) {
         QPointer<DocWrapper> doc = new DocWrapper(path, this);
         if (!doc)

@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <functional>
+
 class WynApplication::Private {
 public:
     Qt::HANDLE guiThread = nullptr;
@@ -47,6 +49,16 @@ public:
     bool updateCheckStarted = false;
     int startupCheckDelayMs = 5000;
     int updateReplyTimeoutMs = 5000;
+    int questionHolds = 0;
+    QList<std::function<void()>> heldQuestions;
+    // Asks at once, or once the holds are released.
+    void ask(std::function<void()> question)
+    {
+        if (questionHolds > 0)
+            heldQuestions.append(std::move(question));
+        else
+            question();
+    }
 };
 
 namespace {
@@ -357,6 +369,26 @@ void WynApplication::setStartupCheckTimings(int delayMs, int replyTimeoutMs)
     d->updateReplyTimeoutMs = replyTimeoutMs;
 }
 
+void WynApplication::holdStartupQuestions()
+{
+    ++d->questionHolds;
+}
+
+void WynApplication::releaseStartupQuestions()
+{
+    if (d->questionHolds == 0 || --d->questionHolds > 0)
+        return;
+    // From the event loop: the caller that held them finishes its own step first.
+    QTimer::singleShot(0, this, [this] {
+        if (d->questionHolds > 0)
+            return;
+        QList<std::function<void()>> due;
+        due.swap(d->heldQuestions);
+        for (const std::function<void()>& question : due)
+            question();
+    });
+}
+
 void WynApplication::setupFileAssociation(const QString& extension, const QString& appName, const QString& progId,
                                           const QString& helpUrl)
 {
@@ -372,18 +404,20 @@ void WynApplication::setupFileAssociation(const QString& extension, const QStrin
 
     if (checkIsNotDefault && !isDefault && !d->firstRun) {
         QTimer::singleShot(d->startupCheckDelayMs, this, [this, extension, appName, checkIsNotDefault, helpUrl] {
-            WynUi* services = ui();
-            if (!services || !d->assocFilesHandler)
-                return;
-            bool alwaysCheck = true;
-            if (AssocFilesHandler::isWindowsBefore8()) {
-                if (services->askRegisterAsDefaultApp(extension, appName, &alwaysCheck) && d->assocFilesHandler)
-                    d->assocFilesHandler->setDefault(true);
-            } else {
-                services->showNotDefaultAppNotice(extension, appName, helpUrl, &alwaysCheck);
-            }
-            if (alwaysCheck != checkIsNotDefault && d->settings)
-                d->settings->set_checkIsNotDefault(alwaysCheck);
+            d->ask([this, extension, appName, checkIsNotDefault, helpUrl] {
+                WynUi* services = ui();
+                if (!services || !d->assocFilesHandler)
+                    return;
+                bool alwaysCheck = true;
+                if (AssocFilesHandler::isWindowsBefore8()) {
+                    if (services->askRegisterAsDefaultApp(extension, appName, &alwaysCheck) && d->assocFilesHandler)
+                        d->assocFilesHandler->setDefault(true);
+                } else {
+                    services->showNotDefaultAppNotice(extension, appName, helpUrl, &alwaysCheck);
+                }
+                if (alwaysCheck != checkIsNotDefault && d->settings)
+                    d->settings->set_checkIsNotDefault(alwaysCheck);
+            });
         });
     }
 
@@ -421,9 +455,11 @@ void WynApplication::initUpdateChecker(const QString& productId, const QString& 
                     return;
                 }
                 settings->set_updateCheckerShowedVersion(version);
-                qCInfo(lcUpdater) << "Ask about new version";
-                if (WynUi* services = ui())
-                    services->showUpdateAvailable(version, featuresUrl, downloadPage);
+                d->ask([this, version, featuresUrl, downloadPage] {
+                    qCInfo(lcUpdater) << "Ask about new version";
+                    if (WynUi* services = ui())
+                        services->showUpdateAvailable(version, featuresUrl, downloadPage);
+                });
             });
     if (d->settings) {
         connect(d->settings.data(), &WynSettings::updateCheckerEnabledChanged, checker, [this](bool on) {

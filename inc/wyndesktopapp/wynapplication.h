@@ -95,6 +95,11 @@ public:
     WynUpdateChecker* updateChecker() const;
     // The start-up delay of both checks and the update check's reply time-out (5000 ms each).
     void setStartupCheckTimings(int delayMs, int replyTimeoutMs);
+    // While held (holds nest), the start-up questions that fall due wait; they come once the last
+    // hold is released. A file that loads meanwhile is shown first: a question's own event loop
+    // would otherwise keep the load from finishing until it is answered.
+    void holdStartupQuestions();
+    void releaseStartupQuestions();
 
 public slots:
     bool applyLanguage(const QString& localeName);

@@ -40,6 +40,7 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <future>
 #include <string>
 
 namespace {
@@ -48,6 +49,22 @@ namespace {
 std::atomic<quint32> newDocumentCounter{1};
 
 const QString NullFailure = QStringLiteral("SxNullException");
+
+// Holds the application's start-up questions while it lives.
+struct StartupQuestionsHold {
+    StartupQuestionsHold()
+    {
+        if (auto* app = qobject_cast<WynApplication*>(QCoreApplication::instance()))
+            app->holdStartupQuestions();
+    }
+    ~StartupQuestionsHold()
+    {
+        if (auto* app = qobject_cast<WynApplication*>(QCoreApplication::instance()))
+            app->releaseStartupQuestions();
+    }
+    StartupQuestionsHold(const StartupQuestionsHold&) = delete;
+    StartupQuestionsHold& operator=(const StartupQuestionsHold&) = delete;
+};
 
 bool isGuiThread()
 {
@@ -128,6 +145,8 @@ bool DocWrapper::Private::createBlankDocument(const QPageLayout& layout, int pag
 
 DocWrapper::DocWrapper(const QString& path, QObject* parent) : QObject(nullptr), d(new Private(this))
 {
+    // A start-up question waits until the file is shown: its own event loop would hold up the load.
+    const StartupQuestionsHold hold;
     TraceLogger trace(QStringLiteral("Create document: %1").arg(path), "DocWrapper::DocWrapper", lcDoc(), QtInfoMsg);
     qCInfo(lcDoc) << "Trying to load document from file:" << path;
     d->isNew = false;
@@ -250,8 +269,15 @@ bool DocWrapper::Private::load(ProgressView* progress)
                     .arg(curr + 1)
                     .arg(count));
         });
+        // The annotations model's reading of every page goes on beside the check, which tests
+        // the pages on copies of its own, so that the GUI thread does not read them later.
+        DocWrapper* doc = q;
+        auto prefetch = std::async(std::launch::async, [doc] { return AnnotsPrefetch::read(doc); });
         QSet<uint> found;
-        if (!SX::guardedWithCode(QStringLiteral("checkRichContent()"), [&] { found = checker.check(); }, failure))
+        const bool checked =
+            SX::guardedWithCode(QStringLiteral("checkRichContent()"), [&] { found = checker.check(); }, failure);
+        annotsPrefetch = prefetch.get();
+        if (!checked)
             return engineFailed();
         badPages = found;
     }
@@ -261,6 +287,7 @@ bool DocWrapper::Private::load(ProgressView* progress)
     if (!badPages.isEmpty()) {
         // The check leaves traces in the engine's document: start again from the file, with the
         // passwords already given.
+        annotsPrefetch.reset();
         if (progress)
             progress->setMessage(reading);
         const QString userPassword = docSecurity->userPassword();
@@ -276,12 +303,21 @@ bool DocWrapper::Private::load(ProgressView* progress)
     }
     if (loadCancelRequested())
         return finish();
+    if (!annotsPrefetch)
+        annotsPrefetch = AnnotsPrefetch::read(q);
     checkTime = int(checkClock.elapsed());
     if (progress)
         progress->setMessage(QCoreApplication::translate("Dialog_LoadFileProgress", "Finish loading ..."));
 
     finish();
     return true;
+}
+
+bool DocWrapper::Private::initStageDone()
+{
+    if (!isNew && isGuiThread())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return loadCancelRequested();
 }
 
 void DocWrapper::init()
@@ -307,16 +343,16 @@ void DocWrapper::init()
     } else {
         qCWarning(lcDoc) << "No engine viewer for" << this;
     }
-    if (d->loadCancelRequested())
+    if (d->initStageDone())
         return;
 
     d->mapper = new Mapper(this);
-    if (d->loadCancelRequested())
+    if (d->initStageDone())
         return;
 
     d->viewerConfig = new ViewerConfig(d->sxViewer, this);
     d->viewerNavigator = new ViewerNavigator(this);
-    if (d->loadCancelRequested())
+    if (d->initStageDone())
         return;
 
     d->docProperties = new DocProperties(this);
@@ -324,18 +360,19 @@ void DocWrapper::init()
     qCInfo(lcDoc) << "Doc creator:" << info.application << "producer:" << info.producer;
     d->toolModesProvider = new ToolModesProvider(this);
     d->printHandler = new PrintHandler(this);
-    if (d->loadCancelRequested())
+    if (d->initStageDone())
         return;
 
     qCInfo(lcDoc) << "Load annotations";
-    d->annotsModel = new AnnotsModel(this);
-    if (d->loadCancelRequested())
+    d->annotsModel = new AnnotsModel(this, std::move(d->annotsPrefetch));
+    d->annotsPrefetch.reset();
+    if (d->initStageDone())
         return;
 
     qCInfo(lcDoc) << "Load boombarks";
     d->bookmarksModel = new BookmarksModel(this);
     d->searchModel = new SearchModel(this);
-    if (d->loadCancelRequested())
+    if (d->initStageDone())
         return;
 
     qCInfo(lcDoc) << "Load pages";
@@ -343,7 +380,7 @@ void DocWrapper::init()
     d->pagesProxyModel = new PagesProxyModel(this);
     d->pagesProxyModel->setSourceModel(d->pagesModel);
     d->pagesSelectionModel = new QItemSelectionModel(d->pagesProxyModel, this);
-    if (d->loadCancelRequested())
+    if (d->initStageDone())
         return;
 
     qCInfo(lcDoc) << "Misc init";

@@ -15,11 +15,14 @@
 #include <QVector>
 
 #include <atomic>
+#include <memory>
 #include <functional>
 
 class DocEvents;
 class ProgressView;
 class ViewerEvents;
+
+class AnnotsPrefetch;
 
 class DocWrapper::Private {
 public:
@@ -36,6 +39,9 @@ public:
     // A new engine document over fileInfo; failure names what went wrong.
     bool openInEngine(QString& failure);
     bool loadCancelRequested() const { return loadCanceled.load(); }
+    // Between two stages of init: an opened file's companions are made on the GUI thread, which
+    // serves its other events (not the user's) between them; then as loadCancelRequested.
+    bool initStageDone();
     void makeConnections();
 
     enum WriteFlag { NoWriteFlag = 0, ResetModified = 1, ClearSecurity = 2 };
@@ -79,6 +85,7 @@ public:
     std::atomic_bool loadCanceled{false};
     std::atomic_bool saveCanceled{false};
     QSet<uint> badPages;
+    std::shared_ptr<AnnotsPrefetch> annotsPrefetch; // read by the load's task for the annotations model
     int checkTime = 0; // ms from the page check to the end of the second opening
     QSet<uint> saveBadPages;
     SX::ObjPtr<SX::PDF::IDocument> sxDocument;

@@ -56,8 +56,41 @@ bool pageIsGood(SX::PDF::IPage* page, int index, bool probeEditing)
 
 } // namespace
 
-QSet<uint> checkRichContent(const std::function<bool(int, int)>& progress, SX::PDF::IDocument* document,
-                            const QSet<int>& skipPages, bool probeEditing)
+namespace {
+
+// Relays the engine's turns to the caller's progress and skip list.
+class CheckSink final : public SX::PDF::IPageCheckSink {
+public:
+    CheckSink(const std::function<bool(int, int)>& progress, const QSet<int>& skipPages)
+        : m_progress(progress), m_skip(skipPages)
+    {
+    }
+    int OnNextPage(unsigned index, unsigned count) override
+    {
+        if (!m_progress(int(index), int(count)))
+            return SX::PDF::page_check_stop;
+        return m_skip.contains(int(index)) ? SX::PDF::page_check_skip : SX::PDF::page_check_test;
+    }
+    void OnBadPage(unsigned index) override { bad.insert(uint(index)); }
+    QSet<uint> bad;
+
+private:
+    const std::function<bool(int, int)>& m_progress;
+    const QSet<int>& m_skip;
+};
+
+void logVerdict(const QSet<uint>& bad)
+{
+    if (bad.isEmpty())
+        qInfo() << "All pages have valid RC";
+    else
+        qInfo() << "Bad pages found:" << bad;
+}
+
+} // namespace
+
+QSet<uint> checkRichContentPageByPage(const std::function<bool(int, int)>& progress, SX::PDF::IDocument* document,
+                                      const QSet<int>& skipPages, bool probeEditing)
 {
     assert(progress);
     QSet<uint> bad;
@@ -78,11 +111,31 @@ QSet<uint> checkRichContent(const std::function<bool(int, int)>& progress, SX::P
         if (!good)
             bad.insert(uint(i));
     }
-    if (bad.isEmpty())
-        qInfo() << "All pages have valid RC";
-    else
-        qInfo() << "Bad pages found:" << bad;
+    logVerdict(bad);
     return bad;
+}
+
+QSet<uint> checkRichContent(const std::function<bool(int, int)>& progress, SX::PDF::IDocument* document,
+                            const QSet<int>& skipPages, bool probeEditing)
+{
+    assert(progress);
+    // The engine tests the pages of a file as it was opened side by side, on readers of its own;
+    // editing probes, changed documents and irregular page trees go page by page.
+    if (!probeEditing && document) {
+        TraceLogger trace(QStringLiteral("Check rich content"), "checkRichContent", lcDoc(), QtInfoMsg);
+        SX::PDF::IPages* pages = document->get_Pages();
+        const int count = pages ? int(pages->get_Count()) : 0;
+        CheckSink sink(progress, skipPages);
+        bool checked = false;
+        SX::guarded(QStringLiteral("IDocument->CheckPageContents()"),
+                    [document, &sink, &checked] { checked = document->CheckPageContents(&sink); });
+        if (checked) {
+            qInfo() << "Pages count:" << count;
+            logVerdict(sink.bad);
+            return sink.bad;
+        }
+    }
+    return checkRichContentPageByPage(progress, document, skipPages, probeEditing);
 }
 
 RichContentChecker::RichContentChecker(DocWrapper* document) : QObject(document), doc(document)

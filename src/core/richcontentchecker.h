@@ -20,6 +20,10 @@ struct IDocument;
 // takes and drops a blank object. Answers the 0-based indexes of the bad pages.
 QSet<uint> checkRichContent(const std::function<bool(int, int)>& progress, SX::PDF::IDocument* document,
                             const QSet<int>& skipPages, bool probeEditing);
+// The same, one page after the other on the document itself: what checkRichContent falls back to
+// where the engine cannot test the pages side by side.
+QSet<uint> checkRichContentPageByPage(const std::function<bool(int, int)>& progress, SX::PDF::IDocument* document,
+                                      const QSet<int>& skipPages, bool probeEditing);
 
 // Binds the check to one document: relays its progress and stops once the load is cancelled.
 class RichContentChecker : public QObject {

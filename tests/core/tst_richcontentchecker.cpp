@@ -110,28 +110,34 @@ private slots:
     // from the progress call of that page; skip lists pages not to test.
     void badPages_data()
     {
+        QTest::addColumn<bool>("engine"); // the engine checks the whole document
         QTest::addColumn<QVector<int>>("failures");
         QTest::addColumn<int>("stopAt");
         QTest::addColumn<QSet<int>>("skip");
         QTest::addColumn<QSet<uint>>("bad");
         QTest::addColumn<int>("progressCalls");
-        QTest::newRow("no pages") << QVector<int>{} << -1 << QSet<int>{} << QSet<uint>{} << 0;
-        QTest::newRow("all good") << QVector<int>{None, None, None} << -1 << QSet<int>{} << QSet<uint>{} << 3;
-        QTest::newRow("recognise throws") << QVector<int>{None, Recognise, None} << -1 << QSet<int>{} << QSet<uint>{1}
-                                          << 3;
-        QTest::newRow("content throws") << QVector<int>{ContentThrows, None} << -1 << QSet<int>{} << QSet<uint>{0} << 2;
-        QTest::newRow("content null") << QVector<int>{None, ContentNull} << -1 << QSet<int>{} << QSet<uint>{1} << 2;
-        QTest::newRow("content release throws")
-            << QVector<int>{ContentRelease, None, ContentRelease} << -1 << QSet<int>{} << QSet<uint>{0, 2} << 3;
-        QTest::newRow("page release throws") << QVector<int>{None, PageRelease} << -1 << QSet<int>{} << QSet<uint>{1} << 2;
-        QTest::newRow("cancel at page 2") << QVector<int>{Recognise, None, Recognise, Recognise} << 2 << QSet<int>{}
-                                          << QSet<uint>{0} << 3;
-        QTest::newRow("cancel at the first page") << QVector<int>{Recognise} << 0 << QSet<int>{} << QSet<uint>{} << 1;
-        QTest::newRow("skipped page never bad") << QVector<int>{Recognise, ContentNull} << -1 << QSet<int>{0}
-                                                << QSet<uint>{1} << 2;
+        for (bool engine : {false, true}) {
+            const char* tag = engine ? "engine" : "page by page";
+            QTest::addRow("%s: no pages", tag) << engine << QVector<int>{} << -1 << QSet<int>{} << QSet<uint>{} << 0;
+            QTest::addRow("%s: all good", tag) << engine << QVector<int>{None, None, None} << -1 << QSet<int>{} << QSet<uint>{} << 3;
+            QTest::addRow("%s: recognise throws", tag) << engine << QVector<int>{None, Recognise, None} << -1 << QSet<int>{} << QSet<uint>{1}
+                                              << 3;
+            QTest::addRow("%s: content throws", tag) << engine << QVector<int>{ContentThrows, None} << -1 << QSet<int>{} << QSet<uint>{0} << 2;
+            QTest::addRow("%s: content null", tag) << engine << QVector<int>{None, ContentNull} << -1 << QSet<int>{} << QSet<uint>{1} << 2;
+            QTest::addRow("%s: content release throws", tag)
+                << engine
+                << QVector<int>{ContentRelease, None, ContentRelease} << -1 << QSet<int>{} << QSet<uint>{0, 2} << 3;
+            QTest::addRow("%s: page release throws", tag) << engine << QVector<int>{None, PageRelease} << -1 << QSet<int>{} << QSet<uint>{1} << 2;
+            QTest::addRow("%s: cancel at page 2", tag) << engine << QVector<int>{Recognise, None, Recognise, Recognise} << 2 << QSet<int>{}
+                                              << QSet<uint>{0} << 3;
+            QTest::addRow("%s: cancel at the first page", tag) << engine << QVector<int>{Recognise} << 0 << QSet<int>{} << QSet<uint>{} << 1;
+            QTest::addRow("%s: skipped page never bad", tag) << engine << QVector<int>{Recognise, ContentNull} << -1 << QSet<int>{0}
+                                                    << QSet<uint>{1} << 2;
+        }
     }
     void badPages()
     {
+        QFETCH(bool, engine);
         QFETCH(QVector<int>, failures);
         QFETCH(int, stopAt);
         QFETCH(QSet<int>, skip);
@@ -145,6 +151,10 @@ private slots:
         }
         Fakes::Document doc;
         doc.pages = &pages;
+        doc.engineChecks = engine;
+        for (int i = 0; i < failures.size(); ++i)
+            if (failures[i] != None)
+                doc.engineBad.insert(unsigned(i));
         QVector<int> calls;
         const auto progress = [&](int curr, int total) {
             calls << curr;
@@ -155,6 +165,11 @@ private slots:
         QCOMPARE(calls.size(), progressCalls);
         for (int i = 0; i < calls.size(); ++i)
             QCOMPARE(calls[i], i);
+        if (engine) {
+            // The engine reads the pages itself.
+            QCOMPARE(pages.items, 0);
+            return;
+        }
         // Skipped and untested pages are never taken; every page taken is given back once.
         const int taken = (stopAt < 0 ? failures.size() : stopAt) - skip.size();
         QCOMPARE(pages.items, taken);

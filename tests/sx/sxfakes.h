@@ -7,6 +7,9 @@
 #include <sx/sxpdf.h>
 #include <sx/sxviewer.h>
 
+#include <QList>
+#include <QSet>
+
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -365,6 +368,28 @@ public:
     SX::PDF::IForm* get_Form() override { return nullptr; }
     SX::PDF::IObjectFactory* get_ObjectFactory() override { return nullptr; }
     SX::PDF::IFontList* GetFonts(unsigned, bool) override { return nullptr; }
+    // With engineChecks the engine's whole-document check is played: turns in page order, the pages
+    // in engineBad failing among those handed out.
+    bool CheckPageContents(SX::PDF::IPageCheckSink* sink) override
+    {
+        if (!engineChecks)
+            return false;
+        const unsigned count = pages ? pages->get_Count() : 0;
+        QList<unsigned> tested;
+        for (unsigned i = 0; i < count; ++i) {
+            const int turn = sink->OnNextPage(i, count);
+            if (turn == SX::PDF::page_check_stop)
+                break;
+            if (turn == SX::PDF::page_check_test)
+                tested << i;
+        }
+        for (unsigned i : tested)
+            if (engineBad.contains(i))
+                sink->OnBadPage(i);
+        return true;
+    }
+    bool engineChecks = false;
+    QSet<unsigned> engineBad;
 
     std::wstring text = L"/tmp/a %1 b.pdf";
     SX::PDF::IPages* pages = nullptr;

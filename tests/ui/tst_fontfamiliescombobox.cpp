@@ -141,6 +141,31 @@ private slots:
         QCOMPARE(box.popupMenu()->centralWidget()->layout()->indexOf(edit), 0);
     }
 
+    // Construction only adds the items; the faces go on in slices of the event loop, or all at once
+    // when the popup opens first.
+    void facesLater_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::newRow("event loop") << false;
+        QTest::newRow("popup opened") << true;
+    }
+    void facesLater()
+    {
+        QFETCH(bool, open);
+        Rig rig(families());
+        QCOMPARE(rig.box->items().size(), kFamilies.size());
+        QVERIFY(!rig.d->filled());
+        if (open) {
+            rig.box->showPopupWithoutAnimation();
+            QVERIFY(rig.d->filled());
+        } else {
+            QTRY_VERIFY(rig.d->filled());
+        }
+        WynButton* b = button(rig.box, QStringLiteral("Arial"));
+        QVERIFY(b);
+        QCOMPARE(b->WynButtonPainter::font().family(), QStringLiteral("Arial"));
+    }
+
     // Texts typed one after the other within the delay: one filter pass for the last one.
     void filtering_data()
     {
@@ -212,6 +237,7 @@ private slots:
         QFETCH(QString, shown);
         const QString name = QStringLiteral("Noto Sans Symbols");
         FontFamiliesComboBox box(nullptr, {font(QStringLiteral("Arial")), font(name, symbol, sample)});
+        Private::get(&box)->finishFill();
         WynButton* b = button(&box, name);
         QVERIFY(b);
         QCOMPARE(b->secondaryText(), shown);
@@ -266,6 +292,9 @@ private slots:
                                                 .arg(crossAt)
                                                 .arg(count)));
         FontFamiliesComboBox box(nullptr, fonts);
+        // The faces go on in slices of the event loop, or at once before the popup shows.
+        QCOMPARE(reads, 0);
+        Private::get(&box)->finishFill();
         Private::fillClock() = saved;
         QCOMPARE(reads, crossAt >= 0 ? crossAt + 1 : 0);
         QCOMPARE(m_metrics, metrics);
@@ -286,6 +315,7 @@ private slots:
         // A second box of the same installation never sends again.
         m_metrics.clear();
         FontFamiliesComboBox again(nullptr, fonts.mid(0, 3));
+        Private::get(&again)->finishFill();
         QCOMPARE(m_metrics, QStringList());
     }
 };

@@ -50,6 +50,23 @@ struct IDocProperties;
 
 // ---- documents and pages
 
+enum page_check_turn : int {
+    page_check_stop = 0,  // hand out no more pages
+    page_check_test = 1,
+    page_check_skip = 2,  // not tested; counts as good
+};
+
+// The turns of IDocument::CheckPageContents, all on the thread that called it.
+struct SX_API IPageCheckSink {
+    // Before page index is handed to a reader, in page order; a page_check_turn.
+    virtual int OnNextPage(unsigned index, unsigned count) = 0;
+    // Once the check is done, for each handed-out page that failed, in page order.
+    virtual void OnBadPage(unsigned index) = 0;
+
+protected:
+    ~IPageCheckSink() = default;
+};
+
 struct SX_API IDocument : IRefObject {
     // Fills an empty document from the file (absolute path); flags 0. Never prompts for a password.
     virtual void Open(const wchar_t* path, unsigned flags) = 0;
@@ -76,6 +93,12 @@ struct SX_API IDocument : IRefObject {
     // Borrowed.
     virtual IObjectFactory* get_ObjectFactory() = 0;
     virtual IFontList* GetFonts(unsigned mask, bool withAnnots) = 0;
+    // Tests every page as IPage::RecognizeContentBox and IPage::GetRichContent would (a page fails
+    // where either throws), on private readers of the file, one thread each; the verdicts are the
+    // same, the document's own state is not touched. False, with no turn taken, when the document
+    // cannot be tested that way (not opened from a file, changed, repaired, locked, an irregular page
+    // tree): the caller then tests page by page.
+    virtual bool CheckPageContents(IPageCheckSink* sink) = 0;
 
 protected:
     ~IDocument() override = default;

@@ -44,6 +44,8 @@ struct ThreadContext {
     }
 };
 
+thread_local fz_context* t_private = nullptr;
+
 } // namespace
 
 void createBaseContext(int storeMb)
@@ -63,8 +65,28 @@ bool hasBaseContext()
     return g_base != nullptr;
 }
 
+PrivateContext::PrivateContext(size_t storeBytes) : m_saved(t_private)
+{
+    m_ctx = fz_new_context(nullptr, nullptr, storeBytes);
+    if (!m_ctx)
+        return;
+    fz_set_warning_callback(m_ctx, onFzWarning, nullptr);
+    fz_set_error_callback(m_ctx, onFzError, nullptr);
+    t_private = m_ctx;
+}
+
+PrivateContext::~PrivateContext()
+{
+    if (!m_ctx)
+        return;
+    t_private = m_saved;
+    fz_drop_context(m_ctx);
+}
+
 fz_context* ctx()
 {
+    if (t_private)
+        return t_private;
     thread_local ThreadContext local;
     if (!local.context) {
         if (!g_base)

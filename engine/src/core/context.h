@@ -21,6 +21,24 @@ bool hasBaseContext();
 // The calling thread's context, cloned from the base on first use.
 fz_context* ctx();
 
+// While it lives, ctx() on the thread that made it is a context of a family of its own: its own
+// store and no locks, so that work on objects no other thread sees (a private copy of a file) never
+// waits for MuPDF's allocation and reference locks, which every clone of the base shares. Whatever
+// is made in it must be dropped before it goes. ok() is false when MuPDF could not make it; ctx()
+// then stays the thread's clone.
+class PrivateContext {
+public:
+    explicit PrivateContext(size_t storeBytes);
+    ~PrivateContext();
+    PrivateContext(const PrivateContext&) = delete;
+    PrivateContext& operator=(const PrivateContext&) = delete;
+    bool ok() const { return m_ctx != nullptr; }
+
+private:
+    fz_context* m_ctx = nullptr;
+    fz_context* m_saved = nullptr;
+};
+
 int codeForFzError(int fzCode);
 
 template <class F>

@@ -488,6 +488,15 @@ public:
 } // namespace
 
 namespace SX { namespace PDF {
+template <class I = SX::PDF::IPageCheckSink>
+class StubIPageCheckSink : public I {
+public:
+    int OnNextPage(unsigned, unsigned) override { ::pdfcore::notImplemented("IPageCheckSink::OnNextPage"); }
+    void OnBadPage(unsigned) override { ::pdfcore::notImplemented("IPageCheckSink::OnBadPage"); }
+};
+}} // namespace
+
+namespace SX { namespace PDF {
 template <class I = SX::PDF::IDocument>
 class StubIDocument : public I {
 public:
@@ -505,6 +514,7 @@ public:
     IForm* get_Form() override { ::pdfcore::notImplemented("IDocument::get_Form"); }
     IObjectFactory* get_ObjectFactory() override { ::pdfcore::notImplemented("IDocument::get_ObjectFactory"); }
     IFontList* GetFonts(unsigned, bool) override { ::pdfcore::notImplemented("IDocument::GetFonts"); }
+    bool CheckPageContents(IPageCheckSink*) override { ::pdfcore::notImplemented("IDocument::CheckPageContents"); }
 };
 }} // namespace
 
@@ -1503,6 +1513,8 @@ template <class I = SX::XHTML::IRichText>
 using StubXHTML_IRichText = SX::XHTML::StubIRichText<I>;
 template <class I = SX::ILinkItem>
 using StubILinkItem = SX::StubILinkItem<I>;
+template <class I = SX::PDF::IPageCheckSink>
+using StubPDF_IPageCheckSink = SX::PDF::StubIPageCheckSink<I>;
 template <class I = SX::PDF::IDocument>
 using StubPDF_IDocument = SX::PDF::StubIDocument<I>;
 template <class I = SX::PDF::IPages>

@@ -93,7 +93,11 @@ void DocCore::deliverNow(int type)
 
 void DocCore::pageChanged(int objNum)
 {
+    // The content or the boxes of a page leave the page tree as it was.
+    const bool mapCurrent = pageMap.gen == structGen;
     ++structGen;
+    if (mapCurrent)
+        pageMap.gen = structGen;
     ++viewGen;
     auto it = records.find(objNum);
     if (it != records.end()) {
@@ -138,6 +142,14 @@ void DocCore::dropAllLists()
     listOrder.clear();
 }
 
+void DocCore::dropPageMap()
+{
+    fz_context* c = ctx();
+    for (pdf_obj* page : pageMap.pages)
+        pdf_drop_obj(c, page);
+    pageMap = PageMap();
+}
+
 void DocCore::close()
 {
     if (closed)
@@ -145,6 +157,7 @@ void DocCore::close()
     closed = true;
     try {
         dropFileReader(*this);
+        dropPageMap();
         for (auto& entry : contents)
             entry.second->Release();
         contents.clear();

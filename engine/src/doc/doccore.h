@@ -23,6 +23,7 @@ extern "C" {
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pdfcore {
@@ -86,6 +87,17 @@ struct PageRecord {
     bool errorsLogged = false;     // the lists' errors went into the log once
 };
 
+// The page tree read in one walk: page objects by index and indexes by object number, so that a
+// lookup by index walks no tree from its root. Kept for one structGen of one MuPDF document.
+struct PageMap {
+    uint64_t gen = 0;                    // the structGen it was read at; 0: not read
+    pdf_document* doc = nullptr;
+    int repaired = 0;                    // the document's repair state when it was read
+    bool regular = false;                // false: the tree is irregular, looked up by MuPDF itself
+    std::vector<pdf_obj*> pages;         // owned indirect references, in page order
+    std::unordered_map<int, int> index;  // by page object number
+};
+
 struct PendingEvent {
     int type;
     int page;
@@ -124,6 +136,8 @@ public:
     SecurityState security;
     SaveFlags save;
 
+    PageMap pageMap;                        // see regularPageMap
+
     std::map<int, PageImpl*> pageWrappers;  // weak: a wrapper removes itself on its last release
     std::map<int, PageRecord> records;
     std::list<int> listOrder;               // pages holding display lists, most recent last
@@ -156,6 +170,8 @@ public:
     void followPageSpace(int objNum, pdf_obj* page);
     void dropLists(PageRecord& record);
     void dropAllLists();
+    // The page tree changed other than through structGen (its /Parent links, object numbers).
+    void dropPageMap();
     // A save that resets the modified marks succeeded.
     void contentSaved();
     // Closes the document (under the mutex): drops MuPDF data; wrappers then throw.
@@ -247,5 +263,11 @@ int pageNumber(fz_context* c, DocCore& core, pdf_obj* page);
 // document, for a page lookup that got lost). Not before the file's objects can be decrypted.
 // True when a count changed. Never throws.
 bool repairPageCounts(DocCore& core, bool always);
+
+// Under the mutex: the document's page map, read again when the tree may have changed; null for an
+// irregular tree (a node without /Type, counts or /Parent links that disagree with the kids, a node
+// or page listed twice, deeper than 64), whose lookups stay MuPDF's own walks. Never throws MuPDF
+// errors; may throw EngineError when memory runs out.
+const PageMap* regularPageMap(DocCore& core);
 
 } // namespace pdfcore

@@ -344,6 +344,7 @@ bool repairParentsOnce(fz_context* c, DocCore& core)
         return false;
     core.parentsRepaired = true;
     repairPageParents(c, core.pdf);
+    core.dropPageMap();
     return true;
 }
 
@@ -391,10 +392,147 @@ bool repairPageCounts(DocCore& core, bool always)
     return true;
 }
 
+namespace {
+
+// The object numbers (and generations) of the pages of a regular tree, in order, into nums (room
+// for count entries reserved by the caller, so that nothing here allocates outside MuPDF); false
+// for an irregular tree. Throws MuPDF errors.
+bool readRegularTree(fz_context* c, pdf_document* doc, int count, std::vector<std::pair<int, int>>& nums,
+                     pdf_mark_bits* seen)
+{
+    enum { MaxDepth = 64 };
+    pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
+    if (!pdf_is_indirect(c, root) || !pdf_name_eq(c, pdf_dict_get(c, root, PDF_NAME(Type)), PDF_NAME(Pages)) ||
+        pdf_dict_get(c, root, PDF_NAME(Parent)))
+        return false;
+    if (count == 0)
+        return pdf_array_len(c, pdf_dict_get(c, root, PDF_NAME(Kids))) == 0;
+    pdf_obj* nodes[MaxDepth];
+    int next[MaxDepth];
+    size_t first[MaxDepth];   // pages found before the node: its /Count is checked when it is done
+    int depth = 1;
+    nodes[0] = root;
+    next[0] = 0;
+    first[0] = 0;
+    (void)pdf_mark_bits_set(c, seen, root);
+    while (depth > 0) {
+        pdf_obj* node = nodes[depth - 1];
+        pdf_obj* kids = pdf_dict_get(c, node, PDF_NAME(Kids));
+        const int len = pdf_array_len(c, kids);
+        if (len == 0)
+            return false;
+        const int i = next[depth - 1]++;
+        if (i >= len) {
+            if (static_cast<long>(nums.size() - first[depth - 1]) != pdf_dict_get_int(c, node, PDF_NAME(Count)))
+                return false;
+            --depth;
+            continue;
+        }
+        pdf_obj* kid = pdf_array_get(c, kids, i);
+        if (!pdf_is_indirect(c, kid) || !pdf_is_dict(c, kid) || pdf_mark_bits_set(c, seen, kid))
+            return false;
+        pdf_obj* parent = pdf_dict_get(c, kid, PDF_NAME(Parent));
+        if (!pdf_is_indirect(c, parent) || pdf_to_num(c, parent) != pdf_to_num(c, node))
+            return false;
+        pdf_obj* type = pdf_dict_get(c, kid, PDF_NAME(Type));
+        if (pdf_name_eq(c, type, PDF_NAME(Pages))) {
+            if (depth == MaxDepth)
+                return false;
+            nodes[depth] = kid;
+            next[depth] = 0;
+            first[depth] = nums.size();
+            ++depth;
+        } else if (pdf_name_eq(c, type, PDF_NAME(Page)) && static_cast<int>(nums.size()) < count) {
+            nums.emplace_back(pdf_to_num(c, kid), pdf_to_gen(c, kid));
+        } else {
+            return false;
+        }
+    }
+    return static_cast<int>(nums.size()) == count;
+}
+
+// The page count, or -1 when the tree cannot be counted; throws nothing.
+int countPagesQuietly(fz_context* c, pdf_document* pdf)
+{
+    int count = -1;
+    fz_var(count);
+    fz_try(c)
+        count = pdf_count_pages(c, pdf);
+    fz_catch(c)
+        count = -1;
+    return count;
+}
+
+} // namespace
+
+const PageMap* regularPageMap(DocCore& core)
+{
+    PageMap& map = core.pageMap;
+    if (!core.pdf)
+        return nullptr;
+    fz_context* c = ctx();
+    // Read directly: pageNumber calls this inside its callers' fz_try, where no C++ error may leave.
+    const int repaired = core.pdf->repair_attempted;
+    if (map.gen == core.structGen && map.doc == core.pdf && map.repaired == repaired) {
+        if (!map.regular)
+            return nullptr;
+        // A change of the tree that moved no structGen yet still shows in the page count.
+        if (countPagesQuietly(c, core.pdf) == static_cast<int>(map.pages.size()))
+            return &map;
+    }
+    core.dropPageMap();
+    map.doc = core.pdf;
+    map.gen = core.structGen;
+    map.repaired = repaired;
+    std::vector<std::pair<int, int>> nums;
+    const int count = countPagesQuietly(c, core.pdf);
+    if (count < 0)
+        return nullptr;
+    nums.reserve(static_cast<size_t>(count));
+    map.pages.reserve(static_cast<size_t>(count));
+    bool regular = false;
+    pdf_mark_bits* seen = nullptr;
+    fz_var(seen);
+    fz_var(regular);
+    fz_try(c)
+    {
+        seen = pdf_new_mark_bits(c, core.pdf);
+        regular = readRegularTree(c, core.pdf, count, nums, seen);
+        // Reading the tree may have repaired the file: then it is read again next time.
+        regular = regular && core.pdf->repair_attempted == repaired;
+        for (size_t i = 0; regular && i < nums.size(); ++i)
+            map.pages.push_back(pdf_new_indirect(c, core.pdf, nums[i].first, nums[i].second));
+    }
+    fz_always(c)
+    {
+        pdf_drop_mark_bits(c, seen);
+    }
+    fz_catch(c)
+    {
+        regular = false;
+    }
+    if (!regular || map.pages.size() != nums.size()) {
+        core.dropPageMap();
+        map.doc = core.pdf;
+        map.gen = core.structGen;
+        map.repaired = core.pdf->repair_attempted;
+        return nullptr;
+    }
+    map.index.reserve(nums.size());
+    for (size_t i = 0; i < nums.size(); ++i)
+        map.index.emplace(nums[i].first, static_cast<int>(i));
+    map.regular = true;
+    return &map;
+}
+
 int pageNumber(fz_context* c, DocCore& core, pdf_obj* page)
 {
     if (!core.pdf)
         return -1;
+    if (const PageMap* map = regularPageMap(core)) {
+        auto it = map->index.find(pdf_to_num(c, page));
+        return it == map->index.end() ? -1 : it->second;
+    }
     const int n = lookupPage(c, core.pdf, page);
     if (n >= 0 || !repairParentsOnce(c, core))
         return n;
@@ -413,6 +551,13 @@ void checkFinite(std::initializer_list<double> values)
 pdf_obj* pageAt(DocCore& core, unsigned index, int* count = nullptr)
 {
     pdf_document* doc = core.doc();
+    if (const PageMap* map = regularPageMap(core)) {
+        if (count)
+            *count = static_cast<int>(map->pages.size());
+        if (index >= map->pages.size())
+            fail(SX::SxErrorOutOfRange, "page index out of range");
+        return map->pages[index];
+    }
     pdf_obj* obj = nullptr;
     int n = 0;
     auto look = [&] {
@@ -1027,6 +1172,65 @@ void PageImpl::checkAlive()
     DocLock lock(*m_core); \
     checkAlive()
 
+fz_rect listsContentBox(const PageLists& lists)
+{
+    if (lists.contentErrors > 0)
+        fail(SX::SxErrorInvalidFormat, "the page content cannot be read");
+    fz_rect r = fz_empty_rect;
+    fzCall([&](fz_context* c) {
+        fz_device* dev = fz_new_bbox_device(c, &r);
+        fz_try(c)
+        {
+            // A page without content or annotations has no list of that kind.
+            if (lists.content)
+                fz_run_display_list(c, lists.content, dev, lists.ctm, fz_infinite_rect, nullptr);
+            if (lists.annots)
+                fz_run_display_list(c, lists.annots, dev, lists.ctm, fz_infinite_rect, nullptr);
+            fz_close_device(c, dev);
+        }
+        fz_always(c)
+        {
+            fz_drop_device(c, dev);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+    });
+    return r;
+}
+
+RichContentImpl* readPageContent(pdf_document* doc, pdf_obj* page, int num, const fz_matrix& ctm,
+                                 const std::shared_ptr<DocCore>& core)
+{
+    SX::sx_matrix inverse;
+    invert(fromFz(ctm), &inverse);
+    auto* content = new RichContentImpl(inverse, static_cast<unsigned>(num));
+    content->source.core = core;
+    try {
+        fzCall([&](fz_context* c) {
+            content->source.holder = pdf_keep_obj(c, page);
+            pdf_obj* resources = pdf_dict_get_inheritable(c, page, PDF_NAME(Resources));
+            if (!pdf_is_dict(c, resources)) {
+                // Objects copied here need resources of the page's own.
+                resources = pdf_dict_put_dict(c, page, PDF_NAME(Resources), 4);
+            }
+            content->source.resources = pdf_keep_obj(c, resources);
+            fz_buffer* stream = loadContents(c, pdf_dict_get(c, page, PDF_NAME(Contents)));
+            fz_try(c)
+                parseContent(c, doc, stream, resources, ctm, content);
+            fz_always(c)
+                fz_drop_buffer(c, stream);
+            fz_catch(c)
+                fz_rethrow(c);
+        });
+    } catch (...) {
+        content->Release();
+        throw;
+    }
+    return content;
+}
+
 SX::Content::IRichContent* PageImpl::GetRichContent(unsigned)
 {
     return guarded("IPage::GetRichContent", [&]() -> SX::Content::IRichContent* {
@@ -1041,34 +1245,7 @@ SX::Content::IRichContent* PageImpl::GetRichContent(unsigned)
         acquirePageLists(*m_core, m_obj, m_num, &lists);
         if (lists.contentErrors > 0)
             fail(SX::SxErrorInvalidFormat, "the page content cannot be read");
-        SX::sx_matrix inverse;
-        invert(fromFz(lists.ctm), &inverse);
-        auto* content = new RichContentImpl(inverse, static_cast<unsigned>(m_num));
-        pdf_document* doc = m_core->doc();
-        pdf_obj* page = m_obj;
-        const fz_matrix ctm = lists.ctm;
-        content->source.core = m_core;
-        try {
-            fzCall([&](fz_context* c) {
-                content->source.holder = pdf_keep_obj(c, page);
-                pdf_obj* resources = pdf_dict_get_inheritable(c, page, PDF_NAME(Resources));
-                if (!pdf_is_dict(c, resources)) {
-                    // Objects copied here need resources of the page's own.
-                    resources = pdf_dict_put_dict(c, page, PDF_NAME(Resources), 4);
-                }
-                content->source.resources = pdf_keep_obj(c, resources);
-                fz_buffer* stream = loadContents(c, pdf_dict_get(c, page, PDF_NAME(Contents)));
-                fz_try(c)
-                    parseContent(c, doc, stream, resources, ctm, content);
-                fz_always(c)
-                    fz_drop_buffer(c, stream);
-                fz_catch(c)
-                    fz_rethrow(c);
-            });
-        } catch (...) {
-            content->Release();
-            throw;
-        }
+        RichContentImpl* content = readPageContent(m_core->doc(), m_obj, m_num, lists.ctm, m_core);
         m_core->contents[key] = content;
         return content;
     });
@@ -1084,29 +1261,7 @@ void PageImpl::RecognizeContentBox(SX::sx_rect* box, unsigned)
             PAGE_OP();
             acquirePageLists(*m_core, m_obj, m_num, &lists);
         }
-        if (lists.contentErrors > 0)
-            fail(SX::SxErrorInvalidFormat, "the page content cannot be read");
-        fz_rect r = fz_empty_rect;
-        fzCall([&](fz_context* c) {
-            fz_device* dev = fz_new_bbox_device(c, &r);
-            fz_try(c)
-            {
-                // A page without content or annotations has no list of that kind.
-                if (lists.content)
-                    fz_run_display_list(c, lists.content, dev, lists.ctm, fz_infinite_rect, nullptr);
-                if (lists.annots)
-                    fz_run_display_list(c, lists.annots, dev, lists.ctm, fz_infinite_rect, nullptr);
-                fz_close_device(c, dev);
-            }
-            fz_always(c)
-            {
-                fz_drop_device(c, dev);
-            }
-            fz_catch(c)
-            {
-                fz_rethrow(c);
-            }
-        });
+        const fz_rect r = listsContentBox(lists);
         if (fz_is_empty_rect(r) || fz_is_infinite_rect(r))
             *box = {0, 0, 0, 0};
         else

@@ -9,6 +9,17 @@ namespace pdfcore {
 
 class RichContentImpl;
 
+struct PageLists;
+class RichContentImpl;
+
+// The bounding box of what the lists draw, in page space; throws when their content had errors
+// (IPage::RecognizeContentBox).
+fz_rect listsContentBox(const PageLists& lists);
+// A new content model of the page (IPage::GetRichContent), in the page space of ctm; the caller
+// holds its one reference. Throws when the content cannot be read.
+RichContentImpl* readPageContent(pdf_document* doc, pdf_obj* page, int num, const fz_matrix& ctm,
+                                 const std::shared_ptr<DocCore>& core = nullptr);
+
 class DocumentImpl final : public SX::PDF::StubIDocument<> {
 public:
     DocumentImpl();
@@ -34,6 +45,7 @@ public:
     SX::PDF::IOutlineItem* get_OutlineRoot() override;    // in outline.cpp
     SX::PDF::IDest* FindNamedDest(const wchar_t* name) override;
     SX::PDF::IFontList* GetFonts(unsigned mask, bool withAnnots) override;
+    bool CheckPageContents(SX::PDF::IPageCheckSink* sink) override; // content/pagecheck.cpp
 
 private:
     ~DocumentImpl() override;

@@ -667,8 +667,19 @@ void writeLocked(DocCore& core, SaveJob& job, WritePlan& plan)
 {
     // MuPDF linearises by renumbering the document it writes: from then on the live document is
     // no longer its file plus an update.
-    if (job.opts.do_linear)
+    if (job.opts.do_linear) {
         core.renumbered = true;
+        core.dropPageMap();
+    }
+    struct DropMap {
+        DocCore& core;
+        bool linear;
+        ~DropMap()
+        {
+            if (linear)
+                core.dropPageMap();
+        }
+    } dropMap{core, job.opts.do_linear != 0};
     const std::string temp = writeTemp(job, core.doc(), true);
     std::string message;
     if (const int code = verifyWritten(core, plan, temp, message))

@@ -341,21 +341,19 @@ bool current(const PageRecord& rec)
     return rec.listGen == rec.gen && rec.content;
 }
 
-// Under the mutex: a new copy of the document's file, null when it does not open.
-std::unique_ptr<FileReader::Copy> openCopy(DocCore& core)
+// A new document read from file (opened with password when it needs one), null when it does not open.
+pdf_document* openDocumentCopy(const std::shared_ptr<FileHandle>& file, const std::string& password)
 {
-    auto copy = std::make_unique<FileReader::Copy>();
-    const SecurityState& s = core.security;
-    const std::string& password = s.filePassword();
+    pdf_document* doc = nullptr;
     try {
         fzCall([&](fz_context* c) {
             fz_stream* stm = nullptr;
             fz_var(stm);
             fz_try(c)
             {
-                stm = newFdStream(c, core.file);
-                copy->doc = pdf_open_document_with_stream(c, stm);
-                if (pdf_needs_password(c, copy->doc) && !pdf_authenticate_password(c, copy->doc, password.c_str()))
+                stm = newFdStream(c, file);
+                doc = pdf_open_document_with_stream(c, stm);
+                if (pdf_needs_password(c, doc) && !pdf_authenticate_password(c, doc, password.c_str()))
                     fz_throw(c, FZ_ERROR_GENERIC, "the copy does not open");
             }
             fz_always(c)
@@ -364,12 +362,25 @@ std::unique_ptr<FileReader::Copy> openCopy(DocCore& core)
             }
             fz_catch(c)
             {
+                pdf_drop_document(c, doc);
+                doc = nullptr;
                 fz_rethrow(c);
             }
         });
     } catch (const EngineError&) {
         return nullptr;
     }
+    return doc;
+}
+
+// Under the mutex: a new copy of the document's file, null when it does not open.
+std::unique_ptr<FileReader::Copy> openCopy(DocCore& core)
+{
+    pdf_document* doc = openDocumentCopy(core.file, core.security.filePassword());
+    if (!doc)
+        return nullptr;
+    auto copy = std::make_unique<FileReader::Copy>();
+    copy->doc = doc;
     return copy;
 }
 
@@ -507,19 +518,6 @@ bool unchangedSinceOpen(DocCore& core, pdf_obj* page)
     return !changed;
 }
 
-// A reference to a page object of a copy, kept while it lives.
-struct KeptObj {
-    pdf_obj* obj = nullptr;
-    ~KeptObj()
-    {
-        if (obj)
-            try {
-                pdf_drop_obj(ctx(), obj);
-            } catch (...) {
-            }
-    }
-};
-
 // A copy for the calling thread alone while it lives, to read page object num from. Waits while
 // another thread reads that page (its lists then come from the cache) or every copy is in use.
 class ReaderTurn {
@@ -559,6 +557,24 @@ private:
 };
 
 } // namespace
+
+pdf_document* openFileCopy(const std::shared_ptr<FileHandle>& file, const std::string& password)
+{
+    return openDocumentCopy(file, password);
+}
+
+void interpretCopyPage(pdf_document* copy, pdf_obj* pageObj, PageLists* out)
+{
+    Interpreted built;
+    interpretPage(nullptr, copy, pageObj, nullptr, nullptr, built);
+    std::swap(out->content, built.lists.content);
+    std::swap(out->annots, built.lists.annots);
+    std::swap(out->widgets, built.lists.widgets);
+    out->box = built.lists.box;
+    out->ctm = built.lists.ctm;
+    out->contentErrors = built.lists.contentErrors;
+    out->annotErrors = built.lists.annotErrors;
+}
 
 void dropFileReader(DocCore& core)
 {

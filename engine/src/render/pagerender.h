@@ -45,8 +45,30 @@ using ListsUser = std::function<void(DocCore& core, pdf_obj* pageObj, int num)>;
 bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& core, const PageLocator& locate, PageLists* out,
                               const fz_cookie* cancel = nullptr, const ListsUser& use = ListsUser());
 
+// A reference to an object (a page object of a copy), kept while it lives.
+struct KeptObj {
+    pdf_obj* obj = nullptr;
+    KeptObj() = default;
+    KeptObj(const KeptObj&) = delete;
+    KeptObj& operator=(const KeptObj&) = delete;
+    ~KeptObj()
+    {
+        if (obj)
+            try {
+                pdf_drop_obj(ctx(), obj);
+            } catch (...) {
+            }
+    }
+};
+
 // Under the mutex: the private copies go (the document closes); builds on them stop.
 void dropFileReader(DocCore& core);
+
+// A new copy of a document's file of the caller's own (opened with password when it needs one),
+// for one thread at a time; null when it does not open. Needs no lock.
+pdf_document* openFileCopy(const std::shared_ptr<FileHandle>& file, const std::string& password);
+// The lists of a page of such a copy, built as acquirePageLists builds them for the document.
+void interpretCopyPage(pdf_document* copy, pdf_obj* pageObj, PageLists* out);
 
 // A budget for one interpretation of page content (search text); time from construction.
 class InterpretBudget {

@@ -100,8 +100,8 @@ public:
     Private(AnnotsModel* model, DocWrapper* document) : q(model), doc(document) {}
     ~Private() { delete root; }
 
-    void reloadAnnotsFromDoc();
-    void loadAnnotsFromPage(unsigned page);
+    void reloadAnnotsFromDoc(AnnotsPrefetch* prefetched = nullptr);
+    void loadAnnotsFromPage(unsigned page, QVector<SX::PDF::IMarkupAnnot*>* prefetched = nullptr);
     AnnotsTreeItem* group(unsigned page) const
     {
         return root && page < unsigned(root->m_childItems.size()) ? root->m_childItems.at(int(page)) : nullptr;
@@ -127,9 +127,10 @@ public:
     AnnotsTreeItem* root = nullptr;
 };
 
-AnnotsModel::AnnotsModel(DocWrapper* doc) : QAbstractItemModel(doc), d(new Private(this, doc))
+AnnotsModel::AnnotsModel(DocWrapper* doc, std::shared_ptr<AnnotsPrefetch> prefetched)
+    : QAbstractItemModel(doc), d(new Private(this, doc))
 {
-    d->reloadAnnotsFromDoc();
+    d->reloadAnnotsFromDoc(prefetched.get());
     qCInfo(lcDocAnnotsModel) << "Instance created:" << this << "for" << doc;
 }
 
@@ -144,7 +145,7 @@ AnnotsModel::~AnnotsModel()
     qCInfo(lcDocAnnotsModel) << "Instance destroyed:" << this << "for" << d->doc;
 }
 
-void AnnotsModel::Private::reloadAnnotsFromDoc()
+void AnnotsModel::Private::reloadAnnotsFromDoc(AnnotsPrefetch* prefetched)
 {
     qCInfo(lcDocAnnotsModel) << "BEGIN load annots from doc";
     QElapsedTimer timer;
@@ -159,28 +160,31 @@ void AnnotsModel::Private::reloadAnnotsFromDoc()
     const auto pageCount = [pages] {
         return SX::guarded(QStringLiteral("sxPages->get_Count()"), [pages] { return pages->get_Count(); }, 0u);
     };
-    if (pages)
+    if (prefetched && pages && unsigned(prefetched->pages.size()) == pageCount()) {
+        for (int page = 0; page < prefetched->pages.size(); ++page)
+            loadAnnotsFromPage(unsigned(page), &prefetched->pages[page]);
+    } else if (pages) {
         for (unsigned page = 0; page < pageCount(); ++page)
             loadAnnotsFromPage(page);
+    }
     q->endResetModel();
     qCInfo(lcDocAnnotsModel) << "END load annots from doc. Time elapsed:" << timer.elapsed() << "msec";
 }
 
-void AnnotsModel::Private::loadAnnotsFromPage(unsigned page)
+namespace {
+
+// The markup annotations of one page, each with a reference of its own, in the engine's order.
+QVector<SX::PDF::IMarkupAnnot*> readPageMarkups(SX::PDF::IAnnots* annots, unsigned page)
 {
-    // The caller announces the group with its rows: announcing them one by one inside that
-    // announcement would nest two insertions, which views and proxies cannot follow.
-    auto* groupItem = new AnnotsTreeItem(AnnotsTreeItem::GroupItem, root);
-    root->m_childItems.insert(qMin(int(page), root->m_childItems.size()), groupItem);
-    SX::PDF::IAnnots* annots = doc ? doc->sxAnnots(page) : nullptr;
+    QVector<SX::PDF::IMarkupAnnot*> out;
     if (!annots) {
-        qCInfo(lcDocAnnotsModel) << "Load page annots, page:" << page << ", annots count:" << 0;
-        return;
+        qCDebug(lcDocAnnotsModel) << "Load page annots, page:" << page << ", annots count:" << 0;
+        return out;
     }
     const auto count = [annots] {
         return SX::guarded(QStringLiteral("sxAnnots->get_Count()"), [annots] { return annots->get_Count(); }, 0u);
     };
-    qCInfo(lcDocAnnotsModel) << "Load page annots, page:" << page << ", annots count:" << count();
+    qCDebug(lcDocAnnotsModel) << "Load page annots, page:" << page << ", annots count:" << count();
     for (unsigned i = 0; i < count(); ++i) {
         SX::ObjPtr<SX::PDF::IAnnot> annot;
         const QString failure = QStringLiteral("Annots model: invalid annot on page %1. Annots: %2, invalid index: %3")
@@ -189,9 +193,71 @@ void AnnotsModel::Private::loadAnnotsFromPage(unsigned page)
                                     .arg(i);
         if (!SX::guarded(failure, [&] { annot = annots->Item(i); }) || !annot)
             continue;
-        if (SX::PDF::IMarkupAnnot* markup = asMarkup(annot))
-            groupItem->m_childItems.append(new AnnotsTreeItem(AnnotsTreeItem::AnnotItem, groupItem, markup));
+        if (SX::PDF::IMarkupAnnot* markup = asMarkup(annot)) {
+            SX::guarded(QStringLiteral("sxAnnot->AddRef()"), [markup] { markup->AddRef(); });
+            out.append(markup);
+        }
     }
+    return out;
+}
+
+void releaseAll(QVector<SX::PDF::IMarkupAnnot*>& annots)
+{
+    for (SX::PDF::IMarkupAnnot* annot : annots)
+        SX::guarded(QStringLiteral("sxAnnot->Release()"), [annot] { annot->Release(); });
+    annots.clear();
+}
+
+} // namespace
+
+AnnotsPrefetch::~AnnotsPrefetch()
+{
+    for (QVector<SX::PDF::IMarkupAnnot*>& page : pages)
+        releaseAll(page);
+}
+
+std::shared_ptr<AnnotsPrefetch> AnnotsPrefetch::read(DocWrapper* doc)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto prefetch = std::make_shared<AnnotsPrefetch>();
+    // The engine's pages themselves: the document's own page count comes with its viewer, later.
+    SX::PDF::IDocument* document = doc ? doc->sxPdfDocument() : nullptr;
+    SX::PDF::IPages* pages = document ? SX::guarded(QStringLiteral("sxPdfDocument->get_Pages()"),
+                                                    [document] { return document->get_Pages(); }, nullptr)
+                                      : nullptr;
+    const unsigned count =
+        pages ? SX::guarded(QStringLiteral("sxPages->get_Count()"), [pages] { return pages->get_Count(); }, 0u) : 0u;
+    prefetch->pages.resize(int(count));
+    int annots = 0;
+    for (unsigned page = 0; page < count; ++page) {
+        SX::PDF::IAnnots* list = SX::guarded(QStringLiteral("sxPdfDocument->get_Pages(%1)").arg(page),
+                                             [pages, page]() -> SX::PDF::IAnnots* {
+                                                 SX::ObjPtr<SX::PDF::IPage> sxPage = pages->Item(page);
+                                                 return sxPage ? sxPage->get_Annots() : nullptr;
+                                             },
+                                             nullptr);
+        prefetch->pages[int(page)] = readPageMarkups(list, page);
+        annots += prefetch->pages[int(page)].size();
+    }
+    qCInfo(lcDocAnnotsModel) << "Read annots of" << count << "pages:" << annots << "markup annots in" << timer.elapsed()
+                             << "msec";
+    return prefetch;
+}
+
+void AnnotsModel::Private::loadAnnotsFromPage(unsigned page, QVector<SX::PDF::IMarkupAnnot*>* prefetched)
+{
+    // The caller announces the group with its rows: announcing them one by one inside that
+    // announcement would nest two insertions, which views and proxies cannot follow.
+    auto* groupItem = new AnnotsTreeItem(AnnotsTreeItem::GroupItem, root);
+    root->m_childItems.insert(qMin(int(page), root->m_childItems.size()), groupItem);
+    QVector<SX::PDF::IMarkupAnnot*> read;
+    if (!prefetched)
+        read = readPageMarkups(doc ? doc->sxAnnots(page) : nullptr, page);
+    QVector<SX::PDF::IMarkupAnnot*>& markups = prefetched ? *prefetched : read;
+    for (SX::PDF::IMarkupAnnot* markup : markups)
+        groupItem->m_childItems.append(new AnnotsTreeItem(AnnotsTreeItem::AnnotItem, groupItem, markup));
+    releaseAll(markups);
 }
 
 void AnnotsModel::Private::notifyAnnotChanged(unsigned page, int row)

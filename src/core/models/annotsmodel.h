@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModel>
 #include <QList>
+#include <QVector>
 
 #include <memory>
 
@@ -37,6 +38,17 @@ public:
     bool m_isVisible = true;
 };
 
+// The markup annotations of every page of a document, read ahead on any thread (the load's task)
+// so that the model, made on the GUI thread, does not read the engine there. Holds one reference
+// to each annotation until the model takes them.
+class AnnotsPrefetch {
+public:
+    ~AnnotsPrefetch();
+    // Reads every page of doc; logs one summary line.
+    static std::shared_ptr<AnnotsPrefetch> read(DocWrapper* doc);
+    QVector<QVector<SX::PDF::IMarkupAnnot*>> pages;
+};
+
 class AnnotsModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -55,7 +67,9 @@ public:
         PageNumberRole,
     };
 
-    explicit AnnotsModel(DocWrapper* doc);
+    // With prefetched annotations of as many pages as the document has, the first load takes them
+    // instead of reading the engine.
+    explicit AnnotsModel(DocWrapper* doc, std::shared_ptr<AnnotsPrefetch> prefetched = nullptr);
     ~AnnotsModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;

@@ -53,36 +53,62 @@ std::function<qint64(const QElapsedTimer&)>& FontFamiliesComboBox::Private::fill
     return clock;
 }
 
-void FontFamiliesComboBox::Private::fillCombo(const QVector<SX::FontsHelper::UiComboFont>& fonts)
+void FontFamiliesComboBox::Private::fillCombo(const QVector<SX::FontsHelper::UiComboFont>& list)
 {
-    QElapsedTimer fillTimer;
-    fillTimer.start();
+    fonts = list;
+    nextStyled = 0;
     const int pixelSize = WynStyle::pointsToPixels(WynStyleLookup::theme().fontPointSize(ItemFontSizeRole));
-    QBoxLayout* itemLayout = owner->popupMenu()->itemLayout();
-    bool tooLong = false;
-    QFont plainFont; // the look of an item left to the style
     for (int i = 0; i < fonts.size(); ++i) {
+        const SX::FontsHelper::UiComboFont& entry = fonts.at(i);
+        WynButton* button = owner->addItem(entry.displayName, QString());
+        if (i == 0)
+            plainFont = button->WynButtonPainter::font();
+        if (entry.isSymbol || !entry.sampleText.isEmpty()) {
+            // A sample's face loads only when it is drawn.
+            QFont font(entry.displayName);
+            if (pixelSize > 0)
+                font.setPixelSize(pixelSize);
+            const QString sample = entry.sampleText.isEmpty() ? entry.displayName : entry.sampleText;
+            button->setSecondaryText(cutSample(sample, SampleGraphemes));
+            button->setSecondaryFont(font);
+        }
+    }
+    owner->popupMenu()->itemLayout()->addStretch();
+    styleTimer.setInterval(0);
+    QObject::connect(&styleTimer, &QTimer::timeout, owner, [this] { styleItems(StyleSliceMs); });
+    if (fonts.isEmpty())
+        finishFill();
+    else
+        styleTimer.start();
+}
+
+void FontFamiliesComboBox::Private::styleItems(qint64 budgetMs)
+{
+    if (fillDone)
+        return;
+    QElapsedTimer sliceTimer;
+    sliceTimer.start();
+    const int pixelSize = WynStyle::pointsToPixels(WynStyleLookup::theme().fontPointSize(ItemFontSizeRole));
+    const QVector<QPair<QVariant, WynButton*>> items = owner->items();
+    for (; nextStyled < fonts.size() && (budgetMs < 0 || sliceTimer.elapsed() < budgetMs); ++nextStyled) {
+        const int i = nextStyled;
         const SX::FontsHelper::UiComboFont& entry = fonts.at(i);
         // Qt keeps every font it loads: drop them as we go, or memory grows with every family drawn.
         if (i % 10 == 0)
             QFont::cleanup();
-        WynButton* button = owner->addItem(entry.displayName, QString());
-        if (i == 0)
-            plainFont = button->WynButtonPainter::font();
-        QFont font(entry.displayName);
-        if (pixelSize > 0)
-            font.setPixelSize(pixelSize);
-        if (entry.isSymbol || !entry.sampleText.isEmpty()) {
-            const QString sample = entry.sampleText.isEmpty() ? entry.displayName : entry.sampleText;
-            button->setSecondaryText(cutSample(sample, SampleGraphemes));
-            button->setSecondaryFont(font);
-        } else if (!tooLong) {
+        WynButton* button = i < items.size() ? items.at(i).second : nullptr;
+        if (!button)
+            continue;
+        if (!(entry.isSymbol || !entry.sampleText.isEmpty()) && !tooLong) {
+            QFont font(entry.displayName);
+            if (pixelSize > 0)
+                font.setPixelSize(pixelSize);
             button->WynButtonPainter::setFont(font);
             button->setMinimumSize(button->sizeHint());
         }
         if (tooLong)
             continue;
-        const qint64 elapsed = fillClock()(fillTimer);
+        const qint64 elapsed = fillSpentMs + fillClock()(sliceTimer);
         if (elapsed <= FillTimeLimitMs)
             continue;
         qWarning() << "Fonts popup fill is too long. Elapsed time:" << elapsed << "ms, processed:" << i << "from"
@@ -92,24 +118,26 @@ void FontFamiliesComboBox::Private::fillCombo(const QVector<SX::FontsHelper::UiC
         // What was drawn so far goes back to the plain look of the rest.
         QElapsedTimer clearTimer;
         clearTimer.start();
-        for (int k = 0; k < itemLayout->count(); ++k) {
-            if (auto* item = qobject_cast<WynButton*>(itemLayout->itemAt(k)->widget())) {
-                item->setMinimumSize(0, 0);
-                item->WynButtonPainter::setFont(plainFont);
-            }
+        for (int k = 0; k <= i && k < items.size(); ++k) {
+            items.at(k).second->setMinimumSize(0, 0);
+            items.at(k).second->WynButtonPainter::setFont(plainFont);
         }
         qInfo() << "Clear already calculated button sizes is done in" << clearTimer.elapsed() << "ms";
     }
+    fillSpentMs += sliceTimer.elapsed();
+    if (!filled())
+        return;
+    styleTimer.stop();
+    fillDone = true;
     if (!tooLong) {
-        qInfo() << "Fonts popup is filled in" << fillTimer.elapsed() << "ms. Fonts count:" << fonts.size();
+        qInfo() << "Fonts popup is filled in" << fillSpentMs << "ms. Fonts count:" << fonts.size();
         sendTimingsMetric(fonts.size(), fonts.size());
     }
     QElapsedTimer adjustTimer;
     adjustTimer.start();
-    itemLayout->addStretch();
     if (QScrollArea* area = owner->popupMenu()->scrollArea())
-        if (QWidget* items = area->widget())
-            items->adjustSize();
+        if (QWidget* list = area->widget())
+            list->adjustSize();
     qInfo() << "Fonts combo adjust size is done in" << adjustTimer.elapsed() << "ms";
 }
 
@@ -210,5 +238,7 @@ void FontFamiliesComboBox::onFilterTextChanged(const QString& text)
 void FontFamiliesComboBox::adjustPopupWidth(bool* allow)
 {
     d->openTimer.start();
+    // The popup shows every family in its face: what the slices have not done yet is done now.
+    d->finishFill();
     WynAnimatedComboBox::adjustPopupWidth(allow);
 }

@@ -18,6 +18,7 @@ public:
     static constexpr qint64 FillTimeLimitMs = 2000;
     static constexpr int FilterDelayMs = 150;
     static constexpr int SampleGraphemes = 8;
+    static constexpr qint64 StyleSliceMs = 15; // one slice of the fill: the GUI thread stays responsive
 
     explicit Private(FontFamiliesComboBox* box);
     static Private* get(FontFamiliesComboBox* box) { return box->d.get(); }
@@ -26,7 +27,13 @@ public:
     // limit at a chosen family.
     static std::function<qint64(const QElapsedTimer&)>& fillClock();
 
+    // Adds every family as an item; their own faces are put on in slices of the event loop (or at
+    // once by finishFill), since loading several hundred faces holds the GUI thread for long.
     void fillCombo(const QVector<SX::FontsHelper::UiComboFont>& fonts);
+    // Puts their own faces on the items still without, for at most budgetMs (< 0: all of them).
+    void styleItems(qint64 budgetMs);
+    void finishFill() { styleItems(-1); }
+    bool filled() const { return nextStyled >= fonts.size(); }
     void sendTimingsMetric(int total, int processed);
     void applyFilter();
     void focusOnOpen();
@@ -39,4 +46,11 @@ public:
     QString appliedFilter;
     QString pendingFilter;
     QElapsedTimer openTimer;
+    QVector<SX::FontsHelper::UiComboFont> fonts;
+    int nextStyled = 0;
+    qint64 fillSpentMs = 0;  // styling time of the slices before the current one
+    bool tooLong = false;
+    bool fillDone = false;
+    QFont plainFont;         // the look of an item left to the style
+    QTimer styleTimer;
 };

@@ -271,6 +271,8 @@ void TestPages::operations()
     {
         Ref<SX::PDF::IDocument> doc(open(m_four));
         SX::PDF::IPages* pages = doc->get_Pages();
+        // Every page looked up once before the change: lookups after it must not answer from then.
+        QCOMPARE(::widths(doc.get()), list({101, 102, 103, 104}));
         if (op == QLatin1String("move")) {
             pages->Move(a, b);
         } else if (op == QLatin1String("copy")) {
@@ -282,6 +284,10 @@ void TestPages::operations()
             pages->Remove(a);
         }
         QCOMPARE(::widths(doc.get()), widths);
+        for (int i = 0; i < widths.size(); ++i) {
+            Ref<SX::PDF::IPage> page(pages->Item(unsigned(i)));
+            QCOMPARE(pages->IndexOf(page.get()), i);
+        }
         QVERIFY(doc->get_Properties()->get_Modified());
         save(doc.get(), out);
     }

@@ -208,7 +208,11 @@ private slots:
     void brokenObjectsAreSkipped_data();
     void brokenObjectsAreSkipped();
 
+    void pageCheck_data();
+    void pageCheck();
+
 private:
+    static void addDamagedRows();
     QTemporaryDir m_dir;
 };
 
@@ -216,6 +220,11 @@ void TestDamaged::damagedFiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("mustOpen");
+    addDamagedRows();
+}
+
+void TestDamaged::addDamagedRows()
+{
     const QByteArray base = good();
     QTest::newRow("intact") << base << true;
     QTest::newRow("empty") << QByteArray() << false;
@@ -534,6 +543,119 @@ void TestDamaged::brokenObjectsAreSkipped()
     }
     const QString out = m_dir.filePath(QStringLiteral("broken-object-out.pdf"));
     QCOMPARE(thrownCode([&] { save(doc.get(), out); }), -1);
+}
+
+namespace {
+
+// The verdicts of the page check, taken page by page as the program did before the engine checked
+// whole documents: a page fails when its content box or its content model cannot be had.
+QSet<unsigned> pageByPageVerdicts(SX::PDF::IDocument* doc)
+{
+    QSet<unsigned> bad;
+    unsigned count = 0;
+    if (thrownCode([&] { count = doc->get_Pages()->get_Count(); }) != -1)
+        return bad;
+    for (unsigned i = 0; i < count; ++i) {
+        const int code = thrownCode([&] {
+            Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(i));
+            SX::sx_rect box;
+            page->RecognizeContentBox(&box, 0);
+            if (!page->GetRichContent(0))
+                throw 0;
+        });
+        if (code != -1)
+            bad.insert(i);
+    }
+    return bad;
+}
+
+class VerdictSink final : public SX::PDF::IPageCheckSink {
+public:
+    int OnNextPage(unsigned index, unsigned count) override
+    {
+        turns.append(index);
+        total = count;
+        if (int(index) == stopAt)
+            return SX::PDF::page_check_stop;
+        return skip.contains(index) ? SX::PDF::page_check_skip : SX::PDF::page_check_test;
+    }
+    void OnBadPage(unsigned index) override { bad.insert(index); }
+    QList<unsigned> turns;
+    QSet<unsigned> bad;
+    QSet<unsigned> skip;
+    unsigned total = 0;
+    int stopAt = -1;
+};
+
+// Pages 1 and 3 of 5 cannot be read; their content is garbage and a form that does not parse.
+QByteArray mixedPages()
+{
+    QList<PdfBuild::Page> pages;
+    for (int i = 0; i < 5; ++i) {
+        PdfBuild::Page p;
+        p.content = "1 0 0 rg 10 10 50 30 re f BT /F1 12 Tf 10 60 Td (page " + QByteArray::number(i) + ") Tj ET";
+        pages.append(p);
+    }
+    pages[1].content = "BT /F1 12 Tf ] >> { 1 2 Tj Tf BT BT ( << 10 60 Td";
+    pages[3].content = "q 1 0 0 1 0 0 cm /F1 Do Q BT /F9 12 Tf (x) Tj ET 0 0 m 5 5 l 1 2 3 4 5 6 7 S";
+    return PdfBuild::document(pages);
+}
+
+} // namespace
+
+void TestDamaged::pageCheck_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("mustOpen");
+    addDamagedRows();
+    QTest::newRow("mixed good and bad pages") << mixedPages() << true;
+    QTest::newRow("misplaced parent") << misplaced(false, "/Parent CATALOG", "/MediaBox [0 0 200 100] RES") << true;
+    QTest::newRow("kids loop back") << misplaced(true, "/Parent CATALOG", "/MediaBox [0 0 200 100] RES", {}, {}, {}, true)
+                                    << true;
+}
+
+// The engine's check of a whole document gives the verdicts of the page-by-page check, or declines
+// (irregular trees, repaired files), leaving the document to the page-by-page check.
+void TestDamaged::pageCheck()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = m_dir.filePath(QStringLiteral("checked.pdf"));
+    QVERIFY(PdfBuild::write(path, bytes));
+    QSet<unsigned> expected;
+    {
+        Ref<SX::PDF::IDocument> doc(factory()->CreateDocument());
+        if (thrownCode([&] { doc->Open(wide(path).c_str(), 0); }) != -1)
+            QSKIP("the file does not open");
+        expected = pageByPageVerdicts(doc.get());
+    }
+    Ref<SX::PDF::IDocument> doc(factory()->CreateDocument());
+    doc->Open(wide(path).c_str(), 0);
+    VerdictSink sink;
+    bool checked = false;
+    QCOMPARE(thrownCode([&] { checked = doc->CheckPageContents(&sink); }), -1);
+    if (QByteArray(QTest::currentDataTag()) == "intact" || QByteArray(QTest::currentDataTag()) == "mixed good and bad pages")
+        QVERIFY2(checked, "a regular file is checked by the engine");
+    if (!checked) {
+        QVERIFY(sink.turns.isEmpty());
+        return;
+    }
+    QCOMPARE(sink.bad, expected);
+    QCOMPARE(int(sink.total), int(doc->get_Pages()->get_Count()));
+    QCOMPARE(sink.turns.size(), int(sink.total));
+    for (int i = 0; i < sink.turns.size(); ++i)
+        QCOMPARE(sink.turns[i], unsigned(i));
+    if (QByteArray(QTest::currentDataTag()) == "mixed good and bad pages") {
+        QCOMPARE(expected, (QSet<unsigned>{1, 3}));
+        // Skipped pages count as good; a stop leaves the later pages untested.
+        VerdictSink partial;
+        partial.skip = {1};
+        partial.stopAt = 3;
+        QVERIFY(doc->CheckPageContents(&partial));
+        QCOMPARE(partial.turns, (QList<unsigned>{0, 1, 2, 3}));
+        QVERIFY(partial.bad.isEmpty());
+        // The document itself was left as it was.
+        QVERIFY(!doc->get_Properties()->get_Modified());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDamaged)

@@ -96,6 +96,7 @@ private slots:
     void refusedChangeSetsKeyBack();
     void updateCheckSendsOneRequestAndAnnouncesOnce();
     void switchingCheckOnAsksAtOnce();
+    void heldQuestionComesAfterRelease();
 
 private:
     static WynApplication* app() { return WynApplication::instance(); }
@@ -264,6 +265,30 @@ void TestWynStartupChecks::switchingCheckOnAsksAtOnce()
     // Announced although an earlier run had announced it.
     QCOMPARE(ui()->announced.size(), 1);
     QCOMPARE(ui()->announced[0][0], QStringLiteral("2.0.1"));
+}
+
+// A question falling due while a file loads waits for the last hold's release (holds nest) and then
+// comes once, from the event loop.
+void TestWynStartupChecks::heldQuestionComesAfterRelease()
+{
+    if (!haveXdgMime())
+        QSKIP("xdg-mime is not installed");
+    installProgram(false);
+    m_settings->set_checkIsNotDefault(true);
+    app()->holdStartupQuestions();
+    app()->holdStartupQuestions();
+    app()->setupFileAssociation(QStringLiteral(".pdf"), QStringLiteral("Wynfield PDF Editor"),
+                                QStringLiteral("Wynfield.PDFEditor.PDF"), QStringLiteral("https://help.example/"));
+    QTest::qWait(50);
+    QVERIFY(ui()->asked.isEmpty());
+    app()->releaseStartupQuestions();
+    QTest::qWait(20);
+    QVERIFY(ui()->asked.isEmpty());
+    app()->releaseStartupQuestions();
+    QVERIFY(ui()->asked.isEmpty());
+    QTRY_COMPARE(ui()->asked.size(), 1);
+    QTest::qWait(20);
+    QCOMPARE(ui()->asked.size(), 1);
 }
 
 int main(int argc, char** argv)
