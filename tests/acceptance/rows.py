@@ -207,22 +207,22 @@ for _name, _make, _page in ANNOT_ROWS:
     ROWS[_name] = annotations_row(_make, _page)
 
 
-def undo_all(u, limit=60):
+def press_until_disabled(u, tip, keys, limit=60):
+    """Presses keys until the title bar's button with tip is disabled, the page settling each time."""
     for _ in range(limit):
-        if not u.enabled("Undo the last operation"):
+        if not u.enabled(tip):
             return
-        u.key("ctrl+z")
+        u.key(keys)
         u.wait_page_stable()
-    raise AssertionError("Undo still enabled after %d steps" % limit)
+    raise AssertionError("'%s' still enabled after %d steps" % (tip, limit))
 
 
-def redo_all(u, limit=60):
-    for _ in range(limit):
-        if not u.enabled("Redo the last operation"):
-            return
-        u.key("ctrl+shift+z")
-        u.wait_page_stable()
-    raise AssertionError("Redo still enabled after %d steps" % limit)
+def undo_all(u):
+    press_until_disabled(u, "Undo the last operation", "ctrl+z")
+
+
+def redo_all(u):
+    press_until_disabled(u, "Redo the last operation", "ctrl+shift+z")
 
 
 def same_page(u, original):
