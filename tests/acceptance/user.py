@@ -105,6 +105,10 @@ class User:
         if not self.state().main()["active"]:
             raise StepFailed("the main window stays inactive after clicks on its title")
 
+    def busy(self):
+        """A progress or other window besides the main one is up."""
+        return len(self.state().windows) > 1
+
     def window(self, title, timeout=30):
         return wait_for(lambda: self.state().window(title=title), timeout, "a window titled '%s'" % title)
 
@@ -260,8 +264,17 @@ class User:
     # Files.
     def save(self, path, keys=("ctrl+s",)):
         before = os.stat(path).st_mtime_ns if os.path.exists(path) else None
+        written = lambda: os.path.exists(path) and os.stat(path).st_mtime_ns != before
         self.key(*keys)
-        wait_for(lambda: os.path.exists(path) and os.stat(path).st_mtime_ns != before, 120, "%s to be written" % path)
+        try:
+            wait_for(lambda: written() or self.busy(), 15, "%s to be written" % path)
+        except StepFailed:
+            # The keys fell on no window (after a dialog closed the focus can be nowhere for a
+            # moment): noted in the row's output, and pressed once more, as a user would.
+            with open(os.path.join(self.out_dir, "notes.txt"), "a") as f:
+                f.write("step '%s': the save keys were lost once\n" % self.current_step)
+            self.key(*keys)
+        wait_for(written, 120, "%s to be written" % path)
         self.wait_idle()
         wait_for(lambda: not any(n.startswith(os.path.basename(path) + ".tmp") for n in os.listdir(os.path.dirname(path))),
                  60, "the temporary files of the save to go")
