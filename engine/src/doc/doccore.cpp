@@ -11,6 +11,7 @@
 #include "../fonts/textfonts.h"
 #include "../render/pagerender.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -148,6 +149,47 @@ void DocCore::dropPageMap()
     for (pdf_obj* page : pageMap.pages)
         pdf_drop_obj(c, page);
     pageMap = PageMap();
+}
+
+void PageMap::reindex(size_t first, size_t last)
+{
+    for (size_t i = first; i <= last && i < nums.size(); ++i)
+        index[static_cast<size_t>(nums[i])] = static_cast<int>(i);
+}
+
+void PageMap::insert(pdf_obj* page, int num, int at)
+{
+    const size_t i = static_cast<size_t>(at);
+    if (static_cast<size_t>(num) >= index.size())
+        index.resize(static_cast<size_t>(num) + 1 + index.size() / 8, -1);
+    nums.reserve(nums.size() + 1);
+    pages.reserve(pages.size() + 1);
+    pages.insert(pages.begin() + at, pdf_keep_obj(ctx(), page));
+    nums.insert(nums.begin() + at, num);
+    reindex(i, nums.size() - 1);
+}
+
+void PageMap::erase(int at)
+{
+    const size_t i = static_cast<size_t>(at);
+    pdf_drop_obj(ctx(), pages[i]);
+    index[static_cast<size_t>(nums[i])] = -1;
+    pages.erase(pages.begin() + at);
+    nums.erase(nums.begin() + at);
+    reindex(i, nums.size() - 1);
+}
+
+void PageMap::move(int from, int to)
+{
+    const size_t f = static_cast<size_t>(from), t = static_cast<size_t>(to);
+    if (f < t) {
+        std::rotate(pages.begin() + from, pages.begin() + from + 1, pages.begin() + to + 1);
+        std::rotate(nums.begin() + from, nums.begin() + from + 1, nums.begin() + to + 1);
+    } else {
+        std::rotate(pages.begin() + to, pages.begin() + from, pages.begin() + from + 1);
+        std::rotate(nums.begin() + to, nums.begin() + from, nums.begin() + from + 1);
+    }
+    reindex(std::min(f, t), std::max(f, t));
 }
 
 void DocCore::close()

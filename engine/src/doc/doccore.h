@@ -88,14 +88,32 @@ struct PageRecord {
 };
 
 // The page tree read in one walk: page objects by index and indexes by object number, so that a
-// lookup by index walks no tree from its root. Kept for one structGen of one MuPDF document.
+// lookup by index walks no tree from its root. Kept for one structGen of one MuPDF document; the
+// page collection's own insert, remove and move carry it along to the next one.
 struct PageMap {
     uint64_t gen = 0;                    // the structGen it was read at; 0: not read
     pdf_document* doc = nullptr;
     int repaired = 0;                    // the document's repair state when it was read
     bool regular = false;                // false: the tree is irregular, looked up by MuPDF itself
+    bool flat = false;                   // every page is a kid of the root
     std::vector<pdf_obj*> pages;         // owned indirect references, in page order
-    std::unordered_map<int, int> index;  // by page object number
+    std::vector<int> nums;               // their object numbers
+    // Page index by object number, -1 for none: a plain array, so that following a change costs
+    // little per page shifted (a few bytes per object, beside MuPDF's own entry of each).
+    std::vector<int> index;
+
+    int indexOf(int num) const
+    {
+        return num > 0 && static_cast<size_t>(num) < index.size() ? index[static_cast<size_t>(num)] : -1;
+    }
+    // Follow a change of the tree: page (a reference kept here) now at at; the page at at gone;
+    // the page at from now at to.
+    void insert(pdf_obj* page, int num, int at);
+    void erase(int at);
+    void move(int from, int to);
+
+private:
+    void reindex(size_t first, size_t last);
 };
 
 struct PendingEvent {

@@ -396,9 +396,9 @@ namespace {
 
 // The object numbers (and generations) of the pages of a regular tree, in order, into nums (room
 // for count entries reserved by the caller, so that nothing here allocates outside MuPDF); false
-// for an irregular tree. Throws MuPDF errors.
+// for an irregular tree. flat tells whether every page is a kid of the root. Throws MuPDF errors.
 bool readRegularTree(fz_context* c, pdf_document* doc, int count, std::vector<std::pair<int, int>>& nums,
-                     pdf_mark_bits* seen)
+                     pdf_mark_bits* seen, bool* flat)
 {
     enum { MaxDepth = 64 };
     pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
@@ -438,6 +438,7 @@ bool readRegularTree(fz_context* c, pdf_document* doc, int count, std::vector<st
         if (pdf_name_eq(c, type, PDF_NAME(Pages))) {
             if (depth == MaxDepth)
                 return false;
+            *flat = false;
             nodes[depth] = kid;
             next[depth] = 0;
             first[depth] = nums.size();
@@ -491,13 +492,14 @@ const PageMap* regularPageMap(DocCore& core)
     nums.reserve(static_cast<size_t>(count));
     map.pages.reserve(static_cast<size_t>(count));
     bool regular = false;
+    bool flat = true;
     pdf_mark_bits* seen = nullptr;
     fz_var(seen);
     fz_var(regular);
     fz_try(c)
     {
         seen = pdf_new_mark_bits(c, core.pdf);
-        regular = readRegularTree(c, core.pdf, count, nums, seen);
+        regular = readRegularTree(c, core.pdf, count, nums, seen, &flat);
         // Reading the tree may have repaired the file: then it is read again next time.
         regular = regular && core.pdf->repair_attempted == repaired;
         for (size_t i = 0; regular && i < nums.size(); ++i)
@@ -518,10 +520,17 @@ const PageMap* regularPageMap(DocCore& core)
         map.repaired = core.pdf->repair_attempted;
         return nullptr;
     }
-    map.index.reserve(nums.size());
+    int highest = 0;
+    map.nums.reserve(nums.size());
+    for (const auto& n : nums) {
+        map.nums.push_back(n.first);
+        highest = std::max(highest, n.first);
+    }
+    map.index.assign(static_cast<size_t>(highest) + 1, -1);
     for (size_t i = 0; i < nums.size(); ++i)
-        map.index.emplace(nums[i].first, static_cast<int>(i));
+        map.index[static_cast<size_t>(nums[i].first)] = static_cast<int>(i);
     map.regular = true;
+    map.flat = flat;
     return &map;
 }
 
@@ -529,10 +538,8 @@ int pageNumber(fz_context* c, DocCore& core, pdf_obj* page)
 {
     if (!core.pdf)
         return -1;
-    if (const PageMap* map = regularPageMap(core)) {
-        auto it = map->index.find(pdf_to_num(c, page));
-        return it == map->index.end() ? -1 : it->second;
-    }
+    if (const PageMap* map = regularPageMap(core))
+        return map->indexOf(pdf_to_num(c, page));
     const int n = lookupPage(c, core.pdf, page);
     if (n >= 0 || !repairParentsOnce(c, core))
         return n;
@@ -585,6 +592,103 @@ pdf_obj* pageAt(DocCore& core, unsigned index, int* count = nullptr)
     return obj;
 }
 
+// The page map, when it is current and regular: the page operations then carry it along, so that
+// a batch of them reads the tree once, not once per page.
+PageMap* liveMap(DocCore& core)
+{
+    return regularPageMap(core) ? &core.pageMap : nullptr;
+}
+
+// The kids of a flat tree as the map read it (every page a kid of the root, in page order), with
+// the root; null otherwise. MuPDF's own insert and delete walk the kids up to the index each time.
+pdf_obj* flatKids(fz_context* c, DocCore& core, const PageMap* map, pdf_obj** root)
+{
+    if (!map || !map->flat)
+        return nullptr;
+    *root = pdf_dict_getp(c, pdf_trailer(c, core.pdf), "Root/Pages");
+    pdf_obj* kids = pdf_dict_get(c, *root, PDF_NAME(Kids));
+    return pdf_is_array(c, kids) && pdf_array_len(c, kids) == static_cast<int>(map->pages.size()) ? kids : nullptr;
+}
+
+// Puts page into the tree at index at (at most the count).
+void insertIntoTree(fz_context* c, DocCore& core, const PageMap* map, int at, pdf_obj* page)
+{
+    pdf_obj* root = nullptr;
+    if (pdf_obj* kids = flatKids(c, core, map, &root)) {
+        pdf_array_insert(c, kids, page, at);
+        pdf_dict_put(c, page, PDF_NAME(Parent), root);
+        pdf_dict_put_int(c, root, PDF_NAME(Count), pdf_array_len(c, kids));
+        return;
+    }
+    pdf_insert_page(c, core.pdf, at == pdf_count_pages(c, core.pdf) ? -1 : at, page);
+}
+
+// Takes page, at index at, out of the tree. False when the map cannot follow: a node of a nested
+// tree left without kids (no longer regular), or a flat tree not as the map read it.
+bool removeFromTree(fz_context* c, DocCore& core, const PageMap* map, int at, pdf_obj* page)
+{
+    pdf_obj* root = nullptr;
+    pdf_obj* kids = flatKids(c, core, map, &root);
+    if (kids && pdf_to_num(c, pdf_array_get(c, kids, at)) == pdf_to_num(c, page)) {
+        pdf_array_delete(c, kids, at);
+        pdf_dict_put_int(c, root, PDF_NAME(Count), pdf_array_len(c, kids));
+        return true;
+    }
+    pdf_obj* parent = pdf_dict_get(c, page, PDF_NAME(Parent));
+    pdf_delete_page(c, core.pdf, at);
+    return !kids && pdf_array_len(c, pdf_dict_get(c, parent, PDF_NAME(Kids))) > 0;
+}
+
+// Moves page from index from to index to; false as for removeFromTree.
+bool moveInTree(fz_context* c, DocCore& core, const PageMap* map, int from, int to, pdf_obj* page)
+{
+    pdf_obj* root = nullptr;
+    pdf_obj* kids = flatKids(c, core, map, &root);
+    if (kids && pdf_to_num(c, pdf_array_get(c, kids, from)) == pdf_to_num(c, page)) {
+        // The parent stays the same: nothing inherited changes.
+        pdf_array_delete(c, kids, from);
+        pdf_array_insert(c, kids, page, to);
+        return true;
+    }
+    const bool follows = removeFromTree(c, core, kids ? nullptr : map, from, page) && !kids;
+    pdf_insert_page(c, core.pdf, to == pdf_count_pages(c, core.pdf) ? -1 : to, page);
+    return follows;
+}
+
+// After a change of the tree: a new structGen, the map (current before the change) carried along
+// by follow, or dropped when it cannot follow.
+template <class F>
+void treeChanged(DocCore& core, PageMap* map, bool follows, F follow)
+{
+    ++core.structGen;
+    if (!map)
+        return;
+    if (!follows) {
+        core.dropPageMap();
+        return;
+    }
+    try {
+        follow(*map);
+        map->gen = core.structGen;
+    } catch (...) {
+        core.dropPageMap();
+    }
+}
+
+// Runs a change of the tree; a failure leaves the map dropped, since the tree may be half changed.
+template <class F>
+void changeTree(DocCore& core, PageMap* map, F change)
+{
+    try {
+        fzCall(change);
+    } catch (...) {
+        if (map)
+            core.dropPageMap();
+        ++core.structGen;
+        throw;
+    }
+}
+
 } // namespace
 
 unsigned PagesImpl::get_Count()
@@ -625,7 +729,6 @@ PageImpl* PagesImpl::inserted(pdf_obj* pageObj, int index)
         throw;
     }
     pdf_drop_obj(ctx(), pageObj);
-    ++m_core.structGen;
     m_core.changed(SX::doc_event_new_page, index);
     return page;
 }
@@ -659,9 +762,11 @@ SX::PDF::IPage* PagesImpl::Insert(unsigned index)
     return guarded("IPages::Insert", [&]() -> SX::PDF::IPage* {
         DocLock lock(m_core);
         pdf_document* doc = m_core.doc();
+        PageMap* map = liveMap(m_core);
         pdf_obj* pageObj = nullptr;
         int at = 0;
-        fzCall([&](fz_context* c) {
+        int num = 0;
+        changeTree(m_core, map, [&](fz_context* c) {
             pdf_obj* resources = nullptr;
             fz_buffer* contents = nullptr;
             fz_var(resources);
@@ -673,7 +778,8 @@ SX::PDF::IPage* PagesImpl::Insert(unsigned index)
                 resources = pdf_new_dict(c, doc, 1);
                 contents = fz_new_buffer(c, 1);
                 pageObj = pdf_add_page(c, doc, fz_make_rect(0, 0, 595.28f, 841.89f), 0, resources, contents);
-                pdf_insert_page(c, doc, at == count ? -1 : at, pageObj);
+                num = pdf_to_num(c, pageObj);
+                insertIntoTree(c, m_core, map, at, pageObj);
             }
             fz_always(c)
             {
@@ -687,6 +793,7 @@ SX::PDF::IPage* PagesImpl::Insert(unsigned index)
                 fz_rethrow(c);
             }
         });
+        treeChanged(m_core, map, true, [&](PageMap& m) { m.insert(pageObj, num, at); });
         return inserted(pageObj, at);
     });
 }
@@ -696,11 +803,15 @@ void PagesImpl::Remove(unsigned index)
     guarded("IPages::Remove", [&] {
         DocLock lock(m_core);
         pdf_obj* obj = pageAt(m_core, index);
+        PageMap* map = liveMap(m_core);
         int num = 0;
-        fzCall([&](fz_context* c) {
+        bool follows = false;
+        changeTree(m_core, map, [&](fz_context* c) {
             num = pdf_to_num(c, obj);
-            pdf_delete_page(c, m_core.pdf, static_cast<int>(index));
+            follows = removeFromTree(c, m_core, map, static_cast<int>(index), obj);
         });
+        // Followed at once: any lookup in between would read the changed tree again.
+        treeChanged(m_core, map, follows, [&](PageMap& m) { m.erase(static_cast<int>(index)); });
         pageDeletedForAnnots(m_core, num);
         auto it = m_core.pageWrappers.find(num);
         if (it != m_core.pageWrappers.end()) {
@@ -713,7 +824,6 @@ void PagesImpl::Remove(unsigned index)
             m_core.records.erase(rec);
             m_core.listOrder.remove(num);
         }
-        ++m_core.structGen;
         m_core.changed(SX::doc_event_del_page, static_cast<int>(index));
     });
 }
@@ -728,14 +838,15 @@ void PagesImpl::Move(unsigned from, unsigned to)
             fail(SX::SxErrorOutOfRange, "target index out of range");
         if (from == to)
             return;
-        fzCall([&](fz_context* c) {
+        PageMap* map = liveMap(m_core);
+        bool follows = false;
+        changeTree(m_core, map, [&](fz_context* c) {
             pdf_obj* kept = pdf_keep_obj(c, obj);
             fz_try(c)
             {
                 // Inherited boxes, resources and rotation must come along to the new parent.
                 pdf_flatten_inheritable_page_items(c, kept);
-                pdf_delete_page(c, m_core.pdf, static_cast<int>(from));
-                pdf_insert_page(c, m_core.pdf, static_cast<int>(to) == count - 1 ? -1 : static_cast<int>(to), kept);
+                follows = moveInTree(c, m_core, map, static_cast<int>(from), static_cast<int>(to), kept);
             }
             fz_always(c)
             {
@@ -746,7 +857,7 @@ void PagesImpl::Move(unsigned from, unsigned to)
                 fz_rethrow(c);
             }
         });
-        ++m_core.structGen;
+        treeChanged(m_core, map, follows, [&](PageMap& m) { m.move(static_cast<int>(from), static_cast<int>(to)); });
         m_core.changed(SX::doc_event_move_page, static_cast<int>(to));
     });
 }
@@ -950,9 +1061,11 @@ SX::PDF::IPage* PagesImpl::InsertCopy(SX::PDF::IPage* source, unsigned at, unsig
         if (m_core.pageWrappers.find(src->num()) == m_core.pageWrappers.end())
             fail(SX::SxErrorInvalidUse, "the page was deleted");
         pdf_document* doc = m_core.doc();
+        PageMap* map = liveMap(m_core);
         pdf_obj* pageObj = nullptr;
         int index = 0;
-        fzCall([&](fz_context* c) {
+        int num = 0;
+        changeTree(m_core, map, [&](fz_context* c) {
             pdf_obj* copy = nullptr;
             fz_var(copy);
             fz_try(c)
@@ -979,7 +1092,8 @@ SX::PDF::IPage* PagesImpl::InsertCopy(SX::PDF::IPage* source, unsigned at, unsig
                 pdf_obj* annots = pdf_dict_get(c, s, PDF_NAME(Annots));
                 if (pdf_is_array(c, annots) && pdf_array_len(c, annots) > 0)
                     pdf_dict_put_drop(c, pageObj, PDF_NAME(Annots), copyAnnots(c, doc, annots, pageObj));
-                pdf_insert_page(c, doc, index == count ? -1 : index, pageObj);
+                num = pdf_to_num(c, pageObj);
+                insertIntoTree(c, m_core, map, index, pageObj);
             }
             fz_always(c)
             {
@@ -992,6 +1106,7 @@ SX::PDF::IPage* PagesImpl::InsertCopy(SX::PDF::IPage* source, unsigned at, unsig
                 fz_rethrow(c);
             }
         });
+        treeChanged(m_core, map, true, [&](PageMap& m) { m.insert(pageObj, num, index); });
         return inserted(pageObj, index);
     });
 }
