@@ -24,6 +24,7 @@ extern "C" {
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pdfcore {
@@ -170,6 +171,9 @@ public:
     // Content models by page object number: built once, kept while the document is open so that
     // model state (hidden objects, the operators read) outlives the page wrappers.
     std::map<int, RichContentImpl*> contents;
+    // Pages whose content was searched for shapes and holds none, by object number, until a
+    // content model writes it: a batch of rotations reads each page's content once.
+    std::unordered_set<int> shapeless;
     std::shared_ptr<ObjectFactoryImpl> factory;
     std::shared_ptr<OutlineState> outline;   // outline wrappers and the outline as read
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pdfcore {
 
@@ -824,6 +825,7 @@ void PagesImpl::Remove(unsigned index)
             m_core.records.erase(rec);
             m_core.listOrder.remove(num);
         }
+        m_core.shapeless.erase(num);
         m_core.changed(SX::doc_event_del_page, static_cast<int>(index));
     });
 }
@@ -1384,22 +1386,65 @@ void PageImpl::RecognizeContentBox(SX::sx_rect* box, unsigned)
     });
 }
 
+namespace {
+
+// Whether a page's content holds the marker of a shape: decoded piece by piece into chunk, as far
+// as it decodes, nothing kept.
+bool holdsShapes(fz_context* c, pdf_obj* contents, unsigned char* chunk, size_t size)
+{
+    static const char kMarker[] = "SxShape";
+    const size_t m = sizeof kMarker - 1;
+    if (!pdf_is_stream(c, contents) && !pdf_is_array(c, contents))
+        return false;
+    bool found = false;
+    fz_stream* stm = nullptr;
+    fz_var(found);
+    fz_var(stm);
+    fz_try(c)
+    {
+        stm = pdf_open_contents_stream(c, pdf_get_bound_document(c, contents), contents);
+        size_t kept = 0; // the end of the piece before: a marker may straddle two
+        for (;;) {
+            const size_t n = fz_read(c, stm, chunk + kept, size - kept);
+            if (n == 0)
+                break;
+            const size_t len = kept + n;
+            if (std::search(chunk, chunk + len, kMarker, kMarker + m) != chunk + len) {
+                found = true;
+                break;
+            }
+            kept = std::min(len, m - 1);
+            memmove(chunk, chunk + len - kept, kept);
+        }
+    }
+    fz_always(c)
+    {
+        fz_drop_stream(c, stm);
+    }
+    fz_catch(c)
+    {
+        if (fz_caught(c) == FZ_ERROR_MEMORY)
+            fz_rethrow(c);
+    }
+    return found;
+}
+
+} // namespace
+
 void PageImpl::readShapesBeforeGeometryChange()
 {
-    if (m_core->contents.count(m_num))
+    if (m_core->contents.count(m_num) || m_core->shapeless.count(m_num))
         return;
     bool shapes = false;
     try {
+        std::vector<unsigned char> chunk(16384);
         fzCall([&](fz_context* c) {
-            fz_buffer* stream = loadContents(c, pdf_dict_get(c, m_obj, PDF_NAME(Contents)));
-            unsigned char* data = nullptr;
-            const size_t len = fz_buffer_storage(c, stream, &data);
-            static const char kMarker[] = "SxShape";
-            shapes = data && std::search(data, data + len, kMarker, kMarker + sizeof kMarker - 1) != data + len;
-            fz_drop_buffer(c, stream);
+            shapes = holdsShapes(c, pdf_dict_get(c, m_obj, PDF_NAME(Contents)), chunk.data(), chunk.size());
         });
         if (shapes)
             GetRichContent(0);
+        else
+            m_core->shapeless.insert(m_num);
     } catch (...) {
         // Content that cannot be read has no model to carry along.
     }
