@@ -151,10 +151,24 @@ void DocCore::dropPageMap()
     pageMap = PageMap();
 }
 
-void PageMap::reindex(size_t first, size_t last)
+int PageMap::indexOf(int num) const
 {
-    for (size_t i = first; i <= last && i < nums.size(); ++i)
+    if (num <= 0 || static_cast<size_t>(num) >= index.size())
+        return -1;
+    const size_t n = static_cast<size_t>(num);
+    // An entry is right when the page it names is this one: each page is listed once.
+    const auto right = [&] {
+        const int i = index[n];
+        return i >= 0 && static_cast<size_t>(i) < nums.size() && nums[static_cast<size_t>(i)] == num;
+    };
+    if (right())
+        return index[n];
+    if (stale >= nums.size())
+        return -1;
+    for (size_t i = stale; i < nums.size(); ++i)
         index[static_cast<size_t>(nums[i])] = static_cast<int>(i);
+    stale = nums.size();
+    return right() ? index[n] : -1;
 }
 
 void PageMap::insert(pdf_obj* page, int num, int at)
@@ -166,7 +180,8 @@ void PageMap::insert(pdf_obj* page, int num, int at)
     pages.reserve(pages.size() + 1);
     pages.insert(pages.begin() + at, pdf_keep_obj(ctx(), page));
     nums.insert(nums.begin() + at, num);
-    reindex(i, nums.size() - 1);
+    index[static_cast<size_t>(num)] = at;
+    stale = std::min(stale, i + 1);
 }
 
 void PageMap::erase(int at)
@@ -176,7 +191,7 @@ void PageMap::erase(int at)
     index[static_cast<size_t>(nums[i])] = -1;
     pages.erase(pages.begin() + at);
     nums.erase(nums.begin() + at);
-    reindex(i, nums.size() - 1);
+    stale = std::min(stale, i);
 }
 
 void PageMap::move(int from, int to)
@@ -189,7 +204,8 @@ void PageMap::move(int from, int to)
         std::rotate(pages.begin() + to, pages.begin() + from, pages.begin() + from + 1);
         std::rotate(nums.begin() + to, nums.begin() + from, nums.begin() + from + 1);
     }
-    reindex(std::min(f, t), std::max(f, t));
+    index[static_cast<size_t>(nums[t])] = to;
+    stale = std::min(stale, std::min(f, t));
 }
 
 void DocCore::close()

@@ -99,22 +99,19 @@ struct PageMap {
     bool flat = false;                   // every page is a kid of the root
     std::vector<pdf_obj*> pages;         // owned indirect references, in page order
     std::vector<int> nums;               // their object numbers
-    // Page index by object number, -1 for none: a plain array, so that following a change costs
-    // little per page shifted (a few bytes per object, beside MuPDF's own entry of each).
-    std::vector<int> index;
+    // Page index by object number, -1 for none: a plain array (a few bytes per object, beside
+    // MuPDF's own entry of each). Entries of the pages from stale on are set again when asked:
+    // a batch of changes shifts the pages behind each one, and is mostly asked about pages before.
+    mutable std::vector<int> index;
+    mutable size_t stale = 0;
 
-    int indexOf(int num) const
-    {
-        return num > 0 && static_cast<size_t>(num) < index.size() ? index[static_cast<size_t>(num)] : -1;
-    }
+    // The page's index, or -1 when it is not in the tree.
+    int indexOf(int num) const;
     // Follow a change of the tree: page (a reference kept here) now at at; the page at at gone;
     // the page at from now at to.
     void insert(pdf_obj* page, int num, int at);
     void erase(int at);
     void move(int from, int to);
-
-private:
-    void reindex(size_t first, size_t last);
 };
 
 struct PendingEvent {

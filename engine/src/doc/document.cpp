@@ -530,6 +530,7 @@ const PageMap* regularPageMap(DocCore& core)
     map.index.assign(static_cast<size_t>(highest) + 1, -1);
     for (size_t i = 0; i < nums.size(); ++i)
         map.index[static_cast<size_t>(nums[i].first)] = static_cast<int>(i);
+    map.stale = nums.size();
     map.regular = true;
     map.flat = flat;
     return &map;
