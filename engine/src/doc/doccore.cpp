@@ -176,10 +176,14 @@ void PageMap::insert(pdf_obj* page, int num, int at)
     const size_t i = static_cast<size_t>(at);
     if (static_cast<size_t>(num) >= index.size())
         index.resize(static_cast<size_t>(num) + 1 + index.size() / 8, -1);
-    nums.reserve(nums.size() + 1);
-    pages.reserve(pages.size() + 1);
-    pages.insert(pages.begin() + at, pdf_keep_obj(ctx(), page));
     nums.insert(nums.begin() + at, num);
+    try {
+        pages.insert(pages.begin() + at, page);
+    } catch (...) {
+        nums.erase(nums.begin() + at);
+        throw;
+    }
+    pdf_keep_obj(ctx(), page);
     index[static_cast<size_t>(num)] = at;
     stale = std::min(stale, i + 1);
 }
