@@ -1110,6 +1110,9 @@ SX::PDF::IPage* PagesImpl::InsertCopy(SX::PDF::IPage* source, unsigned at, unsig
             }
         });
         treeChanged(m_core, map, true, [&](PageMap& m) { m.insert(pageObj, num, index); });
+        // The copy's content is the source's, byte for byte.
+        if (m_core.shapeless.count(src->num()))
+            m_core.shapeless.insert(num);
         return inserted(pageObj, index);
     });
 }
