@@ -284,8 +284,8 @@ int pageNumber(fz_context* c, DocCore& core, pdf_obj* page);
 bool repairPageCounts(DocCore& core, bool always);
 
 // Under the mutex: the document's page map, read again when the tree may have changed; null for an
-// irregular tree (a node without /Type, counts or /Parent links that disagree with the kids, a node
-// or page listed twice, deeper than 64), whose lookups stay MuPDF's own walks. Never throws MuPDF
+// irregular tree (a node without /Type or /Kids, counts or /Parent links that disagree with the
+// kids, a node or page listed twice, deeper than 64), whose lookups stay MuPDF's own walks. Never throws MuPDF
 // errors; may throw EngineError when memory runs out.
 const PageMap* regularPageMap(DocCore& core);
 

@@ -420,7 +420,8 @@ bool readRegularTree(fz_context* c, pdf_document* doc, int count, std::vector<st
         pdf_obj* node = nodes[depth - 1];
         pdf_obj* kids = pdf_dict_get(c, node, PDF_NAME(Kids));
         const int len = pdf_array_len(c, kids);
-        if (len == 0)
+        // A node without kids counts 0 (MuPDF's lookups skip it): pages moved or removed leave them.
+        if (len == 0 && !pdf_is_array(c, kids))
             return false;
         const int i = next[depth - 1]++;
         if (i >= len) {
@@ -601,60 +602,102 @@ PageMap* liveMap(DocCore& core)
     return regularPageMap(core) ? &core.pageMap : nullptr;
 }
 
-// The kids of a flat tree as the map read it (every page a kid of the root, in page order), with
-// the root; null otherwise. MuPDF's own insert and delete walk the kids up to the index each time.
-pdf_obj* flatKids(fz_context* c, DocCore& core, const PageMap* map, pdf_obj** root)
+// Where the page at index sits in a regular tree as the map read it: its node (its /Parent) and
+// its place among the node's kids, the index itself in a flat tree. False when the tree is not as
+// the map read it. MuPDF's own insert and delete walk the tree's kids up to the index each time.
+bool locate(fz_context* c, const PageMap& map, int index, pdf_obj** node, int* at)
 {
-    if (!map || !map->flat)
-        return nullptr;
-    *root = pdf_dict_getp(c, pdf_trailer(c, core.pdf), "Root/Pages");
-    pdf_obj* kids = pdf_dict_get(c, *root, PDF_NAME(Kids));
-    return pdf_is_array(c, kids) && pdf_array_len(c, kids) == static_cast<int>(map->pages.size()) ? kids : nullptr;
+    const int num = map.nums[static_cast<size_t>(index)];
+    *node = pdf_dict_get(c, map.pages[static_cast<size_t>(index)], PDF_NAME(Parent));
+    pdf_obj* kids = pdf_dict_get(c, *node, PDF_NAME(Kids));
+    if (map.flat) {
+        *at = index;
+        return pdf_to_num(c, pdf_array_get(c, kids, index)) == num;
+    }
+    for (int i = 0, n = pdf_array_len(c, kids); i < n; ++i) {
+        if (pdf_to_num(c, pdf_array_get(c, kids, i)) == num) {
+            *at = i;
+            return true;
+        }
+    }
+    return false;
 }
 
-// Puts page into the tree at index at (at most the count).
-void insertIntoTree(fz_context* c, DocCore& core, const PageMap* map, int at, pdf_obj* page)
+// Adds delta to the /Count of node and of each node above it (at most 64 in a regular tree).
+void addToCounts(fz_context* c, pdf_obj* node, int delta)
 {
-    pdf_obj* root = nullptr;
-    if (pdf_obj* kids = flatKids(c, core, map, &root)) {
-        pdf_array_insert(c, kids, page, at);
-        pdf_dict_put(c, page, PDF_NAME(Parent), root);
-        pdf_dict_put_int(c, root, PDF_NAME(Count), pdf_array_len(c, kids));
-        return;
+    for (int depth = 0; pdf_is_dict(c, node) && depth <= 64; ++depth) {
+        pdf_dict_put_int(c, node, PDF_NAME(Count), pdf_dict_get_int(c, node, PDF_NAME(Count)) + delta);
+        node = pdf_dict_get(c, node, PDF_NAME(Parent));
+    }
+}
+
+// Puts page into node's kids at place at.
+void putInto(fz_context* c, pdf_obj* node, int at, pdf_obj* page)
+{
+    pdf_array_insert(c, pdf_dict_get(c, node, PDF_NAME(Kids)), page, at);
+    pdf_dict_put(c, page, PDF_NAME(Parent), node);
+    addToCounts(c, node, 1);
+}
+
+// Puts page into the tree at index at (at most the count) beside the page there, or after the last
+// page. False when the map (when given) cannot follow.
+bool insertIntoTree(fz_context* c, DocCore& core, const PageMap* map, int at, pdf_obj* page)
+{
+    const int count = map ? static_cast<int>(map->pages.size()) : 0;
+    pdf_obj* node = nullptr;
+    int place = 0;
+    if (count > 0 && locate(c, *map, at == count ? count - 1 : at, &node, &place)) {
+        putInto(c, node, at == count ? place + 1 : place, page);
+        return true;
     }
     pdf_insert_page(c, core.pdf, at == pdf_count_pages(c, core.pdf) ? -1 : at, page);
+    return count == 0;
 }
 
-// Takes page, at index at, out of the tree. False when the map cannot follow: a node of a nested
-// tree left without kids (no longer regular), or a flat tree not as the map read it.
-bool removeFromTree(fz_context* c, DocCore& core, const PageMap* map, int at, pdf_obj* page)
+// Takes the page at index at out of the tree; false as for insertIntoTree.
+bool removeFromTree(fz_context* c, DocCore& core, const PageMap* map, int at)
 {
-    pdf_obj* root = nullptr;
-    pdf_obj* kids = flatKids(c, core, map, &root);
-    if (kids && pdf_to_num(c, pdf_array_get(c, kids, at)) == pdf_to_num(c, page)) {
-        pdf_array_delete(c, kids, at);
-        pdf_dict_put_int(c, root, PDF_NAME(Count), pdf_array_len(c, kids));
+    pdf_obj* node = nullptr;
+    int place = 0;
+    if (map && locate(c, *map, at, &node, &place)) {
+        pdf_array_delete(c, pdf_dict_get(c, node, PDF_NAME(Kids)), place);
+        addToCounts(c, node, -1);
         return true;
     }
-    pdf_obj* parent = pdf_dict_get(c, page, PDF_NAME(Parent));
     pdf_delete_page(c, core.pdf, at);
-    return !kids && pdf_array_len(c, pdf_dict_get(c, parent, PDF_NAME(Kids))) > 0;
+    return !map;
 }
 
-// Moves page from index from to index to; false as for removeFromTree.
+// Moves page from index from to index to (both below the count, not the same); false as for
+// insertIntoTree.
 bool moveInTree(fz_context* c, DocCore& core, const PageMap* map, int from, int to, pdf_obj* page)
 {
-    pdf_obj* root = nullptr;
-    pdf_obj* kids = flatKids(c, core, map, &root);
-    if (kids && pdf_to_num(c, pdf_array_get(c, kids, from)) == pdf_to_num(c, page)) {
-        // The parent stays the same: nothing inherited changes.
-        pdf_array_delete(c, kids, from);
-        pdf_array_insert(c, kids, page, to);
-        return true;
+    pdf_obj* node = nullptr;
+    int place = 0;
+    if (map && locate(c, *map, from, &node, &place)) {
+        pdf_obj* kids = pdf_dict_get(c, node, PDF_NAME(Kids));
+        pdf_array_delete(c, kids, place);
+        if (map->flat) {
+            // The parent stays the same: no count changes.
+            pdf_array_insert(c, kids, page, to);
+            return true;
+        }
+        addToCounts(c, node, -1);
+        // Page j of the order without it is page j (before it) or j + 1 (after it) of the map.
+        const int count = static_cast<int>(map->pages.size());
+        const bool last = to == count - 1;
+        const int beside = last ? (from == count - 1 ? count - 2 : count - 1) : (to < from ? to : to + 1);
+        if (locate(c, *map, beside, &node, &place)) {
+            putInto(c, node, last ? place + 1 : place, page);
+            return true;
+        }
+        pdf_insert_page(c, core.pdf, last ? -1 : to, page);
+        return false;
     }
-    const bool follows = removeFromTree(c, core, kids ? nullptr : map, from, page) && !kids;
+    pdf_delete_page(c, core.pdf, from);
     pdf_insert_page(c, core.pdf, to == pdf_count_pages(c, core.pdf) ? -1 : to, page);
-    return follows;
+    return !map;
 }
 
 // After a change of the tree: a new structGen, the map (current before the change) carried along
@@ -768,6 +811,7 @@ SX::PDF::IPage* PagesImpl::Insert(unsigned index)
         pdf_obj* pageObj = nullptr;
         int at = 0;
         int num = 0;
+        bool follows = false;
         changeTree(m_core, map, [&](fz_context* c) {
             pdf_obj* resources = nullptr;
             fz_buffer* contents = nullptr;
@@ -781,7 +825,7 @@ SX::PDF::IPage* PagesImpl::Insert(unsigned index)
                 contents = fz_new_buffer(c, 1);
                 pageObj = pdf_add_page(c, doc, fz_make_rect(0, 0, 595.28f, 841.89f), 0, resources, contents);
                 num = pdf_to_num(c, pageObj);
-                insertIntoTree(c, m_core, map, at, pageObj);
+                follows = insertIntoTree(c, m_core, map, at, pageObj);
             }
             fz_always(c)
             {
@@ -795,7 +839,7 @@ SX::PDF::IPage* PagesImpl::Insert(unsigned index)
                 fz_rethrow(c);
             }
         });
-        treeChanged(m_core, map, true, [&](PageMap& m) { m.insert(pageObj, num, at); });
+        treeChanged(m_core, map, follows, [&](PageMap& m) { m.insert(pageObj, num, at); });
         return inserted(pageObj, at);
     });
 }
@@ -810,7 +854,7 @@ void PagesImpl::Remove(unsigned index)
         bool follows = false;
         changeTree(m_core, map, [&](fz_context* c) {
             num = pdf_to_num(c, obj);
-            follows = removeFromTree(c, m_core, map, static_cast<int>(index), obj);
+            follows = removeFromTree(c, m_core, map, static_cast<int>(index));
         });
         // Followed at once: any lookup in between would read the changed tree again.
         treeChanged(m_core, map, follows, [&](PageMap& m) { m.erase(static_cast<int>(index)); });
@@ -1068,6 +1112,7 @@ SX::PDF::IPage* PagesImpl::InsertCopy(SX::PDF::IPage* source, unsigned at, unsig
         pdf_obj* pageObj = nullptr;
         int index = 0;
         int num = 0;
+        bool follows = false;
         changeTree(m_core, map, [&](fz_context* c) {
             pdf_obj* copy = nullptr;
             fz_var(copy);
@@ -1096,7 +1141,7 @@ SX::PDF::IPage* PagesImpl::InsertCopy(SX::PDF::IPage* source, unsigned at, unsig
                 if (pdf_is_array(c, annots) && pdf_array_len(c, annots) > 0)
                     pdf_dict_put_drop(c, pageObj, PDF_NAME(Annots), copyAnnots(c, doc, annots, pageObj));
                 num = pdf_to_num(c, pageObj);
-                insertIntoTree(c, m_core, map, index, pageObj);
+                follows = insertIntoTree(c, m_core, map, index, pageObj);
             }
             fz_always(c)
             {
@@ -1109,7 +1154,7 @@ SX::PDF::IPage* PagesImpl::InsertCopy(SX::PDF::IPage* source, unsigned at, unsig
                 fz_rethrow(c);
             }
         });
-        treeChanged(m_core, map, true, [&](PageMap& m) { m.insert(pageObj, num, index); });
+        treeChanged(m_core, map, follows, [&](PageMap& m) { m.insert(pageObj, num, index); });
         // The copy's content is the source's, byte for byte.
         if (m_core.shapeless.count(src->num()))
             m_core.shapeless.insert(num);

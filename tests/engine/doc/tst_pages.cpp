@@ -141,7 +141,8 @@ void move(SX::PDF::IPage* page, unsigned index, double dx, double dy)
 }
 
 // Eight pages of widths 101..108 in a page tree of the given shape: "flat" (every page a kid of
-// the root), "nested" (two nodes of four), "irregular" (the same with a node without kids between).
+// the root), "nested" (two nodes of four, with a node without kids between), "irregular" (the
+// same, the last node without /Type: MuPDF still finds its pages, the page map does not).
 QByteArray eightPages(const QString& shape)
 {
     PdfBuild::Builder b;
@@ -159,13 +160,11 @@ QByteArray eightPages(const QString& shape)
     if (flat) {
         b.set(tree, "<< /Type /Pages /Kids [" + kids[0] + kids[2] + "] /Count 8 >>");
     } else {
-        const bool empty = shape == QLatin1String("irregular");
+        const bool typed = shape == QLatin1String("nested");
         QByteArray rootKids;
         for (int k = 0; k < 3; ++k) {
-            if (k == 1 && !empty)
-                continue;
-            b.set(nodes[k], "<< /Type /Pages /Parent " + PdfBuild::ref(tree) + " /Kids [" + kids[k] + "] /Count " +
-                                QByteArray::number(k == 1 ? 0 : 4) + " >>");
+            b.set(nodes[k], QByteArray(k == 2 && !typed ? "<<" : "<< /Type /Pages") + " /Parent " + PdfBuild::ref(tree) +
+                                " /Kids [" + kids[k] + "] /Count " + QByteArray::number(k == 1 ? 0 : 4) + " >>");
             rootKids += PdfBuild::ref(nodes[k]) + " ";
         }
         b.set(tree, "<< /Type /Pages /Kids [" + rootKids + "] /Count 8 >>");
@@ -431,8 +430,9 @@ void TestPages::lookupsFollowChanges()
             QSKIP("qpdf is not installed: the saved page tree not read independently");
         QCOMPARE(qpdfWidths(out), expected);
         int rc = 0;
-        run(QStringLiteral("qpdf"), {QStringLiteral("--check"), out}, &rc);
-        QCOMPARE(rc, 0);
+        const QByteArray report = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), out}, &rc);
+        // The irregular tree keeps its node without /Type: qpdf warns of it (3), no error.
+        QVERIFY2(rc == 0 || (shape == QLatin1String("irregular") && rc == 3), report.constData());
     }
 }
 
