@@ -614,7 +614,12 @@ bool locate(fz_context* c, const PageMap& map, int index, pdf_obj** node, int* a
         *at = index;
         return pdf_to_num(c, pdf_array_get(c, kids, index)) == num;
     }
-    for (int i = 0, n = pdf_array_len(c, kids); i < n; ++i) {
+    // From both ends: pages hidden or restored in a batch go to or come from the end.
+    for (int i = 0, j = pdf_array_len(c, kids) - 1; i <= j; ++i, --j) {
+        if (pdf_to_num(c, pdf_array_get(c, kids, j)) == num) {
+            *at = j;
+            return true;
+        }
         if (pdf_to_num(c, pdf_array_get(c, kids, i)) == num) {
             *at = i;
             return true;
