@@ -777,6 +777,7 @@ void RichContentImpl::changedBelow()
         core->changed();
         return;
     }
+    core->shapeless.erase(objNum);
     core->pageChanged(objNum);
     core->changed(SX::doc_event_upd_rc_page, index);
 }

@@ -11,6 +11,7 @@
 #include "../fonts/textfonts.h"
 #include "../render/pagerender.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -148,6 +149,67 @@ void DocCore::dropPageMap()
     for (pdf_obj* page : pageMap.pages)
         pdf_drop_obj(c, page);
     pageMap = PageMap();
+}
+
+int PageMap::indexOf(int num) const
+{
+    if (num <= 0 || static_cast<size_t>(num) >= index.size())
+        return -1;
+    const size_t n = static_cast<size_t>(num);
+    // An entry is right when the page it names is this one: each page is listed once.
+    const auto right = [&] {
+        const int i = index[n];
+        return i >= 0 && static_cast<size_t>(i) < nums.size() && nums[static_cast<size_t>(i)] == num;
+    };
+    if (right())
+        return index[n];
+    if (stale >= nums.size())
+        return -1;
+    for (size_t i = stale; i < nums.size(); ++i)
+        index[static_cast<size_t>(nums[i])] = static_cast<int>(i);
+    stale = nums.size();
+    return right() ? index[n] : -1;
+}
+
+void PageMap::insert(pdf_obj* page, int num, int at)
+{
+    const size_t i = static_cast<size_t>(at);
+    if (static_cast<size_t>(num) >= index.size())
+        index.resize(static_cast<size_t>(num) + 1 + index.size() / 8, -1);
+    nums.insert(nums.begin() + at, num);
+    try {
+        pages.insert(pages.begin() + at, page);
+    } catch (...) {
+        nums.erase(nums.begin() + at);
+        throw;
+    }
+    pdf_keep_obj(ctx(), page);
+    index[static_cast<size_t>(num)] = at;
+    stale = std::min(stale, i + 1);
+}
+
+void PageMap::erase(int at)
+{
+    const size_t i = static_cast<size_t>(at);
+    pdf_drop_obj(ctx(), pages[i]);
+    index[static_cast<size_t>(nums[i])] = -1;
+    pages.erase(pages.begin() + at);
+    nums.erase(nums.begin() + at);
+    stale = std::min(stale, i);
+}
+
+void PageMap::move(int from, int to)
+{
+    const size_t f = static_cast<size_t>(from), t = static_cast<size_t>(to);
+    if (f < t) {
+        std::rotate(pages.begin() + from, pages.begin() + from + 1, pages.begin() + to + 1);
+        std::rotate(nums.begin() + from, nums.begin() + from + 1, nums.begin() + to + 1);
+    } else {
+        std::rotate(pages.begin() + to, pages.begin() + from, pages.begin() + from + 1);
+        std::rotate(nums.begin() + to, nums.begin() + from, nums.begin() + from + 1);
+    }
+    index[static_cast<size_t>(nums[t])] = to;
+    stale = std::min(stale, std::min(f, t));
 }
 
 void DocCore::close()

@@ -24,6 +24,7 @@ extern "C" {
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pdfcore {
@@ -88,14 +89,29 @@ struct PageRecord {
 };
 
 // The page tree read in one walk: page objects by index and indexes by object number, so that a
-// lookup by index walks no tree from its root. Kept for one structGen of one MuPDF document.
+// lookup by index walks no tree from its root. Kept for one structGen of one MuPDF document; the
+// page collection's own insert, remove and move carry it along to the next one.
 struct PageMap {
     uint64_t gen = 0;                    // the structGen it was read at; 0: not read
     pdf_document* doc = nullptr;
     int repaired = 0;                    // the document's repair state when it was read
     bool regular = false;                // false: the tree is irregular, looked up by MuPDF itself
+    bool flat = false;                   // every page is a kid of the root
     std::vector<pdf_obj*> pages;         // owned indirect references, in page order
-    std::unordered_map<int, int> index;  // by page object number
+    std::vector<int> nums;               // their object numbers
+    // Page index by object number, -1 for none: a plain array (a few bytes per object, beside
+    // MuPDF's own entry of each). Entries of the pages from stale on are set again when asked:
+    // a batch of changes shifts the pages behind each one, and is mostly asked about pages before.
+    mutable std::vector<int> index;
+    mutable size_t stale = 0;
+
+    // The page's index, or -1 when it is not in the tree.
+    int indexOf(int num) const;
+    // Follow a change of the tree: page (a reference kept here) now at at; the page at at gone;
+    // the page at from now at to.
+    void insert(pdf_obj* page, int num, int at);
+    void erase(int at);
+    void move(int from, int to);
 };
 
 struct PendingEvent {
@@ -152,6 +168,9 @@ public:
     // Content models by page object number: built once, kept while the document is open so that
     // model state (hidden objects, the operators read) outlives the page wrappers.
     std::map<int, RichContentImpl*> contents;
+    // Pages whose content was searched for shapes and holds none, by object number, until a
+    // content model writes it: a batch of rotations reads each page's content once.
+    std::unordered_set<int> shapeless;
     std::shared_ptr<ObjectFactoryImpl> factory;
     std::shared_ptr<OutlineState> outline;   // outline wrappers and the outline as read
 
@@ -265,8 +284,8 @@ int pageNumber(fz_context* c, DocCore& core, pdf_obj* page);
 bool repairPageCounts(DocCore& core, bool always);
 
 // Under the mutex: the document's page map, read again when the tree may have changed; null for an
-// irregular tree (a node without /Type, counts or /Parent links that disagree with the kids, a node
-// or page listed twice, deeper than 64), whose lookups stay MuPDF's own walks. Never throws MuPDF
+// irregular tree (a node without /Type or /Kids, counts or /Parent links that disagree with the
+// kids, a node or page listed twice, deeper than 64), whose lookups stay MuPDF's own walks. Never throws MuPDF
 // errors; may throw EngineError when memory runs out.
 const PageMap* regularPageMap(DocCore& core);
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pdfcore {
 
@@ -396,9 +397,9 @@ namespace {
 
 // The object numbers (and generations) of the pages of a regular tree, in order, into nums (room
 // for count entries reserved by the caller, so that nothing here allocates outside MuPDF); false
-// for an irregular tree. Throws MuPDF errors.
+// for an irregular tree. flat tells whether every page is a kid of the root. Throws MuPDF errors.
 bool readRegularTree(fz_context* c, pdf_document* doc, int count, std::vector<std::pair<int, int>>& nums,
-                     pdf_mark_bits* seen)
+                     pdf_mark_bits* seen, bool* flat)
 {
     enum { MaxDepth = 64 };
     pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
@@ -419,7 +420,8 @@ bool readRegularTree(fz_context* c, pdf_document* doc, int count, std::vector<st
         pdf_obj* node = nodes[depth - 1];
         pdf_obj* kids = pdf_dict_get(c, node, PDF_NAME(Kids));
         const int len = pdf_array_len(c, kids);
-        if (len == 0)
+        // A node without kids counts 0 (MuPDF's lookups skip it): pages moved or removed leave them.
+        if (len == 0 && !pdf_is_array(c, kids))
             return false;
         const int i = next[depth - 1]++;
         if (i >= len) {
@@ -438,6 +440,7 @@ bool readRegularTree(fz_context* c, pdf_document* doc, int count, std::vector<st
         if (pdf_name_eq(c, type, PDF_NAME(Pages))) {
             if (depth == MaxDepth)
                 return false;
+            *flat = false;
             nodes[depth] = kid;
             next[depth] = 0;
             first[depth] = nums.size();
@@ -491,13 +494,14 @@ const PageMap* regularPageMap(DocCore& core)
     nums.reserve(static_cast<size_t>(count));
     map.pages.reserve(static_cast<size_t>(count));
     bool regular = false;
+    bool flat = true;
     pdf_mark_bits* seen = nullptr;
     fz_var(seen);
     fz_var(regular);
     fz_try(c)
     {
         seen = pdf_new_mark_bits(c, core.pdf);
-        regular = readRegularTree(c, core.pdf, count, nums, seen);
+        regular = readRegularTree(c, core.pdf, count, nums, seen, &flat);
         // Reading the tree may have repaired the file: then it is read again next time.
         regular = regular && core.pdf->repair_attempted == repaired;
         for (size_t i = 0; regular && i < nums.size(); ++i)
@@ -518,10 +522,18 @@ const PageMap* regularPageMap(DocCore& core)
         map.repaired = core.pdf->repair_attempted;
         return nullptr;
     }
-    map.index.reserve(nums.size());
+    int highest = 0;
+    map.nums.reserve(nums.size());
+    for (const auto& n : nums) {
+        map.nums.push_back(n.first);
+        highest = std::max(highest, n.first);
+    }
+    map.index.assign(static_cast<size_t>(highest) + 1, -1);
     for (size_t i = 0; i < nums.size(); ++i)
-        map.index.emplace(nums[i].first, static_cast<int>(i));
+        map.index[static_cast<size_t>(nums[i].first)] = static_cast<int>(i);
+    map.stale = nums.size();
     map.regular = true;
+    map.flat = flat;
     return &map;
 }
 
@@ -529,10 +541,8 @@ int pageNumber(fz_context* c, DocCore& core, pdf_obj* page)
 {
     if (!core.pdf)
         return -1;
-    if (const PageMap* map = regularPageMap(core)) {
-        auto it = map->index.find(pdf_to_num(c, page));
-        return it == map->index.end() ? -1 : it->second;
-    }
+    if (const PageMap* map = regularPageMap(core))
+        return map->indexOf(pdf_to_num(c, page));
     const int n = lookupPage(c, core.pdf, page);
     if (n >= 0 || !repairParentsOnce(c, core))
         return n;
@@ -585,6 +595,150 @@ pdf_obj* pageAt(DocCore& core, unsigned index, int* count = nullptr)
     return obj;
 }
 
+// The page map, when it is current and regular: the page operations then carry it along, so that
+// a batch of them reads the tree once, not once per page.
+PageMap* liveMap(DocCore& core)
+{
+    return regularPageMap(core) ? &core.pageMap : nullptr;
+}
+
+// Where the page at index sits in a regular tree as the map read it: its node (its /Parent) and
+// its place among the node's kids, the index itself in a flat tree. False when the tree is not as
+// the map read it. MuPDF's own insert and delete walk the tree's kids up to the index each time.
+bool locate(fz_context* c, const PageMap& map, int index, pdf_obj** node, int* at)
+{
+    const int num = map.nums[static_cast<size_t>(index)];
+    *node = pdf_dict_get(c, map.pages[static_cast<size_t>(index)], PDF_NAME(Parent));
+    pdf_obj* kids = pdf_dict_get(c, *node, PDF_NAME(Kids));
+    if (map.flat) {
+        *at = index;
+        return pdf_to_num(c, pdf_array_get(c, kids, index)) == num;
+    }
+    // From both ends: pages hidden or restored in a batch go to or come from the end.
+    for (int i = 0, j = pdf_array_len(c, kids) - 1; i <= j; ++i, --j) {
+        if (pdf_to_num(c, pdf_array_get(c, kids, j)) == num) {
+            *at = j;
+            return true;
+        }
+        if (pdf_to_num(c, pdf_array_get(c, kids, i)) == num) {
+            *at = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Adds delta to the /Count of node and of each node above it (at most 64 in a regular tree).
+void addToCounts(fz_context* c, pdf_obj* node, int delta)
+{
+    for (int depth = 0; pdf_is_dict(c, node) && depth <= 64; ++depth) {
+        pdf_dict_put_int(c, node, PDF_NAME(Count), pdf_dict_get_int(c, node, PDF_NAME(Count)) + delta);
+        node = pdf_dict_get(c, node, PDF_NAME(Parent));
+    }
+}
+
+// Puts page into node's kids at place at.
+void putInto(fz_context* c, pdf_obj* node, int at, pdf_obj* page)
+{
+    pdf_array_insert(c, pdf_dict_get(c, node, PDF_NAME(Kids)), page, at);
+    pdf_dict_put(c, page, PDF_NAME(Parent), node);
+    addToCounts(c, node, 1);
+}
+
+// Puts page into the tree at index at (at most the count) beside the page there, or after the last
+// page. False when the map (when given) cannot follow.
+bool insertIntoTree(fz_context* c, DocCore& core, const PageMap* map, int at, pdf_obj* page)
+{
+    const int count = map ? static_cast<int>(map->pages.size()) : 0;
+    pdf_obj* node = nullptr;
+    int place = 0;
+    if (count > 0 && locate(c, *map, at == count ? count - 1 : at, &node, &place)) {
+        putInto(c, node, at == count ? place + 1 : place, page);
+        return true;
+    }
+    pdf_insert_page(c, core.pdf, at == pdf_count_pages(c, core.pdf) ? -1 : at, page);
+    return count == 0;
+}
+
+// Takes the page at index at out of the tree; false as for insertIntoTree.
+bool removeFromTree(fz_context* c, DocCore& core, const PageMap* map, int at)
+{
+    pdf_obj* node = nullptr;
+    int place = 0;
+    if (map && locate(c, *map, at, &node, &place)) {
+        pdf_array_delete(c, pdf_dict_get(c, node, PDF_NAME(Kids)), place);
+        addToCounts(c, node, -1);
+        return true;
+    }
+    pdf_delete_page(c, core.pdf, at);
+    return !map;
+}
+
+// Moves page from index from to index to (both below the count, not the same); false as for
+// insertIntoTree.
+bool moveInTree(fz_context* c, DocCore& core, const PageMap* map, int from, int to, pdf_obj* page)
+{
+    pdf_obj* node = nullptr;
+    int place = 0;
+    if (map && locate(c, *map, from, &node, &place)) {
+        pdf_obj* kids = pdf_dict_get(c, node, PDF_NAME(Kids));
+        pdf_array_delete(c, kids, place);
+        if (map->flat) {
+            // The parent stays the same: no count changes.
+            pdf_array_insert(c, kids, page, to);
+            return true;
+        }
+        addToCounts(c, node, -1);
+        // Page j of the order without it is page j (before it) or j + 1 (after it) of the map.
+        const int count = static_cast<int>(map->pages.size());
+        const bool last = to == count - 1;
+        const int beside = last ? (from == count - 1 ? count - 2 : count - 1) : (to < from ? to : to + 1);
+        if (locate(c, *map, beside, &node, &place)) {
+            putInto(c, node, last ? place + 1 : place, page);
+            return true;
+        }
+        pdf_insert_page(c, core.pdf, last ? -1 : to, page);
+        return false;
+    }
+    pdf_delete_page(c, core.pdf, from);
+    pdf_insert_page(c, core.pdf, to == pdf_count_pages(c, core.pdf) ? -1 : to, page);
+    return !map;
+}
+
+// After a change of the tree: a new structGen, the map (current before the change) carried along
+// by follow, or dropped when it cannot follow.
+template <class F>
+void treeChanged(DocCore& core, PageMap* map, bool follows, F follow)
+{
+    ++core.structGen;
+    if (!map)
+        return;
+    if (!follows) {
+        core.dropPageMap();
+        return;
+    }
+    try {
+        follow(*map);
+        map->gen = core.structGen;
+    } catch (...) {
+        core.dropPageMap();
+    }
+}
+
+// Runs a change of the tree; a failure leaves the map dropped, since the tree may be half changed.
+template <class F>
+void changeTree(DocCore& core, PageMap* map, F change)
+{
+    try {
+        fzCall(change);
+    } catch (...) {
+        if (map)
+            core.dropPageMap();
+        ++core.structGen;
+        throw;
+    }
+}
+
 } // namespace
 
 unsigned PagesImpl::get_Count()
@@ -625,7 +779,6 @@ PageImpl* PagesImpl::inserted(pdf_obj* pageObj, int index)
         throw;
     }
     pdf_drop_obj(ctx(), pageObj);
-    ++m_core.structGen;
     m_core.changed(SX::doc_event_new_page, index);
     return page;
 }
@@ -659,9 +812,12 @@ SX::PDF::IPage* PagesImpl::Insert(unsigned index)
     return guarded("IPages::Insert", [&]() -> SX::PDF::IPage* {
         DocLock lock(m_core);
         pdf_document* doc = m_core.doc();
+        PageMap* map = liveMap(m_core);
         pdf_obj* pageObj = nullptr;
         int at = 0;
-        fzCall([&](fz_context* c) {
+        int num = 0;
+        bool follows = false;
+        changeTree(m_core, map, [&](fz_context* c) {
             pdf_obj* resources = nullptr;
             fz_buffer* contents = nullptr;
             fz_var(resources);
@@ -673,7 +829,8 @@ SX::PDF::IPage* PagesImpl::Insert(unsigned index)
                 resources = pdf_new_dict(c, doc, 1);
                 contents = fz_new_buffer(c, 1);
                 pageObj = pdf_add_page(c, doc, fz_make_rect(0, 0, 595.28f, 841.89f), 0, resources, contents);
-                pdf_insert_page(c, doc, at == count ? -1 : at, pageObj);
+                num = pdf_to_num(c, pageObj);
+                follows = insertIntoTree(c, m_core, map, at, pageObj);
             }
             fz_always(c)
             {
@@ -687,6 +844,7 @@ SX::PDF::IPage* PagesImpl::Insert(unsigned index)
                 fz_rethrow(c);
             }
         });
+        treeChanged(m_core, map, follows, [&](PageMap& m) { m.insert(pageObj, num, at); });
         return inserted(pageObj, at);
     });
 }
@@ -696,11 +854,15 @@ void PagesImpl::Remove(unsigned index)
     guarded("IPages::Remove", [&] {
         DocLock lock(m_core);
         pdf_obj* obj = pageAt(m_core, index);
+        PageMap* map = liveMap(m_core);
         int num = 0;
-        fzCall([&](fz_context* c) {
+        bool follows = false;
+        changeTree(m_core, map, [&](fz_context* c) {
             num = pdf_to_num(c, obj);
-            pdf_delete_page(c, m_core.pdf, static_cast<int>(index));
+            follows = removeFromTree(c, m_core, map, static_cast<int>(index));
         });
+        // Followed at once: any lookup in between would read the changed tree again.
+        treeChanged(m_core, map, follows, [&](PageMap& m) { m.erase(static_cast<int>(index)); });
         pageDeletedForAnnots(m_core, num);
         auto it = m_core.pageWrappers.find(num);
         if (it != m_core.pageWrappers.end()) {
@@ -713,7 +875,7 @@ void PagesImpl::Remove(unsigned index)
             m_core.records.erase(rec);
             m_core.listOrder.remove(num);
         }
-        ++m_core.structGen;
+        m_core.shapeless.erase(num);
         m_core.changed(SX::doc_event_del_page, static_cast<int>(index));
     });
 }
@@ -728,14 +890,15 @@ void PagesImpl::Move(unsigned from, unsigned to)
             fail(SX::SxErrorOutOfRange, "target index out of range");
         if (from == to)
             return;
-        fzCall([&](fz_context* c) {
+        PageMap* map = liveMap(m_core);
+        bool follows = false;
+        changeTree(m_core, map, [&](fz_context* c) {
             pdf_obj* kept = pdf_keep_obj(c, obj);
             fz_try(c)
             {
                 // Inherited boxes, resources and rotation must come along to the new parent.
                 pdf_flatten_inheritable_page_items(c, kept);
-                pdf_delete_page(c, m_core.pdf, static_cast<int>(from));
-                pdf_insert_page(c, m_core.pdf, static_cast<int>(to) == count - 1 ? -1 : static_cast<int>(to), kept);
+                follows = moveInTree(c, m_core, map, static_cast<int>(from), static_cast<int>(to), kept);
             }
             fz_always(c)
             {
@@ -746,7 +909,7 @@ void PagesImpl::Move(unsigned from, unsigned to)
                 fz_rethrow(c);
             }
         });
-        ++m_core.structGen;
+        treeChanged(m_core, map, follows, [&](PageMap& m) { m.move(static_cast<int>(from), static_cast<int>(to)); });
         m_core.changed(SX::doc_event_move_page, static_cast<int>(to));
     });
 }
@@ -950,9 +1113,12 @@ SX::PDF::IPage* PagesImpl::InsertCopy(SX::PDF::IPage* source, unsigned at, unsig
         if (m_core.pageWrappers.find(src->num()) == m_core.pageWrappers.end())
             fail(SX::SxErrorInvalidUse, "the page was deleted");
         pdf_document* doc = m_core.doc();
+        PageMap* map = liveMap(m_core);
         pdf_obj* pageObj = nullptr;
         int index = 0;
-        fzCall([&](fz_context* c) {
+        int num = 0;
+        bool follows = false;
+        changeTree(m_core, map, [&](fz_context* c) {
             pdf_obj* copy = nullptr;
             fz_var(copy);
             fz_try(c)
@@ -979,7 +1145,8 @@ SX::PDF::IPage* PagesImpl::InsertCopy(SX::PDF::IPage* source, unsigned at, unsig
                 pdf_obj* annots = pdf_dict_get(c, s, PDF_NAME(Annots));
                 if (pdf_is_array(c, annots) && pdf_array_len(c, annots) > 0)
                     pdf_dict_put_drop(c, pageObj, PDF_NAME(Annots), copyAnnots(c, doc, annots, pageObj));
-                pdf_insert_page(c, doc, index == count ? -1 : index, pageObj);
+                num = pdf_to_num(c, pageObj);
+                follows = insertIntoTree(c, m_core, map, index, pageObj);
             }
             fz_always(c)
             {
@@ -992,6 +1159,10 @@ SX::PDF::IPage* PagesImpl::InsertCopy(SX::PDF::IPage* source, unsigned at, unsig
                 fz_rethrow(c);
             }
         });
+        treeChanged(m_core, map, follows, [&](PageMap& m) { m.insert(pageObj, num, index); });
+        // The copy's content is the source's, byte for byte.
+        if (m_core.shapeless.count(src->num()))
+            m_core.shapeless.insert(num);
         return inserted(pageObj, index);
     });
 }
@@ -1269,22 +1440,65 @@ void PageImpl::RecognizeContentBox(SX::sx_rect* box, unsigned)
     });
 }
 
+namespace {
+
+// Whether a page's content holds the marker of a shape: decoded piece by piece into chunk, as far
+// as it decodes, nothing kept.
+bool holdsShapes(fz_context* c, pdf_obj* contents, unsigned char* chunk, size_t size)
+{
+    static const char kMarker[] = "SxShape";
+    const size_t m = sizeof kMarker - 1;
+    if (!pdf_is_stream(c, contents) && !pdf_is_array(c, contents))
+        return false;
+    bool found = false;
+    fz_stream* stm = nullptr;
+    fz_var(found);
+    fz_var(stm);
+    fz_try(c)
+    {
+        stm = pdf_open_contents_stream(c, pdf_get_bound_document(c, contents), contents);
+        size_t kept = 0; // the end of the piece before: a marker may straddle two
+        for (;;) {
+            const size_t n = fz_read(c, stm, chunk + kept, size - kept);
+            if (n == 0)
+                break;
+            const size_t len = kept + n;
+            if (std::search(chunk, chunk + len, kMarker, kMarker + m) != chunk + len) {
+                found = true;
+                break;
+            }
+            kept = std::min(len, m - 1);
+            memmove(chunk, chunk + len - kept, kept);
+        }
+    }
+    fz_always(c)
+    {
+        fz_drop_stream(c, stm);
+    }
+    fz_catch(c)
+    {
+        if (fz_caught(c) == FZ_ERROR_MEMORY)
+            fz_rethrow(c);
+    }
+    return found;
+}
+
+} // namespace
+
 void PageImpl::readShapesBeforeGeometryChange()
 {
-    if (m_core->contents.count(m_num))
+    if (m_core->contents.count(m_num) || m_core->shapeless.count(m_num))
         return;
     bool shapes = false;
     try {
+        std::vector<unsigned char> chunk(16384);
         fzCall([&](fz_context* c) {
-            fz_buffer* stream = loadContents(c, pdf_dict_get(c, m_obj, PDF_NAME(Contents)));
-            unsigned char* data = nullptr;
-            const size_t len = fz_buffer_storage(c, stream, &data);
-            static const char kMarker[] = "SxShape";
-            shapes = data && std::search(data, data + len, kMarker, kMarker + sizeof kMarker - 1) != data + len;
-            fz_drop_buffer(c, stream);
+            shapes = holdsShapes(c, pdf_dict_get(c, m_obj, PDF_NAME(Contents)), chunk.data(), chunk.size());
         });
         if (shapes)
             GetRichContent(0);
+        else
+            m_core->shapeless.insert(m_num);
     } catch (...) {
         // Content that cannot be read has no model to carry along.
     }

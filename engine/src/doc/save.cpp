@@ -669,6 +669,7 @@ void writeLocked(DocCore& core, SaveJob& job, WritePlan& plan)
     // no longer its file plus an update.
     if (job.opts.do_linear) {
         core.renumbered = true;
+        core.shapeless.clear();
         core.dropPageMap();
     }
     struct DropMap {

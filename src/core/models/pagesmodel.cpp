@@ -706,9 +706,12 @@ void PagesModel::onIPageMoved(unsigned from, unsigned to, bool unhide, bool hide
             qCDebug(lcDocPagesModel) << " - beginMoveRows(" << from << "," << destination << ")";
             beginMoveRows(QModelIndex(), int(from), int(from), QModelIndex(), destination);
         }
-        std::unique_ptr<Private::Page> item = std::move(d->pages[from]);
-        d->pages.erase(d->pages.begin() + from);
-        d->pages.insert(d->pages.begin() + to, std::move(item));
+        // One pass over the rows between: a batch moves thousands.
+        const auto first = d->pages.begin();
+        if (from < to)
+            std::rotate(first + from, first + from + 1, first + to + 1);
+        else
+            std::rotate(first + to, first + from, first + from + 1);
         if (!batch) {
             qCDebug(lcDocPagesModel) << " - endMoveRows(" << from << "," << to << ")";
             endMoveRows();

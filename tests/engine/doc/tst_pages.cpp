@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using namespace EngineTest;
@@ -139,6 +140,51 @@ void move(SX::PDF::IPage* page, unsigned index, double dx, double dy)
     page->GetRichContent(0)->get_Objects()->Item(index)->ApplyTransformation(SX::sx_matrix{1, 0, 0, 1, dx, dy});
 }
 
+// Eight pages of widths 101..108 in a page tree of the given shape: "flat" (every page a kid of
+// the root), "nested" (two nodes of four, with a node without kids between), "irregular" (the
+// same, the last node without /Type: MuPDF still finds its pages, the page map does not).
+QByteArray eightPages(const QString& shape)
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const bool flat = shape == QLatin1String("flat");
+    const int nodes[3] = {flat ? tree : b.reserve(), flat ? tree : b.reserve(), flat ? tree : b.reserve()};
+    QByteArray kids[3];
+    for (int i = 0; i < 8; ++i) {
+        const int node = nodes[i < 4 ? 0 : 2];
+        const int page = b.add("<< /Type /Page /Parent " + PdfBuild::ref(node) + " /MediaBox [0 0 " +
+                               QByteArray::number(101 + i) + " 100] >>");
+        kids[i < 4 ? 0 : 2] += PdfBuild::ref(page) + " ";
+    }
+    if (flat) {
+        b.set(tree, "<< /Type /Pages /Kids [" + kids[0] + kids[2] + "] /Count 8 >>");
+    } else {
+        const bool typed = shape == QLatin1String("nested");
+        QByteArray rootKids;
+        for (int k = 0; k < 3; ++k) {
+            b.set(nodes[k], QByteArray(k == 2 && !typed ? "<<" : "<< /Type /Pages") + " /Parent " + PdfBuild::ref(tree) +
+                                " /Kids [" + kids[k] + "] /Count " + QByteArray::number(k == 1 ? 0 : 4) + " >>");
+            rootKids += PdfBuild::ref(nodes[k]) + " ";
+        }
+        b.set(tree, "<< /Type /Pages /Kids [" + rootKids + "] /Count 8 >>");
+    }
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    return b.build(catalog);
+}
+
+// Page widths of a file by qpdf.
+QList<int> qpdfWidths(const QString& path)
+{
+    const QpdfObjects objects(path);
+    const QJsonArray pages =
+        QJsonDocument::fromJson(run(QStringLiteral("qpdf"), {QStringLiteral("--json"), path})).object().value(QStringLiteral("pages")).toArray();
+    QList<int> out;
+    for (int i = 0; i < pages.size(); ++i)
+        out.append(qRound(objects.get(objects.value(objects.page(i)), QStringLiteral("/MediaBox")).toArray().at(2).toDouble()));
+    return out;
+}
+
 bool white(SX::PDF::IPage* page, int x, int y)
 {
     Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page, 1.0), 0, 0));
@@ -159,6 +205,8 @@ private slots:
     void operations_data();
     void operations();
     void insertFrom();
+    void lookupsFollowChanges_data();
+    void lookupsFollowChanges();
     void copiesAreIndependent_data();
     void copiesAreIndependent();
     void copiedFormsAreIndependent();
@@ -299,6 +347,93 @@ void TestPages::operations()
     int rc = 0;
     run(QStringLiteral("qpdf"), {QStringLiteral("--check"), out}, &rc);
     QCOMPARE(rc, 0);
+}
+
+void TestPages::lookupsFollowChanges_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("ops");
+
+    // m from,to: move; r at: remove; c from,to: copy; i at: new page.
+    const QString mixed = QStringLiteral("m0,7 m7,0 m2,5 r3 c1,0 i4 m0,7 r7 c2,8 i0 m8,1 r0 c5,5");
+    const QString emptying = QStringLiteral("r0 r0 r0 r0 m0,3 c0,4 i0 m4,0 r2");
+    for (const char* shape : {"flat", "nested", "irregular"}) {
+        QTest::addRow("%s, mixed", shape) << shape << mixed;
+        QTest::addRow("%s, a node emptied", shape) << shape << emptying;
+    }
+}
+
+// Lookups by index and of index stay right through a sequence of changes, whether the tree is
+// flat, nested, or irregular, against the viewable document's own walk of the tree, the wrappers
+// held from the start, and qpdf's reading of the saved file.
+void TestPages::lookupsFollowChanges()
+{
+    QFETCH(QString, shape);
+    QFETCH(QString, ops);
+    const QString in = m_dir.filePath(QStringLiteral("tree.pdf"));
+    const QString out = m_dir.filePath(QStringLiteral("tree-out.pdf"));
+    QVERIFY(PdfBuild::write(in, eightPages(shape)));
+    {
+        Ref<SX::PDF::IDocument> doc(open(in));
+        SX::PDF::IPages* pages = doc->get_Pages();
+        Ref<SX::Viewer::IViewableDocument> view(doc->get_ViewableDocument());
+        QList<int> expected;
+        std::vector<std::unique_ptr<Ref<SX::PDF::IPage>>> held;
+        QList<int> heldWidth;
+        for (unsigned i = 0; i < pages->get_Count(); ++i) {
+            held.emplace_back(new Ref<SX::PDF::IPage>(pages->Item(i)));
+            heldWidth.append(qRound((*held.back())->get_Width()));
+            expected.append(heldWidth.back());
+        }
+        QCOMPARE(expected, list({101, 102, 103, 104, 105, 106, 107, 108}));
+        int next = 201;
+        for (const QString& op : ops.split(QLatin1Char(' '))) {
+            const QStringList args = op.mid(1).split(QLatin1Char(','));
+            const int a = args.at(0).toInt();
+            const int b = args.value(1).toInt();
+            switch (op.at(0).toLatin1()) {
+            case 'm':
+                pages->Move(unsigned(a), unsigned(b));
+                expected.move(a, b);
+                break;
+            case 'r':
+                pages->Remove(unsigned(a));
+                expected.removeAt(a);
+                break;
+            default: {
+                Ref<SX::PDF::IPage> source(op.at(0) == QLatin1Char('c') ? pages->Item(unsigned(a)) : nullptr);
+                held.emplace_back(new Ref<SX::PDF::IPage>(source ? pages->InsertCopy(source.get(), unsigned(b), 0)
+                                                                 : pages->Insert(unsigned(a))));
+                (*held.back())->SetMediaBox(0, 0, next, 100);
+                heldWidth.append(next);
+                expected.insert(std::min(source ? b : a, int(expected.size())), next++);
+            }
+            }
+            QCOMPARE(int(pages->get_Count()), expected.size());
+            QCOMPARE(int(view->get_PageCount()), expected.size());
+            for (int i = 0; i < expected.size(); ++i) {
+                Ref<SX::PDF::IPage> page(pages->Item(unsigned(i)));
+                SX::sx_size size;
+                view->GetPageSize(unsigned(i), &size);
+                QVERIFY2(qRound(page->get_Width()) == expected.at(i) && qRound(size.width) == expected.at(i),
+                         qPrintable(op + QStringLiteral(": page %1").arg(i)));
+                QCOMPARE(pages->IndexOf(page.get()), i);
+            }
+            for (size_t k = 0; k < held.size(); ++k)
+                QVERIFY2(pages->IndexOf(held[k]->get()) == expected.indexOf(heldWidth.at(int(k))),
+                         qPrintable(op + QStringLiteral(": held page %1").arg(heldWidth.at(int(k)))));
+        }
+        save(doc.get(), out);
+        Ref<SX::PDF::IDocument> again(open(out));
+        QCOMPARE(::widths(again.get()), expected);
+        if (!haveTool(QStringLiteral("qpdf")))
+            QSKIP("qpdf is not installed: the saved page tree not read independently");
+        QCOMPARE(qpdfWidths(out), expected);
+        int rc = 0;
+        const QByteArray report = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), out}, &rc);
+        // The irregular tree keeps its node without /Type: qpdf warns of it (3), no error.
+        QVERIFY2(rc == 0 || (shape == QLatin1String("irregular") && rc == 3), report.constData());
+    }
 }
 
 // Pages of another document come with their annotations; popups stay linked to their notes.
