@@ -399,11 +399,11 @@ def click_bookmark(u, name, button=1):
 
 
 def saved_outline(path):
-    """(title, page) of each outline item, as mutool reads them."""
+    """(title, page) of each top-level outline item, as mutool reads them."""
     items = []
     for line in check_tool("mutool", "show", path, "outline").splitlines():
         parts = line.split("\t")
-        if len(parts) >= 3:
+        if len(parts) >= 3 and parts[1]:
             title = parts[1].strip('"')
             page = parts[2].split("#page=")[-1].split("&")[0] if "#page=" in parts[2] else parts[2]
             items.append((title, int("".join(c for c in page if c.isdigit()) or 0)))
@@ -428,12 +428,29 @@ def edit_line(u, window, label_text, value):
     u.type(value)
 
 
-@row("bookmarks-info-passwords")
-def bookmarks_info_passwords(u):
-    with u.step("start on six pages"):
-        path = fixtures.pages_file(u.file("marks.pdf"), ["PAGE %d" % i for i in range(1, 7)])
+# (row, file maker)
+BOOKMARK_ROWS = [
+    ("bookmarks-info-passwords", lambda u: fixtures.pages_file(u.file("marks.pdf"), ["PAGE %d" % i for i in range(1, 7)])),
+    ("bookmarks-info-passwords-intro", lambda u: u.copy_in(fixtures.INTRO)),
+]
+OURS = ("Alpha", "Beta", "Gamma", "Intro")
+
+
+def bookmarks_row(make):
+    def run(u):
+        bookmarks_info_passwords(u, make)
+    return run
+
+
+def bookmarks_info_passwords(u, make):
+    with u.step("start on the file"):
+        path = make(u)
+        theirs = saved_outline(path)
         u.start([path])
         open_side_tab(u, 1, "Bookmarks")
+        # The file's own bookmarks stay as they were, ours come in the order the user left them.
+        outline_ok = lambda items: ([i for i in items if i[0] in OURS] == [("Beta", 3), ("Intro", 1)]
+                                    and [i for i in items if i[0] not in OURS] == theirs)
     with u.step("add bookmarks on pages 1, 3 and 5"):
         add_bookmark(u, "Alpha")
         go_to_page(u, 3)
@@ -452,7 +469,8 @@ def bookmarks_info_passwords(u):
         first = [r for r in rows if r["text"] == "Intro"][0]["rect"]
         beta = [r for r in rows if r["text"] == "Beta"][0]["rect"]
         u.desktop.drag(center(beta), (first[0] + 40, first[1] + 3), steps=16)
-        wait_for(lambda: [r["text"] for r in bookmark_rows(u)][:2] == ["Beta", "Intro"], 10, "Beta first")
+        wait_for(lambda: [r["text"] for r in bookmark_rows(u) if r["text"] in OURS][:2] == ["Beta", "Intro"],
+                 10, "Beta first")
     with u.step("remove Gamma"):
         click_bookmark(u, "Gamma", button=3)
         u.menu_entry("Delete bookmark")
@@ -461,7 +479,7 @@ def bookmarks_info_passwords(u):
     with u.step("save: the outline"):
         u.save(path)
         qpdf_clean(path)
-        assert saved_outline(path) == [("Beta", 3), ("Intro", 1)], saved_outline(path)
+        assert outline_ok(saved_outline(path)), saved_outline(path)
     with u.step("document information"):
         u.menu("File", "Document properties...")
         u.window("Document Proprties")
@@ -494,7 +512,7 @@ def bookmarks_info_passwords(u):
         assert "R = " in out or "encrypt" in out.lower(), out
         assert tool("pdfinfo", path).returncode != 0, "opens without its password"
         assert pdfinfo_field(path, "Title", "open123") == "Acceptance title"
-        assert saved_outline_with(path, "open123") == [("Beta", 3), ("Intro", 1)]
+        assert outline_ok(saved_outline_with(path, "open123"))
         r = tool("qpdf", "--password=owner456", "--check", path)
         assert r.returncode == 0, r.stdout + r.stderr
     with u.step("remove the passwords"):
@@ -510,7 +528,11 @@ def bookmarks_info_passwords(u):
         assert "not encrypted" in out, out
         qpdf_clean(path)
         assert pdfinfo_field(path, "Title") == "Acceptance title"
-        assert saved_outline(path) == [("Beta", 3), ("Intro", 1)]
+        assert outline_ok(saved_outline(path))
+
+
+for _name, _make in BOOKMARK_ROWS:
+    ROWS[_name] = bookmarks_row(_make)
 
 
 def saved_outline_with(path, password):
