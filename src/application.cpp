@@ -190,6 +190,14 @@ void Application::openPdfFiles(const QStringList& paths)
     holdStartupQuestions();
     const auto release = qScopeGuard([this] { releaseStartupQuestions(); });
     for (const QString& path : ownPaths) {
+        // A second copy of an open file would let one tab's save silently undo the other's.
+        if (DocWrapper* open = openDocWrapperOf(path)) {
+            qCInfo(lcApp) << "Already open, show its tab:" << path;
+            setCurrentDocWrapper(open);
+            if (auto* programUi = qobject_cast<Ui*>(ui))
+                programUi->recentsModel()->addFile(open->fileInfo().absoluteFilePath(), true);
+            continue;
+        }
         QPointer<DocWrapper> doc = new DocWrapper(path, this);
         if (!doc)
             continue;
@@ -212,6 +220,20 @@ void Application::openPdfFiles(const QStringList& paths)
             break;
         }
     }
+}
+
+DocWrapper* Application::openDocWrapperOf(const QString& path) const
+{
+    // Links and relative paths name the same file as its real path.
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    if (wanted.isEmpty())
+        return nullptr;
+    for (const QPointer<DocWrapper>& doc : qAsConst(d->registeredDocWrappers)) {
+        if (doc && !doc->isNew()
+            && QFileInfo(doc->fileInfo().absoluteFilePath()).canonicalFilePath() == wanted)
+            return doc.data();
+    }
+    return nullptr;
 }
 
 void Application::onSplashDestroyed()

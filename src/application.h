@@ -48,6 +48,8 @@ public:
     void setCurrentDocWrapper(DocWrapper* doc);
     DocWrapper* currentDocWrapper() const;
     QList<DocWrapper*> docWrappers() const;
+    // The open document of the file at path (links and relative paths resolved), if any.
+    DocWrapper* openDocWrapperOf(const QString& path) const;
     // Null for an empty text or when no registered document has it.
     DocWrapper* docWrapperByUuid(const QString& uuid) const;
 

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -74,6 +75,7 @@ private slots:
 
     void openKeepsValidFilesInOrder();
     void registryFollowsDeletedDocuments();
+    void openFileOnceWhateverItsPath();
     void docWrapperByUuid();
     void mainWindowClosesLastOpenedFirst();
     void currentDocumentCarriesTool();
@@ -256,6 +258,36 @@ void TestApplication::registryFollowsDeletedDocuments()
     QCOMPARE(app()->docWrappers(), QList<DocWrapper*>{b});
     flushDeletes();
     QVERIFY(app()->docWrappers().isEmpty());
+}
+
+void TestApplication::openFileOnceWhateverItsPath()
+{
+    DocWrapper* a = open("A.pdf");
+    DocWrapper* b = open("B.pdf");
+    QVERIFY(a && b);
+    QCOMPARE(app()->currentDocWrapper(), b);
+    QVERIFY(QFile::link(pdf("A.pdf"), m_files.filePath("link-to-A.pdf")));
+    QVERIFY(QDir(m_files.path()).mkpath(QStringLiteral("sub/other")));
+    PdfBuild::write(m_files.filePath("sub/A.pdf"), PdfBuild::document({PdfBuild::Page()}));
+    const QString before = QDir::currentPath();
+    const auto restore = qScopeGuard([before] { QDir::setCurrent(before); });
+    QVERIFY(QDir::setCurrent(m_files.filePath("sub/other")));
+    QSignalSpy created(app(), &Application::docWrapperCreated);
+
+    // Each names A.pdf: its tab becomes current, no second copy opens.
+    for (const QString& path : {pdf("A.pdf"), m_files.filePath("link-to-A.pdf"), QStringLiteral("../../A.pdf"),
+                                m_files.filePath("sub/../A.pdf")}) {
+        app()->setCurrentDocWrapper(b);
+        app()->openPdfFiles({path});
+        QCOMPARE(created.count(), 0);
+        QCOMPARE(app()->currentDocWrapper(), a);
+    }
+    // The same name in another folder is another file; and one request naming a file twice opens it once.
+    app()->openPdfFiles({QStringLiteral("../A.pdf"), m_files.filePath("sub/A.pdf")});
+    QCOMPARE(created.count(), 1);
+    QCOMPARE(app()->docWrappers().size(), 3);
+    QCOMPARE(app()->currentDocWrapper(), app()->docWrappers().last());
+    QVERIFY(m_boxes->boxes.isEmpty());
 }
 
 void TestApplication::docWrapperByUuid()
