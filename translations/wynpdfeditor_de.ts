@@ -966,6 +966,10 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
         <translation>Änderungen an %1 speichern?</translation>
     </message>
     <message>
+        <source>&quot;%1&quot; is open in another tab. Close it there, or choose another name.</source>
+        <translation>&quot;%1&quot; ist in einem anderen Tab geöffnet. Schließen Sie die Datei dort oder wählen Sie einen anderen Namen.</translation>
+    </message>
+    <message>
         <source>CANCEL</source>
         <translation>ABBRECHEN</translation>
     </message>

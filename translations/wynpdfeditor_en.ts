@@ -963,6 +963,10 @@ PDF technology: MuPDF by Artifex Software.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>&quot;%1&quot; is open in another tab. Close it there, or choose another name.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>CANCEL</source>
         <translation type="unfinished"></translation>
     </message>

@@ -80,6 +80,7 @@ private slots:
     void cancelledSaveKeepsDocument_data();
     void cancelledSaveKeepsDocument();
     void failedSaveAsksAgain();
+    void saveAsOntoAnOpenFileAsksAgain();
     void cancelInPromptKeepsWindowOpen();
     void commandsWithoutDocument_data();
     void commandsWithoutDocument();
@@ -212,6 +213,31 @@ void TestMainWindowActions::failedSaveAsksAgain()
     QVERIFY(!answers.boxes.isEmpty());
     QVERIFY(!doc->isModified());
     QCOMPARE(QDir::cleanPath(doc->fileInfo().absoluteFilePath()), QDir::cleanPath(good));
+}
+
+void TestMainWindowActions::saveAsOntoAnOpenFileAsksAgain()
+{
+    DocWrapper* held = open(AppFixture::Sample::Plain);
+    QVERIFY(held);
+    const QString heldPath = held->fileInfo().absoluteFilePath();
+    QFile heldFile(heldPath);
+    QVERIFY(heldFile.open(QIODevice::ReadOnly));
+    const QByteArray heldBytes = heldFile.readAll();
+    heldFile.close();
+    DocWrapper* doc = newDocument();
+    QVERIFY(doc);
+    const QString good = QDir(m_samples.newFolder(QStringLiteral("held"))).filePath(QStringLiteral("good.pdf"));
+    SaveNames names({heldPath, good});
+    BoxAnswers answers([](WynMessageBox*) { return 1; });
+    QVERIFY(window()->saveDocWrapperAs(doc));
+    QCOMPARE(names.asked, 2);
+    QCOMPARE(answers.boxes.size(), 1);
+    QVERIFY(answers.boxes.first().text.contains(QLatin1String("is open in another tab")));
+    // The other tab's file is as it was; the new document went to the second name.
+    QVERIFY(heldFile.open(QIODevice::ReadOnly));
+    QCOMPARE(heldFile.readAll(), heldBytes);
+    QCOMPARE(QDir::cleanPath(doc->fileInfo().absoluteFilePath()), QDir::cleanPath(good));
+    QVERIFY(PdfTools::qpdfChecks(good, QString()));
 }
 
 void TestMainWindowActions::cancelInPromptKeepsWindowOpen()

@@ -4,6 +4,7 @@
 #include "core/docwrapper.h"
 #include "shared/actionsprovider.h"
 #include "shared/clipboardprovider.h"
+#include "shared/errors.h"
 #include "shared/mimedataparser.h"
 #include "shared/logging.h"
 #include "shared/settingsprovider.h"
@@ -535,6 +536,17 @@ bool MainWindow::saveDocWrapperAs(DocWrapper* doc)
         return false;
     QString name = ui->getSavePdfFileName(doc->tabTitle());
     while (!name.isEmpty()) {
+        // Replacing a file another tab holds would be undone, without a word, by that tab's next save.
+        Application* app = Application::instance();
+        DocWrapper* holder = app ? app->openDocWrapperOf(name) : nullptr;
+        if (holder && holder != doc) {
+            qCWarning(lcUiMainWindow) << "Save as refused: the file is open in another tab" << name;
+            Errors::showError(QCoreApplication::translate("FileDialogs",
+                                                          "\"%1\" is open in another tab. Close it there, or choose another name.")
+                                  .arg(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath())));
+            name = ui->getSavePdfFileName(doc->tabTitle());
+            continue;
+        }
         const DocWrapper::SaveResult result = doc->saveAs(name);
         if (result == DocWrapper::SaveResult::Saved) {
             if (RecentsModel* recents = ui->recentsModel())
