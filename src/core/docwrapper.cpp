@@ -36,6 +36,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPageLayout>
+#include <QScopeGuard>
 #include <QThread>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
@@ -49,22 +50,6 @@ namespace {
 std::atomic<quint32> newDocumentCounter{1};
 
 const QString NullFailure = QStringLiteral("SxNullException");
-
-// Holds the application's start-up questions while it lives.
-struct StartupQuestionsHold {
-    StartupQuestionsHold()
-    {
-        if (auto* app = qobject_cast<WynApplication*>(QCoreApplication::instance()))
-            app->holdStartupQuestions();
-    }
-    ~StartupQuestionsHold()
-    {
-        if (auto* app = qobject_cast<WynApplication*>(QCoreApplication::instance()))
-            app->releaseStartupQuestions();
-    }
-    StartupQuestionsHold(const StartupQuestionsHold&) = delete;
-    StartupQuestionsHold& operator=(const StartupQuestionsHold&) = delete;
-};
 
 bool isGuiThread()
 {
@@ -146,7 +131,13 @@ bool DocWrapper::Private::createBlankDocument(const QPageLayout& layout, int pag
 DocWrapper::DocWrapper(const QString& path, QObject* parent) : QObject(nullptr), d(new Private(this))
 {
     // A start-up question waits until the file is shown: its own event loop would hold up the load.
-    const StartupQuestionsHold hold;
+    auto* app = qobject_cast<WynApplication*>(QCoreApplication::instance());
+    if (app)
+        app->holdStartupQuestions();
+    const auto release = qScopeGuard([app] {
+        if (app)
+            app->releaseStartupQuestions();
+    });
     TraceLogger trace(QStringLiteral("Create document: %1").arg(path), "DocWrapper::DocWrapper", lcDoc(), QtInfoMsg);
     qCInfo(lcDoc) << "Trying to load document from file:" << path;
     d->isNew = false;

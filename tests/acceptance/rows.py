@@ -1,15 +1,15 @@
 """The rows of the acceptance suite: each a user's sequence with the real program and the facts
 expected on screen and in what it wrote, checked by qpdf, mutool and poppler."""
 
-import os
-
+import functools
 import json
+import os
 import shutil
 
 import fixtures
 from desktop import center, wait_for
 from desktop import tool
-from user import check_tool, is_ink, page_text, pdf_pages, qpdf_clean
+from user import check_tool, debug_shot, is_ink, page_text, pdf_pages, qpdf_clean
 
 ROWS = {}
 
@@ -113,7 +113,6 @@ def text_lines(path, page, limit):
 
 def annotations_row(make, page):
     def run(u):
-        from user import debug_shot
         with u.step("start on the file"):
             path = make(u)
             width = float(check_tool("pdfinfo", "-f", str(page), "-l", str(page), path)
@@ -310,7 +309,6 @@ def page_op(u, what):
 
 def pages_row(make):
     def run(u):
-        from user import debug_shot
         with u.step("start on the file"):
             path = make(u)
             original = u.file("original.pdf")
@@ -436,12 +434,6 @@ BOOKMARK_ROWS = [
 OURS = ("Alpha", "Beta", "Gamma", "Intro")
 
 
-def bookmarks_row(make):
-    def run(u):
-        bookmarks_info_passwords(u, make)
-    return run
-
-
 def bookmarks_info_passwords(u, make):
     with u.step("start on the file"):
         path = make(u)
@@ -532,7 +524,7 @@ def bookmarks_info_passwords(u, make):
 
 
 for _name, _make in BOOKMARK_ROWS:
-    ROWS[_name] = bookmarks_row(_make)
+    ROWS[_name] = functools.partial(bookmarks_info_passwords, make=_make)
 
 
 def saved_outline_with(path, password):
@@ -560,7 +552,6 @@ def field_values(path):
 
 @row("forms-fill")
 def forms_fill(u):
-    from user import debug_shot
     with u.step("start on a form"):
         path = fixtures.form_file(u.file("form.pdf"))
         assert field_values(path)["name"] in ("", "u:", None), field_values(path)
@@ -704,12 +695,6 @@ PRINT_ROWS = [
 ]
 
 
-def print_row(make):
-    def run(u):
-        print_range(u, make)
-    return run
-
-
 def print_range(u, make):
     with u.step("start on the file"):
         path = make(u)
@@ -748,7 +733,7 @@ def print_range(u, make):
 
 
 for _name, _make in PRINT_ROWS:
-    ROWS[_name] = print_row(_make)
+    ROWS[_name] = functools.partial(print_range, make=_make)
 
 
 # 8. The interface in German: no text a user reads in the main window, its modes and a dialog stays in

@@ -58,9 +58,10 @@ public:
         m_stack->endMacro();
         const QUndoCommand* macro = m_stack->index() > 0 ? m_stack->command(m_stack->index() - 1) : nullptr;
         const int children = macro ? macro->childCount() : 0;
-        for (int i = 0; i < children; ++i) {
-            if (i != 0 && i != children - 1)
-                continue;
+        if (children == 0)
+            return;
+        // Only the first and the last command open and close the batch on undo and redo.
+        for (int i : {0, children - 1}) {
             if (auto* command = dynamic_cast<AbstractPageCommand*>(const_cast<QUndoCommand*>(macro->child(i))))
                 command->setBatchEdges(i == 0, i == children - 1);
         }
