@@ -143,7 +143,14 @@ class User:
                         if w.get("text", "").replace("&", "").upper() == text.upper() and w["enabled"]:
                             return w
             return None
-        button = wait_for(find, timeout, "a dialog button %s" % "/".join(texts))
+        # Clicked once it stands still: a dialog just mapped can still be placed by the window manager.
+        seen = []
+
+        def settled():
+            button = find()
+            seen.append(button["rect"] if button else None)
+            return button if button and seen[-2:] == [button["rect"]] * 2 else None
+        button = wait_for(settled, timeout, "a dialog button %s" % "/".join(texts))
         self.desktop.click(*center(button["rect"]))
 
     def enabled(self, tip):
