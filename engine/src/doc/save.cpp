@@ -475,6 +475,57 @@ std::string writeBeside(SaveJob& job, const std::function<void(fz_context*, fz_o
     return temp;
 }
 
+// MuPDF names the protection it writes in the trailer of the document it writes from, and adds its
+// dictionary as an object; the document itself stays unprotected. Left there, the next save of it
+// would take the plain objects for encrypted ones: put back as it was after every write.
+class TrailerProtection {
+public:
+    TrailerProtection(fz_context* c, pdf_document* doc)
+        : m_c(c), m_doc(doc), m_objects(pdf_xref_len(c, doc)),
+          m_encrypt(pdf_keep_obj(c, pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Encrypt))))
+    {
+    }
+    TrailerProtection(const TrailerProtection&) = delete;
+    TrailerProtection& operator=(const TrailerProtection&) = delete;
+    ~TrailerProtection() { restore(); }
+    // Also called by hand where a MuPDF error would jump over the destructor.
+    void restore()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        fz_try(m_c)
+        {
+            pdf_obj* trailer = pdf_trailer(m_c, m_doc);
+            pdf_obj* now = pdf_dict_get(m_c, trailer, PDF_NAME(Encrypt));
+            if (now != m_encrypt) {
+                if (pdf_is_indirect(m_c, now) && pdf_to_num(m_c, now) >= m_objects)
+                    pdf_delete_object(m_c, m_doc, pdf_to_num(m_c, now));
+                if (m_encrypt)
+                    pdf_dict_put(m_c, trailer, PDF_NAME(Encrypt), m_encrypt);
+                else
+                    pdf_dict_del(m_c, trailer, PDF_NAME(Encrypt));
+            }
+        }
+        fz_always(m_c)
+        {
+            pdf_drop_obj(m_c, m_encrypt);
+        }
+        fz_catch(m_c)
+        {
+            Log::write(Log::Warning, QStringLiteral("the trailer's protection could not be put back: %1")
+                                         .arg(QString::fromUtf8(fz_caught_message(m_c))));
+        }
+    }
+
+private:
+    fz_context* m_c;
+    pdf_document* m_doc;
+    int m_objects;
+    pdf_obj* m_encrypt;
+    bool m_done = false;
+};
+
 // The new file beside the target, written from doc. With reopen (a new copy of doc as it was), a
 // write that MuPDF fails is tried once more without recompressing streams.
 std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts,
@@ -483,6 +534,7 @@ std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts,
     const auto writer = [&job, prepareFonts](pdf_document* from) {
         return [&job, from, prepareFonts](fz_context* c, fz_output* output) {
             FontWriteState fonts;
+            TrailerProtection protection(c, from);
             fz_try(c)
             {
                 if (prepareFonts)
@@ -493,6 +545,7 @@ std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts,
             {
                 if (prepareFonts)
                     restoreFontsAfterWrite(c, from, &fonts);
+                protection.restore();
             }
             fz_catch(c)
             {

@@ -1,5 +1,6 @@
 #include "../enginetest.h"
 #include "../../support/pdfbuild.h"
+#include "../../support/pdftools.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -64,6 +65,7 @@ private slots:
     void newRevision6PasswordsArePrepared();
     void userPasswordWithoutOwnerPassword();
     void changedPermissionsReencrypt();
+    void protectThenRemoveInOneSession();
 
 private:
     QString encrypt(const QString& name, const QStringList& args);
@@ -408,3 +410,44 @@ void TestSecurity::changedPermissionsReencrypt()
 
 QTEST_GUILESS_MAIN(TestSecurity)
 #include "tst_security.moc"
+
+// Protection set and saved, then removed and saved, in one session: the file written last is a plain
+// file holding every page's text (the protected write must leave nothing of its encryption behind in
+// the open document).
+void TestSecurity::protectThenRemoveInOneSession()
+{
+    QList<PdfBuild::Page> pages;
+    QStringList texts;
+    for (int i = 1; i <= 3; ++i) {
+        PdfBuild::Page p;
+        p.content = "BT /F1 12 Tf 10 50 Td (PAGE " + QByteArray::number(i) + ") Tj ET";
+        pages << p;
+        texts << QStringLiteral("PAGE %1").arg(i);
+    }
+    const QString path = m_dir.filePath(QStringLiteral("session.pdf"));
+    QVERIFY(PdfBuild::write(path, PdfBuild::document(pages, "<< /Title (Session) >>")));
+    Ref<SX::PDF::IDocument> doc(open(path));
+    // As the program saves: beside the file, then over it.
+    const auto saveOver = [&] {
+        const QString temp = path + QStringLiteral(".tmp");
+        save(doc.get(), temp);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(temp, path));
+    };
+    saveOver();
+    SX::PDF::IDocSecurity* security = doc->get_Properties()->get_Security();
+    security->ChangeSecurity(SX::doc_security_password);
+    SX::PDF::IPasswordSecurity* handler = security->get_PasswordSecurity();
+    QVERIFY(handler->SetUserPassword(L"open123"));
+    QVERIFY(handler->SetOwnerPassword(L"owner456"));
+    saveOver();
+    QVERIFY(showEncryption(path, QStringLiteral("owner456")).encrypted);
+    security->ChangeSecurity(SX::doc_security_none);
+    saveOver();
+    QVERIFY(!showEncryption(path, QString()).encrypted);
+    int code = -1;
+    const QByteArray out = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &code);
+    QVERIFY2(code == 0, out.constData());
+    if (haveTool(QStringLiteral("pdftotext")))
+        QCOMPARE(PdfTools::pageTexts(path), texts);
+}
