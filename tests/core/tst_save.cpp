@@ -755,6 +755,88 @@ private slots:
         QCOMPARE(contents(path), before);
         QCOMPARE(leftovers(folder), QStringList());
     }
+
+    // Whatever pages are removed, and however the file is written, it holds only the pages it shows:
+    // no text of another page, every reference into one gone, its outline readable by every reader.
+    void removedPagesLeaveNothing_data()
+    {
+        QTest::addColumn<QString>("how");       // save, save as, extract
+        QTest::addColumn<QList<unsigned>>("removed"); // 1-based; for extract, the pages not chosen
+        QTest::addColumn<QStringList>("outline"); // qpdf's "title page" after the write
+        const QStringList all = {"One 1", "Two 2", "Three 3", "Four 4", "Six 6", "Third 3"};
+        const QStringList withoutThree = {"One 1", "Two 2", "Three 0", "Four 3", "Six 5", "Third 0"};
+        const QStringList withoutFive = {"One 1", "Two 2", "Three 3", "Four 4", "Six 5", "Third 3"};
+        const QStringList onlyTwo = {"One 0", "Two 1", "Three 0", "Four 0", "Six 0", "Third 0"};
+        for (const QString how : {QStringLiteral("save"), QStringLiteral("save as"), QStringLiteral("extract")}) {
+            QTest::newRow(qPrintable(how + ", none removed")) << how << QList<unsigned>{} << all;
+            QTest::newRow(qPrintable(how + ", a page bookmarks and a link lead to")) << how << QList<unsigned>{3} << withoutThree;
+            QTest::newRow(qPrintable(how + ", a page only a link leads to")) << how << QList<unsigned>{5} << withoutFive;
+            QTest::newRow(qPrintable(how + ", all but one")) << how << QList<unsigned>{1, 3, 4, 5, 6} << onlyTwo;
+        }
+        // Page 6 removed in the open document first, then pages 1 and 2 extracted.
+        QTest::newRow("extract after a removal") << QStringLiteral("extract after a removal") << QList<unsigned>{3, 4, 5, 6}
+                                                 << QStringList{"One 1", "Two 2", "Three 0", "Four 0", "Six 0", "Third 0"};
+    }
+    void removedPagesLeaveNothing()
+    {
+        QFETCH(QString, how);
+        QFETCH(QList<unsigned>, removed);
+        QFETCH(QStringList, outline);
+        if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+            QSKIP("qpdf is not installed");
+        const QString folder = m_app.newFolder(QStringLiteral("reach-%1-%2").arg(QString(how).remove(' ')).arg(removed.size() * 10 + (removed.isEmpty() ? 0 : int(removed.first()))));
+        const QString path = QDir(folder).filePath(QStringLiteral("doc.pdf"));
+        QVERIFY(PdfBuild::write(path, PdfBuild::reachableDocument()));
+        std::unique_ptr<DocWrapper> doc = open(path);
+        QVERIFY(doc);
+        QList<unsigned> indexes, kept;
+        for (unsigned page = 1; page <= 6; ++page)
+            (removed.contains(page) ? indexes : kept) << page - 1;
+        QString out = path;
+        if (how.startsWith(QLatin1String("extract"))) {
+            out = QDir(folder).filePath(QStringLiteral("extract.pdf"));
+            if (how != QLatin1String("extract")) {
+                QVERIFY(doc->pagesModel()->removePages({5}));
+                kept = {0, 1};
+            }
+            QCOMPARE(doc->extractPages(out, kept), DocWrapper::SaveResult::Saved);
+        } else {
+            if (!indexes.isEmpty())
+                QVERIFY(doc->pagesModel()->removePages(indexes));
+            else
+                doc->setModified();
+            if (how == QLatin1String("save as"))
+                out = QDir(folder).filePath(QStringLiteral("other.pdf"));
+            QCOMPARE(how == QLatin1String("save") ? doc->save() : doc->saveAs(out), DocWrapper::SaveResult::Saved);
+        }
+        QCOMPARE(PdfTools::qpdfPageCount(out), kept.size());
+        QVERIFY(PdfTools::qpdfChecks(out, QString()));
+        const QByteArray bytes = PdfTools::uncompressed(out);
+        QVERIFY(!bytes.isEmpty());
+        for (unsigned page = 1; page <= 6; ++page)
+            QVERIFY2(bytes.contains("(MARK" + QByteArray::number(page) + ")") == !removed.contains(page),
+                     qPrintable(QStringLiteral("MARK%1").arg(page)));
+        QCOMPARE(PdfTools::outline(out), outline);
+        QString errors;
+        PdfTools::toolOutput(QStringLiteral("mutool"), {QStringLiteral("show"), out, QStringLiteral("outline")}, &errors);
+        QVERIFY2(!errors.contains(QLatin1String("kid not found")), qPrintable(errors));
+        QStringList dests;
+        if (!removed.contains(3))
+            dests << QStringLiteral("third %1").arg(outline.at(2).section(' ', 1));
+        if (!removed.contains(6))
+            dests << QStringLiteral("sixth %1").arg(outline.at(4).section(' ', 1));
+        dests.sort();
+        QCOMPARE(PdfTools::namedDestinations(out), dests);
+
+        // The open document keeps its pages and their destinations: undone, the next save has them all.
+        if (how == QLatin1String("save") && !removed.isEmpty()) {
+            QVERIFY(doc->undoStack()->canUndo());
+            doc->undoStack()->undo();
+            QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+            QCOMPARE(PdfTools::qpdfPageCount(out), 6);
+            QCOMPARE(PdfTools::outline(out), (QStringList{"One 1", "Two 2", "Three 3", "Four 4", "Six 6", "Third 3"}));
+        }
+    }
 };
 
 APPFIXTURE_MAIN(TestSave)

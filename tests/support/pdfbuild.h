@@ -260,6 +260,57 @@ inline QByteArray bombDocument(int plainPages)
     return b.build(catalog);
 }
 
+// A document of `pages` pages, page n showing "MARKn" (1-based), reachable in every way a reader
+// follows: a three-level outline (pages 1, 2, 3 by /Dest, page 4 by a GoTo action, pages 6 and 3 by
+// named destinations of the /Dests dictionary and of the name tree), a link on page 1 into page 3
+// and one on page 2 into page 5 by a GoTo action. Needs at least six pages.
+inline QByteArray reachableDocument(int pages = 6)
+{
+    Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    QList<int> page;
+    for (int i = 0; i < pages; ++i)
+        page << b.reserve();
+    const auto dest = [&](int n) { return "[" + ref(page.at(n - 1)) + " /XYZ 0 100 0]"; };
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i) {
+        const int content = b.addStream(QByteArray(), "BT /F1 12 Tf 10 50 Td (MARK" + QByteArray::number(i + 1) + ") Tj ET");
+        QByteArray annots;
+        if (i == 0)
+            annots = ref(b.add("<< /Type /Annot /Subtype /Link /Rect [0 0 50 20] /Border [0 0 0] /Dest " + dest(3) +
+                               " /P " + ref(page.at(0)) + " >>"));
+        if (i == 1)
+            annots = ref(b.add("<< /Type /Annot /Subtype /Link /Rect [0 0 50 20] /Border [0 0 0] /A << /S /GoTo /D " +
+                               dest(5) + " >> /P " + ref(page.at(1)) + " >>"));
+        b.set(page.at(i), "<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 200 100] /Contents " + ref(content) +
+                              " /Resources << /Font << /F1 " + ref(font) + " >> >>" +
+                              (annots.isEmpty() ? QByteArray() : " /Annots [" + annots + "]") + " >>");
+        kids += ref(page.at(i)) + " ";
+    }
+    b.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
+    // Outline: One (1) > Two (2) > Three (3); Four (4, action) > Six (named, /Dests) and Third (named, tree).
+    const int outlines = b.reserve();
+    const int one = b.reserve(), two = b.reserve(), three = b.reserve();
+    const int four = b.reserve(), six = b.reserve(), third = b.reserve();
+    b.set(one, "<< /Title (One) /Parent " + ref(outlines) + " /Next " + ref(four) + " /First " + ref(two) + " /Last " +
+                   ref(two) + " /Count 2 /Dest " + dest(1) + " >>");
+    b.set(two, "<< /Title (Two) /Parent " + ref(one) + " /First " + ref(three) + " /Last " + ref(three) +
+                   " /Count 1 /Dest " + dest(2) + " >>");
+    b.set(three, "<< /Title (Three) /Parent " + ref(two) + " /Dest " + dest(3) + " >>");
+    b.set(four, "<< /Title (Four) /Parent " + ref(outlines) + " /Prev " + ref(one) + " /First " + ref(six) + " /Last " +
+                    ref(third) + " /Count 2 /A << /S /GoTo /D " + dest(4) + " >> >>");
+    b.set(six, "<< /Title (Six) /Parent " + ref(four) + " /Next " + ref(third) + " /Dest /sixth >>");
+    b.set(third, "<< /Title (Third) /Parent " + ref(four) + " /Prev " + ref(six) + " /Dest (third) >>");
+    b.set(outlines, "<< /Type /Outlines /First " + ref(one) + " /Last " + ref(four) + " /Count 6 >>");
+    const int names = b.add("<< /Names [(third) " + dest(3) + "] >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " /Outlines " + ref(outlines) +
+                       " /PageMode /UseOutlines /Dests << /sixth " + dest(6) + " >> /Names << /Dests " +
+                       ref(names) + " >> >>");
+    return b.build(catalog);
+}
+
 inline bool write(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);

@@ -3,11 +3,16 @@
 // the engine's that wrote it.
 
 #include <QChar>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace PdfTools {
 
@@ -83,6 +88,63 @@ inline QString subsetLine(const QMap<QString, QString>& fonts, const QString& na
         if (subset.match(it.key()).hasMatch())
             return it.value();
     return QString();
+}
+
+// The output of a tool, empty when it fails; its error output in *errors when given.
+inline QByteArray toolOutput(const QString& program, const QStringList& args, QString* errors = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (errors)
+        *errors = QString::fromUtf8(p.readAllStandardError());
+    return ok ? p.readAllStandardOutput() : QByteArray();
+}
+
+// The whole file as qpdf writes it with every stream uncompressed: what anyone reading its bytes finds.
+inline QByteArray uncompressed(const QString& path)
+{
+    return toolOutput(QStringLiteral("qpdf"),
+                      {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), path, QStringLiteral("-")});
+}
+
+// The page count qpdf reads; -1 when it cannot.
+inline int qpdfPageCount(const QString& path)
+{
+    bool ok = false;
+    const int n = toolOutput(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), path}).trimmed().toInt(&ok);
+    return ok ? n : -1;
+}
+
+// qpdf's outline, depth first: "title page" per item (page 1-based, 0 when it leads nowhere).
+inline QStringList outline(const QString& path)
+{
+    const QByteArray json = toolOutput(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"), path});
+    QStringList items;
+    std::function<void(const QJsonArray&)> walk = [&](const QJsonArray& list) {
+        for (const QJsonValue& v : list) {
+            const QJsonObject o = v.toObject();
+            items << QStringLiteral("%1 %2").arg(o.value(QLatin1String("title")).toString()).arg(o.value(QLatin1String("destpageposfrom1")).toInt());
+            walk(o.value(QLatin1String("kids")).toArray());
+        }
+    };
+    walk(QJsonDocument::fromJson(json).object().value(QLatin1String("outlines")).toArray());
+    return items;
+}
+
+// Poppler's named destinations: "name page" each, sorted.
+inline QStringList namedDestinations(const QString& path)
+{
+    QStringList names;
+    const QStringList lines = QString::fromUtf8(toolOutput(QStringLiteral("pdfinfo"), {QStringLiteral("-dests"), path})).split(QLatin1Char('\n'));
+    static const QRegularExpression line(QStringLiteral("^\\s*(\\d+)\\s.*\"(.*)\"\\s*$"));
+    for (const QString& l : lines) {
+        const QRegularExpressionMatch m = line.match(l);
+        if (m.hasMatch())
+            names << m.captured(2) + QLatin1Char(' ') + m.captured(1);
+    }
+    names.sort();
+    return names;
 }
 
 } // namespace PdfTools

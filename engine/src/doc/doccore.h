@@ -137,6 +137,7 @@ public:
     uint64_t editGen = 0;                   // bumped by every change: a save tells changes made while it wrote
     std::mutex saveMutex;                   // one save at a time; taken before the mutex
     bool renumbered = false;                // a linearised write renumbered the live objects
+    bool pagesRemoved = false;              // pages left the tree: the next save drops what refers to them
     bool cjkFallbackReported = false;       // doc_event_cjk_font is raised once per document
     uint64_t structGen = 1;                 // bumped by every change of pages or boxes
     bool parentsRepaired = false;           // the page tree's /Parent links were set right once

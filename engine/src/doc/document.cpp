@@ -863,6 +863,7 @@ void PagesImpl::Remove(unsigned index)
         });
         // Followed at once: any lookup in between would read the changed tree again.
         treeChanged(m_core, map, follows, [&](PageMap& m) { m.erase(static_cast<int>(index)); });
+        m_core.pagesRemoved = true;
         pageDeletedForAnnots(m_core, num);
         auto it = m_core.pageWrappers.find(num);
         if (it != m_core.pageWrappers.end()) {

@@ -1,6 +1,7 @@
 #include "save.h"
 
 #include "properties.h"
+#include "reach.h"
 #include "savecheck.h"
 
 #include "../annot/form.h"
@@ -310,6 +311,10 @@ void prepare(DocCore& core, SaveJob& job)
     encryption(core, opts);
 
     fzCall([&](fz_context* c) {
+        if (core.pagesRemoved) {
+            dropReferencesToRemovedPages(c, doc);
+            core.pagesRemoved = false;
+        }
         if (core.save.autoUpdateID)
             renewId(c, doc);
         if (core.save.autoUpdateMDate) {

@@ -1,5 +1,6 @@
 #include "../enginetest.h"
 #include "../../support/pdfbuild.h"
+#include "../../support/pdftools.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -211,6 +212,7 @@ private slots:
     void copiesAreIndependent();
     void copiedFormsAreIndependent();
     void identityAndDeletedPages();
+    void removedPageLeavesNothingReachable();
     void hideAndShow_data();
     void hideAndShow();
     void rotationValues_data();
@@ -685,6 +687,62 @@ void TestPages::identityAndDeletedPages()
     Ref<SX::PDF::IPage> kept(other->get_Pages()->Item(1));
     other.reset();
     QCOMPARE(thrownCode([&] { kept->get_Width(); }), int(SX::SxErrorInvalidUse));
+}
+
+// A removed page that a form field, the structure tree and the outline still name leaves nothing of
+// itself in the saved file; the pages that stay keep their own.
+void TestPages::removedPageLeavesNothingReachable()
+{
+    if (!haveTool(QStringLiteral("qpdf")))
+        QSKIP("qpdf is not installed");
+    PdfBuild::Builder b;
+    const int catalog = b.reserve(), tree = b.reserve(), one = b.reserve(), two = b.reserve();
+    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int keptField = b.add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (kept) /V (KEPTVALUE) /Rect [0 0 50 20] /P " +
+                                PdfBuild::ref(one) + " >>");
+    // A field whose widget on page 2 has no /P: only the page's /Annots tells where it is.
+    const int goneField = b.add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (gone) /V (GONEVALUE) /Rect [0 0 50 20] >>");
+    const int parent = b.reserve();
+    const int kidOne = b.add("<< /Type /Annot /Subtype /Widget /Parent " + PdfBuild::ref(parent) + " /Rect [60 0 90 20] /P " +
+                             PdfBuild::ref(one) + " >>");
+    const int kidTwo = b.add("<< /Type /Annot /Subtype /Widget /Parent " + PdfBuild::ref(parent) + " /Rect [60 0 90 20] /P " +
+                             PdfBuild::ref(two) + " >>");
+    b.set(parent, "<< /FT /Tx /T (both) /V (BOTHVALUE) /Kids [" + PdfBuild::ref(kidOne) + " " + PdfBuild::ref(kidTwo) + "] >>");
+    const auto page = [&](int num, const QByteArray& text, const QByteArray& annots) {
+        const int content = b.addStream(QByteArray(), "BT /F1 12 Tf 10 50 Td (" + text + ") Tj ET");
+        b.set(num, "<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
+                       PdfBuild::ref(content) + " /Resources << /Font << /F1 " + PdfBuild::ref(font) + " >> >> /Annots [" +
+                       annots + "] >>");
+    };
+    page(one, "MARKONE", PdfBuild::ref(keptField) + " " + PdfBuild::ref(kidOne));
+    page(two, "MARKTWO", PdfBuild::ref(goneField) + " " + PdfBuild::ref(kidTwo));
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(one) + " " + PdfBuild::ref(two) + "] /Count 2 >>");
+    const int structTree = b.reserve();
+    const int element = b.add("<< /Type /StructElem /S /P /P " + PdfBuild::ref(structTree) + " /Pg " + PdfBuild::ref(two) + " /K 0 >>");
+    b.set(structTree, "<< /Type /StructTreeRoot /K [" + PdfBuild::ref(element) + "] >>");
+    const int outlines = b.reserve();
+    const int item = b.add("<< /Title (To two) /Parent " + PdfBuild::ref(outlines) + " /Dest [" + PdfBuild::ref(two) + " /Fit] >>");
+    b.set(outlines, "<< /Type /Outlines /First " + PdfBuild::ref(item) + " /Last " + PdfBuild::ref(item) + " /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " /Outlines " + PdfBuild::ref(outlines) +
+                       " /OpenAction [" + PdfBuild::ref(two) + " /Fit] /StructTreeRoot " + PdfBuild::ref(structTree) +
+                       " /AcroForm << /Fields [" + PdfBuild::ref(keptField) + " " + PdfBuild::ref(goneField) + " " +
+                       PdfBuild::ref(parent) + "] >> >>");
+    const QString in = m_dir.filePath(QStringLiteral("reachable.pdf"));
+    const QString out = m_dir.filePath(QStringLiteral("reachable-saved.pdf"));
+    QVERIFY(PdfBuild::write(in, b.build(catalog)));
+    {
+        Ref<SX::PDF::IDocument> doc(open(in));
+        doc->get_Pages()->Remove(1);
+        saveChecked(doc.get(), out);
+    }
+    const QByteArray bytes = PdfTools::uncompressed(out);
+    QVERIFY(!bytes.isEmpty());
+    for (const char* gone : {"MARKTWO", "GONEVALUE"})
+        QVERIFY2(!bytes.contains(gone), gone);
+    for (const char* kept : {"MARKONE", "KEPTVALUE", "BOTHVALUE", "(To two)"})
+        QVERIFY2(bytes.contains(kept), kept);
+    QCOMPARE(PdfTools::qpdfPageCount(out), 1);
+    QCOMPARE(PdfTools::outline(out), QStringList{QStringLiteral("To two 0")});
 }
 
 void TestPages::hideAndShow_data()

@@ -1,0 +1,132 @@
+#include "reach.h"
+
+#include <unordered_set>
+#include <vector>
+
+namespace pdfcore {
+
+namespace {
+
+using Numbers = std::unordered_set<int>;
+
+// Every object reachable from the trailer, each indirect one once, outside the skipped ones. visit
+// sees an object before what it holds, with its number (0 when direct) and the key it sits under in
+// its dictionary (null in an array); it may change the object, and tells whether to go inside.
+template <class Visit>
+void walk(fz_context* c, pdf_document* doc, const Numbers& skip, Visit visit)
+{
+    struct Item {
+        pdf_obj* obj;
+        pdf_obj* key;
+    };
+    Numbers seen;
+    std::vector<Item> stack{{pdf_trailer(c, doc), nullptr}};
+    while (!stack.empty()) {
+        const Item item = stack.back();
+        stack.pop_back();
+        pdf_obj* obj = item.obj;
+        int num = 0;
+        if (pdf_is_indirect(c, obj)) {
+            num = pdf_to_num(c, obj);
+            if (skip.count(num) || !seen.insert(num).second)
+                continue;
+            obj = pdf_resolve_indirect(c, obj);
+        }
+        if (!obj || !visit(obj, num, item.key))
+            continue;
+        if (pdf_is_dict(c, obj)) {
+            for (int i = 0, n = pdf_dict_len(c, obj); i < n; ++i)
+                stack.push_back({pdf_dict_get_val(c, obj, i), pdf_dict_get_key(c, obj, i)});
+        } else if (pdf_is_array(c, obj)) {
+            for (int i = 0, n = pdf_array_len(c, obj); i < n; ++i)
+                stack.push_back({pdf_array_get(c, obj, i), nullptr});
+        }
+    }
+}
+
+bool isPage(fz_context* c, pdf_obj* obj)
+{
+    return pdf_is_dict(c, obj) && pdf_name_eq(c, pdf_dict_get(c, obj, PDF_NAME(Type)), PDF_NAME(Page));
+}
+
+struct Removed {
+    Numbers pages;
+    Numbers annots; // the annotations of those pages
+
+    bool holds(fz_context* c, pdf_obj* ref) const
+    {
+        if (!pdf_is_indirect(c, ref))
+            return false;
+        const int num = pdf_to_num(c, ref);
+        return pages.count(num) || annots.count(num);
+    }
+    bool intoPage(fz_context* c, pdf_obj* dest) const
+    {
+        dest = pdf_resolve_indirect(c, dest);
+        if (!pdf_is_array(c, dest) || pdf_array_len(c, dest) == 0)
+            return false;
+        pdf_obj* page = pdf_array_get(c, dest, 0);
+        return pdf_is_indirect(c, page) && pages.count(pdf_to_num(c, page));
+    }
+    // A reference to one of them, a destination into one, or a dictionary of such a destination (a
+    // GoTo action, a named destination's entry).
+    bool dead(fz_context* c, pdf_obj* value) const
+    {
+        if (holds(c, value) || intoPage(c, value))
+            return true;
+        pdf_obj* dict = pdf_resolve_indirect(c, value);
+        return pdf_is_dict(c, dict) && intoPage(c, pdf_dict_get(c, dict, PDF_NAME(D)));
+    }
+};
+
+} // namespace
+
+void dropReferencesToRemovedPages(fz_context* c, pdf_document* doc)
+{
+    Numbers live;
+    for (int i = 0, n = pdf_count_pages(c, doc); i < n; ++i)
+        live.insert(pdf_to_num(c, pdf_lookup_page_obj(c, doc, i)));
+
+    Removed removed;
+    walk(c, doc, Numbers(), [&](pdf_obj* obj, int num, pdf_obj*) {
+        if (!num || live.count(num) || !isPage(c, obj))
+            return true;
+        removed.pages.insert(num);
+        pdf_obj* annots = pdf_dict_get(c, obj, PDF_NAME(Annots));
+        for (int i = 0, n = pdf_array_len(c, annots); i < n; ++i) {
+            pdf_obj* a = pdf_array_get(c, annots, i);
+            if (pdf_is_indirect(c, a))
+                removed.annots.insert(pdf_to_num(c, a));
+        }
+        return false;
+    });
+    if (removed.pages.empty())
+        return;
+
+    walk(c, doc, removed.pages, [&](pdf_obj* obj, int, pdf_obj* key) {
+        if (pdf_is_dict(c, obj)) {
+            std::vector<pdf_obj*> drop;
+            for (int i = 0, n = pdf_dict_len(c, obj); i < n; ++i) {
+                if (removed.dead(c, pdf_dict_get_val(c, obj, i)))
+                    drop.push_back(pdf_dict_get_key(c, obj, i));
+            }
+            for (pdf_obj* k : drop)
+                pdf_dict_del(c, obj, k);
+        } else if (pdf_is_array(c, obj)) {
+            // A leaf of a name tree holds pairs: a name goes with its destination.
+            const bool pairs = key && pdf_name_eq(c, key, PDF_NAME(Names)) && pdf_array_len(c, obj) % 2 == 0;
+            for (int i = pdf_array_len(c, obj) - 1; i >= 0; --i) {
+                if (pairs && i % 2 == 0)
+                    continue;
+                if (!removed.dead(c, pdf_array_get(c, obj, i)))
+                    continue;
+                pdf_array_delete(c, obj, i);
+                if (pairs)
+                    pdf_array_delete(c, obj, --i);
+            }
+        }
+        return true;
+    });
+}
+
+} // namespace pdfcore
