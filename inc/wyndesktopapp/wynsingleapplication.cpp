@@ -135,11 +135,11 @@ bool WynSingleInstance::isRunning()
                 // delivery only, not for the documents to open.
                 socket->write(&Ack, 1);
                 socket->flush();
-                // The receiver may spin an event loop in which the connection goes away.
-                const QPointer<QLocalSocket> alive(socket);
-                emit messageReceived(text);
-                if (alive)
-                    socket->disconnectFromServer();
+                socket->disconnectFromServer();
+                // Handed to the receiver from the event loop, not from inside the socket's signal:
+                // opening documents runs event loops of its own, in which the connection ends and
+                // its socket is deleted under the signal still being delivered.
+                QMetaObject::invokeMethod(this, [this, text] { emit messageReceived(text); }, Qt::QueuedConnection);
             };
             connect(socket, &QLocalSocket::readyRead, this, readFrame);
             readFrame(); // data may have arrived together with the connection

@@ -84,6 +84,7 @@ private slots:
     void oversizedFrameIsRefused();
     void clientGivingUpDuringSlowReceiver();
     void slowReceiverAcknowledgesInTime();
+    void handOversInQuickSuccession();
 
 private:
     QScopedPointer<QTemporaryDir> m_runtime;
@@ -278,17 +279,39 @@ void TestWynSingleApplication::clientGivingUpDuringSlowReceiver()
 
 void TestWynSingleApplication::slowReceiverAcknowledgesInTime()
 {
-    // Opening the handed-over files takes longer than the sender waits: the hand-over still counts
-    // as delivered, and the files are opened all the same.
+    // Opening the handed-over files takes longer than the sender waits, in an event loop of its own
+    // (as a progress window or a password prompt runs one): the hand-over still counts as delivered,
+    // the files are opened all the same, and the connection that went away meanwhile harms nothing.
     WynSingleInstance first(WynSingleInstance::defaultSocketPath());
     QVERIFY(!first.isRunning());
     QStringList handled;
     connect(&first, &WynSingleInstance::messageReceived, this, [&](const QString &text) {
-        QTest::qWait(1500);
+        QEventLoop nested;
+        QTimer::singleShot(1500, &nested, &QEventLoop::quit);
+        nested.exec();
         handled << text;
     });
     QCOMPARE(runSecondProcess(m_runtime->path(), QStringLiteral("a.pdf"), 500), 0);
     QTRY_COMPARE(handled, QStringList{QStringLiteral("a.pdf")});
+}
+
+void TestWynSingleApplication::handOversInQuickSuccession()
+{
+    // Later starts one after the other, each handled in a short event loop of its own (opening a
+    // document runs one): every one is delivered and the receiver goes on.
+    WynSingleInstance first(WynSingleInstance::defaultSocketPath());
+    QVERIFY(!first.isRunning());
+    QStringList handled;
+    connect(&first, &WynSingleInstance::messageReceived, this, [&](const QString &text) {
+        QEventLoop nested;
+        QTimer::singleShot(100, &nested, &QEventLoop::quit);
+        nested.exec();
+        handled << text;
+    });
+    const QStringList sent = {QStringLiteral("a.pdf"), QStringLiteral("b.pdf"), QStringLiteral("c.pdf"), QStringLiteral("d.pdf")};
+    for (const QString &message : sent)
+        QCOMPARE(runSecondProcess(m_runtime->path(), message), 0);
+    QTRY_COMPARE(handled, sent);
 }
 
 int main(int argc, char **argv)
