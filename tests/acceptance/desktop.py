@@ -238,10 +238,11 @@ class Program:
     def running(self):
         return self.proc.poll() is None
 
-    def start_again(self, args):
-        """A second start on the same desktop and home: it hands its files over and ends."""
+    def start_again(self, args, cwd=None):
+        """A second start on the same desktop and home, from cwd (the home when not given): it hands its
+        files over and ends."""
         return subprocess.run([os.path.join(self.bin_dir, "wynpdfeditor")] + list(args), env=self.env,
-                              cwd=self.home, capture_output=True, timeout=60).returncode
+                              cwd=cwd or self.home, capture_output=True, timeout=60).returncode
 
     def probe(self):
         if not self.running():

@@ -61,6 +61,48 @@ def pages_file(path, texts, size=(612, 792)):
     return path
 
 
+def outlined_file(path, pages=6):
+    """pages_file's pages ("PAGE n"), reachable in each way a reader follows: a three-level outline (One > Two >
+    Three on pages 1, 2, 3; Four on page 4 by a GoTo action, Six under it by a named destination), a link on
+    page 1 into page 3, one on page 2 into page 5, and the named destination "sixth"."""
+    pages_file(path, ["PAGE %d" % i for i in range(1, pages + 1)])
+    with open(path, "rb") as f:
+        data = f.read()
+    # The page of page n is object 2n + 2; new objects follow the ones written.
+    count = int(data.split(b"/Size ")[1].split()[0]) - 1
+    objects = []
+    start = data.index(b"1 0 obj\n")
+    body = data[start:data.index(b"xref\n")]
+    for number in range(1, count + 1):
+        head = b"%d 0 obj\n" % number
+        at = body.index(head) + len(head)
+        objects.append(body[at:body.index(b"\nendobj\n", at)])
+    page = lambda n: 2 * n + 2
+    dest = lambda n: b"[%d 0 R /XYZ 0 792 0]" % page(n)
+    nxt = len(objects) + 1
+    links = {1: nxt, 2: nxt + 1}
+    objects.append(b"<< /Type /Annot /Subtype /Link /Rect [72 600 300 700] /Border [0 0 0] /Dest %s >>" % dest(3))
+    objects.append(b"<< /Type /Annot /Subtype /Link /Rect [72 600 300 700] /Border [0 0 0] /A << /S /GoTo /D %s >> >>"
+                   % dest(5))
+    for n, link in links.items():
+        body = objects[page(n) - 1]
+        objects[page(n) - 1] = body[:body.rindex(b">>")] + b"/Annots [%d 0 R] >>" % link
+    root, one, two, three, four, six = range(nxt + 2, nxt + 8)
+    objects.append(b"<< /Type /Outlines /First %d 0 R /Last %d 0 R /Count 5 >>" % (one, four))
+    objects.append(b"<< /Title (One) /Parent %d 0 R /Next %d 0 R /First %d 0 R /Last %d 0 R /Count 2 /Dest %s >>"
+                   % (root, four, two, two, dest(1)))
+    objects.append(b"<< /Title (Two) /Parent %d 0 R /First %d 0 R /Last %d 0 R /Count 1 /Dest %s >>"
+                   % (one, three, three, dest(2)))
+    objects.append(b"<< /Title (Three) /Parent %d 0 R /Dest %s >>" % (two, dest(3)))
+    objects.append(b"<< /Title (Four) /Parent %d 0 R /Prev %d 0 R /First %d 0 R /Last %d 0 R /Count 1"
+                   b" /A << /S /GoTo /D %s >> >>" % (root, one, six, six, dest(4)))
+    objects.append(b"<< /Title (Six) /Parent %d 0 R /Dest /sixth >>" % four)
+    objects[0] = b"<< /Type /Catalog /Pages 2 0 R /Outlines %d 0 R /Dests << /sixth %s >> >>" % (root, dest(6))
+    with open(path, "wb") as f:
+        f.write(_pdf(objects))
+    return path
+
+
 def form_file(path):
     """One wide page (612 x 396) with a text field, a check box, a combo box and a list box, each labelled; the
     appearances of the text and choice fields are made by qpdf, as another producer would."""

@@ -825,3 +825,107 @@ def typewriter_row(text):
 
 for _name, _text in TYPED_TEXTS:
     ROWS[_name] = typewriter_row(_text)
+
+
+# 10. Nothing of a removed page stays in what is written: saved or extracted, a file holds the pages it shows.
+def uncompressed(path):
+    """The file as qpdf writes it with every stream uncompressed: what anyone reading its bytes finds."""
+    r = tool("qpdf", "--qdf", "--object-streams=disable", path, "-")
+    assert r.returncode in (0, 3), r.stderr
+    return r.stdout
+
+
+def qpdf_outline(path):
+    """qpdf's outline, depth first: (title, page), page None where an item leads nowhere."""
+    items = []
+
+    def walk(kids):
+        for item in kids:
+            items.append((item["title"], item["destpageposfrom1"]))
+            walk(item["kids"])
+    walk(json.loads(check_tool("qpdf", "--json", "--json-key=outlines", path))["outlines"])
+    return items
+
+
+def holds_pages(path, pages, of=6):
+    """The file has exactly these of the outlined file's pages, and no text of another anywhere in it."""
+    qpdf_clean(path)
+    assert pdf_pages(path) == len(pages), pdf_pages(path)
+    data = uncompressed(path)
+    for n in range(1, of + 1):
+        assert ("(PAGE %d)" % n in data) == (n in pages), "PAGE %d" % n
+    r = tool("mutool", "show", path, "outline")
+    assert r.returncode == 0 and "kid not found" not in r.stderr, r.stderr
+
+
+def thumbnail(u, n):
+    return center(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"][n - 1]["rect"])
+
+
+@row("removed-pages")
+def removed_pages(u):
+    with u.step("start on the file"):
+        path = fixtures.outlined_file(u.file("outlined.pdf"))
+        u.start([path])
+        u.press(tip="Add, move, remove and extract pages")
+    count = lambda: len(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"])
+    with u.step("remove page 3, that bookmarks and a link lead to"):
+        u.desktop.click(*thumbnail(u, 3))
+        u.key("Delete")
+        u.dialog_button("DELETE")
+        wait_for(lambda: count() == 5, 20, "5 pages")
+        u.wait_idle()
+    with u.step("save"):
+        u.save(path)
+    with u.step("the saved file: five pages, nothing of page 3, every bookmark still there"):
+        holds_pages(path, [1, 2, 4, 5, 6])
+        assert qpdf_outline(path) == [("One", 1), ("Two", 2), ("Three", None), ("Four", 3), ("Six", 5)], \
+            qpdf_outline(path)
+    with u.step("extract page 1"):
+        u.desktop.click(*thumbnail(u, 1))
+        u.press(text="Extract", path="ManagePagesToolBar")
+        extract = u.file("page one.pdf")
+        u.choose_file("Extract selected pages as", extract)
+        u.dialog_button("OK", window="Extract pages done!")
+        u.wait_idle()
+    with u.step("the extracted file: page 1 alone"):
+        holds_pages(extract, [1])
+
+
+# 11. One document per file: however a file is named again, its tab comes up; no second copy to lose edits in.
+@row("one-document-per-file")
+def one_document_per_file(u):
+    with u.step("start on the file"):
+        folder = u.file("docs")
+        os.makedirs(folder)
+        path = fixtures.pages_file(os.path.join(folder, "one.pdf"), ["ONE %d" % i for i in range(1, 4)])
+        other = fixtures.pages_file(u.file("two.pdf"), ["TWO %d" % i for i in range(1, 4)])
+        os.symlink(path, u.file("link.pdf"))
+        elsewhere = u.file("elsewhere")
+        os.makedirs(elsewhere)
+        u.start([path])
+    with u.step("started again on a link to it, on a relative path to it, then on another file"):
+        assert u.program.start_again([u.file("link.pdf")]) == 0
+        assert u.program.start_again(["../docs/one.pdf"], cwd=elsewhere) == 0
+        assert u.program.start_again([other]) == 0
+        # Handed over in order: once the last file's tab is there, the others were handled.
+        wait_for(lambda: "two.pdf" in u.tab_names(), 60, "the tab of two.pdf")
+        u.wait_idle()
+        assert u.tab_names() == ["one.pdf", "two.pdf"], u.tab_names()
+    with u.step("Save As onto the file open in the other tab is refused"):
+        before = open(path, "rb").read()
+        u.menu("File", "Save as...")
+        u.choose_file("as...", path)
+        # Qt's dialog asks first whether to replace an existing file.
+        wait_for(lambda: u.state().one(text="is open in another tab") or u.state().one(text="already exists"), 20,
+                 "a question or the refusal")
+        if u.state().one(text="already exists"):
+            u.dialog_button("Yes")
+        wait_for(lambda: u.state().one(text="is open in another tab"), 20, "the refusal")
+        u.dialog_button("OK")
+        # Asked again for a name: given up.
+        u.window("as...")
+        u.key("Escape")
+        u.wait_idle()
+        assert open(path, "rb").read() == before
+        assert u.tab_names() == ["one.pdf", "two.pdf"], u.tab_names()

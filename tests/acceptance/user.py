@@ -153,6 +153,17 @@ class User:
         button = wait_for(settled, timeout, "a dialog button %s" % "/".join(texts))
         self.desktop.click(*center(button["rect"]))
 
+    def choose_file(self, title, path, timeout=30):
+        """In the file dialog whose title holds title, types path as the file's name and takes it."""
+        def name_box():
+            win = self.state().window(title=title)
+            return win and next((w for w in win["widgets"] if w["name"] == "fileNameEdit" and w["enabled"]), None)
+        box = wait_for(name_box, timeout, "the file dialog '%s'" % title)
+        self.desktop.click(*center(box["rect"]))
+        self.key("ctrl+a")
+        self.type(path)
+        self.key("Return")
+
     def enabled(self, tip):
         return self.control(tip=tip)["enabled"]
 
