@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QUuid>
 
@@ -48,6 +49,7 @@ public:
     QPointer<ClipboardProvider> clipboardProvider;
     QPointer<DefaultsProvider> defaultsProvider;
     QList<QPointer<DocWrapper>> registeredDocWrappers;
+    QSet<QString> loadingPaths; // canonical paths of the files being opened now
     QPointer<DocWrapper> currentDoc;
     Enums::ToolType savedToolType = Enums::ToolType::ContentSelectTool;
     bool maintenanceMode = false;
@@ -198,7 +200,16 @@ void Application::openPdfFiles(const QStringList& paths)
                 programUi->recentsModel()->addFile(open->fileInfo().absoluteFilePath(), true);
             continue;
         }
+        // Asked again while it loads (a hand-over, a second click): the load under way shows it.
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (!canonical.isEmpty() && d->loadingPaths.contains(canonical)) {
+            qCInfo(lcApp) << "Being opened already:" << path;
+            continue;
+        }
+        if (!canonical.isEmpty())
+            d->loadingPaths.insert(canonical);
         QPointer<DocWrapper> doc = new DocWrapper(path, this);
+        d->loadingPaths.remove(canonical);
         if (!doc)
             continue;
         const bool valid = doc->isValid();

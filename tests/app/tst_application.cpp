@@ -12,13 +12,16 @@
 #include "ui/ui.h"
 
 #include "applicationmain.h"
+#include "passwordscript.h"
 #include "pdfbuild.h"
 #include "wynuitest.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -76,6 +79,7 @@ private slots:
     void openKeepsValidFilesInOrder();
     void registryFollowsDeletedDocuments();
     void openFileOnceWhateverItsPath();
+    void fileAskedForWhileItLoadsOpensOnce();
     void docWrapperByUuid();
     void mainWindowClosesLastOpenedFirst();
     void currentDocumentCarriesTool();
@@ -288,6 +292,39 @@ void TestApplication::openFileOnceWhateverItsPath()
     QCOMPARE(app()->docWrappers().size(), 3);
     QCOMPARE(app()->currentDocWrapper(), app()->docWrappers().last());
     QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestApplication::fileAskedForWhileItLoadsOpensOnce()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+        QSKIP("qpdf is not installed: no protected file");
+    const QString path = m_files.filePath("locked.pdf");
+    QProcess qpdf;
+    // Only an owner password: the prompt for it can be skipped.
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QString(), QStringLiteral("o"),
+                                        QStringLiteral("128"), QStringLiteral("--use-aes=y"),
+                                        QStringLiteral("--modify=none"), QStringLiteral("--"),
+                                        pdf("plain.pdf"), path});
+    QVERIFY(qpdf.waitForFinished() && qpdf.exitCode() == 0);
+    // The prompt shows over the main window, as a user sees it.
+    QWidget* window = WynUi::instance()->mainWindow();
+    QVERIFY(window);
+    window->show();
+    const auto hide = qScopeGuard([window] { window->hide(); });
+    const int before = app()->docWrappers().size();
+    // While its password is asked for, the same file is asked for again (a hand-over, a second click).
+    bool askedAgain = false;
+    PasswordScript script({QStringLiteral("b:1")}, [&](PasswordDialog*) {
+        if (askedAgain)
+            return;
+        askedAgain = true;
+        app()->openPdfFiles({path});
+    });
+    app()->openPdfFiles({path});
+    QVERIFY(askedAgain);
+    QCOMPARE(script.dialogs, 1);
+    QCOMPARE(app()->docWrappers().size(), before + 1);
+    QCOMPARE(app()->currentDocWrapper(), app()->docWrappers().last());
 }
 
 void TestApplication::docWrapperByUuid()
