@@ -27,6 +27,8 @@ bool DocWrapper::initAfterAppend(const DocWrapper* source, unsigned insertIndex)
     // The merged file is this document's working copy from now on; saves go to the source's file.
     d->tempFileInfo = d->fileInfo;
     d->fileInfo = source->d->fileInfo;
+    // The file on disk is still the one the source read: another program's change since asks as before.
+    d->diskState = source->d->diskState;
     qCInfo(lcDoc) << "Swap file info OK";
     d->pagesModel->copyThumbsFrom(source->d->pagesModel);
     qCInfo(lcDoc) << "Copy thumbs OK";

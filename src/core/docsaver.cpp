@@ -20,8 +20,10 @@
 #include <wyndesktopapp/wynlogger.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -30,6 +32,7 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +51,62 @@ void removeTemporary(const QString& writePath)
         qCWarning(lcDoc) << "Finish save, temporary file is removed" << writePath;
     else
         qCWarning(lcDoc) << "Can't remove temporary file!" << writePath;
+}
+
+// The permission bits a new file of this process gets (read without changing the process's mask).
+mode_t newFileMode()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(0666 & ~mask);
+            }
+        }
+    }
+    return 0644;
+}
+
+// A new, empty file beside target that no one else has: "<name>.wyn-XXXXXX.tmp". The save writes
+// there and renames it over target, so no file of the user's is ever taken for its own.
+QString createTemporaryBeside(const QString& target, int& why)
+{
+    QByteArray name = QFile::encodeName(target) + ".wyn-XXXXXX.tmp";
+    const int fd = ::mkstemps(name.data(), 4);
+    if (fd < 0) {
+        why = errno;
+        return QString();
+    }
+    // What a new file gets here; an existing target's own bits are copied once the file is written.
+    ::fchmod(fd, newFileMode());
+    ::close(fd);
+    return QFile::decodeName(name);
+}
+
+// A symbolic link is saved through: its target is written, the link stays a link.
+QString resolvedTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return nativeAbsolute(path);
+    const QString canonical = info.canonicalFilePath();
+    return nativeAbsolute(canonical.isEmpty() ? info.symLinkTarget() : canonical);
+}
+
+// An existing file the user may not write (for the superuser, who may write anything, one with no
+// write permission for anyone: kept from changes on purpose).
+bool notWritable(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st = {};
+    if (::stat(name.constData(), &st) != 0)
+        return false;
+    if (::access(name.constData(), W_OK) != 0)
+        return true;
+    return ::geteuid() == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
 }
 
 bool renameOver(const QString& from, const QString& to, int& why)
@@ -72,9 +131,10 @@ bool replaceByRename(const QString& writePath, const QString& target)
     if (renameOver(writePath, target, why))
         return true;
     if (why == EXDEV) {
-        const QString beside = target + QStringLiteral(".tmp");
-        QFile::remove(beside);
-        if (QFile::copy(writePath, beside) && synced(beside)) {
+        int made = 0;
+        const QString beside = createTemporaryBeside(target, made);
+        // QFile::copy does not write over a file, not even its own empty one.
+        if (!beside.isEmpty() && QFile::remove(beside) && QFile::copy(writePath, beside) && synced(beside)) {
             QFile::setPermissions(beside, QFile::permissions(writePath));
             if (renameOver(beside, target, why)) {
                 QFile::remove(writePath);
@@ -96,16 +156,81 @@ DocWrapper::SaveResult resultOf(bool written, const QString& error)
     return error.isEmpty() ? DocWrapper::SaveResult::Cancelled : DocWrapper::SaveResult::Failed;
 }
 
+// Files untouched for this long are no save still running (a write renews their time all along).
+constexpr qint64 LeftoverAgeSecs = 15 * 60;
+
 } // namespace
+
+DocWrapper::Private::DiskState DocWrapper::Private::diskStateOf(const QString& path)
+{
+    DiskState state;
+    struct stat st = {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return state;
+    state.known = true;
+    state.device = quint64(st.st_dev);
+    state.inode = quint64(st.st_ino);
+    state.size = qint64(st.st_size);
+    state.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return state;
+}
+
+DocWrapper::SaveResult DocWrapper::Private::confirmOverwrite(const QString& path) const
+{
+    if (!diskState.known)
+        return SaveResult::Saved;
+    const DiskState now = diskStateOf(path);
+    // Gone: written anew, nothing of another program's is lost.
+    if (!now.known || now == diskState)
+        return SaveResult::Saved;
+    qCWarning(lcDoc) << "Save: the file was changed by another program since it was read:" << path;
+    UiPrompts* prompts = UiPrompts::instance();
+    switch (prompts ? prompts->askFileChangedOnDisk(nativeAbsolute(path)) : 0) {
+    case 1:
+        qCInfo(lcDoc) << "Save: the user writes over the changed file";
+        return SaveResult::Saved;
+    case 2: return SaveResult::OtherName;
+    default: return SaveResult::Cancelled;
+    }
+}
+
+void DocWrapper::Private::removeSaveLeftovers(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.fileName().isEmpty())
+        return;
+    // This program's names only: its temporary files, and those the engine made beside them. A
+    // "<name>.tmp" may be the user's own file and is never touched.
+    static const QString patterns = QStringLiteral("^%1\\.(wyn-[A-Za-z0-9]{6}\\.tmp(\\.sx-[A-Za-z0-9]{6})?|tmp\\.sx-[A-Za-z0-9]{6})$");
+    const QRegularExpression leftover(patterns.arg(QRegularExpression::escape(info.fileName())));
+    const QDir folder = info.absoluteDir();
+    const QStringList names = folder.entryList({info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QString& name : names) {
+        if (!leftover.match(name).hasMatch())
+            continue;
+        const QByteArray file = QFile::encodeName(folder.filePath(name));
+        struct stat st = {};
+        if (::lstat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            now - qint64(st.st_mtim.tv_sec) < LeftoverAgeSecs)
+            continue;
+        if (::unlink(file.constData()) == 0)
+            qCInfo(lcDoc) << "Removed what an interrupted save left:" << name;
+    }
+}
 
 DocWrapper::SaveResult DocWrapper::save()
 {
     const bool hadWorkingCopy = !d->tempFileInfo.filePath().isEmpty();
     const QString target = d->fileInfo.filePath().isEmpty() ? QString() : d->fileInfo.absoluteFilePath();
+    const SaveResult asked = d->confirmOverwrite(target);
+    if (asked != SaveResult::Saved)
+        return asked;
     QString error;
     const bool written = d->writeToFileWithProgress(target, Private::ResetModified, error, {});
     d->lastSaveError = error;
     if (written) {
+        d->diskState = Private::diskStateOf(d->redirectedTarget.isEmpty() ? target : d->redirectedTarget);
         if (hadWorkingCopy) {
             QFile::remove(d->tempFileInfo.absoluteFilePath());
             d->tempFileInfo = QFileInfo();
@@ -129,12 +254,19 @@ DocWrapper::SaveResult DocWrapper::save()
 DocWrapper::SaveResult DocWrapper::saveAs(const QString& path)
 {
     const bool hadWorkingCopy = !d->tempFileInfo.filePath().isEmpty();
+    // Under its own name Save As is a save: the same question when another program changed the file.
+    if (!path.isEmpty() && !d->isNew && QFileInfo(path).canonicalFilePath() == d->fileInfo.canonicalFilePath()) {
+        const SaveResult asked = d->confirmOverwrite(path);
+        if (asked != SaveResult::Saved)
+            return asked;
+    }
     QString error;
     const bool written = d->writeToFileWithProgress(path, Private::ResetModified, error, {});
     d->lastSaveError = error;
     if (written) {
         const QFileInfo previous = d->fileInfo;
         d->fileInfo = QFileInfo(d->redirectedTarget.isEmpty() ? path : d->redirectedTarget);
+        d->diskState = Private::diskStateOf(d->fileInfo.absoluteFilePath());
         d->isNew = false;
         if (hadWorkingCopy) {
             QFile::remove(d->tempFileInfo.absoluteFilePath());
@@ -278,9 +410,23 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
         progress->setRange(0, 0);
         progress->setValue(0);
     }
-    // Also a new target goes through the temporary name: a half-written or unprocessed file never
+    QString target = resolvedTarget(path);
+    // The folder may let anyone replace its files: a file the user may not write stays as it is.
+    if (notWritable(target)) {
+        qCWarning(lcDoc) << "Save: the file is not writable:" << target;
+        error = QStringLiteral("FileNotWritable");
+        return false;
+    }
+    removeSaveLeftovers(target);
+    // Also a new target goes through a temporary name: a half-written or unprocessed file never
     // carries the target's name.
-    const QString writePath = nativeAbsolute(path) + QStringLiteral(".tmp");
+    int why = 0;
+    const QString writePath = createTemporaryBeside(target, why);
+    if (writePath.isEmpty()) {
+        qCWarning(lcDoc) << "Save: no temporary file beside" << target << std::strerror(why);
+        error = QStringLiteral("TemporaryFileFailed(%1)").arg(QString::fromLocal8Bit(std::strerror(why)));
+        return false;
+    }
     qCInfo(lcDoc) << "Save: Begin write changes to temporary file:" << writePath;
     const auto fail = [&](const QString& id) {
         removeTemporary(writePath);
@@ -317,7 +463,6 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
     if (!doPostSaveActions(writePath, flags, passError, docSecurity->userPassword(), docSecurity->ownerPassword(),
                            saveBadPages, progress, pageFlags))
         return fail(passError);
-    QString target = nativeAbsolute(path);
     if (!(saveBadPages - badPages).isEmpty()) {
         qCWarning(lcDoc) << "New bad pages found:" << saveBadPages;
         UiPrompts* prompts = UiPrompts::instance();

@@ -142,6 +142,7 @@ DocWrapper::DocWrapper(const QString& path, QObject* parent) : QObject(nullptr),
     qCInfo(lcDoc) << "Trying to load document from file:" << path;
     d->isNew = false;
     d->fileInfo = QFileInfo(path);
+    d->diskState = Private::diskStateOf(path);
     qCInfo(lcDoc) << "Document size:" << d->fileInfo.size();
     const QString nativePath = QDir::toNativeSeparators(path);
     if (!d->fileInfo.isFile()) {
@@ -171,6 +172,7 @@ DocWrapper::DocWrapper(const QString& path, QObject* parent) : QObject(nullptr),
     if (task.result() && !d->loadCanceled) {
         createViewerHostWidget();
         init();
+        Private::removeSaveLeftovers(d->fileInfo.absoluteFilePath());
     }
     if (d->loadCanceled) {
         d->valid = false;

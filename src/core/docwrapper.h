@@ -56,8 +56,9 @@ class ViewerNavigator;
 class DocWrapper : public QObject {
     Q_OBJECT
 public:
-    // A cancelled save is no success: a close waiting on it must stop.
-    enum class SaveResult { Saved, Failed, Cancelled };
+    // A cancelled save is no success: a close waiting on it must stop. OtherName: nothing was written,
+    // the user chose to save under another name instead.
+    enum class SaveResult { Saved, Failed, Cancelled, OtherName };
 
     // A blank document of pageCount pages of the layout's size in whole points, titled
     // "New Document N" with N never reused in the run. An invalid one has scheduled its deletion.

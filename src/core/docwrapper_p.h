@@ -68,6 +68,25 @@ public:
     QString redirectedTarget;
     // What the last write failed with, for the log and the tests.
     QString lastSaveError;
+    // The file as the document last read or wrote it: a save over a file another program replaced or
+    // changed since then asks first.
+    struct DiskState {
+        bool known = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        bool operator==(const DiskState& o) const
+        {
+            return known == o.known && device == o.device && inode == o.inode && size == o.size && modifiedNs == o.modifiedNs;
+        }
+    };
+    DiskState diskState;
+    static DiskState diskStateOf(const QString& path);
+    // Before a save over path: Saved to go on, Cancelled or OtherName as the user answered.
+    SaveResult confirmOverwrite(const QString& path) const;
+    // Removes what interrupted saves of path left beside it (this program's temporary names only).
+    static void removeSaveLeftovers(const QString& path);
     // Off the GUI thread: posts the named repaint request there and answers true.
     bool postedToGuiThread(const char* method, bool pages, bool annots);
     void addPendingInvalidate(bool pages, bool annots);

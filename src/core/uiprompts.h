@@ -37,4 +37,8 @@ public:
     // 0-based page indexes. With offerChoice: 1 replace the file, 2 choose another name, 0 cancel;
     // without it always 0.
     virtual int showSaveFileErrors(const QSet<uint>& pages, bool offerChoice) = 0;
+
+    // The file at path was replaced or changed by another program since the document read or wrote
+    // it: 1 write over it all the same, 2 save under another name, 0 cancel.
+    virtual int askFileChangedOnDisk(const QString& path) = 0;
 };

@@ -53,6 +53,10 @@ struct SaveErrorTexts {
     Q_DECLARE_TR_FUNCTIONS(Dialog_SaveFileErrors)
 };
 
+struct ChangedOnDiskTexts {
+    Q_DECLARE_TR_FUNCTIONS(Dialog_FileChangedOnDisk)
+};
+
 QString configFilePath(const QString& name)
 {
     QString folder = WynApplication::appConfigLocation();
@@ -252,6 +256,23 @@ int Ui::showSaveFileErrors(const QSet<uint>& pages, bool offerChoice)
         + QStringLiteral("<br><br>") + help;
     const int result = messageBox(message, QString(), Alert, SaveErrorTexts::tr("REPLACE EXISTING"),
                                   SaveErrorTexts::tr("SELECT NEW FILE NAME"));
+    return result == 1 || result == 2 ? result : 0;
+}
+
+int Ui::askFileChangedOnDisk(const QString& path)
+{
+    if (onOtherThread()) {
+        int result = 0;
+        QMetaObject::invokeMethod(this, "askFileChangedOnDisk", Qt::BlockingQueuedConnection, Q_RETURN_ARG(int, result),
+                                  Q_ARG(QString, path));
+        return result;
+    }
+    const QString text = ChangedOnDiskTexts::tr("\"%1\" was changed by another program since it was opened here. "
+                                                "Saving over it loses that program's version.")
+                             .arg(path);
+    const int result = messageBox(plainText(text), ChangedOnDiskTexts::tr("File changed on disk"), Alert,
+                                  ChangedOnDiskTexts::tr("OVERWRITE"), ChangedOnDiskTexts::tr("SAVE AS"),
+                                  ChangedOnDiskTexts::tr("CANCEL"));
     return result == 1 || result == 2 ? result : 0;
 }
 

@@ -52,6 +52,7 @@ public:
     // 0-based page indexes, shown 1-based.
     void showLoadFileErrors(const QSet<uint>& pages);
     int showSaveFileErrors(const QSet<uint>& pages, bool offerChoice) override;
+    Q_INVOKABLE int askFileChangedOnDisk(const QString& path) override;
 
     Q_INVOKABLE QString getOpenImagesFileName(const QString& title, const QString& filter) override;
     Q_INVOKABLE QStringList getOpenImagesFileNames(const QString& title, const QString& filter) override;

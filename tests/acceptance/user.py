@@ -294,7 +294,8 @@ class User:
             self.key(*keys)
         wait_for(written, 120, "%s to be written" % path)
         self.wait_idle()
-        wait_for(lambda: not any(n.startswith(os.path.basename(path) + ".tmp") for n in os.listdir(os.path.dirname(path))),
+        wait_for(lambda: not any(n.startswith(os.path.basename(path) + ".") and (".tmp" in n or ".sx-" in n)
+                                 for n in os.listdir(os.path.dirname(path))),
                  60, "the temporary files of the save to go")
 
 

@@ -32,8 +32,11 @@
 #include <QThread>
 #include <QtTest>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +53,8 @@ public:
     int badPagesChoice = 1;
     QString otherName;
     int badPagesAsked = 0;
+    int changedChoice = 0;
+    QStringList changedAsked;
 
     QString getOpenImagesFileName(const QString&, const QString&) override { return QString(); }
     QStringList getOpenImagesFileNames(const QString&, const QString&) override { return {}; }
@@ -59,6 +64,11 @@ public:
     {
         ++badPagesAsked;
         return badPagesChoice;
+    }
+    int askFileChangedOnDisk(const QString& path) override
+    {
+        changedAsked << path;
+        return changedChoice;
     }
     void askUserPass(const QString&, PasswordCheckFuncPtr userCheck) override
     {
@@ -767,7 +777,7 @@ private slots:
         const QStringList withoutThree = {"One 1", "Two 2", "Three 0", "Four 3", "Six 5", "Third 0"};
         const QStringList withoutFive = {"One 1", "Two 2", "Three 3", "Four 4", "Six 5", "Third 3"};
         const QStringList onlyTwo = {"One 0", "Two 1", "Three 0", "Four 0", "Six 0", "Third 0"};
-        for (const QString how : {QStringLiteral("save"), QStringLiteral("save as"), QStringLiteral("extract")}) {
+        for (const QString& how : {QStringLiteral("save"), QStringLiteral("save as"), QStringLiteral("extract")}) {
             QTest::newRow(qPrintable(how + ", none removed")) << how << QList<unsigned>{} << all;
             QTest::newRow(qPrintable(how + ", a page bookmarks and a link lead to")) << how << QList<unsigned>{3} << withoutThree;
             QTest::newRow(qPrintable(how + ", a page only a link leads to")) << how << QList<unsigned>{5} << withoutFive;
@@ -836,6 +846,141 @@ private slots:
             QCOMPARE(PdfTools::qpdfPageCount(out), 6);
             QCOMPARE(PdfTools::outline(out), (QStringList{"One 1", "Two 2", "Three 3", "Four 4", "Six 6", "Third 3"}));
         }
+    }
+
+    // What another program did to the file since it was opened: a save never loses that program's
+    // version without a question, writes through a link, never over a file the user may not write,
+    // never over a file of the user's named like its temporary one, and leaves no temporary file.
+    void outsideChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("ownNameSaveAs"); // Save As onto the document's own name instead of Save
+        QTest::addColumn<int>("answer");         // to the question: 1 overwrite, 2 save as, 0 cancel
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<int>("result");         // DocWrapper::SaveResult
+        QTest::addColumn<bool>("ours");          // the file then holds the document (2 pages), else as it was
+        const int saved = int(DocWrapper::SaveResult::Saved), failed = int(DocWrapper::SaveResult::Failed),
+                  cancelled = int(DocWrapper::SaveResult::Cancelled), other = int(DocWrapper::SaveResult::OtherName);
+        QTest::newRow("none") << "none" << false << 0 << false << saved << true;
+        QTest::newRow("none, save as") << "none" << true << 0 << false << saved << true;
+        QTest::newRow("replaced, cancel") << "replaced" << false << 0 << true << cancelled << false;
+        QTest::newRow("replaced, overwrite") << "replaced" << false << 1 << true << saved << true;
+        QTest::newRow("replaced, save as") << "replaced" << false << 2 << true << other << false;
+        QTest::newRow("replaced, save as own name, cancel") << "replaced" << true << 0 << true << cancelled << false;
+        QTest::newRow("rewritten in place, cancel") << "rewritten" << false << 0 << true << cancelled << false;
+        QTest::newRow("deleted") << "deleted" << false << 0 << false << saved << true;
+        QTest::newRow("made read-only") << "read-only" << false << 0 << false << failed << false;
+        QTest::newRow("a user's .tmp beside it") << "user tmp" << false << 0 << false << saved << true;
+        QTest::newRow("opened through a link") << "link" << false << 0 << false << saved << true;
+        QTest::newRow("hard-linked") << "hard link" << false << 0 << false << saved << true;
+    }
+    void outsideChanges()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, ownNameSaveAs);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(int, result);
+        QFETCH(bool, ours);
+        if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+            QSKIP("qpdf is not installed");
+        const QString folder = m_app.newFolder(QStringLiteral("outside-%1-%2").arg(QString(change).remove(' ')).arg(QTest::currentDataTag()).remove(' ').remove(','));
+        const QString path = QDir(folder).filePath(QStringLiteral("d.pdf"));
+        QList<PdfBuild::Page> three;
+        for (int i = 1; i <= 3; ++i) {
+            PdfBuild::Page p;
+            p.content = "BT /F1 12 Tf 10 50 Td (PAGE " + QByteArray::number(i) + ") Tj ET";
+            three << p;
+        }
+        QVERIFY(PdfBuild::write(path, PdfBuild::document(three)));
+        const QByteArray theirs = PdfBuild::blankDocument(4);
+        const QString userTmp = path + QStringLiteral(".tmp");
+        const QString hardLink = QDir(folder).filePath(QStringLiteral("other name.pdf"));
+        QString opened = path;
+        if (change == QLatin1String("link")) {
+            opened = QDir(folder).filePath(QStringLiteral("link.pdf"));
+            QVERIFY(QFile::link(path, opened));
+        }
+        if (change == QLatin1String("hard link"))
+            QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(hardLink).constData()) == 0);
+        if (change == QLatin1String("user tmp"))
+            QVERIFY(PdfBuild::write(userTmp, "the user's notes"));
+        std::unique_ptr<DocWrapper> doc = open(opened);
+        QVERIFY(doc);
+        QVERIFY(doc->pagesModel()->removePages({0}));
+
+        // The other program, meanwhile.
+        if (change == QLatin1String("replaced")) {
+            QVERIFY(PdfBuild::write(path + QStringLiteral(".new"), theirs));
+            QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), QFile::encodeName(path).constData()) == 0);
+        } else if (change == QLatin1String("rewritten")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+            file.write(theirs);
+        } else if (change == QLatin1String("deleted")) {
+            QVERIFY(QFile::remove(path));
+        } else if (change == QLatin1String("read-only")) {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        const QByteArray before = contents(path);
+
+        m_prompts->changedChoice = answer;
+        m_prompts->changedAsked.clear();
+        DialogScript<WynMessageBox> errorBox({});
+        const DocWrapper::SaveResult got = ownNameSaveAs ? doc->saveAs(opened) : doc->save();
+        QCOMPARE(int(got), result);
+        QCOMPARE(m_prompts->changedAsked.size(), asked ? 1 : 0);
+        QCOMPARE(errorBox.dialogs, result == int(DocWrapper::SaveResult::Failed) ? 1 : 0);
+        if (ours)
+            QCOMPARE(PdfTools::qpdfPageCount(path), 2);
+        else
+            QCOMPARE(contents(path), before);
+        if (change == QLatin1String("link"))
+            QVERIFY(QFileInfo(opened).isSymLink());
+        if (change == QLatin1String("hard link"))
+            QCOMPARE(PdfTools::qpdfPageCount(hardLink), 3); // the other name keeps what it had
+        if (change == QLatin1String("user tmp"))
+            QCOMPARE(contents(userTmp), QByteArray("the user's notes"));
+        if (change == QLatin1String("read-only"))
+            QVERIFY(!(QFile::permissions(path) & QFile::WriteOwner));
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("d.pdf"));
+        left.removeAll(QStringLiteral("link.pdf"));
+        left.removeAll(QStringLiteral("other name.pdf"));
+        left.removeAll(QStringLiteral("d.pdf.tmp"));
+        QCOMPARE(left, QStringList());
+        // Once asked, the next save asks again only after another change.
+        if (got == DocWrapper::SaveResult::Saved && asked) {
+            doc->setModified();
+            QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+            QCOMPARE(m_prompts->changedAsked.size(), 1);
+        }
+    }
+
+    // What interrupted saves left beside a file goes when it is opened: this program's names only,
+    // untouched for a while.
+    void interruptedSaveLeftoversGo()
+    {
+        const QString folder = m_app.newFolder(QStringLiteral("leftovers"));
+        const QString path = QDir(folder).filePath(QStringLiteral("d.pdf"));
+        QVERIFY(PdfBuild::write(path, PdfBuild::blankDocument(1)));
+        const QStringList old = {"d.pdf.wyn-a1B2c3.tmp", "d.pdf.wyn-a1B2c3.tmp.sx-Zz9y8X", "d.pdf.tmp.sx-q1w2e3"};
+        const QStringList kept = {"d.pdf.tmp", "d.pdf.wyn-young1.tmp", "d.pdf.notes", "e.pdf.wyn-a1B2c3.tmp",
+                                  "d.pdf.wyn-toolong1.tmp"};
+        const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+        for (const QString& name : old + kept) {
+            QVERIFY(PdfBuild::write(QDir(folder).filePath(name), "x"));
+            if (name != QLatin1String("d.pdf.wyn-young1.tmp")) {
+                QFile file(QDir(folder).filePath(name));
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.setFileTime(hourAgo, QFileDevice::FileModificationTime));
+            }
+        }
+        std::unique_ptr<DocWrapper> doc = open(path);
+        QVERIFY(doc);
+        QStringList expected = kept + QStringList{QStringLiteral("d.pdf")};
+        expected.sort();
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), expected);
     }
 };
 

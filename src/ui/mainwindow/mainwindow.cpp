@@ -706,7 +706,8 @@ bool MainWindow::saveDocWrapper(DocWrapper* doc)
     case DocWrapper::SaveResult::Saved: return true;
     // The user stopped it: the document stays open and modified.
     case DocWrapper::SaveResult::Cancelled: return false;
-    case DocWrapper::SaveResult::Failed: break;
+    case DocWrapper::SaveResult::Failed:
+    case DocWrapper::SaveResult::OtherName: break;
     }
     return saveDocWrapperAs(doc);
 }

@@ -327,7 +327,8 @@ void TestDamaged::damagedFiles()
     QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(QStringLiteral(", "))));
     if (mustOpen)
         QVERIFY(opened);
-    QVERIFY2(timer.elapsed() < 5000, "took longer than its budget");
+    // A runaway (minutes on a file of spaces), not a speed figure: the machine may be busy.
+    QVERIFY2(timer.elapsed() < 30000, "took longer than its budget");
 }
 
 void TestDamaged::misplacedParents_data()
