@@ -929,3 +929,69 @@ def one_document_per_file(u):
         u.wait_idle()
         assert open(path, "rb").read() == before
         assert u.tab_names() == ["one.pdf", "two.pdf"], u.tab_names()
+
+
+# 12. A hand-over while the running program is busy with an earlier one (an error box left open): every later
+# start reports its files taken at once, the program stays up and opens them.
+@row("hand-over-while-busy")
+def hand_over_while_busy(u):
+    with u.step("start without a file"):
+        damaged = u.file("damaged.pdf")
+        with open(damaged, "wb") as f:
+            f.write(b"%PDF-1.7\nthis is no PDF at all\n")
+        good = fixtures.pages_file(u.file("good.pdf"), ["GOOD %d" % i for i in range(1, 3)])
+        u.start()
+    with u.step("a later start hands over a damaged file: an error box stays open"):
+        assert u.program.start_again([damaged]) == 0
+        wait_for(lambda: u.state().one(text="SxErrorInvalidFormat") or u.state().one(text="error"), 30, "the error box")
+    with u.step("another start hands over a good file meanwhile, and is answered at once"):
+        assert u.program.start_again([good]) == 0
+        assert u.program.running()
+    with u.step("the good file opens, the damaged one does not"):
+        wait_for(lambda: "good.pdf" in u.tab_names(), 60, "the tab of good.pdf")
+        assert u.tab_names() == ["good.pdf"], u.tab_names()
+        assert u.program.running()
+
+
+# 13. Files on disk as other programs leave them: a file replaced while open is not overwritten without a
+# question, a file of the user's named like a temporary one survives a save, a link stays a link.
+@row("outside-changes")
+def outside_changes(u):
+    with u.step("start on a file opened through a link, a notes file beside it"):
+        path = fixtures.pages_file(u.file("d.pdf"), ["MINE %d" % i for i in range(1, 4)])
+        notes = u.file("d.pdf.tmp")
+        with open(notes, "w") as f:
+            f.write("the user's notes\n")
+        link = u.file("link.pdf")
+        os.symlink(path, link)
+        u.start([link])
+    with u.step("remove page 1"):
+        u.press(tip="Add, move, remove and extract pages")
+        u.desktop.click(*thumbnail(u, 1))
+        u.key("Delete")
+        u.dialog_button("DELETE")
+        wait_for(lambda: len(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"]) == 2, 20, "2 pages")
+        u.wait_idle()
+    with u.step("another program replaces the file"):
+        theirs = fixtures.pages_file(u.file("theirs.pdf"), ["THEIRS %d" % i for i in range(1, 6)])
+        os.rename(theirs, path)
+        before = open(path, "rb").read()
+    with u.step("save: asked, and cancelled"):
+        u.key("ctrl+s")
+        wait_for(lambda: u.state().one(text="was changed by another program"), 30, "the question")
+        u.dialog_button("CANCEL")
+        u.wait_idle()
+        assert open(path, "rb").read() == before
+    with u.step("save again: overwritten when the user says so"):
+        u.key("ctrl+s")
+        wait_for(lambda: u.state().one(text="was changed by another program"), 30, "the question")
+        u.dialog_button("OVERWRITE")
+        wait_for(lambda: open(path, "rb").read() != before, 60, "the file to be written")
+        u.wait_idle()
+    with u.step("the saved file: ours, through the link; the notes untouched"):
+        qpdf_clean(path)
+        assert pdf_pages(path) == 2, pdf_pages(path)
+        assert "MINE 2" in page_text(path, 1), page_text(path, 1)
+        assert os.path.islink(link)
+        assert open(notes).read() == "the user's notes\n"
+        assert not [n for n in os.listdir(u.home) if ".wyn-" in n or ".sx-" in n], os.listdir(u.home)
