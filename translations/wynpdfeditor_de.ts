@@ -520,6 +520,29 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     </message>
 </context>
 <context>
+    <name>Dialog_FileChangedOnDisk</name>
+    <message>
+        <source>&quot;%1&quot; was changed by another program since it was opened here. Saving over it loses that program&apos;s version.</source>
+        <translation>&quot;%1&quot; wurde von einem anderen Programm geändert, seit es hier geöffnet wurde. Beim Speichern darüber geht die Fassung des anderen Programms verloren.</translation>
+    </message>
+    <message>
+        <source>File changed on disk</source>
+        <translation>Datei auf dem Datenträger geändert</translation>
+    </message>
+    <message>
+        <source>OVERWRITE</source>
+        <translation>ÜBERSCHREIBEN</translation>
+    </message>
+    <message>
+        <source>SAVE AS</source>
+        <translation>SPEICHERN UNTER</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ABBRECHEN</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_SaveFileErrors</name>
     <message>
         <source>There are errors detected while applying changes on pages: %1. There is a chance that the saved file is corrupt.</source>

@@ -517,6 +517,29 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
 </context>
 <context>
+    <name>Dialog_FileChangedOnDisk</name>
+    <message>
+        <source>&quot;%1&quot; was changed by another program since it was opened here. Saving over it loses that program&apos;s version.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File changed on disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OVERWRITE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SAVE AS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Dialog_SaveFileErrors</name>
     <message>
         <source>There are errors detected while applying changes on pages: %1. There is a chance that the saved file is corrupt.</source>
