@@ -929,3 +929,37 @@ def one_document_per_file(u):
         u.wait_idle()
         assert open(path, "rb").read() == before
         assert u.tab_names() == ["one.pdf", "two.pdf"], u.tab_names()
+
+
+# 12. A file another program writes anew in place (same inode) while it is open: the document keeps what it opened,
+# and Save As keeps that with the user's edit.
+@row("file-rewritten-in-place")
+def file_rewritten_in_place(u):
+    with u.step("start on the file"):
+        path = fixtures.pages_file(u.file("shared.pdf"), ["MINE %d" % i for i in range(1, 4)])
+        u.start([path])
+        u.wait_page_painted()
+        u.press(tip="Add, move, remove and extract pages")
+    count = lambda: len(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"])
+    with u.step("another program writes the file anew in place"):
+        inode = os.stat(path).st_ino
+        fixtures.pages_file(path, ["THEIRS"])
+        assert os.stat(path).st_ino == inode
+    with u.step("remove page 2"):
+        u.desktop.click(*thumbnail(u, 2))
+        u.key("Delete")
+        u.dialog_button("DELETE")
+        wait_for(lambda: count() == 2, 20, "2 pages")
+        u.wait_idle()
+    with u.step("save as another file"):
+        kept = u.file("kept.pdf")
+        u.menu("File", "Save as...")
+        u.choose_file("as...", kept)
+        wait_for(lambda: "kept.pdf" in u.tab_names(), 60, "the tab named after the new file")
+        u.wait_idle()
+    with u.step("the saved file: pages 1 and 3 of the file as opened; the other program's file untouched"):
+        qpdf_clean(kept)
+        assert pdf_pages(kept) == 2, pdf_pages(kept)
+        assert "MINE 1" in page_text(kept, 1) and "MINE 3" in page_text(kept, 2), (page_text(kept, 1), page_text(kept, 2))
+        assert pdf_pages(path) == 1 and "THEIRS" in page_text(path, 1)
+        assert not [n for n in os.listdir(os.path.dirname(kept)) if ".tmp" in n]
