@@ -158,6 +158,10 @@ std::shared_ptr<FileHandle> FileHandle::openCopy(const std::string& path)
             continue;
         }
         error = copyBytes(original->fd(), fd);
+        // A copy that stopped short (the file shrank meanwhile, a file system's fault) is none.
+        struct stat copied = {};
+        if (error == 0 && (fstat(fd, &copied) != 0 || copied.st_size != original->size()))
+            error = EIO;
         if (error == 0) {
             if (Log::enabled(Log::Debug))
                 Log::write(Log::Debug, QStringLiteral("open: private copy of %1 bytes in %2 ms")
