@@ -862,19 +862,25 @@ def thumbnail(u, n):
     return center(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"][n - 1]["rect"])
 
 
+def remove_page(u, n):
+    """Removes page n in the pages panel and waits until the panel shows one page less."""
+    rows = lambda: len(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"])
+    left = rows() - 1
+    u.desktop.click(*thumbnail(u, n))
+    u.key("Delete")
+    u.dialog_button("DELETE")
+    wait_for(lambda: rows() == left, 20, "%d pages" % left)
+    u.wait_idle()
+
+
 @row("removed-pages")
 def removed_pages(u):
     with u.step("start on the file"):
         path = fixtures.outlined_file(u.file("outlined.pdf"))
         u.start([path])
         u.press(tip="Add, move, remove and extract pages")
-    count = lambda: len(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"])
     with u.step("remove page 3, that bookmarks and a link lead to"):
-        u.desktop.click(*thumbnail(u, 3))
-        u.key("Delete")
-        u.dialog_button("DELETE")
-        wait_for(lambda: count() == 5, 20, "5 pages")
-        u.wait_idle()
+        remove_page(u, 3)
     with u.step("save"):
         u.save(path)
     with u.step("the saved file: five pages, nothing of page 3, every bookmark still there"):
@@ -940,17 +946,12 @@ def file_rewritten_in_place(u):
         u.start([path])
         u.wait_page_painted()
         u.press(tip="Add, move, remove and extract pages")
-    count = lambda: len(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"])
     with u.step("another program writes the file anew in place"):
         inode = os.stat(path).st_ino
         fixtures.pages_file(path, ["THEIRS"])
         assert os.stat(path).st_ino == inode
     with u.step("remove page 2"):
-        u.desktop.click(*thumbnail(u, 2))
-        u.key("Delete")
-        u.dialog_button("DELETE")
-        wait_for(lambda: count() == 2, 20, "2 pages")
-        u.wait_idle()
+        remove_page(u, 2)
     with u.step("save as another file"):
         kept = u.file("kept.pdf")
         u.menu("File", "Save as...")
