@@ -862,19 +862,25 @@ def thumbnail(u, n):
     return center(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"][n - 1]["rect"])
 
 
+def remove_page(u, n):
+    """Removes page n in the pages panel and waits until the panel shows one page less."""
+    rows = lambda: len(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"])
+    left = rows() - 1
+    u.desktop.click(*thumbnail(u, n))
+    u.key("Delete")
+    u.dialog_button("DELETE")
+    wait_for(lambda: rows() == left, 20, "%d pages" % left)
+    u.wait_idle()
+
+
 @row("removed-pages")
 def removed_pages(u):
     with u.step("start on the file"):
         path = fixtures.outlined_file(u.file("outlined.pdf"))
         u.start([path])
         u.press(tip="Add, move, remove and extract pages")
-    count = lambda: len(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"])
     with u.step("remove page 3, that bookmarks and a link lead to"):
-        u.desktop.click(*thumbnail(u, 3))
-        u.key("Delete")
-        u.dialog_button("DELETE")
-        wait_for(lambda: count() == 5, 20, "5 pages")
-        u.wait_idle()
+        remove_page(u, 3)
     with u.step("save"):
         u.save(path)
     with u.step("the saved file: five pages, nothing of page 3, every bookmark still there"):
@@ -967,11 +973,7 @@ def outside_changes(u):
         u.start([link])
     with u.step("remove page 1"):
         u.press(tip="Add, move, remove and extract pages")
-        u.desktop.click(*thumbnail(u, 1))
-        u.key("Delete")
-        u.dialog_button("DELETE")
-        wait_for(lambda: len(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"]) == 2, 20, "2 pages")
-        u.wait_idle()
+        remove_page(u, 1)
     with u.step("another program replaces the file"):
         theirs = fixtures.pages_file(u.file("theirs.pdf"), ["THEIRS %d" % i for i in range(1, 6)])
         os.rename(theirs, path)
@@ -995,3 +997,32 @@ def outside_changes(u):
         assert os.path.islink(link)
         assert open(notes).read() == "the user's notes\n"
         assert not [n for n in os.listdir(u.home) if ".wyn-" in n or ".sx-" in n], os.listdir(u.home)
+
+
+# 14. A file another program writes anew in place (same inode) while it is open: the document keeps what it opened,
+# and Save As keeps that with the user's edit.
+@row("file-rewritten-in-place")
+def file_rewritten_in_place(u):
+    with u.step("start on the file"):
+        path = fixtures.pages_file(u.file("shared.pdf"), ["MINE %d" % i for i in range(1, 4)])
+        u.start([path])
+        u.wait_page_painted()
+        u.press(tip="Add, move, remove and extract pages")
+    with u.step("another program writes the file anew in place"):
+        inode = os.stat(path).st_ino
+        fixtures.pages_file(path, ["THEIRS"])
+        assert os.stat(path).st_ino == inode
+    with u.step("remove page 2"):
+        remove_page(u, 2)
+    with u.step("save as another file"):
+        kept = u.file("kept.pdf")
+        u.menu("File", "Save as...")
+        u.choose_file("as...", kept)
+        wait_for(lambda: "kept.pdf" in u.tab_names(), 60, "the tab named after the new file")
+        u.wait_idle()
+    with u.step("the saved file: pages 1 and 3 of the file as opened; the other program's file untouched"):
+        qpdf_clean(kept)
+        assert pdf_pages(kept) == 2, pdf_pages(kept)
+        assert "MINE 1" in page_text(kept, 1) and "MINE 3" in page_text(kept, 2), (page_text(kept, 1), page_text(kept, 2))
+        assert pdf_pages(path) == 1 and "THEIRS" in page_text(path, 1)
+        assert not [n for n in os.listdir(os.path.dirname(kept)) if ".tmp" in n]

@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -732,6 +733,40 @@ private slots:
         DialogScript<WynMessageBox> errorBox({});
         QVERIFY(!doc->saveTemporaryFile(QString(), removeSecurity));
         QCOMPARE(errorBox.dialogs, 0);
+    }
+
+    // Another program writes the open file anew in place (same inode): the document keeps what it
+    // opened, and Save As writes that with the edit, leaving the other program's file alone.
+    void fileRewrittenInPlaceWhileOpen()
+    {
+        const QString folder = m_app.newFolder(QStringLiteral("rewritten"));
+        const QString path = copyOf(AppFixture::Sample::Words, folder);
+        QVERIFY(!path.isEmpty());
+        const QStringList words = AppFixture::words();
+        const QByteArray opened = contents(path);
+        std::unique_ptr<DocWrapper> doc = open(path);
+        QVERIFY(doc);
+        QCOMPARE(contents(path), opened);
+        const QByteArray other = contents(m_app.path(AppFixture::Sample::Outline));
+        struct stat before = {}, after = {};
+        QCOMPARE(stat(QFile::encodeName(path).constData(), &before), 0);
+        QVERIFY(writeFile(path, other));
+        QCOMPARE(stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+
+        QCOMPARE(int(doc->pageCount()), words.size());
+        QVERIFY(doc->pagesModel()->removePages({0}));
+        const QString kept = QDir(folder).filePath(QStringLiteral("kept.pdf"));
+        DialogScript<WynMessageBox> errorBox({});
+        QCOMPARE(doc->saveAs(kept), DocWrapper::SaveResult::Saved);
+        QCOMPARE(errorBox.dialogs, 0);
+        QVERIFY(qpdfChecks(kept, QString()));
+        QCOMPARE(engineCount(kept), words.size() - 1);
+        const QStringList texts = pageTexts(kept);
+        if (!texts.isEmpty())
+            QCOMPARE(texts, words.mid(1));
+        QCOMPARE(contents(path), other);
+        QCOMPARE(leftovers(folder), QStringList());
     }
 
     // Extraction writes the chosen pages in document order and leaves the open document alone.

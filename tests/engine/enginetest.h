@@ -129,6 +129,13 @@ inline SX::sx_matrix scaleMatrix(SX::PDF::IPage* page, double zoom, double dpi =
     return m;
 }
 
+// The page's pixels at 100 %, on white.
+inline QByteArray pixels(SX::PDF::IPage* page)
+{
+    Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page, 1.0), 0, 0));
+    return QByteArray(reinterpret_cast<const char*>(bmp->get_Bits()), int(bmp->get_Stride() * bmp->get_Height()));
+}
+
 // Records document events.
 class EventLog : public SX::IDocEvents {
 public:

@@ -2,14 +2,20 @@
 
 #include "log.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace pdfcore {
 
@@ -53,6 +59,12 @@ std::wstring fromUtf8(const char* text)
     return widen(text);
 }
 
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 std::shared_ptr<FileHandle> FileHandle::open(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -64,6 +76,104 @@ std::shared_ptr<FileHandle> FileHandle::open(const std::string& path)
         fail(SX::SxErrorAccessDenied, widen(("is a folder: " + path).c_str()));
     }
     return std::shared_ptr<FileHandle>(new FileHandle(fd));
+}
+
+namespace {
+
+bool kernelCopyRefused(int error)
+{
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF;
+}
+
+// Every byte of from into to, both at offset 0: a clone where the file system shares blocks,
+// else a copy in the kernel, else through a buffer. 0, or the errno of the failure.
+int copyBytes(int from, int to)
+{
+#ifdef PDFCORE_TEST_HOOKS
+    if (const char* failure = getenv("PDFCORE_TEST_COPY_FAIL"))
+        return atoi(failure);
+#endif
+    if (ioctl(to, FICLONE, from) == 0)
+        return 0;
+    loff_t in = 0;
+    loff_t out = 0;
+    for (;;) {
+        const ssize_t n = copy_file_range(from, &in, to, &out, size_t(1) << 30, 0);
+        if (n == 0)
+            return 0;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && kernelCopyRefused(errno))
+            break;
+        if (n < 0)
+            return errno;
+    }
+    // What the kernel would not copy goes through a buffer, never the whole file in memory.
+    std::vector<char> buffer(size_t(1) << 20);
+    for (;;) {
+        const ssize_t n = pread(from, buffer.data(), buffer.size(), in);
+        if (n == 0)
+            return 0;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = pwrite(to, buffer.data() + done, size_t(n - done), out + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return w < 0 ? errno : EIO;
+            done += w;
+        }
+        in += n;
+        out += n;
+    }
+}
+
+// An unnamed file in folder that no other user can read and nobody can link into a folder;
+// -1 with errno when the folder or its file system takes none.
+int unnamedFile(const std::string& folder)
+{
+    return ::open(folder.c_str(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+}
+
+} // namespace
+
+std::shared_ptr<FileHandle> FileHandle::openCopy(const std::string& path)
+{
+    std::shared_ptr<FileHandle> original = open(path);
+    QElapsedTimer clock;
+    clock.start();
+    // The file's own folder first: a clone needs the same file system, and it spares the
+    // temporary folder (often memory) a large file.
+    const std::string folders[] = {folderOf(path), QDir::tempPath().toStdString()};
+    int error = 0;
+    for (const std::string& folder : folders) {
+        if (&folder != folders && folder == folders[0])
+            break;
+        const int fd = unnamedFile(folder);
+        if (fd < 0) {
+            error = errno;
+            continue;
+        }
+        error = copyBytes(original->fd(), fd);
+        // A copy that stopped short (the file shrank meanwhile, a file system's fault) is none.
+        struct stat copied = {};
+        if (error == 0 && (fstat(fd, &copied) != 0 || copied.st_size != original->size()))
+            error = EIO;
+        if (error == 0) {
+            if (Log::enabled(Log::Debug))
+                Log::write(Log::Debug, QStringLiteral("open: private copy of %1 bytes in %2 ms")
+                                           .arg(original->size())
+                                           .arg(clock.elapsed()));
+            return std::shared_ptr<FileHandle>(new FileHandle(fd));
+        }
+        ::close(fd);
+    }
+    Log::write(Log::Warning, QStringLiteral("open: no private copy of %1 (%2): reading the file itself")
+                                 .arg(QString::fromStdString(path), QString::fromLocal8Bit(std::strerror(error))));
+    return original;
 }
 
 FileHandle::~FileHandle()

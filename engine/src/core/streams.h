@@ -19,12 +19,18 @@ int errnoCode(int error);
 
 std::string toUtf8(const wchar_t* text);
 std::wstring fromUtf8(const char* text);
+// The folder part of an absolute path ("/" for a file at the root).
+std::string folderOf(const std::string& path);
 
 // A read-only file descriptor shared by every stream over it; closed with the last holder.
 class FileHandle {
 public:
     // Throws the errno code (3, 5, 0x4001).
     static std::shared_ptr<FileHandle> open(const std::string& path);
+    // A private copy of the file's bytes, so that a change another program makes to the file in
+    // place never reaches its reader. Throws as open; when no copy can be made, the file itself
+    // (with a log line).
+    static std::shared_ptr<FileHandle> openCopy(const std::string& path);
     ~FileHandle();
     int fd() const { return m_fd; }
     long long size() const;

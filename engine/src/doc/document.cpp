@@ -65,7 +65,7 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         const std::string file = toUtf8(path);
         if (file.empty() || file[0] != '/')
             fail(SX::SxErrorPathNotFound, "not an absolute path");
-        std::shared_ptr<FileHandle> handle = FileHandle::open(file);
+        std::shared_ptr<FileHandle> handle = FileHandle::openCopy(file);
         pdf_document* doc = nullptr;
         int needs = 0;
         int repaired = 0;

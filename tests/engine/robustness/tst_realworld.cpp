@@ -100,12 +100,6 @@ QStringList leftovers(const QString& folder)
     return QDir(folder).entryList({QStringLiteral("*.sx-*")}, QDir::Files | QDir::Hidden);
 }
 
-QByteArray pixels(SX::PDF::IPage* page)
-{
-    Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page, 1.0), 0, 0));
-    return QByteArray(reinterpret_cast<const char*>(bmp->get_Bits()), int(bmp->get_Stride() * bmp->get_Height()));
-}
-
 bool blank(const QByteArray& bits)
 {
     for (char b : bits)

@@ -1,5 +1,6 @@
 #include "../enginetest.h"
 #include "../../support/pdfbuild.h"
+#include "../../support/pdftools.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <thread>
@@ -90,6 +92,45 @@ bool qpdfAccepts(const QString& path)
     return code == 0;
 }
 
+// A document of pages that say "<prefix> page <n>", each 100 KB long: more than a read takes
+// at once, so that a page is read from the file only when it is drawn.
+QByteArray textDocument(const QByteArray& prefix, int pages)
+{
+    QList<PdfBuild::Page> list;
+    for (int i = 1; i <= pages; ++i) {
+        PdfBuild::Page p;
+        p.content = "BT /F1 14 Tf 10 50 Td (" + prefix + " page " + QByteArray::number(i) + ") Tj ET\n%" +
+                    QByteArray(100000, ' ');
+        list << p;
+    }
+    return PdfBuild::document(list);
+}
+
+// What another program does that writes a file in place: the same inode, new bytes.
+bool rewriteInPlace(const QString& path, const QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+// The modes of the files this process holds open in folder without a name there (private copies).
+QList<int> unnamedFilesIn(const QString& folder)
+{
+    QList<int> modes;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::Files)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        struct stat st = {};
+        if (target.startsWith(folder + QLatin1Char('/')) && target.endsWith(QLatin1String(" (deleted)")) &&
+            fstat(fd.toInt(), &st) == 0)
+            modes << int(st.st_mode & 0777);
+    }
+    return modes;
+}
+
 // Counts the saves that wrote from a snapshot; a gate can hold them once the snapshot is taken.
 struct SnapshotWatch {
     std::atomic<int> snapshots{0};
@@ -140,6 +181,9 @@ private slots:
     void lockedWriteWhereNoSnapshot();
     void imageFiltersMuPdfCannotRecompress_data();
     void imageFiltersMuPdfCannotRecompress();
+    void fileRewrittenInPlaceWhileOpen_data();
+    void fileRewrittenInPlaceWhileOpen();
+    void openWithoutRoomForACopy();
 
 private:
     QTemporaryDir m_dir;
@@ -149,6 +193,7 @@ private:
 
 void TestSave::initTestCase()
 {
+    qputenv("PDFCORE_LOG", QFile::encodeName(m_dir.filePath(QStringLiteral("sx.log"))));
     QVERIFY(root());
     m_plain = m_dir.filePath(QStringLiteral("plain.pdf"));
     QVERIFY(PdfBuild::write(m_plain, PdfBuild::document({simplePage()})));
@@ -637,6 +682,101 @@ void TestSave::imageFiltersMuPdfCannotRecompress()
     QVERIFY(blueAt(doc.get()));
     Ref<SX::PDF::IDocument> saved(open(out));
     QVERIFY(blueAt(saved.get()));
+}
+
+void TestSave::fileRewrittenInPlaceWhileOpen_data()
+{
+    QTest::addColumn<QByteArray>("other");
+    QTest::addColumn<QByteArray>("otherOnly"); // bytes only the other program wrote
+    QTest::newRow("another file, fewer pages") << textDocument("Other", 1) << QByteArray("Other page");
+    QTest::newRow("another file, more pages") << textDocument("Other", 12) << QByteArray("Other page");
+    QTest::newRow("an update appended") << withUpdate(textDocument("Original", 3)) << QByteArray("added later");
+    QTest::newRow("emptied") << QByteArray() << QByteArray();
+}
+
+// Another program writes the open file anew in place: the document keeps what it was opened
+// from, page 1 already read and the pages not yet read alike, and both saves write that with the
+// edit. Opening leaves nothing in the folder; the private copy is the user's only and goes with
+// the document.
+void TestSave::fileRewrittenInPlaceWhileOpen()
+{
+    QFETCH(QByteArray, other);
+    QFETCH(QByteArray, otherOnly);
+    const QString folder = m_dir.filePath(QStringLiteral("rewritten"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/shared.pdf");
+    const QString savedAs = m_dir.filePath(QStringLiteral("rewritten-saved-as.pdf"));
+    const QByteArray original = textDocument("Original", 3);
+    QVERIFY(PdfBuild::write(path, original));
+    const QString pristine = m_dir.filePath(QStringLiteral("pristine.pdf"));
+    QVERIFY(PdfBuild::write(pristine, original));
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    struct stat before = {};
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &before), 0);
+    {
+        Ref<SX::PDF::IDocument> doc(open(path));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), names);
+        QCOMPARE(readFile(path), original);
+        // The test's folder lies in the temporary folder, where a copy goes that the file's
+        // folder cannot take.
+        QCOMPARE(unnamedFilesIn(QDir::tempPath()), QList<int>({0600}));
+        Ref<SX::PDF::IPage> first(doc->get_Pages()->Item(0));
+        const QByteArray shown = pixels(first.get());
+
+        QVERIFY(rewriteInPlace(path, other));
+        struct stat after = {};
+        QCOMPARE(stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+
+        QCOMPARE(doc->get_Pages()->get_Count(), 3u);
+        QVERIFY(pixels(first.get()) == shown);
+        Ref<SX::PDF::IDocument> reference(open(pristine));
+        for (unsigned i = 1; i < 3; ++i)
+            QVERIFY(pixels(Ref<SX::PDF::IPage>(doc->get_Pages()->Item(i)).get()) ==
+                    pixels(Ref<SX::PDF::IPage>(reference->get_Pages()->Item(i)).get()));
+
+        doc->get_Pages()->Insert(3)->Release();
+        doc->get_Properties()->SetNamedProperty(L"Title", L"kept");
+        save(doc.get(), savedAs);
+        save(doc.get(), path);
+        QVERIFY(pixels(first.get()) == shown);
+    }
+    for (const QString& saved : {savedAs, path}) {
+        QVERIFY2(qpdfAccepts(saved), qPrintable(saved));
+        QVERIFY(otherOnly.isEmpty() || !readFile(saved).contains(otherOnly));
+        if (haveTool(QStringLiteral("pdftotext")))
+            QCOMPARE(PdfTools::pageTexts(saved).mid(0, 3),
+                     QStringList({QStringLiteral("Original page 1"), QStringLiteral("Original page 2"),
+                                  QStringLiteral("Original page 3")}));
+        Ref<SX::PDF::IDocument> reopened(open(saved));
+        QCOMPARE(reopened->get_Pages()->get_Count(), 4u);
+        QCOMPARE(text(reopened->get_Properties()->GetNamedProperty(L"Title")), QStringLiteral("kept"));
+    }
+    QCOMPARE(unnamedFilesIn(QDir::tempPath()), QList<int>());
+}
+
+// No room for a private copy anywhere (a full disk): the document reads the file itself, says
+// so in the log, and saves as ever.
+void TestSave::openWithoutRoomForACopy()
+{
+#ifndef PDFCORE_TEST_HOOKS
+    QSKIP("needs the engine's test hooks");
+#else
+    const QString path = m_dir.filePath(QStringLiteral("nocopy.pdf"));
+    const QString out = m_dir.filePath(QStringLiteral("nocopy-saved.pdf"));
+    QVERIFY(PdfBuild::write(path, textDocument("Original", 2)));
+    qputenv("PDFCORE_TEST_COPY_FAIL", "28");
+    Ref<SX::PDF::IDocument> doc(open(path));
+    qunsetenv("PDFCORE_TEST_COPY_FAIL");
+    QVERIFY(readFile(m_dir.filePath(QStringLiteral("sx.log"))).contains("no private copy of " + QFile::encodeName(path)));
+    QCOMPARE(doc->get_Pages()->get_Count(), 2u);
+    doc->get_Properties()->SetNamedProperty(L"Title", L"saved");
+    save(doc.get(), out);
+    QVERIFY(qpdfAccepts(out));
+    Ref<SX::PDF::IDocument> saved(open(out));
+    QCOMPARE(saved->get_Pages()->get_Count(), 2u);
+    QCOMPARE(text(saved->get_Properties()->GetNamedProperty(L"Title")), QStringLiteral("saved"));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSave)
