@@ -147,7 +147,8 @@ std::unique_ptr<PagesModel::Private::Page> PagesModel::Private::createPageItem(u
 void PagesModel::Private::recalcThumbSize(unsigned page)
 {
     SX::Viewer::IViewableDocument* viewable = doc ? doc->sxViewableDoc() : nullptr;
-    const unsigned count = doc ? doc->pageCount() : 0;
+    // The engine's count: hidden pages are sized too, for their undo.
+    const unsigned count = enginePageCount();
     if (!viewable || page >= count) {
         qCWarning(lcDocPagesModel) << "Recalc thumb size failed! sxPages count:" << count << ", requested page:" << page;
         return;
@@ -831,11 +832,17 @@ void PagesModel::copyThumbsFrom(const PagesModel* other)
         qCWarning(lcDocPagesModel) << "Other pages model is null";
         return;
     }
-    const size_t rows = std::min(d->pages.size(), other->d->pages.size());
-    for (size_t i = 0; i < rows; ++i) {
-        const Thumbnail* source = other->d->pages[i]->thumbnail.get();
-        if (source)
-            d->pages[i]->thumbnail->copyFrom(*source);
+    // The rebuilt document holds the pages the other one showed, in their order: its removed pages,
+    // hidden rows at the end, have no row here.
+    size_t row = 0;
+    for (const auto& page : other->d->pages) {
+        if (row >= d->pages.size())
+            break;
+        if (page->flags.testFlag(IsHidden))
+            continue;
+        if (const Thumbnail* source = page->thumbnail.get())
+            d->pages[row]->thumbnail->copyFrom(*source);
+        ++row;
     }
 }
 
