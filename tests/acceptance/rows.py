@@ -862,19 +862,27 @@ def thumbnail(u, n):
     return center(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"][n - 1]["rect"])
 
 
+def grid_count(u):
+    return len(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"])
+
+
+def remove_in_grid(u, n, left):
+    """Removes page n in the page-management grid with Delete, confirmed, until left pages are listed."""
+    u.desktop.click(*thumbnail(u, n))
+    u.key("Delete")
+    u.dialog_button("DELETE")
+    wait_for(lambda: grid_count(u) == left, 20, "%d pages" % left)
+    u.wait_idle()
+
+
 @row("removed-pages")
 def removed_pages(u):
     with u.step("start on the file"):
         path = fixtures.outlined_file(u.file("outlined.pdf"))
         u.start([path])
         u.press(tip="Add, move, remove and extract pages")
-    count = lambda: len(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"])
     with u.step("remove page 3, that bookmarks and a link lead to"):
-        u.desktop.click(*thumbnail(u, 3))
-        u.key("Delete")
-        u.dialog_button("DELETE")
-        wait_for(lambda: count() == 5, 20, "5 pages")
-        u.wait_idle()
+        remove_in_grid(u, 3, 5)
     with u.step("save"):
         u.save(path)
     with u.step("the saved file: five pages, nothing of page 3, every bookmark still there"):
@@ -1043,13 +1051,8 @@ def pages_follow_edits(u):
         u.start([path])
         u.press(tip="Add, move, remove and extract pages")
         assert page_count_label(u) == "/ 6", page_count_label(u)
-    count = lambda: len(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"])
     with u.step("remove page 3: the status bar counts 5"):
-        u.desktop.click(*thumbnail(u, 3))
-        u.key("Delete")
-        u.dialog_button("DELETE")
-        wait_for(lambda: count() == 5, 20, "5 pages")
-        u.wait_idle()
+        remove_in_grid(u, 3, 5)
         wait_for(lambda: page_count_label(u) == "/ 5", 10, "/ 5")
     with u.step("the last-page button and the typed last number go to page 5"):
         go_to_page(u, 1)
@@ -1058,16 +1061,12 @@ def pages_follow_edits(u):
         go_to_page(u, 1)
         go_to_page(u, 5)
     with u.step("remove the last page, then append a file of two dark pages"):
-        u.desktop.click(*thumbnail(u, 5))
-        u.key("Delete")
-        u.dialog_button("DELETE")
-        wait_for(lambda: count() == 4, 20, "4 pages")
-        u.wait_idle()
+        remove_in_grid(u, 5, 4)
         u.desktop.click(*thumbnail(u, 4))
         u.press(text="Append file", path="ManagePagesToolBar")
         u.choose_file("Append PDF file", extra)
         u.wait_idle()
-        wait_for(lambda: count() == 6, 60, "6 pages")
+        wait_for(lambda: grid_count(u) == 6, 60, "6 pages")
         wait_for(lambda: page_count_label(u) == "/ 6", 10, "/ 6")
 
     def appended_shown():
