@@ -139,6 +139,22 @@ unsigned PagesModel::Private::enginePageCount() const
     return SX::guarded(QStringLiteral("sxPages->get_Count()"), [collection] { return collection->get_Count(); }, 0u);
 }
 
+void PagesModel::Private::setFlags(Page* page, PageFlags flags)
+{
+    const bool wasHidden = page->flags.testFlag(IsHidden);
+    page->flags = flags;
+    const bool hidden = flags.testFlag(IsHidden);
+    if (hidden != wasHidden)
+        hidden ? ++hiddenPages : --hiddenPages;
+}
+
+void PagesModel::Private::erasePage(unsigned index)
+{
+    if (pages[index]->flags.testFlag(IsHidden))
+        --hiddenPages;
+    pages.erase(pages.begin() + index);
+}
+
 std::unique_ptr<PagesModel::Private::Page> PagesModel::Private::createPageItem(unsigned)
 {
     return std::make_unique<Page>(devicePixelRatio);
@@ -243,6 +259,7 @@ PagesModel::~PagesModel()
 {
     d->clearThreadPool();
     d->pages.clear();
+    d->hiddenPages = 0;
     qCDebug(lcDocPagesModel) << "Instance destroyed (" << this << ")";
 }
 
@@ -725,7 +742,10 @@ void PagesModel::onIPageMoved(unsigned from, unsigned to, bool unhide, bool hide
     if (unhide || hide) {
         if (batch)
             d->beginLayoutChange();
-        d->pages[to]->flags.setFlag(IsHidden, hide);
+        Private::Page* page = d->pages[to].get();
+        PageFlags flags = page->flags;
+        flags.setFlag(IsHidden, hide);
+        d->setFlags(page, flags);
         if (!batch) {
             emit dataChanged(changed, changed);
             emit rowVisibilityChanged(int(to), unhide);
@@ -747,12 +767,12 @@ void PagesModel::onIPageRemoved(unsigned index)
         std::replace(d->batchPersistentItems.begin(), d->batchPersistentItems.end(), gone,
                      static_cast<Private::Page*>(nullptr));
         d->batchResized.erase(gone);
-        d->pages.erase(d->pages.begin() + index);
+        d->erasePage(index);
         return;
     }
     qCDebug(lcDocPagesModel) << "beginRemoveRows(" << index << "," << index << ")";
     beginRemoveRows(QModelIndex(), int(index), int(index));
-    d->pages.erase(d->pages.begin() + index);
+    d->erasePage(index);
     qCDebug(lcDocPagesModel) << "endRemoveRows(" << index << "," << index << ")";
     endRemoveRows();
 }
@@ -814,16 +834,12 @@ void PagesModel::setPageFlag(unsigned index, PageFlags flags, bool on)
     Private::Page* it = d->item(index);
     if (!it)
         return;
-    if (on)
-        it->flags |= flags;
-    else
-        it->flags &= ~flags;
+    d->setFlags(it, on ? it->flags | flags : it->flags & ~flags);
 }
 
 unsigned PagesModel::visiblePageCount() const
 {
-    return unsigned(std::count_if(d->pages.begin(), d->pages.end(),
-                                  [](const std::unique_ptr<Private::Page>& p) { return !p->flags.testFlag(IsHidden); }));
+    return unsigned(d->pages.size()) - d->hiddenPages;
 }
 
 void PagesModel::copyThumbsFrom(const PagesModel* other)
