@@ -879,6 +879,11 @@ private slots:
         doc->undoStack()->redo();
         QCOMPARE(doc->pageCount(), unsigned(count));
         QCOMPARE(last(), unsigned(count));
+        // Steps dropped: the removed pages leave the engine too, and the count stays.
+        doc->undoStack()->clear();
+        QCOMPARE(unsigned(model->rowCount()), enginePages(doc.get())->get_Count());
+        QCOMPARE(model->rowCount(), count);
+        QCOMPARE(doc->pageCount(), unsigned(count));
     }
 
     // Flags of the items, and the only writable role.
