@@ -411,6 +411,15 @@ void DocWrapper::Private::makeConnections()
                      &AnnotsModel::onPagesModelRowVisibilityChanged);
     QObject::connect(pagesModel, &PagesModel::rowsRearranged, annots, &AnnotsModel::onPagesModelRowsRearranged);
 
+    announcedPageCount = q->pageCount();
+    DocWrapper::Private* self = this;
+    const auto announce = [self] { self->announcePageCount(); };
+    QObject::connect(pagesModel, &QAbstractItemModel::rowsInserted, q, announce);
+    QObject::connect(pagesModel, &QAbstractItemModel::rowsRemoved, q, announce);
+    QObject::connect(pagesModel, &QAbstractItemModel::modelReset, q, announce);
+    QObject::connect(pagesModel, &QAbstractItemModel::layoutChanged, q, announce);
+    QObject::connect(pagesModel, &PagesModel::rowVisibilityChanged, q, announce);
+
     // Bursts of lock, caret, selection and fast-annotation changes refresh the clipboard actions once.
     clipboardTimer = new QTimer(q);
     clipboardTimer->setInterval(0);
@@ -559,13 +568,32 @@ bool DocWrapper::isBadPage(unsigned page) const
     return d->badPages.contains(page);
 }
 
-unsigned DocWrapper::pageCount() const
+unsigned DocWrapper::Private::viewablePageCount() const
 {
-    SX::Viewer::IViewableDocument* viewable = d->sxViewableDoc;
+    SX::Viewer::IViewableDocument* viewable = sxViewableDoc;
     if (!viewable)
         return 0;
     return SX::guarded(QStringLiteral("sxViewableDoc->get_PageCount()"), [viewable] { return viewable->get_PageCount(); },
                        0u);
+}
+
+unsigned DocWrapper::pageCount() const
+{
+    // Removed pages stay in the engine, hidden at the end, until their undo step goes: they are no pages
+    // of the document for anyone who counts or navigates.
+    const unsigned all = d->viewablePageCount();
+    PagesModel* pages = d->pagesModel;
+    const unsigned hidden = pages ? unsigned(pages->rowCount()) - pages->visiblePageCount() : 0;
+    return all > hidden ? all - hidden : 0;
+}
+
+void DocWrapper::Private::announcePageCount()
+{
+    const unsigned count = q->pageCount();
+    if (count == announcedPageCount)
+        return;
+    announcedPageCount = count;
+    emit q->pageCountChanged(count);
 }
 
 unsigned DocWrapper::currentPage() const
@@ -600,7 +628,7 @@ SX::Viewer::IViewer* DocWrapper::sxViewer() const
 
 SX::PDF::IAnnots* DocWrapper::sxAnnots(unsigned page) const
 {
-    if (page == static_cast<unsigned>(-1) || page >= pageCount())
+    if (page == static_cast<unsigned>(-1) || page >= d->viewablePageCount())
         return nullptr;
     SX::PDF::IDocument* document = d->sxDocument;
     return SX::guarded(QStringLiteral("sxPdfDocument->get_Pages(%1)").arg(page),

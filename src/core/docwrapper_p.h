@@ -129,6 +129,11 @@ public:
     QPointer<ViewerHostWidget> viewerHostWidget;
     QPointer<ViewerNavigator> viewerNavigator;
 
+    // The count last announced by pageCountChanged.
+    unsigned announcedPageCount = 0;
+    unsigned viewablePageCount() const;
+    void announcePageCount();
+
     bool pendingInvalidatePages = false;
     bool pendingInvalidateAnnots = false;
     QTimer* invalidateTimer = nullptr;

@@ -862,14 +862,17 @@ def thumbnail(u, n):
     return center(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"][n - 1]["rect"])
 
 
+def grid_count(u):
+    return len(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"])
+
+
 def remove_page(u, n):
     """Removes page n in the pages panel and waits until the panel shows one page less."""
-    rows = lambda: len(u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"])
-    left = rows() - 1
+    left = grid_count(u) - 1
     u.desktop.click(*thumbnail(u, n))
     u.key("Delete")
     u.dialog_button("DELETE")
-    wait_for(lambda: rows() == left, 20, "%d pages" % left)
+    wait_for(lambda: grid_count(u) == left, 20, "%d pages" % left)
     u.wait_idle()
 
 
@@ -1026,3 +1029,171 @@ def file_rewritten_in_place(u):
         assert "MINE 1" in page_text(kept, 1) and "MINE 3" in page_text(kept, 2), (page_text(kept, 1), page_text(kept, 2))
         assert pdf_pages(path) == 1 and "THEIRS" in page_text(path, 1)
         assert not [n for n in os.listdir(os.path.dirname(kept)) if ".tmp" in n]
+
+
+# 15. The tool bar's document controls: shown and painted in every mode but page management, and each
+# does what it says when clicked.
+ZOOM_TIPS = ("Zoom out (-25%)", "Zoom in (+25%)", "Single column", "Facing", "Fullscreen (press <Esc> key to cancel)")
+
+
+def painted(u, control):
+    """Something shows on screen where the control is: not one flat colour."""
+    img = u.desktop.grab(tuple(control["rect"]))
+    first = img.pixel(img.x, img.y)
+    return img.count(lambda r, g, b: abs(r - first[0]) + abs(g - first[1]) + abs(b - first[2]) > 60, 1) > 10
+
+
+def zoom_face(u):
+    return u.control(cls="WynAnimatedComboBox", path="MainToolBar")["text"]
+
+
+def document_controls_shown(u):
+    controls = [u.control(tip=tip, path="MainToolBar") for tip in ZOOM_TIPS]
+    controls.append(u.control(cls="WynAnimatedComboBox", path="MainToolBar"))
+    wait_for(lambda: all(painted(u, u.control(tip=c.get("tip"), cls=c["class"], path="MainToolBar")) for c in controls),
+             10, "the zoom, layout and full-screen controls painted")
+
+
+@row("toolbar-zoom")
+def toolbar_zoom(u):
+    with u.step("start on the file: zoom, layout and full-screen controls show"):
+        path = fixtures.pages_file(u.file("six.pdf"), ["PAGE %d" % i for i in range(1, 7)])
+        u.start([path])
+        document_controls_shown(u)
+        assert zoom_face(u) == "100%", zoom_face(u)
+        u.wait_page_painted()
+        width_100 = u.page_rect()[2]
+    with u.step("zoom in, then out twice: the box and the page follow"):
+        u.press(tip="Zoom in (+25%)")
+        wait_for(lambda: zoom_face(u) == "125%", 10, "125%")
+        u.wait_page_stable()
+        # Wider, or as wide as the viewer shows.
+        assert u.page_rect()[2] > width_100, (u.page_rect(), width_100)
+        u.press(tip="Zoom out (-25%)")
+        wait_for(lambda: zoom_face(u) == "100%", 10, "100%")
+        u.press(tip="Zoom out (-25%)")
+        wait_for(lambda: zoom_face(u) == "75%", 10, "75%")
+        u.wait_page_stable()
+        assert u.page_rect()[2] < width_100 * 0.85, (u.page_rect(), width_100)
+    with u.step("Fit page from the zoom box: the whole page in view"):
+        u.press(cls="WynAnimatedComboBox", path="MainToolBar")
+        u.press(text="Fit page", path="PopupButtonPopup")
+        wait_for(lambda: zoom_face(u).endswith("%") and zoom_face(u) != "75%", 10, "the fitted zoom")
+        u.wait_page_stable()
+        page, viewer = u.page_rect(), u.viewer_rect()
+        assert page[3] <= viewer[3], (page, viewer)
+    with u.step("Facing, then Single column"):
+        u.press(tip="Facing")
+        wait_for(lambda: u.control(tip="Facing")["checked"] and not u.control(tip="Single column")["checked"], 10,
+                 "Facing checked")
+        u.press(tip="Single column")
+        wait_for(lambda: u.control(tip="Single column")["checked"], 10, "Single column checked")
+    with u.step("page management hides them; Edit shows them again"):
+        u.press(tip="Add, move, remove and extract pages")
+        wait_for(lambda: not u.state().find(tip="Zoom in (+25%)"), 10, "the zoom controls to go")
+        u.press(tip="Edit PDF content")
+        document_controls_shown(u)
+
+
+# 16. Navigation and thumbnails follow removed and appended pages, through a save and a reopen.
+def dark_pages_file(path, count):
+    """Pages filled nearly edge to edge with black: their thumbnails are dark, unlike any text page's."""
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None]
+    kids = []
+    for _ in range(count):
+        number = len(objects) + 1
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R >>" % (number + 1))
+        objects.append(fixtures._stream(b"0 g 30 30 552 732 re f\n"))
+        kids.append(b"%d 0 R" % number)
+    objects[1] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(kids), count)
+    with open(path, "wb") as f:
+        f.write(fixtures._pdf(objects))
+    return path
+
+
+def page_count_label(u):
+    return u.control(cls="QLabel", text=None, path="StatusBar/QLabel")["text"]
+
+
+def status_button(u, index):
+    """The status bar's navigation buttons, left to right: first, previous, next, last."""
+    buttons = sorted((w for w in u.state().find(path="StatusBar/WynButton")), key=lambda w: w["rect"][0])
+    return buttons[index]
+
+
+def current_page(u):
+    return u.control(cls="WynLineEdit", path="StatusBar")["text"]
+
+
+def dark(u, rect):
+    img = u.desktop.grab(tuple(rect))
+    return img.count(is_ink, 2) > img.width * img.height // 4 // 4
+
+
+def grid_cell(u, n):
+    view = u.control(cls="ThumbnailsListView", path="ManagePagesPage")
+    return view["rows"][n - 1] if len(view["rows"]) >= n else None
+
+
+@row("pages-follow-edits")
+def pages_follow_edits(u):
+    with u.step("start on the file, in page management"):
+        path = fixtures.pages_file(u.file("six.pdf"), ["PAGE %d" % i for i in range(1, 7)])
+        extra = dark_pages_file(u.file("two dark.pdf"), 2)
+        u.start([path])
+        u.press(tip="Add, move, remove and extract pages")
+        assert page_count_label(u) == "/ 6", page_count_label(u)
+    with u.step("remove page 3: the status bar counts 5"):
+        remove_page(u, 3)
+        wait_for(lambda: page_count_label(u) == "/ 5", 10, "/ 5")
+    with u.step("the last-page button and the typed last number go to page 5"):
+        go_to_page(u, 1)
+        u.desktop.click(*center(status_button(u, 3)["rect"]))
+        wait_for(lambda: current_page(u) == "5", 10, "page 5 current")
+        go_to_page(u, 1)
+        go_to_page(u, 5)
+    with u.step("remove the last page, then append a file of two dark pages"):
+        remove_page(u, 5)
+        u.desktop.click(*thumbnail(u, 4))
+        u.press(text="Append file", path="ManagePagesToolBar")
+        u.choose_file("Append PDF file", extra)
+        u.wait_idle()
+        wait_for(lambda: grid_count(u) == 6, 60, "6 pages")
+        wait_for(lambda: page_count_label(u) == "/ 6", 10, "/ 6")
+
+    def appended_shown():
+        for n, expect_dark in ((4, False), (5, True), (6, True)):
+            cell = grid_cell(u, n)
+            if not cell or "rect" not in cell or dark(u, cell["rect"]) != expect_dark:
+                return False
+        return True
+    with u.step("thumbnails 5 and 6 in the grid show the appended pages"):
+        wait_for(appended_shown, 20, "thumbnails 5 and 6 dark, 4 not")
+    with u.step("save: the file holds them, the grid still shows them"):
+        u.save(path)
+        qpdf_clean(path)
+        assert pdf_pages(path) == 6, pdf_pages(path)
+        assert [page_text(path, n).split()[:2] for n in (1, 2, 3, 4)] == \
+            [["PAGE", "1"], ["PAGE", "2"], ["PAGE", "4"], ["PAGE", "5"]]
+        assert page_text(path, 6).strip() == ""
+        wait_for(appended_shown, 20, "thumbnails 5 and 6 dark after the save")
+        assert page_count_label(u) == "/ 6", page_count_label(u)
+    with u.step("the side panel's thumbnail 6 shows the appended page too"):
+        u.press(tip="Edit PDF content")
+        go_to_page(u, 6)
+        # The panel's list scrolled to its end with the wheel, as a user would.
+        side = u.control(cls="ThumbnailsListView", path="RightSideBar")
+        u.desktop.click(*center(side["rect"]), button=5, repeat=10)
+
+        def side_last_dark():
+            view = u.control(cls="ThumbnailsListView", path="RightSideBar")
+            rows = view["rows"]
+            return len(rows) == 6 and "rect" in rows[5] and dark(u, rows[5]["rect"]) and \
+                ("rect" not in rows[3] or not dark(u, rows[3]["rect"]))
+        wait_for(side_last_dark, 20, "side thumbnail 6 dark")
+    with u.step("reopened: 6 pages, and the last-page button goes to page 6"):
+        u.quit()
+        u.start([path])
+        wait_for(lambda: page_count_label(u) == "/ 6", 10, "/ 6")
+        u.desktop.click(*center(status_button(u, 3)["rect"]))
+        wait_for(lambda: current_page(u) == "6", 10, "page 6 current")

@@ -4,6 +4,8 @@
 
 #include "application.h"
 #include "core/docwrapper.h"
+#include "core/models/pagesmodel.h"
+#include "core/undostack.h"
 #include "core/printhandler.h"
 #include "shared/actionsprovider.h"
 #include "shared/settingsprovider.h"
@@ -113,6 +115,7 @@ private slots:
     void statusBarWithoutDocument();
     void statusBarFollowsDocument_data();
     void statusBarFollowsDocument();
+    void statusBarFollowsPageEdits();
     void statusBarPathOfNewDocument();
     void statusTips();
     void pageFieldKeys();
@@ -550,6 +553,31 @@ void TestMainWindow::statusBarFollowsDocument()
     QVERIFY(bar->shownInfoText().isEmpty());
     QVERIFY(!bar->pageEdit()->isVisibleTo(bar));
     QVERIFY(!bar->nextButton()->isVisibleTo(bar));
+}
+
+void TestMainWindow::statusBarFollowsPageEdits()
+{
+    DocWrapper* doc = open(QStringLiteral("six.pdf"), 6);
+    QVERIFY(doc);
+    QCoreApplication::processEvents();
+    StatusBar* bar = window()->statusBar();
+    auto* validator = qobject_cast<const QIntValidator*>(bar->pageEdit()->validator());
+    QVERIFY(validator);
+    PagesModel* pages = doc->pagesModel();
+    // A removed page is no page to count or to type.
+    QVERIFY(pages->removePages({2}));
+    QCOMPARE(bar->pageCountLabel()->text(), QStringLiteral("/ 5"));
+    QCOMPARE(validator->top(), 5);
+    QVERIFY(pages->insertPage(0, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF())));
+    QCOMPARE(bar->pageCountLabel()->text(), QStringLiteral("/ 6"));
+    QVERIFY(pages->removePages({0, 1, 2}));
+    QCOMPARE(bar->pageCountLabel()->text(), QStringLiteral("/ 3"));
+    QCOMPARE(validator->top(), 3);
+    doc->undoStack()->undo();
+    doc->undoStack()->undo();
+    doc->undoStack()->undo();
+    QCOMPARE(bar->pageCountLabel()->text(), QStringLiteral("/ 6"));
+    QCOMPARE(validator->top(), 6);
 }
 
 void TestMainWindow::statusBarPathOfNewDocument()

@@ -93,6 +93,8 @@ private slots:
     void zoomBoxShows_data();
     void zoomBoxShows();
     void toolBarFollowsDocument();
+    void toolBarDocumentControlsPerMode_data();
+    void toolBarDocumentControlsPerMode();
     void formattingPopupFollowsDocument();
 
 private:
@@ -491,6 +493,58 @@ void TestMainWindowActions::toolBarFollowsDocument()
     actions()->triggerAction(Enums::Tools_BeginToolMode, QVariant::fromValue(Enums::ToolMode::AnnotsMode));
     QTRY_VERIFY(bar->zoomBox()->isVisible());
     settings->set_defViewerZoom(Enums::Fixed_100);
+}
+
+namespace {
+
+// Something of the control shows in the window's own picture at the control's place.
+bool paintedInWindow(QWidget* control)
+{
+    QWidget* top = control->window();
+    // The whole window: a grab of the control's rectangle alone would hide paint that lands at its corner.
+    const QImage shot = top->grab().toImage().copy(QRect(control->mapTo(top, QPoint(0, 0)), control->size()));
+    if (shot.isNull())
+        return false;
+    const QRgb background = shot.pixel(0, 0);
+    int differing = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            differing += shot.pixel(x, y) != background;
+    return differing > 10;
+}
+
+} // namespace
+
+void TestMainWindowActions::toolBarDocumentControlsPerMode_data()
+{
+    QTest::addColumn<Enums::ToolMode>("mode");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("edit") << Enums::ToolMode::ContentMode << true;
+    QTest::newRow("annotate") << Enums::ToolMode::AnnotsMode << true;
+    QTest::newRow("fill forms") << Enums::ToolMode::FormsMode << true;
+    QTest::newRow("manage pages") << Enums::ToolMode::ManagePagesMode << false;
+}
+
+void TestMainWindowActions::toolBarDocumentControlsPerMode()
+{
+    QFETCH(Enums::ToolMode, mode);
+    QFETCH(bool, shown);
+    MainToolBar* bar = window()->mainToolBar();
+    DocWrapper* doc = open(AppFixture::Sample::Forms);
+    QVERIFY(doc);
+    // From another mode, so that the mode changes.
+    const Enums::ToolMode other = shown ? Enums::ToolMode::ManagePagesMode : Enums::ToolMode::ContentMode;
+    actions()->triggerAction(Enums::Tools_BeginToolMode, QVariant::fromValue(other));
+    actions()->triggerAction(Enums::Tools_BeginToolMode, QVariant::fromValue(mode));
+    QCOMPARE(doc->toolModesProvider()->currentToolMode(), mode);
+    const QVector<QWidget*> controls{bar->zoomOutButton(), bar->zoomBox(), bar->zoomInButton(),
+                                     bar->singleColumnButton(), bar->facingButton(), bar->fullscreenButton()};
+    for (QWidget* control : controls) {
+        QTRY_COMPARE(control->isVisible(), shown);
+        if (shown)
+            QTRY_VERIFY2(paintedInWindow(control), qPrintable(control->toolTip()));
+    }
+    QVERIFY(paintedInWindow(bar->modeButton(Enums::ToolMode::ManagePagesMode)));
 }
 
 void TestMainWindowActions::formattingPopupFollowsDocument()

@@ -799,6 +799,93 @@ private slots:
         QCOMPARE(d->rendersStarted, 0);
     }
 
+    // The rebuilt document after an append holds the pages the source showed: a removed page's image
+    // goes to none of its rows, and the appended pages render their own.
+    void copyThumbsSkipsRemovedPages_data()
+    {
+        QTest::addColumn<Pages>("removed");
+        QTest::addColumn<QStringList>("images"); // the source page whose image each row takes; empty: none
+        QTest::newRow("remove the last") << Pages{2} << numbers({0, 1, -1, -1});
+        QTest::newRow("remove the first") << Pages{0} << numbers({1, 2, -1, -1});
+        QTest::newRow("remove two") << Pages{0, 2} << numbers({1, -1, -1});
+    }
+    void copyThumbsSkipsRemovedPages()
+    {
+        QFETCH(Pages, removed);
+        QFETCH(QStringList, images);
+        std::unique_ptr<DocWrapper> source = document(3);
+        QVERIFY(source);
+        PagesModel* from = source->pagesModel();
+        PagesModel::Private* s = PagesModel::Private::get(from);
+        // Each source page's image is one pixel wide per its number, so a row tells whose it holds.
+        for (unsigned page = 0; page < 3; ++page) {
+            QPixmap image(int(page) + 1, 1);
+            image.fill(Qt::gray);
+            s->item(page)->thumbnail->setPixmap(image);
+        }
+        QVERIFY(from->removePages(removed));
+        std::unique_ptr<DocWrapper> rebuilt = document(images.size());
+        QVERIFY(rebuilt);
+        PagesModel* to = rebuilt->pagesModel();
+        to->copyThumbsFrom(from);
+        PagesModel::Private* d = PagesModel::Private::get(to);
+        for (int row = 0; row < images.size(); ++row) {
+            const Thumbnail* thumbnail = d->item(unsigned(row))->thumbnail.get();
+            if (images.at(row).isEmpty()) {
+                QVERIFY2(thumbnail->needsUpdate(), qPrintable(QString::number(row)));
+                continue;
+            }
+            QCOMPARE(thumbnail->largePixmap().width(), images.at(row).toInt() + 1);
+        }
+    }
+
+    // The document's page count is the count of the pages it shows, and it is announced on each change.
+    void pageCountFollowsEdits_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<Pages>("pages");
+        QTest::addColumn<int>("count");
+        QTest::newRow("remove 3 of 6") << "remove" << Pages{2} << 5;
+        QTest::newRow("remove the last") << "remove" << Pages{5} << 5;
+        QTest::newRow("remove 1, 4, 6") << "remove" << Pages{0, 3, 5} << 3;
+        QTest::newRow("insert") << "insert" << Pages{2} << 7;
+        QTest::newRow("copy 1, 2") << "copy" << Pages{0, 1} << 8;
+        QTest::newRow("move") << "move" << Pages{0} << 6;
+    }
+    void pageCountFollowsEdits()
+    {
+        QFETCH(QString, op);
+        QFETCH(Pages, pages);
+        QFETCH(int, count);
+        std::unique_ptr<DocWrapper> doc = document(6);
+        QVERIFY(doc);
+        PagesModel* model = doc->pagesModel();
+        QSignalSpy announced(doc.get(), &DocWrapper::pageCountChanged);
+        const auto last = [&announced] { return announced.isEmpty() ? 6u : announced.last().at(0).toUInt(); };
+        if (op == QLatin1String("remove"))
+            QVERIFY(model->removePages(pages));
+        else if (op == QLatin1String("insert"))
+            QVERIFY(model->insertPage(pages.first(), a4()));
+        else if (op == QLatin1String("copy"))
+            QVERIFY(model->copyPages(6, pages));
+        else
+            QVERIFY(model->movePages(4, pages));
+        QCOMPARE(doc->pageCount(), unsigned(count));
+        QCOMPARE(last(), unsigned(count));
+        QCOMPARE(announced.size(), count == 6 ? 0 : 1);
+        doc->undoStack()->undo();
+        QCOMPARE(doc->pageCount(), 6u);
+        QCOMPARE(last(), 6u);
+        doc->undoStack()->redo();
+        QCOMPARE(doc->pageCount(), unsigned(count));
+        QCOMPARE(last(), unsigned(count));
+        // Steps dropped: the removed pages leave the engine too, and the count stays.
+        doc->undoStack()->clear();
+        QCOMPARE(unsigned(model->rowCount()), enginePages(doc.get())->get_Count());
+        QCOMPARE(model->rowCount(), count);
+        QCOMPARE(doc->pageCount(), unsigned(count));
+    }
+
     // Flags of the items, and the only writable role.
     void pageFlags()
     {

@@ -781,7 +781,9 @@ private slots:
         std::unique_ptr<DocWrapper> doc = open(path);
         QVERIFY(doc);
         QVERIFY(doc->pagesModel()->removePages({3}));
-        const unsigned hiddenIndex = doc->pageCount() - 1; // the removed page waits at the end
+        // The removed page waits at the end of the rows, past the pages the document counts.
+        const unsigned hiddenIndex = unsigned(doc->pagesModel()->rowCount()) - 1;
+        QCOMPARE(hiddenIndex, doc->pageCount());
         const QString out = QDir(folder).filePath(QStringLiteral("extract.pdf"));
         QCOMPARE(doc->extractPages(out, {2, 0, hiddenIndex}), DocWrapper::SaveResult::Saved);
         QCOMPARE(engineCount(out), 2);

@@ -268,6 +268,31 @@ private slots:
         QCOMPARE(effectOpacity(w), 0.0);
     }
 
+    // A fading child is painted where it stands, not at its window's corner.
+    void fadedChildPaintsInPlace()
+    {
+        m_window->setAutoFillBackground(true);
+        m_window->setPalette(QPalette(Qt::white));
+        FadeWidget w(m_window);
+        w.setGeometry(150, 100, 40, 30);
+        w.setAutoFillBackground(true);
+        w.setPalette(QPalette(Qt::red));
+        w.setOpacityAnimation(linearFade());
+        w.showAnimated();
+        QPropertyAnimation* a = opacityAnimation(w);
+        a->setCurrentTime(100);
+        QImage shot = m_window->grab().toImage();
+        const QColor half = shot.pixelColor(170, 115);
+        QCOMPARE(half.red(), 255);
+        QVERIFY2(qAbs(half.green() - 128) < 8, qPrintable(half.name()));
+        QCOMPARE(shot.pixelColor(5, 5), QColor(Qt::white));
+        a->setCurrentTime(200);
+        QCOMPARE(effectOpacity(w), 1.0);
+        shot = m_window->grab().toImage();
+        QCOMPARE(shot.pixelColor(170, 115), QColor(Qt::red));
+        QCOMPARE(shot.pixelColor(5, 5), QColor(Qt::white));
+    }
+
     void opacityWithAnotherEffect()
     {
         QWidget w(m_window);

@@ -23,13 +23,17 @@ void WynOpacityEffect::draw(QPainter* painter)
 {
     if (qFuzzyIsNull(m_opacity))
         return;
+    // A widget's source is in device pixels at its offset in the painter's device: drawn there with no
+    // transform. Logical pixels drawn with the transform cleared would land at the device's origin.
+    const Qt::CoordinateSystem system = sourceIsPixmap() ? Qt::LogicalCoordinates : Qt::DeviceCoordinates;
     QPoint offset;
-    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    const QPixmap pixmap = sourcePixmap(system, &offset, QGraphicsEffect::NoPad);
     if (pixmap.isNull())
         return;
     painter->save();
     painter->setOpacity(m_opacity);
-    painter->setWorldTransform(QTransform());
+    if (system == Qt::DeviceCoordinates)
+        painter->setWorldTransform(QTransform());
     painter->drawPixmap(offset, pixmap);
     painter->restore();
 }

@@ -139,6 +139,22 @@ unsigned PagesModel::Private::enginePageCount() const
     return SX::guarded(QStringLiteral("sxPages->get_Count()"), [collection] { return collection->get_Count(); }, 0u);
 }
 
+void PagesModel::Private::setFlags(Page* page, PageFlags flags)
+{
+    const bool wasHidden = page->flags.testFlag(IsHidden);
+    page->flags = flags;
+    const bool hidden = flags.testFlag(IsHidden);
+    if (hidden != wasHidden)
+        hidden ? ++hiddenPages : --hiddenPages;
+}
+
+void PagesModel::Private::erasePage(unsigned index)
+{
+    if (pages[index]->flags.testFlag(IsHidden))
+        --hiddenPages;
+    pages.erase(pages.begin() + index);
+}
+
 std::unique_ptr<PagesModel::Private::Page> PagesModel::Private::createPageItem(unsigned)
 {
     return std::make_unique<Page>(devicePixelRatio);
@@ -147,7 +163,8 @@ std::unique_ptr<PagesModel::Private::Page> PagesModel::Private::createPageItem(u
 void PagesModel::Private::recalcThumbSize(unsigned page)
 {
     SX::Viewer::IViewableDocument* viewable = doc ? doc->sxViewableDoc() : nullptr;
-    const unsigned count = doc ? doc->pageCount() : 0;
+    // The engine's count: hidden pages are sized too, for their undo.
+    const unsigned count = enginePageCount();
     if (!viewable || page >= count) {
         qCWarning(lcDocPagesModel) << "Recalc thumb size failed! sxPages count:" << count << ", requested page:" << page;
         return;
@@ -242,6 +259,7 @@ PagesModel::~PagesModel()
 {
     d->clearThreadPool();
     d->pages.clear();
+    d->hiddenPages = 0;
     qCDebug(lcDocPagesModel) << "Instance destroyed (" << this << ")";
 }
 
@@ -724,7 +742,10 @@ void PagesModel::onIPageMoved(unsigned from, unsigned to, bool unhide, bool hide
     if (unhide || hide) {
         if (batch)
             d->beginLayoutChange();
-        d->pages[to]->flags.setFlag(IsHidden, hide);
+        Private::Page* page = d->pages[to].get();
+        PageFlags flags = page->flags;
+        flags.setFlag(IsHidden, hide);
+        d->setFlags(page, flags);
         if (!batch) {
             emit dataChanged(changed, changed);
             emit rowVisibilityChanged(int(to), unhide);
@@ -746,12 +767,12 @@ void PagesModel::onIPageRemoved(unsigned index)
         std::replace(d->batchPersistentItems.begin(), d->batchPersistentItems.end(), gone,
                      static_cast<Private::Page*>(nullptr));
         d->batchResized.erase(gone);
-        d->pages.erase(d->pages.begin() + index);
+        d->erasePage(index);
         return;
     }
     qCDebug(lcDocPagesModel) << "beginRemoveRows(" << index << "," << index << ")";
     beginRemoveRows(QModelIndex(), int(index), int(index));
-    d->pages.erase(d->pages.begin() + index);
+    d->erasePage(index);
     qCDebug(lcDocPagesModel) << "endRemoveRows(" << index << "," << index << ")";
     endRemoveRows();
 }
@@ -813,16 +834,12 @@ void PagesModel::setPageFlag(unsigned index, PageFlags flags, bool on)
     Private::Page* it = d->item(index);
     if (!it)
         return;
-    if (on)
-        it->flags |= flags;
-    else
-        it->flags &= ~flags;
+    d->setFlags(it, on ? it->flags | flags : it->flags & ~flags);
 }
 
 unsigned PagesModel::visiblePageCount() const
 {
-    return unsigned(std::count_if(d->pages.begin(), d->pages.end(),
-                                  [](const std::unique_ptr<Private::Page>& p) { return !p->flags.testFlag(IsHidden); }));
+    return unsigned(d->pages.size()) - d->hiddenPages;
 }
 
 void PagesModel::copyThumbsFrom(const PagesModel* other)
@@ -831,11 +848,17 @@ void PagesModel::copyThumbsFrom(const PagesModel* other)
         qCWarning(lcDocPagesModel) << "Other pages model is null";
         return;
     }
-    const size_t rows = std::min(d->pages.size(), other->d->pages.size());
-    for (size_t i = 0; i < rows; ++i) {
-        const Thumbnail* source = other->d->pages[i]->thumbnail.get();
-        if (source)
-            d->pages[i]->thumbnail->copyFrom(*source);
+    // The rebuilt document holds the pages the other one showed, in their order: its removed pages,
+    // hidden rows at the end, have no row here.
+    size_t row = 0;
+    for (const auto& page : other->d->pages) {
+        if (row >= d->pages.size())
+            break;
+        if (page->flags.testFlag(IsHidden))
+            continue;
+        if (const Thumbnail* source = page->thumbnail.get())
+            d->pages[row]->thumbnail->copyFrom(*source);
+        ++row;
     }
 }
 

@@ -35,6 +35,10 @@ public:
     static Private* get(PagesModel* model) { return model->d.get(); }
 
     unsigned enginePageCount() const;
+    // Every change of a row's hidden flag and every removal of a row goes through these, so that the
+    // count of hidden rows stays exact without a pass over thousands of rows.
+    void setFlags(Page* page, PageFlags flags);
+    void erasePage(unsigned index);
     Page* item(unsigned index) const { return index < unsigned(pages.size()) ? pages[index].get() : nullptr; }
     std::unique_ptr<Page> createPageItem(unsigned index);
     void recalcThumbSize(unsigned page);
@@ -51,6 +55,7 @@ public:
     QPointer<DocWrapper> doc;
     SX::PDF::IPages* sxPages = nullptr;
     std::vector<std::unique_ptr<Page>> pages;
+    unsigned hiddenPages = 0;
     QPointer<QThreadPool> threadPool;
     QSize thumbnailBaseSize{118, 118};
     QSize largeThumbnailBaseSize{198, 198};
