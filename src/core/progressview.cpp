@@ -2,6 +2,8 @@
 
 #include "shared/logging.h"
 
+#include <wyndesktopapp/widgets/wyndialog.h>
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFutureWatcher>
@@ -72,6 +74,11 @@ Progress::WaitResult Progress::waitWithProgress(const QFuture<bool>& task, Progr
         elapsedMs = [&clock] { return clock.elapsed(); };
     result.shown = view && view->threadSafeIsVisible();
     qCInfo(lcDoc) << "Current progress dialog visiblity:" << result.shown;
+    // A dialog run during the wait is a prompt of the task (a password, a question): the progress
+    // would cover it and take its keys, so it waits, and the time at the prompt is not the task's.
+    const int dialogsBefore = WynDialog::runningCount();
+    qint64 promptMs = 0;
+    qint64 promptSince = -1;
 
     QEventLoop loop;
     QFutureWatcher<bool> watcher;
@@ -93,7 +100,17 @@ Progress::WaitResult Progress::waitWithProgress(const QFuture<bool>& task, Progr
             }
             return;
         }
-        const qint64 elapsed = elapsedMs();
+        const qint64 now = elapsedMs();
+        if (WynDialog::runningCount() > dialogsBefore) {
+            if (promptSince < 0)
+                promptSince = now;
+            return;
+        }
+        if (promptSince >= 0) {
+            promptMs += now - promptSince;
+            promptSince = -1;
+        }
+        const qint64 elapsed = now - promptMs;
         if (elapsed < minShowMs)
             return;
         QString reason;
