@@ -1,5 +1,9 @@
 #include "core/progressview.h"
 
+#include <wyndesktopapp/widgets/wyndialog.h>
+
+#include <QApplication>
+#include <QPointer>
 #include <QSemaphore>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
@@ -20,6 +24,9 @@ public:
     int starts = 0;
     int polls = 0;
     int shownAtPoll = -1;
+    int dialogsAtShow = -1;
+    qint64 clockAtShow = -1;
+    std::function<void(qint64)> onPoll;
     QSemaphore taskMayEnd;
     bool released = false;
 
@@ -35,7 +42,10 @@ public:
         const int i = polls++;
         if (i + 1 >= clock.size() && !cancelOnceShown)
             letTaskEnd();
-        return clock.value(qMin(i, clock.size() - 1));
+        const qint64 now = clock.value(qMin(i, clock.size() - 1));
+        if (onPoll)
+            onPoll(now);
+        return now;
     }
 
     void reset() override {}
@@ -61,6 +71,8 @@ public:
         ++starts;
         visible = true;
         shownAtPoll = polls - 1;
+        dialogsAtShow = WynDialog::runningCount();
+        clockAtShow = clock.value(qMin(shownAtPoll, clock.size() - 1));
         if (!cancelOnceShown)
             letTaskEnd();
     }
@@ -149,6 +161,40 @@ private slots:
         QCOMPARE(cancelFlag.load(), cancel);
     }
 
+    // A prompt of the task (a password asked from the loading thread) is answered first: the
+    // progress stays away while it is up and counts its time from the prompt's end.
+    void promptDuringWait()
+    {
+        ScriptedView view;
+        view.clock = {0, 0, 2000, 2300, 2550, 2700, 2900};
+        QPointer<WynDialog> prompt;
+        qint64 closedAt = -1;
+        view.onPoll = [&](qint64 now) {
+            if (prompt && closedAt < 0 && view.polls > 2) {
+                closedAt = now;
+                prompt->done(0);
+            }
+        };
+        ScriptedView* v = &view;
+        QFuture<bool> task = QtConcurrent::run([v, &prompt] {
+            QMetaObject::invokeMethod(
+                qApp,
+                [&prompt] {
+                    WynDialog dialog;
+                    prompt = &dialog;
+                    dialog.exec();
+                },
+                Qt::BlockingQueuedConnection);
+            v->taskMayEnd.acquire(1);
+            return true;
+        });
+        const Progress::WaitResult result = Progress::waitWithProgress(task, &view, nullptr, [v] { return v->elapsed(); });
+        QVERIFY(result.shown);
+        QCOMPARE(closedAt, qint64(2000));
+        QCOMPARE(view.dialogsAtShow, 0);
+        QVERIFY2(view.clockAtShow - closedAt > 500, qPrintable(QString::number(view.clockAtShow)));
+    }
+
     // A caller may name its own wait in the line that tells why the dialog shows.
     void callersShowLine()
     {
@@ -166,5 +212,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProgressView)
+QTEST_MAIN(TestProgressView)
 #include "tst_progressview.moc"
