@@ -62,7 +62,8 @@ private slots:
     void insertFirstSitsLeft();
     void waitsForHiddenParent();
     void transientOfItsParent();
-    void activatedParentGivesTheFocusBack();
+    void activatedWindowBehindGivesTheFocusBack_data();
+    void activatedWindowBehindGivesTheFocusBack();
     void messageBoxDefaultFollowsRequiredInput();
     void enterNeedsAnEnabledDefault_data();
     void enterNeedsAnEnabledDefault();
@@ -229,28 +230,43 @@ void TestWynDialog::transientOfItsParent()
     }
 }
 
-// The window behind a running dialog activated (a click on it, a window manager's switch): the
-// dialog takes the focus back, as Qt does itself only for application-modal windows.
-void TestWynDialog::activatedParentGivesTheFocusBack()
+// A window behind a running dialog activated (a click on its parent or on an earlier dialog of the
+// parent, a window manager's switch): the dialog takes the focus back, as Qt does itself only for
+// application-modal windows.
+void TestWynDialog::activatedWindowBehindGivesTheFocusBack_data()
 {
+    QTest::addColumn<bool>("sibling");
+    QTest::newRow("the parent") << false;
+    QTest::newRow("an earlier dialog of the parent") << true;
+}
+
+void TestWynDialog::activatedWindowBehindGivesTheFocusBack()
+{
+    QFETCH(bool, sibling);
     WynWindow parent;
     parent.resize(400, 300);
     parent.show();
     QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    WynDialog earlier(0, &parent);
+    if (sibling) {
+        earlier.activateOverParent();
+        QVERIFY(QTest::qWaitForWindowExposed(&earlier));
+    }
+    QWidget* behind = sibling ? static_cast<QWidget*>(&earlier) : &parent;
     WynDialog dialog(0, &parent);
     auto* field = new WynLineEdit(dialog.contentWidget());
-    QWindow* focusAfterParent = nullptr;
+    QWindow* focusAfter = nullptr;
     const int result = execWith(&dialog, [&] {
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         field->setFocus();
-        parent.activateWindow();
+        behind->activateWindow();
         QTRY_COMPARE(QGuiApplication::focusWindow(), dialog.windowHandle());
-        focusAfterParent = QGuiApplication::focusWindow();
+        focusAfter = QGuiApplication::focusWindow();
         QTest::keyClicks(QApplication::focusWidget(), "abc");
         dialog.done(1);
     });
     QCOMPARE(result, 1);
-    QCOMPARE(focusAfterParent, dialog.windowHandle());
+    QCOMPARE(focusAfter, dialog.windowHandle());
     QCOMPARE(field->text(), QString("abc"));
 }
 

@@ -22,27 +22,41 @@ namespace {
 const char* const ButtonIndexProperty = "WYNPROP_ButtonIndex";
 int runningExecs = 0;
 
+QWindow* windowBelow(QWindow* w)
+{
+    return w->parent() ? w->parent() : w->transientParent();
+}
+
+// Whether the window-modal window blocks window: one of them lies on the other's way down
+// through its parents.
+bool blocks(QWindow* modal, QWindow* window)
+{
+    if (window == modal || modal->isAncestorOf(window, QWindow::IncludeTransients))
+        return false;
+    for (QWindow* w = window; w; w = windowBelow(w))
+        for (QWindow* m = windowBelow(modal); m; m = windowBelow(m))
+            if (m == w)
+                return true;
+    return false;
+}
+
 // Qt hands a blocked window's focus on to the modal window only when that one is application
-// modal (a window-modal dialog names its parent as the blocker), and on X11 a click on the parent
-// asks the window manager to activate the parent. The dialog would stay in front without the
-// keyboard: the window in front of the modal ones takes the focus back.
+// modal (a window-modal dialog names its parent as the blocker), and on X11 a click on a blocked
+// window (the parent, another dialog of it) asks the window manager to activate that window. The
+// dialog would end up covered or without the keyboard: the modal window in front takes the focus
+// back.
 void relayFocusToModal(QWindow* focus)
 {
     QWindow* modal = QGuiApplication::modalWindow();
-    if (!focus || !modal || modal == focus || !modal->isVisible())
+    if (!focus || !modal || !modal->isVisible() || !blocks(modal, focus))
         return;
-    for (QWindow* w = modal; w; w = w->parent() ? w->parent() : w->transientParent()) {
-        if (w != focus)
-            continue;
-        QPointer<QWindow> target(modal);
-        QTimer::singleShot(0, modal, [target] {
-            if (target && target->isVisible() && QGuiApplication::modalWindow() == target) {
-                target->raise();
-                target->requestActivate();
-            }
-        });
-        return;
-    }
+    QPointer<QWindow> target(modal);
+    QTimer::singleShot(0, modal, [target] {
+        if (target && target->isVisible() && QGuiApplication::modalWindow() == target) {
+            target->raise();
+            target->requestActivate();
+        }
+    });
 }
 
 void installFocusRelay()
