@@ -1014,3 +1014,15 @@ def error_box_at_start(u):
         dialog_in_front(u, lambda s: s.window(title="About program"))
         u.key("Escape")
         u.wait_idle()
+
+
+@row("progress-in-front")
+def progress_in_front(u):
+    with u.step("a long file handed over to the running program"):
+        path = u.copy_in(fixtures.MANUAL)
+        u.start()
+        assert u.program.start_again([path]) == 0
+    with u.step("its \"Loading\" box in front while it loads, then the document"):
+        dialog_in_front(u, lambda s: s.window(title="Loading"))
+        wait_for(lambda: os.path.basename(path) in u.tab_names(), 120, "the tab of the manual")
+        u.wait_idle()
