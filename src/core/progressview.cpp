@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 
@@ -77,6 +79,13 @@ Progress::WaitResult Progress::waitWithProgress(const QFuture<bool>& task, Progr
     // A dialog run during the wait is a prompt of the task (a password, a question): the progress
     // would cover it and take its keys, so it waits, and the time at the prompt is not the task's.
     const int dialogsBefore = WynDialog::runningCount();
+    QWindow* const modalBefore = QGuiApplication::modalWindow();
+    // A framework dialog counts from its run, before it shows (it may wait for its parent); any
+    // other modal window (a file dialog) once it shows.
+    const auto prompting = [&] {
+        QWindow* modal = QGuiApplication::modalWindow();
+        return WynDialog::runningCount() > dialogsBefore || (modal && modal != modalBefore);
+    };
     qint64 promptMs = 0;
     qint64 promptSince = -1;
 
@@ -101,7 +110,7 @@ Progress::WaitResult Progress::waitWithProgress(const QFuture<bool>& task, Progr
             return;
         }
         const qint64 now = elapsedMs();
-        if (WynDialog::runningCount() > dialogsBefore) {
+        if (prompting()) {
             if (promptSince < 0)
                 promptSince = now;
             return;

@@ -3,6 +3,7 @@
 #include <wyndesktopapp/widgets/wyndialog.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QSemaphore>
 #include <QtConcurrent/QtConcurrentRun>
@@ -25,6 +26,7 @@ public:
     int polls = 0;
     int shownAtPoll = -1;
     int dialogsAtShow = -1;
+    bool modalAtShow = false;
     qint64 clockAtShow = -1;
     std::function<void(qint64)> onPoll;
     QSemaphore taskMayEnd;
@@ -72,6 +74,7 @@ public:
         visible = true;
         shownAtPoll = polls - 1;
         dialogsAtShow = WynDialog::runningCount();
+        modalAtShow = QGuiApplication::modalWindow() != nullptr;
         clockAtShow = clock.value(qMin(shownAtPoll, clock.size() - 1));
         if (!cancelOnceShown)
             letTaskEnd();
@@ -161,28 +164,41 @@ private slots:
         QCOMPARE(cancelFlag.load(), cancel);
     }
 
-    // A prompt of the task (a password asked from the loading thread) is answered first: the
-    // progress stays away while it is up and counts its time from the prompt's end.
+    // A prompt of the task (a password asked from the loading thread, a file dialog of a save) is
+    // answered first: the progress stays away while it is up and counts its time from the prompt's end.
+    void promptDuringWait_data()
+    {
+        QTest::addColumn<bool>("framework");
+        QTest::newRow("framework dialog") << true;
+        QTest::newRow("other modal dialog") << false;
+    }
     void promptDuringWait()
     {
+        QFETCH(bool, framework);
         ScriptedView view;
         view.clock = {0, 0, 2000, 2300, 2550, 2700, 2900};
-        QPointer<WynDialog> prompt;
+        QPointer<QWidget> prompt;
         qint64 closedAt = -1;
         view.onPoll = [&](qint64 now) {
-            if (prompt && closedAt < 0 && view.polls > 2) {
+            if (prompt && prompt->isVisible() && closedAt < 0 && view.polls > 2) {
                 closedAt = now;
-                prompt->done(0);
+                prompt->close();
             }
         };
         ScriptedView* v = &view;
-        QFuture<bool> task = QtConcurrent::run([v, &prompt] {
+        QFuture<bool> task = QtConcurrent::run([v, &prompt, framework] {
             QMetaObject::invokeMethod(
                 qApp,
-                [&prompt] {
-                    WynDialog dialog;
-                    prompt = &dialog;
-                    dialog.exec();
+                [&prompt, framework] {
+                    if (framework) {
+                        WynDialog dialog;
+                        prompt = &dialog;
+                        dialog.exec();
+                    } else {
+                        QDialog dialog;
+                        prompt = &dialog;
+                        dialog.exec();
+                    }
                 },
                 Qt::BlockingQueuedConnection);
             v->taskMayEnd.acquire(1);
@@ -192,6 +208,7 @@ private slots:
         QVERIFY(result.shown);
         QCOMPARE(closedAt, qint64(2000));
         QCOMPARE(view.dialogsAtShow, 0);
+        QVERIFY(!view.modalAtShow);
         QVERIFY2(view.clockAtShow - closedAt > 500, qPrintable(QString::number(view.clockAtShow)));
     }
 
