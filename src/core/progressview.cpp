@@ -2,10 +2,14 @@
 
 #include "shared/logging.h"
 
+#include <wyndesktopapp/widgets/wyndialog.h>
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 
@@ -72,6 +76,18 @@ Progress::WaitResult Progress::waitWithProgress(const QFuture<bool>& task, Progr
         elapsedMs = [&clock] { return clock.elapsed(); };
     result.shown = view && view->threadSafeIsVisible();
     qCInfo(lcDoc) << "Current progress dialog visiblity:" << result.shown;
+    // A dialog run during the wait is a prompt of the task (a password, a question): the progress
+    // would cover it and take its keys, so it waits, and the time at the prompt is not the task's.
+    const int dialogsBefore = WynDialog::runningCount();
+    QWindow* const modalBefore = QGuiApplication::modalWindow();
+    // A framework dialog counts from its run, before it shows (it may wait for its parent); any
+    // other modal window (a file dialog) once it shows.
+    const auto prompting = [&] {
+        QWindow* modal = QGuiApplication::modalWindow();
+        return WynDialog::runningCount() > dialogsBefore || (modal && modal != modalBefore);
+    };
+    qint64 promptMs = 0;
+    qint64 promptSince = -1;
 
     QEventLoop loop;
     QFutureWatcher<bool> watcher;
@@ -93,7 +109,17 @@ Progress::WaitResult Progress::waitWithProgress(const QFuture<bool>& task, Progr
             }
             return;
         }
-        const qint64 elapsed = elapsedMs();
+        const qint64 now = elapsedMs();
+        if (prompting()) {
+            if (promptSince < 0)
+                promptSince = now;
+            return;
+        }
+        if (promptSince >= 0) {
+            promptMs += now - promptSince;
+            promptSince = -1;
+        }
+        const qint64 elapsed = now - promptMs;
         if (elapsed < minShowMs)
             return;
         QString reason;

@@ -49,7 +49,8 @@ struct WaitResult {
 // Waits on the GUI thread until task has finished, without burning a core: a local event loop
 // woken by the task's end and by a short poll. User input waits until the dialog is shown; once it
 // is, the dialog's cancel sets cancelFlag. elapsedMs, when given, replaces the wall clock. The
-// dialog is never shown before minShowMs have passed. showLogFormat, when given, is the line logged
+// dialog is never shown before minShowMs have passed, nor while a dialog run during the wait (a
+// prompt of the task) is up; the time at such a prompt does not count. showLogFormat, when given, is the line logged
 // on showing instead of the reason, with the elapsed milliseconds for %1.
 WaitResult waitWithProgress(const QFuture<bool>& task, ProgressView* view, std::atomic_bool* cancelFlag,
                             std::function<qint64()> elapsedMs = {}, qint64 minShowMs = 0,

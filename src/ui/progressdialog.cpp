@@ -262,6 +262,7 @@ bool ProgressDialog::threadSafeIsVisible()
 void ProgressDialog::threadSafeSetWindowTitle(const QString& value)
 {
     PROGRESS_POST("threadSafeSetWindowTitle", Q_ARG(QString, value))
+    setWindowTitle(value);
     setTitle(value);
     qCDebug(lcProgress) << "Set window title:" << value;
 }

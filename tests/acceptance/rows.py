@@ -5,9 +5,10 @@ import functools
 import json
 import os
 import shutil
+import time
 
 import fixtures
-from desktop import center, wait_for
+from desktop import Program, center, wait_for
 from desktop import tool
 from user import check_tool, debug_shot, is_ink, page_text, pdf_pages, qpdf_clean
 
@@ -1197,3 +1198,99 @@ def pages_follow_edits(u):
         wait_for(lambda: page_count_label(u) == "/ 6", 10, "/ 6")
         u.desktop.click(*center(status_button(u, 3)["rect"]))
         wait_for(lambda: current_page(u) == "6", 10, "page 6 current")
+
+
+# 17. Dialogs in front: a prompt or message box, asked from the loading thread or the GUI thread, is a
+# transient of the main window, above everything, painted, active, and takes the keys.
+def dialog_in_front(u, find):
+    """The window find(state) gives, as the window manager holds it: WM_TRANSIENT_FOR the main window, top
+    of the stacking order, the active window, with ink on it."""
+    facts = {}
+
+    def in_front():
+        s = u.state()
+        win, main = find(s), s.main()
+        if not win or not main:
+            return None
+        wid = int(win["winId"])
+        transient = u.desktop.window_property(wid, "WM_TRANSIENT_FOR")
+        stacking = tool("xprop", "-display", u.desktop.display, "-root", "_NET_CLIENT_LIST_STACKING").stdout
+        top = int(stacking.split("#")[-1].split(",")[-1], 16)
+        facts.update(transient=transient.strip(), top=hex(top), window=hex(wid), active=u.desktop.active_window(),
+                     ink=u.desktop.grab(win["rect"]).count(is_ink, 3))
+        ok = ("# 0x%x" % int(main["winId"])) in transient and top == wid and facts["active"] == str(wid) \
+            and facts["ink"] > 20
+        return win if ok else None
+    try:
+        return wait_for(in_front, 20, "the dialog in front")
+    except AssertionError as error:
+        raise AssertionError("%s: %s" % (error, facts))
+
+
+def password_prompt(u, how):
+    with u.step("a file protected by an open and an owner password"):
+        plain = fixtures.pages_file(u.file("plain.pdf"), ["OPEN ME"])
+        path = u.file("protected.pdf")
+        check_tool("qpdf", "--encrypt", "user1", "owner2", "256", "--", plain, path)
+        os.remove(plain)
+    with u.step("named " + how):
+        if how == "on the command line":
+            u.program = Program(u.desktop, u.bin_dir, u.home, [path])
+        else:
+            u.start()
+            assert u.program.start_again([path]) == 0
+    prompt = lambda s: s.window(title="Password")
+    with u.step("the prompt in front"):
+        dialog_in_front(u, prompt)
+    with u.step("still in front once a progress box would have come, and after a click on the main window"):
+        time.sleep(1.2)
+        assert not u.state().window(title="Loading"), [w["title"] for w in u.state().windows]
+        x, y, w, h = u.state().main()["rect"]
+        u.desktop.click(x + 60, y + h // 2)
+        dialog_in_front(u, prompt)
+    with u.step("the passwords typed with real keys open the document"):
+        u.type("user1")
+        u.key("Tab")
+        u.type("owner2")
+        u.key("Return")
+        wait_for(lambda: "protected.pdf" in u.tab_names(), 60, "the tab of protected.pdf")
+        u.wait_idle()
+        u.wait_page_painted()
+
+
+# Short names: the program's single-instance socket lies in the row's folder, and a socket path has
+# at most 107 bytes.
+for _name, _how in (("password-command-line", "on the command line"), ("password-handed-over", "handed over")):
+    ROWS[_name] = functools.partial(password_prompt, how=_how)
+
+
+@row("error-box-at-start")
+def error_box_at_start(u):
+    with u.step("a damaged file on the command line"):
+        path = u.file("damaged.pdf")
+        with open(path, "wb") as f:
+            f.write(b"%PDF-1.4\n" + b"no objects here\n" * 50)
+        u.program = Program(u.desktop, u.bin_dir, u.home, [path])
+    with u.step("the error box, from the loading thread, in front; Return closes it"):
+        box = dialog_in_front(u, lambda s: s.window(name="MsgBox"))
+        assert any("damaged.pdf" in w.get("text", "") for w in box["widgets"]), box["widgets"]
+        u.key("Return")
+        u.wait_idle()
+        assert u.tab_names() == ["New tab"], u.tab_names()
+    with u.step("a dialog of the GUI thread in front; Escape closes it"):
+        u.menu("Help", "About")
+        dialog_in_front(u, lambda s: s.window(title="About program"))
+        u.key("Escape")
+        u.wait_idle()
+
+
+@row("progress-in-front")
+def progress_in_front(u):
+    with u.step("a long file handed over to the running program"):
+        path = u.copy_in(fixtures.MANUAL)
+        u.start()
+        assert u.program.start_again([path]) == 0
+    with u.step("its \"Loading\" box in front while it loads, then the document"):
+        dialog_in_front(u, lambda s: s.window(title="Loading"))
+        wait_for(lambda: os.path.basename(path) in u.tab_names(), 120, "the tab of the manual")
+        u.wait_idle()

@@ -1,5 +1,10 @@
 #include "core/progressview.h"
 
+#include <wyndesktopapp/widgets/wyndialog.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QSemaphore>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
@@ -20,6 +25,10 @@ public:
     int starts = 0;
     int polls = 0;
     int shownAtPoll = -1;
+    int dialogsAtShow = -1;
+    bool modalAtShow = false;
+    qint64 clockAtShow = -1;
+    std::function<void(qint64)> onPoll;
     QSemaphore taskMayEnd;
     bool released = false;
 
@@ -35,7 +44,10 @@ public:
         const int i = polls++;
         if (i + 1 >= clock.size() && !cancelOnceShown)
             letTaskEnd();
-        return clock.value(qMin(i, clock.size() - 1));
+        const qint64 now = clock.value(qMin(i, clock.size() - 1));
+        if (onPoll)
+            onPoll(now);
+        return now;
     }
 
     void reset() override {}
@@ -61,6 +73,9 @@ public:
         ++starts;
         visible = true;
         shownAtPoll = polls - 1;
+        dialogsAtShow = WynDialog::runningCount();
+        modalAtShow = QGuiApplication::modalWindow() != nullptr;
+        clockAtShow = clock.value(qMin(shownAtPoll, clock.size() - 1));
         if (!cancelOnceShown)
             letTaskEnd();
     }
@@ -149,6 +164,54 @@ private slots:
         QCOMPARE(cancelFlag.load(), cancel);
     }
 
+    // A prompt of the task (a password asked from the loading thread, a file dialog of a save) is
+    // answered first: the progress stays away while it is up and counts its time from the prompt's end.
+    void promptDuringWait_data()
+    {
+        QTest::addColumn<bool>("framework");
+        QTest::newRow("framework dialog") << true;
+        QTest::newRow("other modal dialog") << false;
+    }
+    void promptDuringWait()
+    {
+        QFETCH(bool, framework);
+        ScriptedView view;
+        view.clock = {0, 0, 2000, 2300, 2550, 2700, 2900};
+        QPointer<QWidget> prompt;
+        qint64 closedAt = -1;
+        view.onPoll = [&](qint64 now) {
+            if (prompt && prompt->isVisible() && closedAt < 0 && view.polls > 2) {
+                closedAt = now;
+                prompt->close();
+            }
+        };
+        ScriptedView* v = &view;
+        QFuture<bool> task = QtConcurrent::run([v, &prompt, framework] {
+            QMetaObject::invokeMethod(
+                qApp,
+                [&prompt, framework] {
+                    if (framework) {
+                        WynDialog dialog;
+                        prompt = &dialog;
+                        dialog.exec();
+                    } else {
+                        QDialog dialog;
+                        prompt = &dialog;
+                        dialog.exec();
+                    }
+                },
+                Qt::BlockingQueuedConnection);
+            v->taskMayEnd.acquire(1);
+            return true;
+        });
+        const Progress::WaitResult result = Progress::waitWithProgress(task, &view, nullptr, [v] { return v->elapsed(); });
+        QVERIFY(result.shown);
+        QCOMPARE(closedAt, qint64(2000));
+        QCOMPARE(view.dialogsAtShow, 0);
+        QVERIFY(!view.modalAtShow);
+        QVERIFY2(view.clockAtShow - closedAt > 500, qPrintable(QString::number(view.clockAtShow)));
+    }
+
     // A caller may name its own wait in the line that tells why the dialog shows.
     void callersShowLine()
     {
@@ -166,5 +229,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProgressView)
+QTEST_MAIN(TestProgressView)
 #include "tst_progressview.moc"

@@ -1,5 +1,6 @@
 // Dialog base, message box and delimiter: results by key and click, nested and self-deleting exec,
-// a show that waits for a hidden parent, footer order, and the delimiter's geometry and line.
+// a show that waits for a hidden parent, a transient of its parent that keeps the focus, footer
+// order, and the delimiter's geometry and line.
 
 #include "painting/wynstyle.h"
 #include "widgets/wynbutton.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <functional>
@@ -59,6 +61,9 @@ private slots:
     void firstDefaultStays();
     void insertFirstSitsLeft();
     void waitsForHiddenParent();
+    void transientOfItsParent();
+    void activatedWindowBehindGivesTheFocusBack_data();
+    void activatedWindowBehindGivesTheFocusBack();
     void messageBoxDefaultFollowsRequiredInput();
     void enterNeedsAnEnabledDefault_data();
     void enterNeedsAnEnabledDefault();
@@ -205,6 +210,64 @@ void TestWynDialog::waitsForHiddenParent()
     QVERIFY(QTest::qWaitForWindowExposed(&parent));
     QTRY_VERIFY(dialog.isVisible());
     QVERIFY(!dialog.isShowPending());
+}
+
+// Only a dialog-type window gets WM_TRANSIENT_FOR on X11, which keeps it above its parent.
+void TestWynDialog::transientOfItsParent()
+{
+    WynWindow parent;
+    parent.resize(400, 300);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    for (WynDialog* dialog : {new WynDialog(0, &parent), static_cast<WynDialog*>(new WynMessageBox(&parent))}) {
+        dialog->activateOverParent();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->windowType(), Qt::Dialog);
+        QVERIFY(dialog->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(dialog->windowHandle()->transientParent(), parent.windowHandle());
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        delete dialog;
+    }
+}
+
+// A window behind a running dialog activated (a click on its parent or on an earlier dialog of the
+// parent, a window manager's switch): the dialog takes the focus back, as Qt does itself only for
+// application-modal windows.
+void TestWynDialog::activatedWindowBehindGivesTheFocusBack_data()
+{
+    QTest::addColumn<bool>("sibling");
+    QTest::newRow("the parent") << false;
+    QTest::newRow("an earlier dialog of the parent") << true;
+}
+
+void TestWynDialog::activatedWindowBehindGivesTheFocusBack()
+{
+    QFETCH(bool, sibling);
+    WynWindow parent;
+    parent.resize(400, 300);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    WynDialog earlier(0, &parent);
+    if (sibling) {
+        earlier.activateOverParent();
+        QVERIFY(QTest::qWaitForWindowExposed(&earlier));
+    }
+    QWidget* behind = sibling ? static_cast<QWidget*>(&earlier) : &parent;
+    WynDialog dialog(0, &parent);
+    auto* field = new WynLineEdit(dialog.contentWidget());
+    QWindow* focusAfter = nullptr;
+    const int result = execWith(&dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        field->setFocus();
+        behind->activateWindow();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), dialog.windowHandle());
+        focusAfter = QGuiApplication::focusWindow();
+        QTest::keyClicks(QApplication::focusWidget(), "abc");
+        dialog.done(1);
+    });
+    QCOMPARE(result, 1);
+    QCOMPARE(focusAfter, dialog.windowHandle());
+    QCOMPARE(field->text(), QString("abc"));
 }
 
 void TestWynDialog::messageBoxDefaultFollowsRequiredInput()

@@ -10,6 +10,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 // Records the loading text at every paint, compressing repeats.
@@ -27,6 +30,25 @@ public:
 
 private:
     WynSplash* m_splash;
+};
+
+// Calls once, at the next paint that shows a loading text.
+class PaintHook : public QObject {
+public:
+    PaintHook(WynSplash* splash, std::function<void()> once) : m_splash(splash), m_once(std::move(once))
+    {
+        splash->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_once && !m_splash->loadingText().isEmpty())
+            std::exchange(m_once, nullptr)();
+        return false;
+    }
+
+private:
+    WynSplash* m_splash;
+    std::function<void()> m_once;
 };
 
 WynSplash* makeSplash(int minDuration, int interval, int minDots = 1, int maxDots = 3)
@@ -93,6 +115,38 @@ private slots:
         QTRY_VERIFY(mainWindow.isVisible());
         QTRY_VERIFY(splash.isNull());
         QCOMPARE(reached.count(), 1);
+    }
+
+    // A dialog's loop run from inside the splash's repaint (an error box asked while a file loads at
+    // start) waits for the main window: the splash still reaches its minimum time and shows it.
+    void nestedLoopInRepaintStillShowsTheMainWindow()
+    {
+        WynWindow mainWindow;
+        WynSplashHost::instance()->mainWindow = [&mainWindow] { return &mainWindow; };
+        QPointer<WynSplash> splash = makeSplash(300, 10);
+        bool nested = false;
+        bool shownInside = false;
+        splash->show();
+        QVERIFY(QTest::qWaitForWindowExposed(splash));
+        // Once shown, the paints are the animation's repaints, whose event processing delivers this.
+        PaintHook hook(splash, [&] {
+            QTimer::singleShot(0, &mainWindow, [&] {
+                nested = true;
+                QEventLoop loop;
+                QTimer guard;
+                connect(&guard, &QTimer::timeout, &loop, [&] {
+                    if (mainWindow.isVisible())
+                        loop.quit();
+                });
+                guard.start(5);
+                QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+                loop.exec();
+                shownInside = mainWindow.isVisible();
+            });
+        });
+        QTRY_VERIFY(nested);
+        QTRY_VERIFY(shownInside);
+        QTRY_VERIFY(splash.isNull());
     }
 
     void noMainWindowNeededCloses()

@@ -16,9 +16,57 @@
 #include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 const char* const ButtonIndexProperty = "WYNPROP_ButtonIndex";
+int runningExecs = 0;
+
+QWindow* windowBelow(QWindow* w)
+{
+    return w->parent() ? w->parent() : w->transientParent();
+}
+
+// Whether the window-modal window blocks window: one of them lies on the other's way down
+// through its parents.
+bool blocks(QWindow* modal, QWindow* window)
+{
+    if (window == modal || modal->isAncestorOf(window, QWindow::IncludeTransients))
+        return false;
+    for (QWindow* w = window; w; w = windowBelow(w))
+        for (QWindow* m = windowBelow(modal); m; m = windowBelow(m))
+            if (m == w)
+                return true;
+    return false;
+}
+
+// Qt hands a blocked window's focus on to the modal window only when that one is application
+// modal (a window-modal dialog names its parent as the blocker), and on X11 a click on a blocked
+// window (the parent, another dialog of it) asks the window manager to activate that window. The
+// dialog would end up covered or without the keyboard: the modal window in front takes the focus
+// back.
+void relayFocusToModal(QWindow* focus)
+{
+    QWindow* modal = QGuiApplication::modalWindow();
+    if (!focus || !modal || !modal->isVisible() || !blocks(modal, focus))
+        return;
+    QPointer<QWindow> target(modal);
+    QTimer::singleShot(0, modal, [target] {
+        if (target && target->isVisible() && QGuiApplication::modalWindow() == target) {
+            target->raise();
+            target->requestActivate();
+        }
+    });
+}
+
+void installFocusRelay()
+{
+    static bool installed = false;
+    if (installed || !qGuiApp)
+        return;
+    installed = true;
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, qGuiApp, relayFocusToModal);
+}
 }
 
 class WynDialog::Private {
@@ -42,6 +90,11 @@ WynDialog::WynDialog(int flags, QWidget* parent)
     : WynWindow(flags | HasTitleBar | DragToMove, parent, Default)
     , d(new Private)
 {
+    // A dialog-type window: only for those does X11 get WM_TRANSIENT_FOR, which keeps the dialog
+    // above its parent under a window manager and gives it the keyboard; a plain window type
+    // lets the parent cover it.
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    installFocusRelay();
     const WynStyle& style = WynStyleLookup::theme();
     setBackground(style.color(5));
     setBorderColor(style.color(6));
@@ -112,7 +165,9 @@ int WynDialog::exec()
     QEventLoop loop;
     d->eventLoop = &loop;
     QPointer<WynDialog> self(this);
+    ++runningExecs;
     loop.exec(QEventLoop::DialogExec);
+    --runningExecs;
     if (!self)
         return 0;
     d->eventLoop = nullptr;
@@ -295,6 +350,11 @@ void WynDialog::addSpacer(QGridLayout* grid, int column, int width) const
 bool WynDialog::isShowPending() const
 {
     return bool(d->pendingShow);
+}
+
+int WynDialog::runningCount()
+{
+    return runningExecs;
 }
 
 bool WynDialog::event(QEvent* event)

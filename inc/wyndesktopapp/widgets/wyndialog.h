@@ -51,6 +51,9 @@ public:
 
     bool isShowPending() const;
 
+    // How many exec() runs of framework dialogs are under way, nested in one another (GUI thread).
+    static int runningCount();
+
 protected:
     bool event(QEvent* event) override;
 

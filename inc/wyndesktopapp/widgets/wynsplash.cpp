@@ -58,8 +58,12 @@ void WynSplash::Private::animate()
     if (++dots > maxDots)
         dots = minDots;
     qCDebug(lcSplash) << "Animate dots:" << loadingText;
-    // A splash screen's repaint also processes pending events; one of them may close and delete it.
+    // A splash screen's repaint also processes pending events; one of them may close and delete it,
+    // or run a dialog's own loop (an error box or a password prompt of a file loading at start) that
+    // waits for the main window. The timer therefore runs on before the repaint: its next step
+    // still reaches the minimum time and shows the main window.
     const QPointer<WynSplash> alive = owner;
+    animationTimer.start(animationInterval);
     owner->repaint();
     if (!alive)
         return;
@@ -67,7 +71,6 @@ void WynSplash::Private::animate()
         minDurationDone = true;
         emit owner->minDurationReached();
     }
-    animationTimer.start(animationInterval);
 }
 
 void WynSplash::Private::onMinDurationReached()

@@ -130,6 +130,7 @@ PasswordDialog::~PasswordDialog() = default;
 void PasswordDialog::translateUi()
 {
     setWindowTitle(QCoreApplication::translate("Dialog_Password", "Password"));
+    setTitle(windowTitle());
     d->cancelButton->setText(QCoreApplication::translate("Dialog_Password", "CANCEL"));
     d->readOnlyButton->setText(QCoreApplication::translate("Dialog_Password", "READ ONLY"));
     d->okButton->setText(QCoreApplication::translate("Dialog_Password", "OK"));
