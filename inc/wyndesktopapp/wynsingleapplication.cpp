@@ -2,6 +2,7 @@
 
 #include "wynlogger.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -53,8 +55,15 @@ WynSingleInstance::~WynSingleInstance()
 QString WynSingleInstance::defaultSocketPath()
 {
     const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-    if (!runtime.isEmpty())
-        return QDir(runtime).filePath(QStringLiteral("wynpdfeditor.instance"));
+    if (!runtime.isEmpty()) {
+        const QString path = QDir(runtime).filePath(QStringLiteral("wynpdfeditor.instance"));
+        // A socket's address holds at most this many bytes: a longer path would leave every start
+        // without the hand-over. Then a short name of this runtime folder, in the temporary folder.
+        if (QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path)))
+            return path;
+        const QByteArray key = QCryptographicHash::hash(QFile::encodeName(runtime), QCryptographicHash::Sha256).toHex().left(16);
+        return QDir::tempPath() + QStringLiteral("/wynpdfeditor-%1-%2.instance").arg(uint(::getuid())).arg(QString::fromLatin1(key));
+    }
     return QDir::tempPath() + QStringLiteral("/wynpdfeditor-%1.instance").arg(uint(::getuid()));
 }
 

@@ -112,6 +112,22 @@ void TestWynSingleApplication::defaultSocketPathFollowsRuntimeDir()
     qunsetenv("XDG_RUNTIME_DIR");
     const QString fallback = WynSingleInstance::defaultSocketPath();
     QCOMPARE(fallback, QDir::tempPath() + QString("/wynpdfeditor-%1.instance").arg(uint(::getuid())));
+
+    // A runtime folder too deep for a socket's address: a short path of its own, and it listens.
+    QTemporaryDir deep;
+    const QString runtime = deep.path() + QLatin1Char('/') + QString(100, QLatin1Char('r'));
+    QVERIFY(QDir().mkpath(runtime));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    const QString shortPath = WynSingleInstance::defaultSocketPath();
+    QVERIFY(QFile::encodeName(shortPath).size() < 108);
+    QVERIFY(shortPath != fallback);
+    QVERIFY(shortPath.startsWith(QDir::tempPath() + QString("/wynpdfeditor-%1-").arg(uint(::getuid()))));
+    {
+        WynSingleInstance first(shortPath);
+        QVERIFY(!first.isRunning());
+        QVERIFY(first.isListening());
+    }
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
 }
 
 void TestWynSingleApplication::firstStartListensOnlyForItsUser()
