@@ -627,11 +627,13 @@ def search_manual(u):
     with u.step("the hits"):
         hits = lambda: u.control(name="SearchResultsView")["rowCount"]
         wait_for(lambda: hits() >= expected, 120, "%d hits" % expected)
-        # Searching has ended when the count stays.
+        # Searching has ended when its progress is gone and the count stays.
+        u.wait_idle()
         wait_for(lambda: (lambda a: (u.desktop and __import__("time").sleep(1)) or hits() == a)(hits()), 60, "the search to end")
         assert hits() == expected, hits()
     with u.step("the first hit's page shown"):
-        first = u.control(name="SearchResultsView")["rows"][0]
+        first = wait_for(lambda: (lambda r: "rect" in r and r)(u.control(name="SearchResultsView")["rows"][0]), 20,
+                         "the first hit in view")
         u.desktop.click(*center(first["rect"]))
         wait_for(lambda: u.control(cls="WynLineEdit", path="StatusBar")["text"] == str(first_page), 20,
                  "page %d current" % first_page)
@@ -957,9 +959,11 @@ def hand_over_while_busy(u):
     with u.step("another start hands over a good file meanwhile, and is answered at once"):
         assert u.program.start_again([good]) == 0
         assert u.program.running()
-    with u.step("the good file opens, the damaged one does not"):
+    with u.step("the good file opens, the damaged one does not; the box stays in front until closed"):
         wait_for(lambda: "good.pdf" in u.tab_names(), 60, "the tab of good.pdf")
         assert u.tab_names() == ["good.pdf"], u.tab_names()
+        u.dialog_button("OK")
+        u.wait_idle()
         assert u.program.running()
 
 
