@@ -146,6 +146,32 @@ private slots:
         QCOMPARE(count(), before);
     }
 
+    // Undoing pencil strokes keeps the pencil, the selected stroke and the one before alike: the
+    // next drag draws again, it erases nothing.
+    void pencilStaysAfterUndo()
+    {
+        tools()->setCurrentToolType(T::AnnotsPencilTool);
+        settle();
+        const unsigned before = count();
+        const int start = stack()->index();
+        const QPointF at(250, 150);
+        gesture(view(at), view(at + QPointF(60, 40)));
+        gesture(view(at + QPointF(0, 60)), view(at + QPointF(60, 100)));
+        QCOMPARE(count(), before + 2);
+        for (int undone = 1; undone <= 2; ++undone) {
+            stack()->undo();
+            settle();
+            QCOMPARE(count(), before + 2 - unsigned(undone));
+            QCOMPARE(tools()->currentToolType(), T::AnnotsPencilTool);
+            QCOMPARE(tool()->toolType(), T::AnnotsPencilTool);
+        }
+        gesture(view(at), view(at + QPointF(60, 40)));
+        QCOMPARE(tool()->toolType(), T::AnnotsPencilTool);
+        QCOMPARE(stack()->index(), start + 1);
+        QCOMPARE(count(), before + 1);
+        stack()->undo();
+    }
+
     // A text marking made with the select tool offers the fast markups; the underline asked for
     // covers the marked text, is selected, and is one undo step.
     void fastAnnotOverMarkedText()
