@@ -4,6 +4,7 @@
 
 #include "core/properties/objectgeometry.h"
 #include "core/toolmodes/contenttoolmode.h"
+#include "shared/clipboardprovider.h"
 #include "shared/logging.h"
 #include "shared/mimedataparser.h"
 #include "sx/sxobjecttypes.h"
@@ -250,6 +251,28 @@ private slots:
             QVERIFY(tools()->canPaste());
             QVERIFY(MimeDataParser::hasFormat(QGuiApplication::clipboard()->mimeData(), MimeDataParser::ToolSelection));
         }
+    }
+
+    // A copy through the focused viewer offers the paste at once, as a cut does, without any other
+    // refresh.
+    void copyOffersPaste()
+    {
+        ViewerHostWidget* host = m_doc->viewerHostWidget();
+        host->clearFocus();
+        ClipboardProvider provider;
+        m_doc->docSecurity()->setStateForTest(AllRights | SX::doc_perm_copy_content, true, false);
+        QApplication::setActiveWindow(host);
+        host->setFocus();
+        QTRY_VERIFY(host->hasFocus());
+        selectNamed({"square"}, false);
+        host->updateClipboardActions();
+        QVERIFY(provider.canCopy());
+        QVERIFY(!provider.canPaste());
+        provider.copy();
+        settle();
+        QVERIFY(MimeDataParser::hasFormat(QGuiApplication::clipboard()->mimeData(), MimeDataParser::ToolSelection));
+        QVERIFY(provider.canPaste());
+        m_doc->docSecurity()->setStateForTest(AllRights, true, false);
     }
 
     // With nothing selected there is nothing to copy or cut.
