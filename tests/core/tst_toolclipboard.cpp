@@ -24,6 +24,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -273,6 +274,19 @@ private slots:
         QVERIFY(MimeDataParser::hasFormat(QGuiApplication::clipboard()->mimeData(), MimeDataParser::ToolSelection));
         QVERIFY(provider.canPaste());
         m_doc->docSecurity()->setStateForTest(AllRights, true, false);
+    }
+
+    // Pasted copies are not new annotations to describe: the paste leaves the keyboard with the
+    // viewer, so that the next Copy or Paste key still reaches the pasted selection.
+    void pasteKeepsTheKeyboard()
+    {
+        selectNamed({"square"}, false);
+        QVERIFY(tools()->copy());
+        QSignalSpy describe(tools(), &ToolModesProvider::startEditAnnotDescription);
+        QVERIFY(tools()->paste());
+        QCOMPARE(describe.count(), 0);
+        QCOMPARE(tool()->selectedObjectsCount(), 1);
+        stack()->undo();
     }
 
     // With nothing selected there is nothing to copy or cut.
