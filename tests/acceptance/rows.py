@@ -984,10 +984,10 @@ def copy_paste_annotation(u):
     with u.step("Ctrl+V pastes a copy"):
         u.key("ctrl+v")
         u.wait_page_stable()
-    with u.step("the Copy and Paste buttons paste one more"):
-        u.press(tip="Copy to clipboard")
-        wait_for(lambda: u.enabled("Paste from clipboard"), 10, "Paste enabled after Copy")
-        u.press(tip="Paste from clipboard")
+    with u.step("Edit > Copy and Edit > Paste paste one more"):
+        u.menu("Edit", "Copy")
+        u.wait_page_stable()
+        u.menu("Edit", "Paste")
         u.wait_page_stable()
         u.save(path)
     with u.step("the file holds three rectangles"):
