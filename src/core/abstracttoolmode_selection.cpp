@@ -135,7 +135,11 @@ void AbstractToolMode::clearSelection()
     SX::ObjPtr<SX::Graphics::IRegion> marked(
         canvas ? SX::guarded(QStringLiteral("sxCanvas->get_MarkedRegion()"), [canvas] { return canvas->get_MarkedRegion(); }, nullptr)
                : nullptr);
-    if (marked) {
+    // The band of marked text counts as a marking too: it would outlive the markup made from it.
+    const bool textMarked = !marked && canvas
+                            && SX::guarded(QStringLiteral("sxCanvas->get_HasTextMarking()"),
+                                           [canvas] { return canvas->get_HasTextMarking(); }, false);
+    if (marked || textMarked) {
         qCDebug(lcTools) << " - invoke sxCanvas->resetMarking()";
         qCInfo(lcTools) << "Clear marked region selection";
         SX::guarded(QStringLiteral("m_sxCanvas->ResetMarking() failed!"), [canvas] { canvas->ResetMarking(nullptr, -1); });

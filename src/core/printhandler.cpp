@@ -21,13 +21,14 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
+#include <QRadioButton>
+#include <QTimer>
 #include <QRegularExpression>
-#include <QRegularExpressionValidator>
 
 #include <algorithm>
 
@@ -41,7 +42,63 @@ PrintHandler::DialogHook& dialogHook()
     return hook;
 }
 
-// The system dialog with one field more: Qt's own offers a single from-to range.
+// Keeps the dialog's "Pages" choice usable: Qt offers it only where the print server filters the
+// pages, and disables it for file output, though the job itself prints just the typed pages.
+class PagesChoiceKeeper final : public QObject {
+public:
+    PagesChoiceKeeper(QRadioButton* radio, QLineEdit* edit, QObject* parent) : QObject(parent), m_radio(radio), m_edit(edit)
+    {
+        radio->installEventFilter(this);
+        edit->installEventFilter(this);
+        connect(radio, &QRadioButton::toggled, this, &PagesChoiceKeeper::apply);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange && (watched == m_radio || watched == m_edit))
+            QTimer::singleShot(0, this, &PagesChoiceKeeper::apply);
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        if (!m_radio->isEnabled())
+            m_radio->setEnabled(true);
+        if (m_edit->isEnabled() != m_radio->isChecked())
+            m_edit->setEnabled(m_radio->isChecked());
+    }
+
+    QPointer<QRadioButton> m_radio;
+    QPointer<QLineEdit> m_edit;
+};
+
+// The print server's own page filter ("page-ranges"), which the dialog sets with "Pages": the job
+// prints only those pages already, a second filter would cut them again.
+void dropServerPageRanges(QPrinter* printer)
+{
+    const auto cupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    QPrintEngine* engine = printer->printEngine();
+    if (!engine)
+        return;
+    QStringList options = engine->property(cupsOptions).toStringList();
+    bool dropped = false;
+    for (int i = 0; i + 1 < options.size();) {
+        if (options.at(i) == QLatin1String("page-ranges")) {
+            options.erase(options.begin() + i, options.begin() + i + 2);
+            dropped = true;
+        } else {
+            i += 2;
+        }
+    }
+    if (dropped)
+        engine->setProperty(cupsOptions, options);
+}
+
+// The system dialog with its "Pages" choice kept open: a typed range such as "1-3,5" comes back in
+// pageRanges (empty for any other choice), and the last one typed is offered again.
 int runPrintDialog(QPrinter* printer, const PrintDlgRecord& record, QString* pageRanges, QWidget* parent)
 {
     QPrintDialog dialog(printer, parent);
@@ -49,18 +106,26 @@ int runPrintDialog(QPrinter* printer, const PrintDlgRecord& record, QString* pag
                       QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies);
     dialog.setMinMax(int(record.nMinPage), int(std::max(record.nMinPage, record.nMaxPage)));
 
-    auto* tab = new QWidget;
-    tab->setWindowTitle(QCoreApplication::translate("PrintHandler", "Page ranges"));
-    auto* layout = new QFormLayout(tab);
-    auto* edit = new QLineEdit(*pageRanges, tab);
-    edit->setPlaceholderText(QStringLiteral("1-3,5,7-9"));
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,\\- ]*")), edit));
-    layout->addRow(QCoreApplication::translate("PrintHandler", "Pages:"), edit);
-    layout->addRow(new QLabel(QCoreApplication::translate("PrintHandler", "Used when \"Pages\" is chosen."), tab));
-    dialog.setOptionTabs({tab});
+    auto* radio = dialog.findChild<QRadioButton*>(QStringLiteral("pagesRadioButton"));
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("pagesLineEdit"));
+    if (radio && edit) {
+        edit->setPlaceholderText(QStringLiteral("1-3,5,7-9"));
+        edit->setText(*pageRanges);
+        // The dialog sets its page choice from the printer when it is shown; the typed one follows.
+        if (!pageRanges->isEmpty())
+            QTimer::singleShot(0, radio, [radio] { radio->setChecked(true); });
+        new PagesChoiceKeeper(radio, edit, &dialog);
+    } else {
+        qCWarning(lcDocPrint) << "The print dialog has no \"Pages\" choice";
+    }
 
     const int result = dialog.exec();
-    *pageRanges = edit->text().trimmed();
+    const bool typed = radio && edit && radio->isChecked();
+    *pageRanges = typed ? edit->text().trimmed() : QString();
+    if (result == QDialog::Accepted && typed) {
+        printer->setPrintRange(QPrinter::PageRange);
+        dropServerPageRanges(printer);
+    }
     return result;
 }
 

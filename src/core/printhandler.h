@@ -63,8 +63,8 @@ public:
     };
 
     // Plays the system print dialog on the printer: answers QDialog::Accepted to print. pageRanges
-    // holds the extra ranges field ("1-3,5,7-9", used with the dialog's "Pages" choice): its last text
-    // on entry, the user's on return.
+    // holds the ranges typed with the dialog's "Pages" choice ("1-3,5,7-9"): the last ones on entry,
+    // the user's on return, empty when another choice was made.
     using DialogHook = std::function<int(QPrinter* printer, const PrintDlgRecord& record, QString* pageRanges)>;
 
     explicit PrintHandler(DocWrapper* doc);

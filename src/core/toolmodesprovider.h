@@ -70,6 +70,9 @@ public:
     bool cut();
     bool copy();
     bool paste();
+    // A paste is recording its copies: they are not new annotations to describe, so the keyboard
+    // stays with the viewer.
+    bool isPasting() const { return m_pasting; }
     // The text markup of the object-type bit over the marked text, by the annotation tool mode only;
     // 1 when one was made, else 0.
     int createFastAnnot(quint64 objectTypeBits);
@@ -106,4 +109,5 @@ private:
     SX::Viewer::IToolState* m_cachedSxToolState = nullptr;
     Enums::ToolMode m_lastNotifiedToolMode = Enums::ToolMode::Null;
     Enums::ToolType m_lastNotifiedToolType = Enums::ToolType::Null;
+    bool m_pasting = false;
 };

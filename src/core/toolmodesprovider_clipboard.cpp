@@ -190,12 +190,14 @@ bool ToolModesProvider::paste()
     const bool macro = created.size() > 1;
     if (macro)
         stack->beginMacro(QStringLiteral("Annots: Paste multiple objects"));
+    m_pasting = true;
     for (const SX::ObjPtr<SX::IRefObject>& object : created) {
         if (onlyContent)
             stack->pushContentCreateObjectCommand(page, object.get());
         else
             stack->pushAnnotCreateObjectCommand(page, object.get());
     }
+    m_pasting = false;
     if (macro)
         stack->endMacro();
 

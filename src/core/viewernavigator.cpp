@@ -77,6 +77,12 @@ struct ViewerNavigator::Private {
         return SX::guarded(QStringLiteral("sxCanvas->get_HorzOffset()"), [c] { return c->get_HorzOffset(); }, 0);
     }
 
+    int vertOffset() const
+    {
+        SX::Viewer::ICanvas* c = canvas;
+        return SX::guarded(QStringLiteral("sxCanvas->get_VertOffset()"), [c] { return c->get_VertOffset(); }, 0);
+    }
+
     QSize canvasSize() const
     {
         SX::Viewer::ICanvas* c = canvas;
@@ -229,6 +235,27 @@ void ViewerNavigator::gotoRect(unsigned page, const QRectF& rect, bool navigate)
     if (navigate && !navigateGuarded(false, "Navigate to sxRect failed.",
                                      [&] { canvas->ShowRect(page, sxRect, 1, 0); }))
         return;
+    SX::sx_point topLeft{sxRect.x, sxRect.y};
+    SX::sx_point bottomRight{sxRect.x + sxRect.width, sxRect.y + sxRect.height};
+    const auto toCanvas = [&] {
+        return SX::guarded(QStringLiteral("sxCanvas->PageToCanvas(%1)").arg(page), [&] {
+            canvas->PageToCanvas(page, &topLeft);
+            canvas->PageToCanvas(page, &bottomRight);
+        });
+    };
+    // The engine shows the rectangle within its whole window; the tool bars and scroll bars over
+    // the host hide part of it, so it is brought inside the visible part.
+    if (navigate && d->host && d->host->isScrollable(Qt::Vertical) && toCanvas()) {
+        const QRect mask = maskOrRect(d->host).boundingRect();
+        const int scroll = d->vertOffset();
+        const int maskTop = d->mapper->mapToSxViewer(mask.topLeft()).y();
+        const int maskBottom = d->mapper->mapToSxViewer(mask.bottomLeft()).y();
+        const int top = int(std::lround(topLeft.y)) - scroll;
+        const int bottom = int(std::lround(bottomRight.y)) - scroll;
+        const int wanted = scrollForSpan(scroll, top, bottom, maskTop, maskBottom);
+        if (wanted != scroll)
+            d->host->setScrollPos(Qt::Vertical, wanted);
+    }
     if (!d->canvasScrollable())
         return;
     const Private::HorizontalFitInfo info = d->horizontalFitInfo();
@@ -237,12 +264,9 @@ void ViewerNavigator::gotoRect(unsigned page, const QRectF& rect, bool navigate)
         return;
     }
     const int scroll = d->horzOffset();
-    SX::sx_point topLeft{sxRect.x, sxRect.y};
-    SX::sx_point bottomRight{sxRect.x + sxRect.width, sxRect.y + sxRect.height};
-    if (!SX::guarded(QStringLiteral("sxCanvas->PageToCanvas(%1)").arg(page), [&] {
-            canvas->PageToCanvas(page, &topLeft);
-            canvas->PageToCanvas(page, &bottomRight);
-        }))
+    topLeft = {sxRect.x, sxRect.y};
+    bottomRight = {sxRect.x + sxRect.width, sxRect.y + sxRect.height};
+    if (!toCanvas())
         return;
     const int left = int(std::lround(topLeft.x)) - scroll;
     const int right = int(std::lround(bottomRight.x)) - scroll;

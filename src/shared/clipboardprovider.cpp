@@ -123,6 +123,11 @@ void ClipboardProvider::paste()
 
 void ClipboardProvider::onFocusChanged(QWidget* /*old*/, QWidget* now)
 {
+    // A menu opened over the focused widget works on it: the clipboard stays with that widget,
+    // unless the popup's own field takes the keyboard.
+    if (now && now->window()->windowType() == Qt::Popup && !dynamic_cast<AbstractClipboardAwareObject*>(now)
+        && !ClipboardAwareQWidgetWrapper::serves(now))
+        return;
     const Flags before = flagsOf(m_current);
     if (auto* wrapper = dynamic_cast<ClipboardAwareQWidgetWrapper*>(m_current)) {
         wrapper->detach();

@@ -698,21 +698,40 @@ PRINT_ROWS = [
 ]
 
 
-def print_range(u, make):
-    with u.step("start on the file"):
-        path = make(u)
-        u.start([path])
-    target = u.file("printed.pdf")
+def print_dialog_into_file(u, choice):
+    """The print dialog with its options shown and a file to print into typed."""
     with u.step("the print dialog"):
         u.key("ctrl+p")
         u.window("Print")
         u.dialog_button("&Options >>", "Options >>")
-        u.control(name="printRange", window="Print")
-    with u.step("pages 1 to 3 into a file"):
+        u.control(name=choice, window="Print")
         name = u.control(name="filename", window="Print")
         u.desktop.click(*center(name["rect"]))
         u.key("ctrl+a")
-        u.type(target)
+        u.type(u.file("printed.pdf"))
+
+
+def printed_file_pages(u, path):
+    """After Print: the PostScript file proposed, accepted, written; the pages it shows."""
+    with u.step("the PostScript file named"):
+        u.window("to file")
+        wait_for(lambda: "printed.ps" in [w.get("text") for w in u.state().window(title="to file")["widgets"]],
+                 10, "the proposed name printed.ps")
+        u.key("Return")
+        target = u.file("printed.ps")
+    with u.step("the printed file written"):
+        wait_for(lambda: os.path.exists(target) and os.path.getsize(target) > 0, 60, "the printed file")
+        u.wait_idle()
+        wait_for(lambda: open(target, "rb").read().rstrip().endswith(b"%%EOF"), 30, "a complete printed file")
+        return printed_pages(u, target, path)
+
+
+def print_range(u, make):
+    with u.step("start on the file"):
+        path = make(u)
+        u.start([path])
+    print_dialog_into_file(u, "printRange")
+    with u.step("pages 1 to 3 into a file"):
         u.desktop.click(*center(u.control(name="printRange", window="Print")["rect"]))
         wait_for(lambda: u.control(name="to", window="Print")["enabled"], 10, "the page range boxes")
         to = [w for w in u.state().window(title="Print")["widgets"] if w["name"] == "qt_spinbox_lineedit"
@@ -721,17 +740,8 @@ def print_range(u, make):
         u.key("ctrl+a")
         u.type("3")
         u.dialog_button("&Print", "Print")
-    with u.step("the PostScript file named"):
-        u.window("to file")
-        wait_for(lambda: "printed.ps" in [w.get("text") for w in u.state().window(title="to file")["widgets"]],
-                 10, "the proposed name printed.ps")
-        u.key("Return")
-        target = u.file("printed.ps")
+    shown = printed_file_pages(u, path)
     with u.step("three pages printed"):
-        wait_for(lambda: os.path.exists(target) and os.path.getsize(target) > 0, 60, "the printed file")
-        u.wait_idle()
-        wait_for(lambda: open(target, "rb").read().rstrip().endswith(b"%%EOF"), 30, "a complete printed file")
-        shown = printed_pages(u, target, path)
         assert shown == [1, 2, 3], shown
 
 
@@ -1298,3 +1308,106 @@ def progress_in_front(u):
         dialog_in_front(u, lambda s: s.window(title="Loading"))
         wait_for(lambda: os.path.basename(path) in u.tab_names(), 120, "the tab of the manual")
         u.wait_idle()
+
+
+# 18. Marks and tools as a user leaves them: a copy offers the paste, an undone pencil stroke keeps the pencil.
+def hover(u, point):
+    """The pointer comes to point in small steps and rests there, as a hand does, so that the viewer
+    knows what is under it."""
+    for d in (12, 8, 4, 0):
+        u.desktop.move(point[0] - d, point[1] - d)
+        time.sleep(0.1)
+    time.sleep(0.4)
+    return point
+
+
+def annot_page(u, name):
+    path = fixtures.pages_file(u.file(name), ["ANNOTATIONS"], (612, 396))
+    u.start([path])
+    u.wait_page_painted()
+    u.press(tip="Manage annotations")
+    u.control(tip="Add sticky note")
+    return path, (lambda fx, fy: u.page_point(fx, fy, aspect=396 / 612))
+
+
+@row("copy-paste-annotation")
+def copy_paste_annotation(u):
+    with u.step("start: a rectangle drawn, then selected with the select tool"):
+        path, at = annot_page(u, "copy.pdf")
+        corner, opposite, inside, blank = at(0.6, 0.3), at(0.75, 0.5), at(0.67, 0.4), at(0.2, 0.05)
+        u.press(tip="Add rectangle")
+        u.desktop.drag(hover(u, corner), opposite)
+        u.wait_page_stable()
+        u.press(tip="Select tool")
+        # The first click takes the keyboard back from the new annotation's description.
+        u.desktop.click(*hover(u, blank))
+        u.wait_page_stable()
+        u.desktop.click(*hover(u, inside))
+        u.wait_page_stable()
+        wait_for(lambda: u.enabled("Copy to clipboard"), 10, "Copy enabled")
+        assert not u.enabled("Paste from clipboard")
+    with u.step("Ctrl+C offers Paste"):
+        u.key("ctrl+c")
+        wait_for(lambda: u.enabled("Paste from clipboard"), 10, "Paste enabled after Ctrl+C")
+    with u.step("Ctrl+V pastes a copy"):
+        u.key("ctrl+v")
+        u.wait_page_stable()
+    with u.step("Edit > Copy and Edit > Paste paste one more"):
+        u.menu("Edit", "Copy")
+        u.wait_page_stable()
+        u.menu("Edit", "Paste")
+        u.wait_page_stable()
+        u.save(path)
+    with u.step("the file holds three rectangles"):
+        qpdf_clean(path)
+        squares = [a for a in saved_annots(path, 1) if a.get("/Subtype") == "/Square"]
+        assert len(squares) == 3, squares
+        assert len({tuple(a["/Rect"]) for a in squares}) == 3, [a["/Rect"] for a in squares]
+
+
+@row("pencil-undo")
+def pencil_undo(u):
+    with u.step("start: two pencil strokes"):
+        path, at = annot_page(u, "pencil.pdf")
+        # Where the strokes go, read once: the page's outline on screen is read from its pixels.
+        first, second, across = (at(0.55, 0.3), at(0.7, 0.4)), (at(0.55, 0.5), at(0.7, 0.6)), (at(0.62, 0.25), at(0.62, 0.45))
+        u.press(tip="Pencil tool")
+        u.desktop.drag(hover(u, first[0]), first[1])
+        u.wait_page_stable()
+        u.desktop.drag(hover(u, second[0]), second[1])
+        u.wait_page_stable()
+    with u.step("Ctrl+Z leaves the pencil armed"):
+        u.key("ctrl+z")
+        u.wait_page_stable()
+        assert u.control(tip="Pencil tool")["checked"], u.control(tip="Pencil tool")
+        assert not u.control(tip="Eraser tool")["checked"]
+    with u.step("the next drag draws across the first stroke, erasing nothing"):
+        u.desktop.drag(hover(u, across[0]), across[1])
+        u.wait_page_stable()
+        u.save(path)
+    with u.step("the file holds the first and the last stroke whole"):
+        qpdf_clean(path)
+        inks = [a for a in saved_annots(path, 1) if a.get("/Subtype") == "/Ink"]
+        strokes = [s for a in inks for s in a["/InkList"]]
+        assert len(strokes) == 2, inks
+        assert all(len(s) >= 8 for s in strokes), strokes
+
+
+# 19. Printing a typed range: the dialog's "Pages" choice prints exactly the pages typed.
+@row("print-typed-range")
+def print_typed_range(u):
+    with u.step("start on the file"):
+        path = fixtures.pages_file(u.file("print.pdf"), ["PAGE %d" % i for i in range(1, 7)])
+        u.start([path])
+    print_dialog_into_file(u, "pagesRadioButton")
+    with u.step("pages 1-3,5 into a file"):
+        wait_for(lambda: u.control(name="pagesRadioButton", window="Print")["enabled"], 10, "the Pages choice enabled")
+        u.desktop.click(*center(u.control(name="pagesRadioButton", window="Print")["rect"]))
+        wait_for(lambda: u.control(name="pagesLineEdit", window="Print")["enabled"], 10, "the pages field")
+        u.desktop.click(*center(u.control(name="pagesLineEdit", window="Print")["rect"]))
+        u.key("ctrl+a")
+        u.type("1-3,5")
+        u.dialog_button("&Print", "Print")
+    shown = printed_file_pages(u, path)
+    with u.step("pages 1, 2, 3 and 5 printed"):
+        assert shown == [1, 2, 3, 5], shown

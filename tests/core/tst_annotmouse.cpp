@@ -146,6 +146,68 @@ private slots:
         QCOMPARE(count(), before);
     }
 
+    // Undoing pencil strokes keeps the pencil, the selected stroke and the one before alike: the
+    // next drag draws again, it erases nothing.
+    void pencilStaysAfterUndo()
+    {
+        tools()->setCurrentToolType(T::AnnotsPencilTool);
+        settle();
+        const unsigned before = count();
+        const int start = stack()->index();
+        const QPointF at(250, 150);
+        gesture(view(at), view(at + QPointF(60, 40)));
+        gesture(view(at + QPointF(0, 60)), view(at + QPointF(60, 100)));
+        QCOMPARE(count(), before + 2);
+        for (int undone = 1; undone <= 2; ++undone) {
+            stack()->undo();
+            settle();
+            QCOMPARE(count(), before + 2 - unsigned(undone));
+            QCOMPARE(tools()->currentToolType(), T::AnnotsPencilTool);
+            QCOMPARE(tool()->toolType(), T::AnnotsPencilTool);
+        }
+        gesture(view(at), view(at + QPointF(60, 40)));
+        QCOMPARE(tool()->toolType(), T::AnnotsPencilTool);
+        QCOMPARE(stack()->index(), start + 1);
+        QCOMPARE(count(), before + 1);
+        stack()->undo();
+    }
+
+    // The band a markup tool marks the text with goes with its reason: Escape, another tool, the
+    // undo of the markup.
+    void markupBandGoes_data()
+    {
+        QTest::addColumn<int>("toolType");
+        QTest::addColumn<QString>("then");
+        for (const QString& then : {QStringLiteral("escape"), QStringLiteral("tool change"), QStringLiteral("undo")}) {
+            QTest::newRow(qPrintable("highlight, " + then)) << int(T::AnnotsTextHighlightTool) << then;
+            QTest::newRow(qPrintable("underline, " + then)) << int(T::AnnotsTextUnderlineTool) << then;
+        }
+    }
+    void markupBandGoes()
+    {
+        QFETCH(int, toolType);
+        QFETCH(QString, then);
+        tools()->setCurrentToolType(T(toolType));
+        settle();
+        const unsigned before = count();
+        gesture(view(QPointF(12, 204)), view(QPointF(40, 204)));
+        settle();
+        QCOMPARE(count(), before + 1);
+        SX::Viewer::ICanvas* canvas = m_doc->sxViewer()->get_Canvas();
+        if (then == "escape")
+            tools()->onEscapePressed();
+        else if (then == "tool change")
+            tools()->setCurrentToolType(T::AnnotsDrawRectTool);
+        else
+            stack()->undo();
+        settle();
+        QVERIFY2(!canvas->get_HasTextMarking(), "the text band is gone");
+        QVERIFY(!SX::ObjPtr<SX::Graphics::IRegion>(canvas->get_MarkedRegion()));
+        if (then != "undo")
+            stack()->undo();
+        QCOMPARE(count(), before);
+    }
+
     // A text marking made with the select tool offers the fast markups; the underline asked for
     // covers the marked text, is selected, and is one undo step.
     void fastAnnotOverMarkedText()

@@ -18,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
@@ -98,6 +99,8 @@ private slots:
     void dialogChoices();
     void choicesCarryOver();
     void realDialog();
+    void typedPages_data();
+    void typedPages();
     void cancelled_data();
     void cancelled();
     void unwritableFile_data();
@@ -355,6 +358,69 @@ void TestPrintHandler::realDialog()
     play(first);
     QVERIFY(!handler()->doPrintEx());
     QCOMPARE(m_seenRanges.last(), QStringLiteral("4,6-7"));
+}
+
+// The system dialog's own "Pages" choice: offered with file output too, and what is typed there is
+// exactly what is printed; the next dialog offers the same choice again.
+void TestPrintHandler::typedPages_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("ranges and a page") << "1-3,5" << QList<int>{1, 2, 3, 5};
+    QTest::newRow("one page") << "4" << QList<int>{4};
+    QTest::newRow("to the last page") << "8-9" << QList<int>{8, 9};
+}
+
+void TestPrintHandler::typedPages()
+{
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, pages);
+    const QString qtFile = m_dir + "/qt-output.pdf";
+    QFile::remove(qtFile);
+    bool wasEnabled = false;
+    QString offered;
+    bool offeredChecked = false;
+    // Answers the next dialog: with fill set, chooses "Pages" with the text and prints; else notes
+    // what it offers and cancels.
+    auto answer = [&](bool fill) {
+        auto poll = new QTimer(this);
+        QObject::connect(poll, &QTimer::timeout, [&, poll, fill] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll->deleteLater();
+            poll->stop();
+            auto* radio = dialog->findChild<QRadioButton*>(QStringLiteral("pagesRadioButton"));
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("pagesLineEdit"));
+            auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            if (!radio || !edit || !file) {
+                dialog->reject();
+                return;
+            }
+            if (!fill) {
+                offered = edit->text();
+                offeredChecked = radio->isChecked();
+                dialog->reject();
+                return;
+            }
+            file->setText(qtFile);
+            wasEnabled = radio->isEnabled();
+            radio->click();
+            edit->setText(typed);
+            dialog->accept();
+        });
+        poll->start(10);
+    };
+    answer(true);
+    QVERIFY(handler()->doPrintEx());
+    QVERIFY(wasEnabled);
+    QCOMPARE(printedPages(m_fileAnswer), pages);
+    QVERIFY(!QFile::exists(qtFile));
+
+    answer(false);
+    QVERIFY(!handler()->doPrintEx());
+    QCOMPARE(offered, typed);
+    QVERIFY(offeredChecked);
 }
 
 void TestPrintHandler::cancelled_data()

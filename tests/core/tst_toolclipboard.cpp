@@ -4,6 +4,7 @@
 
 #include "core/properties/objectgeometry.h"
 #include "core/toolmodes/contenttoolmode.h"
+#include "shared/clipboardprovider.h"
 #include "shared/logging.h"
 #include "shared/mimedataparser.h"
 #include "sx/sxobjecttypes.h"
@@ -23,6 +24,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -250,6 +252,41 @@ private slots:
             QVERIFY(tools()->canPaste());
             QVERIFY(MimeDataParser::hasFormat(QGuiApplication::clipboard()->mimeData(), MimeDataParser::ToolSelection));
         }
+    }
+
+    // A copy through the focused viewer offers the paste at once, as a cut does, without any other
+    // refresh.
+    void copyOffersPaste()
+    {
+        ViewerHostWidget* host = m_doc->viewerHostWidget();
+        host->clearFocus();
+        ClipboardProvider provider;
+        m_doc->docSecurity()->setStateForTest(AllRights | SX::doc_perm_copy_content, true, false);
+        QApplication::setActiveWindow(host);
+        host->setFocus();
+        QTRY_VERIFY(host->hasFocus());
+        selectNamed({"square"}, false);
+        host->updateClipboardActions();
+        QVERIFY(provider.canCopy());
+        QVERIFY(!provider.canPaste());
+        provider.copy();
+        settle();
+        QVERIFY(MimeDataParser::hasFormat(QGuiApplication::clipboard()->mimeData(), MimeDataParser::ToolSelection));
+        QVERIFY(provider.canPaste());
+        m_doc->docSecurity()->setStateForTest(AllRights, true, false);
+    }
+
+    // Pasted copies are not new annotations to describe: the paste leaves the keyboard with the
+    // viewer, so that the next Copy or Paste key still reaches the pasted selection.
+    void pasteKeepsTheKeyboard()
+    {
+        selectNamed({"square"}, false);
+        QVERIFY(tools()->copy());
+        QSignalSpy describe(tools(), &ToolModesProvider::startEditAnnotDescription);
+        QVERIFY(tools()->paste());
+        QCOMPARE(describe.count(), 0);
+        QCOMPARE(tool()->selectedObjectsCount(), 1);
+        stack()->undo();
     }
 
     // With nothing selected there is nothing to copy or cut.

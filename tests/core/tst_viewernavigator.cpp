@@ -196,6 +196,46 @@ private slots:
         m_doc->gotoPdfOutline(nullptr);
     }
 
+    // A rectangle gone to, as a search hit is shown, ends wholly inside the host's mask, whichever
+    // way the view scrolls: the parts of the host under the tool bars and scroll bars do not count.
+    void rectInsideMask_data()
+    {
+        QTest::addColumn<int>("fromPage");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QRectF>("rect");
+        QTest::newRow("low on a later page") << 0 << 1 << QRectF(20, 360, 120, 30);
+        QTest::newRow("high on an earlier page") << 2 << 1 << QRectF(20, 5, 120, 30);
+        QTest::newRow("low on the same page") << 1 << 1 << QRectF(150, 365, 100, 30);
+    }
+    void rectInsideMask()
+    {
+        QFETCH(int, fromPage);
+        QFETCH(int, page);
+        QFETCH(QRectF, rect);
+        SX::Viewer::ICanvas* c = canvas();
+        ViewerHostWidget* host = m_doc->viewerHostWidget();
+        c->set_FitMode(SX::fit_none);
+        c->set_Zoom(2.0);
+        const QRect mask(0, 60, host->width(), host->height() - 160);
+        host->setMask(QRegion(mask));
+        m_doc->gotoPage(unsigned(fromPage));
+        QCoreApplication::processEvents();
+        m_doc->gotoRect(unsigned(page), rect);
+        QCoreApplication::processEvents();
+        SX::sx_point topLeft{rect.left(), rect.top()};
+        SX::sx_point bottomRight{rect.right(), rect.bottom()};
+        c->PageToCanvas(unsigned(page), &topLeft);
+        c->PageToCanvas(unsigned(page), &bottomRight);
+        const QPoint offset(c->get_HorzOffset(), c->get_VertOffset());
+        const QRect shown(host->mapFromSxViewer(QPoint(int(topLeft.x), int(topLeft.y)) - offset),
+                          host->mapFromSxViewer(QPoint(int(bottomRight.x), int(bottomRight.y)) - offset));
+        host->clearMask();
+        c->set_Zoom(1.0);
+        QVERIFY2(mask.contains(shown), qPrintable(QStringLiteral("(%1, %2 - %3, %4) outside (%5, %6 - %7, %8)")
+                                                      .arg(shown.left()).arg(shown.top()).arg(shown.right()).arg(shown.bottom())
+                                                      .arg(mask.left()).arg(mask.top()).arg(mask.right()).arg(mask.bottom())));
+    }
+
     void pagesOutOfRangeDoNothing()
     {
         SX::Viewer::ICanvas* c = canvas();

@@ -252,6 +252,30 @@ private slots:
         QVERIFY(spy.count() >= 1);
     }
 
+    // A menu opened over the focused object works on it: while the menu has the keyboard, the
+    // clipboard still serves that object, so the menu's Copy is offered and copies it.
+    void menuKeepsTheObject()
+    {
+        auto* aware = new AwareWidget;
+        aware->wantCopy = true;
+        m_layout->addWidget(aware);
+        aware->show();
+        focus(aware);
+        QWidget menu(m_window.get(), Qt::Popup);
+        auto* entry = new QPushButton(QStringLiteral("Copy"), &menu);
+        entry->setFocusPolicy(Qt::StrongFocus);
+        menu.show();
+        entry->setFocus(Qt::PopupFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(entry));
+        QCOMPARE(m_provider->currentObject(), static_cast<AbstractClipboardAwareObject*>(aware));
+        QVERIFY(m_provider->canCopy());
+        m_provider->copy();
+        QCOMPARE(aware->copies, 1);
+        menu.hide();
+        focus(aware);
+        QCOMPARE(m_provider->currentObject(), static_cast<AbstractClipboardAwareObject*>(aware));
+    }
+
     // Commands reach the text field.
     void commandsReachTheField()
     {

@@ -298,8 +298,9 @@ void AnnotsToolMode::select(unsigned page, SX::IRefObject* object, bool navigate
         };
 
         if (inkDuringUndo) {
-            // An erase is undone in the eraser, where the ink is worked on.
-            if (toolType() != Enums::ToolType::AnnotsEraserTool)
+            // An erase is undone in the eraser, where the ink is worked on; a stroke undone while
+            // drawing leaves the pencil armed, so that the next drag draws instead of erasing.
+            if (toolType() != Enums::ToolType::AnnotsEraserTool && toolType() != Enums::ToolType::AnnotsPencilTool)
                 begin(Enums::ToolType::AnnotsEraserTool);
         } else if (!accepted || edited) {
             begin(Enums::ToolType::AnnotsSelectTool);

@@ -222,7 +222,8 @@ void AnnotCreateObjectCommand::redo()
     if (isFirstRedo()) {
         if (AnnotsModel* model = annotsModelOf(docWrapper()))
             model->onIAnnotInserted(pageIndex(), annot());
-        if (ToolModesProvider* tools = docWrapper() ? docWrapper()->toolModesProvider() : nullptr)
+        ToolModesProvider* tools = docWrapper() ? docWrapper()->toolModesProvider() : nullptr;
+        if (tools && !tools->isPasting())
             emit tools->startEditAnnotDescription();
     } else {
         restoreAnnot();
