@@ -513,8 +513,7 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::addColumn<QStringList>("labels");
         QTest::newRow("typing over a selection") << 0 << 3 << "X" << "XBlue"
-                                                 << QStringList{"Content: Edit text (remove backward Red at 3)",
-                                                                "Content: Edit text (insert X at 0)"};
+                                                 << QStringList{"Content: Edit text (replace Red at 3 with X)"};
         QTest::newRow("backspace over a selection") << 2 << 5 << "<" << "Reue"
                                                     << QStringList{"Content: Edit text (remove backward dBl at 5)"};
         QTest::newRow("delete inside the text") << 3 << 3 << ">" << "Redlue"

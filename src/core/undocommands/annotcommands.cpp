@@ -415,9 +415,9 @@ void AnnotTransformObjectCommand::undo()
 // ---- AnnotEditTextCommand
 
 AnnotEditTextCommand::AnnotEditTextCommand(DocWrapper* doc, unsigned int pageIndex, SX::PDF::IAnnot* annot, EditTextType type,
-                                           unsigned int position, const QString& text)
+                                           unsigned int position, const QString& text, const QString& inserted)
     : AbstractAnnotCommand(AnnotEditText, doc, pageIndex, annot)
-    , TextEditCommandHelper(type, position, text)
+    , TextEditCommandHelper(type, position, text, inserted)
     , m_oldModifiedDate(readModifiedDate())
 {
     if (annotTest(annot, [](SX::IRefObject* o) { return SX::ObjectTypes::isTypewriter(o); })) {
@@ -437,6 +437,10 @@ AnnotEditTextCommand::~AnnotEditTextCommand()
 
 void AnnotEditTextCommand::updateText()
 {
+    if (isReplacement()) {
+        setText(replacementLabel(QStringLiteral("Annots: Edit text (replace %1 at %2 with %3)")));
+        return;
+    }
     switch (type()) {
     case Insert: setText(label(QStringLiteral("Annots: Edit text (insert %1 at %2)"))); break;
     case RemoveForward: setText(label(QStringLiteral("Annots: Edit text (remove forward %1 at %2)"))); break;
@@ -445,18 +449,19 @@ void AnnotEditTextCommand::updateText()
     }
 }
 
-unsigned int AnnotEditTextCommand::editStart() const
-{
-    // A backward removal ends at its position.
-    const unsigned length = unsigned(TextEditCommandHelper::text().size());
-    return type() == RemoveBackward ? position() - qMin(position(), length) : position();
-}
-
 void AnnotEditTextCommand::moveCaret(unsigned int caret)
 {
     selectInAnnotsMode();
     if (AbstractToolMode* tool = currentToolMode())
         tool->moveTextCursor(caret, caret);
+}
+
+void AnnotEditTextCommand::selectRemoved()
+{
+    selectInAnnotsMode();
+    const unsigned start = editStart(), end = start + unsigned(TextEditCommandHelper::text().size());
+    if (AbstractToolMode* tool = currentToolMode())
+        tool->moveTextCursor(type() == RemoveForward ? end : start, type() == RemoveForward ? start : end);
 }
 
 void AnnotEditTextCommand::redo()
@@ -474,10 +479,12 @@ void AnnotEditTextCommand::redo()
         if (editor) {
             QString now = SX::guarded(QStringLiteral("sxEditor->get_Text()"), [editor] { return SX::toQString(editor->get_Text()); },
                                       QString());
-            if (type() == Insert)
+            if (type() == Insert) {
                 now.insert(int(qMin<unsigned>(position(), unsigned(now.size()))), TextEditCommandHelper::text());
-            else
+            } else {
                 now.remove(int(start), int(length));
+                now.insert(int(qMin<unsigned>(start, unsigned(now.size()))), inserted());
+            }
             setContents(now);
         }
     } else if (type() == Insert) {
@@ -487,11 +494,12 @@ void AnnotEditTextCommand::redo()
         moveCaret(position() + length);
     } else {
         removeText(start, length);
+        insertText(start, inserted());
         if (isContentsEmpty() || isObjectRemoved()) {
             removeAnnot();
             removed = true;
         } else {
-            moveCaret(start);
+            moveCaret(start + unsigned(inserted().size()));
         }
     }
     if (!removed) {
@@ -521,10 +529,14 @@ void AnnotEditTextCommand::undo()
             moveCaret(position());
         }
     } else {
+        removeText(start, unsigned(inserted().size()));
         insertText(start, TextEditCommandHelper::text());
         if (!isContentsEmpty() || isObjectRemoved())
             restoreAnnot();
-        moveCaret(position());
+        if (isReplacement())
+            selectRemoved();
+        else
+            moveCaret(position());
     }
     if (!removed) {
         writeModifiedDate(m_oldModifiedDate);
@@ -586,6 +598,15 @@ void UndoStack::pushAnnotTextRemoveBackward(unsigned int pageIndex, SX::IRefObje
 {
     if (SX::PDF::IAnnot* a = asAnnot(annot))
         pushMergeableCommand(new AnnotEditTextCommand(docWrapper(), pageIndex, a, TextEditCommandHelper::RemoveBackward, position, text));
+}
+
+void UndoStack::pushAnnotTextReplace(unsigned int pageIndex, SX::IRefObject* annot, unsigned int position, const QString& removed,
+                                     bool forward, const QString& inserted)
+{
+    if (SX::PDF::IAnnot* a = asAnnot(annot))
+        pushMergeableCommand(new AnnotEditTextCommand(docWrapper(), pageIndex, a,
+                                                      forward ? TextEditCommandHelper::RemoveForward : TextEditCommandHelper::RemoveBackward,
+                                                      position, removed, inserted));
 }
 
 void UndoStack::pushAnnotTextObjectRemove(unsigned int pageIndex, SX::IRefObject* annot)

@@ -533,6 +533,10 @@ void TextEditorsTest::handlerWritesDuringTheAnnouncement_data()
     QTest::addColumn<QString>("result");
     QTest::newRow("typing: the same result") << QStringList{"END", "c:!"} << "same" << "Hello world!";
     QTest::newRow("typing over a selection, placeholder left in") << QStringList{"C+A", "c:x"} << "insert only" << "x";
+    // The handler writes the whole replacement: the change still covers the selection announced.
+    QTest::newRow("typing over all") << QStringList{"C+A", "c:x"} << "same" << "x";
+    QTest::newRow("typing over the end") << QStringList{"END", "S+LEFT", "S+LEFT", "c:x"} << "same" << "Hello worx";
+    QTest::newRow("typing over the start") << QStringList{"HOME", "S+RIGHT", "c:x"} << "same" << "xello world";
     QTest::newRow("backspace") << QStringList{"END", "BACK"} << "same" << "Hello worl";
     QTest::newRow("backspace over a selection") << QStringList{"END", "S+LEFT", "S+LEFT", "BACK"} << "same" << "Hello wor";
     QTest::newRow("delete") << QStringList{"HOME", "DEL"} << "same" << "ello world";
