@@ -505,6 +505,8 @@ void AnnotEditTextCommand::redo()
     if (!removed) {
         writeModifiedDate(m_modifiedDate);
         notifyModified();
+        if (!isFirstRedo())
+            fitBox();
         resetSxAppearance();
     }
     updateViews(false, true, true);
@@ -541,10 +543,19 @@ void AnnotEditTextCommand::undo()
     if (!removed) {
         writeModifiedDate(m_oldModifiedDate);
         notifyModified();
+        fitBox();
         resetSxAppearance();
     }
     updateViews(false, true, true);
     endUndo();
+}
+
+void AnnotEditTextCommand::fitBox()
+{
+    // The box follows the text back and forth as it does while typing, whatever tool is current.
+    ToolModesProvider* tools = docWrapper() ? docWrapper()->toolModesProvider() : nullptr;
+    if (AbstractToolMode* annots = tools ? tools->getTool(Enums::ToolType::AnnotsSelectTool) : nullptr)
+        annots->onCharFormatApplied(annot());
 }
 
 bool AnnotEditTextCommand::mergeWith(const QUndoCommand* other)

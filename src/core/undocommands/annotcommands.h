@@ -125,6 +125,7 @@ private:
     void moveCaret(unsigned int caret);
     // The removed text selected again, the caret on the side it stood.
     void selectRemoved();
+    void fitBox();
 
     SX::sx_date m_oldModifiedDate{};
 };
