@@ -995,3 +995,49 @@ def outside_changes(u):
         assert os.path.islink(link)
         assert open(notes).read() == "the user's notes\n"
         assert not [n for n in os.listdir(u.home) if ".wyn-" in n or ".sx-" in n], os.listdir(u.home)
+
+
+# 14. Typing as users type: a selection made by keys is replaced as a whole, the caret keys move the
+# caret, and undo and redo walk back and forth to exactly the page and the text there were.
+@row("typing-keys")
+def typing_keys(u):
+    aspect = 396 / 612
+    def typewriters(path):
+        return [a.get("/Contents") for a in saved_annots(path, 1) if a.get("/Subtype") == "/FreeText"]
+    with u.step("start on a page"):
+        path = fixtures.pages_file(u.file("keys.pdf"), ["KEYS"], (612, 396))
+        u.start([path], settings={"userName": "Tester"})
+        u.wait_page_painted()
+        original = u.wait_page_stable()
+    with u.step("type, select all, type over it, two to the left, type again"):
+        u.press(tip="Manage annotations")
+        u.press(tip="Add typewriter")
+        u.desktop.click(*u.page_point(0.5, 0.85, aspect=aspect))
+        u.type("Hello")
+        u.key("ctrl+a")
+        u.type("Xyz")
+        u.key("Left")
+        u.key("Left")
+        u.type("Q")
+        u.key("Escape")
+        u.press(tip="Select tool")
+        u.desktop.click(*u.page_point(0.05, 0.05, aspect=aspect))
+        edited = u.wait_page_stable()
+    with u.step("saved: the text as typed"):
+        u.save(path)
+        qpdf_clean(path)
+        assert typewriters(path) == ["u:XQyz"], typewriters(path)
+        extracted = check_tool("pdftotext", path, "-")
+        assert "XQyz" in extracted and "Hello" not in extracted, extracted
+    with u.step("undo until Undo is disabled: the page as it was"):
+        undo_all(u)
+        same_page(u, original)
+        u.save(path)
+        assert typewriters(path) == [], typewriters(path)
+    with u.step("redo until Redo is disabled: the text as typed"):
+        redo_all(u)
+        u.desktop.click(*u.page_point(0.05, 0.05, aspect=aspect))
+        same_page(u, edited)
+        u.save(path)
+        qpdf_clean(path)
+        assert typewriters(path) == ["u:XQyz"], typewriters(path)
