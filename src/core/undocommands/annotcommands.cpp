@@ -420,6 +420,8 @@ AnnotEditTextCommand::AnnotEditTextCommand(DocWrapper* doc, unsigned int pageInd
     , TextEditCommandHelper(type, position, text, inserted)
     , m_oldModifiedDate(readModifiedDate())
 {
+    // The box as it was before the editor's change, which the box then follows.
+    m_boxBefore = box();
     if (annotTest(annot, [](SX::IRefObject* o) { return SX::ObjectTypes::isTypewriter(o); })) {
         // From its first edit on, a new typewriter is an ordinary listed annotation.
         SX::guarded(QStringLiteral("sxAnnot->set_Subject()"), [annot] { static_cast<SX::PDF::IMarkupAnnot*>(annot)->set_Subject(L""); });
@@ -505,8 +507,8 @@ void AnnotEditTextCommand::redo()
     if (!removed) {
         writeModifiedDate(m_modifiedDate);
         notifyModified();
-        if (!isFirstRedo())
-            fitBox();
+        if (!isFirstRedo() && m_hasBoxAfter)
+            setBox(m_boxAfter);
         resetSxAppearance();
     }
     updateViews(false, true, true);
@@ -516,6 +518,9 @@ void AnnotEditTextCommand::redo()
 void AnnotEditTextCommand::undo()
 {
     beginUndo();
+    // Redo gives back the box the text had, as undo gives back the one before.
+    m_boxAfter = box();
+    m_hasBoxAfter = true;
     const unsigned length = unsigned(TextEditCommandHelper::text().size());
     const unsigned start = editStart();
     bool removed = false;
@@ -543,19 +548,33 @@ void AnnotEditTextCommand::undo()
     if (!removed) {
         writeModifiedDate(m_oldModifiedDate);
         notifyModified();
-        fitBox();
+        setBox(m_boxBefore);
         resetSxAppearance();
     }
     updateViews(false, true, true);
     endUndo();
 }
 
-void AnnotEditTextCommand::fitBox()
+SX::sx_rect AnnotEditTextCommand::box() const
 {
-    // The box follows the text back and forth as it does while typing, whatever tool is current.
-    ToolModesProvider* tools = docWrapper() ? docWrapper()->toolModesProvider() : nullptr;
-    if (AbstractToolMode* annots = tools ? tools->getTool(Enums::ToolType::AnnotsSelectTool) : nullptr)
-        annots->onCharFormatApplied(annot());
+    SX::sx_rect r{0, 0, 0, 0};
+    if (SX::PDF::IAnnot* a = annot())
+        SX::guarded(QStringLiteral("sxAnnot->get_Rect()"), [a, &r] { a->get_Rect(&r); });
+    return r;
+}
+
+void AnnotEditTextCommand::setBox(const SX::sx_rect& r)
+{
+    SX::PDF::IAnnot* a = annot();
+    const SX::sx_rect now = box();
+    if (!a || (qFuzzyCompare(now.x + 1, r.x + 1) && qFuzzyCompare(now.y + 1, r.y + 1) && qFuzzyCompare(now.width + 1, r.width + 1) &&
+               qFuzzyCompare(now.height + 1, r.height + 1)))
+        return;
+    SX::guarded(QStringLiteral("sxAnnot->set_Rect()"), [a, &r] {
+        a->set_Rect(r);
+        if (a->get_Type() == SX::PDF::annot_type_freetext)
+            static_cast<SX::PDF::IFreeText*>(a)->Update();
+    });
 }
 
 bool AnnotEditTextCommand::mergeWith(const QUndoCommand* other)

@@ -125,7 +125,11 @@ private:
     void moveCaret(unsigned int caret);
     // The removed text selected again, the caret on the side it stood.
     void selectRemoved();
-    void fitBox();
+    SX::sx_rect box() const;
+    void setBox(const SX::sx_rect& r);
 
     SX::sx_date m_oldModifiedDate{};
+    SX::sx_rect m_boxBefore{};
+    SX::sx_rect m_boxAfter{};
+    bool m_hasBoxAfter = false;
 };

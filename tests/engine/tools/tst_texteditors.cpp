@@ -2,6 +2,8 @@
 // the clipboard: the text-editor events with the state they show, and what reaches the document.
 #include "viewer/viewertest.h"
 
+#include "../../support/keytokens.h"
+
 #include <QTimer>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -152,18 +154,10 @@ struct Editing {
             editor->Remove();
             return;
         }
-        QString name = token;
         Qt::KeyboardModifiers mods;
-        while (name.size() > 2 && name[1] == QLatin1Char('+')) {
-            mods |= name[0] == QLatin1Char('S') ? Qt::ShiftModifier : Qt::ControlModifier;
-            name = name.mid(2);
-        }
-        static const QMap<QString, int> keys = {{"LEFT", VK_LEFT}, {"RIGHT", VK_RIGHT}, {"UP", VK_UP},
-                                                {"DOWN", VK_DOWN}, {"HOME", VK_HOME}, {"END", VK_END},
-                                                {"BACK", VK_BACK}, {"DEL", VK_DELETE}, {"RET", VK_RETURN},
-                                                {"A", 'A'}};
-        QVERIFY2(keys.contains(name), qPrintable(token));
-        key(keys[name], mods);
+        const int vk = KeyTokens::parse(token, &mods);
+        QVERIFY2(vk, qPrintable(token));
+        key(vk, mods);
     }
     QPoint viewPoint(QPointF pagePoint)
     {
