@@ -1041,3 +1041,46 @@ def typing_keys(u):
         u.save(path)
         qpdf_clean(path)
         assert typewriters(path) == ["u:XQyz"], typewriters(path)
+
+
+# 15. The same keys in page text: the caret keys move the caret, a selection made by Shift+Home is typed
+# over as a whole, and undo and redo walk back and forth to exactly the page there was.
+@row("typing-keys-page-text")
+def typing_keys_page_text(u):
+    aspect = 396 / 612
+    with u.step("start on a page"):
+        path = fixtures.pages_file(u.file("keys.pdf"), ["KEYS"], (612, 396))
+        u.start([path], settings={"userName": "Tester"})
+        u.wait_page_painted()
+        original = u.wait_page_stable()
+    with u.step("into the heading: end, two to the left, type; shift+home, type over it"):
+        u.press(tip="Edit PDF content")
+        u.press(tip="Edit text")
+        u.desktop.click(*u.page_point(0.15, 0.27, aspect=aspect))
+        u.key("End")
+        u.key("Left")
+        u.key("Left")
+        u.type("Q")
+        u.key("shift+Home")
+        u.type("X")
+        u.key("Escape")
+        u.press(tip="Select tool")
+        u.desktop.click(*u.page_point(0.9, 0.05, aspect=aspect))
+        edited = u.wait_page_stable()
+    with u.step("saved: the heading as typed"):
+        u.save(path)
+        qpdf_clean(path)
+        assert page_text(path, 1).split()[0] == "XYS", page_text(path, 1)
+    with u.step("undo until Undo is disabled: the page as it was"):
+        undo_all(u)
+        # The text undone is selected; a click beside it leaves nothing selected.
+        u.desktop.click(*u.page_point(0.9, 0.05, aspect=aspect))
+        same_page(u, original)
+        u.save(path)
+        assert page_text(path, 1).split()[0] == "KEYS", page_text(path, 1)
+    with u.step("redo until Redo is disabled: the heading as typed"):
+        redo_all(u)
+        u.desktop.click(*u.page_point(0.9, 0.05, aspect=aspect))
+        same_page(u, edited)
+        u.save(path)
+        assert page_text(path, 1).split()[0] == "XYS", page_text(path, 1)
