@@ -362,14 +362,15 @@ bool AbstractToolMode::moveSelection(int direction, bool ctrl, bool shift)
 {
     if (selection.items.isEmpty())
         return false;
-    // The key belongs to the text being edited.
+    // The key belongs to the text being edited: the engine hands it to its editor, which moves
+    // the caret, unless the key is cancelled here.
     SX::Viewer::IToolStatePageContent* pc = sxToolStatePageContent();
     if (pc && SX::guarded(QStringLiteral("sxToolStatePageContent->get_Mode()"), [pc] { return pc->get_Mode(); }, 0) ==
                   SX::Viewer::tool_pc_mode_edit_text)
-        return true;
+        return false;
     if (SX::Viewer::IToolStateFreeText* freeText = sxToolStateFreeText()) {
         if (SX::guarded(QStringLiteral("sxToolStateFreeText->get_TextEditor()"), [freeText] { return freeText->get_TextEditor(); }, nullptr))
-            return true;
+            return false;
     }
     Mapper* mapper = doc ? doc->mapper() : nullptr;
     SX::Viewer::IToolState* state = sxToolState();

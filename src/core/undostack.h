@@ -41,6 +41,10 @@ public:
     void pushAnnotTextInsert(unsigned int pageIndex, SX::IRefObject* annot, unsigned int position, const QString& text);
     void pushAnnotTextRemoveForward(unsigned int pageIndex, SX::IRefObject* annot, unsigned int position, const QString& text);
     void pushAnnotTextRemoveBackward(unsigned int pageIndex, SX::IRefObject* annot, unsigned int position, const QString& text);
+    // A selection typed over, one step: removed as the removal of that direction would be, then
+    // inserted put at its start.
+    void pushAnnotTextReplace(unsigned int pageIndex, SX::IRefObject* annot, unsigned int position, const QString& removed,
+                              bool forward, const QString& inserted);
     void pushAnnotTextObjectRemove(unsigned int pageIndex, SX::IRefObject* annot);
 
     // Object commands (defined with the commands), by the object's kind: annotation or content
@@ -56,6 +60,8 @@ public:
     void pushContentTextInsert(unsigned int pageIndex, SX::IRefObject* object, unsigned int position, const QString& text);
     void pushContentTextRemoveForward(unsigned int pageIndex, SX::IRefObject* object, unsigned int position, const QString& text);
     void pushContentTextRemoveBackward(unsigned int pageIndex, SX::IRefObject* object, unsigned int position, const QString& text);
+    void pushContentTextReplace(unsigned int pageIndex, SX::IRefObject* object, unsigned int position, const QString& removed,
+                                bool forward, const QString& inserted);
     void pushContentTextObjectRemove(unsigned int pageIndex, SX::IRefObject* object);
 
 signals:

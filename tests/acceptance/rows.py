@@ -1411,3 +1411,92 @@ def print_typed_range(u):
     shown = printed_file_pages(u, path)
     with u.step("pages 1, 2, 3 and 5 printed"):
         assert shown == [1, 2, 3, 5], shown
+
+
+# 20. Typing as users type: a selection made by keys is replaced as a whole, the caret keys move the
+# caret, and undo and redo walk back and forth to exactly the page and the text there were.
+@row("typing-keys")
+def typing_keys(u):
+    aspect = 396 / 612
+    def typewriters(path):
+        return [a.get("/Contents") for a in saved_annots(path, 1) if a.get("/Subtype") == "/FreeText"]
+    with u.step("start on a page"):
+        path = fixtures.pages_file(u.file("keys.pdf"), ["KEYS"], (612, 396))
+        u.start([path], settings={"userName": "Tester"})
+        u.wait_page_painted()
+        original = u.wait_page_stable()
+    with u.step("type, select all, type over it, two to the left, type again"):
+        u.press(tip="Manage annotations")
+        u.press(tip="Add typewriter")
+        u.desktop.click(*u.page_point(0.5, 0.85, aspect=aspect))
+        u.type("Hello")
+        u.key("ctrl+a")
+        u.type("Xyz")
+        u.key("Left")
+        u.key("Left")
+        u.type("Q")
+        u.key("Escape")
+        u.press(tip="Select tool")
+        u.desktop.click(*u.page_point(0.05, 0.05, aspect=aspect))
+        edited = u.wait_page_stable()
+    with u.step("saved: the text as typed"):
+        u.save(path)
+        qpdf_clean(path)
+        assert typewriters(path) == ["u:XQyz"], typewriters(path)
+        extracted = check_tool("pdftotext", path, "-")
+        assert "XQyz" in extracted and "Hello" not in extracted, extracted
+    with u.step("undo until Undo is disabled: the page as it was"):
+        undo_all(u)
+        same_page(u, original)
+        u.save(path)
+        assert typewriters(path) == [], typewriters(path)
+    with u.step("redo until Redo is disabled: the text as typed"):
+        redo_all(u)
+        u.desktop.click(*u.page_point(0.05, 0.05, aspect=aspect))
+        same_page(u, edited)
+        u.save(path)
+        qpdf_clean(path)
+        assert typewriters(path) == ["u:XQyz"], typewriters(path)
+
+
+# 21. The same keys in page text: the caret keys move the caret, a selection made by Shift+Home is typed
+# over as a whole, and undo and redo walk back and forth to exactly the page there was.
+@row("typing-keys-page-text")
+def typing_keys_page_text(u):
+    aspect = 396 / 612
+    with u.step("start on a page"):
+        path = fixtures.pages_file(u.file("keys.pdf"), ["KEYS"], (612, 396))
+        u.start([path], settings={"userName": "Tester"})
+        u.wait_page_painted()
+        original = u.wait_page_stable()
+    with u.step("into the heading: end, two to the left, type; shift+home, type over it"):
+        u.press(tip="Edit PDF content")
+        u.press(tip="Edit text")
+        u.desktop.click(*u.page_point(0.15, 0.27, aspect=aspect))
+        u.key("End")
+        u.key("Left")
+        u.key("Left")
+        u.type("Q")
+        u.key("shift+Home")
+        u.type("X")
+        u.key("Escape")
+        u.press(tip="Select tool")
+        u.desktop.click(*u.page_point(0.9, 0.05, aspect=aspect))
+        edited = u.wait_page_stable()
+    with u.step("saved: the heading as typed"):
+        u.save(path)
+        qpdf_clean(path)
+        assert page_text(path, 1).split()[0] == "XYS", page_text(path, 1)
+    with u.step("undo until Undo is disabled: the page as it was"):
+        undo_all(u)
+        # The text undone is selected; a click beside it leaves nothing selected.
+        u.desktop.click(*u.page_point(0.9, 0.05, aspect=aspect))
+        same_page(u, original)
+        u.save(path)
+        assert page_text(path, 1).split()[0] == "KEYS", page_text(path, 1)
+    with u.step("redo until Redo is disabled: the heading as typed"):
+        redo_all(u)
+        u.desktop.click(*u.page_point(0.9, 0.05, aspect=aspect))
+        same_page(u, edited)
+        u.save(path)
+        assert page_text(path, 1).split()[0] == "XYS", page_text(path, 1)

@@ -398,12 +398,12 @@ private slots:
         QCOMPARE(contentsOf(annot), QStringLiteral("ad"));
         QCOMPARE(stack()->count(), beforeBackspace + 1);
 
-        // Typing over a selection (caret at its start): the replaced text goes as a step of its own,
-        // then the new one.
+        // Typing over a selection (caret at its start): the replaced text and the new one are one
+        // step.
         editor()->SetCaretAndSelection(0, 0, 1);
         type(QStringLiteral("X"));
         QCOMPARE(contentsOf(annot), QStringLiteral("Xd"));
-        history << QStringLiteral("d") << QStringLiteral("Xd");
+        history << QStringLiteral("Xd");
 
         // Back through every step, then forward again: each gives the text of its step exactly.
         auto current = [&] { return count() == before ? QString() : contentsOf(annot); };

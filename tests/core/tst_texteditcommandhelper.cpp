@@ -10,11 +10,14 @@ namespace {
 using Step = TextEditCommandHelper;
 
 // "I3:ab" is an insertion of "ab" at 3; F forward, B backward deletion, O the object's removal; a
-// trailing "+removed" marks a deletion that took its object with it.
+// deletion with "=xy" behind is a selection typed over with xy; a trailing "+removed" marks a
+// deletion that took its object with it.
 QString describe(const Step& s)
 {
     static const char kinds[] = {'I', 'F', 'B', 'O'};
     QString out = QStringLiteral("%1%2:%3").arg(QLatin1Char(kinds[s.type()])).arg(s.position()).arg(s.text());
+    if (s.isReplacement())
+        out += QLatin1Char('=') + s.inserted();
     if (s.isObjectRemoved())
         out += QStringLiteral("+removed");
     return out;
@@ -24,7 +27,8 @@ Step parse(const QString& text)
 {
     static const QString kinds = QStringLiteral("IFBO");
     const int colon = text.indexOf(QLatin1Char(':'));
-    return Step(Step::EditTextType(kinds.indexOf(text.at(0))), text.mid(1, colon - 1).toUInt(), text.mid(colon + 1));
+    const QStringList parts = text.mid(colon + 1).split(QLatin1Char('='));
+    return Step(Step::EditTextType(kinds.indexOf(text.at(0))), text.mid(1, colon - 1).toUInt(), parts.first(), parts.value(1));
 }
 
 // Offers every step to the step on top, as the undo stack does with commands of one kind.
@@ -94,6 +98,15 @@ void TestTextEditCommandHelper::merge_data()
     QTest::newRow("an insertion does not take the object's removal")
         << QStringList{"I0:a", "O0:"} << QStringList{"I0:a", "O0:"};
     QTest::newRow("two removals of the object") << QStringList{"O0:", "O0:"} << QStringList{"O0:", "O0:"};
+    // A selection typed over is one step with the letters typed behind it; the word after a blank
+    // is a step of its own.
+    QTest::newRow("typing over a selection") << QStringList{"B5:Hello=X", "I1:y", "I2:z", "I3: ", "I4:w"}
+                                             << QStringList{"B5:Hello=Xyz", "I3: w"};
+    QTest::newRow("typing over a selection, caret at its start") << QStringList{"F2:llo=a", "I3:b"} << QStringList{"F2:llo=ab"};
+    QTest::newRow("a replacement joins no earlier step")
+        << QStringList{"I0:a", "F1:b=c", "F1:d=e"} << QStringList{"I0:a", "F1:b=c", "F1:d=e"};
+    QTest::newRow("a Delete is no replacement") << QStringList{"F1:b", "I1:c"} << QStringList{"F1:b", "I1:c"};
+    QTest::newRow("a replacement takes no removal") << QStringList{"B5:Hello=X", "B1:X"} << QStringList{"B5:Hello=X", "B1:X"};
 }
 
 void TestTextEditCommandHelper::merge()
@@ -111,6 +124,8 @@ void TestTextEditCommandHelper::endPosition_data()
     QTest::newRow("delete forward") << "F3:abc" << qint64(3);
     QTest::newRow("delete backward") << "B3:abc" << qint64(0);
     QTest::newRow("removal of the object") << "O0:" << qint64(-1);
+    QTest::newRow("selection typed over, backward") << "B5:Hello=Xy" << qint64(2);
+    QTest::newRow("selection typed over, forward") << "F2:llo=a" << qint64(3);
 }
 
 void TestTextEditCommandHelper::endPosition()

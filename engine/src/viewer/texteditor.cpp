@@ -275,11 +275,11 @@ bool TextEditor::insertText(const std::wstring& s)
         return false;
     const std::wstring before = text();
     clampTo(before.size());
+    const size_t announcedStart = selStart(), announcedEnd = selEnd();
     if (raise(SX::viewer_text_editor_insert, s))
         return false;
-    // The handler may have moved the caret or the selection (it records what it reads).
-    clampTo(text().size());
-    const size_t a = selStart(), b = selEnd();
+    size_t a = announcedStart, b = announcedEnd;
+    announcedRange(before, &a, &b);
     size_t count = 0;
     if (a != b) {
         const unsigned session = m_session;
@@ -299,10 +299,10 @@ void TextEditor::removeForward()
     clampTo(t.size());
     if (selStart() == selEnd() && m_caret >= t.size())
         return;
+    size_t a = selStart(), b = selEnd();
     if (raise(SX::viewer_text_editor_remove))
         return;
-    clampTo(t.size());
-    const size_t a = selStart(), b = selEnd();
+    announcedRange(t, &a, &b);
     if (a != b)
         apply(a, b - a, std::wstring(), a, &t);
     else if (a < t.size())
@@ -320,11 +320,27 @@ void TextEditor::removeBackward()
     if (m_caret == 0)
         return;
     const std::wstring before = text();
+    size_t a = m_caret, b = m_caret;
     if (raise(SX::viewer_text_editor_remove_back))
         return;
-    clampTo(before.size());
-    if (m_caret > 0)
-        apply(m_caret - 1, 1, std::wstring(), m_caret - 1, &before);
+    announcedRange(before, &a, &b);
+    if (a > 0)
+        apply(a - 1, 1, std::wstring(), a - 1, &before);
+}
+
+void TextEditor::announcedRange(const std::wstring& announced, size_t* start, size_t* end)
+{
+    // A handler that wrote the text meanwhile recorded the change on the range announced, and
+    // reading the editor then limits caret and selection to its shorter text: the announced range
+    // stays. Otherwise the handler may have moved the caret or the selection on purpose.
+    if (text() != announced) {
+        *start = std::min(*start, announced.size());
+        *end = std::min(*end, announced.size());
+        return;
+    }
+    clampTo(announced.size());
+    *start = selStart();
+    *end = selEnd();
 }
 
 void TextEditor::apply(size_t pos, size_t count, const std::wstring& s, size_t caret, const std::wstring* announced)

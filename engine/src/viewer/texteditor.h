@@ -132,6 +132,8 @@ private:
     // Raises an editor event; true when cancelled or when editing ended or moved on meanwhile.
     bool raise(int kind, const std::wstring& inserted = std::wstring());
     bool insertText(const std::wstring& s);
+    // The range a change announced on the text announced applies to, after its handlers ran.
+    void announcedRange(const std::wstring& announced, size_t* start, size_t* end);
     void removeForward();
     void removeBackward();
     // announced: the text the change was announced on, when an event announced it.

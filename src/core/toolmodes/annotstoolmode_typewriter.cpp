@@ -194,13 +194,15 @@ void AnnotsToolMode::onSxTextEditorEvent(SX::Viewer::IViewerEvent_TextEditor* ev
                     const wchar_t* t = event->get_InsertedText();
                     return t ? QString::fromWCharArray(t) : QString();
                 }, QString());
-                if (s != e) {
+                if (s != e)
                     // The engine announces the removal of the replaced selection next.
                     m_skipNextTextRemoval = true;
-                    if (!isNew)
-                        recordSelectionRemoval();
-                }
-                stack->pushAnnotTextInsert(page, annot.get(), s, inserted);
+                if (s != e && !isNew)
+                    // One step: undo gives the selected text back at once.
+                    stack->pushAnnotTextReplace(page, annot.get(), s == caret ? s : e, text.mid(int(s), int(e - s)), s == caret,
+                                                inserted);
+                else
+                    stack->pushAnnotTextInsert(page, annot.get(), s, inserted);
                 if (isNew) {
                     SX::PDF::IFreeText* a = annot.get();
                     SX::guarded(QStringLiteral("sxFreeText->set_Subject()"), [a] { a->set_Subject(L""); });

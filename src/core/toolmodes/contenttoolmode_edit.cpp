@@ -117,14 +117,19 @@ void ContentToolMode::recordTextEdit(SX::Viewer::IViewerEvent_TextEditor* event)
             if (editor->get_Caret() != caret)
                 editor->set_Caret(caret);
         });
+        const wchar_t* typed = SX::guarded(QStringLiteral("sxEvent->get_InsertedText()"), [event] { return event->get_InsertedText(); },
+                                           static_cast<const wchar_t*>(nullptr));
+        const QString inserted = typed ? QString::fromWCharArray(typed) : QString();
         if (selStart != selEnd) {
-            // The engine's removal of the replaced selection follows; it is recorded here.
+            // The engine's removal of the replaced selection follows; it is recorded here, with
+            // the insertion as one step, so that undo gives the selected text back at once.
             m_skipNextRemove = true;
-            removeSelection();
+            const bool forward = caret == selStart;
+            stack->pushContentTextReplace(unsigned(page), trunk.get(), forward ? selStart : selEnd,
+                                          text.mid(int(selStart), int(selEnd - selStart)), forward, inserted);
+        } else {
+            stack->pushContentTextInsert(unsigned(page), trunk.get(), selStart, inserted);
         }
-        const wchar_t* inserted = SX::guarded(QStringLiteral("sxEvent->get_InsertedText()"), [event] { return event->get_InsertedText(); },
-                                              static_cast<const wchar_t*>(nullptr));
-        stack->pushContentTextInsert(unsigned(page), trunk.get(), selStart, inserted ? QString::fromWCharArray(inserted) : QString());
         break;
     }
     case SX::viewer_text_editor_remove:

@@ -416,11 +416,13 @@ void AnnotTransformObjectCommand::undo()
 // ---- AnnotEditTextCommand
 
 AnnotEditTextCommand::AnnotEditTextCommand(DocWrapper* doc, unsigned int pageIndex, SX::PDF::IAnnot* annot, EditTextType type,
-                                           unsigned int position, const QString& text)
+                                           unsigned int position, const QString& text, const QString& inserted)
     : AbstractAnnotCommand(AnnotEditText, doc, pageIndex, annot)
-    , TextEditCommandHelper(type, position, text)
+    , TextEditCommandHelper(type, position, text, inserted)
     , m_oldModifiedDate(readModifiedDate())
 {
+    // The box as it was before the editor's change, which the box then follows.
+    m_boxBefore = box();
     if (annotTest(annot, [](SX::IRefObject* o) { return SX::ObjectTypes::isTypewriter(o); })) {
         // From its first edit on, a new typewriter is an ordinary listed annotation.
         SX::guarded(QStringLiteral("sxAnnot->set_Subject()"), [annot] { static_cast<SX::PDF::IMarkupAnnot*>(annot)->set_Subject(L""); });
@@ -438,6 +440,10 @@ AnnotEditTextCommand::~AnnotEditTextCommand()
 
 void AnnotEditTextCommand::updateText()
 {
+    if (isReplacement()) {
+        setText(replacementLabel(QStringLiteral("Annots: Edit text (replace %1 at %2 with %3)")));
+        return;
+    }
     switch (type()) {
     case Insert: setText(label(QStringLiteral("Annots: Edit text (insert %1 at %2)"))); break;
     case RemoveForward: setText(label(QStringLiteral("Annots: Edit text (remove forward %1 at %2)"))); break;
@@ -446,18 +452,19 @@ void AnnotEditTextCommand::updateText()
     }
 }
 
-unsigned int AnnotEditTextCommand::editStart() const
-{
-    // A backward removal ends at its position.
-    const unsigned length = unsigned(TextEditCommandHelper::text().size());
-    return type() == RemoveBackward ? position() - qMin(position(), length) : position();
-}
-
 void AnnotEditTextCommand::moveCaret(unsigned int caret)
 {
     selectInAnnotsMode();
     if (AbstractToolMode* tool = currentToolMode())
         tool->moveTextCursor(caret, caret);
+}
+
+void AnnotEditTextCommand::selectRemoved()
+{
+    selectInAnnotsMode();
+    const unsigned start = editStart(), end = start + unsigned(TextEditCommandHelper::text().size());
+    if (AbstractToolMode* tool = currentToolMode())
+        tool->moveTextCursor(type() == RemoveForward ? end : start, type() == RemoveForward ? start : end);
 }
 
 void AnnotEditTextCommand::redo()
@@ -475,10 +482,12 @@ void AnnotEditTextCommand::redo()
         if (editor) {
             QString now = SX::guarded(QStringLiteral("sxEditor->get_Text()"), [editor] { return SX::toQString(editor->get_Text()); },
                                       QString());
-            if (type() == Insert)
+            if (type() == Insert) {
                 now.insert(int(qMin<unsigned>(position(), unsigned(now.size()))), TextEditCommandHelper::text());
-            else
+            } else {
                 now.remove(int(start), int(length));
+                now.insert(int(qMin<unsigned>(start, unsigned(now.size()))), inserted());
+            }
             setContents(now);
         }
     } else if (type() == Insert) {
@@ -488,16 +497,19 @@ void AnnotEditTextCommand::redo()
         moveCaret(position() + length);
     } else {
         removeText(start, length);
+        insertText(start, inserted());
         if (isContentsEmpty() || isObjectRemoved()) {
             removeAnnot();
             removed = true;
         } else {
-            moveCaret(start);
+            moveCaret(start + unsigned(inserted().size()));
         }
     }
     if (!removed) {
         writeModifiedDate(m_modifiedDate);
         notifyModified();
+        if (!isFirstRedo() && m_hasBoxAfter)
+            setBox(m_boxAfter);
         resetSxAppearance();
     }
     updateViews(false, true, true);
@@ -507,6 +519,9 @@ void AnnotEditTextCommand::redo()
 void AnnotEditTextCommand::undo()
 {
     beginUndo();
+    // Redo gives back the box the text had, as undo gives back the one before.
+    m_boxAfter = box();
+    m_hasBoxAfter = true;
     const unsigned length = unsigned(TextEditCommandHelper::text().size());
     const unsigned start = editStart();
     bool removed = false;
@@ -522,18 +537,45 @@ void AnnotEditTextCommand::undo()
             moveCaret(position());
         }
     } else {
+        removeText(start, unsigned(inserted().size()));
         insertText(start, TextEditCommandHelper::text());
         if (!isContentsEmpty() || isObjectRemoved())
             restoreAnnot();
-        moveCaret(position());
+        if (isReplacement())
+            selectRemoved();
+        else
+            moveCaret(position());
     }
     if (!removed) {
         writeModifiedDate(m_oldModifiedDate);
         notifyModified();
+        setBox(m_boxBefore);
         resetSxAppearance();
     }
     updateViews(false, true, true);
     endUndo();
+}
+
+SX::sx_rect AnnotEditTextCommand::box() const
+{
+    SX::sx_rect r{0, 0, 0, 0};
+    if (SX::PDF::IAnnot* a = annot())
+        SX::guarded(QStringLiteral("sxAnnot->get_Rect()"), [a, &r] { a->get_Rect(&r); });
+    return r;
+}
+
+void AnnotEditTextCommand::setBox(const SX::sx_rect& r)
+{
+    SX::PDF::IAnnot* a = annot();
+    const SX::sx_rect now = box();
+    if (!a || (qFuzzyCompare(now.x + 1, r.x + 1) && qFuzzyCompare(now.y + 1, r.y + 1) && qFuzzyCompare(now.width + 1, r.width + 1) &&
+               qFuzzyCompare(now.height + 1, r.height + 1)))
+        return;
+    SX::guarded(QStringLiteral("sxAnnot->set_Rect()"), [a, &r] {
+        a->set_Rect(r);
+        if (a->get_Type() == SX::PDF::annot_type_freetext)
+            static_cast<SX::PDF::IFreeText*>(a)->Update();
+    });
 }
 
 bool AnnotEditTextCommand::mergeWith(const QUndoCommand* other)
@@ -587,6 +629,15 @@ void UndoStack::pushAnnotTextRemoveBackward(unsigned int pageIndex, SX::IRefObje
 {
     if (SX::PDF::IAnnot* a = asAnnot(annot))
         pushMergeableCommand(new AnnotEditTextCommand(docWrapper(), pageIndex, a, TextEditCommandHelper::RemoveBackward, position, text));
+}
+
+void UndoStack::pushAnnotTextReplace(unsigned int pageIndex, SX::IRefObject* annot, unsigned int position, const QString& removed,
+                                     bool forward, const QString& inserted)
+{
+    if (SX::PDF::IAnnot* a = asAnnot(annot))
+        pushMergeableCommand(new AnnotEditTextCommand(docWrapper(), pageIndex, a,
+                                                      forward ? TextEditCommandHelper::RemoveForward : TextEditCommandHelper::RemoveBackward,
+                                                      position, removed, inserted));
 }
 
 void UndoStack::pushAnnotTextObjectRemove(unsigned int pageIndex, SX::IRefObject* annot)

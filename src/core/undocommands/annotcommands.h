@@ -113,7 +113,7 @@ class AnnotEditTextCommand : public AbstractAnnotCommand, public TextEditCommand
 public:
     // The engine's editor shows the edit already when the command is pushed.
     AnnotEditTextCommand(DocWrapper* doc, unsigned int pageIndex, SX::PDF::IAnnot* annot, EditTextType type,
-                         unsigned int position, const QString& text);
+                         unsigned int position, const QString& text, const QString& inserted = QString());
     // An emptied annotation whose text was undone does not stay behind.
     ~AnnotEditTextCommand() override;
     void redo() override;
@@ -122,9 +122,14 @@ public:
 
 private:
     void updateText();
-    // Where the edited text starts.
-    unsigned int editStart() const;
     void moveCaret(unsigned int caret);
+    // The removed text selected again, the caret on the side it stood.
+    void selectRemoved();
+    SX::sx_rect box() const;
+    void setBox(const SX::sx_rect& r);
 
     SX::sx_date m_oldModifiedDate{};
+    SX::sx_rect m_boxBefore{};
+    SX::sx_rect m_boxAfter{};
+    bool m_hasBoxAfter = false;
 };

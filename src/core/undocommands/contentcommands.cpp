@@ -417,9 +417,9 @@ void ContentTransformObjectCommand::undo()
 // ---- text edit
 
 ContentEditTextCommand::ContentEditTextCommand(DocWrapper* doc, unsigned int pageIndex, SX::Content::IObjectTrunk* trunk,
-                                               EditTextType type, unsigned int position, const QString& text)
+                                               EditTextType type, unsigned int position, const QString& text, const QString& inserted)
     : AbstractContentCommand(ContentEditText, doc, pageIndex, trunk)
-    , TextEditCommandHelper(type, position, text)
+    , TextEditCommandHelper(type, position, text, inserted)
 {
     SX::Content::IRichObject* rich = getSxRichObject();
     if (richTypeOf(rich) == SX::rich_type_text)
@@ -440,22 +440,38 @@ void ContentEditTextCommand::keepRemovedStyles()
     const unsigned start = type() == RemoveForward ? position() : position() - length;
     if (type() == RemoveBackward && position() < length)
         return;
-    SX::guarded(QStringLiteral("ContentEditTextCommand::keepRemovedStyles()"), [&] {
-        if (SX::toQString(object->get_Text()).mid(int(start), int(length)) != removed)
-            return;
-        QVector<SX::ObjPtr<SX::Content::ITextStyle>> styles;
+    const bool same = SX::guarded(QStringLiteral("sxRichText->get_Text()"),
+                                  [&] { return SX::toQString(object->get_Text()).mid(int(start), int(length)) == removed; }, false);
+    if (same)
+        m_removedStyles = stylesAt(start, length);
+}
+
+ContentEditTextCommand::Styles ContentEditTextCommand::stylesAt(unsigned start, unsigned length) const
+{
+    SX::Content::IRichText* object = textObject;
+    Styles styles;
+    if (!object)
+        return styles;
+    const bool ok = SX::guarded(QStringLiteral("ContentEditTextCommand::stylesAt()"), [&] {
+        if (start + length > object->get_Length())
+            return false;
         for (unsigned i = 0; i < length; ++i) {
             SX::Content::ITextStyle* style = object->GetStyle(start + i);
             if (!style)
-                return;
+                return false;
             styles.append(SX::ObjPtr<SX::Content::ITextStyle>(style->Clone()));
         }
-        m_removedStyles = styles;
-    });
+        return true;
+    }, false);
+    return ok ? styles : Styles();
 }
 
 void ContentEditTextCommand::updateText()
 {
+    if (isReplacement()) {
+        setText(replacementLabel(QStringLiteral("Content: Edit text (replace %1 at %2 with %3)")));
+        return;
+    }
     switch (type()) {
     case Insert: setText(label(QStringLiteral("Content: Edit text (insert %1 at %2)"))); break;
     case RemoveForward: setText(label(QStringLiteral("Content: Edit text (remove forward %1 at %2)"))); break;
@@ -464,12 +480,12 @@ void ContentEditTextCommand::updateText()
     }
 }
 
-void ContentEditTextCommand::insertText(unsigned position, const QString& text)
+void ContentEditTextCommand::insertText(unsigned position, const QString& text, const Styles& styles)
 {
     SX::Content::IRichText* object = textObject;
     if (!object || text.isEmpty())
         return;
-    if (type() == Insert || m_removedStyles.size() != text.length()) {
+    if (styles.size() != text.length()) {
         const std::wstring wide = text.toStdWString();
         SX::guarded(QStringLiteral("sxRichText->InsertText()"), [&] { object->InsertText(position, wide.c_str(), 0); });
         return;
@@ -478,9 +494,9 @@ void ContentEditTextCommand::insertText(unsigned position, const QString& text)
     SX::guarded(QStringLiteral("sxRichText->InsertStyledText()"), [&] {
         int start = 0;
         while (start < text.length()) {
-            SX::Content::ITextStyle* style = m_removedStyles.at(start).get();
+            SX::Content::ITextStyle* style = styles.at(start).get();
             int end = start + 1;
-            while (end < text.length() && style->IsEqual(m_removedStyles.at(end).get()))
+            while (end < text.length() && style->IsEqual(styles.at(end).get()))
                 ++end;
             const std::wstring run = text.mid(start, end - start).toStdWString();
             object->InsertStyledText(run.c_str(), style, position + unsigned(start));
@@ -510,6 +526,14 @@ void ContentEditTextCommand::placeCaret(unsigned position)
         tool->moveTextCursor(position, position);
 }
 
+void ContentEditTextCommand::selectRemoved()
+{
+    selectObject();
+    const unsigned start = editStart(), end = start + unsigned(TextEditCommandHelper::text().length());
+    if (AbstractToolMode* tool = currentToolMode())
+        tool->moveTextCursor(type() == RemoveForward ? end : start, type() == RemoveForward ? start : end);
+}
+
 void ContentEditTextCommand::redo()
 {
     beginRedo();
@@ -524,15 +548,17 @@ void ContentEditTextCommand::redo()
         unsigned at = position();
         switch (type()) {
         case Insert:
-            insertText(position(), edited);
+            insertText(position(), edited, m_insertedStyles);
             if (hasText())
                 showObject();
             at = position() + length;
             break;
         case RemoveForward:
         case RemoveBackward:
-            at = type() == RemoveForward ? position() : position() - length;
+            at = editStart();
             removeText(at, length);
+            insertText(at, inserted(), m_insertedStyles);
+            at += unsigned(inserted().length());
             if (!hasText() || isObjectRemoved()) {
                 hideObject();
                 caret = false;
@@ -554,6 +580,7 @@ void ContentEditTextCommand::undo()
     const unsigned length = unsigned(edited.length());
     switch (type()) {
     case Insert:
+        m_insertedStyles = stylesAt(position(), length);
         removeText(position(), length);
         if (!hasText())
             hideObject();
@@ -561,12 +588,22 @@ void ContentEditTextCommand::undo()
             placeCaret(position());
         break;
     case RemoveForward:
-    case RemoveBackward:
-        insertText(type() == RemoveForward ? position() : position() - length, edited);
+    case RemoveBackward: {
+        const unsigned start = editStart();
+        const unsigned typed = unsigned(inserted().length());
+        if (typed) {
+            m_insertedStyles = stylesAt(start, typed);
+            removeText(start, typed);
+        }
+        insertText(start, edited, m_removedStyles);
         if (hasText() || isObjectRemoved())
             showObject();
-        placeCaret(position());
+        if (isReplacement())
+            selectRemoved();
+        else
+            placeCaret(position());
         break;
+    }
     case RemoveObject:
         showObject();
         selectObject();
@@ -593,6 +630,8 @@ bool ContentEditTextCommand::mergeWith(const QUndoCommand* other)
         else if (type() == RemoveForward)
             m_removedStyles += newer->m_removedStyles;
     }
+    // Read again at the next undo.
+    m_insertedStyles.clear();
     updateText();
     setMerged();
     return true;
@@ -630,6 +669,15 @@ void UndoStack::pushContentTextRemoveBackward(unsigned int pageIndex, SX::IRefOb
     if (SX::Content::IObjectTrunk* trunk = asTrunk(object))
         pushMergeableCommand(
             new ContentEditTextCommand(docWrapper(), pageIndex, trunk, TextEditCommandHelper::RemoveBackward, position, text));
+}
+
+void UndoStack::pushContentTextReplace(unsigned int pageIndex, SX::IRefObject* object, unsigned int position, const QString& removed,
+                                       bool forward, const QString& inserted)
+{
+    if (SX::Content::IObjectTrunk* trunk = asTrunk(object))
+        pushMergeableCommand(new ContentEditTextCommand(docWrapper(), pageIndex, trunk,
+                                                        forward ? TextEditCommandHelper::RemoveForward : TextEditCommandHelper::RemoveBackward,
+                                                        position, removed, inserted));
 }
 
 void UndoStack::pushContentTextObjectRemove(unsigned int pageIndex, SX::IRefObject* object)

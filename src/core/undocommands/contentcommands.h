@@ -126,21 +126,29 @@ class ContentEditTextCommand : public AbstractContentCommand, public TextEditCom
     Q_OBJECT
 public:
     ContentEditTextCommand(DocWrapper* doc, unsigned int pageIndex, SX::Content::IObjectTrunk* trunk, EditTextType type,
-                           unsigned int position, const QString& text);
+                           unsigned int position, const QString& text, const QString& inserted = QString());
     void redo() override;
     void undo() override;
     bool mergeWith(const QUndoCommand* other) override;
 
 private:
     void updateText();
-    void insertText(unsigned position, const QString& text);
+    using Styles = QVector<SX::ObjPtr<SX::Content::ITextStyle>>;
+    // Run by run in styles when there is one for each character, else in the neighbour's style.
+    void insertText(unsigned position, const QString& text, const Styles& styles);
     void removeText(unsigned position, unsigned length);
     bool hasText() const;
     void placeCaret(unsigned position);
+    void selectRemoved();
     void keepRemovedStyles();
+    // Copies of the styles of the characters there; empty when they cannot be read.
+    Styles stylesAt(unsigned start, unsigned length) const;
 
     SX::Content::IRichText* textObject = nullptr;
     // The style of each removed character, so that undo brings every one back in its own style;
     // empty when they could not be read.
     QVector<SX::ObjPtr<SX::Content::ITextStyle>> m_removedStyles;
+    // Those of the inserted characters, read when the insertion is undone, so that redo brings
+    // back the same runs.
+    Styles m_insertedStyles;
 };

@@ -15,7 +15,8 @@ public:
     };
 
     // For RemoveBackward, position is the caret before the deletion, just behind the deleted text.
-    TextEditCommandHelper(EditTextType type, unsigned int position, const QString& text);
+    // A removal with inserted text is a selection typed over: the text put in its place.
+    TextEditCommandHelper(EditTextType type, unsigned int position, const QString& text, const QString& inserted = QString());
     virtual ~TextEditCommandHelper();
 
     EditTextType type() const { return m_type; }
@@ -23,6 +24,11 @@ public:
     // Line feeds are kept as carriage returns, as the engine's editors write them.
     QString text() const { return m_text; }
     bool isObjectRemoved() const { return m_objectRemoved; }
+    // What was typed in place of a removed selection; empty for every other step.
+    QString inserted() const { return m_inserted; }
+    bool isReplacement() const { return !m_inserted.isEmpty(); }
+    // Where the edited text starts: a backward removal ends at its position.
+    unsigned int editStart() const;
 
     // Where the caret stands after the edit; -1 for RemoveObject.
     qint64 endPosition() const;
@@ -32,6 +38,8 @@ public:
 
     // The label text: format's %1 is the edited text on one line, %2 the position.
     QString label(const QString& format) const;
+    // A replacement's label: %1 the removed text, %2 the position, %3 the inserted text.
+    QString replacementLabel(const QString& format) const;
     // Carriage returns as "\r" and line feeds as "\n".
     static QString singleLineText(const QString& text);
 
@@ -39,5 +47,6 @@ private:
     EditTextType m_type;
     unsigned int m_position;
     QString m_text;
+    QString m_inserted;
     bool m_objectRemoved = false;
 };

@@ -2,6 +2,8 @@
 // the clipboard: the text-editor events with the state they show, and what reaches the document.
 #include "viewer/viewertest.h"
 
+#include "../../support/keytokens.h"
+
 #include <QTimer>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -152,18 +154,10 @@ struct Editing {
             editor->Remove();
             return;
         }
-        QString name = token;
         Qt::KeyboardModifiers mods;
-        while (name.size() > 2 && name[1] == QLatin1Char('+')) {
-            mods |= name[0] == QLatin1Char('S') ? Qt::ShiftModifier : Qt::ControlModifier;
-            name = name.mid(2);
-        }
-        static const QMap<QString, int> keys = {{"LEFT", VK_LEFT}, {"RIGHT", VK_RIGHT}, {"UP", VK_UP},
-                                                {"DOWN", VK_DOWN}, {"HOME", VK_HOME}, {"END", VK_END},
-                                                {"BACK", VK_BACK}, {"DEL", VK_DELETE}, {"RET", VK_RETURN},
-                                                {"A", 'A'}};
-        QVERIFY2(keys.contains(name), qPrintable(token));
-        key(keys[name], mods);
+        const int vk = KeyTokens::parse(token, &mods);
+        QVERIFY2(vk, qPrintable(token));
+        key(vk, mods);
     }
     QPoint viewPoint(QPointF pagePoint)
     {
@@ -533,6 +527,10 @@ void TextEditorsTest::handlerWritesDuringTheAnnouncement_data()
     QTest::addColumn<QString>("result");
     QTest::newRow("typing: the same result") << QStringList{"END", "c:!"} << "same" << "Hello world!";
     QTest::newRow("typing over a selection, placeholder left in") << QStringList{"C+A", "c:x"} << "insert only" << "x";
+    // The handler writes the whole replacement: the change still covers the selection announced.
+    QTest::newRow("typing over all") << QStringList{"C+A", "c:x"} << "same" << "x";
+    QTest::newRow("typing over the end") << QStringList{"END", "S+LEFT", "S+LEFT", "c:x"} << "same" << "Hello worx";
+    QTest::newRow("typing over the start") << QStringList{"HOME", "S+RIGHT", "c:x"} << "same" << "xello world";
     QTest::newRow("backspace") << QStringList{"END", "BACK"} << "same" << "Hello worl";
     QTest::newRow("backspace over a selection") << QStringList{"END", "S+LEFT", "S+LEFT", "BACK"} << "same" << "Hello wor";
     QTest::newRow("delete") << QStringList{"HOME", "DEL"} << "same" << "ello world";
