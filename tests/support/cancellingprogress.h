@@ -5,6 +5,8 @@
 #include "core/progressview.h"
 
 #include <QSemaphore>
+#include <QCoreApplication>
+#include <QTimer>
 
 class CancellingProgress final : public ProgressView {
 public:
@@ -19,7 +21,12 @@ public:
     int value() override { return 0; }
     bool wasCanceled() override
     {
-        m_seen.release();
+        // Let the work go on only after the caller has acted on the answer (it sets the task's
+        // cancel flag right after this returns), else the work can miss the cancel.
+        if (!m_releasing) {
+            m_releasing = true;
+            QTimer::singleShot(0, QCoreApplication::instance(), [this] { m_seen.release(); });
+        }
         return true;
     }
     bool threadSafeIsVisible() override { return true; }
@@ -28,4 +35,5 @@ public:
 
 private:
     QSemaphore m_seen;
+    bool m_releasing = false;
 };
