@@ -1439,24 +1439,32 @@ def typing_keys(u):
         u.press(tip="Select tool")
         u.desktop.click(*u.page_point(0.05, 0.05, aspect=aspect))
         edited = u.wait_page_stable()
-    with u.step("saved: the text as typed"):
-        u.save(path)
-        qpdf_clean(path)
+    def typed(path):
         assert typewriters(path) == ["u:XQyz"], typewriters(path)
         extracted = check_tool("pdftotext", path, "-")
         assert "XQyz" in extracted and "Hello" not in extracted, extracted
-    with u.step("undo until Undo is disabled: the page as it was"):
-        undo_all(u)
-        same_page(u, original)
-        u.save(path)
+    def untyped(path):
         assert typewriters(path) == [], typewriters(path)
-    with u.step("redo until Redo is disabled: the text as typed"):
-        redo_all(u)
-        u.desktop.click(*u.page_point(0.05, 0.05, aspect=aspect))
-        same_page(u, edited)
+    undo_and_redo_typing(u, path, (original, untyped), (edited, typed), u.page_point(0.05, 0.05, aspect=aspect))
+
+
+def undo_and_redo_typing(u, path, before, after, beside):
+    """Saved as typed; Ctrl+Z until Undo is disabled gives the page and file as they were, Ctrl+Shift+Z
+    until Redo is disabled the typed ones again. before and after are (screen, check of the saved file);
+    a click beside the text leaves nothing selected before each comparison."""
+    with u.step("saved: the text as typed"):
         u.save(path)
         qpdf_clean(path)
-        assert typewriters(path) == ["u:XQyz"], typewriters(path)
+        after[1](path)
+    for name, walk, (screen, check) in (("undo until Undo is disabled: the page as it was", undo_all, before),
+                                        ("redo until Redo is disabled: the text as typed", redo_all, after)):
+        with u.step(name):
+            walk(u)
+            u.desktop.click(*beside)
+            same_page(u, screen)
+            u.save(path)
+            qpdf_clean(path)
+            check(path)
 
 
 # 21. The same keys in page text: the caret keys move the caret, a selection made by Shift+Home is typed
@@ -1483,20 +1491,9 @@ def typing_keys_page_text(u):
         u.press(tip="Select tool")
         u.desktop.click(*u.page_point(0.9, 0.05, aspect=aspect))
         edited = u.wait_page_stable()
-    with u.step("saved: the heading as typed"):
-        u.save(path)
-        qpdf_clean(path)
-        assert page_text(path, 1).split()[0] == "XYS", page_text(path, 1)
-    with u.step("undo until Undo is disabled: the page as it was"):
-        undo_all(u)
-        # The text undone is selected; a click beside it leaves nothing selected.
-        u.desktop.click(*u.page_point(0.9, 0.05, aspect=aspect))
-        same_page(u, original)
-        u.save(path)
-        assert page_text(path, 1).split()[0] == "KEYS", page_text(path, 1)
-    with u.step("redo until Redo is disabled: the heading as typed"):
-        redo_all(u)
-        u.desktop.click(*u.page_point(0.9, 0.05, aspect=aspect))
-        same_page(u, edited)
-        u.save(path)
-        assert page_text(path, 1).split()[0] == "XYS", page_text(path, 1)
+    def heading(word):
+        def check(path):
+            assert page_text(path, 1).split()[0] == word, page_text(path, 1)
+        return check
+    undo_and_redo_typing(u, path, (original, heading("KEYS")), (edited, heading("XYS")),
+                         u.page_point(0.9, 0.05, aspect=aspect))
