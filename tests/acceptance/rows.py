@@ -1497,3 +1497,35 @@ def typing_keys_page_text(u):
         return check
     undo_and_redo_typing(u, path, (original, heading("KEYS")), (edited, heading("XYS")),
                          u.page_point(0.9, 0.05, aspect=aspect))
+
+
+# 22. A text markup's band goes with its reason: ended by Escape or by another tool, the markup undone,
+# the page is as it was, with no band left on it.
+def markup_band_row(end):
+    def run(u):
+        with u.step("start on a page of text"):
+            path = fixtures.pages_file(u.file("band.pdf"), ["BAND"], (612, 396))
+            width = 612
+            lines = text_lines(path, 1, VIEW_HEIGHT_PT)
+            assert lines, lines
+            u.start([path], settings={"userName": "Tester"})
+            original = u.wait_page_painted()
+        at = lambda x, y: u.page_point(x / width, y / width, aspect=1)
+        with u.step("highlight a line, then " + end):
+            u.press(tip="Manage annotations")
+            u.press(tip="Highlight text")
+            left, top, right, bottom = lines[0]
+            u.desktop.drag(at(left + 1, (top + bottom) / 2), at(right - 1, (top + bottom) / 2))
+            if end == "Escape":
+                u.key("Escape")
+            else:
+                u.press(tip=end)
+            u.desktop.move(*at(width - 15, VIEW_HEIGHT_PT - 10))
+        with u.step("undo the highlight: the page as it was"):
+            undo_all(u)
+            same_page(u, original)
+    return run
+
+
+for _name, _end in (("markup-band-escape", "Escape"), ("markup-band-tool-change", "Add rectangle")):
+    ROWS[_name] = markup_band_row(_end)

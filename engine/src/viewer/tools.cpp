@@ -97,6 +97,15 @@ namespace {
 
 using namespace SX::Viewer;
 
+bool isRemoved(SX::PDF::IAnnot* a)
+{
+    AnnotData* d = annotData(a);
+    if (!d)
+        return false;
+    DocLock lock(*d->dc);
+    return d->removed || d->pageDeleted;
+}
+
 // The annotation as it is drawn now (its appearance alone), at up to scale pixels per point;
 // *at receives the page-space rectangle the image covers. Null when it draws nothing.
 QImage annotAppearance(SX::PDF::IAnnot* a, double scale, QRectF* at)
@@ -545,7 +554,12 @@ private:
         if (!pg)
             return false;
         QRectF u;
+        bool any = false;
         for (SX::PDF::IAnnot* a : m_marked) {
+            // An annotation taken off its page (the undo of its creation) leaves no frame behind.
+            if (isRemoved(a))
+                continue;
+            any = true;
             try {
                 QRectF b = annotBox(pg, a);
                 if (resizeBy && a == m_marked.back())
@@ -555,6 +569,8 @@ private:
             }
         }
         pg->Release();
+        if (!any)
+            return false;
         const QPointF tl = host->pageToView(page, u.topLeft());
         const QPointF br = host->pageToView(page, u.bottomRight());
         const double pad = look.padding * host->dipScale();

@@ -394,6 +394,13 @@ void TestTools::markAnnotRules()
     v->set_ToolMode(tool_mode_annot);
     QCOMPARE(int(tool->get_MarkedCount()), 0);
     QCOMPARE(v->get_ToolState(), static_cast<IToolState*>(tool));
+
+    // A marked annotation taken off its page (the undo of its creation) leaves no frame behind.
+    tool->MarkAnnot(a.get());
+    const QPointF inA = (view(f, QPointF(50, 100)) + view(f, QPointF(150, 150))) / 2;
+    QCOMPARE(tool->GetTrackerZone(int(inA.x()), int(inA.y())), int(SX::tracker_zone_body));
+    page->get_Annots()->Remove(a.get());
+    QCOMPARE(tool->GetTrackerZone(int(inA.x()), int(inA.y())), int(SX::tracker_zone_none));
 }
 
 void TestTools::trackerAndRectMarkTools_data()
