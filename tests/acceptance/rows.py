@@ -1500,3 +1500,61 @@ def typing_keys_page_text(u):
         same_page(u, edited)
         u.save(path)
         assert page_text(path, 1).split()[0] == "XYS", page_text(path, 1)
+
+
+# 22. A typewriter's box follows its format: all its text set to 36 pt in the properties panel grows the
+# saved box around the larger words, and undo gives back the small box with the same text.
+def word_boxes(path, page, height):
+    """The words of a page with their boxes in page space (y upwards), as poppler lays them out."""
+    out = check_tool("pdftotext", "-bbox", "-f", str(page), "-l", str(page), path, "-")
+    words = []
+    for line in out.splitlines():
+        line = line.strip()
+        if line.startswith("<word "):
+            x0, y0, x1, y1 = [float(line.split('%s="' % k)[1].split('"')[0]) for k in ("xMin", "yMin", "xMax", "yMax")]
+            words.append((line.split(">", 1)[1].split("<", 1)[0], [x0, height - y1, x1, height - y0]))
+    return words
+
+
+@row("typewriter-size")
+def typewriter_size(u):
+    aspect = 396 / 612
+    def typewriter(path):
+        found = [a for a in saved_annots(path, 1) if a.get("/Subtype") == "/FreeText"]
+        assert len(found) == 1, found
+        return found[0]["/Contents"], [float(v) for v in found[0]["/Rect"]]
+    def holds_words(path, rect, words):
+        boxes = [b for w, b in word_boxes(path, 1, 396) if w in words]
+        assert len(boxes) == len(words), word_boxes(path, 1, 396)
+        inside = all(rect[0] - 1 <= b[0] and b[2] <= rect[2] + 1 and rect[1] - 1 <= b[1] and b[3] <= rect[3] + 1 for b in boxes)
+        assert inside, (rect, boxes)
+        return max(b[3] - b[1] for b in boxes)
+    with u.step("start on a page"):
+        path = fixtures.pages_file(u.file("size.pdf"), ["SIZE"], (612, 396))
+        u.start([path], settings={"userName": "Tester"})
+        u.wait_page_painted()
+    with u.step("type, select all, 36 pt in the properties panel"):
+        u.press(tip="Manage annotations")
+        u.press(tip="Add typewriter")
+        u.desktop.click(*u.page_point(0.3, 0.7, aspect=aspect))
+        u.type("Hello world")
+        u.key("ctrl+a")
+        u.press(cls="WynAnimatedComboBox", path="FontSizeEditor")
+        u.press(text="36", path="PopupButtonPopup")
+        u.wait_idle()
+    with u.step("saved: the text as typed, in a box around its larger words"):
+        u.save(path)
+        qpdf_clean(path)
+        text, large = typewriter(path)
+        assert text == "u:Hello world", text
+        assert "Hello world" in check_tool("pdftotext", path, "-")
+        # Words set in 36 pt stand about 36 pt high, and the box holds them.
+        assert holds_words(path, large, ["Hello", "world"]) > 30, word_boxes(path, 1, 396)
+    with u.step("undo: a box again around the same text in its smaller size"):
+        u.key("ctrl+z")
+        u.wait_page_stable()
+        u.save(path)
+        text, small = typewriter(path)
+        assert text == "u:Hello world", text
+        assert holds_words(path, small, ["Hello", "world"]) < 20, word_boxes(path, 1, 396)
+        assert large[2] - large[0] > 2 * (small[2] - small[0]) and large[3] - large[1] > 2 * (small[3] - small[1]), (small, large)
