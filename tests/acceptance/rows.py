@@ -808,21 +808,27 @@ TYPED_TEXTS = [
 ]
 
 
+def typed_in_typewriter(u, name, heading, text, at):
+    """Starts on a landscape page with the heading and types text into a new typewriter at the page
+    fractions at; the typewriter stays in editing. The file's path."""
+    with u.step("start on a page"):
+        path = fixtures.pages_file(u.file(name), [heading], (612, 396))
+        u.start([path], settings={"userName": "Tester"})
+        u.wait_page_painted()
+    with u.step("type into a typewriter"):
+        u.press(tip="Manage annotations")
+        u.press(tip="Add typewriter")
+        u.desktop.click(*u.page_point(*at, aspect=396 / 612))
+        u.type(text)
+    return path
+
+
 def typewriter_row(text):
     def run(u):
-        aspect = 396 / 612
-        with u.step("start on a page"):
-            path = fixtures.pages_file(u.file("typed.pdf"), ["TYPED"], (612, 396))
-            u.start([path], settings={"userName": "Tester"})
-            u.wait_page_painted()
-        with u.step("type into a typewriter"):
-            u.press(tip="Manage annotations")
-            u.press(tip="Add typewriter")
-            u.desktop.click(*u.page_point(0.5, 0.85, aspect=aspect))
-            u.type(text)
+        path = typed_in_typewriter(u, "typed.pdf", "TYPED", text, (0.5, 0.85))
+        with u.step("save"):
             u.key("Escape")
             u.press(tip="Select tool")
-        with u.step("save"):
             u.save(path)
             qpdf_clean(path)
         with u.step("the text and its fonts"):
@@ -1518,7 +1524,6 @@ def word_boxes(path, page, height):
 
 @row("typewriter-size")
 def typewriter_size(u):
-    aspect = 396 / 612
     def typewriter(path):
         found = [a for a in saved_annots(path, 1) if a.get("/Subtype") == "/FreeText"]
         assert len(found) == 1, found
@@ -1529,15 +1534,8 @@ def typewriter_size(u):
         inside = all(rect[0] - 1 <= b[0] and b[2] <= rect[2] + 1 and rect[1] - 1 <= b[1] and b[3] <= rect[3] + 1 for b in boxes)
         assert inside, (rect, boxes)
         return max(b[3] - b[1] for b in boxes)
-    with u.step("start on a page"):
-        path = fixtures.pages_file(u.file("size.pdf"), ["SIZE"], (612, 396))
-        u.start([path], settings={"userName": "Tester"})
-        u.wait_page_painted()
-    with u.step("type, select all, 36 pt in the properties panel"):
-        u.press(tip="Manage annotations")
-        u.press(tip="Add typewriter")
-        u.desktop.click(*u.page_point(0.3, 0.7, aspect=aspect))
-        u.type("Hello world")
+    path = typed_in_typewriter(u, "size.pdf", "SIZE", "Hello world", (0.3, 0.7))
+    with u.step("select all, 36 pt in the properties panel"):
         u.key("ctrl+a")
         u.press(cls="WynAnimatedComboBox", path="FontSizeEditor")
         u.press(text="36", path="PopupButtonPopup")

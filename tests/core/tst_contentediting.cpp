@@ -81,6 +81,19 @@ SX::sx_rect pageBox(SX::IRefObject* trunk)
     return r;
 }
 
+// The colour of each character of a text object.
+QStringList coloursOf(SX::IRefObject* trunk)
+{
+    QStringList out;
+    SX::Content::IRichObject* object = richOf(trunk);
+    if (!object || object->get_RichType() != SX::rich_type_text)
+        return out;
+    auto* rich = static_cast<SX::Content::IRichText*>(object);
+    for (unsigned i = 0; i < rich->get_Length(); ++i)
+        out << SX::toQColor(rich->GetStyle(i)->get_Color()).name();
+    return out;
+}
+
 QString textOf(SX::IRefObject* trunk)
 {
     SX::Content::IRichObject* object = richOf(trunk);
@@ -691,13 +704,7 @@ private slots:
         QVERIFY2(open(newPage()).isEmpty(), "document");
         SX::ObjPtr<SX::IRefObject> text = textObject(QStringLiteral("RedBlue"));
         QVERIFY(text);
-        auto* rich = static_cast<SX::Content::IRichText*>(richOf(text.get()));
-        const auto colours = [rich] {
-            QStringList out;
-            for (unsigned i = 0; i < rich->get_Length(); ++i)
-                out << SX::toQColor(rich->GetStyle(i)->get_Color()).name();
-            return out;
-        };
+        const auto colours = [&text] { return coloursOf(text.get()); };
         const QStringList before = colours();
         mode()->startEditText(static_cast<SX::Content::IObjectTrunk*>(text.get()));
         settle();
@@ -1032,13 +1039,7 @@ private slots:
         QVERIFY2(open(newPage()).isEmpty(), "document");
         m_edited = textObject(QStringLiteral("RedBlue"));
         QVERIFY(m_edited);
-        auto* rich = static_cast<SX::Content::IRichText*>(richOf(m_edited.get()));
-        const auto colours = [&] {
-            QStringList out;
-            for (unsigned i = 0; i < rich->get_Length(); ++i)
-                out << SX::toQColor(rich->GetStyle(i)->get_Color()).name();
-            return out;
-        };
+        const auto colours = [this] { return coloursOf(m_edited.get()); };
         const QStringList before = colours();
         mode()->startEditText(static_cast<SX::Content::IObjectTrunk*>(m_edited.get()));
         settle();
