@@ -1008,6 +1008,15 @@ private slots:
             QCOMPARE(sign(now.height - before.height), taller);
         }, UndoHarness::withAnnotGeometry());
         UNDO_VERIFY_ROUND_TRIP(r);
+        if (edit.startsWith(QLatin1String("size:"))) {
+            // Typed on, the text keeps the new size and the box follows it.
+            acts("END c:!");
+            QCOMPARE(editedText(), result + QLatin1Char('!'));
+            QCOMPARE(CharFormatStruct_v2(annot).pointSize, edit.mid(5).toDouble());
+            QVERIFY2(fitted(), "fitted after typing on");
+            stack()->undo();
+            settle();
+        }
         stack()->undo();
         settle();
         QCOMPARE(editedText(), original);
