@@ -8,7 +8,7 @@ import shutil
 import time
 
 import fixtures
-from desktop import Program, center, wait_for
+from desktop import Program, StepFailed, center, wait_for
 from desktop import tool
 from user import check_tool, debug_shot, is_ink, page_text, pdf_pages, qpdf_clean
 
@@ -1537,8 +1537,17 @@ def typewriter_size(u):
     path = typed_in_typewriter(u, "size.pdf", "SIZE", "Hello world", (0.3, 0.7))
     with u.step("select all, 36 pt in the properties panel"):
         u.key("ctrl+a")
-        u.press(cls="WynAnimatedComboBox", path="FontSizeEditor")
-        u.press(text="36", path="PopupButtonPopup")
+        # Clicked again when its list does not show, as a user would.
+        for _ in range(3):
+            u.press(cls="WynAnimatedComboBox", path="FontSizeEditor")
+            try:
+                item = u.control(text="36", path="PopupButtonPopup", timeout=5)
+                break
+            except StepFailed:
+                debug_shot(u, "size-list")
+        else:
+            raise StepFailed("the list of sizes does not show")
+        u.desktop.click(*center(item["rect"]))
         u.wait_idle()
     with u.step("saved: the text as typed, in a box around its larger words"):
         u.save(path)
