@@ -8,7 +8,7 @@ import shutil
 import time
 
 import fixtures
-from desktop import Program, center, wait_for
+from desktop import Program, StepFailed, center, wait_for
 from desktop import tool
 from user import check_tool, debug_shot, is_ink, page_text, pdf_pages, qpdf_clean
 
@@ -808,21 +808,27 @@ TYPED_TEXTS = [
 ]
 
 
+def typed_in_typewriter(u, name, heading, text, at):
+    """Starts on a landscape page with the heading and types text into a new typewriter at the page
+    fractions at; the typewriter stays in editing. The file's path."""
+    with u.step("start on a page"):
+        path = fixtures.pages_file(u.file(name), [heading], (612, 396))
+        u.start([path], settings={"userName": "Tester"})
+        u.wait_page_painted()
+    with u.step("type into a typewriter"):
+        u.press(tip="Manage annotations")
+        u.press(tip="Add typewriter")
+        u.desktop.click(*u.page_point(*at, aspect=396 / 612))
+        u.type(text)
+    return path
+
+
 def typewriter_row(text):
     def run(u):
-        aspect = 396 / 612
-        with u.step("start on a page"):
-            path = fixtures.pages_file(u.file("typed.pdf"), ["TYPED"], (612, 396))
-            u.start([path], settings={"userName": "Tester"})
-            u.wait_page_painted()
-        with u.step("type into a typewriter"):
-            u.press(tip="Manage annotations")
-            u.press(tip="Add typewriter")
-            u.desktop.click(*u.page_point(0.5, 0.85, aspect=aspect))
-            u.type(text)
+        path = typed_in_typewriter(u, "typed.pdf", "TYPED", text, (0.5, 0.85))
+        with u.step("save"):
             u.key("Escape")
             u.press(tip="Select tool")
-        with u.step("save"):
             u.save(path)
             qpdf_clean(path)
         with u.step("the text and its fonts"):
@@ -1529,3 +1535,62 @@ def markup_band_row(end):
 
 for _name, _end in (("markup-band-escape", "Escape"), ("markup-band-tool-change", "Add rectangle")):
     ROWS[_name] = markup_band_row(_end)
+
+
+# 23. A typewriter's box follows its format: all its text set to 36 pt in the properties panel grows the
+# saved box around the larger words, and undo gives back the small box with the same text.
+def word_boxes(path, page, height):
+    """The words of a page with their boxes in page space (y upwards), as poppler lays them out."""
+    out = check_tool("pdftotext", "-bbox", "-f", str(page), "-l", str(page), path, "-")
+    words = []
+    for line in out.splitlines():
+        line = line.strip()
+        if line.startswith("<word "):
+            x0, y0, x1, y1 = [float(line.split('%s="' % k)[1].split('"')[0]) for k in ("xMin", "yMin", "xMax", "yMax")]
+            words.append((line.split(">", 1)[1].split("<", 1)[0], [x0, height - y1, x1, height - y0]))
+    return words
+
+
+@row("typewriter-size")
+def typewriter_size(u):
+    def typewriter(path):
+        found = [a for a in saved_annots(path, 1) if a.get("/Subtype") == "/FreeText"]
+        assert len(found) == 1, found
+        return found[0]["/Contents"], [float(v) for v in found[0]["/Rect"]]
+    def holds_words(path, rect, words):
+        boxes = [b for w, b in word_boxes(path, 1, 396) if w in words]
+        assert len(boxes) == len(words), word_boxes(path, 1, 396)
+        inside = all(rect[0] - 1 <= b[0] and b[2] <= rect[2] + 1 and rect[1] - 1 <= b[1] and b[3] <= rect[3] + 1 for b in boxes)
+        assert inside, (rect, boxes)
+        return max(b[3] - b[1] for b in boxes)
+    path = typed_in_typewriter(u, "size.pdf", "SIZE", "Hello world", (0.3, 0.7))
+    with u.step("select all, 36 pt in the properties panel"):
+        u.key("ctrl+a")
+        # Clicked again when its list does not show, as a user would.
+        for _ in range(3):
+            u.press(cls="WynAnimatedComboBox", path="FontSizeEditor")
+            try:
+                item = u.control(text="36", path="PopupButtonPopup", timeout=5)
+                break
+            except StepFailed:
+                debug_shot(u, "size-list")
+        else:
+            raise StepFailed("the list of sizes does not show")
+        u.desktop.click(*center(item["rect"]))
+        u.wait_idle()
+    with u.step("saved: the text as typed, in a box around its larger words"):
+        u.save(path)
+        qpdf_clean(path)
+        text, large = typewriter(path)
+        assert text == "u:Hello world", text
+        assert "Hello world" in check_tool("pdftotext", path, "-")
+        # Words set in 36 pt stand about 36 pt high, and the box holds them.
+        assert holds_words(path, large, ["Hello", "world"]) > 30, word_boxes(path, 1, 396)
+    with u.step("undo: a box again around the same text in its smaller size"):
+        u.key("ctrl+z")
+        u.wait_page_stable()
+        u.save(path)
+        text, small = typewriter(path)
+        assert text == "u:Hello world", text
+        assert holds_words(path, small, ["Hello", "world"]) < 20, word_boxes(path, 1, 396)
+        assert large[2] - large[0] > 2 * (small[2] - small[0]) and large[3] - large[1] > 2 * (small[3] - small[1]), (small, large)

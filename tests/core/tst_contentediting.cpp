@@ -3,15 +3,20 @@
 // inside a text as the engine's editor reports them; and typed text that survives a save, in a
 // file another program made with a subset font and in CJK. Typing as users type, in page text and
 // in a typewriter: selections made by keys or the mouse typed over as one undo step, the caret
-// keys, and undo and redo through every earlier text.
+// keys, and undo and redo through every earlier text. The typewriter's box follows its text and
+// its format, and the properties panel reads the format of the selection in an open editor.
 
+#include "core/currentdefaults.h"
 #include "core/docsecurity.h"
 #include "core/docwrapper.h"
 #include "core/mapper.h"
+#include "core/structures/charformatstruct.h"
+#include "core/toolmodes/annotstoolmode.h"
 #include "core/toolmodes/contenttoolmode.h"
 #include "core/toolmodesprovider.h"
 #include "core/undostack.h"
 #include "core/viewerhostwidget.h"
+#include "shared/defaultsprovider.h"
 #include "sx/sxconvert.h"
 #include "sx/sxobjecttypes.h"
 #include "sx/sxutils.h"
@@ -74,6 +79,19 @@ SX::sx_rect pageBox(SX::IRefObject* trunk)
     object->get_Transform(&m);
     object->GetBBox(m, &r);
     return r;
+}
+
+// The colour of each character of a text object.
+QStringList coloursOf(SX::IRefObject* trunk)
+{
+    QStringList out;
+    SX::Content::IRichObject* object = richOf(trunk);
+    if (!object || object->get_RichType() != SX::rich_type_text)
+        return out;
+    auto* rich = static_cast<SX::Content::IRichText*>(object);
+    for (unsigned i = 0; i < rich->get_Length(); ++i)
+        out << SX::toQColor(rich->GetStyle(i)->get_Color()).name();
+    return out;
 }
 
 QString textOf(SX::IRefObject* trunk)
@@ -397,6 +415,19 @@ class TestContentEditing : public QObject {
             o.dump = UndoHarness::visibleDump;
         return o;
     }
+    // A change as the properties panel makes it: only the fields named are set.
+    void setFormat(const CharFormatStruct_v2& format)
+    {
+        tool()->setProperty(Enums::CharFormat, QVariant::fromValue(format));
+        settle();
+    }
+    SX::sx_rect editedBox() const
+    {
+        SX::sx_rect r{0, 0, 0, 0};
+        if (auto* annot = dynamic_cast<SX::PDF::IFreeText*>(m_edited.get()))
+            annot->get_Rect(&r);
+        return r;
+    }
 
 private slots:
     void initTestCase()
@@ -673,13 +704,7 @@ private slots:
         QVERIFY2(open(newPage()).isEmpty(), "document");
         SX::ObjPtr<SX::IRefObject> text = textObject(QStringLiteral("RedBlue"));
         QVERIFY(text);
-        auto* rich = static_cast<SX::Content::IRichText*>(richOf(text.get()));
-        const auto colours = [rich] {
-            QStringList out;
-            for (unsigned i = 0; i < rich->get_Length(); ++i)
-                out << SX::toQColor(rich->GetStyle(i)->get_Color()).name();
-            return out;
-        };
+        const auto colours = [&text] { return coloursOf(text.get()); };
         const QStringList before = colours();
         mode()->startEditText(static_cast<SX::Content::IObjectTrunk*>(text.get()));
         settle();
@@ -917,6 +942,137 @@ private slots:
                                          UndoHarness::comparableLines(options.dump(m_doc->sxPdfDocument()), ignored)),
                  QString());
         QVERIFY2(pageImage(m_doc->sxPdfDocument()) == drawnAfter, "drawn as after the edit");
+    }
+    // The typewriter's box is the size its text needs in its format, after typing, deleting or a
+    // new point size from the panel, with its top edge kept; each change is one undo step that
+    // gives back the box and the text.
+    void typewriterBox_data()
+    {
+        QTest::addColumn<QString>("moves");
+        QTest::addColumn<QString>("edit");   // "size:N" sets the point size N as the panel does
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<int>("wider");      // 1 grows, -1 shrinks, 0 stays
+        QTest::addColumn<int>("taller");
+        QTest::newRow("typing grows it") << "HOME" << "c:Oh" << "OhHello world" << 1 << 0;
+        QTest::newRow("backspace shrinks it") << "" << "BACK BACK BACK BACK BACK" << "Hello " << -1 << 0;
+        QTest::newRow("delete shrinks it") << "HOME" << "DEL DEL DEL DEL DEL" << " world" << -1 << 0;
+        QTest::newRow("typing over all shrinks it") << "C+A" << "c:X" << "X" << -1 << 0;
+        QTest::newRow("36 points grow it") << "C+A" << "size:36" << original << 1 << 1;
+        QTest::newRow("8 points shrink it") << "" << "size:8" << original << -1 << -1;
+    }
+    void typewriterBox()
+    {
+        QFETCH(QString, moves);
+        QFETCH(QString, edit);
+        QFETCH(QString, result);
+        QFETCH(int, wider);
+        QFETCH(int, taller);
+        // A size set in the panel stays the tool's default: each row starts at 12 points.
+        DefaultsProvider* values = currentDefaults();
+        QVERIFY(values);
+        CharFormatStruct_v2 defaults = values->annotCharFormat();
+        defaults.hasPointSize = true;
+        defaults.pointSize = 12;
+        values->setAnnotCharFormat(defaults);
+        QVERIFY2(open(newTypingPage()).isEmpty(), "document");
+        const QString error = startEditing(Typewriter);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        auto* annot = dynamic_cast<SX::PDF::IFreeText*>(m_edited.get());
+        QVERIFY(annot);
+        const double size = CharFormatStruct_v2(annot).pointSize;
+        QCOMPARE(size, 12.0);
+        acts(moves);
+        const SX::sx_rect before = editedBox();
+        const auto fitted = [&] {
+            const QSizeF want = AnnotsToolMode::preferredTypewriterSize(CharFormatStruct_v2(annot), editedText());
+            const SX::sx_rect now = editedBox();
+            return std::fabs(now.width - want.width()) < 0.01 && std::fabs(now.height - want.height()) < 0.01
+                   && std::fabs(now.y + now.height - (before.y + before.height)) < 0.01;
+        };
+        QVERIFY2(fitted(), "fitted before the change");
+        const auto sign = [](double d) { return d > 0.01 ? 1 : d < -0.01 ? -1 : 0; };
+        const UndoHarness::Result r = UndoHarness::roundTrip(m_doc->sxPdfDocument(), stack(), [&] {
+            if (edit.startsWith(QLatin1String("size:"))) {
+                CharFormatStruct_v2 format;
+                format.hasPointSize = true;
+                format.pointSize = edit.mid(5).toDouble();
+                setFormat(format);
+                QCOMPARE(CharFormatStruct_v2(annot).pointSize, format.pointSize);
+            } else {
+                acts(edit);
+            }
+            QCOMPARE(editedText(), result);
+            const SX::sx_rect now = editedBox();
+            QVERIFY2(fitted(), qPrintable(QStringLiteral("box %1 x %2").arg(now.width).arg(now.height)));
+            QCOMPARE(sign(now.width - before.width), wider);
+            QCOMPARE(sign(now.height - before.height), taller);
+        }, UndoHarness::withAnnotGeometry());
+        UNDO_VERIFY_ROUND_TRIP(r);
+        if (edit.startsWith(QLatin1String("size:"))) {
+            // Typed on, the text keeps the new size and the box follows it.
+            acts("END c:!");
+            QCOMPARE(editedText(), result + QLatin1Char('!'));
+            QCOMPARE(CharFormatStruct_v2(annot).pointSize, edit.mid(5).toDouble());
+            QVERIFY2(fitted(), "fitted after typing on");
+            stack()->undo();
+            settle();
+        }
+        stack()->undo();
+        settle();
+        QCOMPARE(editedText(), original);
+        QCOMPARE(CharFormatStruct_v2(annot).pointSize, size);
+        const SX::sx_rect undone = editedBox();
+        QVERIFY(undone.width == before.width && undone.height == before.height && undone.y == before.y);
+    }
+
+    // While page text is edited the panel shows the format of its selection, and a colour set
+    // there goes to the selection, or to the word around the caret, as one undo step.
+    void selectionFormat_data()
+    {
+        QTest::addColumn<QString>("moves");
+        QTest::addColumn<QString>("shown");   // the colour the panel shows; empty when the runs differ
+        QTest::addColumn<int>("from");        // the characters a new colour goes to
+        QTest::addColumn<int>("to");
+        QTest::newRow("Red selected") << "HOME S+RIGHT S+RIGHT S+RIGHT" << "#ff0000" << 0 << 3;
+        QTest::newRow("Blue selected") << "END S+LEFT S+LEFT S+LEFT S+LEFT" << "#0000ff" << 3 << 7;
+        QTest::newRow("dB selected") << "HOME RIGHT RIGHT S+RIGHT S+RIGHT" << "" << 2 << 4;
+        QTest::newRow("all selected") << "C+A" << "" << 0 << 7;
+        QTest::newRow("caret in Blue") << "HOME RIGHT RIGHT RIGHT RIGHT RIGHT" << "#0000ff" << 0 << 7;
+    }
+    void selectionFormat()
+    {
+        QFETCH(QString, moves);
+        QFETCH(QString, shown);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QVERIFY2(open(newPage()).isEmpty(), "document");
+        m_edited = textObject(QStringLiteral("RedBlue"));
+        QVERIFY(m_edited);
+        const auto colours = [this] { return coloursOf(m_edited.get()); };
+        const QStringList before = colours();
+        mode()->startEditText(static_cast<SX::Content::IObjectTrunk*>(m_edited.get()));
+        settle();
+        acts(moves);
+        const CharFormatStruct_v2 read = tool()->property(Enums::CharFormat).value<CharFormatStruct_v2>();
+        QCOMPARE(read.hasColor, !shown.isEmpty());
+        if (read.hasColor)
+            QCOMPARE(read.color.name(), shown);
+        QStringList painted = before;
+        for (int i = from; i < to; ++i)
+            painted[i] = QStringLiteral("#008000");
+        const UndoHarness::Result r = UndoHarness::roundTrip(m_doc->sxPdfDocument(), stack(), [&] {
+            CharFormatStruct_v2 colour;
+            colour.hasColor = true;
+            colour.color = QColor(0, 128, 0);
+            setFormat(colour);
+            QCOMPARE(colours(), painted);
+        }, dumpOf(PageText));
+        UNDO_VERIFY_ROUND_TRIP(r);
+        QCOMPARE(colours(), painted);
+        stack()->undo();
+        settle();
+        QCOMPARE(colours(), before);
+        QCOMPARE(textOf(m_edited.get()), QStringLiteral("RedBlue"));
     }
 };
 

@@ -1,6 +1,8 @@
 #include "core/properties/charformatproperty.h"
 
+#include "core/abstracttoolmode.h"
 #include "core/docwrapper.h"
+#include "core/toolmodesprovider.h"
 
 #include "core/properties/propertyobjects.h"
 #include "shared/enums.h"
@@ -11,6 +13,9 @@
 #include "sx/sxobjecttypes.h"
 #include "sx/sxptr.h"
 #include "sx/sxutils.h"
+
+#include <sx/sxviewer.h>
+#include <sx/sxxhtml.h>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -23,6 +28,19 @@ SX::Content::IRichText* asPageText(SX::IRefObject* object)
 {
     SX::Content::IRichObject* rich = asRichObject(object);
     return rich && rich->get_RichType() == SX::rich_type_text ? static_cast<SX::Content::IRichText*>(rich) : nullptr;
+}
+
+// The tool mode the panel works through, which knows the editor open on an object.
+AbstractToolMode* currentToolOf(DocWrapper* doc)
+{
+    ToolModesProvider* tools = doc ? doc->toolModesProvider() : nullptr;
+    return tools ? tools->currentTool() : nullptr;
+}
+
+SX::Viewer::IRichTextEditor* activeEditorOf(DocWrapper* doc, SX::IRefObject* object)
+{
+    AbstractToolMode* tool = currentToolOf(doc);
+    return tool ? tool->getActiveTextEditor(object) : nullptr;
 }
 
 bool wordCharacter(QChar ch)
@@ -88,9 +106,9 @@ bool ObjectCharFormat::readFrom(SX::IRefObject* object)
         SX::guarded(QStringLiteral("ObjectCharFormat::readFrom"), [object] { return asPageText(object); },
                     static_cast<SX::Content::IRichText*>(nullptr));
     if (text) {
-        // Without an editor open on the text the whole text counts.
+        // The selection of an editor open on the text, else the whole text.
         unsigned first = 0, last = 0;
-        SX::Utils::getTextSelection(nullptr, text, first, last);
+        SX::Utils::getTextSelection(activeEditorOf(docWrapper, object), text, first, last);
         start = int(first);
         end = int(last);
         const QVector<CharFormatsListItem> runs = CharFormatsListItem::read(text, first, last);
@@ -119,7 +137,20 @@ bool ObjectCharFormat::applyTo(SX::IRefObject* object) const
     const QString call = QStringLiteral("ObjectCharFormat::applyTo");
     if (SX::guarded(call, [object] { return asAnnot(object) != nullptr; }, false)) {
         SX::IRefObject* document = docWrapper ? docWrapper->sxPdfDocument() : nullptr;
-        return format.applyToFreeText(object, document);
+        bool result = format.applyToFreeText(object, document);
+        // An editor open on the annotation keeps a rich text of its own, which the next key writes back.
+        if (SX::Viewer::IRichTextEditor* editor = activeEditorOf(docWrapper, object)) {
+            SX::guarded(call, [&] {
+                SX::ObjPtr<SX::XHTML::IRichText> rich(editor->get_RichText());
+                if (rich && format.applyToXhtml(rich.get()))
+                    result = true;
+                editor->Refresh();
+            });
+        }
+        // The box follows the new format.
+        if (AbstractToolMode* tool = currentToolOf(docWrapper))
+            tool->onCharFormatApplied(object);
+        return result;
     }
     SX::Content::IRichText* text = SX::guarded(call, [object] { return asPageText(object); },
                                                static_cast<SX::Content::IRichText*>(nullptr));

@@ -284,6 +284,8 @@ AnnotPropertyCommand::AnnotPropertyCommand(DocWrapper* doc, unsigned int pageInd
         m_oldValue = createObjectPropertyFromObject(m_propertyType, doc, annot);
     }
     m_oldModifiedDate = readModifiedDate();
+    m_isFreeText = annotTest(annot, [](SX::IRefObject* o) { return SX::ObjectTypes::isFreeText(o); });
+    m_boxBefore = box();
     updateText();
 }
 
@@ -304,6 +306,8 @@ void AnnotPropertyCommand::redo()
 {
     beginRedo();
     apply(m_newValue);
+    if (m_isFreeText && !isFirstRedo() && m_hasBoxAfter)
+        setBox(m_boxAfter);
     refreshSelectionProperty(annot(), m_propertyType, !isFirstRedo());
     resetSxAppearance();
     writeModifiedDate(m_modifiedDate);
@@ -319,7 +323,12 @@ void AnnotPropertyCommand::redo()
 void AnnotPropertyCommand::undo()
 {
     beginUndo();
+    // Taken here, so that a later change merged into this one counts too.
+    m_boxAfter = box();
+    m_hasBoxAfter = true;
     apply(m_oldValue);
+    if (m_isFreeText)
+        setBox(m_boxBefore);
     refreshSelectionProperty(annot(), m_propertyType, true);
     resetSxAppearance();
     writeModifiedDate(m_oldModifiedDate);
@@ -556,7 +565,7 @@ void AnnotEditTextCommand::undo()
     endUndo();
 }
 
-SX::sx_rect AnnotEditTextCommand::box() const
+SX::sx_rect AbstractAnnotCommand::box() const
 {
     SX::sx_rect r{0, 0, 0, 0};
     if (SX::PDF::IAnnot* a = annot())
@@ -564,7 +573,7 @@ SX::sx_rect AnnotEditTextCommand::box() const
     return r;
 }
 
-void AnnotEditTextCommand::setBox(const SX::sx_rect& r)
+void AbstractAnnotCommand::setBox(const SX::sx_rect& r)
 {
     SX::PDF::IAnnot* a = annot();
     const SX::sx_rect now = box();

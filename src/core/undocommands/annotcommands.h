@@ -47,6 +47,9 @@ protected:
     void writeModifiedDate(const SX::sx_date& date);
     void notifyModified();
     void selectInAnnotsMode();
+    // The annotation's rectangle; setting it lays a free text out again.
+    SX::sx_rect box() const;
+    void setBox(const SX::sx_rect& r);
 
     SX::PDF::IAnnots* m_sxAnnots = nullptr; // the page's collection, alive as long as the document
     SX::ObjPtr<SX::PDF::IAnnot> m_sxAnnot;
@@ -88,6 +91,11 @@ private:
     int m_propertyType = -1;
     ObjectPropertyPtr m_oldValue;
     ObjectPropertyPtr m_newValue;
+    // A typewriter's box follows its format; undo and redo give back each box as it was.
+    bool m_isFreeText = false;
+    SX::sx_rect m_boxBefore{};
+    SX::sx_rect m_boxAfter{};
+    bool m_hasBoxAfter = false;
 };
 
 class AnnotTransformObjectCommand : public AbstractAnnotCommand {
@@ -125,8 +133,6 @@ private:
     void moveCaret(unsigned int caret);
     // The removed text selected again, the caret on the side it stood.
     void selectRemoved();
-    SX::sx_rect box() const;
-    void setBox(const SX::sx_rect& r);
 
     SX::sx_date m_oldModifiedDate{};
     SX::sx_rect m_boxBefore{};

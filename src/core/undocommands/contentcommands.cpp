@@ -278,6 +278,15 @@ ContentPropertyCommand::ContentPropertyCommand(DocWrapper* doc, unsigned int pag
         auto* value = static_cast<ObjectCharFormat*>(m_newValue.data());
         value->setRange(m_selStart, m_selEnd);
         if (text) {
+            // A caret's change goes to the word around it, and so must its undo.
+            if (start == end) {
+                const QString chars = SX::guarded(QStringLiteral("sxRichText->get_Text()"), [text] { return SX::toQString(text->get_Text()); },
+                                                  QString());
+                int first = int(start), last = int(end);
+                ObjectCharFormat::expandToWord(chars, first, last);
+                start = unsigned(first);
+                end = unsigned(last);
+            }
             for (const CharFormatsListItem& run : CharFormatsListItem::read(text, start, end)) {
                 // Only what the change touches has to come back.
                 CharFormatStruct_v2 format = run.format;
