@@ -1594,3 +1594,34 @@ def typewriter_size(u):
         assert text == "u:Hello world", text
         assert holds_words(path, small, ["Hello", "world"]) < 20, word_boxes(path, 1, 396)
         assert large[2] - large[0] > 2 * (small[2] - small[0]) and large[3] - large[1] > 2 * (small[3] - small[1]), (small, large)
+
+
+# 24. The title bar's Undo and Redo buttons, clicked: a rectangle drawn goes and comes back, and the
+# save after each click writes what the page shows.
+@row("title-bar-undo")
+def title_bar_undo(u):
+    aspect = 396 / 612
+    def shapes(path):
+        return [a.get("/Subtype") for a in saved_annots(path, 1)]
+    with u.step("start on a page"):
+        path = fixtures.pages_file(u.file("undo.pdf"), ["UNDO"], (612, 396))
+        u.start([path], settings={"userName": "Tester"})
+        original = u.wait_page_painted()
+    with u.step("draw a rectangle"):
+        u.press(tip="Manage annotations")
+        u.press(tip="Add rectangle")
+        u.desktop.drag(u.page_point(0.5, 0.5, aspect=aspect), u.page_point(0.7, 0.7, aspect=aspect))
+        u.press(tip="Select tool")
+        u.desktop.click(*u.page_point(0.9, 0.05, aspect=aspect))
+        drawn = u.wait_page_stable()
+    for name, tip, screen, kinds in (("Undo clicked: the page as it was", "Undo the last operation", original, []),
+                                     ("Redo clicked: the rectangle again", "Redo the last operation", drawn,
+                                      ["/Square"])):
+        with u.step(name):
+            u.press(tip=tip)
+            wait_for(lambda: not u.enabled(tip), 10, tip + " disabled")
+            u.desktop.click(*u.page_point(0.9, 0.05, aspect=aspect))
+            same_page(u, screen)
+            u.save(path)
+            qpdf_clean(path)
+            assert shapes(path) == kinds, shapes(path)

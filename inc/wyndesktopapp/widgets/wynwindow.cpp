@@ -137,6 +137,12 @@ public:
     }
 
     void updateContentMargins();
+    void addTitleBarButtons()
+    {
+        if (adapter && titleBar)
+            for (WynButton* button : titleBar->findChildren<WynButton*>())
+                adapter->addClickableWidget(button);
+    }
     bool isMaximizedOrFullScreen() const { return window->isMaximized() || window->isFullScreen(); }
     bool handleMouseMove(QMouseEvent* event);
     void animateOpacity(double to);
@@ -211,8 +217,10 @@ void WynWindow::Private::applyShadowRenderer(ShadowRendererType type)
         adapter = new DwmAdapter(window);
         if (titleBar) {
             adapter->setCaptionWidget(titleBar);
-            for (WynButton* button : titleBar->findChildren<WynButton*>())
-                adapter->addClickableWidget(button);
+            addTitleBarButtons();
+            // Buttons placed in the title bar later (a program's own actions) must take clicks too.
+            titleBar->leftContainer()->installEventFilter(window);
+            titleBar->rightContainer()->installEventFilter(window);
         }
         if (first) {
             qCInfo(lcShadowRenderer) << "DWM enable BlurBehind:" << adapter->isBlurBehindEnabled();
@@ -867,6 +875,11 @@ bool WynWindow::nativeEvent(const QByteArray& eventType, void* message, long* re
 
 bool WynWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (d->titleBar && (watched == d->titleBar->leftContainer() || watched == d->titleBar->rightContainer())) {
+        if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)
+            d->addTitleBarButtons();
+        return false;
+    }
     if (watched != this)
         return false;
     logEvent(this, event);

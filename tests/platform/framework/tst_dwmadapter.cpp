@@ -139,6 +139,24 @@ private slots:
         adapter->addClickableWidget(bar->titleLabel());
         adapter->addClickableWidget(nullptr);
         QCOMPARE(adapter->hitTest(onLabel.x(), onLabel.y()), int(DwmAdapter::HTCLIENT));
+
+        // A button the program puts into the title bar once the window stands takes clicks too, also
+        // on a part of it (its label); a window manager would otherwise start a move and eat the press.
+        auto* actions = new QWidget;
+        auto* added = new WynButton(actions);
+        added->setGeometry(0, 0, 40, 28);
+        // Clear of the resize border along the window's top.
+        auto* part = new QLabel(QStringLiteral("x"), added);
+        part->setGeometry(20, 14, 12, 12);
+        bar->leftLayout()->addWidget(actions);
+        actions->setFixedSize(40, 28);
+        actions->show();
+        QCoreApplication::processEvents();
+        for (QWidget* w : {static_cast<QWidget*>(added), static_cast<QWidget*>(part)}) {
+            const QPoint on = device(w->mapToGlobal(w->rect().center()));
+            QVERIFY2(adapter->hitTest(on.x(), on.y()) == int(DwmAdapter::HTCLIENT),
+                     qPrintable(QStringLiteral("%1: %2").arg(w->metaObject()->className()).arg(adapter->hitTest(on.x(), on.y()))));
+        }
     }
 
     void borderCursors()

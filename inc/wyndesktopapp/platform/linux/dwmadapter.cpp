@@ -149,8 +149,11 @@ int DwmAdapter::hitTest(int x, int y) const
         if (QWidget* bar = m_titleBar) {
             const QPoint local = bar->mapFromGlobal(QPoint(qRound(x / ratio), qRound(y / ratio)));
             if (bar->rect().contains(local)) {
-                QWidget* child = bar->childAt(local);
-                return child && m_clickable.contains(child) ? HTCLIENT : HTCAPTION;
+                // The widget under the point may be a part of a clickable one (a button's label).
+                for (QWidget* child = bar->childAt(local); child && child != bar; child = child->parentWidget())
+                    if (m_clickable.contains(child))
+                        return HTCLIENT;
+                return HTCAPTION;
             }
         }
     }
