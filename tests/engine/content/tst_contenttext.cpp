@@ -111,11 +111,15 @@ private slots:
     void setFont_data();
     void setFont();
     void fontWithoutWidths();
+    void fontWithEmptiedGlyph();
     void identityFontGetsToUnicode();
     void textStamp();
     void faceOfCollection();
     void writtenLineLooksTheSame_data();
     void writtenLineLooksTheSame();
+    void facesOfTypedCharacters_data();
+    void facesOfTypedCharacters();
+    void typedOneByOneAsAtOnce();
 
 private:
     SX::Content::IRichText* line(Ref<SX::PDF::IDocument>& doc, Ref<SX::PDF::IPage>& page);
@@ -566,6 +570,62 @@ void TestContentText::fontWithoutWidths()
     QCOMPARE(text(t->GetStyle(6)->get_FontDescription()->get_FamilyName()), QStringLiteral("DejaVu Sans"));
 }
 
+namespace {
+
+// A TrueType program whose glyph gid is left empty, as a subset leaves the glyphs it drops.
+QByteArray withEmptyGlyph(QByteArray program, quint16 gid)
+{
+    auto u16 = [&](int at) { return quint16((uchar(program[at]) << 8) | uchar(program[at + 1])); };
+    auto u32 = [&](int at) { return (quint32(u16(at)) << 16) | u16(at + 2); };
+    int head = -1, loca = -1;
+    for (int i = 0; i < u16(4); ++i) {
+        const int rec = 12 + 16 * i;
+        const QByteArray tag = program.mid(rec, 4);
+        if (tag == "head")
+            head = int(u32(rec + 8));
+        else if (tag == "loca")
+            loca = int(u32(rec + 8));
+    }
+    if (head < 0 || loca < 0)
+        return QByteArray();
+    // The glyph's start moved to its end: zero bytes long, the glyphs after it untouched.
+    const int size = u16(head + 50) ? 4 : 2;
+    program.replace(loca + size * gid, size, program.mid(loca + size * (gid + 1), size));
+    return program;
+}
+
+} // namespace
+
+void TestContentText::fontWithEmptiedGlyph()
+{
+    // The encoding and the widths reach "z", but its glyph slot is empty: "e" is shown by the
+    // font, "z" by a substitute.
+    QFile face(QString::fromLatin1(kDejaVu));
+    if (!face.open(QIODevice::ReadOnly))
+        QSKIP("DejaVu Sans is not installed");
+    const QByteArray program = face.readAll();
+    const QVector<quint32> gids = QRawFont(program, 12).glyphIndexesForString(QStringLiteral("z"));
+    QCOMPARE(gids.size(), 1);
+    const QByteArray emptied = withEmptyGlyph(program, quint16(gids.at(0)));
+    QVERIFY(!emptied.isEmpty());
+    QByteArray widths;
+    for (int c = 32; c <= 126; ++c)
+        widths += "600 ";
+    const QString path = m_dir.filePath(QStringLiteral("emptied.pdf"));
+    QVERIFY(PdfBuild::write(path, PdfBuild::embeddedFontPage(emptied,
+                                                             "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans"
+                                                             " /FirstChar 32 /LastChar 126 /Widths [" + widths +
+                                                                 "] /Encoding /WinAnsiEncoding /FontDescriptor DESCRIPTOR >>",
+                                                             "BT /F1 10 Tf 10 60 Td (Hello) Tj ET")));
+    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    auto* t = static_cast<SX::Content::IRichText*>(page->GetRichContent(0)->get_Objects()->Item(0));
+    t->InsertText(5, L"ez", 0);
+    QVERIFY(t->GetStyle(5)->IsEqual(t->GetStyle(0)));
+    QVERIFY(!t->GetStyle(6)->IsEqual(t->GetStyle(0)));
+    QCOMPARE(text(t->GetStyle(6)->get_FontDescription()->get_FamilyName()), QStringLiteral("DejaVu Sans"));
+}
+
 void TestContentText::identityFontGetsToUnicode()
 {
     // A two-byte Identity-H font whose ToUnicode map lacks "e" and whose widths lack "z".
@@ -756,6 +816,137 @@ void TestContentText::writtenLineLooksTheSame()
         }
     QVERIFY(inked > 50);
     QVERIFY2(differ * 50 < inked, qPrintable(QStringLiteral("%1 of %2").arg(differ).arg(inked)));
+}
+
+namespace {
+
+// Made with groff -Tps and ps2pdf, the fonts then renamed as pdfTeX names them: a bold sans line
+// (CMSSBX10), an italic serif line (CMTI10) and a monospaced line (LMMono10-Regular), each font a
+// Type 1C subset with the glyphs of its line only.
+const char* const kTexStyle = TEST_DATA_DIR "/tex-style-subset-fonts.pdf";
+
+SX::Content::IRichText* textWith(SX::PDF::IPage* page, const QString& part)
+{
+    SX::Content::IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+    for (unsigned i = 0; i < objects->get_Count(); ++i) {
+        SX::Content::IRichObject* o = objects->Item(i);
+        if (o->get_RichType() == SX::rich_type_text &&
+            text(static_cast<SX::Content::IRichText*>(o)->get_Text()).contains(part))
+            return static_cast<SX::Content::IRichText*>(o);
+    }
+    return nullptr;
+}
+
+// The fonts pdffonts lists for the first page, without subset prefixes.
+QStringList pdffontsNames(const QString& path)
+{
+    QStringList names;
+    const QStringList lines = QString::fromLatin1(run(QStringLiteral("pdffonts"), {QStringLiteral("-l"), QStringLiteral("1"), path}))
+                                  .split(QLatin1Char('\n'));
+    for (int i = 2; i < lines.size(); ++i) {
+        const QString name = lines.at(i).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+        if (!name.isEmpty())
+            names << name.mid(name.indexOf(QLatin1Char('+')) + 1);
+    }
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+void TestContentText::facesOfTypedCharacters_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("typed"); // at the line's start
+    QTest::addColumn<QString>("font");  // the typed character's; empty: the line's own
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<bool>("italic");
+
+    QTest::newRow("bold sans, a glyph it has") << "Your guide" << "u" << QString() << 0 << false;
+    QTest::newRow("bold sans, a glyph it lacks") << "Your guide" << "Z" << "LiberationSans-Bold" << 700 << false;
+    QTest::newRow("italic serif, a glyph it has") << "some quiet notes" << "q" << QString() << 0 << false;
+    QTest::newRow("italic serif, a glyph it lacks") << "some quiet notes" << "x" << "LiberationSerif-Italic" << 400
+                                                    << true;
+    QTest::newRow("mono, a glyph it lacks") << "plain code" << "Z" << "LiberationMono" << 400 << false;
+}
+
+// A typed character takes the line's own font when its subset has the glyph, else an installed
+// face of the line's class, weight and slant; the file says the same.
+void TestContentText::facesOfTypedCharacters()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, typed);
+    QFETCH(QString, font);
+    QFETCH(int, weight);
+    QFETCH(bool, italic);
+    Ref<SX::PDF::IDocument> doc(open(QString::fromLatin1(kTexStyle)));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    SX::Content::IRichText* t = textWith(page.get(), line);
+    QVERIFY(t);
+    const QString runFont = fontName(t->GetStyle(0));
+    t->InsertText(0, wide(typed).c_str(), 0);
+    QCOMPARE(text(t->get_Text()), typed + line);
+    SX::Content::ITextStyle* s = t->GetStyle(0);
+    if (font.isEmpty()) {
+        QVERIFY(s->IsEqual(t->GetStyle(1)));
+        QCOMPARE(fontName(s), runFont);
+    } else {
+        QCOMPARE(fontName(s), font);
+        QCOMPARE(int(s->get_FontDescription()->get_Weight()), weight);
+        QCOMPARE(s->get_FontDescription()->get_Italic(), italic);
+        // Only the font differs from the line's style; the rest of the line keeps its font.
+        QCOMPARE(s->get_FontSize(), t->GetStyle(1)->get_FontSize());
+        QCOMPARE(fontName(t->GetStyle(1)), runFont);
+    }
+    const QString saved = m_dir.filePath(QStringLiteral("typed-face.pdf"));
+    saveChecked(doc.get(), QFileInfo(saved).fileName());
+    if (haveTool(QStringLiteral("pdftotext")))
+        QVERIFY(QString::fromUtf8(run(QStringLiteral("pdftotext"), {saved, QStringLiteral("-")})).contains(typed + line));
+    if (haveTool(QStringLiteral("pdffonts"))) {
+        QStringList expected{QStringLiteral("CMSSBX10"), QStringLiteral("CMTI10"), QStringLiteral("LMMono10-Regular")};
+        if (!font.isEmpty())
+            expected << font;
+        expected.sort();
+        QCOMPARE(pdffontsNames(saved), expected);
+    }
+}
+
+// Characters typed one by one next to a stand-in face take the same fonts as the same characters
+// inserted at once (as redo does); a stand-in written by a save holds only the glyphs used.
+void TestContentText::typedOneByOneAsAtOnce()
+{
+    Ref<SX::PDF::IDocument> doc(open(QString::fromLatin1(kTexStyle)));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    SX::Content::IRichText* t = textWith(page.get(), QStringLiteral("Your guide"));
+    QVERIFY(t);
+    const QString typed = QStringLiteral("Zug ");
+    for (int i = 0; i < typed.size(); ++i)
+        t->InsertText(unsigned(i), wide(typed.mid(i, 1)).c_str(), 0);
+    QStringList oneByOne;
+    for (unsigned i = 0; i < t->get_Length(); ++i)
+        oneByOne << fontName(t->GetStyle(i));
+    const QString runs1 = runs(t);
+    t->RemoveText(0, unsigned(typed.size()));
+    t->InsertText(0, wide(typed).c_str(), 0);
+    QStringList atOnce;
+    for (unsigned i = 0; i < t->get_Length(); ++i)
+        atOnce << fontName(t->GetStyle(i));
+    QCOMPARE(atOnce, oneByOne);
+    QCOMPARE(runs(t), runs1);
+    QCOMPARE(oneByOne.mid(0, 2), (QStringList{QStringLiteral("LiberationSans-Bold"), QStringLiteral("CMSSBX10")}));
+
+    // "Q" typed after the written stand-in's "Z" takes the installed face again, not the subset.
+    Ref<SX::PDF::IDocument> again;
+    Ref<SX::PDF::IPage> p;
+    writeAndReopen(doc.get(), page.get(), t, QStringLiteral("one-by-one.pdf"), again, p);
+    SX::Content::IRichText* back = textWith(p.get(), QStringLiteral("Zug Your"));
+    QVERIFY(back);
+    const QString written = fontName(back->GetStyle(0));
+    QCOMPARE(written, QStringLiteral("LiberationSans-Bold"));
+    back->InsertText(1, L"Q", 0);
+    QCOMPARE(text(back->get_Text()).left(3), QStringLiteral("ZQu"));
+    QVERIFY(!back->GetStyle(1)->IsEqual(back->GetStyle(0)));
+    QCOMPARE(fontName(back->GetStyle(1)), written);
 }
 
 QTEST_MAIN(TestContentText)
