@@ -1411,3 +1411,54 @@ def print_typed_range(u):
     shown = printed_file_pages(u, path)
     with u.step("pages 1, 2, 3 and 5 printed"):
         assert shown == [1, 2, 3, 5], shown
+
+
+# 20. A word typed into a bold heading of a pdfTeX manual: the letters the heading's subset font has stay
+# in it, the one it lacks takes a bold face, and the file extracts the word typed.
+def word_box(path, page, word, above):
+    """The first word of a page as poppler finds it above a height: (left, top, right, bottom) in points."""
+    out = check_tool("pdftotext", "-bbox", "-f", str(page), "-l", str(page), path, "-")
+    for line in out.splitlines():
+        line = line.strip()
+        if line.startswith("<word ") and line.endswith(">%s</word>" % word):
+            box = [float(line.split('%s="' % k)[1].split('"')[0]) for k in ("xMin", "yMin", "xMax", "yMax")]
+            if box[3] < above:
+                return box
+    raise AssertionError("no word %r on page %d" % (word, page))
+
+
+def page_fonts(path, page):
+    lines = check_tool("pdffonts", "-f", str(page), "-l", str(page), path).splitlines()
+    return sorted(l.split()[0].split("+")[-1] for l in lines[2:] if l.strip())
+
+
+@row("heading-typed-face")
+def heading_typed_face(u):
+    with u.step("start on the first chapter of the manual"):
+        path = u.copy_in(fixtures.INTRO, "intro.pdf")
+        before = page_fonts(path, 8)
+        left, top, right, bottom = word_box(path, 8, "and", 150)
+        u.start([path])
+        u.wait_page_painted()
+        go_to_page(u, 8)
+        u.wait_page_stable()
+        at = lambda x, y: u.page_point(x / 612, y / 612, aspect=1)
+    with u.step("Edit text: click in the heading, then at the end of its word 'and'"):
+        u.press(tip="Edit text")
+        u.desktop.click(*hover(u, at((left + right) / 2, (top + bottom) / 2)))
+        u.wait_page_stable()
+        u.desktop.click(*hover(u, at(right - 1, (top + bottom) / 2)))
+        u.wait_page_stable()
+    with u.step("Backspace three times, type 'Your', leave the text and save"):
+        for _ in range(3):
+            u.key("BackSpace")
+        u.type("Your")
+        u.wait_page_stable()
+        u.press(tip="Select tool")
+        u.save(path)
+        qpdf_clean(path)
+    with u.step("the heading reads as typed; its new font is bold"):
+        text = " ".join(page_text(path, 8).split())
+        assert "1 Introduction Your preliminaries" in text, text[:80]
+        added = [f for f in page_fonts(path, 8) if f not in before]
+        assert added and all("Bold" in f for f in added), (added, page_fonts(path, 8))
