@@ -110,8 +110,8 @@ private slots:
     void underline();
     void setFont_data();
     void setFont();
-    void fontWithoutWidths();
-    void fontWithEmptiedGlyph();
+    void fontLackingAGlyph_data();
+    void fontLackingAGlyph();
     void identityFontGetsToUnicode();
     void textStamp();
     void faceOfCollection();
@@ -543,33 +543,6 @@ void TestContentText::setFont()
     QVERIFY(back->GetStyle(2)->IsEqual(back->GetStyle(0)));
 }
 
-void TestContentText::fontWithoutWidths()
-{
-    // An embedded font whose widths stop at "o", as in a subset: "e" is shown by it, "z" is not.
-    QFile face(QString::fromLatin1(kDejaVu));
-    if (!face.open(QIODevice::ReadOnly))
-        QSKIP("DejaVu Sans is not installed");
-    QByteArray widths;
-    for (int c = 32; c <= 111; ++c)
-        widths += "600 ";
-    const QString path = m_dir.filePath(QStringLiteral("subset.pdf"));
-    QVERIFY(PdfBuild::write(path, PdfBuild::embeddedFontPage(face.readAll(),
-                                                   "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans"
-                                                   " /FirstChar 32 /LastChar 111 /Widths [" + widths +
-                                                       "] /Encoding /WinAnsiEncoding /FontDescriptor DESCRIPTOR >>",
-                                                   "BT /F1 10 Tf 10 60 Td (Hello) Tj ET")));
-
-    Ref<SX::PDF::IDocument> doc(open(path));
-    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
-    auto* t = static_cast<SX::Content::IRichText*>(page->GetRichContent(0)->get_Objects()->Item(0));
-    QCOMPARE(fontName(t->GetStyle(0)), QStringLiteral("DejaVuSans"));
-    t->InsertText(5, L"ez", 0);
-    QVERIFY(t->GetStyle(5)->IsEqual(t->GetStyle(0)));
-    QVERIFY(!t->GetStyle(6)->IsEqual(t->GetStyle(0)));
-    // The substitute is the face of the run's own family.
-    QCOMPARE(text(t->GetStyle(6)->get_FontDescription()->get_FamilyName()), QStringLiteral("DejaVu Sans"));
-}
-
 namespace {
 
 // A TrueType program whose glyph gid is left empty, as a subset leaves the glyphs it drops.
@@ -596,33 +569,48 @@ QByteArray withEmptyGlyph(QByteArray program, quint16 gid)
 
 } // namespace
 
-void TestContentText::fontWithEmptiedGlyph()
+void TestContentText::fontLackingAGlyph_data()
 {
-    // The encoding and the widths reach "z", but its glyph slot is empty: "e" is shown by the
-    // font, "z" by a substitute.
+    QTest::addColumn<int>("lastChar"); // of the widths
+    QTest::addColumn<bool>("emptied"); // the glyph of "z" left empty in the program
+    // As in a subset: "e" is shown by the font, "z" is not.
+    QTest::newRow("widths stop at o") << 111 << false;
+    QTest::newRow("glyph slot empty") << 126 << true;
+}
+
+void TestContentText::fontLackingAGlyph()
+{
+    QFETCH(int, lastChar);
+    QFETCH(bool, emptied);
     QFile face(QString::fromLatin1(kDejaVu));
     if (!face.open(QIODevice::ReadOnly))
         QSKIP("DejaVu Sans is not installed");
-    const QByteArray program = face.readAll();
-    const QVector<quint32> gids = QRawFont(program, 12).glyphIndexesForString(QStringLiteral("z"));
-    QCOMPARE(gids.size(), 1);
-    const QByteArray emptied = withEmptyGlyph(program, quint16(gids.at(0)));
-    QVERIFY(!emptied.isEmpty());
+    QByteArray program = face.readAll();
+    if (emptied) {
+        const QVector<quint32> gids = QRawFont(program, 12).glyphIndexesForString(QStringLiteral("z"));
+        QCOMPARE(gids.size(), 1);
+        program = withEmptyGlyph(program, quint16(gids.at(0)));
+        QVERIFY(!program.isEmpty());
+    }
     QByteArray widths;
-    for (int c = 32; c <= 126; ++c)
+    for (int c = 32; c <= lastChar; ++c)
         widths += "600 ";
-    const QString path = m_dir.filePath(QStringLiteral("emptied.pdf"));
-    QVERIFY(PdfBuild::write(path, PdfBuild::embeddedFontPage(emptied,
-                                                             "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans"
-                                                             " /FirstChar 32 /LastChar 126 /Widths [" + widths +
-                                                                 "] /Encoding /WinAnsiEncoding /FontDescriptor DESCRIPTOR >>",
-                                                             "BT /F1 10 Tf 10 60 Td (Hello) Tj ET")));
+    const QString path = m_dir.filePath(QStringLiteral("subset.pdf"));
+    QVERIFY(PdfBuild::write(path, PdfBuild::embeddedFontPage(program,
+                                                   "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans"
+                                                   " /FirstChar 32 /LastChar " + QByteArray::number(lastChar) +
+                                                       " /Widths [" + widths +
+                                                       "] /Encoding /WinAnsiEncoding /FontDescriptor DESCRIPTOR >>",
+                                                   "BT /F1 10 Tf 10 60 Td (Hello) Tj ET")));
+
     Ref<SX::PDF::IDocument> doc(open(path));
     Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
     auto* t = static_cast<SX::Content::IRichText*>(page->GetRichContent(0)->get_Objects()->Item(0));
+    QCOMPARE(fontName(t->GetStyle(0)), QStringLiteral("DejaVuSans"));
     t->InsertText(5, L"ez", 0);
     QVERIFY(t->GetStyle(5)->IsEqual(t->GetStyle(0)));
     QVERIFY(!t->GetStyle(6)->IsEqual(t->GetStyle(0)));
+    // The substitute is the face of the run's own family.
     QCOMPARE(text(t->GetStyle(6)->get_FontDescription()->get_FamilyName()), QStringLiteral("DejaVu Sans"));
 }
 
