@@ -829,8 +829,8 @@ SX::Content::IRichText* textWith(SX::PDF::IPage* page, const QString& part)
 QStringList pdffontsNames(const QString& path)
 {
     QStringList names;
-    const QStringList lines = QString::fromLatin1(run(QStringLiteral("pdffonts"), {QStringLiteral("-l"), QStringLiteral("1"), path}))
-                                  .split(QLatin1Char('\n'));
+    const QByteArray out = run(QStringLiteral("pdffonts"), {QStringLiteral("-l"), QStringLiteral("1"), path});
+    const QStringList lines = QString::fromLatin1(out).split(QLatin1Char('\n'));
     for (int i = 2; i < lines.size(); ++i) {
         const QString name = lines.at(i).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
         if (!name.isEmpty())
@@ -888,8 +888,10 @@ void TestContentText::facesOfTypedCharacters()
     }
     const QString saved = m_dir.filePath(QStringLiteral("typed-face.pdf"));
     saveChecked(doc.get(), QFileInfo(saved).fileName());
-    if (haveTool(QStringLiteral("pdftotext")))
-        QVERIFY(QString::fromUtf8(run(QStringLiteral("pdftotext"), {saved, QStringLiteral("-")})).contains(typed + line));
+    if (haveTool(QStringLiteral("pdftotext"))) {
+        const QByteArray extracted = run(QStringLiteral("pdftotext"), {saved, QStringLiteral("-")});
+        QVERIFY2(QString::fromUtf8(extracted).contains(typed + line), extracted.constData());
+    }
     if (haveTool(QStringLiteral("pdffonts"))) {
         QStringList expected{QStringLiteral("CMSSBX10"), QStringLiteral("CMTI10"), QStringLiteral("LMMono10-Regular")};
         if (!font.isEmpty())
