@@ -367,6 +367,16 @@ pdf_obj* fontDescriptor(fz_context* ctx, pdf_obj* dict)
     return fd;
 }
 
+// The class, weight, slant and stretch a font name tells ("CMBX12", "Arial,BoldItalic",
+// "LMMono10-Regular"); hasKind and hasWeight say whether the name told them.
+struct NameStyle {
+    FaceWanted::Class kind = FaceWanted::Sans;
+    int weight = 400;
+    bool italic = false;
+    int stretch = 5;
+    bool hasKind = false, hasWeight = false;
+};
+
 bool containsWord(const std::string& lower, std::initializer_list<const char*> words)
 {
     for (const char* w : words)
@@ -392,7 +402,7 @@ bool texNameStyle(const std::string& name, NameStyle* out)
         return false;
     const bool ec = name[0] == 'S';
     const auto has = [&](const char* part) { return code.find(part) != std::string::npos; };
-    out->hasKind = out->hasWeight = out->hasItalic = true;
+    out->hasKind = out->hasWeight = true;
     if (has("TT") || (ec && (code == "ST" || code == "IT" || code == "TC")))
         out->kind = FaceWanted::Mono;
     else if (code.compare(0, 2, "SS") == 0 || (ec && (code == "SI" || code == "SX" || code == "SQ")))
@@ -406,6 +416,75 @@ bool texNameStyle(const std::string& name, NameStyle* out)
     out->italic = has("TI") || has("SL") || has("ITT") || has("MI") || code.compare(0, 3, "SSI") == 0 ||
                   (ec && (code == "BI" || code == "BL" || code == "SI" || code == "ST" || code == "IT"));
     return true;
+}
+
+NameStyle styleOfFontName(const std::string& rawName)
+{
+    NameStyle out;
+    const std::string name = withoutSubsetPrefix(rawName);
+    if (texNameStyle(name, &out))
+        return out;
+    std::string lower;
+    for (char c : name)
+        if (c != ' ' && c != '_')
+            lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    // The family part is read first: "DejaVuSansMono" is monospaced, "LMRoman10-Bold" a serif
+    // ("MonotypeCorsiva" names its foundry, not a class).
+    out.hasKind = true;
+    std::string family = lower;
+    for (size_t at = family.find("monotype"); at != std::string::npos; at = family.find("monotype"))
+        family.erase(at, 8);
+    if (containsWord(family, {"mono", "courier", "typewriter", "consol", "menlo", "fixed"}))
+        out.kind = FaceWanted::Mono;
+    else if (containsWord(family, {"sans", "helvetica", "arial", "verdana", "tahoma", "gothic", "grotesk",
+                                   "calibri", "segoe", "futura", "frutiger", "univers", "myriad", "trebuchet"}))
+        out.kind = FaceWanted::Sans;
+    else if (containsWord(family, {"serif", "roman", "times", "georgia", "garamond", "palatino", "bookman",
+                                   "century", "cambria", "minion", "baskerville", "antiqua", "schoolbook",
+                                   "caslon", "charter", "utopia"}))
+        out.kind = FaceWanted::Serif;
+    else
+        out.hasKind = false;
+    // The style part, longest words first; "C059-BdIta" and "Minion-BoldIt" abbreviate it after
+    // the family.
+    const size_t dash = name.find_first_of(",-");
+    const std::string tail = dash == std::string::npos ? std::string() : name.substr(dash + 1);
+    std::string lowerTail;
+    for (char c : tail)
+        lowerTail.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    static const struct {
+        const char* word;
+        int weight;
+        bool tailOnly; // short words that family names hold too
+    } weights[] = {{"extrabold", 800, false}, {"ultrabold", 800, false}, {"semibold", 600, false},
+                   {"demibold", 600, false},  {"extralight", 200, false}, {"ultralight", 200, false},
+                   {"black", 900, false},     {"heavy", 900, false},      {"bold", 700, false},
+                   {"demi", 600, true},       {"medium", 500, true},      {"light", 300, false},
+                   {"thin", 100, true},       {"hairline", 100, false}};
+    for (const auto& w : weights)
+        if ((w.tailOnly ? lowerTail : lower).find(w.word) != std::string::npos) {
+            out.weight = w.weight;
+            out.hasWeight = true;
+            break;
+        }
+    if (!out.hasWeight && tail.compare(0, 2, "Bd") == 0) {
+        out.weight = 700;
+        out.hasWeight = true;
+    }
+    out.italic = containsWord(lower, {"italic", "oblique", "slanted", "inclined", "kursiv"}) ||
+                 tail.find("Ita") != std::string::npos ||
+                 (tail.size() >= 2 && tail.compare(tail.size() - 2, 2, "It") == 0);
+    static const struct {
+        const char* word;
+        int stretch;
+    } stretches[] = {{"ultracondensed", 1}, {"extracondensed", 2}, {"semicondensed", 4}, {"condensed", 3},
+                     {"compressed", 3},     {"narrow", 3},         {"semiexpanded", 6},  {"expanded", 7}};
+    for (const auto& w : stretches)
+        if (lower.find(w.word) != std::string::npos) {
+            out.stretch = w.stretch;
+            break;
+        }
+    return out;
 }
 
 // MuPDF's built-in CJK font, not embedded: for machines without an installed CJK face.
@@ -763,75 +842,6 @@ FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face,
     // Embedded whole for now; the file gets only the glyphs the text uses.
     noteAddedFont(ctx, doc, h->dict);
     return h;
-}
-
-NameStyle styleOfFontName(const std::string& rawName)
-{
-    NameStyle out;
-    const std::string name = withoutSubsetPrefix(rawName);
-    if (texNameStyle(name, &out))
-        return out;
-    std::string lower;
-    for (char c : name)
-        if (c != ' ' && c != '_')
-            lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    // The family part is read first: "DejaVuSansMono" is monospaced, "LMRoman10-Bold" a serif.
-    out.hasKind = true;
-    if (containsWord(lower, {"mono", "courier", "typewriter", "consol", "menlo", "fixed"}))
-        out.kind = FaceWanted::Mono;
-    else if (containsWord(lower, {"sans", "helvetica", "arial", "verdana", "tahoma", "gothic", "grotesk",
-                                  "calibri", "segoe", "futura", "frutiger", "univers", "myriad", "trebuchet"}))
-        out.kind = FaceWanted::Sans;
-    else if (containsWord(lower, {"serif", "roman", "times", "georgia", "garamond", "palatino", "bookman",
-                                  "century", "cambria", "minion", "baskerville", "antiqua", "schoolbook",
-                                  "caslon", "charter", "utopia"}))
-        out.kind = FaceWanted::Serif;
-    else
-        out.hasKind = false;
-    // The style part, longest words first.
-    // "C059-BdIta", "Minion-BoldIt": abbreviations after the family.
-    const size_t dash = name.find_first_of(",-");
-    const std::string tail = dash == std::string::npos ? std::string() : name.substr(dash + 1);
-    std::string lowerTail;
-    for (char c : tail)
-        lowerTail.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    static const struct {
-        const char* word;
-        int weight;
-        bool tailOnly; // short words that family names hold too
-    } weights[] = {{"extrabold", 800, false}, {"ultrabold", 800, false}, {"semibold", 600, false},
-                   {"demibold", 600, false},  {"extralight", 200, false}, {"ultralight", 200, false},
-                   {"black", 900, false},     {"heavy", 900, false},      {"bold", 700, false},
-                   {"demi", 600, true},       {"medium", 500, true},      {"light", 300, false},
-                   {"thin", 100, true},       {"hairline", 100, false}};
-    for (const auto& w : weights)
-        if ((w.tailOnly ? lowerTail : lower).find(w.word) != std::string::npos) {
-            out.weight = w.weight;
-            out.hasWeight = true;
-            break;
-        }
-    if (!out.hasWeight && tail.compare(0, 2, "Bd") == 0) {
-        out.weight = 700;
-        out.hasWeight = true;
-    }
-    if (containsWord(lower, {"italic", "oblique", "slanted", "inclined", "kursiv"}) ||
-        tail.find("Ita") != std::string::npos ||
-        (tail.size() >= 2 && tail.compare(tail.size() - 2, 2, "It") == 0)) {
-        out.italic = true;
-        out.hasItalic = true;
-    }
-    static const struct {
-        const char* word;
-        int stretch;
-    } stretches[] = {{"ultracondensed", 1}, {"extracondensed", 2}, {"semicondensed", 4}, {"condensed", 3},
-                     {"compressed", 3},     {"narrow", 3},         {"semiexpanded", 6},  {"expanded", 7}};
-    for (const auto& w : stretches)
-        if (lower.find(w.word) != std::string::npos) {
-            out.stretch = w.stretch;
-            out.hasStretch = true;
-            break;
-        }
-    return out;
 }
 
 FaceWanted faceWantedFor(fz_context* ctx, const FontRef& font)

@@ -71,16 +71,6 @@ struct FaceWanted {
     int stretch = 5;
 };
 FaceWanted faceWantedFor(fz_context* ctx, const FontRef& font);
-// The class, weight, slant and stretch a font name tells ("CMBX12", "Arial,BoldItalic",
-// "LMMono10-Regular"); each flag says whether the name told that part.
-struct NameStyle {
-    FaceWanted::Class kind = FaceWanted::Sans;
-    int weight = 400;
-    bool italic = false;
-    int stretch = 5;
-    bool hasKind = false, hasWeight = false, hasItalic = false, hasStretch = false;
-};
-NameStyle styleOfFontName(const std::string& name);
 
 // A font added to doc for characters the run's font cannot show: the installed face of the wanted
 // family, else of its class (the families of Times-Roman, Helvetica and Courier in pdfcore.pds),
