@@ -120,6 +120,8 @@ private slots:
     void facesOfTypedCharacters_data();
     void facesOfTypedCharacters();
     void typedOneByOneAsAtOnce();
+    void standInFromNameAndDescriptor_data();
+    void standInFromNameAndDescriptor();
 
 private:
     SX::Content::IRichText* line(Ref<SX::PDF::IDocument>& doc, Ref<SX::PDF::IPage>& page);
@@ -937,6 +939,53 @@ void TestContentText::typedOneByOneAsAtOnce()
     QCOMPARE(text(back->get_Text()).left(3), QStringLiteral("ZQu"));
     QVERIFY(!back->GetStyle(1)->IsEqual(back->GetStyle(0)));
     QCOMPARE(fontName(back->GetStyle(1)), written);
+}
+
+void TestContentText::standInFromNameAndDescriptor_data()
+{
+    QTest::addColumn<QByteArray>("name");       // /BaseFont of a font that is not embedded
+    QTest::addColumn<QByteArray>("descriptor"); // entries of its font descriptor
+    QTest::addColumn<QString>("face");          // the stand-in for a character its encoding lacks
+
+    QTest::newRow("TeX bold extended") << QByteArray("CMBX12") << QByteArray("/Flags 4") << "LiberationSerif-Bold";
+    QTest::newRow("TeX slanted typewriter") << QByteArray("CMSLTT10") << QByteArray("/Flags 4")
+                                            << "LiberationMono-Italic";
+    QTest::newRow("TeX sans") << QByteArray("CMSS10") << QByteArray("/Flags 4") << "LiberationSans";
+    QTest::newRow("descriptor weight, serif flag") << QByteArray("Quux") << QByteArray("/Flags 2 /FontWeight 700")
+                                                   << "LiberationSerif-Bold";
+    QTest::newRow("italic angle") << QByteArray("Quux") << QByteArray("/Flags 32 /ItalicAngle -12")
+                                  << "LiberationSans-Italic";
+    QTest::newRow("fixed pitch, force bold") << QByteArray("Quux") << QByteArray("/Flags 262145")
+                                             << "LiberationMono-Bold";
+    QTest::newRow("wide stem") << QByteArray("Quux") << QByteArray("/Flags 32 /StemV 160") << "LiberationSans-Bold";
+    QTest::newRow("name words") << QByteArray("QuuxSerif-BoldOblique") << QByteArray("/Flags 32")
+                                << "LiberationSerif-BoldItalic";
+    QTest::newRow("regular") << QByteArray("Quux") << QByteArray("/Flags 32 /StemV 80") << "LiberationSans";
+}
+
+// The face that stands in for a font lacking a character follows the font's name and descriptor.
+void TestContentText::standInFromNameAndDescriptor()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, descriptor);
+    QFETCH(QString, face);
+    const auto resources = [&](PdfBuild::Builder& b) {
+        const int fd = b.add("<< /Type /FontDescriptor /FontName /" + name + " " + descriptor +
+                             " /FontBBox [0 -200 1000 900] /Ascent 900 /Descent -200 /CapHeight 700 >>");
+        return "/Font << /F1 " +
+               PdfBuild::ref(b.add("<< /Type /Font /Subtype /Type1 /BaseFont /" + name +
+                                   " /Encoding /WinAnsiEncoding /FontDescriptor " + PdfBuild::ref(fd) + " >>")) +
+               " >>";
+    };
+    const QByteArray bytes =
+        PdfBuild::pageWith("0 0 200 100", QByteArray(), "BT /F1 10 Tf 10 60 Td (Hello) Tj ET", resources);
+    const QString path = m_dir.filePath(QStringLiteral("named.pdf"));
+    QVERIFY(PdfBuild::write(path, bytes));
+    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    auto* t = static_cast<SX::Content::IRichText*>(page->GetRichContent(0)->get_Objects()->Item(0));
+    t->InsertText(5, L"\u0142", 0);
+    QCOMPARE(fontName(t->GetStyle(5)), face);
 }
 
 QTEST_MAIN(TestContentText)
