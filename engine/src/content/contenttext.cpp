@@ -539,8 +539,10 @@ void TextObject::encodeRange(size_t from, size_t to)
         // A substitute's characters are matched to the run it stands in for.
         const FontHandle run = d.runFont ? d.runFont : d.font;
         FontHandle font;
+        FaceWanted wanted;
         fzCall([&](fz_context* c) {
-            const FaceWanted wanted = run ? faceWantedFor(c, *run) : FaceWanted();
+            if (run)
+                wanted = faceWantedFor(c, *run);
             if (n.cjk)
                 font = cjkFont(c, doc, cjkOrdering(n.chars), (run && run->serif) || wanted.kind == FaceWanted::Serif);
             else
