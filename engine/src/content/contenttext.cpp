@@ -538,11 +538,9 @@ void TextObject::encodeRange(size_t from, size_t to)
         const StyleData& d = *n.style->data();
         // A substitute's characters are matched to the run it stands in for.
         const FontHandle run = d.runFont ? d.runFont : d.font;
+        const FaceWanted wanted = run ? faceWantedFor(*run) : FaceWanted();
         FontHandle font;
-        FaceWanted wanted;
         fzCall([&](fz_context* c) {
-            if (run)
-                wanted = faceWantedFor(c, *run);
             if (n.cjk)
                 font = cjkFont(c, doc, cjkOrdering(n.chars), (run && run->serif) || wanted.kind == FaceWanted::Serif);
             else

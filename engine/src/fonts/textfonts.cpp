@@ -77,6 +77,16 @@ std::string nameOf(fz_context* ctx, pdf_obj* dict)
     return withoutSubsetPrefix(n ? n : "");
 }
 
+// The descriptor of a font: a Type 0 font's is in its descendant.
+pdf_obj* fontDescriptor(fz_context* ctx, pdf_obj* dict)
+{
+    pdf_obj* fd = pdf_dict_get(ctx, dict, PDF_NAME(FontDescriptor));
+    if (!fd)
+        fd = pdf_dict_get(ctx, pdf_array_get(ctx, pdf_dict_get(ctx, dict, PDF_NAME(DescendantFonts)), 0),
+                          PDF_NAME(FontDescriptor));
+    return fd;
+}
+
 void describe(fz_context* ctx, pdf_obj* dict, FontRef* f)
 {
     f->baseName = nameOf(ctx, dict);
@@ -97,6 +107,18 @@ void describe(fz_context* ctx, pdf_obj* dict, FontRef* f)
         f->trueType = pdf_name_eq(ctx, subtype, PDF_NAME(TrueType));
     }
     f->serif = f->desc && (f->desc->flags & PDF_FD_SERIF);
+    // What a stand-in face for the font's missing characters is matched on, read while the
+    // document is sure to be there.
+    pdf_obj* fd = fontDescriptor(ctx, dict);
+    f->fontWeight = pdf_to_int(ctx, pdf_dict_gets(ctx, fd, "FontWeight"));
+    f->stemV = pdf_to_real(ctx, pdf_dict_get(ctx, fd, PDF_NAME(StemV)));
+    pdf_obj* stretch = pdf_dict_gets(ctx, fd, "FontStretch");
+    static const char* const stretches[] = {"UltraCondensed", "ExtraCondensed", "Condensed",
+                                            "SemiCondensed",  "Normal",         "SemiExpanded",
+                                            "Expanded",       "ExtraExpanded",  "UltraExpanded"};
+    for (int i = 0; i < 9 && pdf_is_name(ctx, stretch); ++i)
+        if (strcmp(pdf_to_name(ctx, stretch), stretches[i]) == 0)
+            f->fontStretch = i + 1;
 }
 
 void putUtf16(std::string* out, int ucs)
@@ -355,16 +377,6 @@ std::wstring classFamily(FaceWanted::Class kind)
     return kind == FaceWanted::Serif  ? L"Liberation Serif"
            : kind == FaceWanted::Mono ? L"Liberation Mono"
                                       : L"Liberation Sans";
-}
-
-// The descriptor of a font: a Type 0 font's is in its descendant.
-pdf_obj* fontDescriptor(fz_context* ctx, pdf_obj* dict)
-{
-    pdf_obj* fd = pdf_dict_get(ctx, dict, PDF_NAME(FontDescriptor));
-    if (!fd)
-        fd = pdf_dict_get(ctx, pdf_array_get(ctx, pdf_dict_get(ctx, dict, PDF_NAME(DescendantFonts)), 0),
-                          PDF_NAME(FontDescriptor));
-    return fd;
 }
 
 // The class, weight, slant and stretch a font name tells ("CMBX12", "Arial,BoldItalic",
@@ -844,12 +856,11 @@ FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face,
     return h;
 }
 
-FaceWanted faceWantedFor(fz_context* ctx, const FontRef& font)
+FaceWanted faceWantedFor(const FontRef& font)
 {
     FaceWanted w;
     const NameStyle named = styleOfFontName(font.baseName);
-    pdf_obj* fd = font.dict ? fontDescriptor(ctx, font.dict) : nullptr;
-    const int flags = font.desc ? font.desc->flags : pdf_dict_get_int(ctx, fd, PDF_NAME(Flags));
+    const int flags = font.desc ? font.desc->flags : 0;
     // The class: the name, else the descriptor's flags; symbolic fonts without a serif flag read
     // as sans like the rest.
     if (named.hasKind)
@@ -860,27 +871,14 @@ FaceWanted faceWantedFor(fz_context* ctx, const FontRef& font)
         w.kind = FaceWanted::Serif;
     // The weight: the descriptor's own, else the name's, else the flag that forces bold, else a
     // stem far wider than a regular face's (producers write the stem loosely: only a clear case counts).
-    const int fontWeight = pdf_to_int(ctx, pdf_dict_gets(ctx, fd, "FontWeight"));
-    if (fontWeight >= 100 && fontWeight <= 900)
-        w.weight = fontWeight / 100 * 100;
+    if (font.fontWeight >= 100 && font.fontWeight <= 900)
+        w.weight = font.fontWeight / 100 * 100;
     else if (named.hasWeight)
         w.weight = named.weight;
-    else if (flags & PDF_FD_FORCE_BOLD)
+    else if ((flags & PDF_FD_FORCE_BOLD) || font.stemV >= 130)
         w.weight = 700;
-    else if (pdf_dict_get_real(ctx, fd, PDF_NAME(StemV)) >= 130)
-        w.weight = 700;
-    const float angle = font.desc ? font.desc->italic_angle : pdf_dict_get_real(ctx, fd, PDF_NAME(ItalicAngle));
-    w.italic = named.italic || (flags & PDF_FD_ITALIC) || std::fabs(angle) >= 1;
-    w.stretch = named.stretch;
-    pdf_obj* stretch = pdf_dict_gets(ctx, fd, "FontStretch");
-    if (pdf_is_name(ctx, stretch)) {
-        static const char* const names[] = {"UltraCondensed", "ExtraCondensed", "Condensed",
-                                            "SemiCondensed",  "Normal",         "SemiExpanded",
-                                            "Expanded",       "ExtraExpanded",  "UltraExpanded"};
-        for (int i = 0; i < 9; ++i)
-            if (strcmp(pdf_to_name(ctx, stretch), names[i]) == 0)
-                w.stretch = i + 1;
-    }
+    w.italic = named.italic || (flags & PDF_FD_ITALIC) || (font.desc && std::fabs(font.desc->italic_angle) >= 1);
+    w.stretch = font.fontStretch ? font.fontStretch : named.stretch;
     // A name the resolver knows gives the family and its own weight and slant.
     ResolvedFont r;
     if (resolvePdfFontName(font.baseName, &r)) {

@@ -35,6 +35,10 @@ struct FontRef {
     bool utf16 = false;      // added by us as a CJK font: codes are UTF-16BE
     bool added = false;      // added by the engine to the document
     bool serif = false;
+    // The descriptor's /FontWeight (0: none), /StemV and /FontStretch as a class 1-9 (0: none).
+    int fontWeight = 0;
+    double stemV = 0;
+    int fontStretch = 0;
     FaceInfo face;           // for added fonts: the installed face
     fz_font* source = nullptr; // kept; the program with its character map (added fonts: the face)
     mutable std::set<int> toUnicodeAdded; // glyph ids given a ToUnicode entry by us
@@ -70,7 +74,7 @@ struct FaceWanted {
     bool italic = false;
     int stretch = 5;
 };
-FaceWanted faceWantedFor(fz_context* ctx, const FontRef& font);
+FaceWanted faceWantedFor(const FontRef& font);
 
 // A font added to doc for characters the run's font cannot show: the installed face of the wanted
 // family, else of its class (the families of Times-Roman, Helvetica and Courier in pdfcore.pds),
