@@ -90,9 +90,9 @@ STANDARD_14 = {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldObliqu
                "Times-BoldItalic", "Symbol", "ZapfDingbats"}
 
 
-def fonts_of(path):
-    """pdffonts' table: name, type and whether the font is embedded, for every font of the file."""
-    lines = check_tool("pdffonts", path).splitlines()
+def fonts_of(path, page=None):
+    """pdffonts' table: name, type and whether the font is embedded, for every font of the file or of a page."""
+    lines = check_tool("pdffonts", *(["-f", str(page), "-l", str(page)] if page else []), path).splitlines()
     header = lines[0]
     emb_at = header.index("emb")
     return [{"name": l.split()[0].split("+")[-1], "emb": l[emb_at:emb_at + 3].strip()} for l in lines[2:] if l.strip()]
@@ -1539,16 +1539,22 @@ for _name, _end in (("markup-band-escape", "Escape"), ("markup-band-tool-change"
 
 # 23. A typewriter's box follows its format: all its text set to 36 pt in the properties panel grows the
 # saved box around the larger words, and undo gives back the small box with the same text.
-def word_boxes(path, page, height):
-    """The words of a page with their boxes in page space (y upwards), as poppler lays them out."""
+def poppler_words(path, page):
+    """The words of a page as poppler lays them out: (word, [left, top, right, bottom]) in points from
+    the top left corner."""
     out = check_tool("pdftotext", "-bbox", "-f", str(page), "-l", str(page), path, "-")
     words = []
     for line in out.splitlines():
         line = line.strip()
         if line.startswith("<word "):
-            x0, y0, x1, y1 = [float(line.split('%s="' % k)[1].split('"')[0]) for k in ("xMin", "yMin", "xMax", "yMax")]
-            words.append((line.split(">", 1)[1].split("<", 1)[0], [x0, height - y1, x1, height - y0]))
+            box = [float(line.split('%s="' % k)[1].split('"')[0]) for k in ("xMin", "yMin", "xMax", "yMax")]
+            words.append((line.split(">", 1)[1].split("<", 1)[0], box))
     return words
+
+
+def word_boxes(path, page, height):
+    """The words of a page with their boxes in page space (y upwards)."""
+    return [(w, [b[0], height - b[3], b[2], height - b[1]]) for w, b in poppler_words(path, page)]
 
 
 @row("typewriter-size")
@@ -1625,3 +1631,49 @@ def title_bar_undo(u):
             u.save(path)
             qpdf_clean(path)
             assert shapes(path) == kinds, shapes(path)
+
+
+# 25. A word typed into a bold heading of a pdfTeX manual: the letters the heading's subset font has stay
+# in it, the one it lacks takes a bold face, and the file extracts the word typed.
+def word_box(path, page, word, above):
+    """The first word of a page as poppler finds it above a height: (left, top, right, bottom) in points."""
+    for w, box in poppler_words(path, page):
+        if w == word and box[3] < above:
+            return box
+    raise AssertionError("no word %r on page %d" % (word, page))
+
+
+def page_fonts(path, page):
+    return sorted(f["name"] for f in fonts_of(path, page))
+
+
+@row("heading-typed-face")
+def heading_typed_face(u):
+    with u.step("start on the first chapter of the manual"):
+        path = u.copy_in(fixtures.INTRO, "intro.pdf")
+        before = page_fonts(path, 8)
+        left, top, right, bottom = word_box(path, 8, "and", 150)
+        u.start([path])
+        u.wait_page_painted()
+        go_to_page(u, 8)
+        u.wait_page_stable()
+        at = lambda x, y: u.page_point(x / 612, y / 612, aspect=1)
+    with u.step("Edit text: click in the heading, then at the end of its word 'and'"):
+        u.press(tip="Edit text")
+        u.desktop.click(*hover(u, at((left + right) / 2, (top + bottom) / 2)))
+        u.wait_page_stable()
+        u.desktop.click(*hover(u, at(right - 1, (top + bottom) / 2)))
+        u.wait_page_stable()
+    with u.step("Backspace three times, type 'Your', leave the text and save"):
+        for _ in range(3):
+            u.key("BackSpace")
+        u.type("Your")
+        u.wait_page_stable()
+        u.press(tip="Select tool")
+        u.save(path)
+        qpdf_clean(path)
+    with u.step("the heading reads as typed; its new font is bold"):
+        text = " ".join(page_text(path, 8).split())
+        assert "1 Introduction Your preliminaries" in text, text[:80]
+        added = [f for f in page_fonts(path, 8) if f not in before]
+        assert added and all("Bold" in f for f in added), (added, page_fonts(path, 8))

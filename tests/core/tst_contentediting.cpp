@@ -1074,6 +1074,45 @@ private slots:
         QCOMPARE(colours(), before);
         QCOMPARE(textOf(m_edited.get()), QStringLiteral("RedBlue"));
     }
+
+    // Characters typed at the start of a bold line whose subset lacks "Z": "Z" in a bold stand-in,
+    // "u" in the line's own font; undoing everything and redoing it gives the same faces back.
+    void typedFacesSurviveUndoRedo()
+    {
+        const QString path = newPath(QStringLiteral("faces.pdf"));
+        QVERIFY(QFile::copy(QStringLiteral(TEST_DATA_DIR "/tex-style-subset-fonts.pdf"), path));
+        QVERIFY2(open(path).isEmpty(), "document");
+        SX::ObjPtr<SX::IRefObject> text = textObject(QStringLiteral("Your guide"));
+        QVERIFY(text);
+        const auto fonts = [&] {
+            QStringList out;
+            auto* rich = static_cast<SX::Content::IRichText*>(richOf(text.get()));
+            for (unsigned i = 0; rich && i < rich->get_Length(); ++i)
+                out << SX::toQString(rich->GetStyle(i)->get_FontName());
+            return out;
+        };
+        const QStringList before = fonts();
+        const int top = stack()->index();
+        mode()->startEditText(static_cast<SX::Content::IObjectTrunk*>(text.get()));
+        settle();
+        pc()->get_TextEditor()->set_Caret(0);
+        type(QStringLiteral("Zu"));
+        mode()->setPcMode(SX::Viewer::tool_pc_mode_select);
+        settle();
+        QCOMPARE(textOf(text.get()), QStringLiteral("ZuYour guide"));
+        const QStringList typed = fonts();
+        QCOMPARE(typed.mid(0, 3), (QStringList{"LiberationSans-Bold", "CMSSBX10", "CMSSBX10"}));
+        const int ink = inkOf(sxDoc());
+        while (stack()->index() > top)
+            stack()->undo();
+        QCOMPARE(textOf(text.get()), QStringLiteral("Your guide"));
+        QCOMPARE(fonts(), before);
+        while (stack()->canRedo())
+            stack()->redo();
+        QCOMPARE(textOf(text.get()), QStringLiteral("ZuYour guide"));
+        QCOMPARE(fonts(), typed);
+        QCOMPARE(inkOf(sxDoc()), ink);
+    }
 };
 
 APPFIXTURE_MAIN(TestContentEditing)

@@ -312,6 +312,7 @@ void ContentTextStyle::SetFont(const wchar_t* family, const double* size, int we
             fail(SX::SxErrorInvalidParam, L"the font cannot be used: " + std::wstring(family));
         auto d = std::make_shared<StyleData>(*m_data);
         d->font = font;
+        d->runFont.reset();
         d->resName.clear();
         if (size)
             d->size = *size;
@@ -397,28 +398,6 @@ StyleDataPtr defaultStyleData(fz_context* c, pdf_document* doc)
     }
     return d;
 }
-
-// The family, weight, italic state and stretch a substitute for a style's font should have.
-void substituteStyle(const StyleData& d, std::wstring* family, int* weight, bool* italic, int* stretch)
-{
-    *weight = 400;
-    *italic = false;
-    *stretch = 5;
-    family->clear();
-    ResolvedFont r;
-    if (d.font && resolvePdfFontName(d.font->baseName, &r)) {
-        *family = r.family;
-        *weight = r.weight;
-        *italic = r.style != 0;
-        *stretch = r.stretch;
-    } else if (d.font && d.font->desc) {
-        *italic = (d.font->desc->flags & PDF_FD_ITALIC) != 0;
-        const std::string& n = d.font->baseName;
-        if (n.find("Bold") != std::string::npos)
-            *weight = 700;
-    }
-}
-
 
 // The name of the font in the resources the text is written with; added when missing.
 std::string fontResource(EmitContext& e, const FontRef& font, std::map<const FontRef*, std::string>& names)
@@ -557,16 +536,15 @@ void TextObject::encodeRange(size_t from, size_t to)
     });
     for (Need& n : needs) {
         const StyleData& d = *n.style->data();
+        // A substitute's characters are matched to the run it stands in for.
+        const FontHandle run = d.runFont ? d.runFont : d.font;
+        const FaceWanted wanted = run ? faceWantedFor(*run) : FaceWanted();
         FontHandle font;
-        std::wstring family;
-        int weight = 400, stretch = 5;
-        bool italic = false;
-        substituteStyle(d, &family, &weight, &italic, &stretch);
         fzCall([&](fz_context* c) {
             if (n.cjk)
-                font = cjkFont(c, doc, cjkOrdering(n.chars), d.font && d.font->serif);
+                font = cjkFont(c, doc, cjkOrdering(n.chars), (run && run->serif) || wanted.kind == FaceWanted::Serif);
             else
-                font = substituteFont(c, doc, family, weight, italic, stretch, n.chars);
+                font = substituteFont(c, doc, wanted, n.chars);
         });
         if (!font) {
             Log::write(Log::Warning, QStringLiteral("no font shows the characters \"%1\"")
@@ -575,6 +553,7 @@ void TextObject::encodeRange(size_t from, size_t to)
         }
         auto sd = std::make_shared<StyleData>(d);
         sd->font = font;
+        sd->runFont = run;
         sd->resName.clear();
         auto* sub = new ContentTextStyle(sd, this);
         fzCall([&](fz_context* c) {
@@ -592,10 +571,20 @@ void TextObject::insertChars(size_t pos, const std::wstring& raw, ContentTextSty
     const std::wstring s = normaliseBreaks(raw);
     if (s.empty())
         return;
-    // Characters never share the default style object: changing it must not restyle them.
-    ContentTextStyle* base = given == m_default ? new ContentTextStyle(m_default->data(), this) : given;
-    if (base == given)
+    // Characters never share the default style object: changing it must not restyle them. Next to
+    // a substitute they take the run's own font again where it has their glyphs, so that typing
+    // one by one and inserting at once give the same fonts.
+    ContentTextStyle* base = given;
+    if (const FontHandle& run = given->data()->runFont) {
+        auto d = std::make_shared<StyleData>(*given->data());
+        d->font = run;
+        d->runFont.reset();
+        base = new ContentTextStyle(d, this);
+    } else if (given == m_default) {
+        base = new ContentTextStyle(m_default->data(), this);
+    } else {
         base->AddRef();
+    }
     const GStateSnap st = !charStates.empty() ? charStates[pos > 0 ? pos - 1 : 0] : state;
     std::vector<TextChar> add(s.size());
     for (size_t k = 0; k < s.size(); ++k)

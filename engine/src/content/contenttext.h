@@ -17,6 +17,8 @@ class TextPen;
 // replacing their data.
 struct StyleData {
     FontHandle font;
+    // Of a substitute: the font of the run it stands in for, which new characters try first.
+    FontHandle runFont;
     std::string resName; // the resource name the font was read under (informational)
     double size = 12;
     Paint fill;

@@ -198,7 +198,7 @@ bool findPsNameFace(const std::string& psName, FaceInfo* out)
     return found;
 }
 
-bool findFaceCovering(const std::wstring& text, int weight, bool italic, FaceInfo* out)
+bool findFaceCovering(const std::wstring& text, int weight, bool italic, FaceInfo* out, const char* generic)
 {
     std::lock_guard<std::mutex> lock(fcMutex());
     FcConfig* config = fcConfig();
@@ -210,7 +210,7 @@ bool findFaceCovering(const std::wstring& text, int weight, bool italic, FaceInf
         if (ch > 32)
             FcCharSetAddChar(chars, static_cast<FcChar32>(ch));
     FcPatternAddCharSet(pat, FC_CHARSET, chars);
-    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
     FcConfigSubstitute(config, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult result;

@@ -28,8 +28,10 @@ struct FaceInfo {
 bool findFamilyFace(const std::wstring& family, int weight, bool italic, int stretch, FaceInfo* out);
 // The installed face with exactly that PostScript name.
 bool findPsNameFace(const std::string& psName, FaceInfo* out);
-// Any installed face of that style that has glyphs for every character of text.
-bool findFaceCovering(const std::wstring& text, int weight, bool italic, FaceInfo* out);
+// Any installed face of that style that has glyphs for every character of text, the faces of the
+// generic family (fontconfig's "sans-serif", "serif", "monospace") first.
+bool findFaceCovering(const std::wstring& text, int weight, bool italic, FaceInfo* out,
+                      const char* generic = "sans-serif");
 
 // What the font resolver answers for a PDF font name (without subset prefix): the installed
 // family and its weight, style and stretch; false when the name resolves to no installed family.

@@ -12,7 +12,11 @@
 #include FT_FREETYPE_H
 #include FT_CID_H
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -73,6 +77,16 @@ std::string nameOf(fz_context* ctx, pdf_obj* dict)
     return withoutSubsetPrefix(n ? n : "");
 }
 
+// The descriptor of a font: a Type 0 font's is in its descendant.
+pdf_obj* fontDescriptor(fz_context* ctx, pdf_obj* dict)
+{
+    pdf_obj* fd = pdf_dict_get(ctx, dict, PDF_NAME(FontDescriptor));
+    if (!fd)
+        fd = pdf_dict_get(ctx, pdf_array_get(ctx, pdf_dict_get(ctx, dict, PDF_NAME(DescendantFonts)), 0),
+                          PDF_NAME(FontDescriptor));
+    return fd;
+}
+
 void describe(fz_context* ctx, pdf_obj* dict, FontRef* f)
 {
     f->baseName = nameOf(ctx, dict);
@@ -93,6 +107,18 @@ void describe(fz_context* ctx, pdf_obj* dict, FontRef* f)
         f->trueType = pdf_name_eq(ctx, subtype, PDF_NAME(TrueType));
     }
     f->serif = f->desc && (f->desc->flags & PDF_FD_SERIF);
+    // What a stand-in face for the font's missing characters is matched on, read while the
+    // document is sure to be there.
+    pdf_obj* fd = fontDescriptor(ctx, dict);
+    f->fontWeight = pdf_to_int(ctx, pdf_dict_gets(ctx, fd, "FontWeight"));
+    f->stemV = pdf_to_real(ctx, pdf_dict_get(ctx, fd, PDF_NAME(StemV)));
+    pdf_obj* stretch = pdf_dict_gets(ctx, fd, "FontStretch");
+    static const char* const stretches[] = {"UltraCondensed", "ExtraCondensed", "Condensed",
+                                            "SemiCondensed",  "Normal",         "SemiExpanded",
+                                            "Expanded",       "ExtraExpanded",  "UltraExpanded"};
+    for (int i = 0; i < 9 && pdf_is_name(ctx, stretch); ++i)
+        if (strcmp(pdf_to_name(ctx, stretch), stretches[i]) == 0)
+            f->fontStretch = i + 1;
 }
 
 void putUtf16(std::string* out, int ucs)
@@ -171,6 +197,29 @@ void addToUnicode(fz_context* ctx, pdf_document* doc, const FontRef& font, int g
 bool hasGlyph(fz_context* ctx, fz_font* font, int ucs)
 {
     return font && (ucs == ' ' || fz_encode_character(ctx, font, ucs) > 0);
+}
+
+bool blankChar(int ucs)
+{
+    return ucs <= 0x20 || ucs == 0xA0 || (ucs >= 0x2000 && ucs <= 0x200B) || ucs == 0x202F || ucs == 0x205F ||
+           ucs == 0x3000;
+}
+
+// A subset program keeps the slots of glyphs it left out, empty: a code that reaches such a slot
+// would draw nothing. Blanks need no outline; a program FreeType does not hold is taken as is.
+bool glyphInked(fz_context* ctx, fz_font* program, int gid, int ucs)
+{
+    if (blankChar(ucs))
+        return true;
+    auto* face = program ? static_cast<FT_Face>(fz_font_ft_face(ctx, program)) : nullptr;
+    if (!face)
+        return true;
+    fz_lock(ctx, FZ_LOCK_FREETYPE);
+    bool inked = FT_Load_Glyph(face, static_cast<FT_UInt>(gid), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0;
+    if (inked && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
+        inked = face->glyph->outline.n_contours > 0;
+    fz_unlock(ctx, FZ_LOCK_FREETYPE);
+    return inked;
 }
 
 // The glyph of ucs in a program and the code that shows it under Identity-H: the glyph id, or
@@ -315,6 +364,141 @@ bool defaultFace(FaceInfo* out)
            findFamilyFace(L"DejaVu Sans", 400, false, 5, out);
 }
 
+// The installed family of a class: the one pdfcore.pds gives the standard font of that class.
+std::wstring classFamily(FaceWanted::Class kind)
+{
+    const EngineConfig& cfg = config();
+    const QString name = kind == FaceWanted::Serif  ? QStringLiteral("Times-Roman")
+                         : kind == FaceWanted::Mono ? QStringLiteral("Courier")
+                                                    : QStringLiteral("Helvetica");
+    const auto it = cfg.base14.constFind(name);
+    if (it != cfg.base14.constEnd())
+        return it->face.family.toStdWString();
+    return kind == FaceWanted::Serif  ? L"Liberation Serif"
+           : kind == FaceWanted::Mono ? L"Liberation Mono"
+                                      : L"Liberation Sans";
+}
+
+// The class, weight, slant and stretch a font name tells ("CMBX12", "Arial,BoldItalic",
+// "LMMono10-Regular"); hasKind and hasWeight say whether the name told them.
+struct NameStyle {
+    FaceWanted::Class kind = FaceWanted::Sans;
+    int weight = 400;
+    bool italic = false;
+    int stretch = 5;
+    bool hasKind = false, hasWeight = false;
+};
+
+bool containsWord(const std::string& lower, std::initializer_list<const char*> words)
+{
+    for (const char* w : words)
+        if (lower.find(w) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The style TeX's font names tell: Computer Modern and Latin Modern codes ("CMBX12", "CMSSI10",
+// "CMSLTT10") and the EC fonts of cm-super ("SFBX1200", "SFTT1000").
+bool texNameStyle(const std::string& name, NameStyle* out)
+{
+    std::string code;
+    if (name.size() > 2 && (name.compare(0, 2, "CM") == 0 || name.compare(0, 2, "SF") == 0))
+        code = name.substr(2);
+    else
+        return false;
+    const size_t sized = code.size();
+    while (!code.empty() && std::isdigit(static_cast<unsigned char>(code.back())))
+        code.pop_back();
+    if (code.empty() || code.size() == sized || code.size() > 6 ||
+        !std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+        return false;
+    const bool ec = name[0] == 'S';
+    const auto has = [&](const char* part) { return code.find(part) != std::string::npos; };
+    out->hasKind = out->hasWeight = true;
+    if (has("TT") || (ec && (code == "ST" || code == "IT" || code == "TC")))
+        out->kind = FaceWanted::Mono;
+    else if (code.compare(0, 2, "SS") == 0 || (ec && (code == "SI" || code == "SX" || code == "SQ")))
+        out->kind = FaceWanted::Sans;
+    else
+        out->kind = FaceWanted::Serif;
+    if (has("BX") || code[0] == 'B' || has("MIB") || (ec && code == "SX"))
+        out->weight = 700;
+    else if (has("DC"))
+        out->weight = 600;
+    out->italic = has("TI") || has("SL") || has("ITT") || has("MI") || code.compare(0, 3, "SSI") == 0 ||
+                  (ec && (code == "BI" || code == "BL" || code == "SI" || code == "ST" || code == "IT"));
+    return true;
+}
+
+NameStyle styleOfFontName(const std::string& rawName)
+{
+    NameStyle out;
+    const std::string name = withoutSubsetPrefix(rawName);
+    if (texNameStyle(name, &out))
+        return out;
+    std::string lower;
+    for (char c : name)
+        if (c != ' ' && c != '_')
+            lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    // The family part is read first: "DejaVuSansMono" is monospaced, "LMRoman10-Bold" a serif
+    // ("MonotypeCorsiva" names its foundry, not a class).
+    out.hasKind = true;
+    std::string family = lower;
+    for (size_t at = family.find("monotype"); at != std::string::npos; at = family.find("monotype"))
+        family.erase(at, 8);
+    if (containsWord(family, {"mono", "courier", "typewriter", "consol", "menlo", "fixed"}))
+        out.kind = FaceWanted::Mono;
+    else if (containsWord(family, {"sans", "helvetica", "arial", "verdana", "tahoma", "gothic", "grotesk",
+                                   "calibri", "segoe", "futura", "frutiger", "univers", "myriad", "trebuchet"}))
+        out.kind = FaceWanted::Sans;
+    else if (containsWord(family, {"serif", "roman", "times", "georgia", "garamond", "palatino", "bookman",
+                                   "century", "cambria", "minion", "baskerville", "antiqua", "schoolbook",
+                                   "caslon", "charter", "utopia"}))
+        out.kind = FaceWanted::Serif;
+    else
+        out.hasKind = false;
+    // The style part, longest words first; "C059-BdIta" and "Minion-BoldIt" abbreviate it after
+    // the family.
+    const size_t dash = name.find_first_of(",-");
+    const std::string tail = dash == std::string::npos ? std::string() : name.substr(dash + 1);
+    std::string lowerTail;
+    for (char c : tail)
+        lowerTail.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    static const struct {
+        const char* word;
+        int weight;
+        bool tailOnly; // short words that family names hold too
+    } weights[] = {{"extrabold", 800, false}, {"ultrabold", 800, false}, {"semibold", 600, false},
+                   {"demibold", 600, false},  {"extralight", 200, false}, {"ultralight", 200, false},
+                   {"black", 900, false},     {"heavy", 900, false},      {"bold", 700, false},
+                   {"demi", 600, true},       {"medium", 500, true},      {"light", 300, false},
+                   {"thin", 100, true},       {"hairline", 100, false}};
+    for (const auto& w : weights)
+        if ((w.tailOnly ? lowerTail : lower).find(w.word) != std::string::npos) {
+            out.weight = w.weight;
+            out.hasWeight = true;
+            break;
+        }
+    if (!out.hasWeight && tail.compare(0, 2, "Bd") == 0) {
+        out.weight = 700;
+        out.hasWeight = true;
+    }
+    out.italic = containsWord(lower, {"italic", "oblique", "slanted", "inclined", "kursiv"}) ||
+                 tail.find("Ita") != std::string::npos ||
+                 (tail.size() >= 2 && tail.compare(tail.size() - 2, 2, "It") == 0);
+    static const struct {
+        const char* word;
+        int stretch;
+    } stretches[] = {{"ultracondensed", 1}, {"extracondensed", 2}, {"semicondensed", 4}, {"condensed", 3},
+                     {"compressed", 3},     {"narrow", 3},         {"semiexpanded", 6},  {"expanded", 7}};
+    for (const auto& w : stretches)
+        if (lower.find(w.word) != std::string::npos) {
+            out.stretch = w.stretch;
+            break;
+        }
+    return out;
+}
+
 // MuPDF's built-in CJK font, not embedded: for machines without an installed CJK face.
 FontHandle builtInCjkFont(fz_context* ctx, pdf_document* doc, int ordering, bool serif)
 {
@@ -444,6 +628,8 @@ bool encodeChar(fz_context* ctx, pdf_document* doc, const FontRef& font, int ucs
             !(!font.added && !font.trueType && cidFromToUnicode(ctx, font, ucs, &gid, &cid)))
             return false;
         if (!font.added) {
+            if (!glyphInked(ctx, font.source ? font.source : d->font, gid, ucs))
+                return false;
             // The glyph must have its own width in the font's metrics.
             const double w = fz_advance_glyph(ctx, d->font, gid, 0) * 1000;
             if (std::abs(pdf_lookup_hmtx(ctx, d, cid).w - w) > 2)
@@ -472,11 +658,14 @@ bool encodeChar(fz_context* ctx, pdf_document* doc, const FontRef& font, int ucs
         if (d->cid_to_ucs[c] != ucs)
             continue;
         const int cid = static_cast<int>(c);
-        if (pdf_font_cid_to_gid(ctx, d, cid) <= 0 && ucs != ' ')
+        const int gid = pdf_font_cid_to_gid(ctx, d, cid);
+        if (gid <= 0 && ucs != ' ')
             continue;
         if (pdf_lookup_hmtx(ctx, d, cid).w <= 0 && ucs != ' ')
             continue;
-        noteGlyphUse(ctx, doc, font.dict, pdf_font_cid_to_gid(ctx, d, cid), ucs);
+        if (!font.added && !glyphInked(ctx, d->font, gid, ucs))
+            continue;
+        noteGlyphUse(ctx, doc, font.dict, gid, ucs);
         code->push_back(static_cast<char>(c));
         return true;
     }
@@ -667,29 +856,80 @@ FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face,
     return h;
 }
 
-FontHandle substituteFont(fz_context* ctx, pdf_document* doc, const std::wstring& family, int weight, bool italic,
-                          int stretch, const std::wstring& chars)
+FaceWanted faceWantedFor(const FontRef& font)
+{
+    FaceWanted w;
+    const NameStyle named = styleOfFontName(font.baseName);
+    const int flags = font.desc ? font.desc->flags : 0;
+    // The class: the name, else the descriptor's flags; symbolic fonts without a serif flag read
+    // as sans like the rest.
+    if (named.hasKind)
+        w.kind = named.kind;
+    else if (flags & PDF_FD_FIXED_PITCH)
+        w.kind = FaceWanted::Mono;
+    else if (flags & PDF_FD_SERIF)
+        w.kind = FaceWanted::Serif;
+    // The weight: the descriptor's own, else the name's, else the flag that forces bold, else a
+    // stem far wider than a regular face's (producers write the stem loosely: only a clear case counts).
+    if (font.fontWeight >= 100 && font.fontWeight <= 900)
+        w.weight = font.fontWeight / 100 * 100;
+    else if (named.hasWeight)
+        w.weight = named.weight;
+    else if ((flags & PDF_FD_FORCE_BOLD) || font.stemV >= 130)
+        w.weight = 700;
+    w.italic = named.italic || (flags & PDF_FD_ITALIC) || (font.desc && std::fabs(font.desc->italic_angle) >= 1);
+    w.stretch = font.fontStretch ? font.fontStretch : named.stretch;
+    // A name the resolver knows gives the family and its own weight and slant.
+    ResolvedFont r;
+    if (resolvePdfFontName(font.baseName, &r)) {
+        w.family = r.family;
+        w.weight = r.weight;
+        w.italic = r.style != 0;
+        w.stretch = r.stretch;
+    }
+    return w;
+}
+
+FontHandle substituteFont(fz_context* ctx, pdf_document* doc, const FaceWanted& wanted, const std::wstring& chars)
 {
     bool winAnsi = true;
     for (wchar_t ch : chars)
         if (fz_windows_1252_from_unicode(static_cast<int>(ch)) <= 0)
             winAnsi = false;
-    FaceInfo face;
-    bool found = findFamilyFace(family, weight, italic, stretch, &face);
-    if (!found || face.cjk)
-        found = defaultFace(&face);
-    if (found) {
-        FontHandle f = fontForFace(ctx, doc, face, winAnsi);
-        bool all = f != nullptr;
-        std::string code;
+    // Whether a face shows every character, asked of its program before a font is added.
+    const auto covers = [&](const FaceInfo& face) {
+        fz_font* program = faceProgram(ctx, face);
+        bool all = program != nullptr;
         for (size_t i = 0; all && i < chars.size(); ++i)
-            all = encodeChar(ctx, doc, *f, static_cast<int>(chars[i]), &code);
-        if (all)
+            all = hasGlyph(ctx, program, static_cast<int>(chars[i]));
+        fz_drop_font(ctx, program);
+        return all;
+    };
+    const auto usable = [&](const FaceInfo& face) -> FontHandle {
+        if (face.cjk || !covers(face))
+            return nullptr;
+        FontHandle f = fontForFace(ctx, doc, face, winAnsi);
+        std::string code;
+        for (size_t i = 0; f && i < chars.size(); ++i)
+            if (!encodeChar(ctx, doc, *f, static_cast<int>(chars[i]), &code))
+                f = nullptr;
+        return f;
+    };
+    FaceInfo face;
+    if (findFamilyFace(wanted.family, wanted.weight, wanted.italic, wanted.stretch, &face))
+        if (FontHandle f = usable(face))
             return f;
-    }
-    // A face of that style that has every character.
-    if (findFaceCovering(chars, weight, italic, &face))
+    if (findFamilyFace(classFamily(wanted.kind), wanted.weight, wanted.italic, wanted.stretch, &face))
+        if (FontHandle f = usable(face))
+            return f;
+    // A face of that class and style that has every character.
+    const char* generic = wanted.kind == FaceWanted::Serif  ? "serif"
+                          : wanted.kind == FaceWanted::Mono ? "monospace"
+                                                            : "sans-serif";
+    if (findFaceCovering(chars, wanted.weight, wanted.italic, &face, generic))
         return fontForFace(ctx, doc, face, winAnsi);
+    if (defaultFace(&face))
+        return usable(face);
     return nullptr;
 }
 

@@ -35,6 +35,10 @@ struct FontRef {
     bool utf16 = false;      // added by us as a CJK font: codes are UTF-16BE
     bool added = false;      // added by the engine to the document
     bool serif = false;
+    // The descriptor's /FontWeight (0: none), /StemV and /FontStretch as a class 1-9 (0: none).
+    int fontWeight = 0;
+    double stemV = 0;
+    int fontStretch = 0;
     FaceInfo face;           // for added fonts: the installed face
     fz_font* source = nullptr; // kept; the program with its character map (added fonts: the face)
     mutable std::set<int> toUnicodeAdded; // glyph ids given a ToUnicode entry by us
@@ -59,12 +63,25 @@ void underlineMetrics(fz_context* ctx, const FontRef& font, double* position, do
 
 bool isCjkChar(int ucs);
 
-// A font added to doc for characters the run's font cannot show: the installed face of family
-// (weight 100-900, italic, stretch 1-9), else of the text.default family, else any face that has
-// the characters (never a CJK face: CJK text takes cjkFont). Simple WinAnsi when every character
-// is WinAnsi, else Identity-H. Null when no face is found.
-FontHandle substituteFont(fz_context* ctx, pdf_document* doc, const std::wstring& family, int weight, bool italic,
-                          int stretch, const std::wstring& chars);
+// The look of a face that stands in for a document font: the installed family the font's name
+// resolves to (empty when it resolves to none), its class, weight (100-900), slant and stretch
+// (1-9), read from the name and the font descriptor.
+struct FaceWanted {
+    enum Class { Sans, Serif, Mono };
+    std::wstring family;
+    Class kind = Sans;
+    int weight = 400;
+    bool italic = false;
+    int stretch = 5;
+};
+FaceWanted faceWantedFor(const FontRef& font);
+
+// A font added to doc for characters the run's font cannot show: the installed face of the wanted
+// family, else of its class (the families of Times-Roman, Helvetica and Courier in pdfcore.pds),
+// with its weight, slant and stretch; else the text.default face; else any face of that weight
+// and slant that has the characters (never a CJK face: CJK text takes cjkFont). Simple WinAnsi
+// when every character is WinAnsi, else Identity-H. Null when no face is found.
+FontHandle substituteFont(fz_context* ctx, pdf_document* doc, const FaceWanted& wanted, const std::wstring& chars);
 // The font of an installed face, embedded and written as a subset at save (a face of a collection
 // cut out first; when that fails, the text.default face instead, or for a CJK face MuPDF's
 // built-in CJK font, not embedded).

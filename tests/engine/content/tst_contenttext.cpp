@@ -110,12 +110,18 @@ private slots:
     void underline();
     void setFont_data();
     void setFont();
-    void fontWithoutWidths();
+    void fontLackingAGlyph_data();
+    void fontLackingAGlyph();
     void identityFontGetsToUnicode();
     void textStamp();
     void faceOfCollection();
     void writtenLineLooksTheSame_data();
     void writtenLineLooksTheSame();
+    void facesOfTypedCharacters_data();
+    void facesOfTypedCharacters();
+    void typedOneByOneAsAtOnce();
+    void standInFromNameAndDescriptor_data();
+    void standInFromNameAndDescriptor();
 
 private:
     SX::Content::IRichText* line(Ref<SX::PDF::IDocument>& doc, Ref<SX::PDF::IPage>& page);
@@ -539,19 +545,63 @@ void TestContentText::setFont()
     QVERIFY(back->GetStyle(2)->IsEqual(back->GetStyle(0)));
 }
 
-void TestContentText::fontWithoutWidths()
+namespace {
+
+// A TrueType program whose glyph gid is left empty, as a subset leaves the glyphs it drops.
+QByteArray withEmptyGlyph(QByteArray program, quint16 gid)
 {
-    // An embedded font whose widths stop at "o", as in a subset: "e" is shown by it, "z" is not.
+    auto u16 = [&](int at) { return quint16((uchar(program[at]) << 8) | uchar(program[at + 1])); };
+    auto u32 = [&](int at) { return (quint32(u16(at)) << 16) | u16(at + 2); };
+    int head = -1, loca = -1;
+    for (int i = 0; i < u16(4); ++i) {
+        const int rec = 12 + 16 * i;
+        const QByteArray tag = program.mid(rec, 4);
+        if (tag == "head")
+            head = int(u32(rec + 8));
+        else if (tag == "loca")
+            loca = int(u32(rec + 8));
+    }
+    if (head < 0 || loca < 0)
+        return QByteArray();
+    // The glyph's start moved to its end: zero bytes long, the glyphs after it untouched.
+    const int size = u16(head + 50) ? 4 : 2;
+    program.replace(loca + size * gid, size, program.mid(loca + size * (gid + 1), size));
+    return program;
+}
+
+} // namespace
+
+void TestContentText::fontLackingAGlyph_data()
+{
+    QTest::addColumn<int>("lastChar"); // of the widths
+    QTest::addColumn<bool>("emptied"); // the glyph of "z" left empty in the program
+    // As in a subset: "e" is shown by the font, "z" is not.
+    QTest::newRow("widths stop at o") << 111 << false;
+    QTest::newRow("glyph slot empty") << 126 << true;
+}
+
+void TestContentText::fontLackingAGlyph()
+{
+    QFETCH(int, lastChar);
+    QFETCH(bool, emptied);
     QFile face(QString::fromLatin1(kDejaVu));
     if (!face.open(QIODevice::ReadOnly))
         QSKIP("DejaVu Sans is not installed");
+    QByteArray program = face.readAll();
+    if (emptied) {
+        const QVector<quint32> gids = QRawFont(program, 12).glyphIndexesForString(QStringLiteral("z"));
+        QCOMPARE(gids.size(), 1);
+        program = withEmptyGlyph(program, quint16(gids.at(0)));
+        QVERIFY(!program.isEmpty());
+    }
     QByteArray widths;
-    for (int c = 32; c <= 111; ++c)
+    for (int c = 32; c <= lastChar; ++c)
         widths += "600 ";
     const QString path = m_dir.filePath(QStringLiteral("subset.pdf"));
-    QVERIFY(PdfBuild::write(path, PdfBuild::embeddedFontPage(face.readAll(),
+    QVERIFY(PdfBuild::write(path, PdfBuild::embeddedFontPage(program,
                                                    "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans"
-                                                   " /FirstChar 32 /LastChar 111 /Widths [" + widths +
+                                                   " /FirstChar 32 /LastChar " + QByteArray::number(lastChar) +
+                                                       " /Widths [" + widths +
                                                        "] /Encoding /WinAnsiEncoding /FontDescriptor DESCRIPTOR >>",
                                                    "BT /F1 10 Tf 10 60 Td (Hello) Tj ET")));
 
@@ -756,6 +806,186 @@ void TestContentText::writtenLineLooksTheSame()
         }
     QVERIFY(inked > 50);
     QVERIFY2(differ * 50 < inked, qPrintable(QStringLiteral("%1 of %2").arg(differ).arg(inked)));
+}
+
+namespace {
+
+// Made with groff -Tps and ps2pdf, the fonts then renamed as pdfTeX names them: a bold sans line
+// (CMSSBX10), an italic serif line (CMTI10) and a monospaced line (LMMono10-Regular), each font a
+// Type 1C subset with the glyphs of its line only.
+const char* const kTexStyle = TEST_DATA_DIR "/tex-style-subset-fonts.pdf";
+
+SX::Content::IRichText* textWith(SX::PDF::IPage* page, const QString& part)
+{
+    SX::Content::IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+    for (unsigned i = 0; i < objects->get_Count(); ++i) {
+        SX::Content::IRichObject* o = objects->Item(i);
+        if (o->get_RichType() == SX::rich_type_text &&
+            text(static_cast<SX::Content::IRichText*>(o)->get_Text()).contains(part))
+            return static_cast<SX::Content::IRichText*>(o);
+    }
+    return nullptr;
+}
+
+// The fonts pdffonts lists for the first page, without subset prefixes.
+QStringList pdffontsNames(const QString& path)
+{
+    QStringList names;
+    const QByteArray out = run(QStringLiteral("pdffonts"), {QStringLiteral("-l"), QStringLiteral("1"), path});
+    const QStringList lines = QString::fromLatin1(out).split(QLatin1Char('\n'));
+    for (int i = 2; i < lines.size(); ++i) {
+        const QString name = lines.at(i).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+        if (!name.isEmpty())
+            names << name.mid(name.indexOf(QLatin1Char('+')) + 1);
+    }
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+void TestContentText::facesOfTypedCharacters_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("typed"); // at the line's start
+    QTest::addColumn<QString>("font");  // the typed character's; empty: the line's own
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<bool>("italic");
+
+    QTest::newRow("bold sans, a glyph it has") << "Your guide" << "u" << QString() << 0 << false;
+    QTest::newRow("bold sans, a glyph it lacks") << "Your guide" << "Z" << "LiberationSans-Bold" << 700 << false;
+    QTest::newRow("italic serif, a glyph it has") << "some quiet notes" << "q" << QString() << 0 << false;
+    QTest::newRow("italic serif, a glyph it lacks") << "some quiet notes" << "x" << "LiberationSerif-Italic" << 400
+                                                    << true;
+    QTest::newRow("mono, a glyph it lacks") << "plain code" << "Z" << "LiberationMono" << 400 << false;
+}
+
+// A typed character takes the line's own font when its subset has the glyph, else an installed
+// face of the line's class, weight and slant; the file says the same.
+void TestContentText::facesOfTypedCharacters()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, typed);
+    QFETCH(QString, font);
+    QFETCH(int, weight);
+    QFETCH(bool, italic);
+    Ref<SX::PDF::IDocument> doc(open(QString::fromLatin1(kTexStyle)));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    SX::Content::IRichText* t = textWith(page.get(), line);
+    QVERIFY(t);
+    const QString runFont = fontName(t->GetStyle(0));
+    t->InsertText(0, wide(typed).c_str(), 0);
+    QCOMPARE(text(t->get_Text()), typed + line);
+    SX::Content::ITextStyle* s = t->GetStyle(0);
+    if (font.isEmpty()) {
+        QVERIFY(s->IsEqual(t->GetStyle(1)));
+        QCOMPARE(fontName(s), runFont);
+    } else {
+        QCOMPARE(fontName(s), font);
+        QCOMPARE(int(s->get_FontDescription()->get_Weight()), weight);
+        QCOMPARE(s->get_FontDescription()->get_Italic(), italic);
+        // Only the font differs from the line's style; the rest of the line keeps its font.
+        QCOMPARE(s->get_FontSize(), t->GetStyle(1)->get_FontSize());
+        QCOMPARE(fontName(t->GetStyle(1)), runFont);
+    }
+    const QString saved = m_dir.filePath(QStringLiteral("typed-face.pdf"));
+    saveChecked(doc.get(), QFileInfo(saved).fileName());
+    if (haveTool(QStringLiteral("pdftotext"))) {
+        const QByteArray extracted = run(QStringLiteral("pdftotext"), {saved, QStringLiteral("-")});
+        QVERIFY2(QString::fromUtf8(extracted).contains(typed + line), extracted.constData());
+    }
+    if (haveTool(QStringLiteral("pdffonts"))) {
+        QStringList expected{QStringLiteral("CMSSBX10"), QStringLiteral("CMTI10"), QStringLiteral("LMMono10-Regular")};
+        if (!font.isEmpty())
+            expected << font;
+        expected.sort();
+        QCOMPARE(pdffontsNames(saved), expected);
+    }
+}
+
+// Characters typed one by one next to a stand-in face take the same fonts as the same characters
+// inserted at once (as redo does); a stand-in written by a save holds only the glyphs used.
+void TestContentText::typedOneByOneAsAtOnce()
+{
+    Ref<SX::PDF::IDocument> doc(open(QString::fromLatin1(kTexStyle)));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    SX::Content::IRichText* t = textWith(page.get(), QStringLiteral("Your guide"));
+    QVERIFY(t);
+    const QString typed = QStringLiteral("Zug ");
+    for (int i = 0; i < typed.size(); ++i)
+        t->InsertText(unsigned(i), wide(typed.mid(i, 1)).c_str(), 0);
+    QStringList oneByOne;
+    for (unsigned i = 0; i < t->get_Length(); ++i)
+        oneByOne << fontName(t->GetStyle(i));
+    const QString runs1 = runs(t);
+    t->RemoveText(0, unsigned(typed.size()));
+    t->InsertText(0, wide(typed).c_str(), 0);
+    QStringList atOnce;
+    for (unsigned i = 0; i < t->get_Length(); ++i)
+        atOnce << fontName(t->GetStyle(i));
+    QCOMPARE(atOnce, oneByOne);
+    QCOMPARE(runs(t), runs1);
+    QCOMPARE(oneByOne.mid(0, 2), (QStringList{QStringLiteral("LiberationSans-Bold"), QStringLiteral("CMSSBX10")}));
+
+    // "Q" typed after the written stand-in's "Z" takes the installed face again, not the subset.
+    Ref<SX::PDF::IDocument> again;
+    Ref<SX::PDF::IPage> p;
+    writeAndReopen(doc.get(), page.get(), t, QStringLiteral("one-by-one.pdf"), again, p);
+    SX::Content::IRichText* back = textWith(p.get(), QStringLiteral("Zug Your"));
+    QVERIFY(back);
+    const QString written = fontName(back->GetStyle(0));
+    QCOMPARE(written, QStringLiteral("LiberationSans-Bold"));
+    back->InsertText(1, L"Q", 0);
+    QCOMPARE(text(back->get_Text()).left(3), QStringLiteral("ZQu"));
+    QVERIFY(!back->GetStyle(1)->IsEqual(back->GetStyle(0)));
+    QCOMPARE(fontName(back->GetStyle(1)), written);
+}
+
+void TestContentText::standInFromNameAndDescriptor_data()
+{
+    QTest::addColumn<QByteArray>("name");       // /BaseFont of a font that is not embedded
+    QTest::addColumn<QByteArray>("descriptor"); // entries of its font descriptor
+    QTest::addColumn<QString>("face");          // the stand-in for a character its encoding lacks
+
+    QTest::newRow("TeX bold extended") << QByteArray("CMBX12") << QByteArray("/Flags 4") << "LiberationSerif-Bold";
+    QTest::newRow("TeX slanted typewriter") << QByteArray("CMSLTT10") << QByteArray("/Flags 4")
+                                            << "LiberationMono-Italic";
+    QTest::newRow("TeX sans") << QByteArray("CMSS10") << QByteArray("/Flags 4") << "LiberationSans";
+    QTest::newRow("descriptor weight, serif flag") << QByteArray("Quux") << QByteArray("/Flags 2 /FontWeight 700")
+                                                   << "LiberationSerif-Bold";
+    QTest::newRow("italic angle") << QByteArray("Quux") << QByteArray("/Flags 32 /ItalicAngle -12")
+                                  << "LiberationSans-Italic";
+    QTest::newRow("fixed pitch, force bold") << QByteArray("Quux") << QByteArray("/Flags 262145")
+                                             << "LiberationMono-Bold";
+    QTest::newRow("wide stem") << QByteArray("Quux") << QByteArray("/Flags 32 /StemV 160") << "LiberationSans-Bold";
+    QTest::newRow("name words") << QByteArray("QuuxSerif-BoldOblique") << QByteArray("/Flags 32")
+                                << "LiberationSerif-BoldItalic";
+    QTest::newRow("regular") << QByteArray("Quux") << QByteArray("/Flags 32 /StemV 80") << "LiberationSans";
+}
+
+// The face that stands in for a font lacking a character follows the font's name and descriptor.
+void TestContentText::standInFromNameAndDescriptor()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, descriptor);
+    QFETCH(QString, face);
+    const auto resources = [&](PdfBuild::Builder& b) {
+        const int fd = b.add("<< /Type /FontDescriptor /FontName /" + name + " " + descriptor +
+                             " /FontBBox [0 -200 1000 900] /Ascent 900 /Descent -200 /CapHeight 700 >>");
+        return "/Font << /F1 " +
+               PdfBuild::ref(b.add("<< /Type /Font /Subtype /Type1 /BaseFont /" + name +
+                                   " /Encoding /WinAnsiEncoding /FontDescriptor " + PdfBuild::ref(fd) + " >>")) +
+               " >>";
+    };
+    const QByteArray bytes =
+        PdfBuild::pageWith("0 0 200 100", QByteArray(), "BT /F1 10 Tf 10 60 Td (Hello) Tj ET", resources);
+    const QString path = m_dir.filePath(QStringLiteral("named.pdf"));
+    QVERIFY(PdfBuild::write(path, bytes));
+    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    auto* t = static_cast<SX::Content::IRichText*>(page->GetRichContent(0)->get_Objects()->Item(0));
+    t->InsertText(5, L"\u0142", 0);
+    QCOMPARE(fontName(t->GetStyle(5)), face);
 }
 
 QTEST_MAIN(TestContentText)
