@@ -103,6 +103,16 @@ def outlined_file(path, pages=6):
     return path
 
 
+def _with_appearances(path, objects):
+    """The PDF of objects at path, with the appearances of its fields made by qpdf, as another producer would."""
+    raw = path + ".raw.pdf"
+    with open(raw, "wb") as f:
+        f.write(_pdf(objects))
+    subprocess.run(["qpdf", "--generate-appearances", raw, path], check=False)
+    os.remove(raw)
+    return path
+
+
 def form_file(path):
     """One wide page (612 x 396) with a text field, a check box, a combo box and a list box, each labelled; the
     appearances of the text and choice fields are made by qpdf, as another producer would."""
@@ -129,12 +139,7 @@ def form_file(path):
         _stream(b"0 0 0 RG 2 2 16 16 re S", False, b"/Type /XObject /Subtype /Form /BBox [0 0 20 20]"),
         b"<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
     ]
-    raw = path + ".raw.pdf"
-    with open(raw, "wb") as f:
-        f.write(_pdf(objects))
-    subprocess.run(["qpdf", "--generate-appearances", raw, path], check=False)
-    os.remove(raw)
-    return path
+    return _with_appearances(path, objects)
 
 
 def text_fields_file(path, names):
@@ -155,9 +160,4 @@ def text_fields_file(path, names):
     for i, n in enumerate(names):
         objects.append(b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (%s) /V () /Rect [160 %d 400 %d] "
                        % (n.encode("latin-1"), 330 - 50 * i, 356 - 50 * i) + common + b" >>")
-    raw = path + ".raw.pdf"
-    with open(raw, "wb") as f:
-        f.write(_pdf(objects))
-    subprocess.run(["qpdf", "--generate-appearances", raw, path], check=False)
-    os.remove(raw)
-    return path
+    return _with_appearances(path, objects)

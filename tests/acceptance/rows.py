@@ -551,6 +551,14 @@ def field_values(path):
     return {f["fullname"]: f.get("value") for f in data["acroform"]["fields"]}
 
 
+def saved_fields(u, path):
+    """A click beside the fields (which ends an edit), a save, and the fields' values as qpdf reads them."""
+    u.desktop.click(*u.page_point(0.9, 0.9, aspect=FORM_PAGE[1] / FORM_PAGE[0]))
+    u.save(path)
+    qpdf_clean(path)
+    return field_values(path)
+
+
 @row("forms-fill")
 def forms_fill(u):
     with u.step("start on a form"):
@@ -576,11 +584,8 @@ def forms_fill(u):
     with u.step("list box"):
         u.desktop.click(*form_point(u, 200, 163))
         debug_shot(u, "list")
-        u.desktop.click(*u.page_point(0.9, 0.9, aspect=FORM_PAGE[1] / FORM_PAGE[0]))
     with u.step("save"):
-        u.save(path)
-        qpdf_clean(path)
-        values = field_values(path)
+        values = saved_fields(u, path)
         assert values == {"name": "u:Alice", "agree": "/Yes", "colour": "u:Green", "size": "u:Large"}, values
     with u.step("the saved appearances show the values"):
         text = check_tool("mutool", "draw", "-F", "txt", "-o", "-", path)
@@ -1414,6 +1419,13 @@ def print_typed_range(u):
 
 
 # 20. The view after maximising: a page that fits is centred, with no horizontal scroll bar.
+def start_on_pages(u, name, texts):
+    path = fixtures.pages_file(u.file(name), texts)
+    u.start([path])
+    u.wait_page_painted()
+    return path
+
+
 def horizontal_bar(u):
     return [w for w in u.state().find(name="HScrollBar") if w["rect"][2] > 0 and w["rect"][3] > 0]
 
@@ -1421,9 +1433,7 @@ def horizontal_bar(u):
 @row("maximised-view")
 def maximised_view(u):
     with u.step("start on a file"):
-        path = fixtures.pages_file(u.file("wide.pdf"), ["PAGE %d" % i for i in range(1, 4)])
-        u.start([path])
-        u.wait_page_painted()
+        start_on_pages(u, "wide.pdf", ["PAGE %d" % i for i in range(1, 4)])
     with u.step("maximise"):
         before = u.state().main()["rect"]
         u.press(tip="Maximize")
@@ -1482,11 +1492,8 @@ def form_tab(u):
         u.key("shift+Tab")
         u.type("e")
         debug_shot(u, "typed")
-        u.desktop.click(*u.page_point(0.9, 0.9, aspect=FORM_PAGE[1] / FORM_PAGE[0]))
     with u.step("save: each value in its field"):
-        u.save(path)
-        qpdf_clean(path)
-        values = field_values(path)
+        values = saved_fields(u, path)
         assert values == {"first": "u:Anne", "second": "u:Bob", "third": "u:"}, values
 
 
@@ -1499,9 +1506,7 @@ def rect_overlap(a, b):
 @row("dialogs-laid-out")
 def dialogs_laid_out(u):
     with u.step("start on a file"):
-        path = fixtures.pages_file(u.file("letter.pdf"), ["LETTER"])
-        u.start([path])
-        u.wait_page_painted()
+        start_on_pages(u, "letter.pdf", ["LETTER"])
     with u.step("properties: the page size on one line"):
         u.menu("File", "Document properties...")
         win = u.window("Document Proprties")
