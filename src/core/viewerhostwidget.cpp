@@ -249,21 +249,18 @@ void ViewerHostWidget::onFitChanged(bool isFit)
     d->updateNativeWindowGeometry(false, "onFitChanged");
 }
 
-ViewerHostWidget::NativeGeometry ViewerHostWidget::nativeGeometry(const QSize& hostSize, qreal ratio, bool fit,
-                                                                  int sideReserve, int leftPadding, int rightPadding)
+ViewerHostWidget::NativeGeometry ViewerHostWidget::nativeGeometry(const QSize& hostSize, qreal ratio, int sideReserve,
+                                                                  int leftPadding, int rightPadding)
 {
     NativeGeometry g;
-    g.width = ceilToInt(hostSize.width() * ratio);
+    const int leftExtra = sideReserve - leftPadding;
+    const int rightExtra = sideReserve - rightPadding;
+    const int a = ceilToInt(leftExtra * ratio);
+    const int b = ceilToInt(rightExtra * ratio);
+    g.x = -a;
+    g.width = ceilToInt(hostSize.width() * ratio) + a + b;
     g.height = ceilToInt(hostSize.height() * ratio);
-    if (fit) {
-        const int leftExtra = sideReserve - leftPadding;
-        const int rightExtra = sideReserve - rightPadding;
-        const int a = ceilToInt(leftExtra * ratio);
-        const int b = ceilToInt(rightExtra * ratio);
-        g.x = -a;
-        g.width += a + b;
-        g.offsetX = -leftExtra;
-    }
+    g.offsetX = -leftExtra;
     return g;
 }
 
@@ -278,7 +275,7 @@ void ViewerHostWidget::Private::updateNativeWindowGeometry(bool show, const char
     }
     updateViewerResolution();
     const NativeGeometry g =
-        nativeGeometry(widget->size(), widget->devicePixelRatioF(), fit, sideReserve, leftPadding, rightPadding);
+        nativeGeometry(widget->size(), widget->devicePixelRatioF(), sideReserve, leftPadding, rightPadding);
     if (viewerOffset.x() != g.offsetX) {
         viewerOffset.setX(g.offsetX);
         emit widget->sxViewerOffsetChanged(viewerOffset);

@@ -75,15 +75,17 @@ public:
     bool isOverrideKeyEventAccepted() const;
 
     // The native window's place for a host of hostSize (device-independent) at ratio: x and width
-    // in device pixels, and the viewer offset x the host then has.
+    // in device pixels, and the viewer offset x the host then has. The window reaches past the host
+    // on both sides so that the engine's side margins fall under the paddings: a page that fits
+    // between the paddings needs no horizontal scrolling and stands centred between them.
     struct NativeGeometry {
         int x = 0;
         int width = 0;
         int height = 0;
         int offsetX = 0;
     };
-    static NativeGeometry nativeGeometry(const QSize& hostSize, qreal ratio, bool fit, int sideReserve,
-                                         int leftPadding, int rightPadding);
+    static NativeGeometry nativeGeometry(const QSize& hostSize, qreal ratio, int sideReserve, int leftPadding,
+                                         int rightPadding);
 
     // The viewer's cut, copy and paste from the tool mode, the document's rights and what the engine
     // clipboard and the tool modes offer.

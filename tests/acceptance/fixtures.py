@@ -103,6 +103,16 @@ def outlined_file(path, pages=6):
     return path
 
 
+def _with_appearances(path, objects):
+    """The PDF of objects at path, with the appearances of its fields made by qpdf, as another producer would."""
+    raw = path + ".raw.pdf"
+    with open(raw, "wb") as f:
+        f.write(_pdf(objects))
+    subprocess.run(["qpdf", "--generate-appearances", raw, path], check=False)
+    os.remove(raw)
+    return path
+
+
 def form_file(path):
     """One wide page (612 x 396) with a text field, a check box, a combo box and a list box, each labelled; the
     appearances of the text and choice fields are made by qpdf, as another producer would."""
@@ -129,9 +139,25 @@ def form_file(path):
         _stream(b"0 0 0 RG 2 2 16 16 re S", False, b"/Type /XObject /Subtype /Form /BBox [0 0 20 20]"),
         b"<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
     ]
-    raw = path + ".raw.pdf"
-    with open(raw, "wb") as f:
-        f.write(_pdf(objects))
-    subprocess.run(["qpdf", "--generate-appearances", raw, path], check=False)
-    os.remove(raw)
-    return path
+    return _with_appearances(path, objects)
+
+
+def text_fields_file(path, names):
+    """One wide page (612 x 396) with a labelled text field per name, one under the other from the top."""
+    common = b"/F 4 /P 4 0 R /DA (/Helv 12 Tf 0 g) /MK << /BC [0 0 0] /BG [1 1 1] >>"
+    first = 6
+    refs = b" ".join(b"%d 0 R" % (first + i) for i in range(len(names)))
+    labels = b" ".join(b"BT /F1 14 Tf 72 %d Td (%s) Tj ET" % (340 - 50 * i, n.encode("latin-1")) for i, n in enumerate(names))
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + refs + b"] /DA (/Helv 12 Tf 0 g)"
+        b" /DR << /Font << /Helv 3 0 R >> >> >> >>",
+        b"<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 396] /Resources << /Font << /F1 3 0 R /Helv 3 0 R >> >>"
+        b" /Contents 5 0 R /Annots [" + refs + b"] >>",
+        _stream(labels),
+    ]
+    for i, n in enumerate(names):
+        objects.append(b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (%s) /V () /Rect [160 %d 400 %d] "
+                       % (n.encode("latin-1"), 330 - 50 * i, 356 - 50 * i) + common + b" >>")
+    return _with_appearances(path, objects)

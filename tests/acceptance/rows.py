@@ -551,6 +551,14 @@ def field_values(path):
     return {f["fullname"]: f.get("value") for f in data["acroform"]["fields"]}
 
 
+def saved_fields(u, path):
+    """A click beside the fields (which ends an edit), a save, and the fields' values as qpdf reads them."""
+    u.desktop.click(*u.page_point(0.9, 0.9, aspect=FORM_PAGE[1] / FORM_PAGE[0]))
+    u.save(path)
+    qpdf_clean(path)
+    return field_values(path)
+
+
 @row("forms-fill")
 def forms_fill(u):
     with u.step("start on a form"):
@@ -576,11 +584,8 @@ def forms_fill(u):
     with u.step("list box"):
         u.desktop.click(*form_point(u, 200, 163))
         debug_shot(u, "list")
-        u.desktop.click(*u.page_point(0.9, 0.9, aspect=FORM_PAGE[1] / FORM_PAGE[0]))
     with u.step("save"):
-        u.save(path)
-        qpdf_clean(path)
-        values = field_values(path)
+        values = saved_fields(u, path)
         assert values == {"name": "u:Alice", "agree": "/Yes", "colour": "u:Green", "size": "u:Large"}, values
     with u.step("the saved appearances show the values"):
         text = check_tool("mutool", "draw", "-F", "txt", "-o", "-", path)
@@ -1677,3 +1682,127 @@ def heading_typed_face(u):
         assert "1 Introduction Your preliminaries" in text, text[:80]
         added = [f for f in page_fonts(path, 8) if f not in before]
         assert added and all("Bold" in f for f in added), (added, page_fonts(path, 8))
+
+
+# 26. The view after maximising: a page that fits is centred, with no horizontal scroll bar.
+def start_on_pages(u, name, texts):
+    path = fixtures.pages_file(u.file(name), texts)
+    u.start([path])
+    u.wait_page_painted()
+    return path
+
+
+def horizontal_bar(u):
+    return [w for w in u.state().find(name="HScrollBar") if w["rect"][2] > 0 and w["rect"][3] > 0]
+
+
+@row("maximised-view")
+def maximised_view(u):
+    with u.step("start on a file"):
+        start_on_pages(u, "wide.pdf", ["PAGE %d" % i for i in range(1, 4)])
+    with u.step("maximise"):
+        before = u.state().main()["rect"]
+        u.press(tip="Maximize")
+        wait_for(lambda: u.state().main()["rect"][2] > before[2], 20, "a wider main window")
+        u.wait_page_stable()
+        debug_shot(u, "maximised")
+    with u.step("the page centred in the view, no horizontal scroll bar"):
+        def shown_part():
+            """Between the side bars (the tab strip's width) and left of a vertical bar."""
+            tabs = u.control(name="DocumentsTabBar")["rect"]
+            bars = [w for w in u.state().find(name="VScrollBar") if w["rect"][2] > 0]
+            return tabs[0], (bars[0]["rect"][0] if bars else tabs[0] + tabs[2])
+
+        def centred():
+            left, right = shown_part()
+            page = u.page_rect()
+            return page and abs((page[0] - left) - (right - page[0] - page[2])) <= 6 and not horizontal_bar(u)
+        try:
+            wait_for(centred, 20, "the page centred without a horizontal bar")
+        except Exception as error:
+            raise AssertionError("%s: page %s in %s, bar %s" % (error, u.page_rect(), shown_part(), horizontal_bar(u)))
+
+
+# 27. The keyboard where the user expects it: Delete removes a rectangle just drawn; Tab and Shift+Tab
+# walk the text fields of a form page.
+@row("delete-new-rectangle")
+def delete_new_rectangle(u):
+    with u.step("draw a rectangle"):
+        path, at = annot_page(u, "rectangle.pdf")
+        u.press(tip="Add rectangle")
+        u.desktop.drag(hover(u, at(0.5, 0.4)), at(0.65, 0.6))
+        u.wait_page_stable()
+        debug_shot(u, "drawn")
+    with u.step("Delete removes it"):
+        before = u.page_image()
+        u.key("Delete")
+        wait_for(lambda: u.page_image() and u.page_image().rgb != before.rgb, 10, "the page to change")
+        u.save(path)
+    with u.step("the file holds no annotation"):
+        qpdf_clean(path)
+        assert saved_annots(path, 1) == [], saved_annots(path, 1)
+
+
+@row("form-tab")
+def form_tab(u):
+    with u.step("start on a form of three text fields"):
+        path = fixtures.text_fields_file(u.file("fields.pdf"), ["first", "second", "third"])
+        u.start([path])
+        u.wait_page_painted()
+        u.press(text="Fill forms")
+    with u.step("type, Tab, type, Shift+Tab, type"):
+        u.desktop.click(*form_point(u, 200, 343))
+        u.type("Ann")
+        u.key("Tab")
+        u.type("Bob")
+        u.key("shift+Tab")
+        u.type("e")
+        debug_shot(u, "typed")
+    with u.step("save: each value in its field"):
+        values = saved_fields(u, path)
+        assert values == {"first": "u:Anne", "second": "u:Bob", "third": "u:"}, values
+
+
+# 28. The two document dialogs show their texts whole: the page size on one line, the security
+# dialog's "Enter password" lines clear of the controls below them.
+def rect_overlap(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+@row("dialogs-laid-out")
+def dialogs_laid_out(u):
+    with u.step("start on a file"):
+        start_on_pages(u, "letter.pdf", ["LETTER"])
+    with u.step("properties: the page size on one line"):
+        u.menu("File", "Document properties...")
+        win = u.window("Document Proprties")
+        widgets = [w for w in win["widgets"] if w["class"] in ("QLabel", "WynLabel")]
+        caption = next(w for w in widgets if w.get("text") == "Page Size:")
+        value = next(w for w in widgets if w["rect"][1] == caption["rect"][1] and w["rect"][0] > caption["rect"][0]
+                     and w.get("text", "").startswith("Letter"))
+        assert value["rect"][3] <= caption["rect"][3] + 2, (caption, value)
+        shown = [w for w in widgets if w.get("text") and w["rect"][2] > 0]
+        for i, a in enumerate(shown):
+            for b in shown[i + 1:]:
+                assert not rect_overlap(a["rect"], b["rect"]), (a, b)
+        debug_shot(u, "properties")
+        u.dialog_button("CANCEL")
+        u.wait_idle()
+    with u.step("security: both passwords switched on"):
+        u.menu("File", "Secutity options...")
+        u.window("Protect")
+        u.press(text="Password required to Open Document", window="Protect")
+        u.press(text="Password required to Edit document/ Change Security", window="Protect")
+        debug_shot(u, "security")
+    with u.step("the 'Enter password' lines keep clear of the check box and the buttons"):
+        win = u.window("Protect")
+        hints = wait_for(lambda: [w for w in u.window("Protect")["widgets"] if w.get("text") == "Enter password"]
+                         if len([w for w in u.window("Protect")["widgets"] if w.get("text") == "Enter password"]) == 2
+                         else None, 10, "two 'Enter password' lines")
+        others = [w for w in win["widgets"] if w.get("text") in ("Password required to Edit document/ Change Security",
+                                                                  "OK", "CANCEL")]
+        assert len(others) == 3, others
+        for hint in hints:
+            for other in others:
+                assert not rect_overlap(hint["rect"], other["rect"]), (hint, other)
+        u.dialog_button("CANCEL")

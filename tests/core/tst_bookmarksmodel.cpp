@@ -338,13 +338,15 @@ private slots:
         QCoreApplication::processEvents();
         SX::sx_point at{viewTop.x(), viewTop.y()};
         canvas->PageToCanvas(unsigned(page), &at);
-        canvas->set_HorzOffset(int(std::floor(at.x)));
-        canvas->set_VertOffset(int(std::floor(at.y)));
+        // The point goes to the host's top left corner, which lies inside the engine's window.
+        const QPoint corner = doc->viewerHostWidget()->mapToSxViewer(QPoint(0, 0));
+        canvas->set_HorzOffset(int(std::floor(at.x)) - corner.x());
+        canvas->set_VertOffset(int(std::floor(at.y)) - corner.y());
         QCoreApplication::processEvents();
         if (viewTop.x() > 0)
-            QCOMPARE(canvas->get_HorzOffset(), int(std::floor(at.x)));
+            QCOMPARE(canvas->get_HorzOffset(), int(std::floor(at.x)) - corner.x());
         if (viewTop.y() > 0)
-            QCOMPARE(canvas->get_VertOffset(), int(std::floor(at.y)));
+            QCOMPARE(canvas->get_VertOffset(), int(std::floor(at.y)) - corner.y());
         QCOMPARE(canvas->get_FirstVisiblePage(), page);
 
         BookmarksModel* model = doc->bookmarksModel();

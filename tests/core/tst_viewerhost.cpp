@@ -146,32 +146,29 @@ private slots:
 
     void nativeGeometry_data()
     {
-        QTest::addColumn<bool>("fit");
         QTest::addColumn<int>("left");
         QTest::addColumn<int>("right");
         QTest::addColumn<double>("ratio");
         QTest::addColumn<int>("x");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("offsetX");
-        // Host 800 x 600, side reserve 500.
-        QTest::newRow("no fit") << false << 40 << 60 << 1.0 << 0 << 800 << 0;
-        QTest::newRow("no fit, 1.5") << false << 40 << 60 << 1.5 << 0 << 1200 << 0;
-        QTest::newRow("fit, no paddings") << true << 0 << 0 << 1.0 << -500 << 1800 << -500;
-        QTest::newRow("fit, paddings") << true << 40 << 60 << 1.0 << -460 << 1700 << -460;
-        QTest::newRow("fit, paddings, 1.25") << true << 41 << 60 << 1.25 << -574 << 1000 + 574 + 550 << -459;
-        QTest::newRow("fit, paddings, 2") << true << 40 << 60 << 2.0 << -920 << 1600 + 920 + 880 << -460;
-        QTest::newRow("fit, padding beyond reserve") << true << 520 << 0 << 1.0 << 20 << 800 - 20 + 500 << 20;
+        // Host 800 x 600, side reserve 500: the margins lie under the paddings, fit or not.
+        QTest::newRow("no paddings") << 0 << 0 << 1.0 << -500 << 1800 << -500;
+        QTest::newRow("paddings") << 40 << 60 << 1.0 << -460 << 1700 << -460;
+        QTest::newRow("paddings, 1.25") << 41 << 60 << 1.25 << -574 << 1000 + 574 + 550 << -459;
+        QTest::newRow("paddings, 1.5") << 40 << 60 << 1.5 << -690 << 1200 + 690 + 660 << -460;
+        QTest::newRow("paddings, 2") << 40 << 60 << 2.0 << -920 << 1600 + 920 + 880 << -460;
+        QTest::newRow("padding beyond reserve") << 520 << 0 << 1.0 << 20 << 800 - 20 + 500 << 20;
     }
     void nativeGeometry()
     {
-        QFETCH(bool, fit);
         QFETCH(int, left);
         QFETCH(int, right);
         QFETCH(double, ratio);
         QFETCH(int, x);
         QFETCH(int, width);
         QFETCH(int, offsetX);
-        const Geometry g = ViewerHostWidget::nativeGeometry(QSize(800, 600), ratio, fit, 500, left, right);
+        const Geometry g = ViewerHostWidget::nativeGeometry(QSize(800, 600), ratio, 500, left, right);
         QCOMPARE(g.x, x);
         QCOMPARE(g.width, width);
         QCOMPARE(g.height, ceilToInt(600 * ratio));
@@ -237,36 +234,35 @@ private slots:
         QCOMPARE(moves.filter(QStringLiteral("SWP_SHOWWINDOW")).size(), 1);
         QVERIFY(wynwin::IsWindowVisible(host()->sxHwnd()));
         const qreal r = host()->devicePixelRatioF();
-        QCOMPARE(nativeDeviceRect(), QRect(0, 0, ceilToInt(640 * r), ceilToInt(300 * r)));
-        QCOMPARE(host()->sxViewerOffset(), QPoint(0, 0));
+        const int a = ceilToInt(490 * r);
+        QCOMPARE(nativeDeviceRect(), QRect(-a, 0, ceilToInt(640 * r) + 2 * a, ceilToInt(300 * r)));
+        QCOMPARE(host()->sxViewerOffset(), QPoint(-490, 0));
     }
 
-    // Fit moves the native window left and widens it; the offset signal comes once per change.
-    void fitMovesTheNativeWindow()
+    // The native window starts left of the host and is wider by the side reserves less the paddings,
+    // fit or not, so the engine's margins lie under the paddings; the offset signal comes once per change.
+    void paddingsPlaceTheNativeWindow()
     {
         QSignalSpy offsets(host(), &ViewerHostWidget::sxViewerOffsetChanged);
         const qreal r = host()->devicePixelRatioF();
+        LogCapture log;
         host()->onFitChanged(true);
-        QCOMPARE(offsets.count(), 1);
-        QCOMPARE(offsets.at(0).at(0).toPoint(), QPoint(-490, 0));
+        host()->setViewerHorizontalPadding(10, 10);
+        QCOMPARE(offsets.count(), 0);
+        QCOMPARE(log.texts(QStringLiteral("pdf.viewer.host")).filter(QStringLiteral("setViewerHorizontalPadding")).size(), 0);
         const int a = ceilToInt(490 * r);
         QCOMPARE(nativeDeviceRect(), QRect(-a, 0, ceilToInt(640 * r) + 2 * a, ceilToInt(300 * r)));
         QCOMPARE(host()->mapToSxViewer(QPoint(0, 0)), QPoint(qRound(490 * r), 0));
         QCOMPARE(host()->mapFromSxViewer(QPoint(qRound(490 * r), 0)), QPoint(0, 0));
 
-        LogCapture log;
-        host()->onFitChanged(true);
-        host()->setViewerHorizontalPadding(10, 10);
-        QCOMPARE(offsets.count(), 1);
-        QVERIFY(log.texts(QStringLiteral("pdf.viewer.host")).isEmpty());
-
         host()->setViewerHorizontalPadding(30, 10);
-        QCOMPARE(offsets.count(), 2);
-        QCOMPARE(offsets.at(1).at(0).toPoint(), QPoint(-470, 0));
+        QCOMPARE(offsets.count(), 1);
+        QCOMPARE(offsets.at(0).at(0).toPoint(), QPoint(-470, 0));
         host()->onFitChanged(false);
-        QCOMPARE(offsets.count(), 3);
-        QCOMPARE(host()->sxViewerOffset(), QPoint(0, 0));
-        QCOMPARE(nativeDeviceRect(), QRect(0, 0, ceilToInt(640 * r), ceilToInt(300 * r)));
+        QCOMPARE(offsets.count(), 1);
+        QCOMPARE(host()->sxViewerOffset(), QPoint(-470, 0));
+        const int left = ceilToInt(470 * r);
+        QCOMPARE(nativeDeviceRect(), QRect(-left, 0, ceilToInt(640 * r) + left + a, ceilToInt(300 * r)));
     }
 
     // Scroll requests of one event-loop pass reach the canvas once, with the last point; the

@@ -123,6 +123,54 @@ private slots:
         QCOMPARE(shown(dialog.valueLabel(DocPropertiesDialog::PageSize)), text);
     }
 
+    // Shown, the values of the left column keep their whole text next to long entries of the file.
+    void valuesShownWhole_data()
+    {
+        QTest::addColumn<QString>("producer");
+        QTest::addColumn<QList<QSizeF>>("sizes");
+        QTest::newRow("short entries, A4") << QStringLiteral("maker") << QList<QSizeF>{QSizeF(595, 842)};
+        QTest::newRow("long producer, Letter")
+            << QStringLiteral("Acrobat Distiller 23.0 (Windows) with a long producer name") << QList<QSizeF>{QSizeF(612, 792)};
+        QTest::newRow("long producer, custom size")
+            << QStringLiteral("pdfTeX-1.40.24 and a long tail of words after it") << QList<QSizeF>{QSizeF(500, 700)};
+    }
+    void valuesShownWhole()
+    {
+        QFETCH(QString, producer);
+        QFETCH(QList<QSizeF>, sizes);
+        DocPropertiesStruct props = sample();
+        props.producer = producer;
+        props.application = producer;
+        props.pagesPointSizes = sizes;
+        DocPropertiesDialog dialog(nullptr);
+        dialog.setDocPropertiesStruct(props);
+        // As a modal run shows it.
+        dialog.showAndActivate(WynWindow::CenteredOnParent, false);
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::processEvents();
+        // Dates, sizes and counts on one line; the file's own texts may wrap, with room for every line.
+        QList<QRect> shownRects;
+        for (int i = 0; i < DocPropertiesDialog::ValueCount; ++i) {
+            const auto value = DocPropertiesDialog::Value(i);
+            const WynLabel* label = dialog.valueLabel(value);
+            if (label->text().isEmpty())
+                continue;
+            const QRect inDialog(label->mapTo(&dialog, QPoint(0, 0)), label->size());
+            const bool wraps = value == DocPropertiesDialog::Producer || value == DocPropertiesDialog::Application;
+            const int lineWidth = label->fontMetrics().horizontalAdvance(label->text());
+            const bool whole = wraps ? label->height() >= label->heightForWidth(label->width()) : label->width() >= lineWidth;
+            QVERIFY2(whole && dialog.rect().contains(inDialog),
+                     qPrintable(QStringLiteral("'%1': %2 x %3 px for %4 x %5, at %6,%7 in a dialog %8 x %9")
+                                    .arg(label->text()).arg(label->width()).arg(label->height()).arg(lineWidth)
+                                    .arg(label->heightForWidth(label->width())).arg(inDialog.x()).arg(inDialog.y())
+                                    .arg(dialog.width()).arg(dialog.height())));
+            for (const QRect& other : shownRects)
+                QVERIFY2(!other.intersects(inDialog), qPrintable(label->text()));
+            shownRects << inDialog;
+        }
+        dialog.close();
+    }
+
     void newDocumentHasNoFolder()
     {
         DocPropertiesStruct props = sample();

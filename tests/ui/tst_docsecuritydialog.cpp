@@ -129,6 +129,37 @@ private slots:
         }
     }
 
+    // The "Enter password" line under each field keeps clear of the controls below it.
+    void messagesLeaveRoom()
+    {
+        DocSecurityDialog dialog(nullptr);
+        dialog.setDocSecurityStruct(DocSecurityStruct());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        setSwitch(dialog.openSwitch(), true);
+        setSwitch(dialog.modifySwitch(), true);
+        QCoreApplication::processEvents();
+        auto rect = [&](const QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
+        const QList<QPair<WynLineEdit*, QList<QWidget*>>> below = {
+            {dialog.openField(), {dialog.modifySwitch(), dialog.modifyField()}},
+            {dialog.modifyField(), {dialog.okButton(), dialog.cancelButton()}},
+        };
+        for (const auto& pair : below) {
+            QCOMPARE(message(pair.first), QStringLiteral("Enter password"));
+            const QRect hint = rect(pair.first->messageLabel());
+            QVERIFY(pair.first->messageLabel()->isVisible());
+            QVERIFY2(hint.top() >= rect(pair.first).bottom(), qPrintable(QStringLiteral("%1").arg(hint.top())));
+            for (QWidget* other : pair.second)
+                QVERIFY2(!hint.intersects(rect(other)),
+                         qPrintable(QStringLiteral("hint %1,%2 %3x%4 over %5 at %6,%7 %8x%9")
+                                        .arg(hint.x()).arg(hint.y()).arg(hint.width()).arg(hint.height())
+                                        .arg(other->metaObject()->className())
+                                        .arg(rect(other).x()).arg(rect(other).y()).arg(rect(other).width()).arg(rect(other).height())));
+            QVERIFY(rect(&dialog).contains(hint));
+        }
+        dialog.close();
+    }
+
     void records_data()
     {
         QTest::addColumn<QString>("loaded"); // none, open, modify, both

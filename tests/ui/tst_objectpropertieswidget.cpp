@@ -447,19 +447,43 @@ private slots:
         QCOMPARE(now, enabled);
     }
 
-    // A request to edit the description puts the keyboard focus there at the next refresh.
-    void editDescriptionFocusesEditor()
+    // A request to edit the description (a new annotation) puts the keyboard focus there at the
+    // next refresh for a sticky note; for any other object the keyboard goes back to the view, so
+    // that Delete removes it.
+    void editDescriptionFocus_data()
     {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<bool>("inDescription");
+        QTest::newRow("sticky note") << "note" << true;
+        QTest::newRow("square") << "square" << false;
+    }
+    void editDescriptionFocus()
+    {
+        QFETCH(QString, object);
+        QFETCH(bool, inDescription);
+        useTool(T::AnnotsSelectTool, {object});
         m_panel->show();
-        m_panel->activateWindow();
+        QApplication::setActiveWindow(m_panel);   // shown again, the panel is not made active by itself
         QVERIFY(QTest::qWaitForWindowActive(m_panel));
-        useTool(T::AnnotsSelectTool, {"note"});
         m_panel->updateContent();
-        QVERIFY(!d()->description->hasFocus());
-        QCOMPARE(d()->description->toPlainText(), QStringLiteral("hello"));
+        QVERIFY(d()->hasDescription);
+        if (!inDescription) {
+            // Where the last edit left it.
+            d()->description->setFocus();
+            QTRY_VERIFY(d()->description->hasFocus());
+        } else {
+            QVERIFY(!d()->description->hasFocus());
+            QCOMPARE(d()->description->toPlainText(), QStringLiteral("hello"));
+        }
         emit tools()->startEditAnnotDescription();
         m_panel->updateContent();
-        QTRY_VERIFY(d()->description->hasFocus());
+        QWidget* view = m_doc->viewerHostWidget();
+        if (inDescription) {
+            QTRY_VERIFY(d()->description->hasFocus());
+        } else {
+            QTRY_VERIFY(!d()->description->hasFocus());
+            QCOMPARE(view->window()->focusWidget(), view);
+        }
         selectInEngine({});
         m_panel->hide();
     }

@@ -137,6 +137,48 @@ private slots:
         QCOMPARE(host->mask().boundingRect(), QRect(30, 0, 550, 500));
     }
 
+    // At a fixed zoom, a page wider than the part between the paddings scrolls; made wide enough, the
+    // area shows the page centred between the paddings with no horizontal bar, and back again.
+    void pageThatFitsIsCentred_data()
+    {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("right");
+        QTest::newRow("no paddings") << 0 << 0;
+        QTest::newRow("side bars of different widths") << 240 << 60;
+    }
+    void pageThatFitsIsCentred()
+    {
+        QFETCH(int, left);
+        QFETCH(int, right);
+        auto doc = blankDocument(QPageSize::A4, 2);
+        ViewerHostWidget* host = doc->viewerHostWidget();
+        SX::Viewer::ICanvas* canvas = doc->sxViewer()->get_Canvas();
+        ViewerScrollArea area(host);
+        area.resize(left + right + 500, 500);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        area.setViewerHorizontalPaddings(left, right);
+        canvas->set_FitMode(0);
+        canvas->set_Zoom(1.0);
+        QScrollBar* bar = area.horizontalScrollBar();
+        QTRY_VERIFY(bar->isVisibleTo(&area));   // 794 px of page in 483
+
+        area.resize(left + right + 1400, 700);
+        QTRY_VERIFY(!bar->isVisibleTo(&area));
+        QCOMPARE(canvas->get_HorzOffset(), 0);
+        SX::sx_rect page{};
+        canvas->GetPageRect(0, &page);
+        const int shownLeft = int(page.x) + host->sxViewerOffset().x() - canvas->get_HorzOffset();
+        const int shownRight = shownLeft + int(page.width);
+        const QRect clip = area.clipRect();
+        QVERIFY2(std::abs((shownLeft - clip.left()) - (clip.right() + 1 - shownRight)) <= 2,
+                 qPrintable(QStringLiteral("page %1..%2 in %3..%4").arg(shownLeft).arg(shownRight).arg(clip.left()).arg(clip.right())));
+        QVERIFY(page.width > 700);
+
+        area.resize(left + right + 500, 500);
+        QTRY_VERIFY(bar->isVisibleTo(&area));
+    }
+
     // With the vertical bar shown its strip leaves the clip and the bar stands in it.
     void visibleBarTakesItsStrip()
     {
@@ -183,8 +225,9 @@ private slots:
         QTRY_VERIFY(!bar->isVisibleTo(&area));
         QCOMPARE(area.windowState() == Qt::WindowMaximized, maximized);
 
-        // Leaving fit narrows the viewer to the host, so the bar appears at the fitted zoom.
+        // Two pages side by side at the fitted zoom are too wide: the bar appears.
         canvas->set_FitMode(0);
+        canvas->set_PageLayout(SX::layout_facing);
         QTRY_VERIFY(bar->isVisibleTo(&area));
         QVERIFY(bar->maximum() > 0);
         if (maximized) {

@@ -250,16 +250,73 @@ bool FormFiller::hitTest(int page, QPointF point, Hit* out)
             const fz_rect r = fz_transform_rect(pdf_to_rect(c, pdf_dict_get(c, a, PDF_NAME(Rect))), ctm);
             if (!fz_is_point_inside_rect(p, r))
                 continue;
-            pdf_obj* field = fieldOfWidgetObj(c, a);
-            out->page = page;
-            out->widget = pdf_to_num(c, a);
-            out->flags = pdf_to_int(c, inheritedFieldValue(c, field, PDF_NAME(Ff)));
-            out->type = widgetTypeOf(c, field, out->flags);
-            out->box = QRectF(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-            found = out->widget > 0;
+            found = readHit(c, a, page, ctm, out);
         }
     });
     return found;
+}
+
+bool FormFiller::readHit(fz_context* c, pdf_obj* widget, int page, const fz_matrix& ctm, Hit* out)
+{
+    const fz_rect r = fz_transform_rect(pdf_to_rect(c, pdf_dict_get(c, widget, PDF_NAME(Rect))), ctm);
+    pdf_obj* field = fieldOfWidgetObj(c, widget);
+    out->page = page;
+    out->widget = pdf_to_num(c, widget);
+    out->flags = pdf_to_int(c, inheritedFieldValue(c, field, PDF_NAME(Ff)));
+    out->type = widgetTypeOf(c, field, out->flags);
+    out->box = QRectF(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+    return out->widget > 0;
+}
+
+bool FormFiller::isEditedInPlace(const Hit& hit)
+{
+    return !(hit.flags & PDF_FIELD_IS_READ_ONLY) &&
+           (hit.type == PDF_WIDGET_TYPE_TEXT ||
+            (hit.type == PDF_WIDGET_TYPE_COMBOBOX && (hit.flags & PDF_CH_FIELD_IS_EDIT)));
+}
+
+bool FormFiller::neighbour(const Hit& from, bool back, Hit* out)
+{
+    if (!m_core || from.page < 0)
+        return false;
+    DocLock lock(*m_core);
+    pdf_document* doc = m_core->doc();
+    std::vector<Hit> fields;
+    fzCall([&](fz_context* c) {
+        if (from.page >= pdf_count_pages(c, doc))
+            return;
+        pdf_obj* pageObj = pdf_lookup_page_obj(c, doc, from.page);
+        pdf_obj* annots = pdf_dict_get(c, pageObj, PDF_NAME(Annots));
+        fz_rect crop;
+        fz_matrix ctm;
+        pageGeometry(c, pageObj, &crop, &ctm);
+        for (int i = 0; i < pdf_array_len(c, annots); ++i) {
+            pdf_obj* a = pdf_array_get(c, annots, i);
+            if (!pdf_is_dict(c, a) || !pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget)))
+                continue;
+            if (pdf_dict_get_int(c, a, PDF_NAME(F)) & (PDF_ANNOT_IS_HIDDEN | PDF_ANNOT_IS_NO_VIEW))
+                continue;
+            Hit hit;
+            if (readHit(c, a, from.page, ctm, &hit) && (isEditedInPlace(hit) || hit.widget == from.widget))
+                fields.push_back(hit);
+        }
+    });
+    const auto at = std::find_if(fields.begin(), fields.end(), [&](const Hit& h) { return h.widget == from.widget; });
+    if (at == fields.end() || fields.size() < 2)
+        return false;
+    const long n = static_cast<long>(fields.size());
+    const long i = std::distance(fields.begin(), at);
+    *out = fields[static_cast<size_t>(((back ? i - 1 : i + 1) % n + n) % n)];
+    return true;
+}
+
+void FormFiller::moveToNeighbour(bool back)
+{
+    Hit next;
+    const bool found = neighbour(m_edited, back, &next);
+    closeEditor(true);
+    if (found)
+        openEditor(next);
 }
 
 bool FormFiller::mouse(wynwin::UINT msg, QPointF view, unsigned keys)
@@ -277,9 +334,7 @@ bool FormFiller::mouse(wynwin::UINT msg, QPointF view, unsigned keys)
             return false;
         if (hit.flags & PDF_FIELD_IS_READ_ONLY)
             return true;
-        // Text fields, and combo boxes that take a text of their own, are edited in place.
-        if (hit.type == PDF_WIDGET_TYPE_TEXT ||
-            (hit.type == PDF_WIDGET_TYPE_COMBOBOX && (hit.flags & PDF_CH_FIELD_IS_EDIT))) {
+        if (isEditedInPlace(hit)) {
             openEditor(hit);
             return true;
         }
@@ -571,6 +626,12 @@ void FormFiller::openEditor(const Hit& hit)
             }
             if (!multiline && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
                 closeEditor(true);
+                return true;
+            }
+            // Tab walks the page's fields, not Qt's focus chain (which leaves the page).
+            const bool tab = k->key() == Qt::Key_Tab && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+            if (tab || k->key() == Qt::Key_Backtab) {
+                moveToNeighbour(k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier));
                 return true;
             }
         } else if (e->type() == QEvent::FocusOut) {

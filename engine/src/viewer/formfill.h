@@ -62,6 +62,15 @@ private:
     struct Change;
 
     bool hitTest(int page, QPointF point, Hit* out);
+    // A widget annotation's hit, under the document mutex inside fzCall.
+    static bool readHit(fz_context* c, pdf_obj* widget, int page, const fz_matrix& ctm, Hit* out);
+    // Text fields, and combo boxes that take a text of their own, are edited in place.
+    static bool isEditedInPlace(const Hit& hit);
+    // The field edited in place after (before, with back) from in the page's order, wrapping
+    // round; false when from is the only one.
+    bool neighbour(const Hit& from, bool back, Hit* out);
+    // Tab and Shift+Tab: the open editor is written and the neighbour's editor opens.
+    void moveToNeighbour(bool back);
     void openEditor(const Hit& hit);
     void closeEditor(bool write);
     void openChoices(const Hit& hit);

@@ -1,6 +1,7 @@
 #include "core/models/bookmarksmodel.h"
 
 #include "core/docwrapper.h"
+#include "core/mapper.h"
 #include "metrics/metrics.h"
 #include "shared/errors.h"
 #include "shared/fileutils.h"
@@ -765,8 +766,10 @@ bool BookmarksModel::Private::applyCurrentViewerPosition(OutlineItem* sxOutlineI
         return refuse("sxFirstPage is nullptr");
 
     // The top left corner of the visible area, kept inside the shown page, in page space (the page
-    // as displayed: rotated, origin at the crop box's top left).
-    SX::sx_point point{double(canvas->get_HorzOffset()), double(canvas->get_VertOffset())};
+    // as displayed: rotated, origin at the crop box's top left). The engine's window starts left of
+    // the host: the host's corner is the one shown.
+    const QPoint hostCorner = docWrapper->mapper() ? docWrapper->mapper()->mapToSxViewer(QPoint(0, 0)) : QPoint();
+    SX::sx_point point{double(canvas->get_HorzOffset() + hostCorner.x()), double(canvas->get_VertOffset() + hostCorner.y())};
     canvas->CanvasToPage(unsigned(firstPage), &point);
     SX::sx_rect shown{};
     page->get_PageRect(&shown);

@@ -50,6 +50,15 @@ const char* const ValueCaptions[] = {
     QT_TRANSLATE_NOOP("Dialog_DocumentProperties", "Application:"),
 };
 
+// A value shown on one line, whatever width its column is given: a date or a page size broken
+// over two lines reads as cut. (Producer and application are the file's own texts, of any length,
+// and wrap.)
+void keepOnOneLine(WynLabel* label)
+{
+    const QMargins m = label->contentsMargins();
+    label->setMinimumWidth(label->text().isEmpty() ? 0 : label->fontMetrics().horizontalAdvance(label->text()) + m.left() + m.right() + 1);
+}
+
 } // namespace
 
 class DocPropertiesDialog::Private {
@@ -76,6 +85,8 @@ public:
     WynLabel* securityLine = nullptr;
     WynButton* cancelButton = nullptr;
     WynButton* okButton = nullptr;
+
+    void keepValuesOnOneLine();
 };
 
 DocPropertiesDialog::DocPropertiesDialog(QWidget* parent)
@@ -180,6 +191,7 @@ void DocPropertiesDialog::translateUi()
     d->folderField->setButtonToolTip(QCoreApplication::translate("Dialog_DocumentProperties", "Click to show file in folder..."));
     if (d->pageSizesVary)
         d->values[PageSize]->setText(QCoreApplication::translate("Dialog_DocumentProperties", "various"));
+    d->keepValuesOnOneLine();
     updateSecurityLine();
     d->cancelButton->setText(QCoreApplication::translate("Dialog_DocumentProperties", "CANCEL"));
     d->okButton->setText(QCoreApplication::translate("Dialog_DocumentProperties", "OK"));
@@ -225,6 +237,7 @@ void DocPropertiesDialog::setDocPropertiesStruct(const DocPropertiesStruct& prop
     d->values[Producer]->setText(asText(props.producer));
     d->values[Pages]->setText(QString::number(props.pageCount));
     d->values[Application]->setText(asText(props.application));
+    d->keepValuesOnOneLine();
     updateOkButton();
 }
 
@@ -249,6 +262,12 @@ bool DocPropertiesDialog::isChanged() const
 {
     return d->titleField->text() != d->loaded.title || d->subjectField->text() != d->loaded.subject
            || d->keywordsField->text() != d->loaded.keywords || d->authorField->text() != d->loaded.author;
+}
+
+void DocPropertiesDialog::Private::keepValuesOnOneLine()
+{
+    for (Value value : {Created, Modified, FileSize, Version, PageSize, Pages})
+        keepOnOneLine(values[value]);
 }
 
 void DocPropertiesDialog::updateOkButton()

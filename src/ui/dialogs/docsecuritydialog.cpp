@@ -4,12 +4,15 @@
 
 #include <wyndesktopapp/animators/wynstylelookup.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
+#include <wyndesktopapp/widgets/wynlabel.h>
 #include <wyndesktopapp/widgets/wynlineedit.h>
 
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QSpacerItem>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -20,6 +23,13 @@ constexpr int PasswordMaxLength = 32;
 bool hasPassword(const WynButton* toggle, const WynLineEdit* field)
 {
     return toggle->isChecked() && (!field->text().isEmpty() || !field->placeholderText().isEmpty());
+}
+
+// Room under a field for its one-line message: the message lies over whatever the layout puts there.
+int messageRoom(const WynLineEdit* field)
+{
+    const WynLabel* label = field->messageLabel();
+    return field->messageHeight() - label->height() + label->fontMetrics().height();
 }
 
 bool isMissing(const WynButton* toggle, const WynLineEdit* field)
@@ -67,9 +77,11 @@ DocSecurityDialog::DocSecurityDialog(QWidget* parent)
 
     QGridLayout* grid = createGridLayout();
     grid->addWidget(d->openSwitch, 1, 1);
-    grid->addWidget(d->openField, 2, 1);
+    grid->addWidget(d->openField, 2, 1, Qt::AlignTop);
     grid->addWidget(d->modifySwitch, 3, 1);
-    grid->addWidget(d->modifyField, 4, 1);
+    grid->addWidget(d->modifyField, 4, 1, Qt::AlignTop);
+    for (const auto& fieldRow : {std::make_pair(d->openField, 2), std::make_pair(d->modifyField, 4)})
+        grid->setRowMinimumHeight(fieldRow.second, fieldRow.first->sizeHint().height() + messageRoom(fieldRow.first));
     grid->addItem(new QSpacerItem(0, 10, QSizePolicy::Minimum, QSizePolicy::Fixed), 5, 1);
     grid->setColumnStretch(1, 0);
     grid->setColumnStretch(3, 0);

@@ -104,6 +104,17 @@ QLineEdit* editor(Fixture& f)
     return nullptr;
 }
 
+// The open editor's text box of any kind (a combo box's is its line edit).
+QWidget* anyEditor(Fixture& f)
+{
+    if (QLineEdit* e = editor(f))
+        return e;
+    for (QPlainTextEdit* e : f.host.findChildren<QPlainTextEdit*>(QStringLiteral("pdfcore.formfield.editor")))
+        if (e->isVisible())
+            return e;
+    return nullptr;
+}
+
 QMenu* choices()
 {
     for (QWidget* w : QApplication::allWidgets())
@@ -157,6 +168,8 @@ private slots:
     void nothingOutsideFormFilling();
     void editorFollowsZoomAndFocusLossCommits();
     void multiLineEnterIsALineBreak();
+    void tabWalksThePageFields_data();
+    void tabWalksThePageFields();
     void needAppearancesCleared();
     void storedValuesShownAtOpen_data();
     void storedValuesShownAtOpen();
@@ -363,6 +376,51 @@ void TestForms::multiLineEnterIsALineBreak()
     QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("notes")), QString());
     e->clearFocus();   // focus loss commits
     QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("notes")), QStringLiteral("one\ntwo"));
+}
+
+void TestForms::tabWalksThePageFields_data()
+{
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QString>("fromField");
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<QString>("toField");
+    // In the page's order the fields taking text are name, req, notes, pin, code, city; check
+    // boxes, lists, plain combo boxes and the read-only field are passed over.
+    QTest::newRow("Tab, past buttons and a read-only field") << kName << "name" << false << "req";
+    QTest::newRow("Shift+Tab from the first wraps round") << kName << "name" << true << "city";
+    QTest::newRow("Tab into a multi-line field") << kReq << "req" << false << "notes";
+    QTest::newRow("Tab out of a multi-line field") << kNotes << "notes" << false << "pin";
+    QTest::newRow("Shift+Tab") << kCode << "code" << true << "pin";
+    QTest::newRow("Tab from the last wraps round") << kCity << "city" << false << "name";
+}
+
+void TestForms::tabWalksThePageFields()
+{
+    QFETCH(QPointF, from);
+    QFETCH(QString, fromField);
+    QFETCH(bool, back);
+    QFETCH(QString, toField);
+    Fixture f(fixture(QStringLiteral("form.pdf")), 500, 400);
+    QApplication::setActiveWindow(&f.host);
+    enableForms(f, true);
+    click(f, from);
+    QWidget* first = anyEditor(f);
+    QVERIFY(first);
+    QTest::keyClick(first, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(first, QStringLiteral("A"));
+    QTest::keyClick(first, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    QCoreApplication::processEvents();
+    // The first value is written at once and the keyboard is in the next field's editor.
+    QCOMPARE(fieldValue(f.doc.get(), fromField), QStringLiteral("A"));
+    QWidget* second = anyEditor(f);
+    QVERIFY(second && second != first);
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus == second || (focus && focus->isAncestorOf(second)));   // a combo box holds its line's focus
+    QTest::keyClick(second, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(second, QStringLiteral("B"));
+    click(f, QPointF(150, 190));   // a press outside commits
+    QCOMPARE(fieldValue(f.doc.get(), toField), QStringLiteral("B"));
+    QCOMPARE(fieldValue(f.doc.get(), fromField), QStringLiteral("A"));
 }
 
 void TestForms::needAppearancesCleared()

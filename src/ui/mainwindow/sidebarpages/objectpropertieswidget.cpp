@@ -8,6 +8,7 @@
 #include "core/docwrapper.h"
 #include "core/structures/arrangementstruct.h"
 #include "core/toolmodesprovider.h"
+#include "core/viewerhostwidget.h"
 #include "shared/defaultsprovider.h"
 #include "shared/logging.h"
 #include "sx/sxfontshelper.h"
@@ -24,6 +25,7 @@
 #include <wyndesktopapp/animators/wynstylelookup.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -748,8 +750,16 @@ void ObjectPropertiesWidget::updateContent()
 
     if (d->focusDescriptionRequested) {
         d->focusDescriptionRequested = false;
-        if (d->hasDescription && d->description->isVisible())
+        // A new sticky note is there to be written in; any other new object is there to be moved,
+        // restyled or deleted from the view.
+        const bool note = d->selectedCount == 1 && d->selectedTypes == SX::ObjectTypes::AnnotNote;
+        if (note && d->hasDescription && d->description->isVisible()) {
             d->description->setFocus(Qt::OtherFocusReason);
+        } else if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) {
+            focus->clearFocus();
+            if (QWidget* view = hasValidDocWrapper() ? docWrapper()->viewerHostWidget() : nullptr)
+                view->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 
