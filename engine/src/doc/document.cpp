@@ -1820,6 +1820,13 @@ unsigned ViewableDocumentImpl::get_PageCount()
 {
     return guarded("IViewableDocument::get_PageCount", [&]() -> unsigned {
         DocLock lock(*m_core);
+        // The count alone needs no pass over every page's geometry: the sizes are read again
+        // when asked for.
+        if (m_gen != m_core->structGen && m_core->pdf) {
+            int n = 0;
+            fzCall([&](fz_context* c) { n = pdf_count_pages(c, m_core->pdf); });
+            return static_cast<unsigned>(std::max(0, n));
+        }
         refresh();
         return static_cast<unsigned>(m_sizes.size());
     });
