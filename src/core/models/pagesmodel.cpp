@@ -623,7 +623,7 @@ void PagesModel::beginBatch()
     if (d->batchDepth++ == 0 && onGuiThread(this)) {
         d->batchWork = std::make_unique<Progress::SlicedWork>(
             ProgressView::instance(), QCoreApplication::translate("Dialog_PagesProgress", "Changing pages"),
-            QCoreApplication::translate("Dialog_PagesProgress", "Page %1 of %2 ..."));
+            QCoreApplication::translate("Dialog_PagesProgress", "Page %1 of %2 ..."), d->batchClock);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -83,6 +84,8 @@ public:
     // The outermost batch's pacing on the GUI thread, and the items whose render waits for its end.
     std::unique_ptr<Progress::SlicedWork> batchWork;
     std::unordered_set<Page*> batchRenders;
+    // Tests: replaces the wall clock of the pacing.
+    std::function<qint64()> batchClock;
     // Workers started, for tests of the lazy rendering.
     int rendersStarted = 0;
 };
