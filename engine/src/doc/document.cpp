@@ -1270,10 +1270,17 @@ unsigned PagesImpl::InsertFrom(SX::PDF::IDocument* source, unsigned first, unsig
         if (first > static_cast<unsigned>(available) || count > static_cast<unsigned>(available) - first)
             fail(SX::SxErrorOutOfRange, "page range beyond the source document");
         const int index = std::min(static_cast<int>(std::min<unsigned>(at, 0x7fffffff)), existing);
+        // One map for the whole call: what the pages share (fonts, images) is copied once, not once
+        // per page.
+        pdf_graft_map* map = nullptr;
+        fzCall([&](fz_context* c) { map = pdf_new_graft_map(c, dst); });
+        struct DropMap {
+            pdf_graft_map* map;
+            ~DropMap() { pdf_drop_graft_map(ctx(), map); }
+        } dropMap{map};
         unsigned done = 0;
         for (unsigned k = 0; k < count; ++k) {
             fzCall([&](fz_context* c) {
-                pdf_graft_map* map = pdf_new_graft_map(c, dst);
                 const int to = index + static_cast<int>(k);
                 int inserted = 0;
                 fz_var(inserted);
@@ -1283,10 +1290,6 @@ unsigned PagesImpl::InsertFrom(SX::PDF::IDocument* source, unsigned first, unsig
                     inserted = 1;
                     graftAnnots(c, map, dst, pdf_lookup_page_obj(c, from.pdf, static_cast<int>(first + k)),
                                 pdf_lookup_page_obj(c, dst, to));
-                }
-                fz_always(c)
-                {
-                    pdf_drop_graft_map(c, map);
                 }
                 fz_catch(c)
                 {
