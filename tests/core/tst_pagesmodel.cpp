@@ -180,6 +180,38 @@ private:
         return doc;
     }
 
+    // An operation of manyPages_data on every page of doc or its odd ones, undone and redone twice
+    // by the harness; after: the pages shown after the operation.
+    static UndoHarness::Result manyPagesRoundTrip(DocWrapper* doc, const QString& op, QStringList& after)
+    {
+        PagesModel* model = doc->pagesModel();
+        Pages all;
+        Pages odd;
+        for (unsigned i = 0; i < unsigned(model->rowCount()); ++i) {
+            all << i;
+            if (i % 2)
+                odd << i;
+        }
+        return UndoHarness::roundTrip(
+            doc->sxPdfDocument(), doc->undoStack(),
+            [&] {
+                if (op == QLatin1String("rotate"))
+                    QVERIFY(model->rotatePage90(all, true));
+                else if (op == QLatin1String("remove"))
+                    QVERIFY(model->removePages(all.mid(1)));
+                else if (op == QLatin1String("copy"))
+                    QVERIFY(model->copyPages(unsigned(all.size()), all));
+                else
+                    QVERIFY(model->movePages(0, odd));
+                after = shownTags(doc);
+            },
+            [] {
+                UndoHarness::Options o;
+                o.dump = shownDump;
+                return o;
+            }());
+    }
+
     static QMimeData* pagesPayload(DocWrapper* doc, const Pages& pages, const QString& uuid = QString())
     {
         PagesListMimeInfo info;
@@ -296,37 +328,13 @@ private slots:
         QVERIFY(doc);
         PagesModel* model = doc->pagesModel();
         QSortFilterProxyModel* proxy = doc->pagesProxyModel();
-        Pages all;
-        Pages odd;
-        for (unsigned i = 0; i < unsigned(count); ++i) {
-            all << i;
-            if (i % 2)
-                odd << i;
-        }
         // Page "0" is shown after every operation: the held index stays with it.
         const QPersistentModelIndex held(proxy->index(0, 0));
         QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
         QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
         QSignalSpy layouts(model, &QAbstractItemModel::layoutChanged);
         QStringList after;
-        const UndoHarness::Result r = UndoHarness::roundTrip(
-            doc->sxPdfDocument(), doc->undoStack(),
-            [&] {
-                if (op == QLatin1String("rotate"))
-                    QVERIFY(model->rotatePage90(all, true));
-                else if (op == QLatin1String("remove"))
-                    QVERIFY(model->removePages(all.mid(1)));
-                else if (op == QLatin1String("copy"))
-                    QVERIFY(model->copyPages(unsigned(count), all));
-                else
-                    QVERIFY(model->movePages(0, odd));
-                after = shownTags(doc.get());
-            },
-            [] {
-                UndoHarness::Options o;
-                o.dump = shownDump;
-                return o;
-            }());
+        const UndoHarness::Result r = manyPagesRoundTrip(doc.get(), op, after);
         UNDO_VERIFY_ROUND_TRIP(r);
         QCOMPARE(after.size(), shown);
         QCOMPARE(after.count(QStringLiteral("0")), op == QLatin1String("copy") ? 2 : 1);
@@ -353,13 +361,6 @@ private slots:
         PagesModel* model = doc->pagesModel();
         PagesModel::Private* d = PagesModel::Private::get(model);
         QSortFilterProxyModel* proxy = doc->pagesProxyModel();
-        Pages all;
-        Pages odd;
-        for (unsigned i = 0; i < unsigned(count); ++i) {
-            all << i;
-            if (i % 2)
-                odd << i;
-        }
         qint64 now = 0;
         d->batchClock = [&now] { return now += 25; };
         RecordingProgress progress;
@@ -393,24 +394,7 @@ private slots:
         const int steps = doc->undoStack()->count();
         probe.start();
         QStringList after;
-        const UndoHarness::Result r = UndoHarness::roundTrip(
-            doc->sxPdfDocument(), doc->undoStack(),
-            [&] {
-                if (op == QLatin1String("rotate"))
-                    QVERIFY(model->rotatePage90(all, true));
-                else if (op == QLatin1String("remove"))
-                    QVERIFY(model->removePages(all.mid(1)));
-                else if (op == QLatin1String("copy"))
-                    QVERIFY(model->copyPages(unsigned(count), all));
-                else
-                    QVERIFY(model->movePages(0, odd));
-                after = shownTags(doc.get());
-            },
-            [] {
-                UndoHarness::Options o;
-                o.dump = shownDump;
-                return o;
-            }());
+        const UndoHarness::Result r = manyPagesRoundTrip(doc.get(), op, after);
         probe.stop();
         ProgressView::setInstanceProvider(nullptr);
         d->batchClock = nullptr;
