@@ -494,7 +494,8 @@ void TestPages::insertFrom()
     QCOMPARE(json.value(QStringLiteral("pages")).toArray().size(), 7);
 }
 
-// What the pages of the other document share (a font, an image) comes along once, not once a page.
+// What the pages of the other document share (a font, an image) comes along once, not once a page,
+// and what they inherit from their tree comes along with each page.
 void TestPages::insertFromCopiesSharedOnce()
 {
     PdfBuild::Builder b;
@@ -508,11 +509,12 @@ void TestPages::insertFromCopiesSharedOnce()
     for (int i = 0; i < count; ++i) {
         const int content = b.addStream(QByteArray(), "BT /F1 12 Tf 10 10 Td (shared) Tj ET");
         const int page = b.reserve();
-        b.set(page, "<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Resources " + resources +
-                        " /Contents " + PdfBuild::ref(content) + " >>");
+        b.set(page, "<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /Contents " + PdfBuild::ref(content) + " >>");
         kids += PdfBuild::ref(page) + " ";
     }
-    b.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>");
+    // Inherited from the tree: each grafted page gets its own keys.
+    b.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) +
+                    " /MediaBox [0 0 200 100] /Rotate 90 /Resources " + resources + " >>");
     b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
     const QString sourcePath = m_dir.filePath(QStringLiteral("shared.pdf"));
     QVERIFY(PdfBuild::write(sourcePath, b.build(catalog)));
@@ -521,6 +523,7 @@ void TestPages::insertFromCopiesSharedOnce()
         Ref<SX::PDF::IDocument> doc(open(m_four));
         Ref<SX::PDF::IDocument> other(open(sourcePath));
         QCOMPARE(doc->get_Pages()->InsertFrom(other.get(), 0, unsigned(count), 4), unsigned(count));
+        QCOMPARE(::widths(doc.get()), list({101, 102, 103, 104, 200, 200, 200, 200, 200}));
         save(doc.get(), out);
     }
     if (!haveTool(QStringLiteral("qpdf")))
@@ -528,7 +531,10 @@ void TestPages::insertFromCopiesSharedOnce()
     const QpdfObjects objects(out);
     QStringList fonts;
     for (int i = 4; i < 4 + count; ++i) {
-        const QJsonValue resourcesOf = objects.get(objects.value(objects.page(i)), QStringLiteral("/Resources"));
+        const QJsonValue page = objects.value(objects.page(i));
+        QCOMPARE(objects.get(page, QStringLiteral("/Rotate")).toInt(), 90);
+        QCOMPARE(objects.get(page, QStringLiteral("/MediaBox")).toArray().at(2).toInt(), 200);
+        const QJsonValue resourcesOf = objects.get(page, QStringLiteral("/Resources"));
         const QJsonValue f1 = objects.get(resourcesOf, QStringLiteral("/Font")).toObject().value(QStringLiteral("/F1"));
         QCOMPARE(objects.value(f1.toString()).toObject().value(QStringLiteral("/Name")).toString(), QStringLiteral("/WynShared"));
         fonts << f1.toString();
