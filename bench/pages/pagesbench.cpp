@@ -1,8 +1,8 @@
 // Page operations benchmark: wynpdf-pagesbench FILE
 // Opens FILE as the program does and shows its pages in the side panel's thumbnails view
-// (240 x 1024) and lets it settle; selects every page there, then in turn rotates them, copies them to the end (the
-// insert of as many pages), removes every page but the first, undoing each. Prints for each
-// operation and each undo, from the call until the event loop is idle again:
+// (240 x 1024) until it settles; selects every page there, then in turn rotates them, copies them
+// to the end (the insert of as many pages), removes every page but the first, undoing each. Prints
+// for each operation and each undo, from the call until the event loop is idle again:
 //   <op>-ms          the whole operation, its queued work included
 //   <op>-max-ms      the longest single GUI-thread step meanwhile
 // with <op> one of rotate, rotate-undo, insert, insert-undo, remove, remove-undo; and
