@@ -5,6 +5,7 @@
 #include "core/docwrapper.h"
 #include "core/merge/mergefile.h"
 #include "core/merge/mergeservice.h"
+#include "core/progressview.h"
 #include "core/toolmodesprovider.h"
 #include "core/uiprompts.h"
 #include "core/viewerhostwidget.h"
@@ -34,6 +35,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QUuid>
 
 #include <sx/sxenums.h>
@@ -359,7 +361,21 @@ bool Application::appendPdfInto(DocWrapper* doc, uint position)
         return false;
     }
     const QString resultPath = temporaryFilePath();
-    const bool appended = target.append(&source, resultPath);
+    // The merge grafts page after page: on the pool, so that the window answers, with the progress
+    // dialog once it lasts. It cannot stop half way: the dialog has no cancel then.
+    ProgressView* progress = ProgressView::instance();
+    if (progress) {
+        progress->reset();
+        progress->threadSafeSetWindowTitle(QCoreApplication::translate("Dialog_AppendFileProgress", "Appending \"%1\"")
+                                               .arg(QFileInfo(picked).fileName()));
+        progress->setCancelButtonEnabled(false);
+    }
+    QFuture<bool> merge = QtConcurrent::run([&target, &source, &resultPath] { return target.append(&source, resultPath); });
+    const Progress::WaitResult wait = Progress::waitWithProgress(merge, progress, nullptr);
+    merge.waitForFinished();
+    if (wait.shown && progress)
+        progress->finishProgress(1000);
+    const bool appended = merge.result();
     target.close();
     removeFile(copyPath);
     if (!appended) {

@@ -1,8 +1,8 @@
 // Page operations benchmark: wynpdf-pagesbench FILE
 // Opens FILE as the program does and shows its pages in the side panel's thumbnails view
-// (240 x 1024); selects every page there, then in turn rotates them, copies them to the end (the
-// insert of as many pages), removes every page but the first, undoing each. Prints for each
-// operation and each undo, from the call until the event loop is idle again:
+// (240 x 1024) until it settles; selects every page there, then in turn rotates them, copies them
+// to the end (the insert of as many pages), removes every page but the first, undoing each. Prints
+// for each operation and each undo, from the call until the event loop is idle again:
 //   <op>-ms          the whole operation, its queued work included
 //   <op>-max-ms      the longest single GUI-thread step meanwhile
 // with <op> one of rotate, rotate-undo, insert, insert-undo, remove, remove-undo; and
@@ -35,22 +35,19 @@ struct Figures {
     double step = 0;
 };
 
-// Runs op as one GUI-thread step, then the event loop until 200 ms pass without any work.
-Figures measure(QApplication& app, StepClock& clock, const char* name, const std::function<void()>& op)
+// Runs op, then the event loop until 200 ms pass without any work. The steps are the clock's laps
+// between returns to the event loop, those op makes itself included: op alone is one step when it
+// never returns to it.
+Figures measure(QApplication& app, StepClock& clock, const std::function<void()>& op)
 {
     for (int i = 0; i < 10; ++i)
         app.processEvents();
     clock.reset();
     QElapsedTimer total;
     total.start();
-    QElapsedTimer one;
-    one.start();
     op();
-    clock.step(one.nsecsElapsed() / 1e6, name);
-    clock.reset();
-    const double step = one.nsecsElapsed() / 1e6;
     const double done = settleEventLoop(total, 200, 1);
-    return {done, std::max(step, clock.longest())};
+    return {done, clock.longest()};
 }
 
 } // namespace
@@ -70,11 +67,16 @@ int main(int argc, char** argv)
         const int pages = model->rowCount();
         ThumbnailsListView view(nullptr, ThumbnailsListView::SidePanel);
         showInSidePanel(view, doc.get());
+        // The document as the user first sees it: the first screen's thumbnails rendered (the
+        // document's first render loads its fonts under the engine's lock).
+        QElapsedTimer shown;
+        shown.start();
+        settleEventLoop(shown, 200, 1);
         StepClock clock;
         Figures worst;
         int result = 0;
         auto run = [&](const char* name, const std::function<void()>& op) {
-            const Figures f = measure(app, clock, name, op);
+            const Figures f = measure(app, clock, op);
             std::printf("%s-ms %.1f\n%s-max-ms %.1f\n", name, f.total, name, f.step);
             worst.total = std::max(worst.total, f.total);
             worst.step = std::max(worst.step, f.step);

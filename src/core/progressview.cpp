@@ -4,6 +4,7 @@
 
 #include <wyndesktopapp/widgets/wyndialog.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFutureWatcher>
@@ -12,6 +13,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -27,6 +29,8 @@ constexpr int PollIntervalMs = 50;
 } // namespace
 
 ProgressView::~ProgressView() = default;
+
+void ProgressView::setCancelButtonEnabled(bool) {}
 
 ProgressView* ProgressView::instance()
 {
@@ -141,4 +145,55 @@ Progress::WaitResult Progress::waitWithProgress(const QFuture<bool>& task, Progr
             *cancelFlag = true;
     }
     return result;
+}
+
+Progress::SlicedWork::SlicedWork(ProgressView* view, QString title, QString message, std::function<qint64()> elapsedMs)
+    : m_view(view), m_title(std::move(title)), m_message(std::move(message)), m_elapsed(std::move(elapsedMs))
+{
+    if (!m_elapsed) {
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        m_elapsed = [clock] { return clock->elapsed(); };
+    }
+    m_lastYield = m_elapsed();
+}
+
+Progress::SlicedWork::~SlicedWork()
+{
+    if (m_shown && m_view) {
+        qCInfo(lcDoc) << "Hide progress dialog after" << m_yields << "slices";
+        m_view->finishProgress(1000);
+    }
+}
+
+bool Progress::SlicedWork::isDue() const
+{
+    return !m_yielding && m_elapsed() - m_lastYield >= SliceMs;
+}
+
+void Progress::SlicedWork::yield(int done, int total)
+{
+    if (m_yielding)
+        return;
+    m_yielding = true;
+    const qint64 elapsed = m_elapsed();
+    QString reason;
+    // shouldShow counts the step in hand as processed: done steps are value done - 1.
+    if (m_view && !m_shown && !m_view->threadSafeIsVisible() && shouldShow(elapsed, done - 1, total, &reason)) {
+        qCInfo(lcDoc).noquote() << reason;
+        m_view->reset();
+        m_view->threadSafeSetWindowTitle(m_title);
+        m_view->setCancelButtonEnabled(false);
+        m_view->setRange(0, total);
+        m_shown = true;
+        m_view->startProgress();
+    }
+    if (m_shown) {
+        m_view->setValue(done);
+        m_view->setMessage(m_message.arg(done).arg(total));
+    }
+    ++m_yields;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_lastYield = m_elapsed();
+    m_yielding = false;
 }

@@ -25,6 +25,8 @@ public:
     virtual void setRange(int min, int max) = 0;
     virtual void setMaximum(int max) = 0;
     virtual void setValue(int val) = 0;
+    // Only disables: a disabled button comes back with reset.
+    virtual void setCancelButtonEnabled(bool canCancel);
     virtual int maximum() = 0;
     virtual int value() = 0;
     virtual bool wasCanceled() = 0;
@@ -55,5 +57,40 @@ struct WaitResult {
 WaitResult waitWithProgress(const QFuture<bool>& task, ProgressView* view, std::atomic_bool* cancelFlag,
                             std::function<qint64()> elapsedMs = {}, qint64 minShowMs = 0,
                             const QString& showLogFormat = QString());
+
+// Long work done on the GUI thread in steps, for a change that must not be seen half done (page
+// operations on thousands of pages): after a slice of work the caller brings its models to a
+// consistent state and lets the event loop run once without user input, so that the window
+// repaints and answers while the user cannot act on the half-done work. The dialog shows by the
+// rule of shouldShow, without a cancel button that works, and is kept visible 1000 ms in all.
+class SlicedWork {
+public:
+    static constexpr qint64 SliceMs = 20;
+
+    // title and message (with %1 and %2 for the steps done and all steps) are the dialog's
+    // texts; elapsedMs, when given, replaces the wall clock.
+    SlicedWork(ProgressView* view, QString title, QString message, std::function<qint64()> elapsedMs = {});
+    ~SlicedWork();
+    SlicedWork(const SlicedWork&) = delete;
+    SlicedWork& operator=(const SlicedWork&) = delete;
+
+    // Whether a slice has passed since the start or since the last yield.
+    bool isDue() const;
+    // Lets the event loop run once, user input excluded, with done of total steps done; shows or
+    // advances the dialog first. Nested calls (from the events run) do nothing.
+    void yield(int done, int total);
+    bool isShown() const { return m_shown; }
+    int yields() const { return m_yields; }
+
+private:
+    ProgressView* m_view;
+    QString m_title;
+    QString m_message;
+    std::function<qint64()> m_elapsed;
+    qint64 m_lastYield = 0;
+    int m_yields = 0;
+    bool m_shown = false;
+    bool m_yielding = false;
+};
 
 } // namespace Progress

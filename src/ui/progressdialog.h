@@ -26,7 +26,7 @@ public:
     Q_INVOKABLE void setMaximum(int max) override;
     Q_INVOKABLE void setRange(int min, int max) override;
     Q_INVOKABLE void setMessage(const QString& value) override;
-    Q_INVOKABLE void setCancelButtonEnabled(bool canCancel);
+    Q_INVOKABLE void setCancelButtonEnabled(bool canCancel) override;
     Q_INVOKABLE void setCancelButtonText(const QString& value) override;
     Q_INVOKABLE void startProgress() override;
     Q_INVOKABLE int visibilityTime();

@@ -1806,3 +1806,60 @@ def dialogs_laid_out(u):
             for other in others:
                 assert not rect_overlap(hint["rect"], other["rect"]), (hint, other)
         u.dialog_button("CANCEL")
+
+
+# 29. A long page operation: Select all then Rotate on 3,000 pages, and its undo, keep the window
+# answering; the rotation redone and saved is on every page.
+def saved_rotations(path):
+    """Each page's /Rotate as qpdf reads the page objects (0 when the page has none)."""
+    data = json.loads(check_tool("qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf", path))
+    objects = data["qpdf"][1]
+    out = []
+    for page in data["pages"]:
+        entry = objects.get("obj:" + page["object"], {})
+        out.append(int(entry.get("value", {}).get("/Rotate", 0)))
+    return out
+
+
+def answers_within(u, seconds):
+    """The probe, served on the program's GUI thread, answers soon."""
+    start = time.monotonic()
+    u.state()
+    took = time.monotonic() - start
+    assert took < seconds, "the probe answered after %.1f s" % took
+
+
+@row("rotate-3000-pages")
+def rotate_3000_pages(u):
+    with u.step("start on a file of 3,000 pages, in page management"):
+        path = fixtures.pages_file(u.file("long.pdf"), ["PAGE %d" % i for i in range(1, 3001)])
+        u.start([path])
+        u.press(tip="Add, move, remove and extract pages")
+        wait_for(lambda: page_count_label(u) == "/ 3000", 60, "/ 3000")
+        u.wait_idle()
+    with u.step("select all, rotate: the window answers"):
+        u.desktop.click(*thumbnail(u, 1))
+        u.key("ctrl+a")
+        u.key("ctrl+equal")
+        answers_within(u, 3)
+        wait_for(lambda: u.enabled("Undo the last operation"), 30, "the rotation on the undo stack")
+        u.wait_idle()
+        assert page_count_label(u) == "/ 3000", page_count_label(u)
+    with u.step("ctrl+z: the window answers"):
+        u.key("ctrl+z")
+        answers_within(u, 3)
+        wait_for(lambda: not u.enabled("Undo the last operation"), 30, "the rotation undone")
+        u.wait_idle()
+        assert page_count_label(u) == "/ 3000", page_count_label(u)
+    with u.step("redo, save"):
+        u.key("ctrl+shift+z")
+        wait_for(lambda: u.enabled("Undo the last operation"), 30, "the rotation redone")
+        u.wait_idle()
+        u.save(path)
+    with u.step("every saved page is turned by 90 degrees"):
+        qpdf_clean(path)
+        rotations = saved_rotations(path)
+        assert len(rotations) == 3000, len(rotations)
+        assert set(rotations) == {90}, sorted(set(rotations))
+        for n in (1, 1500, 3000):
+            assert check_tool("mutool", "show", path, "pages/%d/Rotate" % n).strip() == "90", n

@@ -5,6 +5,7 @@
 #include "core/renderlock.h"
 #include "core/thumbnail.h"
 #include "core/undocommands/pagecommands.h"
+#include "core/progressview.h"
 #include "core/undostack.h"
 #include "shared/mimedataparser.h"
 #include "sx/sxconvert.h"
@@ -21,9 +22,11 @@
 #include <QPageSize>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 #include <QTranslator>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -88,6 +91,39 @@ QStringList numbers(std::initializer_list<int> list)
     return out;
 }
 
+// A progress dialog that records how a paced batch drives it.
+class RecordingProgress final : public ProgressView {
+public:
+    bool visible = false;
+    int starts = 0;
+    int finishedWith = -1;
+    bool cancelEnabled = true;
+    int maximumValue = 0;
+    int currentValue = 0;
+    void reset() override {}
+    void threadSafeSetWindowTitle(const QString&) override {}
+    void setCancelButtonText(const QString&) override {}
+    void setCancelButtonEnabled(bool canCancel) override { cancelEnabled = cancelEnabled && canCancel; }
+    void setMessage(const QString&) override {}
+    void setRange(int, int max) override { maximumValue = max; }
+    void setMaximum(int max) override { maximumValue = max; }
+    void setValue(int val) override { currentValue = val; }
+    int maximum() override { return maximumValue; }
+    int value() override { return currentValue; }
+    bool wasCanceled() override { return false; }
+    bool threadSafeIsVisible() override { return visible; }
+    void startProgress() override
+    {
+        ++starts;
+        visible = true;
+    }
+    void finishProgress(int minVisibilityTime) override
+    {
+        finishedWith = minVisibilityTime;
+        visible = false;
+    }
+};
+
 // A page collection whose page lookups and inserts fail, over a real one.
 class FailingPages final : public Fakes::Counted<SX::PDF::IPages> {
 public:
@@ -142,6 +178,38 @@ private:
         for (unsigned i = 0; i < pages->get_Count(); ++i)
             SX::ObjPtr<SX::PDF::IPage>(pages->Item(i))->set_Tag(QString::number(i).toStdWString().c_str());
         return doc;
+    }
+
+    // An operation of manyPages_data on every page of doc or its odd ones, undone and redone twice
+    // by the harness; after: the pages shown after the operation.
+    static UndoHarness::Result manyPagesRoundTrip(DocWrapper* doc, const QString& op, QStringList& after)
+    {
+        PagesModel* model = doc->pagesModel();
+        Pages all;
+        Pages odd;
+        for (unsigned i = 0; i < unsigned(model->rowCount()); ++i) {
+            all << i;
+            if (i % 2)
+                odd << i;
+        }
+        return UndoHarness::roundTrip(
+            doc->sxPdfDocument(), doc->undoStack(),
+            [&] {
+                if (op == QLatin1String("rotate"))
+                    QVERIFY(model->rotatePage90(all, true));
+                else if (op == QLatin1String("remove"))
+                    QVERIFY(model->removePages(all.mid(1)));
+                else if (op == QLatin1String("copy"))
+                    QVERIFY(model->copyPages(unsigned(all.size()), all));
+                else
+                    QVERIFY(model->movePages(0, odd));
+                after = shownTags(doc);
+            },
+            [] {
+                UndoHarness::Options o;
+                o.dump = shownDump;
+                return o;
+            }());
     }
 
     static QMimeData* pagesPayload(DocWrapper* doc, const Pages& pages, const QString& uuid = QString())
@@ -260,37 +328,13 @@ private slots:
         QVERIFY(doc);
         PagesModel* model = doc->pagesModel();
         QSortFilterProxyModel* proxy = doc->pagesProxyModel();
-        Pages all;
-        Pages odd;
-        for (unsigned i = 0; i < unsigned(count); ++i) {
-            all << i;
-            if (i % 2)
-                odd << i;
-        }
         // Page "0" is shown after every operation: the held index stays with it.
         const QPersistentModelIndex held(proxy->index(0, 0));
         QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
         QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
         QSignalSpy layouts(model, &QAbstractItemModel::layoutChanged);
         QStringList after;
-        const UndoHarness::Result r = UndoHarness::roundTrip(
-            doc->sxPdfDocument(), doc->undoStack(),
-            [&] {
-                if (op == QLatin1String("rotate"))
-                    QVERIFY(model->rotatePage90(all, true));
-                else if (op == QLatin1String("remove"))
-                    QVERIFY(model->removePages(all.mid(1)));
-                else if (op == QLatin1String("copy"))
-                    QVERIFY(model->copyPages(unsigned(count), all));
-                else
-                    QVERIFY(model->movePages(0, odd));
-                after = shownTags(doc.get());
-            },
-            [] {
-                UndoHarness::Options o;
-                o.dump = shownDump;
-                return o;
-            }());
+        const UndoHarness::Result r = manyPagesRoundTrip(doc.get(), op, after);
         UNDO_VERIFY_ROUND_TRIP(r);
         QCOMPARE(after.size(), shown);
         QCOMPARE(after.count(QStringLiteral("0")), op == QLatin1String("copy") ? 2 : 1);
@@ -300,6 +344,74 @@ private slots:
         QCOMPARE(inserted.size(), 0);
         if (op != QLatin1String("rotate"))
             QVERIFY(layouts.size() >= 3);
+    }
+
+    // With a slice due after every page, an operation on many pages, its undo and its redo let the
+    // event loop run after each page: what runs then finds the rows as the engine has them, the
+    // shown pages included, a thumbnail asked for then renders only after the batch, the progress
+    // shows without a working cancel button, and the operation stays one undo step.
+    void manyPagesInSlices_data() { manyPages_data(); }
+    void manyPagesInSlices()
+    {
+        QFETCH(QString, op);
+        QFETCH(int, shown);
+        const int count = 60; // as in manyPages_data
+        std::unique_ptr<DocWrapper> doc = document(count);
+        QVERIFY(doc);
+        PagesModel* model = doc->pagesModel();
+        PagesModel::Private* d = PagesModel::Private::get(model);
+        QSortFilterProxyModel* proxy = doc->pagesProxyModel();
+        qint64 now = 0;
+        d->batchClock = [&now] { return now += 25; };
+        RecordingProgress progress;
+        ProgressView::setInstanceProvider([&progress]() -> ProgressView* { return &progress; });
+        const int rendersBefore = d->rendersStarted;
+        const QPersistentModelIndex held(model->index(0));
+        int turns = 0;
+        QString fault;
+        QTimer probe;
+        probe.setInterval(0);
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (!d->batchWork || !fault.isEmpty())
+                return;
+            ++turns;
+            const QStringList engine = tags(doc.get());
+            if (model->rowCount() != engine.size())
+                fault = QStringLiteral("rows %1, engine pages %2").arg(model->rowCount()).arg(engine.size());
+            for (int row = 0; row < model->rowCount() && fault.isEmpty(); ++row) {
+                if (model->testPageFlag(unsigned(row), PagesModel::IsHidden) != engine.value(row).startsWith(Mark))
+                    fault = QStringLiteral("hidden flag of row %1").arg(row);
+            }
+            if (fault.isEmpty() && engine.value(held.row()) != QLatin1String("0"))
+                fault = QStringLiteral("the index held on page 0 is on row %1").arg(held.row());
+            if (fault.isEmpty() && unsigned(proxy->rowCount()) != model->visiblePageCount())
+                fault = QStringLiteral("proxy rows %1, shown pages %2").arg(proxy->rowCount()).arg(model->visiblePageCount());
+            proxy->index(0, 0).data(PagesModel::ThumbnailRole);
+            if (fault.isEmpty() && d->rendersStarted != rendersBefore)
+                fault = QStringLiteral("a render started in the batch");
+        });
+        QSignalSpy thumbnails(model, &QAbstractItemModel::dataChanged);
+        const int steps = doc->undoStack()->count();
+        probe.start();
+        QStringList after;
+        const UndoHarness::Result r = manyPagesRoundTrip(doc.get(), op, after);
+        probe.stop();
+        ProgressView::setInstanceProvider(nullptr);
+        d->batchClock = nullptr;
+        UNDO_VERIFY_ROUND_TRIP(r);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(after.size(), shown);
+        QCOMPARE(doc->undoStack()->count(), steps + 1);
+        // The operation, two undos and two redos, each paced about once a page.
+        QVERIFY2(turns >= 4 * (op == QLatin1String("move") ? count / 2 : count - 1), qPrintable(QString::number(turns)));
+        QVERIFY(progress.starts >= 1);
+        QVERIFY(!progress.cancelEnabled);
+        QCOMPARE(progress.finishedWith, 1000);
+        QVERIFY(!d->batchWork);
+        const bool asked = std::any_of(thumbnails.begin(), thumbnails.end(), [](const QList<QVariant>& args) {
+            return args.value(2).value<QVector<int>>().contains(PagesModel::ThumbnailRole);
+        });
+        QVERIFY(asked);
     }
 
     // A removed page waits hidden at the end, 0.1 x 0.1 pt and marked; undo gives it back its place,

@@ -23,6 +23,10 @@ public:
     bool visible = false;
     bool cancelOnceShown = false;
     int starts = 0;
+    int finishedWith = -1;
+    bool cancelEnabled = true;
+    QString title;
+    QString message;
     int polls = 0;
     int shownAtPoll = -1;
     int dialogsAtShow = -1;
@@ -51,9 +55,10 @@ public:
     }
 
     void reset() override {}
-    void threadSafeSetWindowTitle(const QString&) override {}
+    void threadSafeSetWindowTitle(const QString& value) override { title = value; }
     void setCancelButtonText(const QString&) override {}
-    void setMessage(const QString&) override {}
+    void setCancelButtonEnabled(bool canCancel) override { cancelEnabled = cancelEnabled && canCancel; }
+    void setMessage(const QString& value) override { message = value; }
     void setRange(int, int max) override { maximumValue = max; }
     void setMaximum(int max) override { maximumValue = max; }
     void setValue(int val) override { currentValue = val; }
@@ -79,7 +84,7 @@ public:
         if (!cancelOnceShown)
             letTaskEnd();
     }
-    void finishProgress(int) override {}
+    void finishProgress(int minVisibilityTime) override { finishedWith = minVisibilityTime; }
 };
 
 } // namespace
@@ -210,6 +215,67 @@ private slots:
         QCOMPARE(view.dialogsAtShow, 0);
         QVERIFY(!view.modalAtShow);
         QVERIFY2(view.clockAtShow - closedAt > 500, qPrintable(QString::number(view.clockAtShow)));
+    }
+
+    // Work in slices on the GUI thread: a yield is due once 20 ms have passed since the start or the
+    // last yield; the dialog shows at the first yield the rule allows, with its cancel button off,
+    // follows the steps at the later ones and finishes with the work, kept visible 1000 ms.
+    void slicedWork_data()
+    {
+        QTest::addColumn<QVector<qint64>>("steps"); // milliseconds each step takes
+        QTest::addColumn<int>("yields");
+        QTest::addColumn<int>("shownAtStep"); // 1-based; 0: never shown
+        const auto same = [](int count, qint64 ms) { return QVector<qint64>(count, ms); };
+        QTest::newRow("short work never yields") << same(10, 1) << 0 << 0;
+        QTest::newRow("a yield every 20 ms, the rest short") << same(100, 1) << 5 << 0;
+        QTest::newRow("long: shown at the first yield") << same(100, 10) << 50 << 2;
+        QTest::newRow("300 ms in all: never shown") << same(10, 30) << 10 << 0;
+        QTest::newRow("a long first step: shown at once") << same(10, 100) << 10 << 1;
+        QTest::newRow("a long last step: never shown") << QVector<qint64>{1, 1, 5000} << 1 << 0;
+    }
+    void slicedWork()
+    {
+        QFETCH(QVector<qint64>, steps);
+        QFETCH(int, yields);
+        QFETCH(int, shownAtStep);
+        ScriptedView view;
+        qint64 now = 0;
+        int shownAt = 0;
+        int nested = -1;
+        const int total = steps.size();
+        {
+            Progress::SlicedWork work(&view, QStringLiteral("Title"), QStringLiteral("Step %1 of %2"), [&now] { return now; });
+            for (int i = 1; i <= total; ++i) {
+                now += steps.at(i - 1);
+                if (!work.isDue())
+                    continue;
+                // Events run by the yield cannot start another one.
+                QMetaObject::invokeMethod(qApp, [&] {
+                    work.yield(i, total);
+                    nested = work.yields();
+                }, Qt::QueuedConnection);
+                work.yield(i, total);
+                QCOMPARE(nested, work.yields());
+                QVERIFY(!work.isDue());
+                if (view.visible && shownAt == 0)
+                    shownAt = i;
+                if (view.visible) {
+                    QCOMPARE(view.currentValue, i);
+                    QCOMPARE(view.message, QStringLiteral("Step %1 of %2").arg(i).arg(total));
+                }
+            }
+            QCOMPARE(work.yields(), yields);
+            QCOMPARE(work.isShown(), shownAtStep > 0);
+            QCOMPARE(view.finishedWith, -1);
+        }
+        QCOMPARE(shownAt, shownAtStep);
+        QCOMPARE(view.starts, shownAtStep > 0 ? 1 : 0);
+        QCOMPARE(view.finishedWith, shownAtStep > 0 ? 1000 : -1);
+        if (shownAtStep > 0) {
+            QCOMPARE(view.title, QStringLiteral("Title"));
+            QCOMPARE(view.maximumValue, total);
+            QVERIFY(!view.cancelEnabled);
+        }
     }
 
     // A caller may name its own wait in the line that tells why the dialog shows.

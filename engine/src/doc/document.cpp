@@ -1270,35 +1270,67 @@ unsigned PagesImpl::InsertFrom(SX::PDF::IDocument* source, unsigned first, unsig
         if (first > static_cast<unsigned>(available) || count > static_cast<unsigned>(available) - first)
             fail(SX::SxErrorOutOfRange, "page range beyond the source document");
         const int index = std::min(static_cast<int>(std::min<unsigned>(at, 0x7fffffff)), existing);
+        // One map for the whole call: what the pages share (fonts, images) is copied once, not once
+        // per page.
+        pdf_graft_map* map = nullptr;
+        fzCall([&](fz_context* c) { map = pdf_new_graft_map(c, dst); });
+        struct DropMap {
+            pdf_graft_map* map;
+            ~DropMap() { pdf_drop_graft_map(ctx(), map); }
+        } dropMap{map};
         unsigned done = 0;
         for (unsigned k = 0; k < count; ++k) {
-            fzCall([&](fz_context* c) {
-                pdf_graft_map* map = pdf_new_graft_map(c, dst);
-                const int to = index + static_cast<int>(k);
+            // Both page lists through their page maps: MuPDF's lookups and inserts walk the tree
+            // from the root for every page.
+            pdf_obj* srcPage = pageAt(from, first + k);
+            PageMap* pages = liveMap(m_core);
+            const int to = index + static_cast<int>(k);
+            pdf_obj* pageObj = nullptr;
+            int num = 0;
+            bool follows = false;
+            changeTree(m_core, pages, [&](fz_context* c) {
+                pdf_obj* dict = nullptr;
                 int inserted = 0;
+                fz_var(dict);
                 fz_var(inserted);
                 fz_try(c)
                 {
-                    pdf_graft_mapped_page(c, map, to == pdf_count_pages(c, dst) ? -1 : to, from.pdf, static_cast<int>(first + k));
+                    // As MuPDF grafts a page: the keys of a page, the inherited ones included.
+                    dict = pdf_new_dict(c, dst, 8);
+                    pdf_dict_put(c, dict, PDF_NAME(Type), PDF_NAME(Page));
+                    for (pdf_obj* key : {PDF_NAME(Contents), PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox),
+                                         PDF_NAME(BleedBox), PDF_NAME(TrimBox), PDF_NAME(ArtBox), PDF_NAME(Rotate),
+                                         PDF_NAME(UserUnit)}) {
+                        const bool inheritable = key == PDF_NAME(Resources) || key == PDF_NAME(MediaBox) ||
+                                                 key == PDF_NAME(CropBox) || key == PDF_NAME(Rotate);
+                        pdf_obj* v = inheritable ? pdf_dict_get_inheritable(c, srcPage, key) : pdf_dict_get(c, srcPage, key);
+                        if (v)
+                            pdf_dict_put_drop(c, dict, key, pdf_graft_mapped_object(c, map, v));
+                    }
+                    pageObj = pdf_add_object(c, dst, dict);
+                    num = pdf_to_num(c, pageObj);
+                    follows = insertIntoTree(c, m_core, pages, to, pageObj);
                     inserted = 1;
-                    graftAnnots(c, map, dst, pdf_lookup_page_obj(c, from.pdf, static_cast<int>(first + k)),
-                                pdf_lookup_page_obj(c, dst, to));
+                    graftAnnots(c, map, dst, srcPage, pageObj);
                 }
                 fz_always(c)
                 {
-                    pdf_drop_graft_map(c, map);
+                    pdf_drop_obj(c, dict);
                 }
                 fz_catch(c)
                 {
                     // No page without its annotations.
                     if (inserted)
                         pdf_delete_page(c, dst, to);
+                    pdf_drop_obj(c, pageObj);
+                    pageObj = nullptr;
                     fz_rethrow(c);
                 }
             });
+            treeChanged(m_core, pages, follows, [&](PageMap& m) { m.insert(pageObj, num, to); });
+            fzCall([&](fz_context* c) { pdf_drop_obj(c, pageObj); });
             ++done;
-            ++m_core.structGen;
-            m_core.changed(SX::doc_event_new_page, index + static_cast<int>(k));
+            m_core.changed(SX::doc_event_new_page, to);
         }
         return done;
     });
@@ -1820,6 +1852,13 @@ unsigned ViewableDocumentImpl::get_PageCount()
 {
     return guarded("IViewableDocument::get_PageCount", [&]() -> unsigned {
         DocLock lock(*m_core);
+        // The count alone needs no pass over every page's geometry: the sizes are read again
+        // when asked for.
+        if (m_gen != m_core->structGen && m_core->pdf) {
+            int n = 0;
+            fzCall([&](fz_context* c) { n = pdf_count_pages(c, m_core->pdf); });
+            return static_cast<unsigned>(std::max(0, n));
+        }
         refresh();
         return static_cast<unsigned>(m_sizes.size());
     });

@@ -39,6 +39,7 @@ QString errorsTr(const char* text)
 
 // Opens a macro for several pages and closes it however the operation ends. The model tells the
 // views of its changes once, and the macro's first and last commands do the same on undo and redo.
+// Without a stack it opens only the model's batch, which paces the reads before the macro.
 class MacroScope {
 public:
     MacroScope(UndoStack* stack, PagesModel* model, bool open, const QString& text)
@@ -60,10 +61,10 @@ public:
         const int children = macro ? macro->childCount() : 0;
         if (children == 0)
             return;
-        // Only the first and the last command open and close the batch on undo and redo.
-        for (int i : {0, children - 1}) {
+        // The first and the last command open and close the batch on undo and redo, those between pace it.
+        for (int i = 0; i < children; ++i) {
             if (auto* command = dynamic_cast<AbstractPageCommand*>(const_cast<QUndoCommand*>(macro->child(i))))
-                command->setBatchEdges(i == 0, i == children - 1);
+                command->setBatchPlace(i, children);
         }
     }
     MacroScope(const MacroScope&) = delete;
@@ -150,6 +151,7 @@ void PagesModel::Private::setFlags(Page* page, PageFlags flags)
 
 void PagesModel::Private::erasePage(unsigned index)
 {
+    batchRenders.erase(pages[index].get());
     if (pages[index]->flags.testFlag(IsHidden))
         --hiddenPages;
     pages.erase(pages.begin() + index);
@@ -458,15 +460,20 @@ bool PagesModel::copyPages(unsigned target, const QList<unsigned>& pages)
                               errorsTr("Sorry, copy pages failed."), [&] {
         // Held by reference, last first: each copy goes in at the same target, which leaves the
         // copies there in the order of the list; the sources are found again after each insert.
+        MacroScope reading(nullptr, this, list.size() > 1, QString());
+        const int steps = 2 * list.size();
+        int done = 0;
         QList<SX::ObjPtr<SX::PDF::IPage>> held;
-        for (int i = list.size() - 1; i >= 0; --i)
+        for (int i = list.size() - 1; i >= 0; --i) {
             held << SX::ObjPtr<SX::PDF::IPage>(collection->Item(list.at(i)));
+            paceBatch(++done, steps);
+        }
         MacroScope macro(stack, this, list.size() > 1, QStringLiteral("Pages: Copy multiple pages"));
         for (const SX::ObjPtr<SX::PDF::IPage>& page : held) {
             const int index = collection->IndexOf(page);
-            if (index < 0)
-                continue;
-            stack->pushPageCopyCommand(unsigned(index), target);
+            if (index >= 0)
+                stack->pushPageCopyCommand(unsigned(index), target);
+            paceBatch(++done, steps);
         }
     }))
         return false;
@@ -490,17 +497,22 @@ bool PagesModel::movePages(unsigned target, const QList<unsigned>& pages)
     unsigned before = 0;
     if (!guardedPageOperation(QStringLiteral("PagesModel::movePages"), "Move pages failed:",
                               errorsTr("Sorry, move pages failed."), [&] {
+        MacroScope reading(nullptr, this, list.size() > 1, QString());
+        const int steps = 2 * list.size();
+        int done = 0;
         QList<QPair<SX::ObjPtr<SX::PDF::IPage>, unsigned>> held;
         for (int i = 0; i < list.size(); ++i) {
             if (list.at(i) < target)
                 ++before;
             held << qMakePair(SX::ObjPtr<SX::PDF::IPage>(collection->Item(list.at(i))), target + unsigned(i) - before);
+            paceBatch(++done, steps);
         }
         MacroScope macro(stack, this, list.size() > 1, QStringLiteral("Pages: Move multiple pages"));
         for (const auto& entry : held) {
             const int index = collection->IndexOf(entry.first);
             if (index >= 0 && unsigned(index) != entry.second)
                 stack->pushPageMoveCommand(unsigned(index), entry.second);
+            paceBatch(++done, steps);
         }
     }))
         return false;
@@ -521,9 +533,12 @@ bool PagesModel::removePages(const QList<unsigned>& pages)
     if (list.isEmpty())
         return false;
     // A PDF file needs at least one page: the last shown pages cannot all go.
+    std::vector<bool> listed(size_t(rowCount()), false);
+    for (unsigned row : list)
+        listed[row] = true;
     unsigned remaining = 0;
     for (unsigned row = 0; row < unsigned(rowCount()); ++row) {
-        if (!d->pages[row]->flags.testFlag(IsHidden) && !list.contains(row))
+        if (!d->pages[row]->flags.testFlag(IsHidden) && !listed[row])
             ++remaining;
     }
     if (remaining == 0) {
@@ -535,21 +550,28 @@ bool PagesModel::removePages(const QList<unsigned>& pages)
         const QMimeData* data = clipboard->mimeData();
         if (data && MimeDataParser::hasFormat(data, MimeDataParser::PagesList)) {
             const PagesListMimeInfo info = MimeDataParser::decodePagesList(data);
-            const bool shared = std::any_of(list.begin(), list.end(), [&](unsigned p) { return info.pages.contains(p); });
+            const bool shared = std::any_of(info.pages.begin(), info.pages.end(),
+                                            [&](unsigned p) { return p < listed.size() && listed[p]; });
             if (info.docUuid == doc->uuid() && shared)
                 clipboard->clear();
         }
     }
     if (!guardedPageOperation(QStringLiteral("PagesModel::removePages"), "Remove pages failed:",
                               errorsTr("Sorry, remove pages failed."), [&] {
+        MacroScope reading(nullptr, this, list.size() > 1, QString());
+        const int steps = 2 * list.size();
+        int done = 0;
         QList<SX::ObjPtr<SX::PDF::IPage>> held;
-        for (int i = list.size() - 1; i >= 0; --i)
+        for (int i = list.size() - 1; i >= 0; --i) {
             held << SX::ObjPtr<SX::PDF::IPage>(collection->Item(list.at(i)));
+            paceBatch(++done, steps);
+        }
         MacroScope macro(stack, this, list.size() > 1, QStringLiteral("Pages: Remove multiple objects"));
         for (const SX::ObjPtr<SX::PDF::IPage>& page : held) {
             const int index = collection->IndexOf(page);
             if (index >= 0)
                 stack->pushPageRemoveCommand(unsigned(index));
+            paceBatch(++done, steps);
         }
     }))
         return false;
@@ -570,6 +592,9 @@ bool PagesModel::rotatePage90(const QList<unsigned>& pages, bool clockwise)
     if (!guardedPageOperation(QStringLiteral("PagesModel::rotatePage90"), "Rotate pages failed:",
                               errorsTr("Sorry, rotate pages failed."), [&] {
         // Read first, so that a failing page leaves no half-made undo step.
+        MacroScope reading(nullptr, this, list.size() > 1, QString());
+        const int steps = 2 * list.size();
+        int done = 0;
         QList<QPair<unsigned, int>> turns;
         for (unsigned index : list) {
             const int rotation = SX::ObjPtr<SX::PDF::IPage>(collection->Item(index))->get_Rotation();
@@ -578,10 +603,13 @@ bool PagesModel::rotatePage90(const QList<unsigned>& pages, bool clockwise)
                 next = (rotation + (clockwise ? 90 : 270)) % 360;
             qCDebug(lcDocPagesModel) << "Change page" << index << ") rotation from" << rotation << "to" << next;
             turns << qMakePair(index, next);
+            paceBatch(++done, steps);
         }
         MacroScope macro(stack, this, list.size() > 1, QStringLiteral("Pages: Rotate multiple objects"));
-        for (const auto& turn : turns)
+        for (const auto& turn : turns) {
             stack->pushPageRotateCommand(turn.first, turn.second);
+            paceBatch(++done, steps);
+        }
     }))
         return false;
     SessionMetrics::countPanelAction(SessionMetrics::ThumbnailsPanel);
@@ -592,15 +620,42 @@ bool PagesModel::rotatePage90(const QList<unsigned>& pages, bool clockwise)
 
 void PagesModel::beginBatch()
 {
-    ++d->batchDepth;
+    if (d->batchDepth++ == 0 && onGuiThread(this)) {
+        d->batchWork = std::make_unique<Progress::SlicedWork>(
+            ProgressView::instance(), QCoreApplication::translate("Dialog_PagesProgress", "Changing pages"),
+            QCoreApplication::translate("Dialog_PagesProgress", "Page %1 of %2 ..."), d->batchClock);
+    }
 }
 
 void PagesModel::endBatch()
 {
     if (d->batchDepth <= 0)
         return;
-    if (--d->batchDepth == 0)
+    if (--d->batchDepth == 0) {
         d->finishBatch();
+        d->batchWork.reset();
+        // The viewer's layout reads every page under the engine's lock: before the renders.
+        if (!d->batchRenders.empty() && d->relayoutTimer->isActive()) {
+            d->relayoutTimer->stop();
+            d->onRelayoutTimer();
+        }
+        d->renderAfterBatch();
+    }
+}
+
+void PagesModel::paceBatch(int done, int total)
+{
+    Progress::SlicedWork* work = d->batchWork.get();
+    if (d->batchDepth <= 0 || !work || !work->isDue())
+        return;
+    // The views and the annotations model follow the rows changed so far; the viewer is laid out
+    // and sent to its page once, at the end, as without the pauses.
+    d->finishBatch();
+    const bool relayout = d->relayoutTimer->isActive();
+    d->relayoutTimer->stop();
+    work->yield(done, total);
+    if (relayout)
+        d->relayoutTimer->start();
 }
 
 void PagesModel::Private::beginLayoutChange()
@@ -622,6 +677,24 @@ void PagesModel::Private::beginLayoutChange()
         batchStart.push_back(page.get());
         batchStartFlags.push_back(page->flags);
     }
+}
+
+void PagesModel::Private::renderAfterBatch()
+{
+    if (batchRenders.empty())
+        return;
+    int first = -1;
+    int last = -1;
+    for (size_t row = 0; row < pages.size(); ++row) {
+        if (batchRenders.count(pages[row].get()) == 0)
+            continue;
+        first = first < 0 ? int(row) : first;
+        last = int(row);
+    }
+    batchRenders.clear();
+    // The views ask again for what they still show.
+    if (first >= 0)
+        emit q->dataChanged(q->index(first), q->index(last), {ThumbnailRole, LargeThumbnailRole});
 }
 
 void PagesModel::Private::finishBatch()
@@ -869,6 +942,12 @@ void PagesModel::updateThumbnail(uint page)
     Private::Page* it = d->item(page);
     if (!it)
         return;
+    if (d->batchWork) {
+        // A render holds the document's engine lock for a whole page, which the batch would wait
+        // for between its slices: the pages asked for render once the batch is over.
+        d->batchRenders.insert(it);
+        return;
+    }
     qCDebug(lcDocPagesModel) << "Large page thumb update requested for page" << page;
     ++d->rendersStarted;
     // The viewer's option flags are read here: the engine's viewer answers on the GUI thread only.

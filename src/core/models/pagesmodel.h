@@ -72,6 +72,10 @@ public:
     // and rowsRearranged). Pairs nest.
     void beginBatch();
     void endBatch();
+    // In a batch, after done of total pages: once the batch has held the GUI thread for a slice,
+    // tells the views of the rows changed so far and lets the event loop run without user input
+    // (the progress dialog shows when the rest is expected to last long).
+    void paceBatch(int done, int total);
 
     // Called by the page commands after they changed the engine's page collection.
     void onIPageInserted(unsigned index);

@@ -2,6 +2,7 @@
 // State of PagesModel, for the model itself and for tests.
 
 #include "core/models/pagesmodel.h"
+#include "core/progressview.h"
 #include "core/renderlock.h"
 
 #include <QList>
@@ -11,6 +12,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -50,6 +52,7 @@ public:
     // In a batch: announces the layout change once, before the first row changes.
     void beginLayoutChange();
     void finishBatch();
+    void renderAfterBatch();
 
     PagesModel* q;
     QPointer<DocWrapper> doc;
@@ -78,6 +81,11 @@ public:
     std::vector<PageFlags> batchStartFlags;
     // Items whose size changed (rotated or new): sized once at the end.
     std::unordered_set<Page*> batchResized;
+    // The outermost batch's pacing on the GUI thread, and the items whose render waits for its end.
+    std::unique_ptr<Progress::SlicedWork> batchWork;
+    std::unordered_set<Page*> batchRenders;
+    // Tests: replaces the wall clock of the pacing.
+    std::function<qint64()> batchClock;
     // Workers started, for tests of the lazy rendering.
     int rendersStarted = 0;
 };

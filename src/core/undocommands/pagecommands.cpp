@@ -70,22 +70,26 @@ AbstractPageCommand::AbstractPageCommand(CommandType type, DocWrapper* doc, unsi
 
 AbstractPageCommand::~AbstractPageCommand() = default;
 
-void AbstractPageCommand::setBatchEdges(bool first, bool last)
+void AbstractPageCommand::setBatchPlace(int place, int count)
 {
-    m_batchFirst = first;
-    m_batchLast = last;
+    m_batchPlace = place;
+    m_batchCount = count;
 }
 
 void AbstractPageCommand::enterBatch(bool forward)
 {
-    if (pagesModel && (forward ? m_batchFirst : m_batchLast))
+    if (pagesModel && m_batchCount > 1 && m_batchPlace == (forward ? 0 : m_batchCount - 1))
         pagesModel->beginBatch();
 }
 
-void AbstractPageCommand::leaveBatch(bool forward)
+void AbstractPageCommand::leaveBatch(bool forward, bool paced)
 {
-    if (pagesModel && (forward ? m_batchLast : m_batchFirst))
+    if (!pagesModel || m_batchCount <= 1)
+        return;
+    if (m_batchPlace == (forward ? m_batchCount - 1 : 0))
         pagesModel->endBatch();
+    else if (paced)
+        pagesModel->paceBatch(forward ? m_batchPlace + 1 : m_batchCount - m_batchPlace, m_batchCount);
 }
 
 int AbstractPageCommand::indexOf(SX::PDF::IPage* page) const
@@ -212,7 +216,7 @@ PageCreateCommand::~PageCreateCommand()
     enterBatch(true);
     if (!isRedone())
         deletePage(sxPage);
-    leaveBatch(true);
+    leaveBatch(true, false);
 }
 
 void PageCreateCommand::redo()
@@ -248,7 +252,7 @@ PageRemoveCommand::~PageRemoveCommand()
     enterBatch(true);
     if (isRedone())
         deletePage(sxPage);
-    leaveBatch(true);
+    leaveBatch(true, false);
 }
 
 void PageRemoveCommand::redo()
@@ -291,7 +295,7 @@ PageCopyCommand::~PageCopyCommand()
     enterBatch(true);
     if (!isRedone())
         deletePage(copyPage);
-    leaveBatch(true);
+    leaveBatch(true, false);
 }
 
 void PageCopyCommand::redo()

@@ -32,9 +32,10 @@ public:
 
     SX::PDF::IPage* page() const { return sxPage; }
 
-    // The first and last command of a macro over many pages: the first one to run of an undo, a
-    // redo or the deletion opens the pages model's batch, the last one closes it.
-    void setBatchEdges(bool first, bool last);
+    // The place of the command in a macro over many pages: the first one to run of an undo, a redo
+    // or the deletion opens the pages model's batch, the last one closes it, and each undo or redo
+    // between paces the batch.
+    void setBatchPlace(int place, int count);
 
 protected:
     void movePage(SX::PDF::IPage* page, unsigned from, unsigned to, MoveType moveType);
@@ -45,17 +46,18 @@ protected:
     int indexOf(SX::PDF::IPage* page) const;
     void readBoxes(SX::PDF::IPage* page, SX::sx_rect& mediaBox, SX::sx_rect& cropBox) const;
 
-    // Around a redo (forward order), an undo (reverse order) or a deletion (forward order).
+    // Around a redo (forward order), an undo (reverse order) or a deletion (forward order, paced
+    // false: the undo stack is deleting commands).
     void enterBatch(bool forward);
-    void leaveBatch(bool forward);
+    void leaveBatch(bool forward, bool paced = true);
 
     QPointer<PagesModel> pagesModel;
     SX::PDF::IPages* sxPages = nullptr;
     SX::ObjPtr<SX::PDF::IPage> sxPage;
 
 private:
-    bool m_batchFirst = false;
-    bool m_batchLast = false;
+    int m_batchPlace = 0;
+    int m_batchCount = 0;
 };
 
 class PageCreateCommand : public AbstractPageCommand {

@@ -8,6 +8,7 @@
 #include <wyndesktopapp/painting/wynstyle.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
 
@@ -48,10 +49,14 @@ int ThumbnailDelegate::imageRole() const
 
 QSize ThumbnailDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QStyleOptionViewItem opt(option);
-    initStyleOption(&opt, index);
+    // Only the font of the item's style option counts here: a view lays out thousands of pages
+    // with this, so the other roles are not read.
+    const QVariant font = index.data(Qt::FontRole);
+    const int textHeight = font.isValid() && !font.isNull()
+        ? QFontMetrics(qvariant_cast<QFont>(font).resolve(option.font)).height()
+        : option.fontMetrics.height();
     const QSize thumb = index.data(sizeRole()).toSize();
-    return QSize(thumb.width() + 2 * m_margin, opt.fontMetrics.height() + thumb.height() + 2 * m_margin + m_spacing);
+    return QSize(thumb.width() + 2 * m_margin, textHeight + thumb.height() + 2 * m_margin + m_spacing);
 }
 
 void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

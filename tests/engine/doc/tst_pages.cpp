@@ -206,6 +206,7 @@ private slots:
     void operations_data();
     void operations();
     void insertFrom();
+    void insertFromCopiesSharedOnce();
     void lookupsFollowChanges_data();
     void lookupsFollowChanges();
     void copiesAreIndependent_data();
@@ -491,6 +492,55 @@ void TestPages::insertFrom()
     QCOMPARE(value(popupRef).value(QStringLiteral("/Parent")).toString(), noteRef);
     QCOMPARE(value(noteRef).value(QStringLiteral("/P")).toString(), lastPage);
     QCOMPARE(json.value(QStringLiteral("pages")).toArray().size(), 7);
+}
+
+// What the pages of the other document share (a font, an image) comes along once, not once a page,
+// and what they inherit from their tree comes along with each page.
+void TestPages::insertFromCopiesSharedOnce()
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int font = b.reserve();
+    b.set(font, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Name /WynShared >>");
+    const QByteArray resources = "<< /Font << /F1 " + PdfBuild::ref(font) + " >> >>";
+    QByteArray kids;
+    const int count = 5;
+    for (int i = 0; i < count; ++i) {
+        const int content = b.addStream(QByteArray(), "BT /F1 12 Tf 10 10 Td (shared) Tj ET");
+        const int page = b.reserve();
+        b.set(page, "<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /Contents " + PdfBuild::ref(content) + " >>");
+        kids += PdfBuild::ref(page) + " ";
+    }
+    // Inherited from the tree: each grafted page gets its own keys.
+    b.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) +
+                    " /MediaBox [0 0 200 100] /Rotate 90 /Resources " + resources + " >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    const QString sourcePath = m_dir.filePath(QStringLiteral("shared.pdf"));
+    QVERIFY(PdfBuild::write(sourcePath, b.build(catalog)));
+    const QString out = m_dir.filePath(QStringLiteral("shared-merged.pdf"));
+    {
+        Ref<SX::PDF::IDocument> doc(open(m_four));
+        Ref<SX::PDF::IDocument> other(open(sourcePath));
+        QCOMPARE(doc->get_Pages()->InsertFrom(other.get(), 0, unsigned(count), 4), unsigned(count));
+        QCOMPARE(::widths(doc.get()), list({101, 102, 103, 104, 200, 200, 200, 200, 200}));
+        save(doc.get(), out);
+    }
+    if (!haveTool(QStringLiteral("qpdf")))
+        QSKIP("qpdf is not installed: the merged file is not inspected");
+    const QpdfObjects objects(out);
+    QStringList fonts;
+    for (int i = 4; i < 4 + count; ++i) {
+        const QJsonValue page = objects.value(objects.page(i));
+        QCOMPARE(objects.get(page, QStringLiteral("/Rotate")).toInt(), 90);
+        QCOMPARE(objects.get(page, QStringLiteral("/MediaBox")).toArray().at(2).toInt(), 200);
+        const QJsonValue resourcesOf = objects.get(page, QStringLiteral("/Resources"));
+        const QJsonValue f1 = objects.get(resourcesOf, QStringLiteral("/Font")).toObject().value(QStringLiteral("/F1"));
+        QCOMPARE(objects.value(f1.toString()).toObject().value(QStringLiteral("/Name")).toString(), QStringLiteral("/WynShared"));
+        fonts << f1.toString();
+    }
+    fonts.removeDuplicates();
+    QCOMPARE(fonts.size(), 1);
 }
 
 void TestPages::copiesAreIndependent_data()
