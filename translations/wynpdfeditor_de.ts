@@ -148,6 +148,13 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     </message>
 </context>
 <context>
+    <name>Dialog_AppendFileProgress</name>
+    <message>
+        <source>Appending &quot;%1&quot;</source>
+        <translation>&quot;%1&quot; wird angefügt</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_CreateDocumentOrPage</name>
     <message>
         <source>New Document</source>
@@ -371,6 +378,29 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     </message>
 </context>
 <context>
+    <name>Dialog_FileChangedOnDisk</name>
+    <message>
+        <source>&quot;%1&quot; was changed by another program since it was opened here. Saving over it loses that program&apos;s version.</source>
+        <translation>&quot;%1&quot; wurde von einem anderen Programm geändert, seit es hier geöffnet wurde. Beim Speichern darüber geht die Fassung des anderen Programms verloren.</translation>
+    </message>
+    <message>
+        <source>File changed on disk</source>
+        <translation>Datei auf dem Datenträger geändert</translation>
+    </message>
+    <message>
+        <source>OVERWRITE</source>
+        <translation>ÜBERSCHREIBEN</translation>
+    </message>
+    <message>
+        <source>SAVE AS</source>
+        <translation>SPEICHERN UNTER</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ABBRECHEN</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_LoadFileErrors</name>
     <message>
         <source>https://wynfield.example/support</source>
@@ -422,6 +452,17 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     <message>
         <source>Finish loading ...</source>
         <translation>Laden wird abgeschlossen ...</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_PagesProgress</name>
+    <message>
+        <source>Changing pages</source>
+        <translation>Seiten werden geändert</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2 ...</source>
+        <translation>Seite %1 von %2 ...</translation>
     </message>
 </context>
 <context>
@@ -517,29 +558,6 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     <message>
         <source>DELETE</source>
         <translation>LÖSCHEN</translation>
-    </message>
-</context>
-<context>
-    <name>Dialog_FileChangedOnDisk</name>
-    <message>
-        <source>&quot;%1&quot; was changed by another program since it was opened here. Saving over it loses that program&apos;s version.</source>
-        <translation>&quot;%1&quot; wurde von einem anderen Programm geändert, seit es hier geöffnet wurde. Beim Speichern darüber geht die Fassung des anderen Programms verloren.</translation>
-    </message>
-    <message>
-        <source>File changed on disk</source>
-        <translation>Datei auf dem Datenträger geändert</translation>
-    </message>
-    <message>
-        <source>OVERWRITE</source>
-        <translation>ÜBERSCHREIBEN</translation>
-    </message>
-    <message>
-        <source>SAVE AS</source>
-        <translation>SPEICHERN UNTER</translation>
-    </message>
-    <message>
-        <source>CANCEL</source>
-        <translation>ABBRECHEN</translation>
     </message>
 </context>
 <context>
@@ -1994,21 +2012,6 @@ Datei:%1</translation>
     <message>
         <source>Add underline failed!</source>
         <translation>Unterstreichen fehlgeschlagen!</translation>
-    </message>
-</context>
-<context>
-    <name>PrintHandler</name>
-    <message>
-        <source>Page ranges</source>
-        <translation>Seitenbereiche</translation>
-    </message>
-    <message>
-        <source>Pages:</source>
-        <translation>Seiten:</translation>
-    </message>
-    <message>
-        <source>Used when &quot;Pages&quot; is chosen.</source>
-        <translation>Gilt, wenn &quot;Seiten&quot; gewählt ist.</translation>
     </message>
 </context>
 <context>

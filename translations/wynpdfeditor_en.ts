@@ -145,6 +145,13 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
 </context>
 <context>
+    <name>Dialog_AppendFileProgress</name>
+    <message>
+        <source>Appending &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Dialog_CreateDocumentOrPage</name>
     <message>
         <source>New Document</source>
@@ -368,6 +375,29 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
 </context>
 <context>
+    <name>Dialog_FileChangedOnDisk</name>
+    <message>
+        <source>&quot;%1&quot; was changed by another program since it was opened here. Saving over it loses that program&apos;s version.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File changed on disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OVERWRITE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SAVE AS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Dialog_LoadFileErrors</name>
     <message>
         <source>https://wynfield.example/support</source>
@@ -418,6 +448,17 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
     <message>
         <source>Finish loading ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_PagesProgress</name>
+    <message>
+        <source>Changing pages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Page %1 of %2 ...</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -513,29 +554,6 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
     <message>
         <source>DELETE</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>Dialog_FileChangedOnDisk</name>
-    <message>
-        <source>&quot;%1&quot; was changed by another program since it was opened here. Saving over it loses that program&apos;s version.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>File changed on disk</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>OVERWRITE</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>SAVE AS</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>CANCEL</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1986,21 +2004,6 @@ File:%1</source>
     <name>ObjectCharFormat</name>
     <message>
         <source>Add underline failed!</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>PrintHandler</name>
-    <message>
-        <source>Page ranges</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Pages:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Used when &quot;Pages&quot; is chosen.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
