@@ -1,7 +1,7 @@
-// The page check of a document that was just opened: each page is drawn into lists and read into a
-// content model, as IPage::RecognizeContentBox and IPage::GetRichContent do, but on private copies
-// of the file, one per thread, so that the pages are tested side by side and the document's own
-// caches and models stay untouched.
+// The page check of a document that was just opened: each page is drawn into lists as
+// IPage::RecognizeContentBox does, and its content read as IPage::GetRichContent reads it but
+// without the model, which the check would throw away; on private copies of the file, one per
+// thread, so that the pages are tested side by side and the document's own caches stay untouched.
 
 #include "richcontent.h"
 
@@ -39,7 +39,7 @@ bool pageIsGood(pdf_document* copy, int num, int gen)
         PageLists lists;
         interpretCopyPage(copy, page.obj, &lists);
         (void)listsContentBox(lists);
-        readPageContent(copy, page.obj, num, lists.ctm)->Release();
+        probePageContent(copy, page.obj);
         return true;
     } catch (const EngineError& e) {
         Log::write(Log::Warning,

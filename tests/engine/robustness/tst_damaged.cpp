@@ -588,6 +588,33 @@ public:
     int stopAt = -1;
 };
 
+// Pages whose content draws, but whose content model cannot be read: a form (directly or inside
+// another) that has no stream. Rows named "draws, model fails" are bad only through the model; the
+// others (a broken form stream, a mesh with too little data) are good both ways.
+QList<QPair<const char*, QByteArray>> modelReadPages()
+{
+    const QByteArray formDict = "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>";
+    auto formStream = [](PdfBuild::Builder& b, const QByteArray& dict, const QByteArray& data) {
+        return "/XObject << /Fm0 " + PdfBuild::ref(b.addStream(" /Type /XObject /Subtype /Form /BBox [0 0 10 10]" + dict, data)) +
+               " >>";
+    };
+    return {{"draws, model fails: form without a stream", brokenBetweenSquares("q /Fm0 Do Q", [=](PdfBuild::Builder& b) {
+                 return "/XObject << /Fm0 " + PdfBuild::ref(b.add(formDict)) + " >>";
+             })},
+            {"draws, model fails: form inside a form without a stream",
+             brokenBetweenSquares("q /Fm0 Do Q", [=](PdfBuild::Builder& b) {
+                 return formStream(b, " /Resources << /XObject << /Fm1 " + PdfBuild::ref(b.add(formDict)) + " >> >>", "/Fm1 Do");
+             })},
+            {"form whose stream does not inflate", brokenBetweenSquares("q /Fm0 Do Q", [=](PdfBuild::Builder& b) {
+                 return formStream(b, " /Filter /FlateDecode", "not deflated at all");
+             })},
+            {"mesh shading with too little data", brokenBetweenSquares("q /Sh0 sh Q", [](PdfBuild::Builder& b) {
+                 return "/Shading << /Sh0 " +
+                        PdfBuild::ref(b.addStream(" /ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 32 /BitsPerComponent 8 "
+                                                  "/BitsPerFlag 8 /Decode [0 1 0 1 0 1 0 1 0 1]", "xx")) + " >>";
+             })}};
+}
+
 // Pages 1 and 3 of 5 cannot be read; their content is garbage and a form that does not parse.
 QByteArray mixedPages()
 {
@@ -611,6 +638,8 @@ void TestDamaged::pageCheck_data()
     addDamagedRows();
     QTest::newRow("mixed good and bad pages") << mixedPages() << true;
     QTest::newRow("misplaced parent") << misplaced(false, "/Parent CATALOG", "/MediaBox [0 0 200 100] RES") << true;
+    for (const auto& [name, bytes] : modelReadPages())
+        QTest::newRow(name) << bytes << true;
     QTest::newRow("kids loop back") << misplaced(true, "/Parent CATALOG", "/MediaBox [0 0 200 100] RES", {}, {}, {}, true)
                                     << true;
 }
@@ -639,6 +668,15 @@ void TestDamaged::pageCheck()
     if (!checked) {
         QVERIFY(sink.turns.isEmpty());
         return;
+    }
+    if (QByteArray(QTest::currentDataTag()).startsWith("draws, model fails")) {
+        // Drawing alone finds nothing: the check must read what the model reads.
+        Ref<SX::PDF::IDocument> fresh(factory()->CreateDocument());
+        fresh->Open(wide(path).c_str(), 0);
+        Ref<SX::PDF::IPage> page(fresh->get_Pages()->Item(0));
+        SX::sx_rect box;
+        QCOMPARE(thrownCode([&] { page->RecognizeContentBox(&box, 0); }), -1);
+        QCOMPARE(expected, QSet<unsigned>{0});
     }
     QCOMPARE(sink.bad, expected);
     QCOMPARE(int(sink.total), int(doc->get_Pages()->get_Count()));
