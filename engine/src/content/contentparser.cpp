@@ -6,6 +6,7 @@
 
 #include "contenttext.h"
 #include "graphics.h"
+#include "contentwriter.h"
 #include "shape.h"
 
 #include "../render/contentrun.h"
@@ -1129,22 +1130,22 @@ struct Quiet<void (*)(fz_context*, pdf_processor*, A...)> {
     static void call(fz_context*, pdf_processor*, A...) {}
 };
 
-void probe_Do_form(fz_context* ctx, pdf_processor* proc, const char*, pdf_obj* form, pdf_obj*)
+// A form drawn at depth (0: by the page), as the parser reads it: its stream and what it draws.
+void probeForm(fz_context* ctx, pdf_document* doc, pdf_obj* form, pdf_obj* outerResources, int depth,
+               std::vector<int>& open)
 {
-    Probe* p = reinterpret_cast<Probe*>(proc);
     (void)pdf_dict_get_matrix(ctx, form, PDF_NAME(Matrix));
     (void)pdf_dict_get_rect(ctx, form, PDF_NAME(BBox));
     pdf_obj* res = pdf_dict_get(ctx, form, PDF_NAME(Resources));
     if (!res)
-        res = p->resources;
-    std::vector<int>& open = *p->openForms;
+        res = outerResources;
     const int id = pdf_is_indirect(ctx, form) ? pdf_to_num(ctx, form) : pdf_obj_parent_num(ctx, form);
-    if (p->depth >= 12 || (id != 0 && std::find(open.begin(), open.end(), id) != open.end()))
+    if (depth >= 12 || (id != 0 && std::find(open.begin(), open.end(), id) != open.end()))
         return;
     fz_buffer* inner = pdf_load_stream(ctx, form);
     open.push_back(id);
     fz_try(ctx)
-        probeAt(ctx, p->doc, inner, res, p->depth + 1, open);
+        probeAt(ctx, doc, inner, res, depth + 1, open);
     fz_always(ctx)
     {
         open.pop_back();
@@ -1154,7 +1155,13 @@ void probe_Do_form(fz_context* ctx, pdf_processor* proc, const char*, pdf_obj* f
         fz_rethrow(ctx);
 }
 
-void probeSection(fz_context* ctx, Probe* p, const char* tag, pdf_obj* raw, pdf_obj* cooked)
+void probe_Do_form(fz_context* ctx, pdf_processor* proc, const char*, pdf_obj* form, pdf_obj*)
+{
+    Probe* p = reinterpret_cast<Probe*>(proc);
+    probeForm(ctx, p->doc, form, p->resources, p->depth, *p->openForms);
+}
+
+void probeSection(fz_context* ctx, pdf_document* doc, const char* tag, pdf_obj* raw, pdf_obj* cooked)
 {
     if (!raw && tag && std::strcmp(tag, removedMark) == 0)
         return;
@@ -1166,18 +1173,18 @@ void probeSection(fz_context* ctx, Probe* p, const char* tag, pdf_obj* raw, pdf_
     if (pdf_is_dict(ctx, props)) {
         pdf_obj* type = pdf_dict_get(ctx, props, PDF_NAME(Type));
         if (pdf_name_eq(ctx, type, PDF_NAME(OCG)) || pdf_name_eq(ctx, type, PDF_NAME(OCMD)))
-            (void)pdf_is_ocg_hidden(ctx, p->doc, nullptr, "View", props);
+            (void)pdf_is_ocg_hidden(ctx, doc, nullptr, "View", props);
     }
 }
 
 void probe_BMC(fz_context* ctx, pdf_processor* proc, const char* tag)
 {
-    probeSection(ctx, reinterpret_cast<Probe*>(proc), tag, nullptr, nullptr);
+    probeSection(ctx, reinterpret_cast<Probe*>(proc)->doc, tag, nullptr, nullptr);
 }
 
 void probe_BDC(fz_context* ctx, pdf_processor* proc, const char* tag, pdf_obj* raw, pdf_obj* cooked)
 {
-    probeSection(ctx, reinterpret_cast<Probe*>(proc), tag, raw, cooked);
+    probeSection(ctx, reinterpret_cast<Probe*>(proc)->doc, tag, raw, cooked);
 }
 
 void probe_sh(fz_context* ctx, pdf_processor*, const char*, fz_shade* shade)
@@ -1245,6 +1252,36 @@ void probeContent(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj
 {
     std::vector<int> openForms;
     probeAt(ctx, doc, stream, resources, 0, openForms);
+}
+
+namespace {
+
+// The probe beside another interpretation of the page's content, told of its operators.
+class ContentProbe final : public OperatorWatch {
+public:
+    ContentProbe(pdf_document* doc, pdf_obj* resources) : m_doc(doc), m_resources(resources) {}
+    void form(fz_context* ctx, pdf_obj* form, pdf_obj*) override
+    {
+        m_open.clear();
+        probeForm(ctx, m_doc, form, m_resources, 0, m_open);
+    }
+    void section(fz_context* ctx, const char* tag, pdf_obj* raw, pdf_obj* cooked) override
+    {
+        probeSection(ctx, m_doc, tag, raw, cooked);
+    }
+    void shade(fz_context* ctx, fz_shade* shade) override { (void)fz_bound_shade(ctx, shade, fz_identity); }
+
+private:
+    pdf_document* m_doc;
+    pdf_obj* m_resources;
+    std::vector<int> m_open;
+};
+
+} // namespace
+
+std::unique_ptr<OperatorWatch> newContentProbe(pdf_document* doc, pdf_obj* resources)
+{
+    return std::make_unique<ContentProbe>(doc, resources);
 }
 
 fz_buffer* loadContents(fz_context* ctx, pdf_obj* contents)

@@ -1,7 +1,7 @@
-// The page check of a document that was just opened: each page is drawn into lists as
-// IPage::RecognizeContentBox does, and its content read as IPage::GetRichContent reads it but
-// without the model, which the check would throw away; on private copies of the file, one per
-// thread, so that the pages are tested side by side and the document's own caches stay untouched.
+// The page check of a document that was just opened: each page is read once for what
+// IPage::RecognizeContentBox and IPage::GetRichContent would find (checkCopyPage), without the
+// lists and the model the check would throw away; on private copies of the file, one per thread,
+// so that the pages are tested side by side and the document's own caches stay untouched.
 
 #include "richcontent.h"
 
@@ -36,11 +36,10 @@ bool pageIsGood(pdf_document* copy, int num, int gen)
     try {
         KeptObj page;
         fzCall([&](fz_context* c) { page.obj = pdf_new_indirect(c, copy, num, gen); });
-        PageLists lists;
-        interpretCopyPage(copy, page.obj, &lists);
-        (void)listsContentBox(lists);
-        probePageContent(copy, page.obj);
-        return true;
+        if (checkCopyPage(copy, page.obj))
+            return true;
+        Log::write(Log::Warning, QStringLiteral("page check: page object %1: the page content cannot be read").arg(num));
+        return false;
     } catch (const EngineError& e) {
         Log::write(Log::Warning,
                    QStringLiteral("page check: page object %1: %2").arg(num).arg(QString::fromStdWString(e.message())));

@@ -340,6 +340,80 @@ void runRead(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_co
 
 } // namespace
 
+bool runWatchedContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie,
+                       OperatorWatch* watch)
+{
+    // Read in full first, as runPageContent does: a content over the limit is a fault here.
+    bool cut = false;
+    fz_drop_buffer(c, readContentsBounded(c, page->doc, pdf_page_contents(c, page), cookie, contentReadLimit(), &cut));
+    if (cut)
+        return false;
+    pdf_document* doc = page->doc;
+    pdf_processor* proc = nullptr;
+    pdf_processor* watching = nullptr;
+    fz_default_colorspaces* defaultCs = nullptr;
+    fz_colorspace* groupCs = nullptr;
+    int failed = 0;
+    fz_var(proc);
+    fz_var(watching);
+    fz_var(defaultCs);
+    fz_var(groupCs);
+    fz_var(failed);
+    // As MuPDF runs a page's content, with the watch in front of the run.
+    fz_try(c)
+    {
+        defaultCs = pdf_load_default_colorspaces(c, doc, page);
+        if (defaultCs)
+            fz_set_default_colorspaces(c, dev, defaultCs);
+        fz_rect mediabox;
+        fz_matrix pageCtm;
+        pdf_page_transform(c, page, &mediabox, &pageCtm);
+        ctm = fz_concat(pageCtm, ctm);
+        mediabox = fz_transform_rect(mediabox, ctm);
+        if (page->transparency) {
+            pdf_obj* group = pdf_page_group(c, page);
+            if (group) {
+                pdf_obj* cs = pdf_dict_get(c, group, PDF_NAME(CS));
+                if (cs) {
+                    fz_try(c)
+                        groupCs = pdf_load_colorspace(c, cs);
+                    fz_catch(c)
+                        groupCs = nullptr;
+                }
+            } else {
+                groupCs = fz_keep_colorspace(c, fz_default_output_intent(c, defaultCs));
+            }
+            fz_begin_group(c, dev, mediabox, groupCs, 1, 0, 0, 1);
+        }
+        proc = pdf_new_run_processor(c, dev, ctm, "View", nullptr, defaultCs, cookie);
+        if (watch) {
+            watching = newWatchingProcessor(c, proc, watch);
+            watching->usage = proc->usage;
+        }
+        pdf_process_contents(c, watching ? watching : proc, doc, pdf_page_resources(c, page), pdf_page_contents(c, page),
+                             cookie);
+        if (watching)
+            pdf_close_processor(c, watching);
+        pdf_close_processor(c, proc);
+        if (page->transparency)
+            fz_end_group(c, dev);
+    }
+    fz_always(c)
+    {
+        pdf_drop_processor(c, watching);
+        pdf_drop_processor(c, proc);
+        fz_drop_colorspace(c, groupCs);
+        fz_drop_default_colorspaces(c, defaultCs);
+    }
+    fz_catch(c)
+    {
+        if (fz_caught(c) == FZ_ERROR_MEMORY)
+            fz_rethrow(c);
+        failed = 1;
+    }
+    return !failed;
+}
+
 bool runPageContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, int pageIndex,
                     bool skipping, ContentRunReport* report)
 {

@@ -6,6 +6,8 @@
 #include "../core/log.h"
 #include "../core/root.h"
 #include "../annot/form.h"
+#include "../content/contentwriter.h"
+#include "../doc/document.h"
 #include "../fonts/cjkloader.h"
 
 #include <algorithm>
@@ -574,6 +576,79 @@ void interpretCopyPage(pdf_document* copy, pdf_obj* pageObj, PageLists* out)
     out->ctm = built.lists.ctm;
     out->contentErrors = built.lists.contentErrors;
     out->annotErrors = built.lists.annotErrors;
+}
+
+bool checkCopyPage(pdf_document* copy, pdf_obj* pageObj)
+{
+    struct KeptPage {
+        pdf_page* page = nullptr;
+        ~KeptPage()
+        {
+            if (page)
+                try {
+                    fz_drop_page(ctx(), reinterpret_cast<fz_page*>(page));
+                } catch (...) {
+                }
+        }
+    } kept;
+    fz_matrix toUser = fz_identity;
+    bool annotated = false;
+    bool optional = false;
+    pdf_obj* resources = nullptr;
+    fzCall([&](fz_context* c) {
+        const int index = pdf_lookup_page_number(c, copy, pageObj);
+        if (index < 0)
+            fz_throw(c, FZ_ERROR_GENERIC, "page not in the page tree");
+        fz_rect box;
+        fz_matrix ctm;
+        pageGeometry(c, pageObj, &box, &ctm);
+        kept.page = pdf_load_page(c, copy, index);
+        fz_rect mubox;
+        fz_matrix muctm;
+        pdf_page_transform(c, kept.page, &mubox, &muctm);
+        toUser = fz_invert_matrix(muctm);
+        annotated = pdf_array_len(c, pdf_dict_get(c, pageObj, PDF_NAME(Annots))) > 0;
+        // Optional content may hide from the run what the parser reads: then read apart.
+        optional = pdf_dict_getp(c, pdf_trailer(c, copy), "Root/OCProperties") != nullptr;
+        resources = pdf_page_resources(c, kept.page);
+    });
+    std::unique_ptr<OperatorWatch> probe = newContentProbe(copy, resources);
+    fz_rect bounds = fz_empty_rect;
+    // The layers as interpretPage records them, each within its own budget, drawn straight into a
+    // bounding box: the content must read without fault; annotations and widgets only must not throw.
+    for (int layer = 0; layer < (annotated ? 3 : 1); ++layer) {
+        InterpretBudget watch;
+        fz_cookie* cookie = watch.cookie();
+        bool read = true;
+        fzCall([&](fz_context* c) {
+            fz_device* dev = nullptr;
+            fz_var(dev);
+            fz_try(c)
+            {
+                dev = fz_new_bbox_device(c, &bounds);
+                if (layer == 0)
+                    read = runWatchedContent(c, kept.page, dev, toUser, cookie, optional ? nullptr : probe.get());
+                else if (layer == 1)
+                    pdf_run_page_annots(c, kept.page, dev, toUser, cookie);
+                else
+                    pdf_run_page_widgets(c, kept.page, dev, toUser, cookie);
+                fz_close_device(c, dev);
+            }
+            fz_always(c)
+                fz_drop_device(c, dev);
+            fz_catch(c)
+            {
+                if (!cookie->abort)
+                    fz_rethrow(c);
+            }
+        });
+        const bool over = watch.finish();
+        if (layer == 0 && (!read || cookie->errors > 0 || over))
+            return false;
+    }
+    if (optional)
+        probePageContent(copy, pageObj);
+    return true;
 }
 
 void dropFileReader(DocCore& core)

@@ -588,6 +588,25 @@ public:
     int stopAt = -1;
 };
 
+// A page whose broken object sits between the squares inside a layer that is off (resources get
+// the layer's object number).
+QByteArray brokenInHiddenLayer(const QByteArray& between, const std::function<QByteArray(PdfBuild::Builder&, int)>& resources)
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int layer = b.add("<< /Type /OCG /Name (Off) >>");
+    const int stream = b.addStream(QByteArray(), "1 0 0 rg 10 140 50 50 re f /OC /L0 BDC " + between +
+                                                     " EMC 0 0 1 rg 140 10 50 50 re f");
+    const QByteArray entries = resources(b, layer) + " /Properties << /L0 " + PdfBuild::ref(layer) + " >>";
+    const int page = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 200] /Contents " +
+                           PdfBuild::ref(stream) + " /Resources << " + entries + " >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " /OCProperties << /OCGs [" + PdfBuild::ref(layer) +
+                       "] /D << /OFF [" + PdfBuild::ref(layer) + "] >> >> >>");
+    return b.build(catalog);
+}
+
 // Pages whose content draws, but whose content model cannot be read: a form (directly or inside
 // another) that has no stream. Rows named "draws, model fails" are bad only through the model; the
 // others (a broken form stream, a mesh with too little data) are good both ways.
@@ -598,8 +617,20 @@ QList<QPair<const char*, QByteArray>> modelReadPages()
         return "/XObject << /Fm0 " + PdfBuild::ref(b.addStream(" /Type /XObject /Subtype /Form /BBox [0 0 10 10]" + dict, data)) +
                " >>";
     };
-    return {{"draws, model fails: form without a stream", brokenBetweenSquares("q /Fm0 Do Q", [=](PdfBuild::Builder& b) {
-                 return "/XObject << /Fm0 " + PdfBuild::ref(b.add(formDict)) + " >>";
+    const auto noStream = [=](PdfBuild::Builder& b) { return "/XObject << /Fm0 " + PdfBuild::ref(b.add(formDict)) + " >>"; };
+    return {{"draws, model fails: form without a stream", brokenBetweenSquares("q /Fm0 Do Q", noStream)},
+            {"draws, model fails: form without a stream in a layer that is off",
+             brokenInHiddenLayer("q /Fm0 Do Q", [=](PdfBuild::Builder& b, int) { return noStream(b); })},
+            {"draws, model fails: form without a stream, itself in a layer that is off",
+             brokenInHiddenLayer("EMC q /Fm0 Do Q /OC /L0 BDC", [](PdfBuild::Builder& b, int layer) {
+                 return "/XObject << /Fm0 " +
+                        PdfBuild::ref(b.add("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /OC " + PdfBuild::ref(layer) + " >>")) +
+                        " >>";
+             })},
+            {"image that does not load in a layer that is off", brokenInHiddenLayer("q 40 0 0 40 80 80 cm /Im0 Do Q", [](PdfBuild::Builder& b, int) {
+                 return "/XObject << /Im0 " +
+                        PdfBuild::ref(b.addStream(" /Type /XObject /Subtype /Image /Width 0 /Height 0 /ColorSpace /DeviceRGB "
+                                                  "/BitsPerComponent 8", QByteArray())) + " >>";
              })},
             {"draws, model fails: form inside a form without a stream",
              brokenBetweenSquares("q /Fm0 Do Q", [=](PdfBuild::Builder& b) {
