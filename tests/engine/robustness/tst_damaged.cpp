@@ -671,6 +671,20 @@ void TestDamaged::pageCheck_data()
     QTest::newRow("misplaced parent") << misplaced(false, "/Parent CATALOG", "/MediaBox [0 0 200 100] RES") << true;
     for (const auto& [name, bytes] : modelReadPages())
         QTest::newRow(name) << bytes << true;
+    {
+        // Links are left out of the check's reading of a page; what else the page lists is not.
+        QList<PdfBuild::Page> pages;
+        for (int i = 0; i < 3; ++i) {
+            PdfBuild::Page p;
+            p.content = "BT /F1 12 Tf 10 60 Td (see page 2) Tj ET";
+            p.annots = {"/Type /Annot /Subtype /Link /Rect [10 55 80 75] /Dest /nowhere",
+                        "/Type /Annot /Subtype /Link /Rect [10 30 80 50] /A << /S /GoTo /D [99 0 R /XYZ 0 0 0] >>",
+                        "/Type /Annot /Subtype /Square /Rect [100 10 150 40] /C [1 0 0]"};
+            pages.append(p);
+        }
+        pages[1].annots.append("/Type /Annot /Subtype /Stamp /Rect [10 10 40 40] /AP << /N 999 0 R >>");
+        QTest::newRow("links beside other annotations") << PdfBuild::document(pages) << true;
+    }
     QTest::newRow("kids loop back") << misplaced(true, "/Parent CATALOG", "/MediaBox [0 0 200 100] RES", {}, {}, {}, true)
                                     << true;
 }
@@ -694,7 +708,9 @@ void TestDamaged::pageCheck()
     VerdictSink sink;
     bool checked = false;
     QCOMPARE(thrownCode([&] { checked = doc->CheckPageContents(&sink); }), -1);
-    if (QByteArray(QTest::currentDataTag()) == "intact" || QByteArray(QTest::currentDataTag()) == "mixed good and bad pages")
+    const QByteArray tag = QTest::currentDataTag();
+    if (tag == "intact" || tag == "mixed good and bad pages" || tag.startsWith("draws, model fails") ||
+        tag == "links beside other annotations")
         QVERIFY2(checked, "a regular file is checked by the engine");
     if (!checked) {
         QVERIFY(sink.turns.isEmpty());
