@@ -983,6 +983,22 @@ bool planPatch(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Pat
     return true;
 }
 
+// A filter that deletes its policy (new'd by the caller, deleted here on failure too) when dropped.
+template <class Policy>
+pdf_processor* newOwningFilter(fz_context* ctx, pdf_processor* chain, Policy* policy)
+{
+    pdf_processor* p = nullptr;
+    fz_try(ctx)
+        p = newFilter(ctx, chain, policy);
+    fz_catch(ctx)
+    {
+        delete policy;
+        fz_rethrow(ctx);
+    }
+    p->drop_processor = [](fz_context*, pdf_processor* proc) { delete static_cast<Policy*>(F(proc)->policy); };
+    return p;
+}
+
 // Forwards every operator; stops the reading once the cookie aborts, or when it was aborted
 // already, once the grace is over.
 struct StopPolicy final : FilterPolicy {
@@ -1007,16 +1023,7 @@ pdf_processor* newStoppingProcessor(fz_context* ctx, pdf_processor* chain, const
     policy->stop = stop;
     policy->graced = stop->abort != 0;
     policy->until = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
-    pdf_processor* p = nullptr;
-    fz_try(ctx)
-        p = newFilter(ctx, chain, policy);
-    fz_catch(ctx)
-    {
-        delete policy;
-        fz_rethrow(ctx);
-    }
-    p->drop_processor = [](fz_context*, pdf_processor* proc) { delete static_cast<StopPolicy*>(F(proc)->policy); };
-    return p;
+    return newOwningFilter(ctx, chain, policy);
 }
 
 namespace {
@@ -1032,16 +1039,7 @@ pdf_processor* newWatchingProcessor(fz_context* ctx, pdf_processor* chain, Opera
 {
     auto* policy = new WatchPolicy;
     policy->watch = watch;
-    pdf_processor* p = nullptr;
-    fz_try(ctx)
-        p = newFilter(ctx, chain, policy);
-    fz_catch(ctx)
-    {
-        delete policy;
-        fz_rethrow(ctx);
-    }
-    p->drop_processor = [](fz_context*, pdf_processor* proc) { delete static_cast<WatchPolicy*>(F(proc)->policy); };
-    return p;
+    return newOwningFilter(ctx, chain, policy);
 }
 
 fz_buffer* buildContent(fz_context* ctx, pdf_document* doc, RichContentImpl* content)

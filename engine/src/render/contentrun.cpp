@@ -260,6 +260,45 @@ bool runAsMuPdf(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz
     return !failed;
 }
 
+// As MuPDF starts a page's content: its default colour spaces set on dev, its transparency group
+// begun when it has one; answers the page's matrix to device space. Inside the caller's fz_try,
+// which drops *defaultCs and *groupCs whatever happens.
+fz_matrix beginPageContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm,
+                           fz_default_colorspaces** defaultCs, fz_colorspace** groupCs)
+{
+    *defaultCs = pdf_load_default_colorspaces(c, page->doc, page);
+    if (*defaultCs)
+        fz_set_default_colorspaces(c, dev, *defaultCs);
+    fz_rect mediabox;
+    fz_matrix pageCtm;
+    pdf_page_transform(c, page, &mediabox, &pageCtm);
+    ctm = fz_concat(pageCtm, ctm);
+    mediabox = fz_transform_rect(mediabox, ctm);
+    if (page->transparency) {
+        pdf_obj* group = pdf_page_group(c, page);
+        if (group) {
+            pdf_obj* cs = pdf_dict_get(c, group, PDF_NAME(CS));
+            if (cs) {
+                fz_colorspace* loaded = nullptr;
+                fz_var(loaded);
+                fz_try(c)
+                    loaded = pdf_load_colorspace(c, cs);
+                fz_catch(c)
+                    loaded = nullptr;
+                if (loaded && !fz_is_valid_blend_colorspace(c, loaded)) {
+                    fz_drop_colorspace(c, loaded);
+                    loaded = nullptr;
+                }
+                *groupCs = loaded;
+            }
+        } else {
+            *groupCs = fz_keep_colorspace(c, fz_default_output_intent(c, *defaultCs));
+        }
+        fz_begin_group(c, dev, mediabox, *groupCs, 1, 0, 0, 1);
+    }
+    return ctm;
+}
+
 // The content in hand interpreted with the images that cannot be loaded left out; an object
 // that still fails ends the interpretation there. As MuPDF runs a page's content otherwise.
 void runRead(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, fz_buffer* content,
@@ -278,34 +317,8 @@ void runRead(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_co
     fz_var(resources);
     fz_try(c)
     {
-        defaultCs = pdf_load_default_colorspaces(c, doc, page);
-        if (defaultCs)
-            fz_set_default_colorspaces(c, dev, defaultCs);
-        fz_rect mediabox;
-        fz_matrix pageCtm;
-        pdf_page_transform(c, page, &mediabox, &pageCtm);
-        ctm = fz_concat(pageCtm, ctm);
-        mediabox = fz_transform_rect(mediabox, ctm);
+        ctm = beginPageContent(c, page, dev, ctm, &defaultCs, &groupCs);
         resources = drawableResources(c, doc, pdf_page_resources(c, page), content, skipped);
-        if (page->transparency) {
-            pdf_obj* group = pdf_page_group(c, page);
-            if (group) {
-                pdf_obj* cs = pdf_dict_get(c, group, PDF_NAME(CS));
-                if (cs) {
-                    fz_try(c)
-                        groupCs = pdf_load_colorspace(c, cs);
-                    fz_catch(c)
-                        groupCs = nullptr;
-                    if (groupCs && !fz_is_valid_blend_colorspace(c, groupCs)) {
-                        fz_drop_colorspace(c, groupCs);
-                        groupCs = nullptr;
-                    }
-                }
-            } else {
-                groupCs = fz_keep_colorspace(c, fz_default_output_intent(c, defaultCs));
-            }
-            fz_begin_group(c, dev, mediabox, groupCs, 1, 0, 0, 1);
-        }
         proc = pdf_new_run_processor(c, dev, ctm, "View", nullptr, defaultCs, cookie);
         // A content cut short by the budget is drawn as far as it was read, within a grace.
         stopper = newStoppingProcessor(c, proc, cookie, kGraceMs);
@@ -362,29 +375,7 @@ bool runWatchedContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix 
     // As MuPDF runs a page's content, with the watch in front of the run.
     fz_try(c)
     {
-        defaultCs = pdf_load_default_colorspaces(c, doc, page);
-        if (defaultCs)
-            fz_set_default_colorspaces(c, dev, defaultCs);
-        fz_rect mediabox;
-        fz_matrix pageCtm;
-        pdf_page_transform(c, page, &mediabox, &pageCtm);
-        ctm = fz_concat(pageCtm, ctm);
-        mediabox = fz_transform_rect(mediabox, ctm);
-        if (page->transparency) {
-            pdf_obj* group = pdf_page_group(c, page);
-            if (group) {
-                pdf_obj* cs = pdf_dict_get(c, group, PDF_NAME(CS));
-                if (cs) {
-                    fz_try(c)
-                        groupCs = pdf_load_colorspace(c, cs);
-                    fz_catch(c)
-                        groupCs = nullptr;
-                }
-            } else {
-                groupCs = fz_keep_colorspace(c, fz_default_output_intent(c, defaultCs));
-            }
-            fz_begin_group(c, dev, mediabox, groupCs, 1, 0, 0, 1);
-        }
+        ctm = beginPageContent(c, page, dev, ctm, &defaultCs, &groupCs);
         proc = pdf_new_run_processor(c, dev, ctm, "View", nullptr, defaultCs, cookie);
         if (watch) {
             watching = newWatchingProcessor(c, proc, watch);

@@ -160,6 +160,22 @@ bool InterpretBudget::finish(bool* cancelled)
 
 namespace {
 
+// A page loaded from a document, dropped with its holder.
+struct KeptPage {
+    pdf_page* page = nullptr;
+    KeptPage() = default;
+    KeptPage(const KeptPage&) = delete;
+    KeptPage& operator=(const KeptPage&) = delete;
+    ~KeptPage()
+    {
+        if (page)
+            try {
+                fz_drop_page(ctx(), reinterpret_cast<fz_page*>(page));
+            } catch (...) {
+            }
+    }
+};
+
 struct Interpreted {
     PageLists lists;
     int pageIndex = -1;
@@ -196,17 +212,7 @@ bool runLayer(fz_context* c, pdf_page* page, int layer, fz_device* dev, fz_matri
 void interpretPage(DocCore* core, pdf_document* doc, pdf_obj* pageObj, const fz_cookie* cancel,
                    const std::atomic<bool>* dead, Interpreted& out)
 {
-    struct KeptPage {
-        pdf_page* page = nullptr;
-        ~KeptPage()
-        {
-            if (page)
-                try {
-                    fz_drop_page(ctx(), reinterpret_cast<fz_page*>(page));
-                } catch (...) {
-                }
-        }
-    } kept;
+    KeptPage kept;
     PageLists& lists = out.lists;
     fz_matrix toUser = fz_identity;
     int layerCount = 1;
@@ -615,17 +621,7 @@ pdf_obj* withoutLinks(fz_context* c, pdf_document* doc, pdf_obj* pageObj)
 
 bool checkCopyPage(pdf_document* copy, pdf_obj* pageObj)
 {
-    struct KeptPage {
-        pdf_page* page = nullptr;
-        ~KeptPage()
-        {
-            if (page)
-                try {
-                    fz_drop_page(ctx(), reinterpret_cast<fz_page*>(page));
-                } catch (...) {
-                }
-        }
-    } kept;
+    KeptPage kept;
     fz_matrix toUser = fz_identity;
     bool annotated = false;
     bool optional = false;
