@@ -5,6 +5,9 @@
 //   pdfcore-check bench FILE (dpi D | width W) [--password P] [--aliased]   every page, time per page
 // Pages are drawn as the viewer draws them, line art anti-aliased; --aliased draws it without.
 //   pdfcore-check annots FILE [PAGE] [--password P]   one line per annotation (pages counted from 1)
+//   pdfcore-check pagecheck FILE [--password P]   the bad pages (counted from 1) of the engine's check
+//                                          of the whole file and of the page-by-page check, and
+//                                          the time of each
 //   pdfcore-check freetext FILE OUT TEXT   one free text in the default style on page 1, its page's
 //                                          fonts embedded as a save of the program does, then saved
 // One line per fact on standard output. On failure the engine's error-code name goes to standard
@@ -63,6 +66,7 @@ int usage()
                "       pdfcore-check save FILE OUT [--password P] [--user P --owner P | --decrypt] [--repeat N]\n"
                "       pdfcore-check bench FILE (dpi D | width W) [--password P] [--aliased]\n"
                "       pdfcore-check annots FILE [PAGE] [--password P]\n"
+               "       pdfcore-check pagecheck FILE [--password P]\n"
                "       pdfcore-check freetext FILE OUT TEXT\n",
                stderr);
     return 1;
@@ -339,6 +343,51 @@ int annots(SX::IFactory* factory, QStringList args)
 }
 
 // The bytes a saved free text adds: the file saved once without and once with it.
+// Tells the engine's check to test every page and keeps the bad ones.
+class AllPagesSink final : public SX::PDF::IPageCheckSink {
+public:
+    int OnNextPage(unsigned, unsigned) override { return SX::PDF::page_check_test; }
+    void OnBadPage(unsigned index) override { bad << QString::number(index + 1); }
+    QStringList bad;
+};
+
+int pagecheck(SX::IFactory* factory, QStringList args)
+{
+    const QString password = option(args, QStringLiteral("--password"));
+    if (args.size() != 1)
+        return usage();
+    QString rights;
+    QElapsedTimer timer;
+    {
+        Ref<SX::PDF::IDocument> doc(openDocument(factory, args.at(0), password, &rights));
+        AllPagesSink sink;
+        timer.start();
+        const bool checked = doc->CheckPageContents(&sink);
+        const qint64 ms = timer.elapsed();
+        line(checked ? QStringLiteral("whole %1").arg(sink.bad.join(QLatin1Char(' '))) : QStringLiteral("whole declined"));
+        line(QStringLiteral("whole-ms %1").arg(ms));
+    }
+    // A fresh document: the check leaves nothing behind, but the page-by-page reading caches.
+    Ref<SX::PDF::IDocument> doc(openDocument(factory, args.at(0), password, &rights));
+    QStringList bad;
+    timer.restart();
+    const unsigned count = doc->get_Pages()->get_Count();
+    for (unsigned i = 0; i < count; ++i) {
+        try {
+            Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(i));
+            SX::sx_rect box;
+            page->RecognizeContentBox(&box, 0);
+            if (!page->GetRichContent(0))
+                bad << QString::number(i + 1);
+        } catch (SX::IException*) {
+            bad << QString::number(i + 1);
+        }
+    }
+    line(QStringLiteral("pages %1").arg(bad.join(QLatin1Char(' '))));
+    line(QStringLiteral("pages-ms %1").arg(timer.elapsed()));
+    return 0;
+}
+
 int freetext(SX::IFactory* factory, QStringList args)
 {
     if (args.size() != 3)
@@ -392,6 +441,8 @@ int main(int argc, char** argv)
             return bench(factory, args);
         if (command == QLatin1String("annots"))
             return annots(factory, args);
+        if (command == QLatin1String("pagecheck"))
+            return pagecheck(factory, args);
         if (command == QLatin1String("freetext"))
             return freetext(factory, args);
         return usage();

@@ -482,6 +482,8 @@ struct FilterPolicy {
     virtual void after(fz_context* ctx, int i) = 0;
     // A resource name to write instead of name (renaming); null keeps it.
     virtual const char* rename(fz_context*, pdf_obj* /*type*/, const char* name) { return name; }
+    // The operators a watch is told of, after the chained processor had them.
+    OperatorWatch* watch = nullptr;
 };
 
 struct Filter {
@@ -676,12 +678,47 @@ pdf_processor* newFilter(fz_context* ctx, pdf_processor* chain, FilterPolicy* po
     SX_FORWARD(op_K, true);
     SX_FORWARD(op_k, true);
     SX_NAMED(op_BI, PDF_NAME(ColorSpace), SX_ARGS(, fz_image* image, const char* name), SX_ARGS(, image, n));
-    SX_NAMED(op_sh, PDF_NAME(Shading), SX_ARGS(, const char* name, fz_shade* sh), SX_ARGS(, n, sh));
+    s->op_sh = [](fz_context* ctx, pdf_processor* proc, const char* name, fz_shade* sh) {
+        Filter* f = F(proc);
+        int i = -1;
+        if (!filterBegin(ctx, f, &i))
+            return;
+        const char* n = name ? f->policy->rename(ctx, PDF_NAME(Shading), name) : name;
+        if (f->chain->op_sh)
+            f->chain->op_sh(ctx, f->chain, n, sh);
+        if (f->policy->watch)
+            f->policy->watch->shade(ctx, sh);
+        if (i >= 0)
+            f->policy->after(ctx, i);
+    };
     SX_NAMED(op_Do_image, PDF_NAME(XObject), SX_ARGS(, const char* name, fz_image* image), SX_ARGS(, n, image));
-    SX_NAMED(op_Do_form, PDF_NAME(XObject), SX_ARGS(, const char* name, pdf_obj* form, pdf_obj* res), SX_ARGS(, n, form, res));
+    s->op_Do_form = [](fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* form, pdf_obj* res) {
+        Filter* f = F(proc);
+        int i = -1;
+        if (!filterBegin(ctx, f, &i))
+            return;
+        const char* n = name ? f->policy->rename(ctx, PDF_NAME(XObject), name) : name;
+        if (f->chain->op_Do_form)
+            f->chain->op_Do_form(ctx, f->chain, n, form, res);
+        if (f->policy->watch)
+            f->policy->watch->form(ctx, form, res);
+        if (i >= 0)
+            f->policy->after(ctx, i);
+    };
     SX_FORWARD(op_MP, true);
     SX_FORWARD(op_DP, true);
-    SX_FORWARD(op_BMC, true);
+    s->op_BMC = [](fz_context* ctx, pdf_processor* proc, const char* tag) {
+        Filter* f = F(proc);
+        int i = -1;
+        if (!filterBegin(ctx, f, &i))
+            return;
+        if (f->chain->op_BMC)
+            f->chain->op_BMC(ctx, f->chain, tag);
+        if (f->policy->watch)
+            f->policy->watch->section(ctx, tag, nullptr, nullptr);
+        if (i >= 0)
+            f->policy->after(ctx, i);
+    };
     s->op_BDC = [](fz_context* ctx, pdf_processor* proc, const char* tag, pdf_obj* raw, pdf_obj* cooked) {
         Filter* f = F(proc);
         int i = -1;
@@ -692,6 +729,8 @@ pdf_processor* newFilter(fz_context* ctx, pdf_processor* chain, FilterPolicy* po
             forwardBDC(ctx, f->chain, tag, pdf_new_name(ctx, n), cooked);
         else if (f->chain->op_BDC)
             f->chain->op_BDC(ctx, f->chain, tag, raw, cooked);
+        if (f->policy->watch)
+            f->policy->watch->section(ctx, tag, raw, cooked);
         if (i >= 0)
             f->policy->after(ctx, i);
     };
@@ -944,6 +983,22 @@ bool planPatch(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Pat
     return true;
 }
 
+// A filter that deletes its policy (new'd by the caller, deleted here on failure too) when dropped.
+template <class Policy>
+pdf_processor* newOwningFilter(fz_context* ctx, pdf_processor* chain, Policy* policy)
+{
+    pdf_processor* p = nullptr;
+    fz_try(ctx)
+        p = newFilter(ctx, chain, policy);
+    fz_catch(ctx)
+    {
+        delete policy;
+        fz_rethrow(ctx);
+    }
+    p->drop_processor = [](fz_context*, pdf_processor* proc) { delete static_cast<Policy*>(F(proc)->policy); };
+    return p;
+}
+
 // Forwards every operator; stops the reading once the cookie aborts, or when it was aborted
 // already, once the grace is over.
 struct StopPolicy final : FilterPolicy {
@@ -968,16 +1023,23 @@ pdf_processor* newStoppingProcessor(fz_context* ctx, pdf_processor* chain, const
     policy->stop = stop;
     policy->graced = stop->abort != 0;
     policy->until = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
-    pdf_processor* p = nullptr;
-    fz_try(ctx)
-        p = newFilter(ctx, chain, policy);
-    fz_catch(ctx)
-    {
-        delete policy;
-        fz_rethrow(ctx);
-    }
-    p->drop_processor = [](fz_context*, pdf_processor* proc) { delete static_cast<StopPolicy*>(F(proc)->policy); };
-    return p;
+    return newOwningFilter(ctx, chain, policy);
+}
+
+namespace {
+
+struct WatchPolicy final : FilterPolicy {
+    bool before(fz_context*, int) override { return true; }
+    void after(fz_context*, int) override {}
+};
+
+} // namespace
+
+pdf_processor* newWatchingProcessor(fz_context* ctx, pdf_processor* chain, OperatorWatch* watch)
+{
+    auto* policy = new WatchPolicy;
+    policy->watch = watch;
+    return newOwningFilter(ctx, chain, policy);
 }
 
 fz_buffer* buildContent(fz_context* ctx, pdf_document* doc, RichContentImpl* content)

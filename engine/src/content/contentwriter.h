@@ -35,4 +35,17 @@ void renameResources(fz_context* ctx, pdf_document* doc, fz_buffer* in, pdf_obj*
 // aborted already, once graceMs are over. Inside fzCall.
 pdf_processor* newStoppingProcessor(fz_context* ctx, pdf_processor* chain, const fz_cookie* stop, int graceMs);
 
+// What a watching processor reports, each after chain had the operator (inside fzCall; may throw).
+struct OperatorWatch {
+    virtual ~OperatorWatch() = default;
+    virtual void form(fz_context* ctx, pdf_obj* form, pdf_obj* resources) = 0;
+    virtual void section(fz_context* ctx, const char* tag, pdf_obj* raw, pdf_obj* cooked) = 0;
+    virtual void shade(fz_context* ctx, fz_shade* shade) = 0;
+};
+
+// A processor that forwards every operator to chain (which the caller closes and drops) and tells
+// watch (the caller's, alive while the processor is) of forms, marked-content sections and shadings
+// drawn. Inside fzCall.
+pdf_processor* newWatchingProcessor(fz_context* ctx, pdf_processor* chain, OperatorWatch* watch);
+
 } // namespace pdfcore

@@ -1,7 +1,7 @@
-// The page check of a document that was just opened: each page is drawn into lists and read into a
-// content model, as IPage::RecognizeContentBox and IPage::GetRichContent do, but on private copies
-// of the file, one per thread, so that the pages are tested side by side and the document's own
-// caches and models stay untouched.
+// The page check of a document that was just opened: each page is read once for what
+// IPage::RecognizeContentBox and IPage::GetRichContent would find (checkCopyPage), without the
+// lists and the model the check would throw away; on private copies of the file, one per thread,
+// so that the pages are tested side by side and the document's own caches stay untouched.
 
 #include "richcontent.h"
 
@@ -18,9 +18,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace pdfcore {
 
@@ -36,11 +39,10 @@ bool pageIsGood(pdf_document* copy, int num, int gen)
     try {
         KeptObj page;
         fzCall([&](fz_context* c) { page.obj = pdf_new_indirect(c, copy, num, gen); });
-        PageLists lists;
-        interpretCopyPage(copy, page.obj, &lists);
-        (void)listsContentBox(lists);
-        readPageContent(copy, page.obj, num, lists.ctm)->Release();
-        return true;
+        if (checkCopyPage(copy, page.obj))
+            return true;
+        Log::write(Log::Warning, QStringLiteral("page check: page object %1: the page content cannot be read").arg(num));
+        return false;
     } catch (const EngineError& e) {
         Log::write(Log::Warning,
                    QStringLiteral("page check: page object %1: %2").arg(num).arg(QString::fromStdWString(e.message())));
@@ -81,8 +83,62 @@ struct ReaderSource {
     std::shared_ptr<FileHandle> file;
     std::string password;
     size_t storeBytes = 0;
-    const std::vector<std::pair<int, int>>* pages = nullptr;
+    std::vector<std::pair<int, int>> pages; // object number and generation of each page
 };
+
+// What a check's readers share; it lives until the last of them ends.
+struct CheckRun {
+    ReaderSource source;
+    CheckState state;
+    std::atomic<size_t> running{0};
+};
+
+// Readers whose verdicts were given: they drop their copies (tens of milliseconds each) after the
+// check answered. Joined by the next check once they ended, or at exit.
+class RetiredReaders {
+public:
+    ~RetiredReaders() { joinAll(); }
+    void add(std::vector<std::thread> threads, std::shared_ptr<CheckRun> run)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        joinEnded();
+        m_batches.push_back({std::move(threads), std::move(run)});
+    }
+    void joinAll()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (Batch& b : m_batches)
+            for (std::thread& t : b.threads)
+                t.join();
+        m_batches.clear();
+    }
+
+private:
+    struct Batch {
+        std::vector<std::thread> threads;
+        std::shared_ptr<CheckRun> run;
+    };
+    void joinEnded()
+    {
+        for (auto it = m_batches.begin(); it != m_batches.end();) {
+            if (it->run->running.load() != 0) {
+                ++it;
+                continue;
+            }
+            for (std::thread& t : it->threads)
+                t.join();
+            it = m_batches.erase(it);
+        }
+    }
+    std::mutex m_mutex;
+    std::vector<Batch> m_batches;
+};
+
+RetiredReaders& retiredReaders()
+{
+    static RetiredReaders retired;
+    return retired;
+}
 
 void readerLoop(const ReaderSource& source, CheckState& state)
 {
@@ -118,7 +174,7 @@ void readerLoop(const ReaderSource& source, CheckState& state)
         }
         bool good = true;
         if (state.turn[index] == SX::PDF::page_check_test)
-            good = pageIsGood(copy, (*source.pages)[index].first, (*source.pages)[index].second);
+            good = pageIsGood(copy, source.pages[index].first, source.pages[index].second);
         {
             std::lock_guard<std::mutex> lock(state.mutex);
             state.bad[index] = !good;
@@ -140,8 +196,9 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
     return guarded("IDocument::CheckPageContents", [&]() -> bool {
         if (!sink)
             fail(SX::SxErrorInvalidParam, "no sink");
-        std::vector<std::pair<int, int>> pages;
-        ReaderSource source;
+        auto run = std::make_shared<CheckRun>();
+        ReaderSource& source = run->source;
+        std::vector<std::pair<int, int>>& pages = source.pages;
         {
             DocLock lock(*m_core);
             DocCore& core = *m_core;
@@ -160,14 +217,13 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
             source.file = core.file;
             source.password = core.security.filePassword();
         }
-        source.pages = &pages;
         source.storeBytes = static_cast<size_t>(std::max(16, config().storeMb / 4)) << 20;
         if (pages.empty())
             return true;
         const unsigned cores = usableCores();
         const size_t wanted =
             std::max<size_t>(1, std::min<size_t>({cores, kMaxReaders, (pages.size() + kPagesPerReader - 1) / kPagesPerReader}));
-        CheckState state;
+        CheckState& state = run->state;
         state.turn.assign(pages.size(), SX::PDF::page_check_stop);
         state.bad.assign(pages.size(), 0);
         state.starting = wanted;
@@ -185,7 +241,11 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
         };
         try {
             for (size_t k = 0; k < wanted; ++k) {
-                readers.emplace_back([&source, &state] { readerLoop(source, state); });
+                ++run->running;
+                readers.emplace_back([run] {
+                    readerLoop(run->source, run->state);
+                    --run->running;
+                });
             }
             size_t ready = 0;
             {
@@ -219,9 +279,18 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
             stopReaders();
             throw;
         }
-        stopReaders();
-        for (size_t i = 0; i < state.handedOut; ++i)
-            if (state.bad[i])
+        // Every page handed out has its verdict before the readers are let go.
+        std::vector<char> bad;
+        {
+            std::unique_lock<std::mutex> lock(state.mutex);
+            state.changed.wait(lock, [&] { return state.done == state.handedOut; });
+            state.finished = true;
+            bad.assign(state.bad.begin(), state.bad.begin() + static_cast<std::ptrdiff_t>(state.handedOut));
+        }
+        state.changed.notify_all();
+        retiredReaders().add(std::move(readers), run);
+        for (size_t i = 0; i < bad.size(); ++i)
+            if (bad[i])
                 sink->OnBadPage(static_cast<unsigned>(i));
         return true;
     });

@@ -458,6 +458,12 @@ void parseContent(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj
 // The same into a collection, with a table of its own (copies).
 OpTablePtr parseInto(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
                      const fz_matrix& pdfToPage, ObjectCollection* target);
+// Fails where parseContent fails on the same stream, building nothing (the page check). Inside fzCall.
+void probeContent(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources);
+// The same told of the operators by another interpretation of the page's content with resources
+// (a watching processor's): a page without optional content gets the operators the parser gets.
+struct OperatorWatch;
+std::unique_ptr<OperatorWatch> newContentProbe(pdf_document* doc, pdf_obj* resources);
 // The decoded bytes of a page's /Contents (stream or array, joined by newlines). Inside fzCall.
 fz_buffer* loadContents(fz_context* ctx, pdf_obj* contents);
 

@@ -1435,6 +1435,23 @@ RichContentImpl* readPageContent(pdf_document* doc, pdf_obj* page, int num, cons
     return content;
 }
 
+void probePageContent(pdf_document* doc, pdf_obj* page)
+{
+    fzCall([&](fz_context* c) {
+        // As readPageContent reads it: the same resources (made when missing), the same bytes.
+        pdf_obj* resources = pdf_dict_get_inheritable(c, page, PDF_NAME(Resources));
+        if (!pdf_is_dict(c, resources))
+            resources = pdf_dict_put_dict(c, page, PDF_NAME(Resources), 4);
+        fz_buffer* stream = loadContents(c, pdf_dict_get(c, page, PDF_NAME(Contents)));
+        fz_try(c)
+            probeContent(c, doc, stream, resources);
+        fz_always(c)
+            fz_drop_buffer(c, stream);
+        fz_catch(c)
+            fz_rethrow(c);
+    });
+}
+
 SX::Content::IRichContent* PageImpl::GetRichContent(unsigned)
 {
     return guarded("IPage::GetRichContent", [&]() -> SX::Content::IRichContent* {

@@ -20,6 +20,10 @@ fz_rect listsContentBox(const PageLists& lists);
 RichContentImpl* readPageContent(pdf_document* doc, pdf_obj* page, int num, const fz_matrix& ctm,
                                  const std::shared_ptr<DocCore>& core = nullptr);
 
+// Throws where readPageContent would, building no model (the page check); pages of a copy only,
+// which may get an empty resource dictionary as readPageContent gives them.
+void probePageContent(pdf_document* doc, pdf_obj* page);
+
 class DocumentImpl final : public SX::PDF::StubIDocument<> {
 public:
     DocumentImpl();

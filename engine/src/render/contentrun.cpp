@@ -260,6 +260,45 @@ bool runAsMuPdf(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz
     return !failed;
 }
 
+// As MuPDF starts a page's content: its default colour spaces set on dev, its transparency group
+// begun when it has one; answers the page's matrix to device space. Inside the caller's fz_try,
+// which drops *defaultCs and *groupCs whatever happens.
+fz_matrix beginPageContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm,
+                           fz_default_colorspaces** defaultCs, fz_colorspace** groupCs)
+{
+    *defaultCs = pdf_load_default_colorspaces(c, page->doc, page);
+    if (*defaultCs)
+        fz_set_default_colorspaces(c, dev, *defaultCs);
+    fz_rect mediabox;
+    fz_matrix pageCtm;
+    pdf_page_transform(c, page, &mediabox, &pageCtm);
+    ctm = fz_concat(pageCtm, ctm);
+    mediabox = fz_transform_rect(mediabox, ctm);
+    if (page->transparency) {
+        pdf_obj* group = pdf_page_group(c, page);
+        if (group) {
+            pdf_obj* cs = pdf_dict_get(c, group, PDF_NAME(CS));
+            if (cs) {
+                fz_colorspace* loaded = nullptr;
+                fz_var(loaded);
+                fz_try(c)
+                    loaded = pdf_load_colorspace(c, cs);
+                fz_catch(c)
+                    loaded = nullptr;
+                if (loaded && !fz_is_valid_blend_colorspace(c, loaded)) {
+                    fz_drop_colorspace(c, loaded);
+                    loaded = nullptr;
+                }
+                *groupCs = loaded;
+            }
+        } else {
+            *groupCs = fz_keep_colorspace(c, fz_default_output_intent(c, *defaultCs));
+        }
+        fz_begin_group(c, dev, mediabox, *groupCs, 1, 0, 0, 1);
+    }
+    return ctm;
+}
+
 // The content in hand interpreted with the images that cannot be loaded left out; an object
 // that still fails ends the interpretation there. As MuPDF runs a page's content otherwise.
 void runRead(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, fz_buffer* content,
@@ -278,34 +317,8 @@ void runRead(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_co
     fz_var(resources);
     fz_try(c)
     {
-        defaultCs = pdf_load_default_colorspaces(c, doc, page);
-        if (defaultCs)
-            fz_set_default_colorspaces(c, dev, defaultCs);
-        fz_rect mediabox;
-        fz_matrix pageCtm;
-        pdf_page_transform(c, page, &mediabox, &pageCtm);
-        ctm = fz_concat(pageCtm, ctm);
-        mediabox = fz_transform_rect(mediabox, ctm);
+        ctm = beginPageContent(c, page, dev, ctm, &defaultCs, &groupCs);
         resources = drawableResources(c, doc, pdf_page_resources(c, page), content, skipped);
-        if (page->transparency) {
-            pdf_obj* group = pdf_page_group(c, page);
-            if (group) {
-                pdf_obj* cs = pdf_dict_get(c, group, PDF_NAME(CS));
-                if (cs) {
-                    fz_try(c)
-                        groupCs = pdf_load_colorspace(c, cs);
-                    fz_catch(c)
-                        groupCs = nullptr;
-                    if (groupCs && !fz_is_valid_blend_colorspace(c, groupCs)) {
-                        fz_drop_colorspace(c, groupCs);
-                        groupCs = nullptr;
-                    }
-                }
-            } else {
-                groupCs = fz_keep_colorspace(c, fz_default_output_intent(c, defaultCs));
-            }
-            fz_begin_group(c, dev, mediabox, groupCs, 1, 0, 0, 1);
-        }
         proc = pdf_new_run_processor(c, dev, ctm, "View", nullptr, defaultCs, cookie);
         // A content cut short by the budget is drawn as far as it was read, within a grace.
         stopper = newStoppingProcessor(c, proc, cookie, kGraceMs);
@@ -339,6 +352,58 @@ void runRead(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_co
 }
 
 } // namespace
+
+bool runWatchedContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie,
+                       OperatorWatch* watch)
+{
+    // Read in full first, as runPageContent does: a content over the limit is a fault here.
+    bool cut = false;
+    fz_drop_buffer(c, readContentsBounded(c, page->doc, pdf_page_contents(c, page), cookie, contentReadLimit(), &cut));
+    if (cut)
+        return false;
+    pdf_document* doc = page->doc;
+    pdf_processor* proc = nullptr;
+    pdf_processor* watching = nullptr;
+    fz_default_colorspaces* defaultCs = nullptr;
+    fz_colorspace* groupCs = nullptr;
+    int failed = 0;
+    fz_var(proc);
+    fz_var(watching);
+    fz_var(defaultCs);
+    fz_var(groupCs);
+    fz_var(failed);
+    // As MuPDF runs a page's content, with the watch in front of the run.
+    fz_try(c)
+    {
+        ctm = beginPageContent(c, page, dev, ctm, &defaultCs, &groupCs);
+        proc = pdf_new_run_processor(c, dev, ctm, "View", nullptr, defaultCs, cookie);
+        if (watch) {
+            watching = newWatchingProcessor(c, proc, watch);
+            watching->usage = proc->usage;
+        }
+        pdf_process_contents(c, watching ? watching : proc, doc, pdf_page_resources(c, page), pdf_page_contents(c, page),
+                             cookie);
+        if (watching)
+            pdf_close_processor(c, watching);
+        pdf_close_processor(c, proc);
+        if (page->transparency)
+            fz_end_group(c, dev);
+    }
+    fz_always(c)
+    {
+        pdf_drop_processor(c, watching);
+        pdf_drop_processor(c, proc);
+        fz_drop_colorspace(c, groupCs);
+        fz_drop_default_colorspaces(c, defaultCs);
+    }
+    fz_catch(c)
+    {
+        if (fz_caught(c) == FZ_ERROR_MEMORY)
+            fz_rethrow(c);
+        failed = 1;
+    }
+    return !failed;
+}
 
 bool runPageContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, int pageIndex,
                     bool skipping, ContentRunReport* report)

@@ -41,4 +41,12 @@ struct ContentRunReport {
 bool runPageContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, int pageIndex,
                     bool skipping, ContentRunReport* report);
 
+struct OperatorWatch;
+// The page's content run into dev as MuPDF runs it, watch (when there is one) told of its operators
+// (contentwriter.h);
+// false when anything stopped it: the content over content.read.mb, an object that fails, the
+// cookie aborting. Errors MuPDF passes over are counted in cookie->errors. Inside fzCall.
+bool runWatchedContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie,
+                       OperatorWatch* watch);
+
 } // namespace pdfcore

@@ -6,6 +6,8 @@
 #include "../core/log.h"
 #include "../core/root.h"
 #include "../annot/form.h"
+#include "../content/contentwriter.h"
+#include "../doc/document.h"
 #include "../fonts/cjkloader.h"
 
 #include <algorithm>
@@ -158,6 +160,22 @@ bool InterpretBudget::finish(bool* cancelled)
 
 namespace {
 
+// A page loaded from a document, dropped with its holder.
+struct KeptPage {
+    pdf_page* page = nullptr;
+    KeptPage() = default;
+    KeptPage(const KeptPage&) = delete;
+    KeptPage& operator=(const KeptPage&) = delete;
+    ~KeptPage()
+    {
+        if (page)
+            try {
+                fz_drop_page(ctx(), reinterpret_cast<fz_page*>(page));
+            } catch (...) {
+            }
+    }
+};
+
 struct Interpreted {
     PageLists lists;
     int pageIndex = -1;
@@ -194,17 +212,7 @@ bool runLayer(fz_context* c, pdf_page* page, int layer, fz_device* dev, fz_matri
 void interpretPage(DocCore* core, pdf_document* doc, pdf_obj* pageObj, const fz_cookie* cancel,
                    const std::atomic<bool>* dead, Interpreted& out)
 {
-    struct KeptPage {
-        pdf_page* page = nullptr;
-        ~KeptPage()
-        {
-            if (page)
-                try {
-                    fz_drop_page(ctx(), reinterpret_cast<fz_page*>(page));
-                } catch (...) {
-                }
-        }
-    } kept;
+    KeptPage kept;
     PageLists& lists = out.lists;
     fz_matrix toUser = fz_identity;
     int layerCount = 1;
@@ -574,6 +582,116 @@ void interpretCopyPage(pdf_document* copy, pdf_obj* pageObj, PageLists* out)
     out->ctm = built.lists.ctm;
     out->contentErrors = built.lists.contentErrors;
     out->annotErrors = built.lists.annotErrors;
+}
+
+namespace {
+
+// When the page lists links: its /Annots replaced by the other entries, and the value it had,
+// for the caller to put back; null when it lists none. Inside fzCall.
+pdf_obj* withoutLinks(fz_context* c, pdf_document* doc, pdf_obj* pageObj)
+{
+    pdf_obj* annots = pdf_dict_get(c, pageObj, PDF_NAME(Annots));
+    const int n = pdf_array_len(c, annots);
+    int links = 0;
+    for (int i = 0; i < n; ++i)
+        if (pdf_name_eq(c, pdf_dict_get(c, pdf_array_get(c, annots, i), PDF_NAME(Subtype)), PDF_NAME(Link)))
+            ++links;
+    if (links == 0)
+        return nullptr;
+    pdf_obj* kept = pdf_keep_obj(c, annots);
+    fz_try(c)
+    {
+        pdf_obj* others = pdf_new_array(c, doc, n - links);
+        pdf_dict_put_drop(c, pageObj, PDF_NAME(Annots), others);
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* entry = pdf_array_get(c, kept, i);
+            if (!pdf_name_eq(c, pdf_dict_get(c, entry, PDF_NAME(Subtype)), PDF_NAME(Link)))
+                pdf_array_push(c, others, entry);
+        }
+    }
+    fz_catch(c)
+    {
+        pdf_dict_put_drop(c, pageObj, PDF_NAME(Annots), kept);
+        fz_rethrow(c);
+    }
+    return kept;
+}
+
+} // namespace
+
+bool checkCopyPage(pdf_document* copy, pdf_obj* pageObj)
+{
+    KeptPage kept;
+    fz_matrix toUser = fz_identity;
+    bool annotated = false;
+    bool optional = false;
+    pdf_obj* resources = nullptr;
+    fzCall([&](fz_context* c) {
+        const int index = pdf_lookup_page_number(c, copy, pageObj);
+        if (index < 0)
+            fz_throw(c, FZ_ERROR_GENERIC, "page not in the page tree");
+        fz_rect box;
+        fz_matrix ctm;
+        pageGeometry(c, pageObj, &box, &ctm);
+        annotated = pdf_array_len(c, pdf_dict_get(c, pageObj, PDF_NAME(Annots))) > 0;
+        // Links are loaded with the page, their destinations resolved, but neither drawn nor
+        // read by the model (MuPDF keeps them out of the page's annotations, and a link that does
+        // not load is passed over): the page of the copy is loaded without them.
+        pdf_obj* links = withoutLinks(c, copy, pageObj);
+        fz_try(c)
+            kept.page = pdf_load_page(c, copy, index);
+        fz_always(c)
+        {
+            if (links)
+                pdf_dict_put_drop(c, pageObj, PDF_NAME(Annots), links);
+        }
+        fz_catch(c)
+            fz_rethrow(c);
+        fz_rect mubox;
+        fz_matrix muctm;
+        pdf_page_transform(c, kept.page, &mubox, &muctm);
+        toUser = fz_invert_matrix(muctm);
+        // Optional content may hide from the run what the parser reads: then read apart.
+        optional = pdf_dict_getp(c, pdf_trailer(c, copy), "Root/OCProperties") != nullptr;
+        resources = pdf_page_resources(c, kept.page);
+    });
+    std::unique_ptr<OperatorWatch> probe = newContentProbe(copy, resources);
+    fz_rect bounds = fz_empty_rect;
+    // The layers as interpretPage records them, each within its own budget, drawn straight into a
+    // bounding box: the content must read without fault; annotations and widgets only must not throw.
+    for (int layer = 0; layer < (annotated ? 3 : 1); ++layer) {
+        InterpretBudget watch;
+        fz_cookie* cookie = watch.cookie();
+        bool read = true;
+        fzCall([&](fz_context* c) {
+            fz_device* dev = nullptr;
+            fz_var(dev);
+            fz_try(c)
+            {
+                dev = fz_new_bbox_device(c, &bounds);
+                if (layer == 0)
+                    read = runWatchedContent(c, kept.page, dev, toUser, cookie, optional ? nullptr : probe.get());
+                else if (layer == 1)
+                    pdf_run_page_annots(c, kept.page, dev, toUser, cookie);
+                else
+                    pdf_run_page_widgets(c, kept.page, dev, toUser, cookie);
+                fz_close_device(c, dev);
+            }
+            fz_always(c)
+                fz_drop_device(c, dev);
+            fz_catch(c)
+            {
+                if (!cookie->abort)
+                    fz_rethrow(c);
+            }
+        });
+        const bool over = watch.finish();
+        if (layer == 0 && (!read || cookie->errors > 0 || over))
+            return false;
+    }
+    if (optional)
+        probePageContent(copy, pageObj);
+    return true;
 }
 
 void dropFileReader(DocCore& core)

@@ -588,6 +588,64 @@ public:
     int stopAt = -1;
 };
 
+// A page whose broken object sits between the squares inside a layer that is off (resources get
+// the layer's object number).
+QByteArray brokenInHiddenLayer(const QByteArray& between, const std::function<QByteArray(PdfBuild::Builder&, int)>& resources)
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int layer = b.add("<< /Type /OCG /Name (Off) >>");
+    const int stream = b.addStream(QByteArray(), "1 0 0 rg 10 140 50 50 re f /OC /L0 BDC " + between +
+                                                     " EMC 0 0 1 rg 140 10 50 50 re f");
+    const QByteArray entries = resources(b, layer) + " /Properties << /L0 " + PdfBuild::ref(layer) + " >>";
+    const int page = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 200] /Contents " +
+                           PdfBuild::ref(stream) + " /Resources << " + entries + " >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " /OCProperties << /OCGs [" + PdfBuild::ref(layer) +
+                       "] /D << /OFF [" + PdfBuild::ref(layer) + "] >> >> >>");
+    return b.build(catalog);
+}
+
+// Pages whose content draws, but whose content model cannot be read: a form (directly or inside
+// another) that has no stream. Rows named "draws, model fails" are bad only through the model; the
+// others (a broken form stream, a mesh with too little data) are good both ways.
+QList<QPair<const char*, QByteArray>> modelReadPages()
+{
+    const QByteArray formDict = "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>";
+    auto formStream = [](PdfBuild::Builder& b, const QByteArray& dict, const QByteArray& data) {
+        return "/XObject << /Fm0 " + PdfBuild::ref(b.addStream(" /Type /XObject /Subtype /Form /BBox [0 0 10 10]" + dict, data)) +
+               " >>";
+    };
+    const auto noStream = [=](PdfBuild::Builder& b) { return "/XObject << /Fm0 " + PdfBuild::ref(b.add(formDict)) + " >>"; };
+    return {{"draws, model fails: form without a stream", brokenBetweenSquares("q /Fm0 Do Q", noStream)},
+            {"draws, model fails: form without a stream in a layer that is off",
+             brokenInHiddenLayer("q /Fm0 Do Q", [=](PdfBuild::Builder& b, int) { return noStream(b); })},
+            {"draws, model fails: form without a stream, itself in a layer that is off",
+             brokenInHiddenLayer("EMC q /Fm0 Do Q /OC /L0 BDC", [](PdfBuild::Builder& b, int layer) {
+                 return "/XObject << /Fm0 " +
+                        PdfBuild::ref(b.add("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /OC " + PdfBuild::ref(layer) + " >>")) +
+                        " >>";
+             })},
+            {"image that does not load in a layer that is off", brokenInHiddenLayer("q 40 0 0 40 80 80 cm /Im0 Do Q", [](PdfBuild::Builder& b, int) {
+                 return "/XObject << /Im0 " +
+                        PdfBuild::ref(b.addStream(" /Type /XObject /Subtype /Image /Width 0 /Height 0 /ColorSpace /DeviceRGB "
+                                                  "/BitsPerComponent 8", QByteArray())) + " >>";
+             })},
+            {"draws, model fails: form inside a form without a stream",
+             brokenBetweenSquares("q /Fm0 Do Q", [=](PdfBuild::Builder& b) {
+                 return formStream(b, " /Resources << /XObject << /Fm1 " + PdfBuild::ref(b.add(formDict)) + " >> >>", "/Fm1 Do");
+             })},
+            {"form whose stream does not inflate", brokenBetweenSquares("q /Fm0 Do Q", [=](PdfBuild::Builder& b) {
+                 return formStream(b, " /Filter /FlateDecode", "not deflated at all");
+             })},
+            {"mesh shading with too little data", brokenBetweenSquares("q /Sh0 sh Q", [](PdfBuild::Builder& b) {
+                 return "/Shading << /Sh0 " +
+                        PdfBuild::ref(b.addStream(" /ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 32 /BitsPerComponent 8 "
+                                                  "/BitsPerFlag 8 /Decode [0 1 0 1 0 1 0 1 0 1]", "xx")) + " >>";
+             })}};
+}
+
 // Pages 1 and 3 of 5 cannot be read; their content is garbage and a form that does not parse.
 QByteArray mixedPages()
 {
@@ -611,6 +669,22 @@ void TestDamaged::pageCheck_data()
     addDamagedRows();
     QTest::newRow("mixed good and bad pages") << mixedPages() << true;
     QTest::newRow("misplaced parent") << misplaced(false, "/Parent CATALOG", "/MediaBox [0 0 200 100] RES") << true;
+    for (const auto& [name, bytes] : modelReadPages())
+        QTest::newRow(name) << bytes << true;
+    {
+        // Links are left out of the check's reading of a page; what else the page lists is not.
+        QList<PdfBuild::Page> pages;
+        for (int i = 0; i < 3; ++i) {
+            PdfBuild::Page p;
+            p.content = "BT /F1 12 Tf 10 60 Td (see page 2) Tj ET";
+            p.annots = {"/Type /Annot /Subtype /Link /Rect [10 55 80 75] /Dest /nowhere",
+                        "/Type /Annot /Subtype /Link /Rect [10 30 80 50] /A << /S /GoTo /D [99 0 R /XYZ 0 0 0] >>",
+                        "/Type /Annot /Subtype /Square /Rect [100 10 150 40] /C [1 0 0]"};
+            pages.append(p);
+        }
+        pages[1].annots.append("/Type /Annot /Subtype /Stamp /Rect [10 10 40 40] /AP << /N 999 0 R >>");
+        QTest::newRow("links beside other annotations") << PdfBuild::document(pages) << true;
+    }
     QTest::newRow("kids loop back") << misplaced(true, "/Parent CATALOG", "/MediaBox [0 0 200 100] RES", {}, {}, {}, true)
                                     << true;
 }
@@ -634,11 +708,22 @@ void TestDamaged::pageCheck()
     VerdictSink sink;
     bool checked = false;
     QCOMPARE(thrownCode([&] { checked = doc->CheckPageContents(&sink); }), -1);
-    if (QByteArray(QTest::currentDataTag()) == "intact" || QByteArray(QTest::currentDataTag()) == "mixed good and bad pages")
+    const QByteArray tag = QTest::currentDataTag();
+    if (tag == "intact" || tag == "mixed good and bad pages" || tag.startsWith("draws, model fails") ||
+        tag == "links beside other annotations")
         QVERIFY2(checked, "a regular file is checked by the engine");
     if (!checked) {
         QVERIFY(sink.turns.isEmpty());
         return;
+    }
+    if (QByteArray(QTest::currentDataTag()).startsWith("draws, model fails")) {
+        // Drawing alone finds nothing: the check must read what the model reads.
+        Ref<SX::PDF::IDocument> fresh(factory()->CreateDocument());
+        fresh->Open(wide(path).c_str(), 0);
+        Ref<SX::PDF::IPage> page(fresh->get_Pages()->Item(0));
+        SX::sx_rect box;
+        QCOMPARE(thrownCode([&] { page->RecognizeContentBox(&box, 0); }), -1);
+        QCOMPARE(expected, QSet<unsigned>{0});
     }
     QCOMPARE(sink.bad, expected);
     QCOMPARE(int(sink.total), int(doc->get_Pages()->get_Count()));
