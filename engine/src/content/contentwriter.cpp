@@ -987,7 +987,8 @@ bool planPatch(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Pat
 template <class Policy>
 pdf_processor* newOwningFilter(fz_context* ctx, pdf_processor* chain, Policy* policy)
 {
-    pdf_processor* p = nullptr;
+    // Set inside the try and read after it: kept in memory across the jump.
+    pdf_processor* volatile p = nullptr;
     fz_try(ctx)
         p = newFilter(ctx, chain, policy);
     fz_catch(ctx)
