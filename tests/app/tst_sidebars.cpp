@@ -445,7 +445,8 @@ void TestSideBars::findOpensSearch()
         QApplication::setActiveWindow(window());
         QVERIFY(QTest::qWaitForWindowActive(window()));
         QTest::keySequence(window(), QKeySequence(QKeySequence::Find));
-        QTest::qWaitFor([bar] { return bar->isExpanded(); }, 2000);
+        if (QTest::qWaitFor([bar] { return bar->isExpanded(); }, 2000))
+            break;
     }
     QVERIFY(bar->isExpanded());
     QCOMPARE(bar->pagesStack()->currentWidget(), static_cast<QWidget*>(bar->page(Enums::Search)));
