@@ -538,5 +538,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAnnotCommands)
+APPFIXTURE_MAIN(TestAnnotCommands)
 #include "tst_annotcommands.moc"

@@ -406,5 +406,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestToolClipboard)
+APPFIXTURE_MAIN(TestToolClipboard)
 #include "tst_toolclipboard.moc"

@@ -336,5 +336,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestToolModeInput)
+APPFIXTURE_MAIN(TestToolModeInput)
 #include "tst_toolmodeinput.moc"
