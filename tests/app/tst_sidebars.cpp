@@ -44,8 +44,6 @@
 
 namespace {
 
-const bool environmentMoved = !AppFixture::prepareEnvironment().isEmpty();
-
 using T = Enums::ToolType;
 
 // A page that counts its refreshes and remembers what it saw when it was disabled.
@@ -150,7 +148,6 @@ DocWrapper* TestSideBars::open(AppFixture::Sample sample, const QStringList& pas
 
 void TestSideBars::initTestCase()
 {
-    QVERIFY(environmentMoved);
     qRegisterMetaType<Enums::ActionType>();
     useTestEngineAndSettings(m_dataDir);
     QVERIFY(app()->init());
