@@ -15,7 +15,7 @@
 
 #include <sx/sx.h>
 
-#include "sxdebug.h"
+#include "sx/sxdebug.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

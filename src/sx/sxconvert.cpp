@@ -1,6 +1,6 @@
-#include "sxconvert.h"
+#include "sx/sxconvert.h"
 
-#include "sxptr.h"
+#include "sx/sxptr.h"
 
 #include <sx/sxcontent.h>
 

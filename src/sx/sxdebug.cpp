@@ -1,6 +1,6 @@
-#include "sxdebug.h"
+#include "sx/sxdebug.h"
 
-#include "sxconvert.h"
+#include "sx/sxconvert.h"
 
 namespace SX {
 namespace Debug {

@@ -1,10 +1,10 @@
 // Dumps of documents: properties, security, save options, raw properties, destinations, actions.
 
-#include "sxdebugdump.h"
+#include "sx/sxdebugdump.h"
 
-#include "sxconvert.h"
-#include "sxdebug.h"
-#include "sxdebugdump_p.h"
+#include "sx/sxconvert.h"
+#include "sx/sxdebug.h"
+#include "sx/sxdebugdump_p.h"
 
 #include <sx/sxpdf.h>
 

@@ -4,7 +4,7 @@
 // gives the dump's one-line null text. Dumps only read; engine exceptions leave the dump and reach
 // the caller, except a getter this engine does not offer yet, which counts as absent.
 
-#include "sxptr.h"
+#include "sx/sxptr.h"
 
 #include <sx/sxenums.h>
 

@@ -2,7 +2,7 @@
 // Shared pieces of the dumps: the line collector, the getters this engine may not offer yet, the
 // raw property item line and the action lists of an object.
 
-#include "sxdebugdump.h"
+#include "sx/sxdebugdump.h"
 
 #include <sx/sxbase.h>
 #include <sx/sxpdf.h>

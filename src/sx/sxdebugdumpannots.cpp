@@ -1,10 +1,10 @@
 // Dumps of annotations, stamps and stamp images.
 
-#include "sxdebugdump.h"
+#include "sx/sxdebugdump.h"
 
-#include "sxconvert.h"
-#include "sxdebug.h"
-#include "sxdebugdump_p.h"
+#include "sx/sxconvert.h"
+#include "sx/sxdebug.h"
+#include "sx/sxdebugdump_p.h"
 
 #include <sx/sxpdf.h>
 #include <sx/sxxhtml.h>

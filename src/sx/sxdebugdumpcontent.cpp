@@ -1,11 +1,11 @@
 // Dumps of page content: the content, object lists, groups and shapes, and every kind of object.
 
-#include "sxdebugdump.h"
+#include "sx/sxdebugdump.h"
 
-#include "sxconvert.h"
-#include "sxdebug.h"
-#include "sxdebugdump_p.h"
-#include "sxglobal.h"
+#include "sx/sxconvert.h"
+#include "sx/sxdebug.h"
+#include "sx/sxdebugdump_p.h"
+#include "sx/sxglobal.h"
 
 #include <sx/sxcontent.h>
 #include <sx/sxpdf.h>

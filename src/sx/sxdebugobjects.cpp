@@ -1,8 +1,8 @@
 // Texts of engine objects: documents, bitmaps, paints, pens, paths, fonts, text styles, regions.
 
-#include "sxdebug.h"
+#include "sx/sxdebug.h"
 
-#include "sxconvert.h"
+#include "sx/sxconvert.h"
 
 #include <sx/sxcontent.h>
 #include <sx/sxgraphics.h>

@@ -1,7 +1,7 @@
-#include "sxdebugstream.h"
+#include "sx/sxdebugstream.h"
 
-#include "sxconvert.h"
-#include "sxdebug.h"
+#include "sx/sxconvert.h"
+#include "sx/sxdebug.h"
 
 namespace SX {
 

@@ -2,9 +2,9 @@
 // QDebug stream operators for engine values. Each writes exactly the text of its printer in
 // sxdebug.h, never quoted and without inserted spaces, and leaves the stream's settings as they were.
 
-#include "sxdebug.h"
-#include "sxflags.h"
-#include "sxptr.h"
+#include "sx/sxdebug.h"
+#include "sx/sxflags.h"
+#include "sx/sxptr.h"
 
 #include <sx/sxbase.h>
 #include <sx/sxenums.h>

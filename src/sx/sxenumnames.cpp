@@ -1,7 +1,7 @@
 // Name tables of the engine enumerations. The texts are the engine's own value names, which the
 // logs and the dumps show; several differ from the enumerator names in sxenums.h on purpose.
 
-#include "sxdebug.h"
+#include "sx/sxdebug.h"
 
 #include <QStringList>
 

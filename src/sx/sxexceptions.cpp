@@ -1,6 +1,6 @@
-#include "sxexceptions.h"
+#include "sx/sxexceptions.h"
 
-#include "sxdebug.h"
+#include "sx/sxdebug.h"
 
 #include <wynwin/library.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Logging of engine failures, and the guard every engine call runs in.
 
-#include "sxdebug.h"
+#include "sx/sxdebug.h"
 
 #include <sx/sxbase.h>
 

@@ -1,10 +1,10 @@
 // Font lists, embedding before a write, and the read-only views of the engine's font data.
 
-#include "sxconvert.h"
-#include "sxexceptions.h"
-#include "sxfontlists.h"
-#include "sxfontshelper.h"
-#include "sxglobal.h"
+#include "sx/sxconvert.h"
+#include "sx/sxexceptions.h"
+#include "sx/sxfontlists.h"
+#include "sx/sxfontshelper.h"
+#include "sx/sxglobal.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The fonts of pages and documents, as the engine lists them.
 
-#include "sxptr.h"
+#include "sx/sxptr.h"
 
 #include <sx/sxpdf.h>
 

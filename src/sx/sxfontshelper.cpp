@@ -1,8 +1,8 @@
-#include "sxfontshelper.h"
+#include "sx/sxfontshelper.h"
 
-#include "sxexceptions.h"
-#include "sxfonttables.h"
-#include "sxglobal.h"
+#include "sx/sxexceptions.h"
+#include "sx/sxfonttables.h"
+#include "sx/sxglobal.h"
 
 #include "dwrite/dwfactory.h"
 

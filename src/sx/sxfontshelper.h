@@ -1,7 +1,7 @@
 #pragma once
 // The font catalogue the engine uses.
 
-#include "sxptr.h"
+#include "sx/sxptr.h"
 
 #include <sx/sxcontent.h>
 #include <sx/sxpdf.h>

@@ -1,8 +1,8 @@
 // Catalogue entries written into and read from the engine's text styles.
 
-#include "sxconvert.h"
-#include "sxexceptions.h"
-#include "sxfontshelper.h"
+#include "sx/sxconvert.h"
+#include "sx/sxexceptions.h"
+#include "sx/sxfontshelper.h"
 
 #include <QDebug>
 

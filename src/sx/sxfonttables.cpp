@@ -1,4 +1,4 @@
-#include "sxfonttables.h"
+#include "sx/sxfonttables.h"
 
 #include <iterator>
 

@@ -1,8 +1,8 @@
-#include "sxglobal.h"
+#include "sx/sxglobal.h"
 
-#include "sxdebug.h"
-#include "sxexceptions.h"
-#include "sxfontshelper.h"
+#include "sx/sxdebug.h"
+#include "sx/sxexceptions.h"
+#include "sx/sxfontshelper.h"
 
 #include <wynwin/library.h>
 

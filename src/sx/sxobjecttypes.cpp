@@ -1,8 +1,8 @@
-#include "sxobjecttypes.h"
+#include "sx/sxobjecttypes.h"
 
-#include "sxconvert.h"
-#include "sxexceptions.h"
-#include "sxptr.h"
+#include "sx/sxconvert.h"
+#include "sx/sxexceptions.h"
+#include "sx/sxptr.h"
 
 #include <sx/sxcontent.h>
 #include <sx/sxpdf.h>

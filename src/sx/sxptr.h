@@ -1,7 +1,7 @@
 #pragma once
 // Holders of engine interface pointers.
 
-#include "sxexceptions.h"
+#include "sx/sxexceptions.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
-#include "sxutils.h"
+#include "sx/sxutils.h"
 
-#include "sxconvert.h"
-#include "sxdebug.h"
-#include "sxdebugstream.h"
-#include "sxexceptions.h"
-#include "sxglobal.h"
-#include "sxobjecttypes.h"
+#include "sx/sxconvert.h"
+#include "sx/sxdebug.h"
+#include "sx/sxdebugstream.h"
+#include "sx/sxexceptions.h"
+#include "sx/sxglobal.h"
+#include "sx/sxobjecttypes.h"
 
 #include <sx/sxcontent.h>
 #include <sx/sxgraphics.h>

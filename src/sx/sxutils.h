@@ -2,7 +2,7 @@
 // Guarded access to pages, page content, the object finder and thumbnails. Every function logs a
 // failed or null engine result and answers with a neutral value instead of throwing.
 
-#include "sxptr.h"
+#include "sx/sxptr.h"
 
 #include <sx/sxbase.h>
 

@@ -6,10 +6,10 @@
 //     const UndoHarness::Result r = UndoHarness::roundTrip(doc, &stack, [&] { stack.pushX(...); });
 //     UNDO_VERIFY_ROUND_TRIP(r);
 
-#include "sxconvert.h"
-#include "sxdebug.h"
-#include "sxdebugdump.h"
-#include "sxptr.h"
+#include "sx/sxconvert.h"
+#include "sx/sxdebug.h"
+#include "sx/sxdebugdump.h"
+#include "sx/sxptr.h"
 
 #include <sx/sxcontent.h>
 #include <sx/sxenums.h>

@@ -1,8 +1,8 @@
 #pragma once
 // The real engine, started through the bridge as the program starts it, and generated documents.
 
-#include "sxglobal.h"
-#include "sxptr.h"
+#include "sx/sxglobal.h"
+#include "sx/sxptr.h"
 
 #include "../support/pdfbuild.h"
 

@@ -1,4 +1,4 @@
-#include "sxconvert.h"
+#include "sx/sxconvert.h"
 #include "sxfakes.h"
 
 #include <QtTest>

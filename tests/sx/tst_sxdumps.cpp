@@ -2,8 +2,8 @@
 // dumps of links, free texts, ink, notes and stamps, the page-content tree, and the text runs and
 // object lines that need chosen values.
 
-#include "sxdebug.h"
-#include "sxdebugdump.h"
+#include "sx/sxdebug.h"
+#include "sx/sxdebugdump.h"
 #include "sxcontentfakes.h"
 #include "sxenginefixture.h"
 

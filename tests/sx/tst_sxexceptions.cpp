@@ -1,6 +1,6 @@
-#include "sxdebug.h"
-#include "sxexceptions.h"
-#include "sxptr.h"
+#include "sx/sxdebug.h"
+#include "sx/sxexceptions.h"
+#include "sx/sxptr.h"
 
 #include "../support/logcapture.h"
 

@@ -1,11 +1,11 @@
 // Font lists of pages and documents through the bridge, marking them for embedding, the engine's
 // font data the catalogue relies on, and catalogue entries in the engine's text styles.
 
-#include "sxconvert.h"
+#include "sx/sxconvert.h"
 #include "sxenginefixture.h"
-#include "sxfontlists.h"
-#include "sxfontshelper.h"
-#include "sxglobal.h"
+#include "sx/sxfontlists.h"
+#include "sx/sxfontshelper.h"
+#include "sx/sxglobal.h"
 
 #include "../support/logcapture.h"
 

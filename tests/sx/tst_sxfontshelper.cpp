@@ -1,11 +1,11 @@
 // The font catalogue over a made-up font list and resolver, and the font list itself over a
 // small folder of real fonts.
 
-#include "sxconvert.h"
+#include "sx/sxconvert.h"
 #include "sxenginefixture.h"
 #include "sxfakes.h"
-#include "sxfontshelper.h"
-#include "sxglobal.h"
+#include "sx/sxfontshelper.h"
+#include "sx/sxglobal.h"
 
 #include "dwrite/dwfactory.h"
 

@@ -1,5 +1,5 @@
-#include "sxglobal.h"
-#include "sxfontshelper.h"
+#include "sx/sxglobal.h"
+#include "sx/sxfontshelper.h"
 
 #include "../support/logcapture.h"
 

@@ -1,4 +1,4 @@
-#include "sxdebug.h"
+#include "sx/sxdebug.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Classification of engine objects into kind bits, the predicates built on it, the annotation-type
 // filter, identity of content objects, the page of an annotation and the vector parts of an object.
 
-#include "sxobjecttypes.h"
+#include "sx/sxobjecttypes.h"
 #include "sxcontentfakes.h"
 #include "sxenginefixture.h"
 

@@ -1,5 +1,5 @@
-#include "sxdebug.h"
-#include "sxdebugstream.h"
+#include "sx/sxdebug.h"
+#include "sx/sxdebugstream.h"
 #include "sxfakes.h"
 
 #include <QtTest>

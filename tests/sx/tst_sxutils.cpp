@@ -2,11 +2,11 @@
 // of the bridge, over the real engine where it can show the behaviour and over stand-ins where a
 // failure has to be provoked.
 
-#include "sxutils.h"
+#include "sx/sxutils.h"
 #include "sxcontentfakes.h"
 #include "sxenginefixture.h"
-#include "sxdebug.h"
-#include "sxobjecttypes.h"
+#include "sx/sxdebug.h"
+#include "sx/sxobjecttypes.h"
 
 #include "../support/logcapture.h"
 
