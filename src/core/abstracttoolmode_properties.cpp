@@ -133,18 +133,16 @@ void AbstractToolMode::setProperty(Enums::ObjectPropertyType type, const QVarian
     } else if (!selection.items.isEmpty() && doc && doc->undoStack()) {
         UndoStack* stack = doc->undoStack();
         const int page = SX::guarded(QStringLiteral("sxToolState->get_Page()"), [state] { return state->get_Page(); }, -1);
-        const bool macro = selection.items.size() > 1;
-        if (macro)
-            stack->beginMacro(mode == Enums::ToolMode::ContentMode ? QStringLiteral("Content: Change property for multiple objects")
-                                                                   : QStringLiteral("Annots: Change property for multiple objects"));
+        MacroScope macro(stack,
+                         mode == Enums::ToolMode::ContentMode ? QStringLiteral("Content: Change property for multiple objects")
+                                                              : QStringLiteral("Annots: Change property for multiple objects"),
+                         selection.items.size() > 1);
         // The commands change the objects, and with them the cached properties of this selection.
         const QVector<SelObject> items = selection.items;
         for (const SelObject& item : items) {
             if (const ObjectPropertyPtr p = createObjectPropertyFromVariant(type, doc, value))
                 stack->pushPropertyCommand(unsigned(std::max(page, 0)), item.object(), p);
         }
-        if (macro)
-            stack->endMacro();
     }
     if (!values)
         return;
@@ -208,13 +206,10 @@ bool AbstractToolMode::registerGeometryChangesInUndoStack()
             eraser->set_Size(size);
         });
     }
-    const bool macro = changes.size() > 1;
-    if (macro)
-        stack->beginMacro(QStringLiteral("Transform multiple objects"));
+    MacroScope macro(stack, QStringLiteral("Transform multiple objects"), changes.size() > 1);
     for (const GeometryChange& change : changes)
         stack->pushTransformCommand(unsigned(page), change.object.get(), change.before);
-    if (macro)
-        stack->endMacro();
+    macro.close();
     if (sxToolStatePageContent())
         doc->invalidateViewerImmediately(true, false);
     return true;

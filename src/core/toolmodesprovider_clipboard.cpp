@@ -187,9 +187,7 @@ bool ToolModesProvider::paste()
     }
 
     UndoStack* stack = m_doc->undoStack();
-    const bool macro = created.size() > 1;
-    if (macro)
-        stack->beginMacro(QStringLiteral("Annots: Paste multiple objects"));
+    MacroScope macro(stack, QStringLiteral("Annots: Paste multiple objects"), created.size() > 1);
     m_pasting = true;
     for (const SX::ObjPtr<SX::IRefObject>& object : created) {
         if (onlyContent)
@@ -198,8 +196,7 @@ bool ToolModesProvider::paste()
             stack->pushAnnotCreateObjectCommand(page, object.get());
     }
     m_pasting = false;
-    if (macro)
-        stack->endMacro();
+    macro.close();
 
     m_doc->gotoRect(page, pasted);
     QList<SX::IRefObject*> objects;

@@ -3,6 +3,7 @@
 #include "shared/logging.h"
 
 #include <QPointer>
+#include <utility>
 
 UndoStack::UndoStack(DocWrapper* docWrapper, QObject* parent) : QUndoStack(parent), m_docWrapper(docWrapper)
 {
@@ -38,4 +39,19 @@ void UndoStack::pushMergeableCommand(AbstractUndoCommand* command)
         emit newCommandAdded(type);
     else
         qCDebug(lcDocUndo) << "Merged:" << type;
+}
+
+MacroScope::MacroScope(UndoStack* stack, const QString& text, bool open) : m_stack(open ? stack : nullptr)
+{
+    if (m_stack)
+        m_stack->beginMacro(text);
+}
+
+const QUndoCommand* MacroScope::close()
+{
+    UndoStack* stack = std::exchange(m_stack, nullptr);
+    if (!stack)
+        return nullptr;
+    stack->endMacro();
+    return stack->index() > 0 ? stack->command(stack->index() - 1) : nullptr;
 }

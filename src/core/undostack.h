@@ -81,3 +81,19 @@ private:
     DocWrapper* m_docWrapper;
     bool m_commandRunning = false;
 };
+
+// Opens a macro and closes it however the scope ends. Without a stack, or when open is false (a single
+// command needs no macro around it), it does nothing.
+class MacroScope {
+public:
+    MacroScope(UndoStack* stack, const QString& text, bool open = true);
+    ~MacroScope() { close(); }
+    MacroScope(const MacroScope&) = delete;
+    MacroScope& operator=(const MacroScope&) = delete;
+
+    // Closes the macro now; answers the entry it became, or null when none was opened.
+    const QUndoCommand* close();
+
+private:
+    UndoStack* m_stack;
+};

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -37,42 +38,36 @@ QString errorsTr(const char* text)
     return QCoreApplication::translate("Errors", text);
 }
 
-// Opens a macro for several pages and closes it however the operation ends. The model tells the
-// views of its changes once, and the macro's first and last commands do the same on undo and redo.
-// Without a stack it opens only the model's batch, which paces the reads before the macro.
-class MacroScope {
+// A macro for several pages. The model tells the views of its changes once, and the macro's first and
+// last commands do the same on undo and redo. Without a stack it opens only the model's batch, which
+// paces the reads before the macro.
+class PagesMacroScope {
 public:
-    MacroScope(UndoStack* stack, PagesModel* model, bool open, const QString& text)
-        : m_stack(open ? stack : nullptr), m_model(open ? model : nullptr)
+    PagesMacroScope(UndoStack* stack, PagesModel* model, bool open, const QString& text)
+        : m_model(open ? model : nullptr)
     {
         if (m_model)
             m_model->beginBatch();
-        if (m_stack)
-            m_stack->beginMacro(text);
+        m_macro.emplace(stack, text, open);
     }
-    ~MacroScope()
+    ~PagesMacroScope()
     {
         if (m_model)
             m_model->endBatch();
-        if (!m_stack)
-            return;
-        m_stack->endMacro();
-        const QUndoCommand* macro = m_stack->index() > 0 ? m_stack->command(m_stack->index() - 1) : nullptr;
+        const QUndoCommand* macro = m_macro->close();
         const int children = macro ? macro->childCount() : 0;
-        if (children == 0)
-            return;
         // The first and the last command open and close the batch on undo and redo, those between pace it.
         for (int i = 0; i < children; ++i) {
             if (auto* command = dynamic_cast<AbstractPageCommand*>(const_cast<QUndoCommand*>(macro->child(i))))
                 command->setBatchPlace(i, children);
         }
     }
-    MacroScope(const MacroScope&) = delete;
-    MacroScope& operator=(const MacroScope&) = delete;
+    PagesMacroScope(const PagesMacroScope&) = delete;
+    PagesMacroScope& operator=(const PagesMacroScope&) = delete;
 
 private:
-    UndoStack* m_stack;
     PagesModel* m_model;
+    std::optional<MacroScope> m_macro;
 };
 
 QList<unsigned> belowCount(const QList<unsigned>& pages, unsigned count)
@@ -460,7 +455,7 @@ bool PagesModel::copyPages(unsigned target, const QList<unsigned>& pages)
                               errorsTr("Sorry, copy pages failed."), [&] {
         // Held by reference, last first: each copy goes in at the same target, which leaves the
         // copies there in the order of the list; the sources are found again after each insert.
-        MacroScope reading(nullptr, this, list.size() > 1, QString());
+        PagesMacroScope reading(nullptr, this, list.size() > 1, QString());
         const int steps = 2 * list.size();
         int done = 0;
         QList<SX::ObjPtr<SX::PDF::IPage>> held;
@@ -468,7 +463,7 @@ bool PagesModel::copyPages(unsigned target, const QList<unsigned>& pages)
             held << SX::ObjPtr<SX::PDF::IPage>(collection->Item(list.at(i)));
             paceBatch(++done, steps);
         }
-        MacroScope macro(stack, this, list.size() > 1, QStringLiteral("Pages: Copy multiple pages"));
+        PagesMacroScope macro(stack, this, list.size() > 1, QStringLiteral("Pages: Copy multiple pages"));
         for (const SX::ObjPtr<SX::PDF::IPage>& page : held) {
             const int index = collection->IndexOf(page);
             if (index >= 0)
@@ -497,7 +492,7 @@ bool PagesModel::movePages(unsigned target, const QList<unsigned>& pages)
     unsigned before = 0;
     if (!guardedPageOperation(QStringLiteral("PagesModel::movePages"), "Move pages failed:",
                               errorsTr("Sorry, move pages failed."), [&] {
-        MacroScope reading(nullptr, this, list.size() > 1, QString());
+        PagesMacroScope reading(nullptr, this, list.size() > 1, QString());
         const int steps = 2 * list.size();
         int done = 0;
         QList<QPair<SX::ObjPtr<SX::PDF::IPage>, unsigned>> held;
@@ -507,7 +502,7 @@ bool PagesModel::movePages(unsigned target, const QList<unsigned>& pages)
             held << qMakePair(SX::ObjPtr<SX::PDF::IPage>(collection->Item(list.at(i))), target + unsigned(i) - before);
             paceBatch(++done, steps);
         }
-        MacroScope macro(stack, this, list.size() > 1, QStringLiteral("Pages: Move multiple pages"));
+        PagesMacroScope macro(stack, this, list.size() > 1, QStringLiteral("Pages: Move multiple pages"));
         for (const auto& entry : held) {
             const int index = collection->IndexOf(entry.first);
             if (index >= 0 && unsigned(index) != entry.second)
@@ -558,7 +553,7 @@ bool PagesModel::removePages(const QList<unsigned>& pages)
     }
     if (!guardedPageOperation(QStringLiteral("PagesModel::removePages"), "Remove pages failed:",
                               errorsTr("Sorry, remove pages failed."), [&] {
-        MacroScope reading(nullptr, this, list.size() > 1, QString());
+        PagesMacroScope reading(nullptr, this, list.size() > 1, QString());
         const int steps = 2 * list.size();
         int done = 0;
         QList<SX::ObjPtr<SX::PDF::IPage>> held;
@@ -566,7 +561,7 @@ bool PagesModel::removePages(const QList<unsigned>& pages)
             held << SX::ObjPtr<SX::PDF::IPage>(collection->Item(list.at(i)));
             paceBatch(++done, steps);
         }
-        MacroScope macro(stack, this, list.size() > 1, QStringLiteral("Pages: Remove multiple objects"));
+        PagesMacroScope macro(stack, this, list.size() > 1, QStringLiteral("Pages: Remove multiple objects"));
         for (const SX::ObjPtr<SX::PDF::IPage>& page : held) {
             const int index = collection->IndexOf(page);
             if (index >= 0)
@@ -592,7 +587,7 @@ bool PagesModel::rotatePage90(const QList<unsigned>& pages, bool clockwise)
     if (!guardedPageOperation(QStringLiteral("PagesModel::rotatePage90"), "Rotate pages failed:",
                               errorsTr("Sorry, rotate pages failed."), [&] {
         // Read first, so that a failing page leaves no half-made undo step.
-        MacroScope reading(nullptr, this, list.size() > 1, QString());
+        PagesMacroScope reading(nullptr, this, list.size() > 1, QString());
         const int steps = 2 * list.size();
         int done = 0;
         QList<QPair<unsigned, int>> turns;
@@ -605,7 +600,7 @@ bool PagesModel::rotatePage90(const QList<unsigned>& pages, bool clockwise)
             turns << qMakePair(index, next);
             paceBatch(++done, steps);
         }
-        MacroScope macro(stack, this, list.size() > 1, QStringLiteral("Pages: Rotate multiple objects"));
+        PagesMacroScope macro(stack, this, list.size() > 1, QStringLiteral("Pages: Rotate multiple objects"));
         for (const auto& turn : turns) {
             stack->pushPageRotateCommand(turn.first, turn.second);
             paceBatch(++done, steps);

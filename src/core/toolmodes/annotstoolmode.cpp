@@ -425,16 +425,7 @@ bool AnnotsToolMode::onDeletePressed()
             return true;
         qCDebug(lcTools) << "Remove all selectes annots. Count:" << marked.size();
         const int page = SX::guarded(QStringLiteral("sxToolStateAnnot->get_Page()"), [annots] { return annots->get_Page(); }, -1);
-        clearSelection();
-        UndoStack* stack = doc ? doc->undoStack() : nullptr;
-        const bool macro = marked.size() > 1 && stack;
-        if (macro)
-            stack->beginMacro(QStringLiteral("Annots: Remove multiple objects"));
-        for (int i = marked.size() - 1; i >= 0; --i)
-            removeAnnot(unsigned(page), marked.at(i).get(), true);
-        if (macro)
-            stack->endMacro();
-        restartSxTool();
+        removeAnnotsWithUndo(unsigned(page), marked);
         return true;
     }
     if (SX::Viewer::IToolStateShape* shape = sxToolStateShape()) {
@@ -491,14 +482,16 @@ void AnnotsToolMode::removeAnnots(unsigned page)
         if (objectTest(a, [](SX::IRefObject* o) { return SX::ObjectTypes::isMarkupAnnot(o); }))
             taken.append(held);
     }
+    removeAnnotsWithUndo(page, taken);
+}
+
+void AnnotsToolMode::removeAnnotsWithUndo(unsigned page, const QList<SX::ObjPtr<SX::PDF::IAnnot>>& annots)
+{
     clearSelection();
-    UndoStack* stack = doc->undoStack();
-    const bool macro = taken.size() > 1 && stack;
-    if (macro)
-        stack->beginMacro(QStringLiteral("Annots: Remove multiple objects"));
-    for (int i = taken.size() - 1; i >= 0; --i)
-        removeAnnot(page, taken.at(i).get(), true);
-    if (macro)
-        stack->endMacro();
+    MacroScope macro(doc ? doc->undoStack() : nullptr, QStringLiteral("Annots: Remove multiple objects"), annots.size() > 1);
+    // From the last one: undo puts them back in their order.
+    for (int i = annots.size() - 1; i >= 0; --i)
+        removeAnnot(page, annots.at(i).get(), true);
+    macro.close();
     restartSxTool();
 }

@@ -72,6 +72,8 @@ public:
     void removeAnnot(unsigned page, SX::PDF::IAnnot* annot, bool withUndo);
     // Every annotation of the page, as one undo step.
     void removeAnnots(unsigned page);
+    // Removes them as one undo step and restarts the engine's tool.
+    void removeAnnotsWithUndo(unsigned page, const QList<SX::ObjPtr<SX::PDF::IAnnot>>& annots);
     // Drops the edited typewriter when nobody typed into it yet, or when its text became empty,
     // without an undo step; true when one was dropped.
     bool discardUnfinishedTypewriter();

@@ -679,8 +679,7 @@ bool ContentToolMode::onDeletePressed()
         return false;
     setPcMode(SX::Viewer::tool_pc_mode_select);
     UndoStack* stack = doc ? doc->undoStack() : nullptr;
-    if (count > 1 && stack)
-        stack->beginMacro(QStringLiteral("Content: Remove multiple objects"));
+    MacroScope macro(stack, QStringLiteral("Content: Remove multiple objects"), count > 1);
     QList<SX::ObjPtr<SX::Content::IObjectTrunk>> objects;
     for (unsigned i = 0; i < count; ++i)
         objects.append(selectedTrunk(i));
@@ -688,7 +687,5 @@ bool ContentToolMode::onDeletePressed()
         if (SX::Content::IRichObject* rich = richObjectOf(objects.at(i).get()))
             removeObject(unsigned(page), rich, true);
     }
-    if (count > 1 && stack)
-        stack->endMacro();
     return true;
 }

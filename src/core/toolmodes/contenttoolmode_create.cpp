@@ -224,8 +224,7 @@ QList<SX::ObjPtr<SX::Content::IObjectTrunk>> ContentToolMode::createImage(QStrin
     const double resolutionRatio = viewerResolution ? double(contentResolution) / viewerResolution : 1.0;
 
     UndoStack* stack = doc->undoStack();
-    if (n >= 2 && stack)
-        stack->beginMacro(QStringLiteral("Content: Create image objects"));
+    MacroScope macro(stack, QStringLiteral("Content: Create image objects"), n >= 2);
     SX::IMatrixUtility* matrices = SX::sdkMatrix();
     for (int i = 0; i < n; ++i) {
         const ImageRecord& record = records.at(i);
@@ -257,8 +256,7 @@ QList<SX::ObjPtr<SX::Content::IObjectTrunk>> ContentToolMode::createImage(QStrin
             stack->pushContentCreateObjectCommand(page, trunk.get());
         result.append(trunk);
     }
-    if (n >= 2 && stack)
-        stack->endMacro();
+    macro.close();
     releaseContent(rc);
     return result;
 }
