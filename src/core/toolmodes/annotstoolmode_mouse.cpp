@@ -64,7 +64,7 @@ bool AnnotsToolMode::onMouseEvent(const QPoint& viewPos, unsigned mouseCode, SX:
         return false;
     const Enums::ToolType tool = toolType();
     switch (mouseCode) {
-    case 0x90000u:
+    case SX::mouse_act_move:
         if (tool == Enums::ToolType::AnnotsTypewriterTool && isDragThresholdPassed())
             m_maybeCreateTypewriterOnMouseUp = false;
         if (tool == Enums::ToolType::AnnotsStickyNoteTool && isDragThresholdPassed())
@@ -85,16 +85,16 @@ bool AnnotsToolMode::onMouseEvent(const QPoint& viewPos, unsigned mouseCode, SX:
             }
         }
         break;
-    case 0x30000u:
+    case SX::mouse_act_left_dblclk:
         if (isFreeTextObject(annotUnderCursor()) && provider()) {
             provider()->setCurrentToolType(Enums::ToolType::AnnotsTypewriterTool);
             m_typewriterStartedByDoubleClick = true;
         }
         break;
-    case 0x10000u:
+    case SX::mouse_act_left_down:
         onLeftPress(viewPos, event);
         break;
-    case 0x20000u:
+    case SX::mouse_act_left_up:
         onLeftRelease(viewPos);
         break;
     default:
