@@ -132,6 +132,8 @@ private:
     void onEraserStateActivity(SX::Viewer::IToolStateEraser* eraser, unsigned char activity);
     // Hands the eraser the ink drawings of its page.
     void setEraserTargets(SX::Viewer::IToolStateEraser* eraser);
+    // Resets the engine's eraser, keeping its size.
+    void resetEraser(SX::Viewer::IToolStateEraser* eraser);
     // The engine's annotation tool afresh for the current tool.
     void restartSxTool();
     // The tool's default of a property kind applied to a new annotation.

@@ -507,16 +507,21 @@ void AnnotsToolMode::onEraserStateActivity(SX::Viewer::IToolStateEraser* eraser,
         scheduleUpdateSelection();
         break;
     case SX::sx_tool_cancel:
-        // Resetting the engine's eraser forgets its size.
-        SX::guarded(QStringLiteral("sxToolStateEraser->ResetTool()"), [eraser] {
-            const double size = eraser->get_Size();
-            eraser->ResetTool();
-            eraser->set_Size(size);
-        });
+        resetEraser(eraser);
         scheduleUpdateSelection();
         break;
     default: break;
     }
+}
+
+void AnnotsToolMode::resetEraser(SX::Viewer::IToolStateEraser* eraser)
+{
+    // Resetting the engine's eraser forgets its size.
+    SX::guarded(QStringLiteral("sxToolStateEraser->ResetTool()"), [eraser] {
+        const double size = eraser->get_Size();
+        eraser->ResetTool();
+        eraser->set_Size(size);
+    });
 }
 
 void AnnotsToolMode::setEraserTargets(SX::Viewer::IToolStateEraser* eraser)

@@ -327,16 +327,8 @@ ContentToolMode::ClickOutcome ContentToolMode::selectToolClick(SX::Content::IObj
         m_multiselectStart = viewPos;
         return {};
     }
-    if (ctrl) {
-        const bool newState = !isSelected(object);
-        if (newState)
-            setPcMode(SX::Viewer::tool_pc_mode_select);
-        qCDebug(lcToolsContent).nospace() << " - toggle selection state: invoke sxToolStatePageContent->SetObjectSel(" << object << ","
-                                          << newState << "," << newState << ")";
-        setObjectSel(object, newState, newState);
-        commonTail();
-        return {true, false};
-    }
+    if (ctrl)
+        return toggleClickedObject(object);
     if (isSelected(object)) {
         qCDebug(lcToolsContent) << " - click on already selected object. Continue sdk workflow";
         return {};
@@ -351,6 +343,18 @@ ContentToolMode::ClickOutcome ContentToolMode::selectToolClick(SX::Content::IObj
     clearSelectionSaying(" - clear current selection before set new: invoke clearSelection()");
     qCDebug(lcToolsContent).nospace() << " - select clicked object: invoke sxToolStatePageContent->SetObjectSel(" << object << "true, true)";
     setObjectSel(object, true, true);
+    commonTail();
+    return {true, false};
+}
+
+ContentToolMode::ClickOutcome ContentToolMode::toggleClickedObject(SX::Content::IObjectTrunk* object)
+{
+    const bool newState = !isSelected(object);
+    if (newState)
+        setPcMode(SX::Viewer::tool_pc_mode_select);
+    qCDebug(lcToolsContent).nospace() << " - toggle selection state: invoke sxToolStatePageContent->SetObjectSel(" << object << ","
+                                      << newState << "," << newState << ")";
+    setObjectSel(object, newState, newState);
     commonTail();
     return {true, false};
 }

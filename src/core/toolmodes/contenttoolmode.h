@@ -89,6 +89,8 @@ private:
     // Drops the selection, if any, logging text first.
     void clearSelectionSaying(const char* text);
     ClickOutcome selectToolClick(SX::Content::IObjectTrunk* object, const QPoint& viewPos, bool ctrl);
+    // Ctrl+click: the object joins or leaves the selection.
+    ClickOutcome toggleClickedObject(SX::Content::IObjectTrunk* object);
     ClickOutcome editTextToolClick(SX::Content::IObjectTrunk* object, const QPoint& viewPos);
     ClickOutcome drawToolClick(SX::Content::IObjectTrunk* object, Enums::ToolType tool);
     int pcMode() const;
