@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+# A warning fails the build here (and so in CI).
+WYN_WERROR=${WYN_WERROR:-ON} bash scripts/build.sh
 
 # Tests never touch the user's folders.
 TEST_HOME=$(mktemp -d)

@@ -36,9 +36,6 @@ using PdfTools::encryption;
 using PdfTools::pageTexts;
 using PdfTools::qpdfChecks;
 
-// The samples' folder is made before the application reads any environment.
-const bool environmentMoved = !AppFixture::prepareEnvironment().isEmpty();
-
 QStringList tempDocs()
 {
     return QDir(Application::tempDocsFolder()).entryList(QDir::Files | QDir::Hidden);
@@ -107,7 +104,6 @@ public:
 private slots:
     void initTestCase()
     {
-        QVERIFY(environmentMoved);
         useTestEngineAndSettings(m_dataDir);
         QVERIFY(app()->init());
         QWidget* window = WynUi::instance()->mainWindow();

@@ -67,6 +67,7 @@ public:
 
 private slots:
     void initTestCase();
+    void userFoldersInsideTestHome();
     void pathsBeforeMainWindowOpenWhenSplashGoes();
     void init();
     void cleanup();
@@ -120,6 +121,22 @@ void TestApplication::initTestCase()
 {
     QVERIFY(m_files.isValid());
     useTestEngineAndSettings(m_dataDir);
+}
+
+// Nothing the application writes reaches the user's own folders.
+void TestApplication::userFoldersInsideTestHome()
+{
+    const QString home = m_dataDir + QLatin1Char('/');
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                                 "XDG_RUNTIME_DIR"})
+        QVERIFY2(qEnvironmentVariable(variable).startsWith(home), variable);
+    for (auto location : {QStandardPaths::AppConfigLocation, QStandardPaths::AppDataLocation,
+                          QStandardPaths::CacheLocation})
+        QVERIFY2(QStandardPaths::writableLocation(location).startsWith(home),
+                 qPrintable(QStandardPaths::writableLocation(location)));
+    QVERIFY(QDir::homePath().startsWith(home));
+    QVERIFY(Application::tempDocsFolder().startsWith(home));
+    QVERIFY(SettingsProvider::instance()->fileName().startsWith(home));
 }
 
 void TestApplication::pathsBeforeMainWindowOpenWhenSplashGoes()

@@ -30,9 +30,6 @@
 
 namespace {
 
-// The samples' folder is made before the application reads any environment.
-const bool environmentMoved = !AppFixture::prepareEnvironment().isEmpty();
-
 using PageSet = QSet<uint>;
 
 // Runs f on the GUI thread and waits for it.
@@ -134,7 +131,6 @@ public:
 private slots:
     void initTestCase()
     {
-        QVERIFY(environmentMoved);
         useTestEngineAndSettings(m_dataDir);
         QVERIFY(app()->init());
         // Dialogs wait for their parent window to show.

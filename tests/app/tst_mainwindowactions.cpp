@@ -44,8 +44,6 @@
 
 namespace {
 
-const bool environmentMoved = !AppFixture::prepareEnvironment().isEmpty();
-
 // Answers the save dialogs in turn with the given names; an empty name cancels.
 class SaveNames {
 public:
@@ -138,7 +136,6 @@ DocWrapper* TestMainWindowActions::open(AppFixture::Sample sample)
 void TestMainWindowActions::initTestCase()
 {
     m_cancelCreate = std::make_unique<DialogScript<CreateDocumentDialog>>(QVector<DialogScript<CreateDocumentDialog>::Step>{});
-    QVERIFY(environmentMoved);
     qRegisterMetaType<Enums::ActionType>();
     useTestEngineAndSettings(m_dataDir);
     QVERIFY(app()->init());

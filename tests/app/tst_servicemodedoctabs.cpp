@@ -47,8 +47,6 @@
 
 namespace {
 
-const bool environmentMoved = !AppFixture::prepareEnvironment().isEmpty();
-
 enum Tab { DocFonts = 4, DocUndoStack = 5, DocProps = 6, DocPages = 7, DocAnnots = 8, DocBookmarks = 9 };
 
 // Three pages; only the second uses fonts: Helvetica and one no system has.
@@ -166,7 +164,6 @@ private:
 
 void TestServiceModeDocTabs::initTestCase()
 {
-    QVERIFY(environmentMoved);
     qRegisterMetaType<Enums::ActionType>();
     useTestEngineAndSettings(m_dataDir);
     QVERIFY(app()->init());

@@ -44,8 +44,6 @@
 
 namespace {
 
-const bool environmentMoved = !AppFixture::prepareEnvironment().isEmpty();
-
 using T = Enums::ToolType;
 
 // A page that counts its refreshes and remembers what it saw when it was disabled.
@@ -150,7 +148,6 @@ DocWrapper* TestSideBars::open(AppFixture::Sample sample, const QStringList& pas
 
 void TestSideBars::initTestCase()
 {
-    QVERIFY(environmentMoved);
     qRegisterMetaType<Enums::ActionType>();
     useTestEngineAndSettings(m_dataDir);
     QVERIFY(app()->init());
@@ -445,7 +442,8 @@ void TestSideBars::findOpensSearch()
         QApplication::setActiveWindow(window());
         QVERIFY(QTest::qWaitForWindowActive(window()));
         QTest::keySequence(window(), QKeySequence(QKeySequence::Find));
-        QTest::qWaitFor([bar] { return bar->isExpanded(); }, 2000);
+        if (QTest::qWaitFor([bar] { return bar->isExpanded(); }, 2000))
+            break;
     }
     QVERIFY(bar->isExpanded());
     QCOMPARE(bar->pagesStack()->currentWidget(), static_cast<QWidget*>(bar->page(Enums::Search)));

@@ -47,8 +47,6 @@
 
 namespace {
 
-const bool environmentMoved = !AppFixture::prepareEnvironment().isEmpty();
-
 // The texts and enabled states of the open context menu's entries, "-" for a separator.
 QStringList menuEntries(QWidget* page, QList<WynButton*>* buttons = nullptr)
 {
@@ -149,7 +147,6 @@ private:
 
 void TestSidePages::initTestCase()
 {
-    QVERIFY(environmentMoved);
     useTestEngineAndSettings(m_dataDir);
     QVERIFY(app()->init());
     emit app()->splashDestroyed();

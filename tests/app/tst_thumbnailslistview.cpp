@@ -45,7 +45,6 @@
 
 namespace {
 
-const bool environmentMoved = !AppFixture::prepareEnvironment().isEmpty();
 constexpr int PageCount = 12;
 
 using Rows = QList<int>;
@@ -107,7 +106,6 @@ public:
 private slots:
     void initTestCase()
     {
-        QVERIFY(environmentMoved);
         useTestEngineAndSettings(m_dataDir);
         QVERIFY(app()->init());
         // Dialogs show over the main window.

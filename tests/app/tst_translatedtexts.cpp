@@ -46,7 +46,6 @@
 
 namespace {
 
-const bool environmentMoved = !AppFixture::prepareEnvironment().isEmpty();
 const QString Marker = QStringLiteral("[T]");
 
 // Marks the texts that the translation file lists under the context they are looked up in; every
@@ -193,7 +192,6 @@ private:
 
 void TestTranslatedTexts::initTestCase()
 {
-    QVERIFY(environmentMoved);
     QVERIFY(m_translator.loadTs(QStringLiteral(WYN_TRANSLATIONS_SOURCE_DIR "/wynpdfeditor_de.ts")));
     QVERIFY(QCoreApplication::installTranslator(&m_translator));
     // The add-image tool asks for a file at once: nothing is chosen.

@@ -74,7 +74,6 @@ class TestAnnotCommands : public QObject, AnnotsFixture {
     UndoHarness::Options options() const
     {
         UndoHarness::Options o;
-        o.dump = UndoHarness::dumpDocumentWithAnnotGeometry;
         return o;
     }
     // A new free text on the page, still a typewriter nobody typed into.
@@ -360,7 +359,7 @@ private slots:
         const SX::ObjPtr<SX::PDF::IAnnot> held = annotNamed(name);
         const SX::ObjPtr<SX::IRefObject> object = name == "path" ? content(Path) : SX::ObjPtr<SX::IRefObject>();
         SX::IRefObject* a = held ? static_cast<SX::IRefObject*>(held.get()) : object.get();
-        const QString before = UndoHarness::dumpDocumentWithAnnotGeometry(m_doc->sxPdfDocument());
+        const QString before = UndoHarness::dumpDocument(m_doc->sxPdfDocument());
         const int start = stack()->index();
         QSignalSpy announced(stack(), &UndoStack::newCommandAdded);
         double step = 0;
@@ -386,16 +385,16 @@ private slots:
         }
         QCOMPARE(stack()->index() - start, steps);
         QCOMPARE(announced.count(), steps);
-        const QString after = UndoHarness::dumpDocumentWithAnnotGeometry(m_doc->sxPdfDocument());
+        const QString after = UndoHarness::dumpDocument(m_doc->sxPdfDocument());
         for (int i = 0; i < steps; ++i)
             stack()->undo();
         QCOMPARE(UndoHarness::difference(UndoHarness::comparableLines(before, UndoHarness::defaultIgnored()),
-                                         UndoHarness::comparableLines(UndoHarness::dumpDocumentWithAnnotGeometry(m_doc->sxPdfDocument()), UndoHarness::defaultIgnored())),
+                                         UndoHarness::comparableLines(UndoHarness::dumpDocument(m_doc->sxPdfDocument()), UndoHarness::defaultIgnored())),
                  QString());
         for (int i = 0; i < steps; ++i)
             stack()->redo();
         QCOMPARE(UndoHarness::difference(UndoHarness::comparableLines(after, UndoHarness::defaultIgnored()),
-                                         UndoHarness::comparableLines(UndoHarness::dumpDocumentWithAnnotGeometry(m_doc->sxPdfDocument()), UndoHarness::defaultIgnored())),
+                                         UndoHarness::comparableLines(UndoHarness::dumpDocument(m_doc->sxPdfDocument()), UndoHarness::defaultIgnored())),
                  QString());
         for (int i = 0; i < steps; ++i)
             stack()->undo();
@@ -406,7 +405,7 @@ private slots:
     void typing()
     {
         useAnnots();
-        const QString before = UndoHarness::dumpDocumentWithAnnotGeometry(m_doc->sxPdfDocument());
+        const QString before = UndoHarness::dumpDocument(m_doc->sxPdfDocument());
         SX::ObjPtr<SX::PDF::IAnnot> a = newTypewriter(L"");
         const int start = stack()->index();
         QSignalSpy announced(stack(), &UndoStack::newCommandAdded);
@@ -443,7 +442,7 @@ private slots:
         QCOMPARE(indexOf(a.get()), -1);
         stack()->undo();
         QCOMPARE(UndoHarness::difference(UndoHarness::comparableLines(before, UndoHarness::defaultIgnored()),
-                                         UndoHarness::comparableLines(UndoHarness::dumpDocumentWithAnnotGeometry(m_doc->sxPdfDocument()), UndoHarness::defaultIgnored())),
+                                         UndoHarness::comparableLines(UndoHarness::dumpDocument(m_doc->sxPdfDocument()), UndoHarness::defaultIgnored())),
                  QString());
     }
 
@@ -470,7 +469,6 @@ private slots:
         }, [] {
             UndoHarness::Options o;
             o.rounds = 3;
-            o.dump = UndoHarness::dumpDocumentWithAnnotGeometry;
             return o;
         }());
         UNDO_VERIFY_ROUND_TRIP(r);
@@ -540,5 +538,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAnnotCommands)
+APPFIXTURE_MAIN(TestAnnotCommands)
 #include "tst_annotcommands.moc"

@@ -224,7 +224,7 @@ private slots:
             }
             if (!recordedAtOnce && made)
                 stack()->pushAnnotCreateObjectCommand(0, made.get());
-        }, UndoHarness::withAnnotGeometry());
+        });
         QVERIFY(made);
         UNDO_VERIFY_ROUND_TRIP(r);
         QCOMPARE(count(), before + 1);
@@ -290,7 +290,7 @@ private slots:
         }
         const UndoHarness::Result r = UndoHarness::roundTrip(m_doc->sxPdfDocument(), stack(), [&] {
             annot = annotsMode()->createStamp(0, target, stamp);
-        }, UndoHarness::withAnnotGeometry());
+        });
         QVERIFY(annot);
         UNDO_VERIFY_ROUND_TRIP(r);
         QCOMPARE(annot->get_Type(), int(SX::PDF::annot_type_stamp));

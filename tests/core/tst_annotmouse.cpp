@@ -133,7 +133,7 @@ private slots:
         const UndoHarness::Result r = UndoHarness::roundTrip(m_doc->sxPdfDocument(), stack(), [&] {
             gesture(view(from), view(to));
             selected = count() > before && tool()->isSelected(last().get());
-        }, UndoHarness::withAnnotGeometry());
+        });
         UNDO_VERIFY_ROUND_TRIP(r);
         QVERIFY2(selected, "the new annotation is selected");
         QCOMPARE(count(), before + 1);
@@ -221,7 +221,7 @@ private slots:
         const unsigned before = count();
         const UndoHarness::Result r = UndoHarness::roundTrip(m_doc->sxPdfDocument(), stack(), [&] {
             QCOMPARE(tools()->createFastAnnot(SX::ObjectTypes::AnnotUnderline), 1);
-        }, UndoHarness::withAnnotGeometry());
+        });
         UNDO_VERIFY_ROUND_TRIP(r);
         QCOMPARE(count(), before + 1);
         QCOMPARE(last()->get_Type(), int(SX::PDF::annot_type_underline));

@@ -369,5 +369,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCharFormatText)
+APPFIXTURE_MAIN(TestCharFormatText)
 #include "tst_charformattext.moc"

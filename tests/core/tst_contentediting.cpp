@@ -410,7 +410,7 @@ class TestContentEditing : public QObject {
     }
     UndoHarness::Options dumpOf(Editor editor) const
     {
-        UndoHarness::Options o = editor == Typewriter ? UndoHarness::withAnnotGeometry() : UndoHarness::Options();
+        UndoHarness::Options o;
         if (editor == PageText)
             o.dump = UndoHarness::visibleDump;
         return o;
@@ -1006,7 +1006,7 @@ private slots:
             QVERIFY2(fitted(), qPrintable(QStringLiteral("box %1 x %2").arg(now.width).arg(now.height)));
             QCOMPARE(sign(now.width - before.width), wider);
             QCOMPARE(sign(now.height - before.height), taller);
-        }, UndoHarness::withAnnotGeometry());
+        });
         UNDO_VERIFY_ROUND_TRIP(r);
         if (edit.startsWith(QLatin1String("size:"))) {
             // Typed on, the text keeps the new size and the box follows it.

@@ -210,5 +210,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMapper)
+APPFIXTURE_MAIN(TestMapper)
 #include "tst_mapper.moc"

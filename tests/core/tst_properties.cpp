@@ -238,5 +238,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProperties)
+APPFIXTURE_MAIN(TestProperties)
 #include "tst_properties.moc"

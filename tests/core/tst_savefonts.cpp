@@ -447,5 +447,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSaveFonts)
+APPFIXTURE_MAIN(TestSaveFonts)
 #include "tst_savefonts.moc"

@@ -192,7 +192,7 @@ private slots:
         QFETCH(bool, content);
         selectNamed(names, content);
         UndoHarness::Options options;
-        options.dump = content ? UndoHarness::visibleDump : UndoHarness::dumpDocumentWithAnnotGeometry;
+        options.dump = content ? UndoHarness::visibleDump : UndoHarness::dumpDocument;
         SX::PDF::IDocument* pdf = m_doc->sxPdfDocument();
         const UndoHarness::Result cut = UndoHarness::roundTrip(pdf, stack(), [&] { QVERIFY(tools()->cut()); }, options);
         UNDO_VERIFY_ROUND_TRIP(cut);
@@ -406,5 +406,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestToolClipboard)
+APPFIXTURE_MAIN(TestToolClipboard)
 #include "tst_toolclipboard.moc"

@@ -193,9 +193,6 @@ private slots:
         SX::ObjPtr<SX::IRefObject> first = named(selected.first());
         const QRectF before = boxOf(first);
         QRectF moved;
-        // The bridge's annotation dumps leave the rectangle out.
-        UndoHarness::Options options;
-        options.dump = UndoHarness::dumpDocumentWithAnnotGeometry;
         const UndoHarness::Result r = UndoHarness::roundTrip(m_doc->sxPdfDocument(), stack(), [&] {
             drag(viewOfBox(first), QPointF(30, 20));
             moved = boxOf(first);
@@ -203,7 +200,7 @@ private slots:
             // it; the plain mode leaves that to its caller.
             if (!SX::ObjectTypes::isAnnot(first))
                 QVERIFY(tool()->registerGeometryChangesInUndoStack());
-        }, options);
+        });
         UNDO_VERIFY_ROUND_TRIP(r);
         QVERIFY(moved != before);
         QCOMPARE(boxOf(first), moved);
@@ -339,5 +336,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestToolModeInput)
+APPFIXTURE_MAIN(TestToolModeInput)
 #include "tst_toolmodeinput.moc"

@@ -311,5 +311,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestToolModes)
+APPFIXTURE_MAIN(TestToolModes)
 #include "tst_toolmodes.moc"

@@ -311,5 +311,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestToolModeSelection)
+APPFIXTURE_MAIN(TestToolModeSelection)
 #include "tst_toolmodeselection.moc"

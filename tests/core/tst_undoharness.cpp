@@ -12,7 +12,7 @@
 
 namespace {
 
-// Two pages told apart by their content, a square annotation on the first, a title.
+// Two pages told apart by their content, a square annotation on each, a title.
 QByteArray sampleDocument()
 {
     PdfBuild::Page first;
@@ -20,6 +20,7 @@ QByteArray sampleDocument()
     first.annots << "/Type /Annot /Subtype /Square /Rect [50 10 90 50] /C [0 0 1]";
     PdfBuild::Page second;
     second.content = "BT /F1 10 Tf 10 60 Td (Two) Tj ET";
+    second.annots << "/Type /Annot /Subtype /Square /Rect [100 10 140 50] /C [0 0 1]";
     return PdfBuild::document({first, second}, "<< /Title (Old) >>");
 }
 
@@ -38,6 +39,7 @@ enum Kind {
     SecondUndoFails,
     ChangesNothing,
     NotPushed,            // the change is made but no command is pushed
+    UndoLeavesAnnotMoved, // moves the annotation of the second page and leaves it there
 };
 
 void engine(const char* what, const std::function<void()>& call)
@@ -89,6 +91,7 @@ public:
             case TypeTitle: setTitle(m_title); break;
             case MovePage: m_doc->get_Pages()->Move(0, 1); break;
             case RemoveAnnot: m_page->get_Annots()->Remove(m_annot); break;
+            case UndoLeavesAnnotMoved: moveLastAnnot(); break;
             case ChangesNothing:
             case NotPushed: break;
             }
@@ -115,6 +118,7 @@ public:
             case MovePage: m_doc->get_Pages()->Move(1, 0); break;
             case RemoveAnnot: m_page->get_Annots()->InsertExisting(m_annot, 0); break;
             case UndoLeavesChange:
+            case UndoLeavesAnnotMoved:
             case ChangesNothing:
             case NotPushed: break;
             }
@@ -123,6 +127,16 @@ public:
     }
 
 private:
+    void moveLastAnnot()
+    {
+        SX::ObjPtr<SX::PDF::IPage> page(m_doc->get_Pages()->Item(1));
+        SX::ObjPtr<SX::PDF::IAnnot> annot(page->get_Annots()->Item(0));
+        SX::sx_rect r{0, 0, 0, 0};
+        annot->get_Rect(&r);
+        r.x += 10;
+        annot->set_Rect(r);
+    }
+
     void setTitle(const QString& title)
     {
         m_doc->get_Properties()->SetNamedProperty(L"Title", title.toStdWString().c_str());
@@ -172,6 +186,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void dumpShowsPagesAnnotsAndContent();
+    void visibleDumpShowsEveryPage();
 
 private:
     QTemporaryDir m_dir;
@@ -208,6 +223,8 @@ void TestUndoHarness::roundTrip_data()
     QTest::newRow("second undo fails") << int(SecondUndoFails) << "after undo 2:" << "Rotation: 90";
     QTest::newRow("no change") << int(ChangesNothing) << "change:" << "as it was";
     QTest::newRow("nothing pushed") << int(NotPushed) << "change:" << "from 0 to 0";
+    QTest::newRow("undo leaves an annotation of another page moved")
+        << int(UndoLeavesAnnotMoved) << "after undo 1:" << "Geometry: rect 110";
 }
 
 void TestUndoHarness::roundTrip()
@@ -253,9 +270,22 @@ void TestUndoHarness::dumpShowsPagesAnnotsAndContent()
                                QStringLiteral("    Annots: 1"),       QStringLiteral("Page 1 {")};
     for (const QString& line : expected)
         QVERIFY2(lines.contains(line), qPrintable(line));
-    QVERIFY(lines.filter(QStringLiteral("Type: annot_type_square")).size() == 1);
+    QVERIFY(lines.filter(QStringLiteral("Type: annot_type_square")).size() == 2);
+    QCOMPARE(lines.filter(QStringLiteral("Geometry: rect 100 10 40 40 colour #0000ff")).size(), 1);
     QVERIFY(lines.filter(QStringLiteral("RichContent: {")).size() == 2);
     QVERIFY(lines.filter(QStringLiteral("Refs:")).isEmpty());
+    QVERIFY(!lines.contains(QStringLiteral("<the engine failed while dumping>")));
+}
+
+// Commands that keep removed objects hidden compare this one: every page and its annotations too.
+void TestUndoHarness::visibleDumpShowsEveryPage()
+{
+    SX::ObjPtr<SX::PDF::IDocument> doc(SxEngine::open(m_dir, QStringLiteral("visible.pdf"), sampleDocument()));
+    QVERIFY(doc);
+    const QStringList lines = UndoHarness::comparableLines(UndoHarness::visibleDump(doc), UndoHarness::defaultIgnored());
+    QVERIFY(lines.contains(QStringLiteral("Page 1")));
+    QCOMPARE(lines.filter(QStringLiteral("Geometry: rect")).size(), 2);
+    QVERIFY(lines.filter(QStringLiteral("Geometry: rect 100 ")).size() == 1);
     QVERIFY(!lines.contains(QStringLiteral("<the engine failed while dumping>")));
 }
 

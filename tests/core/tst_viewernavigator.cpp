@@ -253,5 +253,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestViewerNavigator)
+APPFIXTURE_MAIN(TestViewerNavigator)
 #include "tst_viewernavigator.moc"

@@ -419,6 +419,12 @@ QString prepareEnvironment()
     return dir->isValid() ? dir->path() : QString();
 }
 
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Wynfield PDF Editor"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Wynfield"));
+}
+
 Fixture::Fixture() = default;
 
 Fixture::~Fixture()
@@ -433,8 +439,7 @@ bool Fixture::start()
         m_error = QStringLiteral("no temporary folder");
         return false;
     }
-    QCoreApplication::setApplicationName(QStringLiteral("Wynfield PDF Editor"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Wynfield"));
+    nameApplication();
     SX::Internal::setEngineFolder(QStringLiteral(APPFIXTURE_BIN_DIR));
     const SX::LibraryInitResult engine = SX::init();
     if (engine.code != 0) {

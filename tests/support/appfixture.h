@@ -23,6 +23,9 @@
 // XDG_RUNTIME_DIR into one temporary folder before the application object exists, so that nothing
 // the test does reaches the user's files (settings, logs, temporary documents). Samples are written
 // on first use into that folder and kept for the rest of the process.
+//
+// Tests of the program's application object use APPLICATION_TEST_MAIN (applicationmain.h) instead,
+// which moves the same folders before it makes the application.
 
 #include <QApplication>
 #include <QByteArray>
@@ -104,6 +107,9 @@ QString ownerPassword();
 // Sets up the temporary home and XDG folders; the first call wins and they stay for the process.
 // Returns the temporary root, empty when it could not be made.
 QString prepareEnvironment();
+
+// Names the application as the program does, so that settings and data paths are the program's.
+void nameApplication();
 
 class Fixture {
 public:

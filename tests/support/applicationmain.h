@@ -1,9 +1,9 @@
 #pragma once
-// A QtTest main for tests of the program's application object inside the test process: the data and
-// configuration folders move into a temporary folder first, the application is named as the program
-// names itself, and the test object is made with that folder's path. The settings file there
-// ("wynpdfeditor.ini", which the tests give the application) marks the first-run tour as seen, so
-// that it does not cover the window; the tour's own tests clear the mark. It also opens a document
+// A QtTest main for tests of the program's application object inside the test process: home and every
+// XDG folder move into the application fixture's temporary folder first, the application is named as
+// the program names itself, and the test object is made with that folder's path. The settings file
+// there ("wynpdfeditor.ini", which the tests give the application) marks the first-run tour as seen,
+// so that it does not cover the window; the tour's own tests clear the mark. It also opens a document
 // as the current one.
 
 #include "application.h"
@@ -11,9 +11,10 @@
 #include "sx/sxglobal.h"
 #include "core/docwrapper.h"
 
+#include "appfixture.h"
+
 #include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #ifdef APP_BIN_DIR
@@ -46,22 +47,29 @@ inline DocWrapper* openCurrentDocument(const QString& path)
     return doc;
 }
 
+namespace AppFixture {
+
+template <class TestObject>
+int execApplicationTest(int argc, char** argv)
+{
+    const QString root = prepareEnvironment();
+    if (root.isEmpty()) {
+        qCritical("no temporary folder for the test's home");
+        return 1;
+    }
+    QSettings(root + QStringLiteral("/wynpdfeditor.ini"), QSettings::IniFormat)
+        .setValue(QStringLiteral("introOverlayWasShowed"), true);
+    Application app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    nameApplication();
+    TestObject test(root);
+    return QTest::qExec(&test, argc, argv);
+}
+
+} // namespace AppFixture
+
 #define APPLICATION_TEST_MAIN(TestObject)                                                                  \
     int main(int argc, char** argv)                                                                        \
     {                                                                                                      \
-        QTemporaryDir home;                                                                                \
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));                \
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));            \
-        QSettings(home.filePath(QStringLiteral("wynpdfeditor.ini")), QSettings::IniFormat)                 \
-            .setValue(QStringLiteral("introOverlayWasShowed"), true);                                      \
-        int result = 0;                                                                                    \
-        {                                                                                                  \
-            Application app(argc, argv);                                                                   \
-            app.setQuitOnLastWindowClosed(false);                                                          \
-            QCoreApplication::setApplicationName(QStringLiteral("Wynfield PDF Editor"));                   \
-            QCoreApplication::setOrganizationName(QStringLiteral("Wynfield"));                             \
-            TestObject test(home.path());                                                                  \
-            result = QTest::qExec(&test, argc, argv);                                                      \
-        }                                                                                                  \
-        return result;                                                                                     \
+        return AppFixture::execApplicationTest<TestObject>(argc, argv);                                    \
     }

@@ -1,14 +1,15 @@
 #pragma once
 // A QtTest main for tests of the program's dialogs without the application object: a framework
-// application with the program's style and UI facade, the user's folders moved into a temporary one.
+// application with the program's style and UI facade, home and the XDG folders moved by the
+// application fixture.
 
 #include "shared/style.h"
 #include "ui/ui.h"
 
+#include "appfixture.h"
+
 #include <wyndesktopapp/wynapplication.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 class DialogsApplication : public WynApplication {
@@ -24,10 +25,8 @@ protected:
 #define DIALOGS_TEST_MAIN(TestObject)                                                                      \
     int main(int argc, char** argv)                                                                        \
     {                                                                                                      \
-        QTemporaryDir home;                                                                                \
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));            \
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));                \
-        qputenv("XDG_STATE_HOME", QFile::encodeName(home.filePath(QStringLiteral("state"))));              \
+        if (AppFixture::prepareEnvironment().isEmpty())                                                    \
+            return 1;                                                                                      \
         DialogsApplication app(argc, argv);                                                                \
         app.setQuitOnLastWindowClosed(false);                                                              \
         QCoreApplication::setOrganizationName(QStringLiteral("Wynfield Test"));                            \

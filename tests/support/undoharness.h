@@ -33,6 +33,35 @@ inline QStringList defaultIgnored()
     return {QStringLiteral("^\\s*Refs: "), QStringLiteral("^\\s*Modified: ")};
 }
 
+// What the bridge's annotation dumps leave out: the rectangle, the colour, the border width and the
+// modification date.
+inline QString dumpAnnotGeometry(SX::PDF::IAnnot* annot, int depth)
+{
+    SX::sx_rect r{0, 0, 0, 0};
+    annot->get_Rect(&r);
+    SX::sx_date m{};
+    const bool dated = annot->get_ModifiedDate(&m);
+    return SX::Debug::indentLine(depth, QStringLiteral("Geometry: rect %1 %2 %3 %4 colour %5 width %6 date %7")
+                                            .arg(r.x).arg(r.y).arg(r.width).arg(r.height)
+                                            .arg(SX::toQColor(annot->get_Color()).name())
+                                            .arg(annot->get_BorderWidth())
+                                            .arg(dated ? SX::toQDateTime(m).toString(Qt::ISODateWithMs)
+                                                       : QStringLiteral("none")));
+}
+
+inline QString dumpAnnots(SX::PDF::IPage* page, int depth)
+{
+    SX::PDF::IAnnots* annots = page->get_Annots();
+    const unsigned count = annots ? annots->get_Count() : 0;
+    QString out = SX::Debug::indentLine(depth, QStringLiteral("Annots: %1").arg(count));
+    for (unsigned i = 0; i < count; ++i) {
+        SX::ObjPtr<SX::PDF::IAnnot> annot(annots->Item(i));
+        out += SX::Debug::dumpAnnot(annot, depth + 1);
+        out += dumpAnnotGeometry(annot, depth + 2);
+    }
+    return out;
+}
+
 inline QString dumpPage(SX::PDF::IPage* page, unsigned index)
 {
     using namespace SX::Debug;
@@ -46,17 +75,14 @@ inline QString dumpPage(SX::PDF::IPage* page, unsigned index)
     page->get_CropBox(&box);
     out += indentLine(1, QStringLiteral("CropBox: %1").arg(rectToString(box)));
     out += indentLine(1, QStringLiteral("Tag: %1").arg(SX::toQString(page->get_Tag())));
-    SX::PDF::IAnnots* annots = page->get_Annots();
-    const unsigned count = annots ? annots->get_Count() : 0;
-    out += indentLine(1, QStringLiteral("Annots: %1").arg(count));
-    for (unsigned i = 0; i < count; ++i)
-        out += dumpAnnot(SX::ObjPtr<SX::PDF::IAnnot>(annots->Item(i)), 2);
+    out += dumpAnnots(page, 1);
     out += dumpRichContent(page->GetRichContent(0), 1);
     out += indentLine(0, "}");
     return out;
 }
 
-// The whole document: its information, then every page with its annotations and content.
+// The whole document: its information, then every page with its annotations, their geometry, and
+// its content.
 inline QString dumpDocument(SX::PDF::IDocument* doc)
 {
     QString out;
@@ -70,31 +96,6 @@ inline QString dumpDocument(SX::PDF::IDocument* doc)
     });
     if (!ok)
         out += QStringLiteral("<the engine failed while dumping>\n");
-    return out;
-}
-
-// dumpDocument with what the bridge's annotation dumps leave out: the rectangle, the colour, the
-// border width and the modification date of every annotation of the first page.
-inline QString dumpDocumentWithAnnotGeometry(SX::PDF::IDocument* doc)
-{
-    QString out = dumpDocument(doc);
-    SX::guarded(QStringLiteral("UndoHarness::dumpDocumentWithAnnotGeometry"), [&] {
-        SX::ObjPtr<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
-        SX::PDF::IAnnots* annots = page->get_Annots();
-        for (unsigned i = 0; i < annots->get_Count(); ++i) {
-            SX::ObjPtr<SX::PDF::IAnnot> a(annots->Item(i));
-            SX::sx_rect r;
-            a->get_Rect(&r);
-            SX::sx_date m{};
-            const bool dated = a->get_ModifiedDate(&m);
-            out += QStringLiteral("Annot %1 rect %2 %3 %4 %5 colour %6 width %7 date %8\n")
-                       .arg(i)
-                       .arg(r.x).arg(r.y).arg(r.width).arg(r.height)
-                       .arg(SX::toQColor(a->get_Color()).name())
-                       .arg(a->get_BorderWidth())
-                       .arg(dated ? SX::toQDateTime(m).toString(Qt::ISODateWithMs) : QStringLiteral("none"));
-        }
-    });
     return out;
 }
 
@@ -114,20 +115,27 @@ inline QString rounded(const QString& dump)
     return out + dump.mid(at);
 }
 
-// The first page's content as the user sees it, numbers rounded: objects with the removal flag
-// are left out. For commands that keep what they removed hidden in the document.
+// Every page as the user sees it, numbers rounded: its annotations, and its content without the
+// objects with the removal flag. For commands that keep what they removed hidden in the document.
 inline QString visibleDump(SX::PDF::IDocument* doc)
 {
     QString out;
-    SX::guarded(QStringLiteral("UndoHarness::visibleDump"), [&] {
-        SX::ObjPtr<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
-        SX::Content::IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
-        for (unsigned i = 0; i < objects->get_Count(); ++i) {
-            SX::Content::IRichObject* object = objects->Item(i);
-            if (!(object->get_Flags() & SX::dyn_props_locked))
-                out += SX::Debug::dumpRichObject(object, 0);
+    const bool ok = SX::guarded(QStringLiteral("UndoHarness::visibleDump"), [&] {
+        SX::PDF::IPages* pages = doc->get_Pages();
+        for (unsigned p = 0; p < pages->get_Count(); ++p) {
+            SX::ObjPtr<SX::PDF::IPage> page(pages->Item(p));
+            out += SX::Debug::indentLine(0, QStringLiteral("Page %1").arg(p));
+            out += dumpAnnots(page, 1);
+            SX::Content::IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+            for (unsigned i = 0; i < objects->get_Count(); ++i) {
+                SX::Content::IRichObject* object = objects->Item(i);
+                if (!(object->get_Flags() & SX::dyn_props_locked))
+                    out += SX::Debug::dumpRichObject(object, 1);
+            }
         }
     });
+    if (!ok)
+        out += QStringLiteral("<the engine failed while dumping>\n");
     return rounded(out);
 }
 
@@ -172,18 +180,10 @@ struct Options {
     bool expectChange = true;
     // Patterns of further lines that may differ.
     QStringList ignored;
-    // The dump to compare; dumpDocument when empty. Commands that keep what they removed hidden in
-    // the document compare a dump that leaves the hidden parts out.
-    std::function<QString(SX::PDF::IDocument*)> dump;
+    // The dump to compare. Commands that keep what they removed hidden in the document compare a
+    // dump that leaves the hidden parts out.
+    std::function<QString(SX::PDF::IDocument*)> dump = dumpDocument;
 };
-
-// Options that compare the dumps with the annotations' geometry.
-inline Options withAnnotGeometry()
-{
-    Options o;
-    o.dump = dumpDocumentWithAnnotGeometry;
-    return o;
-}
 
 struct Result {
     QString before;   // before the change

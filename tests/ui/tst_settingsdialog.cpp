@@ -39,13 +39,11 @@ Q_DECLARE_METATYPE(Metric)
 Q_DECLARE_METATYPE(QList<Metric>)
 
 namespace QTest {
+// QCOMPARE of two lists names the first element that differs.
 template <>
-char* toString(const QList<Metric>& metrics)
+char* toString(const Metric& m)
 {
-    QStringList parts;
-    for (const Metric& m : metrics)
-        parts << QStringLiteral("%1=%2/%3").arg(m.name, m.value, m.extra);
-    return qstrdup(qPrintable(parts.join(QStringLiteral(", "))));
+    return qstrdup(qPrintable(QStringLiteral("%1=%2/%3").arg(m.name, m.value, m.extra)));
 }
 } // namespace QTest
 

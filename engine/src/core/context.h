@@ -41,6 +41,18 @@ private:
 
 int codeForFzError(int fzCode);
 
+// MuPDF's lock of a context, taken through its own callbacks: fz_lock as a Release build has it.
+// A build without NDEBUG would make fz_lock call the lock checks that Debian's MuPDF is built without.
+inline void fzLock(fz_context* c, int lock)
+{
+    c->locks.lock(c->locks.user, lock);
+}
+
+inline void fzUnlock(fz_context* c, int lock)
+{
+    c->locks.unlock(c->locks.user, lock);
+}
+
 template <class F>
 void fzCall(F&& body)
 {

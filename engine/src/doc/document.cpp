@@ -323,7 +323,8 @@ bool listedIn(fz_context* c, pdf_obj* node, pdf_obj* obj)
 // /Parent names); -1 for any failure.
 int lookupPage(fz_context* c, pdf_document* doc, pdf_obj* page)
 {
-    int n = -1;
+    // Set inside the try block and read after it: kept out of a register the longjmp restores.
+    volatile int n = -1;
     fz_try(c)
     {
         n = pdf_lookup_page_number(c, doc, page);

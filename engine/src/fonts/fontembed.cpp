@@ -486,10 +486,10 @@ bool cidKeyed(fz_context* c, const unsigned char* data, size_t size)
     FT_Bool keyed = 0;
     fz_font* font = fz_new_font_from_memory(c, nullptr, data, static_cast<int>(size), 0, 0);
     if (auto* face = static_cast<FT_Face>(fz_font_ft_face(c, font))) {
-        fz_lock(c, FZ_LOCK_FREETYPE);
+        fzLock(c, FZ_LOCK_FREETYPE);
         if (FT_Get_CID_Is_Internally_CID_Keyed(face, &keyed) != 0)
             keyed = 0;
-        fz_unlock(c, FZ_LOCK_FREETYPE);
+        fzUnlock(c, FZ_LOCK_FREETYPE);
     }
     fz_drop_font(c, font);
     return keyed != 0;

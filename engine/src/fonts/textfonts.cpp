@@ -214,11 +214,11 @@ bool glyphInked(fz_context* ctx, fz_font* program, int gid, int ucs)
     auto* face = program ? static_cast<FT_Face>(fz_font_ft_face(ctx, program)) : nullptr;
     if (!face)
         return true;
-    fz_lock(ctx, FZ_LOCK_FREETYPE);
+    fzLock(ctx, FZ_LOCK_FREETYPE);
     bool inked = FT_Load_Glyph(face, static_cast<FT_UInt>(gid), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0;
     if (inked && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
         inked = face->glyph->outline.n_contours > 0;
-    fz_unlock(ctx, FZ_LOCK_FREETYPE);
+    fzUnlock(ctx, FZ_LOCK_FREETYPE);
     return inked;
 }
 
@@ -232,7 +232,7 @@ bool identityGlyph(fz_context* ctx, fz_font* program, bool trueType, int ucs, in
     if (!face)
         return false;
     bool ok = true;
-    fz_lock(ctx, FZ_LOCK_FREETYPE);
+    fzLock(ctx, FZ_LOCK_FREETYPE);
     if (*gid <= 0) {
         FT_CharMap previous = face->charmap;
         if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0)
@@ -246,7 +246,7 @@ bool identityGlyph(fz_context* ctx, fz_font* program, bool trueType, int ucs, in
         ok = FT_Get_CID_From_Glyph_Index(face, static_cast<FT_UInt>(*gid), &value) == 0;
         *cid = static_cast<int>(value);
     }
-    fz_unlock(ctx, FZ_LOCK_FREETYPE);
+    fzUnlock(ctx, FZ_LOCK_FREETYPE);
     return ok && *gid > 0 && *gid <= 0xFFFF && *cid > 0 && *cid <= 0xFFFF;
 }
 
@@ -311,7 +311,7 @@ void lowestToUnicode(fz_context* ctx, pdf_document* doc, pdf_obj* dict, fz_font*
     if (!face)
         return;
     std::map<int, int> codes;
-    fz_lock(ctx, FZ_LOCK_FREETYPE);
+    fzLock(ctx, FZ_LOCK_FREETYPE);
     FT_CharMap previous = face->charmap;
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
         FT_Bool keyed = 0;
@@ -327,7 +327,7 @@ void lowestToUnicode(fz_context* ctx, pdf_document* doc, pdf_obj* dict, fz_font*
         }
     }
     FT_Set_Charmap(face, previous);
-    fz_unlock(ctx, FZ_LOCK_FREETYPE);
+    fzUnlock(ctx, FZ_LOCK_FREETYPE);
     if (codes.empty())
         return;
     pdf_obj* old = pdf_dict_get(ctx, dict, PDF_NAME(ToUnicode));

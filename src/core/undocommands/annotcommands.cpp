@@ -19,15 +19,8 @@
 #include <sx/sxpdf.h>
 #include <sx/sxviewer.h>
 
-#include <cstring>
 
 namespace {
-
-bool isZeroDate(const SX::sx_date& date)
-{
-    static const SX::sx_date zero{};
-    return std::memcmp(&date, &zero, sizeof date) == 0;
-}
 
 AnnotsModel* annotsModelOf(DocWrapper* doc)
 {

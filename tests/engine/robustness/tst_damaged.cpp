@@ -246,12 +246,15 @@ void TestDamaged::addDamagedRows()
         QTest::addRow("truncated at %d %%", f) << base.left(base.size() * f / 100) << false;
     for (const auto& [name, bytes] : brokenObjectPages())
         QTest::newRow(name) << bytes << true;
-    // Files kept because they once broke the engine.
+    // Files kept because they once broke the engine: each one added is replayed. A file must open
+    // unless its name ends in "-refused.pdf"; then a clear error is the sound result.
     const QDir kept(QStringLiteral(TEST_DATA_DIR "/damaged"));
-    for (const QString& name : kept.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name)) {
+    const QStringList keptNames = kept.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    QVERIFY2(!keptNames.isEmpty(), qPrintable(kept.path()));
+    for (const QString& name : keptNames) {
         QFile f(kept.filePath(name));
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QTest::newRow(qPrintable(name)) << f.readAll() << true;
+        QTest::newRow(qPrintable(name)) << f.readAll() << !name.endsWith(QLatin1String("-refused.pdf"));
     }
     QRandomGenerator random(1234);
     for (int seed = 0; seed < 8; ++seed) {
@@ -283,7 +286,7 @@ void TestDamaged::damagedFiles()
     opened = step("open", [&] { doc->Open(wide(path).c_str(), 0); });
     if (opened) {
         unsigned count = 0;
-        step("count", [&] { count = doc->get_Pages()->get_Count(); });
+        const bool counted = step("count", [&] { count = doc->get_Pages()->get_Count(); });
         for (unsigned i = 0; i < count && i < 20; ++i) {
             step("page", [&] {
                 Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(i));
@@ -318,10 +321,20 @@ void TestDamaged::damagedFiles()
         }
         step("info", [&] { text(doc->get_Properties()->GetNamedProperty(L"Title")); });
         step("security", [&] { doc->get_Properties()->get_Security()->get_Type(); });
-        step("save", [&] { save(doc.get(), out); });
-        if (QFile::exists(out)) {
+        QFile::remove(out);
+        const bool saved = step("save", [&] { save(doc.get(), out); });
+        if (saved) {
+            // What a save wrote opens again with the pages it had, and its first page draws.
             Ref<SX::PDF::IDocument> again(factory()->CreateDocument());
-            step("reopen", [&] { again->Open(wide(out).c_str(), 0); });
+            QCOMPARE(thrownCode([&] { again->Open(wide(out).c_str(), 0); }), -1);
+            if (counted) {
+                QCOMPARE(again->get_Pages()->get_Count(), count);
+                if (count > 0)
+                    step("render again", [&] {
+                        Ref<SX::PDF::IPage> page(again->get_Pages()->Item(0));
+                        Ref<SX::Graphics::IBitmapData>(page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page.get(), 0.25), 0, 0));
+                    });
+            }
         }
     }
     QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(QStringLiteral(", "))));

@@ -141,16 +141,16 @@ WynWindow* TestWynNotificationManager::shownToast(int seconds)
     const int id = manager()->showNotification(QStringLiteral("Title"), QStringLiteral("Message"), seconds);
     QPointer<WynWindow> w = toastWindow(id);
     // Faded in and moved to its place: a hide during the slide-in would only take the time it had left.
-    if (w && QTest::qWaitForWindowExposed(w))
-        QTest::qWaitFor([&w] {
-            if (!w)
-                return true;
-            for (const WynAbstractAnimator* a : w->findChildren<WynAbstractAnimator*>())
-                if (a->isRunning())
-                    return false;
+    // A toast that never settles is answered as none, which the caller's check reports.
+    const bool settled = w && QTest::qWaitForWindowExposed(w) && QTest::qWaitFor([&w] {
+        if (!w)
             return true;
-        });
-    return w;
+        for (const WynAbstractAnimator* a : w->findChildren<WynAbstractAnimator*>())
+            if (a->isRunning())
+                return false;
+        return true;
+    });
+    return settled ? w.data() : nullptr;
 }
 
 void TestWynNotificationManager::firstToastIsNumberZero()

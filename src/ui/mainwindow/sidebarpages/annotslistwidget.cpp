@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScrollBar>
@@ -158,7 +159,8 @@ private:
         WynIconsProvider* icons = WynIconsProvider::instance();
         m_icon = icons ? icons->icon(index.data(AnnotsModel::IconRole).toString()) : WynIcon();
         m_author = index.data(AnnotsModel::AuthorRole).toString();
-        m_date = index.data(AnnotsModel::ModifiedRole).toDateTime().toString(Qt::SystemLocaleShortDate);
+        const QDateTime modified = index.data(AnnotsModel::ModifiedRole).toDateTime();
+        m_date = modified.isValid() ? QLocale::system().toString(modified, QLocale::ShortFormat) : QString();
         m_text = index.data(AnnotsModel::NoteRole).toString();
         int width = 0;
         if (const auto* tree = qobject_cast<const QTreeView*>(option.widget)) {
