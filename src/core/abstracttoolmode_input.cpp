@@ -116,7 +116,7 @@ bool AbstractToolMode::onSxViewerEvent(SX::Viewer::IViewerEvent* event)
     case SX::viewer_event_mouse_activity: {
         auto* mouse = static_cast<SX::Viewer::IViewerEvent_MouseActivity*>(event);
         const unsigned code =
-            SX::guarded(QStringLiteral("sxEvent->get_MouseCode()"), [mouse] { return mouse->get_MouseCode(); }, 0u) & 0xF0000u;
+            SX::guarded(QStringLiteral("sxEvent->get_MouseCode()"), [mouse] { return mouse->get_MouseCode(); }, 0u) & SX::mouse_act_mask;
         int x = 0, y = 0;
         SX::guarded(QStringLiteral("sxEvent->GetPosition()"), [&] { mouse->GetPosition(&x, &y); });
         const QPoint pos(x, y);
@@ -127,10 +127,10 @@ bool AbstractToolMode::onSxViewerEvent(SX::Viewer::IViewerEvent* event)
             if (d->handDragStart.isNull())
                 trackerZoneUnderCursor = trackerZoneAtViewPos(SX::fromQPoint(pos));
         }
-        if (code == 0x90000u || code == 0xD0000u)
+        if (code == SX::mouse_act_move || code == SX::mouse_act_refresh)
             d->onObjectUnderCursorUpdateTimerTimeout();
         onMouseEvent(d->lastMousePos, code, mouse);
-        if (code == 0x20000u || code == 0x90000u || code == 0xD0000u)
+        if (code == SX::mouse_act_left_up || code == SX::mouse_act_move || code == SX::mouse_act_refresh)
             scheduleCursorRefresh();
         break;
     }

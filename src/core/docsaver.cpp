@@ -459,10 +459,10 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
     saveBadPages.clear();
     hiddenObjectPages.clear();
     redirectedTarget.clear();
-    QString passError;
-    if (!doPostSaveActions(writePath, flags, passError, docSecurity->userPassword(), docSecurity->ownerPassword(),
-                           saveBadPages, progress, pageFlags))
-        return fail(passError);
+    const PostSaveResult pass = doPostSaveActions(
+        {writePath, flags, docSecurity->userPassword(), docSecurity->ownerPassword(), pageFlags, progress, &saveBadPages});
+    if (!pass.ok)
+        return fail(pass.error);
     if (!(saveBadPages - badPages).isEmpty()) {
         qCWarning(lcDoc) << "New bad pages found:" << saveBadPages;
         UiPrompts* prompts = UiPrompts::instance();

@@ -54,14 +54,41 @@ public:
     // file at path is either the old one or the complete new one. progress may be null.
     bool writeToFile(const QString& path, WriteFlags flags, QString& error, ProgressView* progress,
                      const QVector<int>& pageFlags);
+    // What the pass over a written file works from. pageFlags are the open document's (PagesModel
+    // flags, one per page); badPages, if set, receives the pages whose content could not be read.
+    struct PostSaveRequest {
+        QString path;
+        WriteFlags flags;
+        QString userPassword;
+        QString ownerPassword;
+        QVector<int> pageFlags;
+        ProgressView* progress = nullptr;
+        QSet<uint>* badPages = nullptr;
+    };
+    // A step's answer: ok to go on, or stopped with the failure's id (empty for a cancel).
+    struct PostSaveResult {
+        bool ok = true;
+        QString error;
+        static PostSaveResult failed(const QString& id) { return {false, id}; }
+        static PostSaveResult cancelled() { return {false, QString()}; }
+    };
     // Reopens the written file, authenticates with the open document's passwords, drops what is
     // only marked deleted and writes it again in place.
-    bool doPostSaveActions(const QString& path, WriteFlags flags, QString& error, const QString& userPassword,
-                           const QString& ownerPassword, QSet<uint>& saveBadPages, ProgressView* progress,
-                           const QVector<int>& pageFlags);
+    PostSaveResult doPostSaveActions(const PostSaveRequest& request);
     // Tests only: called on the pool thread with the engine's freshly written file, before the pass.
     static inline std::function<void(const QString& writtenPath)> afterEngineWriteForTest;
     bool saveCancelRequested(ProgressView* progress) const { return progress && saveCanceled.load(); }
+    // The steps of the pass, in order; each stops it with a failed or cancelled result.
+    struct PostSavePass;
+    PostSaveResult openWrittenCopy(PostSavePass& pass);
+    PostSaveResult unlockCopy(PostSavePass& pass);
+    PostSaveResult readCopyPages(PostSavePass& pass);
+    PostSaveResult collectRemovedItems(PostSavePass& pass);
+    void collectRemovedObjects(PostSavePass& pass, int page);
+    PostSaveResult removeMarkedObjects(PostSavePass& pass);
+    PostSaveResult removeHiddenPages(PostSavePass& pass);
+    PostSaveResult writeCopy(PostSavePass& pass);
+    bool passCancelled(const PostSavePass& pass) const;
     // Engine page indexes where the last pass found removed objects; filled on the pool thread.
     QSet<uint> hiddenObjectPages;
     // The other name the user chose for a write whose pages could not all be processed; empty if none.

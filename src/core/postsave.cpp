@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -56,139 +57,182 @@ void authenticate(SX::PDF::IPasswordSecurity* handler, const QString& userPasswo
 
 using Trunks = AbstractContentCommand::Trunks;
 
+using Request = DocWrapper::Private::PostSaveRequest;
+using Result = DocWrapper::Private::PostSaveResult;
+
+// Authenticates the copy's password handler; the ClearSecurity flag then drops the protection,
+// which makes the copy worth writing again.
+Result unlockPasswordCopy(SX::PDF::IDocSecurity* security, const Request& request, bool& resave)
+{
+    QString code;
+    if (!SX::guardedWithCode(QStringLiteral("Post-save authenticate"),
+                             [&] {
+                                 SX::PDF::IPasswordSecurity* handler = security->get_PasswordSecurity();
+                                 if (handler)
+                                     authenticate(handler, request.userPassword, request.ownerPassword);
+                             },
+                             code))
+        return Result::failed(QStringLiteral("SxUnlockFailed(%1)").arg(code));
+    if (!request.flags.testFlag(DocWrapper::Private::ClearSecurity))
+        return {};
+    if (!SX::guarded(QStringLiteral("ChangeSecurity(doc_security_none)"), [&] { security->ChangeSecurity(SX::doc_security_none); }))
+        return Result::failed(QStringLiteral("SecurityClearFailed"));
+    resave = true;
+    qCInfo(lcDoc) << "Security cleared";
+    return {};
+}
+
 } // namespace
 
-bool DocWrapper::Private::doPostSaveActions(const QString& path, WriteFlags flags, QString& error,
-                                            const QString& userPassword, const QString& ownerPassword,
-                                            QSet<uint>& saveBadPages, ProgressView* progress,
-                                            const QVector<int>& pageFlags)
-{
-    TraceLogger trace(QStringLiteral("doPostSaveActions(%1)").arg(path), "DocWrapper::Private::doPostSaveActions",
-                      lcDoc(), QtInfoMsg);
-    if (!QFileInfo::exists(path)) {
-        error = QStringLiteral("PostSavePathNotFound");
-        return false;
-    }
-    const std::wstring widePath = QDir::toNativeSeparators(path).toStdWString();
-    SX::IFactory* factory = SX::sdkFactory();
+// The written file reopened, and what the pass found in it to drop.
+struct DocWrapper::Private::PostSavePass {
+    explicit PostSavePass(const PostSaveRequest& r) : request(r) {}
+    PostSavePass(const PostSavePass&) = delete;
+    PostSavePass& operator=(const PostSavePass&) = delete;
+    const PostSaveRequest& request;
+    std::wstring widePath;
     SX::ObjPtr<SX::PDF::IDocument> copy;
+    SX::PDF::IPages* pages = nullptr;
+    int count = 0;
+    bool resave = false;
+    QVector<unsigned> hidden;
+    Trunks deleted;
+    // Kept until the write: the content carries its changes into the page.
+    QVector<SX::SafePtr<SX::Content::IRichContent>> contents;
+    ~PostSavePass()
+    {
+        for (auto& c : contents)
+            c.release();
+    }
+};
+
+DocWrapper::Private::PostSaveResult DocWrapper::Private::doPostSaveActions(const PostSaveRequest& request)
+{
+    TraceLogger trace(QStringLiteral("doPostSaveActions(%1)").arg(request.path), "DocWrapper::Private::doPostSaveActions",
+                      lcDoc(), QtInfoMsg);
+    using Step = PostSaveResult (Private::*)(PostSavePass&);
+    PostSavePass pass(request);
+    const auto run = [this, &pass](std::initializer_list<Step> steps) {
+        for (const Step step : steps) {
+            const PostSaveResult result = (this->*step)(pass);
+            if (!result.ok)
+                return result;
+        }
+        return PostSaveResult{};
+    };
+    const PostSaveResult read = run({&Private::openWrittenCopy, &Private::unlockCopy, &Private::readCopyPages, &Private::collectRemovedItems});
+    if (!read.ok)
+        return read;
+    if (!pass.resave && pass.hidden.isEmpty() && pass.deleted.isEmpty()) {
+        qCInfo(lcDoc) << "Post-save: no temporary objects found, no need o resave, just return true";
+        return {};
+    }
+    return run({&Private::removeMarkedObjects, &Private::removeHiddenPages, &Private::writeCopy});
+}
+
+DocWrapper::Private::PostSaveResult DocWrapper::Private::openWrittenCopy(PostSavePass& pass)
+{
+    const QString& path = pass.request.path;
+    if (!QFileInfo::exists(path))
+        return PostSaveResult::failed(QStringLiteral("PostSavePathNotFound"));
+    pass.widePath = QDir::toNativeSeparators(path).toStdWString();
+    SX::IFactory* factory = SX::sdkFactory();
     QString code;
     if (!factory ||
-        !SX::guardedWithCode(QStringLiteral("sdkFactory()->CreateDocument()"), [&] { copy = factory->CreateDocument(); },
+        !SX::guardedWithCode(QStringLiteral("sdkFactory()->CreateDocument()"), [&] { pass.copy = factory->CreateDocument(); },
                              code) ||
-        !copy ||
-        !SX::guardedWithCode(QStringLiteral("copy->Open(%1)").arg(path), [&] { copy->Open(widePath.c_str(), 0); }, code)) {
-        error = QStringLiteral("OpenFileCopyFailed(%1)").arg(code.isEmpty() ? QStringLiteral("SxNullException") : code);
-        return false;
-    }
-    if (saveCancelRequested(progress))
-        return false;
+        !pass.copy ||
+        !SX::guardedWithCode(QStringLiteral("copy->Open(%1)").arg(path), [&] { pass.copy->Open(pass.widePath.c_str(), 0); }, code))
+        return PostSaveResult::failed(
+            QStringLiteral("OpenFileCopyFailed(%1)").arg(code.isEmpty() ? QStringLiteral("SxNullException") : code));
+    return passCancelled(pass) ? PostSaveResult::cancelled() : PostSaveResult{};
+}
 
-    bool resave = false;
+DocWrapper::Private::PostSaveResult DocWrapper::Private::unlockCopy(PostSavePass& pass)
+{
     int securityType = SX::doc_security_none;
     SX::PDF::IDocSecurity* security = nullptr;
+    QString code;
     if (!SX::guardedWithCode(QStringLiteral("Post-save security"),
                              [&] {
-                                 SX::PDF::IDocProperties* properties = copy->get_Properties();
+                                 SX::PDF::IDocProperties* properties = pass.copy->get_Properties();
                                  security = properties ? properties->get_Security() : nullptr;
                                  securityType = security ? security->get_Type() : int(SX::doc_security_none);
                              },
-                             code)) {
-        error = QStringLiteral("SxUnlockFailed(%1)").arg(code);
-        return false;
-    }
+                             code))
+        return PostSaveResult::failed(QStringLiteral("SxUnlockFailed(%1)").arg(code));
     if (securityType == SX::doc_security_none) {
         qCInfo(lcDoc) << "Post-save: no security";
     } else if (securityType != SX::doc_security_password) {
-        error = QStringLiteral("UnsupportedSecurityType(%1)").arg(securityType);
-        return false;
+        return PostSaveResult::failed(QStringLiteral("UnsupportedSecurityType(%1)").arg(securityType));
     } else {
-        if (!SX::guardedWithCode(QStringLiteral("Post-save authenticate"),
-                                 [&] {
-                                     SX::PDF::IPasswordSecurity* handler = security->get_PasswordSecurity();
-                                     if (handler)
-                                         authenticate(handler, userPassword, ownerPassword);
-                                 },
-                                 code)) {
-            error = QStringLiteral("SxUnlockFailed(%1)").arg(code);
-            return false;
-        }
-        if (flags.testFlag(ClearSecurity)) {
-            if (!SX::guarded(QStringLiteral("ChangeSecurity(doc_security_none)"),
-                             [&] { security->ChangeSecurity(SX::doc_security_none); })) {
-                error = QStringLiteral("SecurityClearFailed");
-                return false;
-            }
-            resave = true;
-            qCInfo(lcDoc) << "Security cleared";
-        }
+        const PostSaveResult unlocked = unlockPasswordCopy(security, pass.request, pass.resave);
+        if (!unlocked.ok)
+            return unlocked;
     }
-    if (saveCancelRequested(progress))
-        return false;
+    return passCancelled(pass) ? PostSaveResult::cancelled() : PostSaveResult{};
+}
 
-    SX::PDF::IPages* pages = SX::guarded(QStringLiteral("copy->get_Pages()"), [&] { return copy->get_Pages(); }, nullptr);
-    if (!pages) {
-        error = QStringLiteral("SxPagesFailed");
-        return false;
+DocWrapper::Private::PostSaveResult DocWrapper::Private::readCopyPages(PostSavePass& pass)
+{
+    SX::PDF::IDocument* copy = pass.copy.get();
+    pass.pages = SX::guarded(QStringLiteral("copy->get_Pages()"), [&] { return copy->get_Pages(); }, nullptr);
+    if (!pass.pages)
+        return PostSaveResult::failed(QStringLiteral("SxPagesFailed"));
+    SX::PDF::IPages* pages = pass.pages;
+    pass.count = SX::guarded(QStringLiteral("sxPages->get_Count()"), [&] { return int(pages->get_Count()); }, -1);
+    if (pass.count < 0)
+        return PostSaveResult::failed(QStringLiteral("SxPagesCountFailed"));
+    // The flags describe the open document's pages: another count means another file.
+    if (pass.count != pass.request.pageFlags.size())
+        return PostSaveResult::failed(QStringLiteral("PagesFlagsCountFailed"));
+    qCInfo(lcDoc) << "Post-save: pages  count before processing:" << pass.count;
+    return {};
+}
+
+DocWrapper::Private::PostSaveResult DocWrapper::Private::collectRemovedItems(PostSavePass& pass)
+{
+    for (int i = 0; i < pass.count; ++i) {
+        if (passCancelled(pass))
+            return PostSaveResult::cancelled();
+        const int pageFlags = pass.request.pageFlags.at(i);
+        if (pageFlags & PagesModel::IsHidden)
+            pass.hidden << unsigned(i);
+        else if (pageFlags & PagesModel::HasModifiedContent)
+            collectRemovedObjects(pass, i);
     }
-    const int count = SX::guarded(QStringLiteral("sxPages->get_Count()"), [&] { return int(pages->get_Count()); }, -1);
-    if (count < 0) {
-        error = QStringLiteral("SxPagesCountFailed");
-        return false;
+    return {};
+}
+
+void DocWrapper::Private::collectRemovedObjects(PostSavePass& pass, int i)
+{
+    SX::SafePtr<SX::Content::IRichContent> content = SX::Utils::getSxRichContent(pass.copy, unsigned(i), "Post-save");
+    if (!content) {
+        qCWarning(lcDoc) << "Post-save: getSxRichContent failed for page" << i << "pages count" << pass.count;
+        if (pass.request.badPages)
+            pass.request.badPages->insert(unsigned(i));
+        return;
     }
-    if (count != pageFlags.size()) {
-        error = QStringLiteral("PagesFlagsCountFailed");
-        return false;
+    qCInfo(lcDoc) << "Post-save: get rid of deleted objects on page" << i << "pages count" << pass.count;
+    const int before = pass.deleted.size();
+    // Removed objects come back from the written file with their removal flag.
+    SX::guarded(QStringLiteral("collectHiddenObjects(%1)").arg(i),
+                [&] { AbstractContentCommand::collectHiddenObjects(content->get_Objects(), pass.deleted); });
+    // The open document keeps them for undo: the page has to be visited on the next save too.
+    if (pass.deleted.size() > before) {
+        hiddenObjectPages.insert(unsigned(i));
+        pass.contents.append(content);
     }
-    qCInfo(lcDoc) << "Post-save: pages  count before processing:" << count;
-    QVector<unsigned> hidden;
-    Trunks deleted;
-    QVector<SX::SafePtr<SX::Content::IRichContent>> contents;
-    struct ReleaseAll {
-        QVector<SX::SafePtr<SX::Content::IRichContent>>& held;
-        ~ReleaseAll()
-        {
-            for (auto& c : held)
-                c.release();
-        }
-    } releaseAll{contents};
-    for (int i = 0; i < count; ++i) {
-        if (saveCancelRequested(progress))
-            return false;
-        if (pageFlags.at(i) & PagesModel::IsHidden) {
-            hidden << unsigned(i);
-            continue;
-        }
-        if (!(pageFlags.at(i) & PagesModel::HasModifiedContent))
-            continue;
-        SX::SafePtr<SX::Content::IRichContent> content = SX::Utils::getSxRichContent(copy, unsigned(i), "Post-save");
-        if (!content) {
-            qCWarning(lcDoc) << "Post-save: getSxRichContent failed for page" << i << "pages count" << count;
-            saveBadPages.insert(unsigned(i));
-            continue;
-        }
-        qCInfo(lcDoc) << "Post-save: get rid of deleted objects on page" << i << "pages count" << count;
-        const int before = deleted.size();
-        // Removed objects come back from the written file with their removal flag.
-        SX::guarded(QStringLiteral("collectHiddenObjects(%1)").arg(i),
-                    [&] { AbstractContentCommand::collectHiddenObjects(content->get_Objects(), deleted); });
-        // The open document keeps them for undo: the page has to be visited on the next save too.
-        if (deleted.size() > before) {
-            hiddenObjectPages.insert(unsigned(i));
-            // Kept until the write: the content carries its changes into the page.
-            contents.append(content);
-        }
-        content.release();
-    }
-    if (!resave && hidden.isEmpty() && deleted.isEmpty()) {
-        qCInfo(lcDoc) << "Post-save: no temporary objects found, no need o resave, just return true";
-        return true;
-    }
-    qCInfo(lcDoc) << "Post-save: there are" << deleted.size() << "temporary objects. Try remove it";
-    for (int k = deleted.size() - 1; k >= 0; --k) {
-        if (saveCancelRequested(progress))
-            return false;
-        SX::Content::IObjectTrunk* trunk = deleted.at(k).get();
+    content.release();
+}
+
+DocWrapper::Private::PostSaveResult DocWrapper::Private::removeMarkedObjects(PostSavePass& pass)
+{
+    qCInfo(lcDoc) << "Post-save: there are" << pass.deleted.size() << "temporary objects. Try remove it";
+    for (int k = pass.deleted.size() - 1; k >= 0; --k) {
+        if (passCancelled(pass))
+            return PostSaveResult::cancelled();
+        SX::Content::IObjectTrunk* trunk = pass.deleted.at(k).get();
         if (!SX::guarded(QStringLiteral("sxRichCollection->Remove()"), [trunk] {
                 SX::Content::IRichObject* object = trunk->Exists() ? trunk->GetTargetObject() : nullptr;
                 SX::Content::IRichObjectCollection* parent = object ? object->get_Parent() : nullptr;
@@ -198,26 +242,42 @@ bool DocWrapper::Private::doPostSaveActions(const QString& path, WriteFlags flag
             }))
             qCWarning(lcDoc) << "Post-save: sxRichCollection->Remove() failed!";
     }
-    deleted.clear();
-    qCInfo(lcDoc) << "Post-save: there are" << hidden.size() << "temporary pages. Try remove it";
+    pass.deleted.clear();
+    return {};
+}
+
+DocWrapper::Private::PostSaveResult DocWrapper::Private::removeHiddenPages(PostSavePass& pass)
+{
+    qCInfo(lcDoc) << "Post-save: there are" << pass.hidden.size() << "temporary pages. Try remove it";
+    SX::PDF::IPages* pages = pass.pages;
     // From the highest index down: the lower indexes stay valid.
-    for (int k = hidden.size() - 1; k >= 0; --k) {
-        if (saveCancelRequested(progress))
-            return false;
-        const unsigned index = hidden.at(k);
+    for (int k = pass.hidden.size() - 1; k >= 0; --k) {
+        if (passCancelled(pass))
+            return PostSaveResult::cancelled();
+        const unsigned index = pass.hidden.at(k);
         if (!SX::guarded(QStringLiteral("sxPages->Remove(%1)").arg(index), [&] { pages->Remove(index); }))
             qCWarning(lcDoc) << "Post-save: sxPages->Remove() failed!";
     }
+    return {};
+}
+
+DocWrapper::Private::PostSaveResult DocWrapper::Private::writeCopy(PostSavePass& pass)
+{
     qCInfo(lcDoc) << "Post-save: write post-save changes";
+    SX::PDF::IDocument* copy = pass.copy.get();
     SX::PDF::IDocProperties* properties =
         SX::guarded(QStringLiteral("copy->get_Properties()"), [&] { return copy->get_Properties(); }, nullptr);
     if (!DocProperties::setApplication(properties, DefaultsProvider::creator()))
         qCWarning(lcDoc) << "docProperties::setApplication() Failed!";
-    if (!SX::guardedWithCode(QStringLiteral("SX::PDF::IDocument::SaveAsFile(%1)").arg(path),
-                             [&] { copy->SaveAsFile(widePath.c_str()); }, code)) {
-        error = QStringLiteral("SxPostSaveFailed(%1)").arg(code);
-        return false;
-    }
+    QString code;
+    if (!SX::guardedWithCode(QStringLiteral("SX::PDF::IDocument::SaveAsFile(%1)").arg(pass.request.path),
+                             [&] { copy->SaveAsFile(pass.widePath.c_str()); }, code))
+        return PostSaveResult::failed(QStringLiteral("SxPostSaveFailed(%1)").arg(code));
     qCInfo(lcDoc) << "Post-save: write to file OK";
-    return true;
+    return {};
+}
+
+bool DocWrapper::Private::passCancelled(const PostSavePass& pass) const
+{
+    return saveCancelRequested(pass.request.progress);
 }

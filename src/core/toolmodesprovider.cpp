@@ -174,10 +174,10 @@ void ToolModesProvider::onSxViewerEvent(SX::Viewer::IViewerEvent* event)
         auto* mouse = static_cast<SX::Viewer::IViewerEvent_MouseActivity*>(event);
         const unsigned flags = SX::guarded(QStringLiteral("sxEvent->get_MouseCode()"), [mouse] { return mouse->get_MouseCode(); }, 0u);
         // Plain moves are too many to log.
-        if ((flags & 0xF0000u) != 0x90000u && lcViewerMouse().isDebugEnabled()) {
+        if ((flags & SX::mouse_act_mask) != SX::mouse_act_move && lcViewerMouse().isDebugEnabled()) {
             int x = 0, y = 0;
             SX::guarded(QStringLiteral("sxEvent->GetPosition()"), [&] { mouse->GetPosition(&x, &y); });
-            qCDebug(lcViewerMouse) << "Event" << type << "flags:" << Qt::hex << flags << (flags & 0xF0000u) << Qt::dec
+            qCDebug(lcViewerMouse) << "Event" << type << "flags:" << Qt::hex << flags << (flags & SX::mouse_act_mask) << Qt::dec
                                    << "sxViewPos:" << QPoint(x, y);
         }
         break;

@@ -360,13 +360,13 @@ private slots:
         const QByteArray before = contents(path);
         std::unique_ptr<DocWrapper> doc = open(copyOf(AppFixture::Sample::Plain, m_app.newFolder(QStringLiteral("pass-doc-") + file)));
         QVERIFY(doc);
-        QString error;
         QSet<uint> bad;
         const QVector<int> flags(flagCount < 0 ? int(AppFixture::words().size()) : flagCount,
                                  int(PagesModel::IsHidden));
-        QVERIFY(!DocWrapper::Private::get(doc.get())->doPostSaveActions(path, {}, error, QString(), QString(), bad,
-                                                                         nullptr, flags));
-        QVERIFY2(error.startsWith(errorId), qPrintable(error));
+        const DocWrapper::Private::PostSaveResult result =
+            DocWrapper::Private::get(doc.get())->doPostSaveActions({path, {}, QString(), QString(), flags, nullptr, &bad});
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.startsWith(errorId), qPrintable(result.error));
         QCOMPARE(contents(path), before);
     }
 

@@ -117,6 +117,25 @@ protected:
     void onSxToolActivity(unsigned char activity, bool& cancel) override;
 
 private:
+    // One handler per engine tool state, called with the activity the engine reported.
+    void onAnnotStateActivity(SX::Viewer::IToolStateAnnot* annots, unsigned char activity);
+    void onFreeTextStateActivity(unsigned char activity);
+    void onShapeStateActivity(SX::Viewer::IToolStateShape* shape, unsigned char activity);
+    void onShapeStart(SX::Viewer::IToolStateShape* shape, int page);
+    void onShapeApply(SX::Viewer::IToolStateShape* shape, int page);
+    void onShapeCreate(SX::Viewer::IToolStateShape* shape);
+    void onShapeDiscard(SX::Viewer::IToolStateShape* shape, int page);
+    void onTrackerStateActivity(SX::Viewer::IToolStateTracker* tracker, unsigned char activity);
+    void onSelectTextStateActivity(SX::Viewer::IToolStateSelectText* text, unsigned char activity);
+    // Selects a new text marking once the engine has left its text selection.
+    void selectMarkupLater(int page, const SX::ObjPtr<SX::PDF::ITextMarkup>& annot);
+    void onInkStateActivity(SX::Viewer::IToolStateInk* ink, unsigned char activity);
+    void onInkApply(SX::Viewer::IToolStateInk* ink, int page);
+    void onEraserStateActivity(SX::Viewer::IToolStateEraser* eraser, unsigned char activity);
+    // Hands the eraser the ink drawings of its page.
+    void setEraserTargets(SX::Viewer::IToolStateEraser* eraser);
+    // Resets the engine's eraser, keeping its size.
+    void resetEraser(SX::Viewer::IToolStateEraser* eraser);
     // The engine's annotation tool afresh for the current tool.
     void restartSxTool();
     // The tool's default of a property kind applied to a new annotation.

@@ -64,7 +64,7 @@ bool AnnotsToolMode::onMouseEvent(const QPoint& viewPos, unsigned mouseCode, SX:
         return false;
     const Enums::ToolType tool = toolType();
     switch (mouseCode) {
-    case 0x90000u:
+    case SX::mouse_act_move:
         if (tool == Enums::ToolType::AnnotsTypewriterTool && isDragThresholdPassed())
             m_maybeCreateTypewriterOnMouseUp = false;
         if (tool == Enums::ToolType::AnnotsStickyNoteTool && isDragThresholdPassed())
@@ -85,16 +85,16 @@ bool AnnotsToolMode::onMouseEvent(const QPoint& viewPos, unsigned mouseCode, SX:
             }
         }
         break;
-    case 0x30000u:
+    case SX::mouse_act_left_dblclk:
         if (isFreeTextObject(annotUnderCursor()) && provider()) {
             provider()->setCurrentToolType(Enums::ToolType::AnnotsTypewriterTool);
             m_typewriterStartedByDoubleClick = true;
         }
         break;
-    case 0x10000u:
+    case SX::mouse_act_left_down:
         onLeftPress(viewPos, event);
         break;
-    case 0x20000u:
+    case SX::mouse_act_left_up:
         onLeftRelease(viewPos);
         break;
     default:
@@ -279,203 +279,268 @@ void AnnotsToolMode::onLeftRelease(const QPoint& viewPos)
 void AnnotsToolMode::onSxToolActivity(unsigned char activity, bool& cancel)
 {
     AbstractToolMode::onSxToolActivity(activity, cancel);
-    const Enums::ToolType tool = toolType();
-    UndoStack* stack = doc ? doc->undoStack() : nullptr;
-    if (SX::Viewer::IToolStateAnnot* annots = sxToolStateAnnot()) {
-        switch (activity) {
-        case SX::sx_tool_start:
-        case SX::sx_tool_change_annot_set: checkAnnotsSelection(); break;
-        case SX::sx_tool_annot_move:
-        case SX::sx_tool_annot_resize: m_annotGeometryChanged = true; break;
-        case SX::sx_tool_apply:
-            if (m_annotGeometryChanged) {
-                m_annotGeometryChanged = false;
-                if (!markedAnnots(annots).isEmpty())
-                    registerGeometryChangesInUndoStack();
-            }
-            break;
-        default: break;
+    // The engine runs one tool state at a time; each kind has its own handler.
+    if (SX::Viewer::IToolStateAnnot* annots = sxToolStateAnnot())
+        onAnnotStateActivity(annots, activity);
+    else if (sxToolStateFreeText())
+        onFreeTextStateActivity(activity);
+    else if (SX::Viewer::IToolStateShape* shape = sxToolStateShape())
+        onShapeStateActivity(shape, activity);
+    else if (SX::Viewer::IToolStateTracker* tracker = sxToolStateTracker())
+        onTrackerStateActivity(tracker, activity);
+    else if (SX::Viewer::IToolStateSelectText* text = sxToolStateSelectText())
+        onSelectTextStateActivity(text, activity);
+    else if (SX::Viewer::IToolStateInk* ink = sxToolStateInk())
+        onInkStateActivity(ink, activity);
+    else if (SX::Viewer::IToolStateEraser* eraser = sxToolStateEraser())
+        onEraserStateActivity(eraser, activity);
+}
+
+void AnnotsToolMode::onAnnotStateActivity(SX::Viewer::IToolStateAnnot* annots, unsigned char activity)
+{
+    switch (activity) {
+    case SX::sx_tool_start:
+    case SX::sx_tool_change_annot_set: checkAnnotsSelection(); break;
+    case SX::sx_tool_annot_move:
+    case SX::sx_tool_annot_resize: m_annotGeometryChanged = true; break;
+    case SX::sx_tool_apply:
+        // Moves and resizes land in the undo stack once, when the drag ends.
+        if (m_annotGeometryChanged) {
+            m_annotGeometryChanged = false;
+            if (!markedAnnots(annots).isEmpty())
+                registerGeometryChangesInUndoStack();
         }
-    } else if (SX::Viewer::IToolStateFreeText* freeText = sxToolStateFreeText()) {
-        Q_UNUSED(freeText)
-        if (activity == SX::sx_tool_start) {
-            const int page = pageUnderCursor();
-            if (!(page >= 0 && tryEditTypewriter(unsigned(page), asAnnot(annotUnderCursor()))) && m_typewriterStartedByDoubleClick && provider())
-                provider()->beginPrimaryTool();
-        }
-    } else if (SX::Viewer::IToolStateShape* shape = sxToolStateShape()) {
-        const int page = toolStatePage(shape);
-        switch (activity) {
-        case SX::sx_tool_change: updateTrackerStyle(); break;
-        case SX::sx_tool_start: {
-            SX::IRefObject* object = annotUnderCursor();
-            if (!isShape(object)) {
-                if (tool != Enums::ToolType::AnnotsSelectTool) {
-                    qCDebug(lcToolsAnnots) << "- continue default tool workflow (sx_tool_shape_create would be called)";
-                    updateSelection();
-                } else {
-                    SX::sx_point current{0, 0};
-                    SX::guarded(QStringLiteral("sxToolStateShape->GetCurrentPoint()"), [shape, &current] { shape->GetCurrentPoint(&current); });
-                    if (trackerZoneAtViewPos(mapPageToView(current, page)) == Enums::TrackerZone::None) {
-                        qCDebug(lcToolsAnnots) << "- no annotUnderCursor when in AnnotSelectTool. ensureSxViewerToolMode(SX::Viewer::tool_mode_annot)";
-                        ensureSxViewerToolMode(SX::Viewer::tool_mode_annot);
-                    }
-                }
-            } else {
-                const SX::ObjPtr<SX::PDF::IAnnot> previous = shapeOf(shape);
-                qCDebug(lcToolsAnnots) << "- call sxToolStateShape->set_Shape(" << object << ")"
-                                       << "prev shape is:" << previous.get();
-                setShape(shape, asAnnot(object));
-                updateSelection();
-                if (static_cast<SX::IRefObject*>(previous.get()) != object)
-                    updateTrackerStyle();
-            }
-            break;
-        }
-        case SX::sx_tool_apply:
-            if (m_shapeCreated) {
-                m_shapeCreated = false;
-                updateSelection();
-                const SX::ObjPtr<SX::PDF::IAnnot> made = shapeOf(shape);
-                if (stack && made && page >= 0)
-                    stack->pushAnnotCreateObjectCommand(unsigned(page), made.get());
-                updateTrackerStyle();
-            }
-            break;
-        case SX::sx_tool_shape_change:
-            registerGeometryChangesInUndoStack();
+        break;
+    default: break;
+    }
+}
+
+void AnnotsToolMode::onFreeTextStateActivity(unsigned char activity)
+{
+    if (activity != SX::sx_tool_start)
+        return;
+    const int page = pageUnderCursor();
+    // A double click that started the typewriter over no typewriter hands back to the primary tool.
+    if (!(page >= 0 && tryEditTypewriter(unsigned(page), asAnnot(annotUnderCursor()))) && m_typewriterStartedByDoubleClick && provider())
+        provider()->beginPrimaryTool();
+}
+
+void AnnotsToolMode::onShapeStateActivity(SX::Viewer::IToolStateShape* shape, unsigned char activity)
+{
+    const int page = toolStatePage(shape);
+    switch (activity) {
+    case SX::sx_tool_change: updateTrackerStyle(); break;
+    case SX::sx_tool_start: onShapeStart(shape, page); break;
+    case SX::sx_tool_apply: onShapeApply(shape, page); break;
+    case SX::sx_tool_shape_change:
+        registerGeometryChangesInUndoStack();
+        updateTrackerStyle();
+        break;
+    case SX::sx_tool_shape_create: onShapeCreate(shape); break;
+    case SX::sx_tool_shape_discard: onShapeDiscard(shape, page); break;
+    default: break;
+    }
+}
+
+void AnnotsToolMode::onShapeStart(SX::Viewer::IToolStateShape* shape, int page)
+{
+    SX::IRefObject* object = annotUnderCursor();
+    if (isShape(object)) {
+        const SX::ObjPtr<SX::PDF::IAnnot> previous = shapeOf(shape);
+        qCDebug(lcToolsAnnots) << "- call sxToolStateShape->set_Shape(" << object << ")"
+                               << "prev shape is:" << previous.get();
+        setShape(shape, asAnnot(object));
+        updateSelection();
+        if (static_cast<SX::IRefObject*>(previous.get()) != object)
             updateTrackerStyle();
-            break;
-        case SX::sx_tool_shape_create:
-            updateSelection();
-            if (tool != Enums::ToolType::AnnotsSelectTool) {
-                const SX::ObjPtr<SX::PDF::IAnnot> annot = createShapeAnnot();
-                if (annot) {
-                    m_shapeCreated = true;
-                    qCDebug(lcToolsAnnots) << "- shape created:" << annot.get();
-                    setShape(shape, annot.get());
-                    updateTrackerStyle();
-                }
+        return;
+    }
+    if (toolType() != Enums::ToolType::AnnotsSelectTool) {
+        qCDebug(lcToolsAnnots) << "- continue default tool workflow (sx_tool_shape_create would be called)";
+        updateSelection();
+        return;
+    }
+    // The select tool over empty page space goes back to the engine's annotation tool, unless a handle is hit.
+    SX::sx_point current{0, 0};
+    SX::guarded(QStringLiteral("sxToolStateShape->GetCurrentPoint()"), [shape, &current] { shape->GetCurrentPoint(&current); });
+    if (trackerZoneAtViewPos(mapPageToView(current, page)) == Enums::TrackerZone::None) {
+        qCDebug(lcToolsAnnots) << "- no annotUnderCursor when in AnnotSelectTool. ensureSxViewerToolMode(SX::Viewer::tool_mode_annot)";
+        ensureSxViewerToolMode(SX::Viewer::tool_mode_annot);
+    }
+}
+
+void AnnotsToolMode::onShapeApply(SX::Viewer::IToolStateShape* shape, int page)
+{
+    if (!m_shapeCreated)
+        return;
+    m_shapeCreated = false;
+    updateSelection();
+    const SX::ObjPtr<SX::PDF::IAnnot> made = shapeOf(shape);
+    UndoStack* stack = doc ? doc->undoStack() : nullptr;
+    if (stack && made && page >= 0)
+        stack->pushAnnotCreateObjectCommand(unsigned(page), made.get());
+    updateTrackerStyle();
+}
+
+void AnnotsToolMode::onShapeCreate(SX::Viewer::IToolStateShape* shape)
+{
+    updateSelection();
+    if (toolType() == Enums::ToolType::AnnotsSelectTool)
+        return;
+    const SX::ObjPtr<SX::PDF::IAnnot> annot = createShapeAnnot();
+    if (!annot)
+        return;
+    m_shapeCreated = true;
+    qCDebug(lcToolsAnnots) << "- shape created:" << annot.get();
+    setShape(shape, annot.get());
+    updateTrackerStyle();
+}
+
+void AnnotsToolMode::onShapeDiscard(SX::Viewer::IToolStateShape* shape, int page)
+{
+    if (!m_shapeCreated)
+        return;
+    m_shapeCreated = false;
+    // The shape made for this drag goes again, without an undo step: the user never saw it finished.
+    const SX::ObjPtr<SX::PDF::IAnnot> made = shapeOf(shape);
+    SX::PDF::IAnnots* collection = doc && page >= 0 ? doc->sxAnnots(unsigned(page)) : nullptr;
+    SX::PDF::IAnnot* m = made.get();
+    if (m && collection && SX::guarded(QStringLiteral("sxAnnots->IndexOf()"), [collection, m] { return collection->IndexOf(m); }, -1) >= 0)
+        removeAnnot(unsigned(page), m, false);
+    SX::guarded(QStringLiteral("sxToolStateShape->ResetTool()"), [shape] {
+        shape->set_Shape(nullptr);
+        shape->ResetTool();
+    });
+    updateSelection();
+    updateTrackerStyle();
+}
+
+void AnnotsToolMode::onTrackerStateActivity(SX::Viewer::IToolStateTracker* tracker, unsigned char activity)
+{
+    if (activity != SX::sx_tool_apply)
+        return;
+    const SX::ObjPtr<SX::PDF::ITextMarkup> annot = createTextMarkupAnnot(toolType());
+    const int page = toolStatePage(tracker);
+    if (page >= 0)
+        select(unsigned(page), annot.get(), false, true);
+}
+
+void AnnotsToolMode::onSelectTextStateActivity(SX::Viewer::IToolStateSelectText* text, unsigned char activity)
+{
+    const Enums::ToolType tool = toolType();
+    const bool markupTool = tool >= Enums::ToolType::AnnotsTextHighlightTool && tool <= Enums::ToolType::AnnotsTextWavyUnderlineTool;
+    if (activity == SX::sx_tool_start && tool == Enums::ToolType::AnnotsSelectTool) {
+        qCDebug(lcUiFastAnnotPopup) << "Text selet tool strted, emit fastAnnotAvailableChanged(false)";
+        if (provider())
+            emit provider()->fastAnnotAvailableChanged(false);
+    } else if (activity == SX::sx_tool_apply && tool == Enums::ToolType::AnnotsSelectTool) {
+        qCDebug(lcUiFastAnnotPopup) << "Text selet tool applyed, emit fastAnnotAvailableChanged(true)";
+        if (provider())
+            emit provider()->fastAnnotAvailableChanged(true);
+    } else if (activity == SX::sx_tool_apply && markupTool) {
+        selectMarkupLater(toolStatePage(text), createTextMarkupAnnot(tool));
+    } else if (activity == SX::sx_tool_cancel) {
+        ensureSxViewerToolMode(SX::Viewer::tool_mode_annot);
+    }
+}
+
+void AnnotsToolMode::selectMarkupLater(int page, const SX::ObjPtr<SX::PDF::ITextMarkup>& annot)
+{
+    if (!annot || page < 0)
+        return;
+    // The engine is still inside its text selection; selecting now would restart it.
+    QPointer<AnnotsToolMode> self(this);
+    SX::ObjPtr<SX::PDF::ITextMarkup> held = annot;
+    QTimer::singleShot(0, this, [self, held, page] {
+        if (self)
+            self->select(unsigned(page), held.get(), false, true);
+    });
+}
+
+void AnnotsToolMode::onInkStateActivity(SX::Viewer::IToolStateInk* ink, unsigned char activity)
+{
+    const int page = toolStatePage(ink);
+    switch (activity) {
+    case SX::sx_tool_start:
+        if (page >= 0) {
+            const SX::ObjPtr<SX::PDF::IInk> annot = createInkAnnot(unsigned(page));
+            if (annot) {
+                SX::PDF::IInk* a = annot.get();
+                SX::guarded(QStringLiteral("sxToolStateInk->set_Target()"), [ink, a] { ink->set_Target(a); });
             }
-            break;
-        case SX::sx_tool_shape_discard:
-            if (m_shapeCreated) {
-                m_shapeCreated = false;
-                const SX::ObjPtr<SX::PDF::IAnnot> made = shapeOf(shape);
-                SX::PDF::IAnnots* collection = doc && page >= 0 ? doc->sxAnnots(unsigned(page)) : nullptr;
-                SX::PDF::IAnnot* m = made.get();
-                if (m && collection &&
-                    SX::guarded(QStringLiteral("sxAnnots->IndexOf()"), [collection, m] { return collection->IndexOf(m); }, -1) >= 0)
-                    removeAnnot(unsigned(page), m, false);
-                SX::guarded(QStringLiteral("sxToolStateShape->ResetTool()"), [shape] {
-                    shape->set_Shape(nullptr);
-                    shape->ResetTool();
-                });
-                updateSelection();
-                updateTrackerStyle();
-            }
-            break;
-        default: break;
         }
-    } else if (SX::Viewer::IToolStateTracker* tracker = sxToolStateTracker()) {
-        if (activity == SX::sx_tool_apply) {
-            const SX::ObjPtr<SX::PDF::ITextMarkup> annot = createTextMarkupAnnot(tool);
-            const int page = toolStatePage(tracker);
-            if (page >= 0)
-                select(unsigned(page), annot.get(), false, true);
-        }
-    } else if (SX::Viewer::IToolStateSelectText* text = sxToolStateSelectText()) {
-        const bool markupTool = tool >= Enums::ToolType::AnnotsTextHighlightTool && tool <= Enums::ToolType::AnnotsTextWavyUnderlineTool;
-        if (activity == SX::sx_tool_start && tool == Enums::ToolType::AnnotsSelectTool) {
-            qCDebug(lcUiFastAnnotPopup) << "Text selet tool strted, emit fastAnnotAvailableChanged(false)";
-            if (provider())
-                emit provider()->fastAnnotAvailableChanged(false);
-        } else if (activity == SX::sx_tool_apply && tool == Enums::ToolType::AnnotsSelectTool) {
-            qCDebug(lcUiFastAnnotPopup) << "Text selet tool applyed, emit fastAnnotAvailableChanged(true)";
-            if (provider())
-                emit provider()->fastAnnotAvailableChanged(true);
-        } else if (activity == SX::sx_tool_apply && markupTool) {
-            const int page = toolStatePage(text);
-            const SX::ObjPtr<SX::PDF::ITextMarkup> annot = createTextMarkupAnnot(tool);
-            if (annot && page >= 0) {
-                QPointer<AnnotsToolMode> self(this);
-                SX::ObjPtr<SX::PDF::ITextMarkup> held = annot;
-                QTimer::singleShot(0, this, [self, held, page] {
-                    if (self)
-                        self->select(unsigned(page), held.get(), false, true);
-                });
-            }
-        } else if (activity == SX::sx_tool_cancel) {
-            ensureSxViewerToolMode(SX::Viewer::tool_mode_annot);
-        }
-    } else if (SX::Viewer::IToolStateInk* ink = sxToolStateInk()) {
-        const int page = toolStatePage(ink);
-        switch (activity) {
-        case SX::sx_tool_start:
-            if (page >= 0) {
-                const SX::ObjPtr<SX::PDF::IInk> annot = createInkAnnot(unsigned(page));
-                if (annot) {
-                    SX::PDF::IInk* a = annot.get();
-                    SX::guarded(QStringLiteral("sxToolStateInk->set_Target()"), [ink, a] { ink->set_Target(a); });
-                }
-            }
-            break;
-        case SX::sx_tool_apply: {
-            const SX::ObjPtr<SX::PDF::IInk> target(SX::guarded(QStringLiteral("sxToolStateInk->get_Target()"), [ink] { return ink->get_Target(); },
-                                                                static_cast<SX::PDF::IInk*>(nullptr)));
-            if (target && page >= 0) {
-                if (stack)
-                    stack->pushAnnotCreateObjectCommand(unsigned(page), target.get());
-                select(unsigned(page), target.get(), false, true);
-            }
-            scheduleUpdateSelection();
-            break;
-        }
-        case SX::sx_tool_cancel: scheduleUpdateSelection(); break;
-        default: break;
-        }
-    } else if (SX::Viewer::IToolStateEraser* eraser = sxToolStateEraser()) {
-        switch (activity) {
-        case SX::sx_tool_change: {
-            DefaultsProvider* values = currentDefaults();
-            const double size = values ? values->eraserDiameter() : 50;
-            SX::guarded(QStringLiteral("sxToolStateEraser->set_Size()"), [eraser, size] { eraser->set_Size(size); });
-            scheduleUpdateSelection();
-            break;
-        }
-        case SX::sx_tool_start:
-            if (!SX::guarded(QStringLiteral("sxToolStateEraser->get_HasTargets()"), [eraser] { return eraser->get_HasTargets(); }, false)) {
-                const int page = toolStatePage(eraser);
-                SX::PDF::IAnnots* collection = doc && page >= 0 ? doc->sxAnnots(unsigned(page)) : nullptr;
-                const unsigned count = collection ? SX::guarded(QStringLiteral("sxAnnots->get_Count()"), [collection] { return collection->get_Count(); }, 0u) : 0u;
-                QList<SX::ObjPtr<SX::PDF::IAnnot>> held;
-                QVector<SX::PDF::IInk*> inks;
-                for (unsigned i = 0; i < count; ++i) {
-                    SX::ObjPtr<SX::PDF::IAnnot> a(SX::guarded(QStringLiteral("Annots tool, ink: invalid annot. Annots: %1, invalid index: %2").arg(count).arg(i),
-                                                              [collection, i] { return collection->Item(i); }, static_cast<SX::PDF::IAnnot*>(nullptr)));
-                    if (annotType(a.get()) == SX::PDF::annot_type_ink) {
-                        inks.append(static_cast<SX::PDF::IInk*>(a.get()));
-                        held.append(a);
-                    }
-                }
-                SX::guarded(QStringLiteral("sxToolStateEraser->SetTargets()"), [eraser, &inks] { eraser->SetTargets(inks.constData(), unsigned(inks.size())); });
-                updateSelection();
-                scheduleUpdateSelection();
-            }
-            break;
-        case SX::sx_tool_apply:
-            registerGeometryChangesInUndoStack();
-            scheduleUpdateSelection();
-            break;
-        case SX::sx_tool_cancel:
-            SX::guarded(QStringLiteral("sxToolStateEraser->ResetTool()"), [eraser] {
-                const double size = eraser->get_Size();
-                eraser->ResetTool();
-                eraser->set_Size(size);
-            });
-            scheduleUpdateSelection();
-            break;
-        default: break;
+        break;
+    case SX::sx_tool_apply: onInkApply(ink, page); break;
+    case SX::sx_tool_cancel: scheduleUpdateSelection(); break;
+    default: break;
+    }
+}
+
+void AnnotsToolMode::onInkApply(SX::Viewer::IToolStateInk* ink, int page)
+{
+    const SX::ObjPtr<SX::PDF::IInk> target(SX::guarded(QStringLiteral("sxToolStateInk->get_Target()"), [ink] { return ink->get_Target(); },
+                                                        static_cast<SX::PDF::IInk*>(nullptr)));
+    if (target && page >= 0) {
+        if (UndoStack* stack = doc ? doc->undoStack() : nullptr)
+            stack->pushAnnotCreateObjectCommand(unsigned(page), target.get());
+        select(unsigned(page), target.get(), false, true);
+    }
+    scheduleUpdateSelection();
+}
+
+void AnnotsToolMode::onEraserStateActivity(SX::Viewer::IToolStateEraser* eraser, unsigned char activity)
+{
+    switch (activity) {
+    case SX::sx_tool_change: {
+        DefaultsProvider* values = currentDefaults();
+        const double size = values ? values->eraserDiameter() : 50;
+        SX::guarded(QStringLiteral("sxToolStateEraser->set_Size()"), [eraser, size] { eraser->set_Size(size); });
+        scheduleUpdateSelection();
+        break;
+    }
+    case SX::sx_tool_start:
+        if (!SX::guarded(QStringLiteral("sxToolStateEraser->get_HasTargets()"), [eraser] { return eraser->get_HasTargets(); }, false))
+            setEraserTargets(eraser);
+        break;
+    case SX::sx_tool_apply:
+        registerGeometryChangesInUndoStack();
+        scheduleUpdateSelection();
+        break;
+    case SX::sx_tool_cancel:
+        resetEraser(eraser);
+        scheduleUpdateSelection();
+        break;
+    default: break;
+    }
+}
+
+void AnnotsToolMode::resetEraser(SX::Viewer::IToolStateEraser* eraser)
+{
+    // Resetting the engine's eraser forgets its size.
+    SX::guarded(QStringLiteral("sxToolStateEraser->ResetTool()"), [eraser] {
+        const double size = eraser->get_Size();
+        eraser->ResetTool();
+        eraser->set_Size(size);
+    });
+}
+
+void AnnotsToolMode::setEraserTargets(SX::Viewer::IToolStateEraser* eraser)
+{
+    // The eraser works on the ink drawings of the page under it.
+    const int page = toolStatePage(eraser);
+    SX::PDF::IAnnots* collection = doc && page >= 0 ? doc->sxAnnots(unsigned(page)) : nullptr;
+    const unsigned count = collection ? SX::guarded(QStringLiteral("sxAnnots->get_Count()"), [collection] { return collection->get_Count(); }, 0u) : 0u;
+    QList<SX::ObjPtr<SX::PDF::IAnnot>> held;
+    QVector<SX::PDF::IInk*> inks;
+    for (unsigned i = 0; i < count; ++i) {
+        SX::ObjPtr<SX::PDF::IAnnot> a(SX::guarded(QStringLiteral("Annots tool, ink: invalid annot. Annots: %1, invalid index: %2").arg(count).arg(i),
+                                                  [collection, i] { return collection->Item(i); }, static_cast<SX::PDF::IAnnot*>(nullptr)));
+        if (annotType(a.get()) == SX::PDF::annot_type_ink) {
+            inks.append(static_cast<SX::PDF::IInk*>(a.get()));
+            held.append(a);
         }
     }
+    SX::guarded(QStringLiteral("sxToolStateEraser->SetTargets()"), [eraser, &inks] { eraser->SetTargets(inks.constData(), unsigned(inks.size())); });
+    updateSelection();
+    scheduleUpdateSelection();
 }

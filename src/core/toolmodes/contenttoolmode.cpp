@@ -241,11 +241,32 @@ bool ContentToolMode::onLeftMouseDown(const QPoint& viewPos, bool ctrl)
         return true;
     m_multiselectStart = QPoint();
     SX::Viewer::IToolStatePageContent* pc = sxToolStatePageContent();
-    if (!pc)
-        return false;
-    if (isHandleZone(trackerZoneUnderCursor))
+    if (!pc || isHandleZone(trackerZoneUnderCursor))
         return false;
     const int page = pageIndexAtViewPos(SX::fromQPoint(viewPos));
+    TraceLogger trace(leftMouseDownLine(pc, page, ctrl), "ContentToolMode::onLeftMouseDown", lcTools(), QtDebugMsg);
+    if (!takeClickPage(pc, page))
+        return true;
+
+    SX::ObjPtr<SX::IRefObject> found = contentObjectUnderCursor();
+    SX::Content::IObjectTrunk* object = asTrunk(found.get());
+    ClickOutcome outcome;
+    const Enums::ToolType tool = toolType();
+    if (tool == Enums::ToolType::ContentSelectTool)
+        outcome = selectToolClick(object, viewPos, ctrl);
+    else if (tool == Enums::ToolType::ContentEditTextTool)
+        outcome = editTextToolClick(object, viewPos);
+    else if (isDrawTool(tool))
+        outcome = drawToolClick(object, tool);
+    qCDebug(lcToolsContent) << "End Left mouse down click process. Eat:" << outcome.consume;
+    // A new text editor settles before the engine sees the rest of the click.
+    if (outcome.settle)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return outcome.consume;
+}
+
+QString ContentToolMode::leftMouseDownLine(SX::Viewer::IToolStatePageContent* pc, int page, bool ctrl) const
+{
     const int toolPage = SX::guarded(QStringLiteral("sxToolState->get_Page()"), [pc] { return pc->get_Page(); }, -1);
     QString line = QStringLiteral("LeftMouseDown: %1, %2, %3, toolPage:%4")
                        .arg(Enums::keyName(toolType()), SX::Debug::toolModeToString(SX::Viewer::tool_mode_page_content),
@@ -256,119 +277,135 @@ bool ContentToolMode::onLeftMouseDown(const QPoint& viewPos, bool ctrl)
     line += QStringLiteral(", zone:") + Enums::keyName(trackerZoneUnderCursor);
     if (ctrl)
         line += QStringLiteral(", ctrl: true");
-    TraceLogger trace(line, "ContentToolMode::onLeftMouseDown", lcTools(), QtDebugMsg);
+    return line;
+}
 
-    auto outsidePage = [this](const char* warning) {
-        if (!selection.items.isEmpty()) {
-            qCDebug(lcToolsContent) << " - click outside page: invoke clearSelection()";
-            clearSelection();
-        } else {
-            qCDebug(lcToolsContent) << " - click outside page: no selection, ignore click.";
-        }
-        if (warning)
-            qCCritical(lcToolsContent) << warning;
-        else
-            qCDebug(lcToolsContent) << "End Left mouse down click process";
-    };
+bool ContentToolMode::takeClickPage(SX::Viewer::IToolStatePageContent* pc, int page)
+{
     if (!isPageEditable(page)) {
-        outsidePage(nullptr);
+        clickOutsidePage(nullptr);
         if (page != -1 && doc)
             BadPdfMetrics::countFailedPageClick(doc->fileInfo(), page);
-        return true;
+        return false;
     }
     ensureSxToolPage(unsigned(page));
     if (SX::guarded(QStringLiteral("sxToolState->get_Page()"), [pc] { return pc->get_Page(); }, -1) != page) {
-        outsidePage("Can't set toolPc page. End Left mouse down click process");
-        return true;
+        clickOutsidePage("Can't set toolPc page. End Left mouse down click process");
+        return false;
     }
+    return true;
+}
 
-    SX::ObjPtr<SX::IRefObject> found = contentObjectUnderCursor();
-    SX::Content::IObjectTrunk* object = asTrunk(found.get());
-    bool consume = false;
-    bool settle = false;
-    using T = Enums::ToolType;
-    const T tool = toolType();
-    // Clears what is selected, saying so with text.
-    const auto clearSelected = [this](const char* text) {
-        if (selection.items.isEmpty())
-            return;
-        if (text)
-            qCDebug(lcToolsContent) << text;
+void ContentToolMode::clickOutsidePage(const char* warning)
+{
+    if (!selection.items.isEmpty()) {
+        qCDebug(lcToolsContent) << " - click outside page: invoke clearSelection()";
         clearSelection();
-    };
-    if (tool == T::ContentSelectTool) {
-        if (!object) {
-            clearSelected(" - clear current selection");
-            qCDebug(lcToolsContent) << " - remember point to start multiselect:" << viewPos;
-            m_multiselectStart = viewPos;
-        } else if (ctrl) {
-            const bool newState = !isSelected(object);
-            if (newState)
-                setPcMode(SX::Viewer::tool_pc_mode_select);
-            qCDebug(lcToolsContent).nospace() << " - toggle selection state: invoke sxToolStatePageContent->SetObjectSel("
-                                              << object << "," << newState << "," << newState << ")";
-            setObjectSel(object, newState, newState);
-            commonTail();
-            consume = true;
-        } else if (isSelected(object)) {
-            qCDebug(lcToolsContent) << " - click on already selected object. Continue sdk workflow";
-        } else if (pcMode() == SX::Viewer::tool_pc_mode_edit_text && isTextObject(object)) {
-            clearSelection();
-            qCDebug(lcToolsContent) << " - change texteditor target";
-            startEditText(object);
-            commonTail();
-            settle = true;
-        } else {
-            clearSelected(" - clear current selection before set new: invoke clearSelection()");
-            qCDebug(lcToolsContent).nospace() << " - select clicked object: invoke sxToolStatePageContent->SetObjectSel(" << object
-                                              << "true, true)";
-            setObjectSel(object, true, true);
-            commonTail();
-            consume = true;
-        }
-    } else if (tool == T::ContentEditTextTool) {
-        if (object && isSelected(object)) {
-            qCDebug(lcToolsContent) << " - click on editor, continue sdk workflow";
-        } else if (object) {
-            clearSelected(" - clear current selection");
-            startEditText(object);
-            commonTail();
-            settle = true;
-        } else if (selection.items.isEmpty()) {
-            addTextAt(viewPos);
-            consume = true;
-        } else {
-            qCDebug(lcToolsContent) << " - clear current selection";
-            clearSelection();
-            commonTail();
-            consume = true;
-        }
-    } else if (isDrawTool(tool)) {
-        if (object && isSelected(object)) {
-            qCDebug(lcToolsContent) << " - click on shape editor, continue sdk workflow";
-        } else if (object) {
-            clearSelected(nullptr);
-            setObjectSel(object, true, true);
-            commonTail();
-            consume = true;
-        } else {
-            clearSelected(" - clear current selection");
-            if (tool == T::ContentDrawRectTool) {
-                qCDebug(lcToolsContent) << " - begin draw rect";
-                setPcMode(SX::Viewer::tool_pc_mode_add_rect);
-            } else if (tool == T::ContentDrawCircleTool) {
-                qCDebug(lcToolsContent) << " - begin draw ellipse";
-                setPcMode(SX::Viewer::tool_pc_mode_add_ellipse);
-            } else {
-                qCDebug(lcToolsContent) << " - begin draw line/arrow";
-                setPcMode(SX::Viewer::tool_pc_mode_add_line);
-            }
-        }
+    } else {
+        qCDebug(lcToolsContent) << " - click outside page: no selection, ignore click.";
     }
-    qCDebug(lcToolsContent) << "End Left mouse down click process. Eat:" << consume;
-    if (settle)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return consume;
+    if (warning)
+        qCCritical(lcToolsContent) << warning;
+    else
+        qCDebug(lcToolsContent) << "End Left mouse down click process";
+}
+
+void ContentToolMode::clearSelectionSaying(const char* text)
+{
+    if (selection.items.isEmpty())
+        return;
+    if (text)
+        qCDebug(lcToolsContent) << text;
+    clearSelection();
+}
+
+ContentToolMode::ClickOutcome ContentToolMode::selectToolClick(SX::Content::IObjectTrunk* object, const QPoint& viewPos, bool ctrl)
+{
+    if (!object) {
+        clearSelectionSaying(" - clear current selection");
+        qCDebug(lcToolsContent) << " - remember point to start multiselect:" << viewPos;
+        m_multiselectStart = viewPos;
+        return {};
+    }
+    if (ctrl)
+        return toggleClickedObject(object);
+    if (isSelected(object)) {
+        qCDebug(lcToolsContent) << " - click on already selected object. Continue sdk workflow";
+        return {};
+    }
+    if (pcMode() == SX::Viewer::tool_pc_mode_edit_text && isTextObject(object)) {
+        clearSelection();
+        qCDebug(lcToolsContent) << " - change texteditor target";
+        startEditText(object);
+        commonTail();
+        return {false, true};
+    }
+    clearSelectionSaying(" - clear current selection before set new: invoke clearSelection()");
+    qCDebug(lcToolsContent).nospace() << " - select clicked object: invoke sxToolStatePageContent->SetObjectSel(" << object << "true, true)";
+    setObjectSel(object, true, true);
+    commonTail();
+    return {true, false};
+}
+
+ContentToolMode::ClickOutcome ContentToolMode::toggleClickedObject(SX::Content::IObjectTrunk* object)
+{
+    const bool newState = !isSelected(object);
+    if (newState)
+        setPcMode(SX::Viewer::tool_pc_mode_select);
+    qCDebug(lcToolsContent).nospace() << " - toggle selection state: invoke sxToolStatePageContent->SetObjectSel(" << object << ","
+                                      << newState << "," << newState << ")";
+    setObjectSel(object, newState, newState);
+    commonTail();
+    return {true, false};
+}
+
+ContentToolMode::ClickOutcome ContentToolMode::editTextToolClick(SX::Content::IObjectTrunk* object, const QPoint& viewPos)
+{
+    if (object && isSelected(object)) {
+        qCDebug(lcToolsContent) << " - click on editor, continue sdk workflow";
+        return {};
+    }
+    if (object) {
+        clearSelectionSaying(" - clear current selection");
+        startEditText(object);
+        commonTail();
+        return {false, true};
+    }
+    if (selection.items.isEmpty()) {
+        addTextAt(viewPos);
+        return {true, false};
+    }
+    qCDebug(lcToolsContent) << " - clear current selection";
+    clearSelection();
+    commonTail();
+    return {true, false};
+}
+
+ContentToolMode::ClickOutcome ContentToolMode::drawToolClick(SX::Content::IObjectTrunk* object, Enums::ToolType tool)
+{
+    if (object && isSelected(object)) {
+        qCDebug(lcToolsContent) << " - click on shape editor, continue sdk workflow";
+        return {};
+    }
+    if (object) {
+        clearSelectionSaying(nullptr);
+        setObjectSel(object, true, true);
+        commonTail();
+        return {true, false};
+    }
+    // Empty page space starts a new drawing of the tool's kind; the engine takes the drag from here.
+    clearSelectionSaying(" - clear current selection");
+    if (tool == Enums::ToolType::ContentDrawRectTool) {
+        qCDebug(lcToolsContent) << " - begin draw rect";
+        setPcMode(SX::Viewer::tool_pc_mode_add_rect);
+    } else if (tool == Enums::ToolType::ContentDrawCircleTool) {
+        qCDebug(lcToolsContent) << " - begin draw ellipse";
+        setPcMode(SX::Viewer::tool_pc_mode_add_ellipse);
+    } else {
+        qCDebug(lcToolsContent) << " - begin draw line/arrow";
+        setPcMode(SX::Viewer::tool_pc_mode_add_line);
+    }
+    return {};
 }
 
 bool ContentToolMode::onMouseMove(const QPoint& viewPos)

@@ -76,6 +76,23 @@ public:
     QPoint multiselectStart() const { return m_multiselectStart; }
 
 private:
+    // What a left click did: whether the engine must not see it, and whether a text editor must settle first.
+    struct ClickOutcome {
+        bool consume = false;
+        bool settle = false;
+    };
+    // The steps of a left click: the log line, the page the click lands on, then the tool's own answer.
+    QString leftMouseDownLine(SX::Viewer::IToolStatePageContent* pc, int page, bool ctrl) const;
+    // False when the click is outside an editable page or the engine's tool cannot move to it.
+    bool takeClickPage(SX::Viewer::IToolStatePageContent* pc, int page);
+    void clickOutsidePage(const char* warning);
+    // Drops the selection, if any, logging text first.
+    void clearSelectionSaying(const char* text);
+    ClickOutcome selectToolClick(SX::Content::IObjectTrunk* object, const QPoint& viewPos, bool ctrl);
+    // Ctrl+click: the object joins or leaves the selection.
+    ClickOutcome toggleClickedObject(SX::Content::IObjectTrunk* object);
+    ClickOutcome editTextToolClick(SX::Content::IObjectTrunk* object, const QPoint& viewPos);
+    ClickOutcome drawToolClick(SX::Content::IObjectTrunk* object, Enums::ToolType tool);
     int pcMode() const;
     // The selected object at index as a trunk (new reference), or null.
     SX::ObjPtr<SX::Content::IObjectTrunk> selectedTrunk(unsigned index) const;
