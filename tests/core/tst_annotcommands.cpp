@@ -393,8 +393,9 @@ private slots:
                  QString());
         for (int i = 0; i < steps; ++i)
             stack()->redo();
-        QCOMPARE(UndoHarness::difference(UndoHarness::comparableLines(after, UndoHarness::defaultIgnored()),
-                                         UndoHarness::comparableLines(UndoHarness::dumpDocument(m_doc->sxPdfDocument()), UndoHarness::defaultIgnored())),
+        const QStringList redoIgnored = UndoHarness::defaultIgnored() + UndoHarness::redoIgnored();
+        QCOMPARE(UndoHarness::difference(UndoHarness::comparableLines(after, redoIgnored),
+                                         UndoHarness::comparableLines(UndoHarness::dumpDocument(m_doc->sxPdfDocument()), redoIgnored)),
                  QString());
         for (int i = 0; i < steps; ++i)
             stack()->undo();

@@ -17,7 +17,7 @@ QByteArray sampleDocument()
 {
     PdfBuild::Page first;
     first.content = "1 0 0 rg 10 10 30 20 re f";
-    first.annots << "/Type /Annot /Subtype /Square /Rect [50 10 90 50] /C [0 0 1]";
+    first.annots << "/Type /Annot /Subtype /Square /Rect [50 10 90 50] /C [0 0 1] /M (D:20200101120000Z)";
     PdfBuild::Page second;
     second.content = "BT /F1 10 Tf 10 60 Td (Two) Tj ET";
     second.annots << "/Type /Annot /Subtype /Square /Rect [100 10 140 50] /C [0 0 1]";
@@ -32,6 +32,7 @@ enum Kind {
     TypeTitle,            // merges with the next one into one entry, as typed characters do
     MovePage,
     RemoveAnnot,          // keeps the annotation (and a reference to it) while it is removed
+    StampDate,            // every redo stamps the annotation with a later date, undo gives the old one back
     // Wrong ones.
     UndoLeavesChange,
     RedoForgetsChange,    // applies the change only in its first redo
@@ -40,6 +41,7 @@ enum Kind {
     ChangesNothing,
     NotPushed,            // the change is made but no command is pushed
     UndoLeavesAnnotMoved, // moves the annotation of the second page and leaves it there
+    UndoLeavesDate,       // stamps the annotation and leaves the stamp on undo
 };
 
 void engine(const char* what, const std::function<void()>& call)
@@ -56,6 +58,7 @@ public:
             m_page = m_doc->get_Pages()->Item(0);
             m_rotation = m_page->get_Rotation();
             m_annot = m_page->get_Annots()->Item(0);
+            m_dated = m_annot->get_ModifiedDate(&m_date);
             m_oldTitle = SX::toQString(m_doc->get_Properties()->GetNamedProperty(L"Title"));
         });
     }
@@ -92,6 +95,8 @@ public:
             case MovePage: m_doc->get_Pages()->Move(0, 1); break;
             case RemoveAnnot: m_page->get_Annots()->Remove(m_annot); break;
             case UndoLeavesAnnotMoved: moveLastAnnot(); break;
+            case StampDate:
+            case UndoLeavesDate: m_annot->set_ModifiedDate(SX::sx_date{2030, 1, 2, 1, 12, 0, uint16_t(m_undos), 0}); break;
             case ChangesNothing:
             case NotPushed: break;
             }
@@ -117,7 +122,12 @@ public:
             case TypeTitle: setTitle(m_oldTitle); break;
             case MovePage: m_doc->get_Pages()->Move(1, 0); break;
             case RemoveAnnot: m_page->get_Annots()->InsertExisting(m_annot, 0); break;
+            case StampDate:
+                if (m_dated)
+                    m_annot->set_ModifiedDate(m_date);
+                break;
             case UndoLeavesChange:
+            case UndoLeavesDate:
             case UndoLeavesAnnotMoved:
             case ChangesNothing:
             case NotPushed: break;
@@ -161,6 +171,8 @@ private:
     QString m_oldTitle;
     int m_rotation = 0;
     int m_undos = 0;
+    SX::sx_date m_date{};
+    bool m_dated = false;
 };
 
 class TestStack : public UndoStack {
@@ -225,6 +237,8 @@ void TestUndoHarness::roundTrip_data()
     QTest::newRow("nothing pushed") << int(NotPushed) << "change:" << "from 0 to 0";
     QTest::newRow("undo leaves an annotation of another page moved")
         << int(UndoLeavesAnnotMoved) << "after undo 1:" << "Geometry: rect 110";
+    QTest::newRow("redo stamps a later date") << int(StampDate) << QString() << QString();
+    QTest::newRow("undo leaves the date") << int(UndoLeavesDate) << "after undo 1:" << "Modified date: 2030";
 }
 
 void TestUndoHarness::roundTrip()

@@ -33,6 +33,13 @@ inline QStringList defaultIgnored()
     return {QStringLiteral("^\\s*Refs: "), QStringLiteral("^\\s*Modified: ")};
 }
 
+// Lines a redo may change: it stamps the annotation with the time it runs, which may be a second later
+// than the first change. An undo must give the earlier date back.
+inline QStringList redoIgnored()
+{
+    return {QStringLiteral("^\\s*Modified date: ")};
+}
+
 // What the bridge's annotation dumps leave out: the rectangle, the colour, the border width and the
 // modification date.
 inline QString dumpAnnotGeometry(SX::PDF::IAnnot* annot, int depth)
@@ -41,10 +48,11 @@ inline QString dumpAnnotGeometry(SX::PDF::IAnnot* annot, int depth)
     annot->get_Rect(&r);
     SX::sx_date m{};
     const bool dated = annot->get_ModifiedDate(&m);
-    return SX::Debug::indentLine(depth, QStringLiteral("Geometry: rect %1 %2 %3 %4 colour %5 width %6 date %7")
+    return SX::Debug::indentLine(depth, QStringLiteral("Geometry: rect %1 %2 %3 %4 colour %5 width %6")
                                             .arg(r.x).arg(r.y).arg(r.width).arg(r.height)
                                             .arg(SX::toQColor(annot->get_Color()).name())
-                                            .arg(annot->get_BorderWidth())
+                                            .arg(annot->get_BorderWidth())) +
+           SX::Debug::indentLine(depth, QStringLiteral("Modified date: %1")
                                             .arg(dated ? SX::toQDateTime(m).toString(Qt::ISODateWithMs)
                                                        : QStringLiteral("none")));
 }
@@ -203,6 +211,7 @@ inline Result roundTrip(SX::PDF::IDocument* doc, QUndoStack* stack, const std::f
     Result r;
     const QStringList ignored = defaultIgnored() + options.ignored;
     auto lines = [&](const QString& dump) { return comparableLines(dump, ignored); };
+    auto redoLines = [&](const QString& dump) { return comparableLines(dump, ignored + redoIgnored()); };
     auto fail = [&r](const QString& stage, const QString& text) { r.failure = stage + QStringLiteral(": ") + text; };
     auto dumpDocument = [&options](SX::PDF::IDocument* d) {
         return options.dump ? options.dump(d) : UndoHarness::dumpDocument(d);
@@ -241,7 +250,7 @@ inline Result roundTrip(SX::PDF::IDocument* doc, QUndoStack* stack, const std::f
             fail(redoStage, QStringLiteral("the stack index is %1, not %2").arg(stack->index()).arg(top));
             return r;
         }
-        diff = difference(lines(r.applied), lines(r.redone));
+        diff = difference(redoLines(r.applied), redoLines(r.redone));
         if (!diff.isEmpty()) {
             fail(redoStage, diff);
             return r;
