@@ -72,10 +72,10 @@ ALLOWED = {
     "app": {"app", "ui", "core", "shared", "bridge"} | _PROGRAM_BASE,
 }
 
-# The application object's header: every part of the program reaches the application object as the
-# Qt application instance, so the document core and the user interface may include it (nothing below).
+# The application object's header: the user interface reaches the application object as the Qt
+# application instance, so it may include it; the document core has its own host and may not.
 APPLICATION_HEADER = "src/application.h"
-APPLICATION_READERS = {"core", "ui"}
+APPLICATION_READERS = {"ui"}
 
 # Include roots of each layer's targets, in the compiler's order.
 _PROGRAM_ROOTS = ["src", "src/sx", "engine/include", "platform/window/include", "inc", "inc/wyndesktopapp"]
@@ -285,7 +285,8 @@ SELF_CASES = [
         ('#include "shared/logging.h"', None),
         ('#include "../../ui/mainwindow.h"', "ui"),
         ('#include "ui/mainwindow.h"', "ui"),
-        ('#include "application.h"', None),
+        ('#include "application.h"', "app"),
+        ('#include "../../application.h"', "app"),
         ('#include "../../commandline.h"', "app"),
     ]),
     ("src/ui/mainwindow.cpp", [
