@@ -19,6 +19,9 @@ Usage: check-links.py GRAPH               (exits 1 with one line per finding)
 import re
 import sys
 
+sys.dont_write_bytecode = True  # no cache folder in the source tree
+import checkmain  # noqa: E402
+
 RANKS = ["base", "sx", "shared", "core", "ui", "app", "tools"]
 NAMES = {
     "base": "the base below the program (window layer, engine, framework)",
@@ -270,27 +273,17 @@ def self_test():
     return failures == 0
 
 
-def main(argv):
-    args = argv[1:]
-    ok = True
-    if args and args[0] == "--self-test":
-        args = args[1:]
-        ok = self_test()
-        if not args:
-            return 0 if ok else 1
-    if len(args) != 1 or args[0].startswith("-"):
-        print("usage: check-links.py [--self-test] GRAPH", file=sys.stderr)
-        return 2
+def check_file(path):
     try:
-        with open(args[0], encoding="utf-8") as f:
+        with open(path, encoding="utf-8") as f:
             graph = parse(f.read())
     except (OSError, ValueError) as error:
         print("check-links.py: %s" % error, file=sys.stderr)
         return 2
     findings = check(graph)
     report(findings)
-    return 0 if ok and not findings else 1
+    return 1 if findings else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(checkmain.run(sys.argv, self_test, check_file, "check-links.py [--self-test] GRAPH", True))
