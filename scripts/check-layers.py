@@ -20,6 +20,9 @@ import re
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # no cache folder in the source tree
+import checkmain  # noqa: E402
+
 SCANNED = ["engine", "inc/wyndesktopapp", "platform", "src"]
 SOURCE_EXT = (".h", ".hh", ".hpp", ".hxx", ".inl", ".c", ".cc", ".cpp", ".cxx")
 
@@ -72,10 +75,10 @@ ALLOWED = {
     "app": {"app", "ui", "core", "shared", "bridge"} | _PROGRAM_BASE,
 }
 
-# The application object's header: every part of the program reaches the application object as the
-# Qt application instance, so the document core and the user interface may include it (nothing below).
+# The application object's header: the user interface reaches the application object as the Qt
+# application instance, so it may include it; the document core has its own host and may not.
 APPLICATION_HEADER = "src/application.h"
-APPLICATION_READERS = {"core", "ui"}
+APPLICATION_READERS = {"ui"}
 
 # Include roots of each layer's targets, in the compiler's order.
 _PROGRAM_ROOTS = ["src", "src/sx", "engine/include", "platform/window/include", "inc", "inc/wyndesktopapp"]
@@ -285,7 +288,8 @@ SELF_CASES = [
         ('#include "shared/logging.h"', None),
         ('#include "../../ui/mainwindow.h"', "ui"),
         ('#include "ui/mainwindow.h"', "ui"),
-        ('#include "application.h"', None),
+        ('#include "application.h"', "app"),
+        ('#include "../../application.h"', "app"),
         ('#include "../../commandline.h"', "app"),
     ]),
     ("src/ui/mainwindow.cpp", [
@@ -336,23 +340,12 @@ def self_test():
     return failures == 0
 
 
-def main(argv):
-    args = argv[1:]
-    ok = True
-    if args and args[0] == "--self-test":
-        args = args[1:]
-        ok = self_test()
-        if not args:
-            return 0 if ok else 1
-    if len(args) > 1 or (args and args[0].startswith("-")):
-        print("usage: check-layers.py [--self-test] [TREE]", file=sys.stderr)
-        return 2
-    tree = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    tree = os.path.abspath(tree)
+def check_tree(tree):
+    tree = os.path.abspath(tree or os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     findings = check(tree)
     report(tree, findings)
-    return 0 if ok and not findings else 1
+    return 1 if findings else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(checkmain.run(sys.argv, self_test, check_tree, "check-layers.py [--self-test] [TREE]", False))

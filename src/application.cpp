@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "core/actionsenabler.h"
+#include "core/corehost.h"
 #include "core/docsecurity.h"
 #include "core/docwrapper.h"
 #include "core/merge/mergefile.h"
@@ -41,8 +42,35 @@
 #include <sx/sxenums.h>
 #include <sx/sxpdf.h>
 
+namespace {
+
+// The document core's view of the application.
+class ApplicationCoreHost final : public CoreHost {
+public:
+    explicit ApplicationCoreHost(Application* app) : m_app(app)
+    {
+        connect(app, &Application::currentDocWrapperChanged, this, &CoreHost::currentDocWrapperChanged);
+        connect(app, &Application::maintenanceModeStateChanged, this, &CoreHost::maintenanceModeStateChanged);
+    }
+
+    DocWrapper* currentDocWrapper() const override { return m_app->currentDocWrapper(); }
+    DocWrapper* docWrapperByUuid(const QString& uuid) const override { return m_app->docWrapperByUuid(uuid); }
+    ActionsProvider* actionsProvider() const override { return m_app->actionsProvider(); }
+    CursorsProvider* cursorsProvider() const override { return m_app->cursorsProvider(); }
+    ClipboardProvider* clipboardProvider() const override { return m_app->clipboardProvider(); }
+    DefaultsProvider* defaultsProvider() const override { return m_app->defaultsProvider(); }
+    bool maintenanceModeState() const override { return m_app->maintenanceModeState(); }
+
+private:
+    Application* m_app;
+};
+
+} // namespace
+
 class Application::Private {
 public:
+    // Registered for the application's whole life; it goes with this state, after the documents.
+    std::unique_ptr<ApplicationCoreHost> coreHost;
     bool isSplashDestroyed = false;
     QStringList postponedPaths;
     QPointer<ActionsProvider> actionsProvider;
@@ -65,6 +93,7 @@ Application::Application(int& argc, char** argv)
     // Before any settings object reads the file.
     registerSettingsTypes();
     qRegisterMetaType<DocWrapper*>("DocWrapper*");
+    d->coreHost = std::make_unique<ApplicationCoreHost>(this);
     connect(this, &WynApplication::splashDestroyed, this, &Application::onSplashDestroyed);
 }
 
@@ -564,17 +593,12 @@ QString Application::maintenanceModeCodeWord() const
 
 QStringList Application::supportedImageSuffixes()
 {
-    return {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("svg"),
-            QStringLiteral("bmp"), QStringLiteral("tif"), QStringLiteral("tiff")};
+    return CoreHost::supportedImageSuffixes();
 }
 
 QString Application::imagesFileFilter()
 {
-    QString filter = QCoreApplication::translate("FileDialogs", "Image Files (*.png *.jpg *.jpeg)");
-    if (filter.isEmpty())
-        return filter;
-    filter.insert(filter.size() - 1, QStringLiteral(" *.svg *.bmp *.tif *.tiff"));
-    return filter;
+    return CoreHost::imagesFileFilter();
 }
 
 QString Application::temporaryFilePath()

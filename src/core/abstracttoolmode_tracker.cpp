@@ -5,7 +5,7 @@
 #include "core/abstracttoolmode.h"
 #include "core/abstracttoolmode_p.h"
 
-#include "application.h"
+#include "core/corehost.h"
 #include "core/docwrapper.h"
 #include "core/properties/propertyobjects.h"
 #include "core/viewerhostwidget.h"
@@ -271,8 +271,8 @@ void AbstractToolMode::refreshCursor()
     else if (!d->lastMousePos.isNull())
         type = cursorForTrackerZone(SX::fromQPoint(d->lastMousePos));
     d->cursorType = type;
-    Application* app = Application::instance();
-    CursorsProvider* cursors = app ? app->cursorsProvider() : nullptr;
+    CoreHost* coreHost = CoreHost::instance();
+    CursorsProvider* cursors = coreHost ? coreHost->cursorsProvider() : nullptr;
     ViewerHostWidget* host = doc ? doc->viewerHostWidget() : nullptr;
     if (cursors && host)
         host->setCursorType(cursors->cursor(type));

@@ -1,6 +1,6 @@
 #include "core/actionsenabler.h"
 
-#include "application.h"
+#include "core/corehost.h"
 #include "core/docsecurity.h"
 #include "core/docwrapper.h"
 #include "core/toolmodesprovider.h"
@@ -54,12 +54,12 @@ void ActionsEnabler::init()
     setEnabled(Enums::Edit_Copy, false);
     setEnabled(Enums::Edit_Paste, false);
 
-    Application* app = Application::instance();
+    CoreHost* host = CoreHost::instance();
     ActionsProvider* actions = ActionsProvider::instance();
-    if (!app || !actions)
+    if (!host || !actions)
         return;
-    actions->setVisible(Enums::Settings_ShowServiceWindow, app->maintenanceModeState());
-    connect(app, &Application::maintenanceModeStateChanged, this, [](bool on) {
+    actions->setVisible(Enums::Settings_ShowServiceWindow, host->maintenanceModeState());
+    connect(host, &CoreHost::maintenanceModeStateChanged, this, [](bool on) {
         if (ActionsProvider* actions = ActionsProvider::instance())
             actions->setVisible(Enums::Settings_ShowServiceWindow, on);
     });
@@ -67,8 +67,8 @@ void ActionsEnabler::init()
 
 void ActionsEnabler::onClipboardStateChanged()
 {
-    Application* app = Application::instance();
-    const ClipboardProvider* clipboard = app ? app->clipboardProvider() : nullptr;
+    CoreHost* host = CoreHost::instance();
+    const ClipboardProvider* clipboard = host ? host->clipboardProvider() : nullptr;
     setEnabled(Enums::Edit_Cut, clipboard && clipboard->canCut());
     setEnabled(Enums::Edit_Copy, clipboard && clipboard->canCopy());
     setEnabled(Enums::Edit_Paste, clipboard && clipboard->canPaste());

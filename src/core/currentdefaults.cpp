@@ -1,6 +1,6 @@
 #include "core/currentdefaults.h"
 
-#include "application.h"
+#include "core/corehost.h"
 #include "shared/defaultsprovider.h"
 
 #include <QCoreApplication>
@@ -8,8 +8,8 @@
 
 DefaultsProvider* currentDefaults()
 {
-    if (Application* app = Application::instance())
-        if (DefaultsProvider* defaults = app->defaultsProvider())
+    if (CoreHost* host = CoreHost::instance())
+        if (DefaultsProvider* defaults = host->defaultsProvider())
             return defaults;
     static QPointer<DefaultsProvider> fallback;
     if (!fallback && QCoreApplication::instance())

@@ -1,6 +1,6 @@
 #include "core/docwrapperdependent.h"
 
-#include "application.h"
+#include "core/corehost.h"
 #include "core/docwrapper.h"
 #include "core/toolmodesprovider.h"
 
@@ -9,18 +9,18 @@
 DocWrapperDependent::DocWrapperDependent()
     : m_lifetime(new QObject)
 {
-    Application* app = Application::instance();
-    if (!app)
+    CoreHost* host = CoreHost::instance();
+    if (!host)
         return;
-    QObject::connect(app, &Application::currentDocWrapperChanged, m_lifetime.get(),
+    QObject::connect(host, &CoreHost::currentDocWrapperChanged, m_lifetime.get(),
                      [this](DocWrapper* doc) { updateDocWrapper(doc); });
     // Followers made while a document is current learn of it once their constructors have run.
-    if (DocWrapper* current = app->currentDocWrapper()) {
+    if (DocWrapper* current = host->currentDocWrapper()) {
         const QPointer<DocWrapper> scheduledFor(current);
         QTimer::singleShot(0, m_lifetime.get(), [this, scheduledFor] {
-            Application* app = Application::instance();
-            if (scheduledFor && app)
-                updateDocWrapper(app->currentDocWrapper());
+            CoreHost* host = CoreHost::instance();
+            if (scheduledFor && host)
+                updateDocWrapper(host->currentDocWrapper());
         });
     }
 }

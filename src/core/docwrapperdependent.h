@@ -1,9 +1,9 @@
 #pragma once
-// Base of everything that follows the application's current document. It keeps the followed document
-// and the connections made to it, and turns every change into notifications in a fixed order:
-// document changed, tool mode, tool (these two only with a document), lock state. Derived classes
-// hand the connections they make to the followed document to addDocConnection, so that a change
-// drops them all. Not a QObject; combine it with one.
+// Base of everything that follows the core host's current document (CoreHost). It keeps the
+// followed document and the connections made to it, and turns every change into notifications in a
+// fixed order: document changed, tool mode, tool (these two only with a document), lock state.
+// Derived classes hand the connections they make to the followed document to addDocConnection, so
+// that a change drops them all. Not a QObject; combine it with one.
 
 #include "shared/enums.h"
 
@@ -20,7 +20,7 @@ class QObject;
 class DocWrapperDependent {
 public:
     DocWrapperDependent();
-    // Drops the document's connections, the application's and a first update still pending.
+    // Drops the document's connections, the host's and a first update still pending.
     ~DocWrapperDependent();
     DocWrapperDependent(const DocWrapperDependent&) = delete;
     DocWrapperDependent& operator=(const DocWrapperDependent&) = delete;
@@ -44,6 +44,6 @@ private:
     bool m_isFirstUpdate = true;
     QPointer<DocWrapper> m_followedDoc;
     QList<QMetaObject::Connection> m_docConnections;
-    // Context of the application's connection and of the first update: deleting it drops both.
+    // Context of the host's connection and of the first update: deleting it drops both.
     std::unique_ptr<QObject> m_lifetime;
 };

@@ -1,6 +1,6 @@
 #include "core/toolselection.h"
 
-#include "application.h"
+#include "core/corehost.h"
 #include "core/docwrapper.h"
 #include "shared/enums.h"
 #include "shared/mimedataparser.h"
@@ -58,8 +58,8 @@ SelObject cloneSelObject(const SelObject& source)
 
 ToolSelectionMimeData::ToolSelectionMimeData(const ToolSelection& selection) : m_selection(selection)
 {
-    Application* app = Application::instance();
-    DocWrapper* doc = app ? app->docWrapperByUuid(selection.docUuid()) : nullptr;
+    CoreHost* host = CoreHost::instance();
+    DocWrapper* doc = host ? host->docWrapperByUuid(selection.docUuid()) : nullptr;
     if (!doc)
         return;
     // The clipboard must not offer objects of a document that is gone.

@@ -1,8 +1,8 @@
 #include "core/viewerhostwidget.h"
 
-#include "application.h"
 #include "core/docsecurity.h"
 #include "core/abstracttoolmode.h"
+#include "core/corehost.h"
 #include "core/docwrapper.h"
 #include "core/toolmodesprovider.h"
 #include "core/viewerhostwidget_p.h"
@@ -370,7 +370,7 @@ bool ViewerHostWidget::Private::processImageFilesDragEvent(QEvent* event)
         auto* enter = static_cast<QDragEnterEvent*>(event);
         const QMimeData* data = enter->mimeData();
         if (MimeDataParser::hasFormat(data, MimeDataParser::UriList))
-            droppedImageFiles = MimeDataParser::decodeLocalFiles(data, Application::supportedImageSuffixes());
+            droppedImageFiles = MimeDataParser::decodeLocalFiles(data, CoreHost::supportedImageSuffixes());
         else
             droppedImageFiles.clear();
         Q_FALLTHROUGH();
@@ -395,8 +395,8 @@ bool ViewerHostWidget::Private::processImageFilesDragEvent(QEvent* event)
         drop->setDropAction(Qt::CopyAction);
         drop->accept();
         // The add-image tool reads the files while it starts.
-        if (Application* app = Application::instance()) {
-            if (ActionsProvider* actions = app->actionsProvider())
+        if (CoreHost* host = CoreHost::instance()) {
+            if (ActionsProvider* actions = host->actionsProvider())
                 actions->triggerAction(Enums::Tools_BeginTool, QVariant::fromValue(Enums::ToolType::ContentAddImageTool));
         }
         droppedImageFiles.clear();

@@ -3,6 +3,7 @@
 
 #include "application.h"
 #include "commandline.h"
+#include "core/corehost.h"
 #include "core/docwrapper.h"
 #include "core/docwrapperdependent.h"
 #include "core/toolmodesprovider.h"
@@ -91,6 +92,7 @@ private slots:
 
     void imageFilesAndTemporaryPaths();
     void maintenanceMode();
+    void coreHostAnswersForTheApplication();
 
 private:
     Application* app() const { return Application::instance(); }
@@ -532,6 +534,37 @@ void TestApplication::maintenanceMode()
     QCOMPARE(app()->maintenanceModeCodeWord(), QStringLiteral("WYNSERVICE"));
     SettingsProvider::instance()->setValue(QStringLiteral("maintenanceModeCodeWord"), QStringLiteral("OTHER"));
     QCOMPARE(app()->maintenanceModeCodeWord(), QStringLiteral("OTHER"));
+}
+
+// The document core sees the application's documents, providers and mode through its host.
+void TestApplication::coreHostAnswersForTheApplication()
+{
+    CoreHost* host = CoreHost::instance();
+    QVERIFY(host);
+    QCOMPARE(host->actionsProvider(), app()->actionsProvider());
+    QCOMPARE(host->cursorsProvider(), app()->cursorsProvider());
+    QCOMPARE(host->clipboardProvider(), app()->clipboardProvider());
+    QCOMPARE(host->defaultsProvider(), app()->defaultsProvider());
+    QVERIFY(host->actionsProvider() && host->cursorsProvider() && host->clipboardProvider() && host->defaultsProvider());
+
+    DocWrapper* a = open("A.pdf");
+    QVERIFY(a);
+    QCOMPARE(host->currentDocWrapper(), a);
+    QCOMPARE(host->docWrapperByUuid(a->uuid()), a);
+    QCOMPARE(host->docWrapperByUuid(QString()), nullptr);
+
+    QSignalSpy current(host, &CoreHost::currentDocWrapperChanged);
+    QSignalSpy maintenance(host, &CoreHost::maintenanceModeStateChanged);
+    app()->setCurrentDocWrapper(nullptr);
+    QCOMPARE(current.count(), 1);
+    QCOMPARE(current.at(0).at(0).value<DocWrapper*>(), nullptr);
+    QCOMPARE(host->currentDocWrapper(), nullptr);
+    app()->setMaintenanceModeState(true);
+    QVERIFY(host->maintenanceModeState());
+    app()->setMaintenanceModeState(false);
+    QCOMPARE(maintenance.count(), 2);
+    QCOMPARE(maintenance.at(0).at(0).toBool(), true);
+    QVERIFY(!host->maintenanceModeState());
 }
 
 APPLICATION_TEST_MAIN(TestApplication)

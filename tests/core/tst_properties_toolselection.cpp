@@ -1,7 +1,6 @@
 // The tool selection: its per-object property cache, its detached clipboard copy and the clipboard
 // record that goes away with its document.
 
-#include "application.h"
 #include "core/docwrapper.h"
 #include "core/properties/objectgeometry.h"
 #include "core/toolselection.h"
@@ -9,8 +8,8 @@
 #include "shared/mimedataparser.h"
 
 #include "appfixture.h"
-#include "applicationmain.h"
 #include "pdfbuild.h"
+#include "testcorehost.h"
 
 #include <sx/sxpdf.h>
 
@@ -23,20 +22,18 @@ class TestToolSelection : public QObject {
     Q_OBJECT
 
     AppFixture::Fixture m_fixture;
+    TestCoreHost m_host;
     QTemporaryDir m_dir;
     QString m_path;
 
-public:
-    explicit TestToolSelection(const QString&) {}
-
 private:
-    // A registered document of one page with a square annotation at (10, 10)-(110, 60).
+    // A document the host knows, of one page with a square annotation at (10, 10)-(110, 60).
     DocWrapper* openDocument()
     {
         auto* doc = new DocWrapper(m_path, nullptr);
         if (!doc->isValid())
             return nullptr;
-        Application::instance()->registerDocWrapper(doc);
+        m_host.addDocument(doc);
         return doc;
     }
     static SX::IRefObject* square(DocWrapper* doc)
@@ -76,9 +73,9 @@ private slots:
         QCOMPARE(MimeDataParser::decodeToolSelection(clipboard->mimeData()).docUuid(), doc->uuid());
         if (copiedOther)
             clipboard->setText(QStringLiteral("newer"));
-        Application::instance()->closeDocWrapper(doc);
-        QTRY_VERIFY(!Application::instance()->docWrappers().contains(doc));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QString uuid = doc->uuid();
+        delete doc;
+        QVERIFY(!m_host.docWrapperByUuid(uuid));
         QCOMPARE(MimeDataParser::hasFormat(clipboard->mimeData(), MimeDataParser::ToolSelection), false);
         QCOMPARE(clipboard->text(), copiedOther ? QStringLiteral("newer") : QString());
     }
@@ -126,5 +123,5 @@ private slots:
     }
 };
 
-APPLICATION_TEST_MAIN(TestToolSelection)
+APPFIXTURE_MAIN(TestToolSelection)
 #include "tst_properties_toolselection.moc"

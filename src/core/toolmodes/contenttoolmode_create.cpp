@@ -4,7 +4,7 @@
 
 #include "core/toolmodes/contenttoolmode.h"
 
-#include "application.h"
+#include "core/corehost.h"
 #include "core/currentdefaults.h"
 #include "core/docwrapper.h"
 #include "core/mapper.h"
@@ -196,7 +196,7 @@ QList<SX::ObjPtr<SX::Content::IObjectTrunk>> ContentToolMode::createImage(QStrin
     if (files.isEmpty()) {
         if (UiPrompts* prompts = UiPrompts::instance())
             files = prompts->getOpenImagesFileNames(QCoreApplication::translate("FileDialogs", "Add image..."),
-                                                    Application::imagesFileFilter());
+                                                    CoreHost::imagesFileFilter());
     }
     QList<ImageRecord> records;
     for (const QString& file : files) {
