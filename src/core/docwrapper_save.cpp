@@ -447,9 +447,23 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
         return fail(fontsError);
 
     const std::wstring wideWritePath = writePath.toStdWString();
+    // With hidden pages the pass over the written file drops them and writes it again: only that
+    // write needs the engine's packing into object streams.
+    const bool passRewrites = std::any_of(pageFlags.cbegin(), pageFlags.cend(),
+                                          [](int f) { return (f & PagesModel::IsHidden) != 0; });
+    SX::PDF::ISaveOptions* saveOptions = properties
+        ? SX::guarded(QStringLiteral("get_SaveOptions()"), [properties] { return properties->get_SaveOptions(); }, nullptr)
+        : nullptr;
+    const auto packObjects = [saveOptions](bool on) {
+        if (saveOptions)
+            SX::guarded(QStringLiteral("set_ObjectStreams()"), [saveOptions, on] { saveOptions->set_ObjectStreams(on); });
+    };
+    packObjects(!passRewrites);
     QString code;
-    if (!SX::guardedWithCode(QStringLiteral("SX::PDF::IDocument::SaveAsFile(%1)").arg(writePath),
-                             [&] { document->SaveAsFile(wideWritePath.c_str()); }, code))
+    const bool written = SX::guardedWithCode(QStringLiteral("SX::PDF::IDocument::SaveAsFile(%1)").arg(writePath),
+                                             [&] { document->SaveAsFile(wideWritePath.c_str()); }, code);
+    packObjects(true);
+    if (!written)
         return fail(QStringLiteral("SxSaveFailed(%1)").arg(code));
     if (saveCancelRequested(progress))
         return fail(QString());

@@ -208,6 +208,10 @@ struct SX_API ISaveOptions : IRefObject {
     virtual void set_AutoResetModified(bool on) = 0;
     virtual bool get_Linearized() = 0;
     virtual void set_Linearized(bool on) = 0;
+    // A whole write puts the plain objects into object streams (on by default; never for protected
+    // or linearised files).
+    virtual bool get_ObjectStreams() = 0;
+    virtual void set_ObjectStreams(bool on) = 0;
 
 protected:
     ~ISaveOptions() override = default;

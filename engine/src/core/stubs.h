@@ -612,6 +612,8 @@ public:
     void set_AutoResetModified(bool) override { ::pdfcore::notImplemented("ISaveOptions::set_AutoResetModified"); }
     bool get_Linearized() override { ::pdfcore::notImplemented("ISaveOptions::get_Linearized"); }
     void set_Linearized(bool) override { ::pdfcore::notImplemented("ISaveOptions::set_Linearized"); }
+    bool get_ObjectStreams() override { ::pdfcore::notImplemented("ISaveOptions::get_ObjectStreams"); }
+    void set_ObjectStreams(bool) override { ::pdfcore::notImplemented("ISaveOptions::set_ObjectStreams"); }
 };
 }} // namespace
 

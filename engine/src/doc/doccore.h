@@ -72,6 +72,7 @@ struct SaveFlags {
     bool autoDowngradeSecurity = false;
     bool autoResetModified = true;
     bool linearized = false;
+    bool objectStreams = true;
 };
 
 // Display lists of one page object, kept per generation of the page.

@@ -34,6 +34,7 @@ SAVE_FLAG(AutoUpdateMetadata, autoUpdateMetadata)
 SAVE_FLAG(AutoDowngradeSecurity, autoDowngradeSecurity)
 SAVE_FLAG(AutoResetModified, autoResetModified)
 SAVE_FLAG(Linearized, linearized)
+SAVE_FLAG(ObjectStreams, objectStreams)
 
 // ---- security
 

@@ -27,6 +27,8 @@ public:
     void set_AutoResetModified(bool on) override;
     bool get_Linearized() override;
     void set_Linearized(bool on) override;
+    bool get_ObjectStreams() override;
+    void set_ObjectStreams(bool on) override;
 };
 
 // The handler of the protection read from the file (fresh == false) or of a new protection.

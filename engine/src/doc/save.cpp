@@ -1,5 +1,6 @@
 #include "save.h"
 
+#include "objstreams.h"
 #include "properties.h"
 #include "reach.h"
 #include "savecheck.h"
@@ -255,6 +256,7 @@ struct SaveJob {
     int pages = 0;
     // The file is the opened one's bytes followed by the update.
     bool updateOnly = false;
+    bool objectStreams = true;
 
     SaveJob() = default;
     SaveJob(const SaveJob&) = delete;
@@ -301,6 +303,7 @@ void prepare(DocCore& core, SaveJob& job)
     opts.do_compress_images = 1;
     opts.do_compress_fonts = 1;
     opts.do_linear = core.save.linearized ? 1 : 0;
+    job.objectStreams = core.save.objectStreams;
     opts.dont_regenerate_id = 1;
     encryption(core, opts);
 
@@ -525,6 +528,97 @@ private:
     bool m_done = false;
 };
 
+// The file at path opened on its own, or null when MuPDF cannot read it without repairing it.
+pdf_document* openWritten(fz_context* c, const std::string& path)
+{
+    pdf_document* doc = nullptr;
+    fz_var(doc);
+    fz_try(c)
+    {
+        doc = pdf_open_document(c, path.c_str());
+        if (doc->repair_attempted) {
+            pdf_drop_document(c, doc);
+            doc = nullptr;
+        }
+    }
+    fz_catch(c)
+    {
+        pdf_drop_document(c, doc);
+        doc = nullptr;
+    }
+    return doc;
+}
+
+// Whether the packed file reads back as the written one: its table without repair, the same pages.
+bool readsAsWritten(fz_context* c, const std::string& path, int pages, int objects)
+{
+    pdf_document* doc = openWritten(c, path);
+    if (!doc)
+        return false;
+    bool same = false;
+    fz_var(same);
+    fz_try(c)
+    {
+        same = pdf_count_pages(c, doc) == pages && pdf_xref_len(c, doc) >= objects && !doc->repair_attempted;
+    }
+    fz_always(c)
+    {
+        pdf_drop_document(c, doc);
+    }
+    fz_catch(c)
+    {
+        same = false;
+    }
+    return same;
+}
+
+// The written file once more, with its objects in object streams, when it can be packed and reads back
+// the same; otherwise the file as written. A whole write of a file that had object streams would
+// otherwise about double its size.
+std::string packed(SaveJob& job, const std::string& written)
+{
+    if (job.opts.do_linear || !job.objectStreams)
+        return written;
+    fz_context* c = ctx();
+    pdf_document* doc = openWritten(c, written);
+    int pages = -1;
+    int objects = 0;
+    fz_var(pages);
+    fz_var(objects);
+    if (doc) {
+        fz_try(c)
+        {
+            if (packable(c, doc)) {
+                pages = pdf_count_pages(c, doc);
+                objects = pdf_xref_len(c, doc);
+            }
+        }
+        fz_catch(c)
+        {
+            pages = -1;
+        }
+    }
+    std::string out;
+    if (pages >= 0) {
+        try {
+            out = writeBeside(job, [doc](fz_context* cc, fz_output* output) { writePacked(cc, doc, output); });
+        } catch (const EngineError& e) {
+            out.clear();
+        }
+    }
+    pdf_drop_document(c, doc);
+    if (out.empty())
+        return written;
+    if (!readsAsWritten(c, out, pages, objects)) {
+        Log::write(Log::Warning, QStringLiteral("save to %1: the file with object streams did not read back the same; kept as written")
+                                     .arg(QString::fromStdString(job.path)));
+        unlink(out.c_str());
+        return written;
+    }
+    unlink(written.c_str());
+    return out;
+}
+
 // The new file beside the target, written from doc. With reopen (a new copy of doc as it was), a
 // write that MuPDF fails is tried once more without recompressing streams.
 std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts,
@@ -554,7 +648,7 @@ std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts,
     };
     const bool recompressed = job.opts.do_compress || job.opts.do_compress_images || job.opts.do_compress_fonts;
     try {
-        return writeBeside(job, writer(doc));
+        return packed(job, writeBeside(job, writer(doc)));
     } catch (const EngineError& e) {
         // MuPDF's recompression can fail half way on a stream it would copy as it is, after it
         // changed that stream's filters: the plainer write needs the document as it was, a fresh copy.
@@ -571,7 +665,7 @@ std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts,
         pdf_document* doc;
         ~Drop() { pdf_drop_document(ctx(), doc); }
     } drop{again};
-    return writeBeside(job, writer(again));
+    return packed(job, writeBeside(job, writer(again)));
 }
 
 // ---- an update after the opened file's bytes, when the changes removed nothing

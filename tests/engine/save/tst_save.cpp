@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QTemporaryDir>
 
@@ -184,6 +185,8 @@ private slots:
     void fileRewrittenInPlaceWhileOpen_data();
     void fileRewrittenInPlaceWhileOpen();
     void openWithoutRoomForACopy();
+    void wholeWritesPackObjects_data();
+    void wholeWritesPackObjects();
 
 private:
     QTemporaryDir m_dir;
@@ -777,6 +780,67 @@ void TestSave::openWithoutRoomForACopy()
     QCOMPARE(saved->get_Pages()->get_Count(), 2u);
     QCOMPARE(text(saved->get_Properties()->GetNamedProperty(L"Title")), QStringLiteral("saved"));
 #endif
+}
+
+void TestSave::wholeWritesPackObjects_data()
+{
+    QTest::addColumn<bool>("protect");
+    QTest::addColumn<bool>("linear");
+    QTest::addColumn<bool>("packed");
+    QTest::newRow("page removed") << false << false << true;
+    QTest::newRow("page removed, protected") << true << false << false;
+    QTest::newRow("page removed, linearised") << false << true << false;
+}
+
+// A whole write (a page removed) of a file that came with object streams stays about its size: its
+// plain objects go into object streams again. Protected and linearised files are written as MuPDF
+// writes them.
+void TestSave::wholeWritesPackObjects()
+{
+    QFETCH(bool, protect);
+    QFETCH(bool, linear);
+    QFETCH(bool, packed);
+    if (!haveTool(QStringLiteral("qpdf")) || !haveTool(QStringLiteral("mutool")))
+        QSKIP("needs qpdf and mutool");
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
+    const QString plain = m_dir.filePath(tag + QStringLiteral("-plain.pdf"));
+    const QString source = m_dir.filePath(tag + QStringLiteral("-streams.pdf"));
+    const QString out = m_dir.filePath(tag + QStringLiteral("-saved.pdf"));
+    QVERIFY(PdfBuild::write(plain, annotatedDocument(60)));
+    int code = -1;
+    run(QStringLiteral("qpdf"), {QStringLiteral("--object-streams=generate"), plain, source}, &code);
+    QCOMPARE(code, 0);
+    {
+        Ref<SX::PDF::IDocument> doc(open(source));
+        doc->get_Pages()->Remove(3);
+        if (protect) {
+            SX::PDF::IDocSecurity* security = doc->get_Properties()->get_Security();
+            security->ChangeSecurity(SX::doc_security_password);
+            QVERIFY(security->get_PasswordSecurity()->SetUserPassword(L"user"));
+            QVERIFY(security->get_PasswordSecurity()->SetOwnerPassword(L"owner"));
+        }
+        doc->get_Properties()->get_SaveOptions()->set_Linearized(linear);
+        save(doc.get(), out);
+    }
+    const QStringList password = protect ? QStringList{QStringLiteral("--password=user")} : QStringList();
+    const QByteArray check = run(QStringLiteral("qpdf"), password + QStringList{QStringLiteral("--check"), out}, &code);
+    // MuPDF's linearised files draw qpdf warnings (exit code 3), whoever writes them.
+    QVERIFY2(code == 0 || (linear && code == 3), check.constData());
+    QCOMPARE(run(QStringLiteral("qpdf"), password + QStringList{QStringLiteral("--show-npages"), out}).trimmed(), QByteArray("59"));
+    const QByteArray bytes = readFile(out);
+    QCOMPARE(bytes.contains("/ObjStm"), packed);
+    if (packed)
+        QVERIFY2(bytes.size() <= QFileInfo(source).size() * 105 / 100,
+                 qPrintable(QStringLiteral("%1 bytes from %2").arg(bytes.size()).arg(QFileInfo(source).size())));
+    // The fourth page (three squares) is the third now; mutool draws every page.
+    run(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                   QStringLiteral("-p"), protect ? QStringLiteral("user") : QString(), out}, &code);
+    QCOMPARE(code, 0);
+    Ref<SX::PDF::IDocument> saved(open(out));
+    if (protect)
+        QVERIFY(saved->get_Properties()->get_Security()->get_PasswordSecurity()->SetUserPassword(L"user"));
+    QCOMPARE(annotsOn(saved.get(), 3), 2);
+    QVERIFY(leftovers(m_dir.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSave)
