@@ -723,7 +723,8 @@ private slots:
         QVERIFY(doc->saveTemporaryFile(copy, removeSecurity));
         QCOMPARE(qpdfChecks(copy, QString()), removeSecurity);
         QVERIFY(qpdfChecks(copy, user));
-        QCOMPARE(engineCount(copy), engineCount(path));
+        // A protected copy keeps its page tree in encrypted object streams: counted with the password.
+        QCOMPARE(engineCount(copy, removeSecurity ? QString() : user), engineCount(path, user));
         QVERIFY(doc->isModified());
         QCOMPARE(doc->fileInfo().absoluteFilePath(), QFileInfo(path).absoluteFilePath());
         QCOMPARE(contents(path), before);

@@ -559,6 +559,16 @@ void checkFinite(std::initializer_list<double> values)
             fail(SX::SxErrorInvalidParam, "value is not finite");
 }
 
+// A page that cannot be found in a document still locked by its password: the tree may be behind the
+// key (in encrypted object streams), so the page is locked, not missing.
+[[noreturn]] void noPage(const DocCore& core)
+{
+    const SecurityState& s = core.security;
+    if (s.encrypted && s.needsPassword && !s.userOk && !s.ownerOk)
+        fail(SX::SxErrorPermDenied, "the document is locked by its password");
+    fail(SX::SxErrorOutOfRange, "page index out of range");
+}
+
 pdf_obj* pageAt(DocCore& core, unsigned index, int* count = nullptr)
 {
     pdf_document* doc = core.doc();
@@ -566,7 +576,7 @@ pdf_obj* pageAt(DocCore& core, unsigned index, int* count = nullptr)
         if (count)
             *count = static_cast<int>(map->pages.size());
         if (index >= map->pages.size())
-            fail(SX::SxErrorOutOfRange, "page index out of range");
+            noPage(core);
         return map->pages[index];
     }
     pdf_obj* obj = nullptr;
@@ -592,7 +602,7 @@ pdf_obj* pageAt(DocCore& core, unsigned index, int* count = nullptr)
     if (count)
         *count = n;
     if (!obj)
-        fail(SX::SxErrorOutOfRange, "page index out of range");
+        noPage(core);
     return obj;
 }
 

@@ -33,19 +33,47 @@ fz_buffer* deflated(fz_context* c, const unsigned char* data, size_t size)
     return out;
 }
 
-// "num 0 obj" with a compressed stream of dict's kind.
-void writeStreamObject(fz_context* c, fz_output* out, int num, int gen, pdf_obj* dict, fz_buffer* data)
+void toOutput(fz_context* c, void* out, const unsigned char* data, size_t size)
 {
+    fz_write_data(c, static_cast<fz_output*>(out), data, size);
+}
+
+// "num gen obj" with dict and its stream's data, encrypted with crypt (none when null); dict's
+// /Length is set to what is written.
+void writeStreamObject(fz_context* c, fz_output* out, int num, int gen, pdf_obj* dict, fz_buffer* data, pdf_crypt* crypt)
+{
+    const size_t length = crypt ? pdf_encrypted_len(c, crypt, num, gen, data->len) : data->len;
+    pdf_dict_put_int(c, dict, PDF_NAME(Length), int64_t(length));
     fz_write_printf(c, out, "%d %d obj\n", num, gen);
-    pdf_print_obj(c, out, dict, 1, 0);
+    pdf_print_encrypted_obj(c, out, dict, 1, 0, crypt, num, gen);
     fz_write_string(c, out, "\nstream\n");
-    fz_write_data(c, out, data->data, data->len);
+    if (crypt)
+        pdf_encrypt_data(c, crypt, num, gen, toOutput, out, data->data, data->len);
+    else
+        fz_write_data(c, out, data->data, data->len);
     fz_write_string(c, out, "\nendstream\nendobj\n");
+}
+
+bool hasCryptFilter(fz_context* c, pdf_obj* dict)
+{
+    pdf_obj* filter = pdf_dict_get(c, dict, PDF_NAME(Filter));
+    if (pdf_name_eq(c, filter, PDF_NAME(Crypt)))
+        return true;
+    const int n = pdf_array_len(c, filter);
+    for (int i = 0; i < n; ++i) {
+        if (pdf_name_eq(c, pdf_array_get(c, filter, i), PDF_NAME(Crypt)))
+            return true;
+    }
+    return false;
 }
 
 class Packer {
 public:
-    Packer(fz_context* c, pdf_document* doc, fz_output* out) : m_c(c), m_doc(doc), m_out(out) {}
+    Packer(fz_context* c, pdf_document* doc, fz_output* out) : m_c(c), m_doc(doc), m_out(out), m_crypt(doc->crypt)
+    {
+        pdf_obj* encrypt = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Encrypt));
+        m_encryptNum = pdf_is_indirect(c, encrypt) ? pdf_to_num(c, encrypt) : -1;
+    }
     Packer(const Packer&) = delete;
     Packer& operator=(const Packer&) = delete;
     ~Packer()
@@ -79,8 +107,10 @@ private:
         {
             if (pdf_obj_num_is_stream(m_c, m_doc, num))
                 copyStream(num, x->gen, obj);
+            else if (num == m_encryptNum)
+                copyPlain(num, x->gen, obj, nullptr); // the key's own dictionary is never encrypted
             else if (x->gen != 0)
-                copyPlain(num, x->gen, obj);
+                copyPlain(num, x->gen, obj, m_crypt);
             else
                 addToBatch(num, obj);
         }
@@ -94,22 +124,23 @@ private:
         }
     }
 
-    // The stream's bytes as they are in the file, with their length written directly.
+    // The stream's encoded data as it is in the file (MuPDF reads it decrypted), encrypted again.
     void copyStream(int num, int gen, pdf_obj* obj)
     {
         pdf_obj* type = pdf_dict_get(m_c, obj, PDF_NAME(Type));
         // What a reader finds through the table this packing writes: never copied.
         if (pdf_name_eq(m_c, type, PDF_NAME(XRef)) || pdf_name_eq(m_c, type, PDF_NAME(ObjStm)))
             return;
+        if (m_crypt && hasCryptFilter(m_c, obj))
+            fz_throw(m_c, FZ_ERROR_GENERIC, "a stream with its own crypt filter");
         fz_buffer* raw = pdf_load_raw_stream_number(m_c, m_doc, num);
         pdf_obj* dict = nullptr;
         fz_var(dict);
         fz_try(m_c)
         {
             dict = pdf_copy_dict(m_c, obj);
-            pdf_dict_put_int(m_c, dict, PDF_NAME(Length), int64_t(raw->len));
             m_entries[size_t(num)] = {1, fz_tell_output(m_c, m_out), gen};
-            writeStreamObject(m_c, m_out, num, gen, dict, raw);
+            writeStreamObject(m_c, m_out, num, gen, dict, raw, m_crypt);
         }
         fz_always(m_c)
         {
@@ -122,11 +153,11 @@ private:
         }
     }
 
-    void copyPlain(int num, int gen, pdf_obj* obj)
+    void copyPlain(int num, int gen, pdf_obj* obj, pdf_crypt* crypt)
     {
         m_entries[size_t(num)] = {1, fz_tell_output(m_c, m_out), gen};
         fz_write_printf(m_c, m_out, "%d %d obj\n", num, gen);
-        pdf_print_obj(m_c, m_out, obj, 1, 0);
+        pdf_print_encrypted_obj(m_c, m_out, obj, 1, 0, crypt, num, gen);
         fz_write_string(m_c, m_out, "\nendobj\n");
     }
 
@@ -169,9 +200,8 @@ private:
             pdf_dict_put_int(m_c, dict, PDF_NAME(N), int64_t(m_batchObjects.size()));
             pdf_dict_put_int(m_c, dict, PDF_NAME(First), int64_t(first));
             pdf_dict_put(m_c, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
-            pdf_dict_put_int(m_c, dict, PDF_NAME(Length), int64_t(data->len));
             m_entries[size_t(streamNum)] = {1, fz_tell_output(m_c, m_out), 0};
-            writeStreamObject(m_c, m_out, streamNum, 0, dict, data);
+            writeStreamObject(m_c, m_out, streamNum, 0, dict, data, m_crypt);
         }
         fz_always(m_c)
         {
@@ -218,13 +248,13 @@ private:
             pdf_array_push_int(m_c, widths, 4);
             pdf_array_push_int(m_c, widths, 2);
             pdf_obj* trailer = pdf_trailer(m_c, m_doc);
-            for (pdf_obj* key : {PDF_NAME(Root), PDF_NAME(Info), PDF_NAME(ID)}) {
+            for (pdf_obj* key : {PDF_NAME(Root), PDF_NAME(Info), PDF_NAME(ID), PDF_NAME(Encrypt)}) {
                 if (pdf_obj* value = pdf_dict_get(m_c, trailer, key))
                     pdf_dict_put(m_c, dict, key, value);
             }
             pdf_dict_put(m_c, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
-            pdf_dict_put_int(m_c, dict, PDF_NAME(Length), int64_t(data->len));
-            writeStreamObject(m_c, m_out, xrefNum, 0, dict, data);
+            // The table is read before any key: never encrypted.
+            writeStreamObject(m_c, m_out, xrefNum, 0, dict, data, nullptr);
             fz_write_printf(m_c, m_out, "startxref\n%ld\n%%%%EOF\n", long(xrefOffset));
         }
         fz_always(m_c)
@@ -246,6 +276,8 @@ private:
     fz_context* m_c;
     pdf_document* m_doc;
     fz_output* m_out;
+    pdf_crypt* m_crypt;
+    int m_encryptNum = -1;
     std::vector<Entry> m_entries;
     int m_next = 0;
     fz_buffer* m_batch = nullptr;
@@ -276,7 +308,16 @@ void writePacked(fz_context* c, pdf_document* doc, fz_output* out)
 
 bool packable(fz_context* c, pdf_document* doc)
 {
-    return !doc->crypt && !pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Encrypt));
+    pdf_obj* encrypt = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Encrypt));
+    if (!doc->crypt)
+        return !encrypt;
+    if (pdf_dict_get(c, encrypt, PDF_NAME(EncryptMetadata)) && !pdf_dict_get_bool(c, encrypt, PDF_NAME(EncryptMetadata)))
+        return false;
+    if (pdf_dict_get_int(c, encrypt, PDF_NAME(V)) < 4)
+        return true;
+    pdf_obj* stmF = pdf_dict_get(c, encrypt, PDF_NAME(StmF));
+    return pdf_is_name(c, stmF) && pdf_name_eq(c, stmF, pdf_dict_get(c, encrypt, PDF_NAME(StrF))) &&
+           !pdf_name_eq(c, stmF, PDF_NAME(Identity));
 }
 
 } // namespace pdfcore

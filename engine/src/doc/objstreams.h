@@ -8,11 +8,13 @@
 
 namespace pdfcore {
 
-// Writes doc (an unprotected file as MuPDF wrote it) to out with its plain objects in object streams:
-// the same objects under the same numbers, the streams as they are. Throws a MuPDF error.
+// Writes doc (a file as MuPDF wrote it, authenticated when protected) to out with its plain objects in
+// object streams: the same objects under the same numbers, the streams' encoded data as it is, all of
+// it encrypted again with the file's own key. Throws a MuPDF error.
 void writePacked(fz_context* c, pdf_document* doc, fz_output* out);
 
-// Whether doc can be packed: not protected (the packing would have to encrypt the streams it makes).
+// Whether doc can be packed: unprotected, or protected by one method for strings and streams that
+// covers the metadata too (other crypt filters would need their own handling).
 bool packable(fz_context* c, pdf_document* doc);
 
 } // namespace pdfcore

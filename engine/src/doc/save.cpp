@@ -257,6 +257,8 @@ struct SaveJob {
     // The file is the opened one's bytes followed by the update.
     bool updateOnly = false;
     bool objectStreams = true;
+    // Opens a protected written file for its packing; never logged.
+    std::string password;
 
     SaveJob() = default;
     SaveJob(const SaveJob&) = delete;
@@ -549,8 +551,9 @@ pdf_document* openWritten(fz_context* c, const std::string& path)
     return doc;
 }
 
-// Whether the packed file reads back as the written one: its table without repair, the same pages.
-bool readsAsWritten(fz_context* c, const std::string& path, int pages, int objects)
+// Whether the packed file reads back as the written one: its table without repair, opened with the
+// document's password, the same pages.
+bool readsAsWritten(fz_context* c, const std::string& path, const std::string& password, int pages, int objects)
 {
     pdf_document* doc = openWritten(c, path);
     if (!doc)
@@ -559,7 +562,8 @@ bool readsAsWritten(fz_context* c, const std::string& path, int pages, int objec
     fz_var(same);
     fz_try(c)
     {
-        same = pdf_count_pages(c, doc) == pages && pdf_xref_len(c, doc) >= objects && !doc->repair_attempted;
+        same = (!pdf_needs_password(c, doc) || pdf_authenticate_password(c, doc, password.c_str())) &&
+               pdf_count_pages(c, doc) == pages && pdf_xref_len(c, doc) >= objects && !doc->repair_attempted;
     }
     fz_always(c)
     {
@@ -588,7 +592,7 @@ std::string packed(SaveJob& job, const std::string& written)
     if (doc) {
         fz_try(c)
         {
-            if (packable(c, doc)) {
+            if ((!pdf_needs_password(c, doc) || pdf_authenticate_password(c, doc, job.password.c_str())) && packable(c, doc)) {
                 pages = pdf_count_pages(c, doc);
                 objects = pdf_xref_len(c, doc);
             }
@@ -609,7 +613,7 @@ std::string packed(SaveJob& job, const std::string& written)
     pdf_drop_document(c, doc);
     if (out.empty())
         return written;
-    if (!readsAsWritten(c, out, pages, objects)) {
+    if (!readsAsWritten(c, out, job.password, pages, objects)) {
         Log::write(Log::Warning, QStringLiteral("save to %1: the file with object streams did not read back the same; kept as written")
                                      .arg(QString::fromStdString(job.path)));
         unlink(out.c_str());
@@ -827,6 +831,7 @@ void writeLocked(DocCore& core, SaveJob& job, WritePlan& plan)
                 core.dropPageMap();
         }
     } dropMap{core, job.opts.do_linear != 0};
+    job.password = plan.password;
     const std::string temp = writeTemp(job, core.doc(), true);
     std::string message;
     if (const int code = verifyWritten(core, plan, temp, message))

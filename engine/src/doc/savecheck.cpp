@@ -278,6 +278,14 @@ constexpr size_t kScratch = 64 << 10;
 
 // Streams of doc that fail to decode or decode with warnings (MuPDF warns where it gives up on
 // damaged data, e.g. a wrong key).
+bool isXRefStream(fz_context* c, pdf_document* doc, int num)
+{
+    pdf_obj* obj = pdf_load_object(c, doc, num);
+    const bool xref = pdf_name_eq(c, pdf_dict_get(c, obj, PDF_NAME(Type)), PDF_NAME(XRef));
+    pdf_drop_obj(c, obj);
+    return xref;
+}
+
 int badStreams(fz_context* c, pdf_document* doc, const WarningCount& warnings, unsigned char* scratch)
 {
     volatile int bad = 0;
@@ -291,7 +299,8 @@ int badStreams(fz_context* c, pdf_document* doc, const WarningCount& warnings, u
         const int before = warnings.count;
         fz_try(c)
         {
-            if (pdf_obj_num_is_stream(c, doc, num)) {
+            // A cross-reference stream is read as the file's table, never through the key.
+            if (pdf_obj_num_is_stream(c, doc, num) && !isXRefStream(c, doc, num)) {
                 stm = pdf_open_stream_number(c, doc, num);
                 while (fz_read(c, stm, scratch, kScratch) > 0) {
                 }

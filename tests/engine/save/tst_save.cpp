@@ -784,22 +784,27 @@ void TestSave::openWithoutRoomForACopy()
 
 void TestSave::wholeWritesPackObjects_data()
 {
-    QTest::addColumn<bool>("protect");
+    QTest::addColumn<int>("algorithm"); // -1: not protected
+    QTest::addColumn<int>("keyLength");
     QTest::addColumn<bool>("linear");
     QTest::addColumn<bool>("packed");
-    QTest::newRow("page removed") << false << false << true;
-    QTest::newRow("page removed, protected") << true << false << false;
-    QTest::newRow("page removed, linearised") << false << true << false;
+    QTest::newRow("page removed") << -1 << 0 << false << true;
+    QTest::newRow("protected, AES 128") << int(SX::encryption_algorithm_aes) << 128 << false << true;
+    QTest::newRow("protected, AES 256") << int(SX::encryption_algorithm_aes) << 256 << false << true;
+    QTest::newRow("protected, RC4 128") << int(SX::encryption_algorithm_rc4) << 128 << false << true;
+    QTest::newRow("linearised") << -1 << 0 << true << false;
 }
 
 // A whole write (a page removed) of a file that came with object streams stays about its size: its
-// plain objects go into object streams again. Protected and linearised files are written as MuPDF
-// writes them.
+// plain objects go into object streams again, encrypted with the file's key when it is protected.
+// Linearised files are written as MuPDF writes them.
 void TestSave::wholeWritesPackObjects()
 {
-    QFETCH(bool, protect);
+    QFETCH(int, algorithm);
+    QFETCH(int, keyLength);
     QFETCH(bool, linear);
     QFETCH(bool, packed);
+    const bool protect = algorithm >= 0;
     if (!haveTool(QStringLiteral("qpdf")) || !haveTool(QStringLiteral("mutool")))
         QSKIP("needs qpdf and mutool");
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
@@ -816,9 +821,13 @@ void TestSave::wholeWritesPackObjects()
         if (protect) {
             SX::PDF::IDocSecurity* security = doc->get_Properties()->get_Security();
             security->ChangeSecurity(SX::doc_security_password);
-            QVERIFY(security->get_PasswordSecurity()->SetUserPassword(L"user"));
-            QVERIFY(security->get_PasswordSecurity()->SetOwnerPassword(L"owner"));
+            SX::PDF::IPasswordSecurity* handler = security->get_PasswordSecurity();
+            handler->set_Algorithm(algorithm);
+            handler->set_KeyLength(keyLength);
+            QVERIFY(handler->SetUserPassword(L"user"));
+            QVERIFY(handler->SetOwnerPassword(L"owner"));
         }
+        doc->get_Properties()->SetNamedProperty(L"Title", L"Packed (title)");
         doc->get_Properties()->get_SaveOptions()->set_Linearized(linear);
         save(doc.get(), out);
     }
@@ -829,9 +838,15 @@ void TestSave::wholeWritesPackObjects()
     QCOMPARE(run(QStringLiteral("qpdf"), password + QStringList{QStringLiteral("--show-npages"), out}).trimmed(), QByteArray("59"));
     const QByteArray bytes = readFile(out);
     QCOMPARE(bytes.contains("/ObjStm"), packed);
+    // A protected file adds its key's dictionary and, for AES, 16 to 32 bytes to every stream.
     if (packed)
-        QVERIFY2(bytes.size() <= QFileInfo(source).size() * 105 / 100,
+        QVERIFY2(bytes.size() <= QFileInfo(source).size() * (protect ? 125 : 105) / 100,
                  qPrintable(QStringLiteral("%1 bytes from %2").arg(bytes.size()).arg(QFileInfo(source).size())));
+    // Strings in the object streams and streams outside them decrypt with the file's key.
+    const QByteArray info = run(QStringLiteral("pdfinfo"), (protect ? QStringList{QStringLiteral("-upw"), QStringLiteral("user")} : QStringList()) + QStringList{out});
+    QVERIFY2(info.contains("Packed (title)"), info.constData());
+    if (protect)
+        QVERIFY(run(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), QStringLiteral("--password=user"), out}).contains("R = "));
     // The fourth page (three squares) is the third now; mutool draws every page.
     run(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
                                    QStringLiteral("-p"), protect ? QStringLiteral("user") : QString(), out}, &code);
