@@ -21,8 +21,10 @@
 #include <sx/sxviewer.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QProcess>
 #include <QPointer>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -157,19 +159,30 @@ private slots:
         QTest::addColumn<AppFixture::Sample>("sample");
         QTest::addColumn<QStringList>("steps"); // see PasswordScript; button 2 is OK
         QTest::addColumn<int>("prompts");
-        QTest::newRow("plain") << AppFixture::Sample::BadPage << QStringList() << 0;
-        QTest::newRow("protected")
-            << AppFixture::Sample::BadPageAes128
-            << QStringList{"u:" + AppFixture::userPassword(), "o:" + AppFixture::ownerPassword(), "b:2"} << 1;
+        QTest::addColumn<bool>("objectStreams"); // the file's page tree inside (encrypted) object streams
+        const QStringList passwords{"u:" + AppFixture::userPassword(), "o:" + AppFixture::ownerPassword(), "b:2"};
+        QTest::newRow("plain") << AppFixture::Sample::BadPage << QStringList() << 0 << false;
+        QTest::newRow("protected") << AppFixture::Sample::BadPageAes128 << passwords << 1 << false;
+        QTest::newRow("protected, in object streams") << AppFixture::Sample::BadPageAes128 << passwords << 1 << true;
     }
     void badPagesTold()
     {
         QFETCH(AppFixture::Sample, sample);
         QFETCH(QStringList, steps);
         QFETCH(int, prompts);
-        const QString path = m_samples.path(sample);
+        QFETCH(bool, objectStreams);
+        QString path = m_samples.path(sample);
         if (path.isEmpty())
             QSKIP("sample not available (qpdf missing)");
+        if (objectStreams) {
+            const QString packed = QDir(m_samples.newFolder(QStringLiteral("objstm"))).filePath(QStringLiteral("packed.pdf"));
+            QProcess qpdf;
+            qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--password=") + AppFixture::ownerPassword(),
+                                                QStringLiteral("--object-streams=generate"), path, packed});
+            QVERIFY(qpdf.waitForFinished(60000));
+            QVERIFY(QFile::exists(packed));
+            path = packed;
+        }
         BoxAnswers boxes([](WynMessageBox*) { return 1; });
         PasswordScript script(steps);
         QSignalSpy created(app(), &Application::docWrapperCreated);
