@@ -31,6 +31,9 @@ namespace {
 
 constexpr unsigned kMaxReaders = 8;
 constexpr unsigned kPagesPerReader = 16;   // fewer pages are not worth another copy of the file
+// A reader takes this many pages in a row: neighbouring pages share object streams and resources,
+// which its copy then reads once, not once per reader.
+constexpr size_t kRunOfPages = 32;
 constexpr int kReaderNice = 3;
 
 // One page of a copy; false when either step fails.
@@ -65,25 +68,37 @@ unsigned usableCores()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// The pages handed out so far and the verdicts, shared by the caller and the readers.
+// The pages found, taken and handed out so far and the verdicts, shared by the caller and the
+// readers. Readers test the pages found up to a few runs ahead of the tested ones before their
+// turns come (the turns wait for the whole tree); a page's verdict counts when its turn was a test.
 struct CheckState {
     std::mutex mutex;
     std::condition_variable changed;
-    size_t starting = 0;    // readers not yet ready
-    size_t ready = 0;       // readers with a copy open
-    size_t handedOut = 0;   // pages [0, handedOut) may be taken
-    size_t taken = 0;
-    size_t done = 0;
-    bool finished = false;  // no more pages will be handed out
-    std::vector<char> turn; // page_check_turn of each page handed out
-    std::vector<char> bad;
+    size_t starting = 0;     // readers not yet ready
+    size_t ready = 0;        // readers with a copy open
+    size_t ahead = 0;        // pages taken or handed out at most beyond the tested ones
+    size_t known = 0;        // pages [0, known) found in the page tree so far
+    bool walked = false;     // the page tree was read
+    bool regular = false;    // and found regular, known being every page
+    size_t taken = 0;        // pages [0, taken) belong to a reader
+    size_t done = 0;         // pages tested
+    size_t testedTo = 0;     // pages [0, testedTo) are tested
+    size_t handedOut = 0;    // pages [0, handedOut) had their turns
+    bool finished = false;   // no more turns: the readers end with the pages handed out
+    std::vector<char> turn;  // page_check_turn of each page handed out
+    std::vector<char> tested;
+    std::vector<char> bad;   // a tested page's verdict
+
+    // Under the mutex: pages a reader may take now.
+    size_t takeLimit() const { return finished ? handedOut : std::min(known, done + ahead); }
 };
 
 struct ReaderSource {
     std::shared_ptr<FileHandle> file;
     std::string password;
     size_t storeBytes = 0;
-    std::vector<std::pair<int, int>> pages; // object number and generation of each page
+    // Object number and generation of each page: sized once, entries [0, CheckState::known) set.
+    std::vector<std::pair<int, int>> pages;
 };
 
 // What a check's readers share; it lives until the last of them ends.
@@ -164,29 +179,96 @@ void readerLoop(const ReaderSource& source, CheckState& state)
     if (!copy)
         return;
     for (;;) {
-        size_t index = 0;
+        size_t first = 0;
+        size_t end = 0;
         {
             std::unique_lock<std::mutex> lock(state.mutex);
-            state.changed.wait(lock, [&] { return state.taken < state.handedOut || state.finished; });
-            if (state.taken >= state.handedOut)
+            state.changed.wait(lock, [&] {
+                return state.taken < state.takeLimit() || state.finished || (state.walked && state.taken >= state.known);
+            });
+            if (state.taken >= state.takeLimit())
                 break;
-            index = state.taken++;
+            first = state.taken;
+            end = std::min(first + kRunOfPages, state.takeLimit());
+            state.taken = end;
         }
-        bool good = true;
-        if (state.turn[index] == SX::PDF::page_check_test)
-            good = pageIsGood(copy, source.pages[index].first, source.pages[index].second);
-        {
-            std::lock_guard<std::mutex> lock(state.mutex);
-            state.bad[index] = !good;
-            ++state.done;
+        for (size_t index = first; index < end; ++index) {
+            bool test = true;
+            {
+                std::lock_guard<std::mutex> lock(state.mutex);
+                // After the last turn, pages beyond it are not wanted.
+                if (state.finished && index >= state.handedOut)
+                    break;
+                test = index >= state.handedOut || state.turn[index] == SX::PDF::page_check_test;
+            }
+            const bool good = !test || pageIsGood(copy, source.pages[index].first, source.pages[index].second);
+            {
+                std::lock_guard<std::mutex> lock(state.mutex);
+                state.bad[index] = !good;
+                state.tested[index] = 1;
+                ++state.done;
+                while (state.testedTo < state.tested.size() && state.tested[state.testedTo])
+                    ++state.testedTo;
+            }
+            state.changed.notify_all();
         }
-        state.changed.notify_all();
     }
     try {
         forgetDocumentFonts(copy);
         pdf_drop_document(ctx(), copy);
     } catch (...) {
     }
+}
+
+// Whether the check may read the document's pages from copies of its file. Under the mutex.
+bool checkable(const DocCore& core)
+{
+    return core.opened && core.file && core.pdf && !core.modified && !core.renumbered && !core.readerFailed &&
+           core.editGen == 0 && !core.pdf->repair_attempted &&
+           !(core.security.encrypted && core.security.needsPassword && !core.security.userOk);
+}
+
+// Reads the page tree into source.pages, telling state of the pages as they are found, so that the
+// readers start on the first pages while the rest of the tree is read.
+void walkPages(DocCore& core, ReaderSource& source, CheckState& state)
+{
+    std::vector<std::pair<int, int>>& pages = source.pages;
+    const auto publish = [&](const std::pair<int, int>* found, size_t n) {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        n = std::min(n, pages.size());
+        for (size_t i = state.known; i < n; ++i)
+            pages[i] = found[i];
+        state.known = std::max(state.known, n);
+        state.changed.notify_all();
+    };
+    bool regular = false;
+    try {
+        DocLock lock(core);
+        const PageMap* map = checkable(core) ? regularPageMap(core, publish) : nullptr;
+        if (map && map->pages.size() == pages.size()) {
+            std::vector<std::pair<int, int>> all;
+            all.reserve(map->pages.size());
+            fzCall([&](fz_context* c) {
+                for (pdf_obj* page : map->pages)
+                    all.emplace_back(pdf_to_num(c, page), pdf_to_gen(c, page));
+            });
+            {
+                // The pages told of came from the same reading: publish writes only the rest.
+                std::lock_guard<std::mutex> check(state.mutex);
+                regular = std::equal(pages.begin(), pages.begin() + static_cast<std::ptrdiff_t>(state.known), all.begin());
+            }
+            if (regular)
+                publish(all.data(), all.size());
+        }
+    } catch (...) {
+        regular = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.walked = true;
+        state.regular = regular;
+    }
+    state.changed.notify_all();
 }
 
 } // namespace
@@ -202,42 +284,54 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
         {
             DocLock lock(*m_core);
             DocCore& core = *m_core;
-            if (!core.opened || !core.file || !core.pdf || core.modified || core.renumbered || core.readerFailed ||
-                core.editGen != 0 || core.pdf->repair_attempted ||
-                (core.security.encrypted && core.security.needsPassword && !core.security.userOk))
+            if (!checkable(core))
                 return false;
-            const PageMap* map = regularPageMap(core);
-            if (!map)
+            int count = -1;
+            try {
+                fzCall([&](fz_context* c) { count = pdf_count_pages(c, core.pdf); });
+            } catch (const EngineError&) {
                 return false;
-            pages.reserve(map->pages.size());
-            fzCall([&](fz_context* c) {
-                for (pdf_obj* page : map->pages)
-                    pages.emplace_back(pdf_to_num(c, page), pdf_to_gen(c, page));
-            });
+            }
+            if (count < 0)
+                return false;
+            pages.assign(static_cast<size_t>(count), {0, 0});
             source.file = core.file;
             source.password = core.security.filePassword();
         }
         source.storeBytes = static_cast<size_t>(std::max(16, config().storeMb / 4)) << 20;
-        if (pages.empty())
-            return true;
+        CheckState& state = run->state;
+        if (pages.empty()) {
+            // An irregular tree still goes page by page.
+            walkPages(*m_core, source, state);
+            return state.regular;
+        }
         const unsigned cores = usableCores();
         const size_t wanted =
             std::max<size_t>(1, std::min<size_t>({cores, kMaxReaders, (pages.size() + kPagesPerReader - 1) / kPagesPerReader}));
-        CheckState& state = run->state;
         state.turn.assign(pages.size(), SX::PDF::page_check_stop);
+        state.tested.assign(pages.size(), 0);
         state.bad.assign(pages.size(), 0);
         state.starting = wanted;
+        // A few runs ahead, so that the caller's progress follows the work and a stop leaves few
+        // pages taken.
+        state.ahead = 2 * wanted * kRunOfPages;
         std::vector<std::thread> readers;
         readers.reserve(wanted);
+        // The readers open their copies and start on the first pages while the tree is read, on a
+        // thread of its own.
+        std::thread walker;
         const auto stopReaders = [&] {
             {
                 std::lock_guard<std::mutex> lock(state.mutex);
                 state.finished = true;
+                state.handedOut = 0;
             }
             state.changed.notify_all();
             for (std::thread& t : readers)
                 t.join();
             readers.clear();
+            if (walker.joinable())
+                walker.join();
         };
         try {
             for (size_t k = 0; k < wanted; ++k) {
@@ -247,23 +341,24 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
                     --run->running;
                 });
             }
-            size_t ready = 0;
+            DocCore& core = *m_core;
+            walker = std::thread([&core, run] { walkPages(core, run->source, run->state); });
+            bool regular = false;
             {
                 std::unique_lock<std::mutex> lock(state.mutex);
-                state.changed.wait(lock, [&] { return state.starting == 0; });
-                ready = state.ready;
+                state.changed.wait(lock, [&] { return state.starting == 0 && state.walked; });
+                regular = state.ready > 0 && state.regular;
             }
-            if (ready == 0) {
+            walker.join();
+            // No turn before the tree is known to be regular: an irregular one goes page by page.
+            if (!regular) {
                 stopReaders();
                 return false;
             }
-            // Turns come a few pages ahead of the readers, so that the caller's progress follows the
-            // work and a stop leaves few pages handed out.
-            const size_t ahead = 2 * ready;
             for (size_t i = 0; i < pages.size(); ++i) {
                 {
                     std::unique_lock<std::mutex> lock(state.mutex);
-                    state.changed.wait(lock, [&] { return i < state.done + ahead; });
+                    state.changed.wait(lock, [&] { return i < state.done + state.ahead; });
                 }
                 const int turn = sink->OnNextPage(static_cast<unsigned>(i), static_cast<unsigned>(pages.size()));
                 if (turn != SX::PDF::page_check_test && turn != SX::PDF::page_check_skip)
@@ -283,11 +378,13 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
         std::vector<char> bad;
         {
             std::unique_lock<std::mutex> lock(state.mutex);
-            state.changed.wait(lock, [&] { return state.done == state.handedOut; });
             state.finished = true;
-            bad.assign(state.bad.begin(), state.bad.begin() + static_cast<std::ptrdiff_t>(state.handedOut));
+            state.changed.notify_all();
+            state.changed.wait(lock, [&] { return state.testedTo >= state.handedOut; });
+            bad.assign(state.handedOut, 0);
+            for (size_t i = 0; i < state.handedOut; ++i)
+                bad[i] = state.bad[i] && state.turn[i] == SX::PDF::page_check_test;
         }
-        state.changed.notify_all();
         retiredReaders().add(std::move(readers), run);
         for (size_t i = 0; i < bad.size(); ++i)
             if (bad[i])
