@@ -1,7 +1,9 @@
 // The page check of a document that was just opened: each page is read once for what
 // IPage::RecognizeContentBox and IPage::GetRichContent would find (checkCopyPage), without the
 // lists and the model the check would throw away; on private copies of the file, one per thread,
-// so that the pages are tested side by side and the document's own caches stay untouched.
+// so that the pages are tested side by side and the document's own caches stay untouched. The
+// copies find the pages by index while the document's page tree is read beside them: the verdicts
+// count only once that tree was found regular.
 
 #include "richcontent.h"
 
@@ -36,24 +38,22 @@ constexpr unsigned kPagesPerReader = 16;   // fewer pages are not worth another 
 constexpr size_t kRunOfPages = 32;
 constexpr int kReaderNice = 3;
 
-// One page of a copy; false when either step fails.
-bool pageIsGood(pdf_document* copy, int num, int gen)
+// Page index of a copy; false when either step fails.
+bool pageIsGood(pdf_document* copy, size_t index)
 {
+    int num = 0;
+    const auto where = [&] { return QStringLiteral("page check: page %1 (object %2)").arg(index + 1).arg(num); };
     try {
-        KeptObj page;
-        fzCall([&](fz_context* c) { page.obj = pdf_new_indirect(c, copy, num, gen); });
-        if (checkCopyPage(copy, page.obj))
+        if (checkCopyPage(copy, static_cast<int>(index), &num))
             return true;
-        Log::write(Log::Warning, QStringLiteral("page check: page object %1: the page content cannot be read").arg(num));
+        Log::write(Log::Warning, QStringLiteral("%1: the page content cannot be read").arg(where()));
         return false;
     } catch (const EngineError& e) {
-        Log::write(Log::Warning,
-                   QStringLiteral("page check: page object %1: %2").arg(num).arg(QString::fromStdWString(e.message())));
+        Log::write(Log::Warning, QStringLiteral("%1: %2").arg(where(), QString::fromStdWString(e.message())));
     } catch (const std::exception& e) {
-        Log::write(Log::Warning,
-                   QStringLiteral("page check: page object %1: %2").arg(num).arg(QString::fromUtf8(e.what())));
+        Log::write(Log::Warning, QStringLiteral("%1: %2").arg(where(), QString::fromUtf8(e.what())));
     } catch (...) {
-        Log::write(Log::Warning, QStringLiteral("page check: page object %1: unknown error").arg(num));
+        Log::write(Log::Warning, QStringLiteral("%1: unknown error").arg(where()));
     }
     return false;
 }
@@ -68,18 +68,18 @@ unsigned usableCores()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// The pages found, taken and handed out so far and the verdicts, shared by the caller and the
-// readers. Readers test the pages found up to a few runs ahead of the tested ones before their
-// turns come (the turns wait for the whole tree); a page's verdict counts when its turn was a test.
+// The pages taken and handed out so far and the verdicts, shared by the caller and the readers.
+// Readers test pages up to a few runs ahead of the tested ones before their turns come (the turns
+// wait for the document's page tree); a page's verdict counts when its turn was a test.
 struct CheckState {
     std::mutex mutex;
     std::condition_variable changed;
+    size_t pages = 0;
     size_t starting = 0;     // readers not yet ready
     size_t ready = 0;        // readers with a copy open
     size_t ahead = 0;        // pages taken or handed out at most beyond the tested ones
-    size_t known = 0;        // pages [0, known) found in the page tree so far
-    bool walked = false;     // the page tree was read
-    bool regular = false;    // and found regular, known being every page
+    bool walked = false;     // the document's page tree was read
+    bool regular = false;    // and found regular, with as many pages
     size_t taken = 0;        // pages [0, taken) belong to a reader
     size_t done = 0;         // pages tested
     size_t testedTo = 0;     // pages [0, testedTo) are tested
@@ -90,15 +90,13 @@ struct CheckState {
     std::vector<char> bad;   // a tested page's verdict
 
     // Under the mutex: pages a reader may take now.
-    size_t takeLimit() const { return finished ? handedOut : std::min(known, done + ahead); }
+    size_t takeLimit() const { return finished ? handedOut : std::min(pages, done + ahead); }
 };
 
 struct ReaderSource {
     std::shared_ptr<FileHandle> file;
     std::string password;
     size_t storeBytes = 0;
-    // Object number and generation of each page: sized once, entries [0, CheckState::known) set.
-    std::vector<std::pair<int, int>> pages;
 };
 
 // What a check's readers share; it lives until the last of them ends.
@@ -183,9 +181,7 @@ void readerLoop(const ReaderSource& source, CheckState& state)
         size_t end = 0;
         {
             std::unique_lock<std::mutex> lock(state.mutex);
-            state.changed.wait(lock, [&] {
-                return state.taken < state.takeLimit() || state.finished || (state.walked && state.taken >= state.known);
-            });
+            state.changed.wait(lock, [&] { return state.taken < state.takeLimit() || state.finished; });
             if (state.taken >= state.takeLimit())
                 break;
             first = state.taken;
@@ -201,7 +197,7 @@ void readerLoop(const ReaderSource& source, CheckState& state)
                     break;
                 test = index >= state.handedOut || state.turn[index] == SX::PDF::page_check_test;
             }
-            const bool good = !test || pageIsGood(copy, source.pages[index].first, source.pages[index].second);
+            const bool good = !test || pageIsGood(copy, index);
             {
                 std::lock_guard<std::mutex> lock(state.mutex);
                 state.bad[index] = !good;
@@ -228,38 +224,14 @@ bool checkable(const DocCore& core)
            !(core.security.encrypted && core.security.needsPassword && !core.security.userOk);
 }
 
-// Reads the page tree into source.pages, telling state of the pages as they are found, so that the
-// readers start on the first pages while the rest of the tree is read.
-void walkPages(DocCore& core, ReaderSource& source, CheckState& state)
+// Reads the document's page tree (its page map, which the document keeps), beside the readers.
+void walkPages(DocCore& core, CheckState& state)
 {
-    std::vector<std::pair<int, int>>& pages = source.pages;
-    const auto publish = [&](const std::pair<int, int>* found, size_t n) {
-        std::lock_guard<std::mutex> lock(state.mutex);
-        n = std::min(n, pages.size());
-        for (size_t i = state.known; i < n; ++i)
-            pages[i] = found[i];
-        state.known = std::max(state.known, n);
-        state.changed.notify_all();
-    };
     bool regular = false;
     try {
         DocLock lock(core);
-        const PageMap* map = checkable(core) ? regularPageMap(core, publish) : nullptr;
-        if (map && map->pages.size() == pages.size()) {
-            std::vector<std::pair<int, int>> all;
-            all.reserve(map->pages.size());
-            fzCall([&](fz_context* c) {
-                for (pdf_obj* page : map->pages)
-                    all.emplace_back(pdf_to_num(c, page), pdf_to_gen(c, page));
-            });
-            {
-                // The pages told of came from the same reading: publish writes only the rest.
-                std::lock_guard<std::mutex> check(state.mutex);
-                regular = std::equal(pages.begin(), pages.begin() + static_cast<std::ptrdiff_t>(state.known), all.begin());
-            }
-            if (regular)
-                publish(all.data(), all.size());
-        }
+        const PageMap* map = checkable(core) ? regularPageMap(core) : nullptr;
+        regular = map && map->pages.size() == state.pages;
     } catch (...) {
         regular = false;
     }
@@ -280,7 +252,7 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
             fail(SX::SxErrorInvalidParam, "no sink");
         auto run = std::make_shared<CheckRun>();
         ReaderSource& source = run->source;
-        std::vector<std::pair<int, int>>& pages = source.pages;
+        CheckState& state = run->state;
         {
             DocLock lock(*m_core);
             DocCore& core = *m_core;
@@ -294,23 +266,23 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
             }
             if (count < 0)
                 return false;
-            pages.assign(static_cast<size_t>(count), {0, 0});
+            state.pages = static_cast<size_t>(count);
             source.file = core.file;
             source.password = core.security.filePassword();
         }
         source.storeBytes = static_cast<size_t>(std::max(16, config().storeMb / 4)) << 20;
-        CheckState& state = run->state;
-        if (pages.empty()) {
+        const size_t pages = state.pages;
+        if (pages == 0) {
             // An irregular tree still goes page by page.
-            walkPages(*m_core, source, state);
+            walkPages(*m_core, state);
             return state.regular;
         }
         const unsigned cores = usableCores();
         const size_t wanted =
-            std::max<size_t>(1, std::min<size_t>({cores, kMaxReaders, (pages.size() + kPagesPerReader - 1) / kPagesPerReader}));
-        state.turn.assign(pages.size(), SX::PDF::page_check_stop);
-        state.tested.assign(pages.size(), 0);
-        state.bad.assign(pages.size(), 0);
+            std::max<size_t>(1, std::min<size_t>({cores, kMaxReaders, (pages + kPagesPerReader - 1) / kPagesPerReader}));
+        state.turn.assign(pages, SX::PDF::page_check_stop);
+        state.tested.assign(pages, 0);
+        state.bad.assign(pages, 0);
         state.starting = wanted;
         // A few runs ahead, so that the caller's progress follows the work and a stop leaves few
         // pages taken.
@@ -318,7 +290,7 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
         std::vector<std::thread> readers;
         readers.reserve(wanted);
         // The readers open their copies and start on the first pages while the tree is read, on a
-        // thread of its own.
+        // thread of its own: the longest single step of the check.
         std::thread walker;
         const auto stopReaders = [&] {
             {
@@ -342,7 +314,7 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
                 });
             }
             DocCore& core = *m_core;
-            walker = std::thread([&core, run] { walkPages(core, run->source, run->state); });
+            walker = std::thread([&core, run] { walkPages(core, run->state); });
             bool regular = false;
             {
                 std::unique_lock<std::mutex> lock(state.mutex);
@@ -355,12 +327,12 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
                 stopReaders();
                 return false;
             }
-            for (size_t i = 0; i < pages.size(); ++i) {
+            for (size_t i = 0; i < pages; ++i) {
                 {
                     std::unique_lock<std::mutex> lock(state.mutex);
                     state.changed.wait(lock, [&] { return i < state.done + state.ahead; });
                 }
-                const int turn = sink->OnNextPage(static_cast<unsigned>(i), static_cast<unsigned>(pages.size()));
+                const int turn = sink->OnNextPage(static_cast<unsigned>(i), static_cast<unsigned>(pages));
                 if (turn != SX::PDF::page_check_test && turn != SX::PDF::page_check_skip)
                     break;
                 {

@@ -18,7 +18,6 @@ extern "C" {
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -290,12 +289,5 @@ bool repairPageCounts(DocCore& core, bool always);
 // kids, a node or page listed twice, deeper than 64), whose lookups stay MuPDF's own walks. Never throws MuPDF
 // errors; may throw EngineError when memory runs out.
 const PageMap* regularPageMap(DocCore& core);
-
-// Told now and then while the tree is read of the pages found so far, in order: object number and
-// generation of the first n pages (they stay where they are until the reading ends). Told nothing
-// when the map is current. Must not throw. The map's verdict stands: pages found may still end
-// in an irregular tree.
-using PagesFound = std::function<void(const std::pair<int, int>* pages, size_t n)>;
-const PageMap* regularPageMap(DocCore& core, const PagesFound& found);
 
 } // namespace pdfcore

@@ -400,9 +400,8 @@ namespace {
 // for count entries reserved by the caller, so that nothing here allocates outside MuPDF); false
 // for an irregular tree. flat tells whether every page is a kid of the root. Throws MuPDF errors.
 bool readRegularTree(fz_context* c, pdf_document* doc, int count, std::vector<std::pair<int, int>>& nums,
-                     pdf_mark_bits* seen, bool* flat, const PagesFound* found)
+                     pdf_mark_bits* seen, bool* flat)
 {
-    constexpr size_t FoundEvery = 32;
     enum { MaxDepth = 64 };
     pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
     if (!pdf_is_indirect(c, root) || !pdf_name_eq(c, pdf_dict_get(c, root, PDF_NAME(Type)), PDF_NAME(Pages)) ||
@@ -449,8 +448,6 @@ bool readRegularTree(fz_context* c, pdf_document* doc, int count, std::vector<st
             ++depth;
         } else if (pdf_name_eq(c, type, PDF_NAME(Page)) && static_cast<int>(nums.size()) < count) {
             nums.emplace_back(pdf_to_num(c, kid), pdf_to_gen(c, kid));
-            if (found && nums.size() % FoundEvery == 0)
-                (*found)(nums.data(), nums.size());
         } else {
             return false;
         }
@@ -472,9 +469,7 @@ int countPagesQuietly(fz_context* c, pdf_document* pdf)
 
 } // namespace
 
-namespace {
-
-const PageMap* readPageMap(DocCore& core, const PagesFound* found)
+const PageMap* regularPageMap(DocCore& core)
 {
     PageMap& map = core.pageMap;
     if (!core.pdf)
@@ -507,7 +502,7 @@ const PageMap* readPageMap(DocCore& core, const PagesFound* found)
     fz_try(c)
     {
         seen = pdf_new_mark_bits(c, core.pdf);
-        regular = readRegularTree(c, core.pdf, count, nums, seen, &flat, found);
+        regular = readRegularTree(c, core.pdf, count, nums, seen, &flat);
         // Reading the tree may have repaired the file: then it is read again next time.
         regular = regular && core.pdf->repair_attempted == repaired;
         for (size_t i = 0; regular && i < nums.size(); ++i)
@@ -541,18 +536,6 @@ const PageMap* readPageMap(DocCore& core, const PagesFound* found)
     map.regular = true;
     map.flat = flat;
     return &map;
-}
-
-} // namespace
-
-const PageMap* regularPageMap(DocCore& core)
-{
-    return readPageMap(core, nullptr);
-}
-
-const PageMap* regularPageMap(DocCore& core, const PagesFound& found)
-{
-    return readPageMap(core, &found);
 }
 
 int pageNumber(fz_context* c, DocCore& core, pdf_obj* page)
