@@ -14,6 +14,7 @@
 #include "../fonts/textfonts.h"
 #include "../render/pagerender.h"
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -310,7 +311,10 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
                 ++run->running;
                 readers.emplace_back([run] {
                     readerLoop(run->source, run->state);
-                    --run->running;
+                    // The copies' memory goes back to the system once the last of them is gone:
+                    // freed in the readers' own heaps, it would stay resident otherwise.
+                    if (--run->running == 0)
+                        malloc_trim(0);
                 });
             }
             DocCore& core = *m_core;
