@@ -50,7 +50,7 @@
 # open_paint_manual_ms is the program's open of the 2,415-page R reference manual (Debian r-doc-pdf,
 # /usr/share/R/doc/manual/fullrefman.pdf) in a running program, from the request to the first
 # paint showing page 1 with all its tiles, beside MuPDF's X11 viewer (/usr/bin/mupdf, Debian mupdf,
-# installed by bench/install-deps.sh) on the same file in an Xvfb of its own, from exec until its
+# installed by bench/install-deps.sh) on the same file in an Xvfb of its own (xvfb-run), from exec until its
 # window shows page 1 (bench/viewerpaint.py; medians of five runs alternating with ours, target
 # <= 1.0x; "-" without the viewer), and the same on 2 cores (taskset -c 0,1; target <= 2000);
 # open_paint_manual_mutool_draw_ms is ours against mutool draw of page 1 at 96 dpi as a whole
@@ -292,7 +292,8 @@ if [ -x "$OPENBENCH" ]; then
         # python3-xlib is Debian's: the system's interpreter, whatever python3 comes first.
         PY=/usr/bin/python3
         [ -x "$PY" ] || PY=python3
-        manual_out=$(OPENBENCH_BETWEEN="$PY '$HERE/viewerpaint.py' 1 '$MANUAL'" "$OPENBENCH" --paint 5 "$MANUAL" 2>/dev/null)
+        manual_out=$(OPENBENCH_BETWEEN="xvfb-run -a -s '-screen 0 1280x1024x24' $PY '$HERE/viewerpaint.py' 1 '$MANUAL'" \
+            "$OPENBENCH" --paint 5 "$MANUAL" 2>/dev/null)
         paint_manual=$(echo "$manual_out" | field first-paint-ms)
         viewer_ms=$(echo "$manual_out" | field mupdf-ms | grep -v '^-$' || true)
         [ "$(echo "$viewer_ms" | grep -c .)" -ge 3 ] && paint_manual_viewer=$(echo "$viewer_ms" | median)

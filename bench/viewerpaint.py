@@ -1,41 +1,23 @@
 #!/usr/bin/env python3
 """Times MuPDF's X11 viewer from exec until its window shows page 1, beside our own open.
 
-Usage: viewerpaint.py RUNS FILE [-- OURS...]
+Usage: viewerpaint.py RUNS FILE [-- OURS...]   on an X display of its own (run it in xvfb-run)
 
-Starts an Xvfb of its own (no window manager: the viewer maps its one window by itself) and,
 RUNS times, runs OURS (when given: a command printing "<key> <ms>" lines, which are passed
-through) and then /usr/bin/mupdf FILE, alternating, so that both see the same load. The viewer's
-time runs from its exec until its window is painted with page content (light page pixels and dark
-text pixels) and two grabs of it in a row are the same; the time of the first of those grabs counts.
-Prints "mupdf-ms <ms>" for each run. Exits 3 when the viewer or python3-xlib is missing.
+through) and then /usr/bin/mupdf FILE, alternating, so that both see the same load. No window
+manager is needed: the viewer maps its one window by itself. The viewer's time runs from its exec
+until its window is painted with page content (light page pixels and dark text pixels) and two
+grabs of it in a row are the same; the time of the first of those grabs counts. Prints
+"mupdf-ms <ms>" for each run. Exits 3 when the viewer, the display or python3-xlib is missing.
 """
 import os
-import shutil
 import subprocess
 import sys
 import time
 
 VIEWER = "/usr/bin/mupdf"
-SCREEN = (1280, 1024)
 POLL = 0.004
 TIMEOUT = 60
-
-
-def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % SCREEN,
-                             "-nolisten", "tcp", "-ac"], pass_fds=(write_fd,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    number = b""
-    with os.fdopen(read_fd, "rb") as r:
-        while not number.endswith(b"\n"):
-            c = r.read(1)
-            if not c:
-                raise RuntimeError("Xvfb did not start")
-            number += c
-    return xvfb, ":" + number.decode().strip()
 
 
 def viewer_window(root):
@@ -66,10 +48,11 @@ def painted(data):
     return light > 100 and dark > 3
 
 
-def time_viewer(x, root, display, path):
+def time_viewer(root, path):
     from Xlib import X
-    env = dict(os.environ, DISPLAY=display)
+    env = dict(os.environ)
     env.pop("WAYLAND_DISPLAY", None)
+    screen = root.get_geometry()
     start = time.monotonic()
     proc = subprocess.Popen([VIEWER, path], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     result = None
@@ -81,7 +64,7 @@ def time_viewer(x, root, display, path):
             if found:
                 w, g = found
                 try:
-                    data = root.get_image(g.x, g.y, min(g.width, SCREEN[0] - g.x), min(g.height, SCREEN[1] - g.y),
+                    data = root.get_image(g.x, g.y, min(g.width, screen.width - g.x), min(g.height, screen.height - g.y),
                                           X.ZPixmap, 0xffffffff).data
                 except Exception:
                     data = None
@@ -126,27 +109,18 @@ def main():
     except ImportError:
         sys.stderr.write("python3-xlib is not installed\n")
         return 3
-    have_viewer = os.access(VIEWER, os.X_OK) and shutil.which("Xvfb")
-    xvfb = None
-    try:
+    have_viewer = os.access(VIEWER, os.X_OK) and os.environ.get("DISPLAY")
+    if have_viewer:
+        root = xdisplay.Display().screen().root
+    for _ in range(runs):
+        if ours:
+            out = subprocess.run(ours, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+            sys.stdout.write(out)
         if have_viewer:
-            xvfb, display = start_xvfb()
-            x = xdisplay.Display(display)
-            root = x.screen().root
-        for _ in range(runs):
-            if ours:
-                out = subprocess.run(ours, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
-                sys.stdout.write(out)
-            if have_viewer:
-                ms = time_viewer(x, root, display, path)
-                print("mupdf-ms %s" % ("%.1f" % ms if ms is not None else "-"))
-            sys.stdout.flush()
-    finally:
-        if xvfb:
-            xvfb.terminate()
-            xvfb.wait()
+            ms = time_viewer(root, path)
+            print("mupdf-ms %s" % ("%.1f" % ms if ms is not None else "-"))
+        sys.stdout.flush()
     return 0 if have_viewer else 3
-
 
 if __name__ == "__main__":
     sys.exit(main())

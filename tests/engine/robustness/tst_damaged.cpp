@@ -673,8 +673,8 @@ QByteArray mixedPages()
     return PdfBuild::document(pages);
 }
 
-// 100 pages, pages 1, 40, 77 and 99 unreadable: more than one reader's run of pages.
-QByteArray manyMixedPages()
+// 100 pages that show their numbers: more than one reader's run of pages.
+QList<PdfBuild::Page> hundredPages()
 {
     QList<PdfBuild::Page> pages;
     for (int i = 0; i < 100; ++i) {
@@ -682,6 +682,13 @@ QByteArray manyMixedPages()
         p.content = "0 0 1 rg 10 10 50 30 re f BT /F1 12 Tf 10 60 Td (page " + QByteArray::number(i) + ") Tj ET";
         pages.append(p);
     }
+    return pages;
+}
+
+// Pages 1, 40, 77 and 99 of 100 unreadable.
+QByteArray manyMixedPages()
+{
+    QList<PdfBuild::Page> pages = hundredPages();
     for (int i : {1, 40, 77, 99})
         pages[i].content = "BT /F1 12 Tf ] >> { 1 2 Tj Tf BT BT ( << 10 60 Td";
     return PdfBuild::document(pages);
@@ -690,13 +697,7 @@ QByteArray manyMixedPages()
 // 100 good pages, the last one's /Parent the catalog: the tree turns out irregular only at its end.
 QByteArray lateIrregularTree()
 {
-    QList<PdfBuild::Page> pages;
-    for (int i = 0; i < 100; ++i) {
-        PdfBuild::Page p;
-        p.content = "BT /F1 12 Tf 10 60 Td (page " + QByteArray::number(i) + ") Tj ET";
-        pages.append(p);
-    }
-    QByteArray bytes = PdfBuild::document(pages);
+    QByteArray bytes = PdfBuild::document(hundredPages());
     // Same length: the cross-reference table stays right.
     const int at = bytes.lastIndexOf("/Parent 2 0 R");
     if (at >= 0)
