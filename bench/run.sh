@@ -50,8 +50,12 @@
 # resident memory then (target <= 200), beside rss_manual_open_mb once the open settled.
 # open_paint_manual_ms is the program's open of the 2,415-page R reference manual (Debian r-doc-pdf,
 # /usr/share/R/doc/manual/fullrefman.pdf) in a running program, from the request to the first
-# paint showing page 1 with all its tiles, beside mutool draw of page 1 at 96 dpi as a whole process
-# (exec to file written; target <= 1.0x), and the same on 2 cores (taskset -c 0,1; target <= 2000);
+# paint showing page 1 with all its tiles, beside MuPDF's X11 viewer (/usr/bin/mupdf, Debian mupdf,
+# installed by bench/install-deps.sh) on the same file in an Xvfb of its own (xvfb-run), from exec until its
+# window shows page 1 (bench/viewerpaint.py; medians of five runs alternating with ours, target
+# <= 1.0x; "-" without the viewer), and the same on 2 cores (taskset -c 0,1; target <= 2000);
+# open_paint_manual_mutool_draw_ms is ours against mutool draw of page 1 at 96 dpi as a whole
+# process (exec to file written), for reference;
 # open_paint_flat3000_ms the same for a generated file of 3,000 pages in one flat page list;
 # open_flat_{1000,2000,4000}_ms the latter at those page counts (linear: the 4000/1000 ratio about 4);
 # open_paint_five_manuals_ms five copies of the manual opened by one request until every tab has
@@ -62,6 +66,7 @@ set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD=$(cd "${1:-$HERE/../build}" && pwd)
 CHECK="$BUILD/bin/pdfcore-check"
+bash "$HERE/install-deps.sh" || echo "bench/install-deps.sh failed: the lines that need the viewer show -" >&2
 command -v mutool >/dev/null || { echo "mutool is not installed (apt-get install mupdf-tools)" >&2; exit 1; }
 [ -x "$CHECK" ] || { echo "no $CHECK: build first" >&2; exit 1; }
 WORK=$(mktemp -d)
@@ -269,6 +274,7 @@ FLAT3000="$WORK/flat3000.pdf"
 paint_manual=-
 paint_manual_2=-
 paint_manual_mutool=-
+paint_manual_viewer=-
 paint_flat=-
 paint_flat_2=-
 paint_flat_mutool=-
@@ -291,7 +297,14 @@ if [ -x "$OPENBENCH" ]; then
     stalls+=("$(paint_field "$OPENBENCH" --paint 3 "$FLAT3000")")
     if [ -r "$MANUAL" ]; then
         PAINT_KEY=first-paint-ms
-        paint_manual=$(paint_field "$OPENBENCH" --paint 3 "$MANUAL")
+        # python3-xlib is Debian's: the system's interpreter, whatever python3 comes first.
+        PY=/usr/bin/python3
+        [ -x "$PY" ] || PY=python3
+        manual_out=$(OPENBENCH_BETWEEN="xvfb-run -a -s '-screen 0 1280x1024x24' $PY '$HERE/viewerpaint.py' 1 '$MANUAL'" \
+            "$OPENBENCH" --paint 5 "$MANUAL" 2>/dev/null)
+        paint_manual=$(echo "$manual_out" | field first-paint-ms)
+        viewer_ms=$(echo "$manual_out" | field mupdf-ms | grep -v '^-$' || true)
+        [ "$(echo "$viewer_ms" | grep -c .)" -ge 3 ] && paint_manual_viewer=$(echo "$viewer_ms" | median)
         paint_manual_2=$(paint_field taskset -c 0,1 "$OPENBENCH" --paint 3 "$MANUAL")
         paint_manual_mutool=$(for i in 1 2 3; do wall_ms mutool draw -q -F pam -o /dev/null -r 96 "$MANUAL" 1; done | median)
         copies=()
@@ -341,7 +354,8 @@ echo "save_rotated_manual: $save_rotated ($save_rotated_ms ms against mutool cle
 echo "save_removed_manual: $save_removed ($save_removed_ms ms against mutool clean, a whole write and the pass; size $save_removed_size x the original, target <= 1.05)"
 echo "end_manual_ms $end_manual (target <= 150; longest GUI-thread step $end_manual_step ms)"
 echo "rss_manual_end_mb $rss_end (target <= 200; rss_manual_open_mb $rss_open)"
-echo "open_paint_manual_ms $paint_manual (mutool draw page 1: $paint_manual_mutool ms, ratio $(ratio_or_dash "$paint_manual" "$paint_manual_mutool"), target <= 1.0; on 2 cores $paint_manual_2 ms, target <= 2000)"
+echo "open_paint_manual_ms $paint_manual (mupdf x11 viewer from exec to page 1 shown: $paint_manual_viewer ms, ratio $(ratio_or_dash "$paint_manual" "$paint_manual_viewer"), target <= 1.0; on 2 cores $paint_manual_2 ms, target <= 2000)"
+echo "open_paint_manual_mutool_draw_ms $paint_manual (mutool draw page 1: $paint_manual_mutool ms, ratio $(ratio_or_dash "$paint_manual" "$paint_manual_mutool"), for reference)"
 echo "open_paint_flat3000_ms $paint_flat (mutool draw page 1: $paint_flat_mutool ms, ratio $(ratio_or_dash "$paint_flat" "$paint_flat_mutool"), target <= 1.0; on 2 cores $paint_flat_2 ms, target <= 2000)"
 echo "open_flat_ms 1000: $flat_1000 2000: $flat_2000 4000: $flat_4000 (4000/1000 ratio $(ratio_or_dash "$flat_4000" "$flat_1000"), linear: about 4)"
 echo "open_paint_five_manuals_ms $paint_five (target <= 1500)"

@@ -12,6 +12,8 @@
 //   first-paint-ms      from the open request to the last of those complete paints
 //   gui-max-ms          the longest the GUI thread went without serving its event loop meanwhile
 //   rss-mb              the resident memory then
+// With OPENBENCH_BETWEEN set, that shell command runs after each of those opens, its output passed
+// through: another program measured beside ours, alternating, under the same load.
 #include "application.h"
 #include "core/docwrapper.h"
 #include "core/richcontentchecker.h"
@@ -221,6 +223,12 @@ int main(int argc, char** argv)
             paints.push_back(paintMs);
             stalls.push_back(guiMs);
             rss.push_back(rssMb);
+            const QByteArray between = qgetenv("OPENBENCH_BETWEEN");
+            if (!between.isEmpty()) {
+                std::fflush(stdout);
+                if (std::system(between.constData()) != 0)
+                    std::fprintf(stderr, "OPENBENCH_BETWEEN failed\n");
+            }
         }
         std::printf("first-paint-ms %.1f\ngui-max-ms %.1f\nrss-mb %.1f\n", BenchStats::median(paints),
                     BenchStats::median(stalls), BenchStats::median(rss));

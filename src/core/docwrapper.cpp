@@ -253,7 +253,18 @@ bool DocWrapper::Private::load(ProgressView* progress)
         progress->setMaximum(int(total));
     {
         RichContentChecker checker(q);
-        QObject::connect(&checker, &RichContentChecker::progress, q, [progress](int curr, int count) {
+        // The annotations model's reading of every page goes on beside the check, which tests
+        // the pages on copies of its own, so that the GUI thread does not read them later. It
+        // starts with the first page's turn: before, the engine reads the page tree, which the
+        // reading would otherwise hold up.
+        DocWrapper* doc = q;
+        std::future<std::shared_ptr<AnnotsPrefetch>> prefetch;
+        const auto startPrefetch = [&prefetch, doc] {
+            if (!prefetch.valid())
+                prefetch = std::async(std::launch::async, [doc] { return AnnotsPrefetch::read(doc); });
+        };
+        QObject::connect(&checker, &RichContentChecker::progress, q, [progress, &startPrefetch](int curr, int count) {
+            startPrefetch();
             if (!progress)
                 return;
             progress->setValue(curr + 1);
@@ -261,14 +272,11 @@ bool DocWrapper::Private::load(ProgressView* progress)
                 QCoreApplication::translate("Dialog_LoadFileProgress", "Check PDF document (page %1 of %2) ...")
                     .arg(curr + 1)
                     .arg(count));
-        });
-        // The annotations model's reading of every page goes on beside the check, which tests
-        // the pages on copies of its own, so that the GUI thread does not read them later.
-        DocWrapper* doc = q;
-        auto prefetch = std::async(std::launch::async, [doc] { return AnnotsPrefetch::read(doc); });
+        }, Qt::DirectConnection);
         QSet<uint> found;
         const bool checked =
             SX::guardedWithCode(QStringLiteral("checkRichContent()"), [&] { found = checker.check(); }, failure);
+        startPrefetch();
         annotsPrefetch = prefetch.get();
         if (!checked)
             return engineFailed();

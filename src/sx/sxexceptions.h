@@ -32,26 +32,33 @@ namespace Internal {
 // The one place that catches for the bridge. failureCode, when given, receives the engine's
 // error-code name, the standard exception's text or "UnknownException": the code text that error
 // messages and error ids show.
-template <class F>
-bool guardedCall(const QString& callText, F&& call, QString* failureCode)
+// callText() makes the text only when the call failed.
+template <class T, class F>
+bool guardedCallMakingText(const T& callText, F&& call, QString* failureCode)
 {
     try {
         call();
         return true;
     } catch (SX::IException* e) {
-        Exceptions::logSxException(callText, e);
+        Exceptions::logSxException(callText(), e);
         if (failureCode)
             *failureCode = Debug::exceptionToString(e);
     } catch (const std::exception& e) {
-        Exceptions::logStdException(callText, e);
+        Exceptions::logStdException(callText(), e);
         if (failureCode)
             *failureCode = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        Exceptions::logUnknownException(callText);
+        Exceptions::logUnknownException(callText());
         if (failureCode)
             *failureCode = QStringLiteral("UnknownException");
     }
     return false;
+}
+
+template <class F>
+bool guardedCall(const QString& callText, F&& call, QString* failureCode)
+{
+    return guardedCallMakingText([&callText]() -> const QString& { return callText; }, call, failureCode);
 }
 
 } // namespace Internal
@@ -61,6 +68,13 @@ template <class F>
 bool guarded(const QString& callText, F&& call)
 {
     return Internal::guardedCall(callText, call, nullptr);
+}
+
+// As guarded, the text made by makeText() only when the call fails: for calls made many times over.
+template <class T, class F>
+bool guardedMakingText(const T& makeText, F&& call)
+{
+    return Internal::guardedCallMakingText(makeText, call, nullptr);
 }
 
 // Runs one engine call that answers a value: its value, or fallback when it throws.

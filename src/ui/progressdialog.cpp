@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -34,6 +35,13 @@ QPointer<ProgressDialog>& sharedDialog()
 
 Q_DECLARE_METATYPE(std::function<bool()>)
 
+struct ProgressDialog::Folded {
+    bool hasValue = false;
+    int value = 0;
+    bool hasMessage = false;
+    QString message;
+};
+
 class ProgressDialog::Private {
 public:
     WynLabel* message = nullptr;
@@ -47,10 +55,24 @@ public:
 
     int visibleMs() const { return visibleSince.isValid() ? int(visibleSince.elapsed()) : lastVisibleMs; }
     void updateState(int min, int max) { bar->setState(min == max ? WynProgressBar::Indeterminate : WynProgressBar::Normal); }
+
+    // Values and messages from other threads, folded while they wait for the GUI thread: a worker
+    // that reports thousands of steps at once would otherwise hold it up with one call each. Only
+    // the last call posted folds, so that the calls keep their order.
+    QMutex postMutex;
+    quint64 posts = 0;         // calls posted so far
+    quint64 lastFolded = 0;    // the post of folded.back(), 0 when none waits
+    QList<Folded> folded;      // one per applyFolded call posted
+    void posted()
+    {
+        QMutexLocker lock(&postMutex);
+        ++posts;
+    }
 };
 
 #define PROGRESS_POST(method, ...)                                                                         \
     if (QThread::currentThread() != thread()) {                                                            \
+        d->posted();                                                                                       \
         QMetaObject::invokeMethod(this, method, Qt::QueuedConnection, ##__VA_ARGS__);                      \
         return;                                                                                            \
     }
@@ -170,9 +192,46 @@ void ProgressDialog::setRange(int min, int max)
     qCDebug(lcProgress) << "Set range: (" << min << "," << max << ")";
 }
 
+void ProgressDialog::fold(const std::function<void(Folded&)>& change)
+{
+    QMutexLocker lock(&d->postMutex);
+    if (d->lastFolded != 0 && d->lastFolded == d->posts) {
+        change(d->folded.back());
+        return;
+    }
+    d->folded.append(Folded());
+    change(d->folded.back());
+    d->lastFolded = ++d->posts;
+    lock.unlock();
+    QMetaObject::invokeMethod(this, "applyFolded", Qt::QueuedConnection);
+}
+
+void ProgressDialog::applyFolded()
+{
+    Folded next;
+    {
+        QMutexLocker lock(&d->postMutex);
+        if (d->folded.isEmpty())
+            return;
+        next = d->folded.takeFirst();
+        if (d->folded.isEmpty())
+            d->lastFolded = 0;
+    }
+    if (next.hasMessage)
+        setMessage(next.message);
+    if (next.hasValue)
+        setValue(next.value);
+}
+
 void ProgressDialog::setMessage(const QString& value)
 {
-    PROGRESS_POST("setMessage", Q_ARG(QString, value))
+    if (QThread::currentThread() != thread()) {
+        fold([&value](Folded& f) {
+            f.hasMessage = true;
+            f.message = value;
+        });
+        return;
+    }
     if (!d->message)
         return;
     d->message->setText(value);
@@ -219,7 +278,13 @@ int ProgressDialog::value()
 
 void ProgressDialog::setValue(int val)
 {
-    PROGRESS_POST("setValue", Q_ARG(int, val))
+    if (QThread::currentThread() != thread()) {
+        fold([val](Folded& f) {
+            f.hasValue = true;
+            f.value = val;
+        });
+        return;
+    }
     d->bar->setState(WynProgressBar::Normal);
     d->bar->setValue(val);
     qCDebug(lcProgress) << "Set value:" << val;

@@ -51,7 +51,12 @@ protected:
 
 private:
     void cancel();
-
     class Private;
+    struct Folded;
+    // Off the GUI thread: change the last folded call when it is the last one posted, else post
+    // a new one.
+    void fold(const std::function<void(Folded&)>& change);
+    Q_INVOKABLE void applyFolded();
+
     std::unique_ptr<Private> d;
 };

@@ -142,6 +142,40 @@ private slots:
         QCOMPARE(dialog.value(), 7);
     }
 
+    // Thousands of steps from a worker reach the GUI thread as a few calls, still in the order
+    // they were made: the value set after the reset is the one shown.
+    void foldsWorkerSteps()
+    {
+        ProgressDialog dialog;
+        dialog.reset();
+        QCoreApplication::processEvents();
+        struct Calls : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                count += e->type() == QEvent::MetaCall;
+                return false;
+            }
+        } calls;
+        dialog.installEventFilter(&calls);
+        ProgressDialog* p = &dialog;
+        QFuture<void> task = QtConcurrent::run([p] {
+            p->setRange(0, 5000);
+            for (int i = 1; i <= 5000; ++i) {
+                p->setValue(i);
+                p->setMessage(QString::number(i));
+            }
+            p->reset();
+            p->setRange(0, 10);
+            p->setValue(7);
+        });
+        task.waitForFinished();
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog.value(), 7);
+        QCOMPARE(dialog.maximum(), 10);
+        QVERIFY2(calls.count <= 5, qPrintable(QString::number(calls.count)));
+    }
+
     // A quick task is run without showing the dialog; its answer is passed on.
     void runQuickTask_data()
     {

@@ -1,7 +1,9 @@
 // The page check of a document that was just opened: each page is read once for what
 // IPage::RecognizeContentBox and IPage::GetRichContent would find (checkCopyPage), without the
 // lists and the model the check would throw away; on private copies of the file, one per thread,
-// so that the pages are tested side by side and the document's own caches stay untouched.
+// so that the pages are tested side by side and the document's own caches stay untouched. The
+// copies find the pages by index while the document's page tree is read beside them: the verdicts
+// count only once that tree was found regular.
 
 #include "richcontent.h"
 
@@ -12,6 +14,7 @@
 #include "../fonts/textfonts.h"
 #include "../render/pagerender.h"
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -31,26 +34,27 @@ namespace {
 
 constexpr unsigned kMaxReaders = 8;
 constexpr unsigned kPagesPerReader = 16;   // fewer pages are not worth another copy of the file
+// A reader takes this many pages in a row: neighbouring pages share object streams and resources,
+// which its copy then reads once, not once per reader.
+constexpr size_t kRunOfPages = 32;
 constexpr int kReaderNice = 3;
 
-// One page of a copy; false when either step fails.
-bool pageIsGood(pdf_document* copy, int num, int gen)
+// Page index of a copy; false when either step fails.
+bool pageIsGood(pdf_document* copy, size_t index)
 {
+    int num = 0;
+    const auto where = [&] { return QStringLiteral("page check: page %1 (object %2)").arg(index + 1).arg(num); };
     try {
-        KeptObj page;
-        fzCall([&](fz_context* c) { page.obj = pdf_new_indirect(c, copy, num, gen); });
-        if (checkCopyPage(copy, page.obj))
+        if (checkCopyPage(copy, static_cast<int>(index), &num))
             return true;
-        Log::write(Log::Warning, QStringLiteral("page check: page object %1: the page content cannot be read").arg(num));
+        Log::write(Log::Warning, QStringLiteral("%1: the page content cannot be read").arg(where()));
         return false;
     } catch (const EngineError& e) {
-        Log::write(Log::Warning,
-                   QStringLiteral("page check: page object %1: %2").arg(num).arg(QString::fromStdWString(e.message())));
+        Log::write(Log::Warning, QStringLiteral("%1: %2").arg(where(), QString::fromStdWString(e.message())));
     } catch (const std::exception& e) {
-        Log::write(Log::Warning,
-                   QStringLiteral("page check: page object %1: %2").arg(num).arg(QString::fromUtf8(e.what())));
+        Log::write(Log::Warning, QStringLiteral("%1: %2").arg(where(), QString::fromUtf8(e.what())));
     } catch (...) {
-        Log::write(Log::Warning, QStringLiteral("page check: page object %1: unknown error").arg(num));
+        Log::write(Log::Warning, QStringLiteral("%1: unknown error").arg(where()));
     }
     return false;
 }
@@ -65,25 +69,35 @@ unsigned usableCores()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// The pages handed out so far and the verdicts, shared by the caller and the readers.
+// The pages taken and handed out so far and the verdicts, shared by the caller and the readers.
+// Readers test pages up to a few runs ahead of the tested ones before their turns come (the turns
+// wait for the document's page tree); a page's verdict counts when its turn was a test.
 struct CheckState {
     std::mutex mutex;
     std::condition_variable changed;
-    size_t starting = 0;    // readers not yet ready
-    size_t ready = 0;       // readers with a copy open
-    size_t handedOut = 0;   // pages [0, handedOut) may be taken
-    size_t taken = 0;
-    size_t done = 0;
-    bool finished = false;  // no more pages will be handed out
-    std::vector<char> turn; // page_check_turn of each page handed out
-    std::vector<char> bad;
+    size_t pages = 0;
+    size_t starting = 0;     // readers not yet ready
+    size_t ready = 0;        // readers with a copy open
+    size_t ahead = 0;        // pages taken or handed out at most beyond the tested ones
+    bool walked = false;     // the document's page tree was read
+    bool regular = false;    // and found regular, with as many pages
+    size_t taken = 0;        // pages [0, taken) belong to a reader
+    size_t done = 0;         // pages tested
+    size_t testedTo = 0;     // pages [0, testedTo) are tested
+    size_t handedOut = 0;    // pages [0, handedOut) had their turns
+    bool finished = false;   // no more turns: the readers end with the pages handed out
+    std::vector<char> turn;  // page_check_turn of each page handed out
+    std::vector<char> tested;
+    std::vector<char> bad;   // a tested page's verdict
+
+    // Under the mutex: pages a reader may take now.
+    size_t takeLimit() const { return finished ? handedOut : std::min(pages, done + ahead); }
 };
 
 struct ReaderSource {
     std::shared_ptr<FileHandle> file;
     std::string password;
     size_t storeBytes = 0;
-    std::vector<std::pair<int, int>> pages; // object number and generation of each page
 };
 
 // What a check's readers share; it lives until the last of them ends.
@@ -164,29 +178,70 @@ void readerLoop(const ReaderSource& source, CheckState& state)
     if (!copy)
         return;
     for (;;) {
-        size_t index = 0;
+        size_t first = 0;
+        size_t end = 0;
         {
             std::unique_lock<std::mutex> lock(state.mutex);
-            state.changed.wait(lock, [&] { return state.taken < state.handedOut || state.finished; });
-            if (state.taken >= state.handedOut)
+            state.changed.wait(lock, [&] { return state.taken < state.takeLimit() || state.finished; });
+            if (state.taken >= state.takeLimit())
                 break;
-            index = state.taken++;
+            first = state.taken;
+            end = std::min(first + kRunOfPages, state.takeLimit());
+            state.taken = end;
         }
-        bool good = true;
-        if (state.turn[index] == SX::PDF::page_check_test)
-            good = pageIsGood(copy, source.pages[index].first, source.pages[index].second);
-        {
-            std::lock_guard<std::mutex> lock(state.mutex);
-            state.bad[index] = !good;
-            ++state.done;
+        for (size_t index = first; index < end; ++index) {
+            bool test = true;
+            {
+                std::lock_guard<std::mutex> lock(state.mutex);
+                // After the last turn, pages beyond it are not wanted.
+                if (state.finished && index >= state.handedOut)
+                    break;
+                test = index >= state.handedOut || state.turn[index] == SX::PDF::page_check_test;
+            }
+            const bool good = !test || pageIsGood(copy, index);
+            {
+                std::lock_guard<std::mutex> lock(state.mutex);
+                state.bad[index] = !good;
+                state.tested[index] = 1;
+                ++state.done;
+                while (state.testedTo < state.tested.size() && state.tested[state.testedTo])
+                    ++state.testedTo;
+            }
+            state.changed.notify_all();
         }
-        state.changed.notify_all();
     }
     try {
         forgetDocumentFonts(copy);
         pdf_drop_document(ctx(), copy);
     } catch (...) {
     }
+}
+
+// Whether the check may read the document's pages from copies of its file. Under the mutex.
+bool checkable(const DocCore& core)
+{
+    return core.opened && core.file && core.pdf && !core.modified && !core.renumbered && !core.readerFailed &&
+           core.editGen == 0 && !core.pdf->repair_attempted &&
+           !(core.security.encrypted && core.security.needsPassword && !core.security.userOk);
+}
+
+// Reads the document's page tree (its page map, which the document keeps), beside the readers.
+void walkPages(DocCore& core, CheckState& state)
+{
+    bool regular = false;
+    try {
+        DocLock lock(core);
+        const PageMap* map = checkable(core) ? regularPageMap(core) : nullptr;
+        regular = map && map->pages.size() == state.pages;
+    } catch (...) {
+        regular = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.walked = true;
+        state.regular = regular;
+    }
+    state.changed.notify_all();
 }
 
 } // namespace
@@ -198,74 +253,90 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
             fail(SX::SxErrorInvalidParam, "no sink");
         auto run = std::make_shared<CheckRun>();
         ReaderSource& source = run->source;
-        std::vector<std::pair<int, int>>& pages = source.pages;
+        CheckState& state = run->state;
         {
             DocLock lock(*m_core);
             DocCore& core = *m_core;
-            if (!core.opened || !core.file || !core.pdf || core.modified || core.renumbered || core.readerFailed ||
-                core.editGen != 0 || core.pdf->repair_attempted ||
-                (core.security.encrypted && core.security.needsPassword && !core.security.userOk))
+            if (!checkable(core))
                 return false;
-            const PageMap* map = regularPageMap(core);
-            if (!map)
+            int count = -1;
+            try {
+                fzCall([&](fz_context* c) { count = pdf_count_pages(c, core.pdf); });
+            } catch (const EngineError&) {
                 return false;
-            pages.reserve(map->pages.size());
-            fzCall([&](fz_context* c) {
-                for (pdf_obj* page : map->pages)
-                    pages.emplace_back(pdf_to_num(c, page), pdf_to_gen(c, page));
-            });
+            }
+            if (count < 0)
+                return false;
+            state.pages = static_cast<size_t>(count);
             source.file = core.file;
             source.password = core.security.filePassword();
         }
         source.storeBytes = static_cast<size_t>(std::max(16, config().storeMb / 4)) << 20;
-        if (pages.empty())
-            return true;
+        const size_t pages = state.pages;
+        if (pages == 0) {
+            // An irregular tree still goes page by page.
+            walkPages(*m_core, state);
+            return state.regular;
+        }
         const unsigned cores = usableCores();
         const size_t wanted =
-            std::max<size_t>(1, std::min<size_t>({cores, kMaxReaders, (pages.size() + kPagesPerReader - 1) / kPagesPerReader}));
-        CheckState& state = run->state;
-        state.turn.assign(pages.size(), SX::PDF::page_check_stop);
-        state.bad.assign(pages.size(), 0);
+            std::max<size_t>(1, std::min<size_t>({cores, kMaxReaders, (pages + kPagesPerReader - 1) / kPagesPerReader}));
+        state.turn.assign(pages, SX::PDF::page_check_stop);
+        state.tested.assign(pages, 0);
+        state.bad.assign(pages, 0);
         state.starting = wanted;
+        // A few runs ahead, so that the caller's progress follows the work and a stop leaves few
+        // pages taken.
+        state.ahead = 2 * wanted * kRunOfPages;
         std::vector<std::thread> readers;
         readers.reserve(wanted);
+        // The readers open their copies and start on the first pages while the tree is read, on a
+        // thread of its own: the longest single step of the check.
+        std::thread walker;
         const auto stopReaders = [&] {
             {
                 std::lock_guard<std::mutex> lock(state.mutex);
                 state.finished = true;
+                state.handedOut = 0;
             }
             state.changed.notify_all();
             for (std::thread& t : readers)
                 t.join();
             readers.clear();
+            if (walker.joinable())
+                walker.join();
         };
         try {
             for (size_t k = 0; k < wanted; ++k) {
                 ++run->running;
                 readers.emplace_back([run] {
                     readerLoop(run->source, run->state);
-                    --run->running;
+                    // The copies' memory goes back to the system once the last of them is gone:
+                    // freed in the readers' own heaps, it would stay resident otherwise.
+                    if (--run->running == 0)
+                        malloc_trim(0);
                 });
             }
-            size_t ready = 0;
+            DocCore& core = *m_core;
+            walker = std::thread([&core, run] { walkPages(core, run->state); });
+            bool regular = false;
             {
                 std::unique_lock<std::mutex> lock(state.mutex);
-                state.changed.wait(lock, [&] { return state.starting == 0; });
-                ready = state.ready;
+                state.changed.wait(lock, [&] { return state.starting == 0 && state.walked; });
+                regular = state.ready > 0 && state.regular;
             }
-            if (ready == 0) {
+            walker.join();
+            // No turn before the tree is known to be regular: an irregular one goes page by page.
+            if (!regular) {
                 stopReaders();
                 return false;
             }
-            // Turns come a few pages ahead of the readers, so that the caller's progress follows the
-            // work and a stop leaves few pages handed out.
-            const size_t ahead = 2 * ready;
-            for (size_t i = 0; i < pages.size(); ++i) {
+            for (size_t i = 0; i < pages; ++i) {
                 {
                     std::unique_lock<std::mutex> lock(state.mutex);
-                    state.changed.wait(lock, [&] { return i < state.done + ahead; });
+                    state.changed.wait(lock, [&] { return i < state.done + state.ahead; });
                 }
-                const int turn = sink->OnNextPage(static_cast<unsigned>(i), static_cast<unsigned>(pages.size()));
+                const int turn = sink->OnNextPage(static_cast<unsigned>(i), static_cast<unsigned>(pages));
                 if (turn != SX::PDF::page_check_test && turn != SX::PDF::page_check_skip)
                     break;
                 {
@@ -283,11 +354,13 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
         std::vector<char> bad;
         {
             std::unique_lock<std::mutex> lock(state.mutex);
-            state.changed.wait(lock, [&] { return state.done == state.handedOut; });
             state.finished = true;
-            bad.assign(state.bad.begin(), state.bad.begin() + static_cast<std::ptrdiff_t>(state.handedOut));
+            state.changed.notify_all();
+            state.changed.wait(lock, [&] { return state.testedTo >= state.handedOut; });
+            bad.assign(state.handedOut, 0);
+            for (size_t i = 0; i < state.handedOut; ++i)
+                bad[i] = state.bad[i] && state.turn[i] == SX::PDF::page_check_test;
         }
-        state.changed.notify_all();
         retiredReaders().add(std::move(readers), run);
         for (size_t i = 0; i < bad.size(); ++i)
             if (bad[i])

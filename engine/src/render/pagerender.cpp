@@ -619,17 +619,20 @@ pdf_obj* withoutLinks(fz_context* c, pdf_document* doc, pdf_obj* pageObj)
 
 } // namespace
 
-bool checkCopyPage(pdf_document* copy, pdf_obj* pageObj)
+bool checkCopyPage(pdf_document* copy, int index, int* objectNum)
 {
+    KeptObj found;
     KeptPage kept;
     fz_matrix toUser = fz_identity;
     bool annotated = false;
     bool optional = false;
     pdf_obj* resources = nullptr;
+    pdf_obj* pageObj = nullptr;
     fzCall([&](fz_context* c) {
-        const int index = pdf_lookup_page_number(c, copy, pageObj);
-        if (index < 0)
-            fz_throw(c, FZ_ERROR_GENERIC, "page not in the page tree");
+        // By index in the copy's own tree: the caller keeps the verdicts only when the document's
+        // tree is regular, and there MuPDF's lookup by index finds the page the map lists.
+        pageObj = found.obj = pdf_keep_obj(c, pdf_lookup_page_obj(c, copy, index));
+        *objectNum = pdf_to_num(c, pageObj);
         fz_rect box;
         fz_matrix ctm;
         pageGeometry(c, pageObj, &box, &ctm);
@@ -656,9 +659,10 @@ bool checkCopyPage(pdf_document* copy, pdf_obj* pageObj)
         resources = pdf_page_resources(c, kept.page);
     });
     std::unique_ptr<OperatorWatch> probe = newContentProbe(copy, resources);
-    fz_rect bounds = fz_empty_rect;
-    // The layers as interpretPage records them, each within its own budget, drawn straight into a
-    // bounding box: the content must read without fault; annotations and widgets only must not throw.
+    // The layers as interpretPage records them, each within its own budget, run into a device that
+    // keeps nothing: the content must read without fault; annotations and widgets only must not
+    // throw. A bounding box would only add the bounds of every glyph (a fifth of the reading), and
+    // MuPDF's bounding-box device raises no error of its own.
     for (int layer = 0; layer < (annotated ? 3 : 1); ++layer) {
         InterpretBudget watch;
         fz_cookie* cookie = watch.cookie();
@@ -668,7 +672,7 @@ bool checkCopyPage(pdf_document* copy, pdf_obj* pageObj)
             fz_var(dev);
             fz_try(c)
             {
-                dev = fz_new_bbox_device(c, &bounds);
+                dev = fz_new_device_of_size(c, sizeof(fz_device));
                 if (layer == 0)
                     read = runWatchedContent(c, kept.page, dev, toUser, cookie, optional ? nullptr : probe.get());
                 else if (layer == 1)

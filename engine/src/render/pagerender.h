@@ -69,10 +69,11 @@ void dropFileReader(DocCore& core);
 pdf_document* openFileCopy(const std::shared_ptr<FileHandle>& file, const std::string& password);
 // The lists of a page of such a copy, built as acquirePageLists builds them for the document.
 void interpretCopyPage(pdf_document* copy, pdf_obj* pageObj, PageLists* out);
-// Whether the page of such a copy passes IPage::RecognizeContentBox and IPage::GetRichContent, in one
-// reading of its content where it can (no optional content), drawing nothing and building no model.
-// Throws where interpretCopyPage throws (the page counts as bad then).
-bool checkCopyPage(pdf_document* copy, pdf_obj* pageObj);
+// Whether page index of such a copy passes IPage::RecognizeContentBox and IPage::GetRichContent, in
+// one reading of its content where it can (no optional content), drawing nothing and building no
+// model; objectNum gets its object number once it was found. Throws where interpretCopyPage throws
+// (the page counts as bad then).
+bool checkCopyPage(pdf_document* copy, int index, int* objectNum);
 
 // A budget for one interpretation of page content (search text); time from construction.
 class InterpretBudget {

@@ -184,14 +184,18 @@ QVector<SX::PDF::IMarkupAnnot*> readPageMarkups(SX::PDF::IAnnots* annots, unsign
     const auto count = [annots] {
         return SX::guarded(QStringLiteral("sxAnnots->get_Count()"), [annots] { return annots->get_Count(); }, 0u);
     };
-    qCDebug(lcDocAnnotsModel) << "Load page annots, page:" << page << ", annots count:" << count();
-    for (unsigned i = 0; i < count(); ++i) {
+    const unsigned total = count();
+    qCDebug(lcDocAnnotsModel) << "Load page annots, page:" << page << ", annots count:" << total;
+    for (unsigned i = 0; i < total; ++i) {
         SX::ObjPtr<SX::PDF::IAnnot> annot;
-        const QString failure = QStringLiteral("Annots model: invalid annot on page %1. Annots: %2, invalid index: %3")
-                                    .arg(page)
-                                    .arg(count())
-                                    .arg(i);
-        if (!SX::guarded(failure, [&] { annot = annots->Item(i); }) || !annot)
+        // Made only for a failure: pages list their links by the dozen.
+        const auto failure = [page, total, i] {
+            return QStringLiteral("Annots model: invalid annot on page %1. Annots: %2, invalid index: %3")
+                .arg(page)
+                .arg(total)
+                .arg(i);
+        };
+        if (!SX::guardedMakingText(failure, [&] { annot = annots->Item(i); }) || !annot)
             continue;
         if (SX::PDF::IMarkupAnnot* markup = asMarkup(annot)) {
             SX::guarded(QStringLiteral("sxAnnot->AddRef()"), [markup] { markup->AddRef(); });

@@ -673,6 +673,38 @@ QByteArray mixedPages()
     return PdfBuild::document(pages);
 }
 
+// 100 pages that show their numbers: more than one reader's run of pages.
+QList<PdfBuild::Page> hundredPages()
+{
+    QList<PdfBuild::Page> pages;
+    for (int i = 0; i < 100; ++i) {
+        PdfBuild::Page p;
+        p.content = "0 0 1 rg 10 10 50 30 re f BT /F1 12 Tf 10 60 Td (page " + QByteArray::number(i) + ") Tj ET";
+        pages.append(p);
+    }
+    return pages;
+}
+
+// Pages 1, 40, 77 and 99 of 100 unreadable.
+QByteArray manyMixedPages()
+{
+    QList<PdfBuild::Page> pages = hundredPages();
+    for (int i : {1, 40, 77, 99})
+        pages[i].content = "BT /F1 12 Tf ] >> { 1 2 Tj Tf BT BT ( << 10 60 Td";
+    return PdfBuild::document(pages);
+}
+
+// 100 good pages, the last one's /Parent the catalog: the tree turns out irregular only at its end.
+QByteArray lateIrregularTree()
+{
+    QByteArray bytes = PdfBuild::document(hundredPages());
+    // Same length: the cross-reference table stays right.
+    const int at = bytes.lastIndexOf("/Parent 2 0 R");
+    if (at >= 0)
+        bytes.replace(at, 13, "/Parent 1 0 R");
+    return bytes;
+}
+
 } // namespace
 
 void TestDamaged::pageCheck_data()
@@ -698,6 +730,8 @@ void TestDamaged::pageCheck_data()
         pages[1].annots.append("/Type /Annot /Subtype /Stamp /Rect [10 10 40 40] /AP << /N 999 0 R >>");
         QTest::newRow("links beside other annotations") << PdfBuild::document(pages) << true;
     }
+    QTest::newRow("many pages, some bad") << manyMixedPages() << true;
+    QTest::newRow("irregular at the end of many pages") << lateIrregularTree() << true;
     QTest::newRow("kids loop back") << misplaced(true, "/Parent CATALOG", "/MediaBox [0 0 200 100] RES", {}, {}, {}, true)
                                     << true;
 }
@@ -723,9 +757,12 @@ void TestDamaged::pageCheck()
     QCOMPARE(thrownCode([&] { checked = doc->CheckPageContents(&sink); }), -1);
     const QByteArray tag = QTest::currentDataTag();
     if (tag == "intact" || tag == "mixed good and bad pages" || tag.startsWith("draws, model fails") ||
-        tag == "links beside other annotations")
+        tag == "links beside other annotations" || tag == "many pages, some bad")
         QVERIFY2(checked, "a regular file is checked by the engine");
+    if (tag == "irregular at the end of many pages")
+        QVERIFY2(!checked, "an irregular tree is left to the page-by-page check");
     if (!checked) {
+        // Not even the pages before the irregular part had their turns.
         QVERIFY(sink.turns.isEmpty());
         return;
     }
@@ -754,6 +791,17 @@ void TestDamaged::pageCheck()
         QVERIFY(partial.bad.isEmpty());
         // The document itself was left as it was.
         QVERIFY(!doc->get_Properties()->get_Modified());
+    }
+    if (tag == "many pages, some bad") {
+        QCOMPARE(expected, (QSet<unsigned>{1, 40, 77, 99}));
+        // Pages tested before their turns came count only when the turn was a test.
+        VerdictSink partial;
+        partial.skip = {40};
+        partial.stopAt = 77;
+        QVERIFY(doc->CheckPageContents(&partial));
+        QCOMPARE(partial.turns.size(), 78);
+        QCOMPARE(partial.turns.last(), 77u);
+        QCOMPARE(partial.bad, QSet<unsigned>{1});
     }
 }
 
