@@ -64,6 +64,8 @@ public:
         QVector<int> pageFlags;
         ProgressView* progress = nullptr;
         QSet<uint>* badPages = nullptr;
+        // The form of the open document's file, for the pass's write.
+        bool objectStreams = false;
     };
     // A step's answer: ok to go on, or stopped with the failure's id (empty for a cancel).
     struct PostSaveResult {

@@ -269,6 +269,12 @@ DocWrapper::Private::PostSaveResult DocWrapper::Private::writeCopy(PostSavePass&
         SX::guarded(QStringLiteral("copy->get_Properties()"), [&] { return copy->get_Properties(); }, nullptr);
     if (!DocProperties::setApplication(properties, DefaultsProvider::creator()))
         qCWarning(lcDoc) << "docProperties::setApplication() Failed!";
+    // The copy was read from the first write, which left the packing to this one.
+    const bool objectStreams = pass.request.objectStreams;
+    SX::guarded(QStringLiteral("copy set_ObjectStreams()"), [properties, objectStreams] {
+        if (SX::PDF::ISaveOptions* options = properties ? properties->get_SaveOptions() : nullptr)
+            options->set_ObjectStreams(objectStreams);
+    });
     QString code;
     if (!SX::guardedWithCode(QStringLiteral("SX::PDF::IDocument::SaveAsFile(%1)").arg(pass.request.path),
                              [&] { copy->SaveAsFile(pass.widePath.c_str()); }, code))

@@ -447,22 +447,24 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
         return fail(fontsError);
 
     const std::wstring wideWritePath = writePath.toStdWString();
-    // With hidden pages the pass over the written file drops them and writes it again: only that
-    // write needs the engine's packing into object streams.
+    // A file that came in object streams is written in them again. With hidden pages the pass over the
+    // written file drops them and writes it again: only that write needs the engine's packing.
     const bool passRewrites = std::any_of(pageFlags.cbegin(), pageFlags.cend(),
                                           [](int f) { return (f & PagesModel::IsHidden) != 0; });
     SX::PDF::ISaveOptions* saveOptions = properties
         ? SX::guarded(QStringLiteral("get_SaveOptions()"), [properties] { return properties->get_SaveOptions(); }, nullptr)
         : nullptr;
+    const bool objectStreams =
+        saveOptions && SX::guarded(QStringLiteral("get_ObjectStreams()"), [saveOptions] { return saveOptions->get_ObjectStreams(); }, false);
     const auto packObjects = [saveOptions](bool on) {
         if (saveOptions)
             SX::guarded(QStringLiteral("set_ObjectStreams()"), [saveOptions, on] { saveOptions->set_ObjectStreams(on); });
     };
-    packObjects(!passRewrites);
+    packObjects(objectStreams && !passRewrites);
     QString code;
     const bool written = SX::guardedWithCode(QStringLiteral("SX::PDF::IDocument::SaveAsFile(%1)").arg(writePath),
                                              [&] { document->SaveAsFile(wideWritePath.c_str()); }, code);
-    packObjects(true);
+    packObjects(objectStreams);
     if (!written)
         return fail(QStringLiteral("SxSaveFailed(%1)").arg(code));
     if (saveCancelRequested(progress))
@@ -473,8 +475,8 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
     saveBadPages.clear();
     hiddenObjectPages.clear();
     redirectedTarget.clear();
-    const PostSaveResult pass = doPostSaveActions(
-        {writePath, flags, docSecurity->userPassword(), docSecurity->ownerPassword(), pageFlags, progress, &saveBadPages});
+    const PostSaveResult pass = doPostSaveActions({writePath, flags, docSecurity->userPassword(), docSecurity->ownerPassword(),
+                                                   pageFlags, progress, &saveBadPages, objectStreams});
     if (!pass.ok)
         return fail(pass.error);
     if (!(saveBadPages - badPages).isEmpty()) {

@@ -806,6 +806,40 @@ private slots:
 
     // Whatever pages are removed, and however the file is written, it holds only the pages it shows:
     // no text of another page, every reference into one gone, its outline readable by every reader.
+    // A save that removed a page writes the file whole and the pass writes it again: the file keeps the
+    // form it came in, object streams or none, and nothing of the removed page.
+    void removalKeepsTheFilesForm_data()
+    {
+        QTest::addColumn<bool>("objectStreams");
+        QTest::newRow("object streams") << true;
+        QTest::newRow("none") << false;
+    }
+    void removalKeepsTheFilesForm()
+    {
+        QFETCH(bool, objectStreams);
+        if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+            QSKIP("qpdf is not installed");
+        const QString folder = m_app.newFolder(QStringLiteral("form-%1").arg(int(objectStreams)));
+        const QString plain = QDir(folder).filePath(QStringLiteral("plain.pdf"));
+        const QString path = QDir(folder).filePath(QStringLiteral("doc.pdf"));
+        QVERIFY(PdfBuild::write(plain, PdfBuild::reachableDocument()));
+        QProcess qpdf;
+        qpdf.start(QStringLiteral("qpdf"), {objectStreams ? QStringLiteral("--object-streams=generate") : QStringLiteral("--object-streams=disable"), plain, path});
+        QVERIFY(qpdf.waitForFinished(60000) && qpdf.exitCode() == 0);
+        const qint64 size = QFileInfo(path).size();
+        std::unique_ptr<DocWrapper> doc = open(path);
+        QVERIFY(doc);
+        QVERIFY(doc->pagesModel()->removePages({2}));
+        QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+        QCOMPARE(PdfTools::qpdfPageCount(path), 5);
+        QVERIFY(PdfTools::qpdfChecks(path, QString()));
+        QCOMPARE(contents(path).contains("/ObjStm"), objectStreams);
+        if (objectStreams)
+            QVERIFY2(QFileInfo(path).size() <= size * 105 / 100, qPrintable(QStringLiteral("%1 from %2").arg(QFileInfo(path).size()).arg(size)));
+        const QByteArray bytes = PdfTools::uncompressed(path);
+        QVERIFY(bytes.contains("(MARK2)") && !bytes.contains("(MARK3)"));
+    }
+
     void removedPagesLeaveNothing_data()
     {
         QTest::addColumn<QString>("how");       // save, save as, extract

@@ -208,8 +208,8 @@ struct SX_API ISaveOptions : IRefObject {
     virtual void set_AutoResetModified(bool on) = 0;
     virtual bool get_Linearized() = 0;
     virtual void set_Linearized(bool on) = 0;
-    // A whole write puts the plain objects into object streams (on by default; never for protected
-    // or linearised files).
+    // A whole write puts the plain objects into object streams (never for linearised files). On when
+    // the opened file had object streams, so that it keeps its form; off for a new document.
     virtual bool get_ObjectStreams() = 0;
     virtual void set_ObjectStreams(bool on) = 0;
 

@@ -72,7 +72,7 @@ struct SaveFlags {
     bool autoDowngradeSecurity = false;
     bool autoResetModified = true;
     bool linearized = false;
-    bool objectStreams = true;
+    bool objectStreams = false; // set at open from the file
 };
 
 // Display lists of one page object, kept per generation of the page.

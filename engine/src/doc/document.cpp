@@ -1,4 +1,5 @@
 #include "document.h"
+#include "objstreams.h"
 
 #include "properties.h"
 #include "save.h"
@@ -70,6 +71,7 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         int needs = 0;
         int repaired = 0;
         int code = 0;
+        int packed = 0;
         std::string message;
         fz_context* c = ctx();
         fz_stream* stm = nullptr;
@@ -78,6 +80,7 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         fz_var(needs);
         fz_var(repaired);
         fz_var(code);
+        fz_var(packed);
         fz_try(c)
         {
             stm = newFdStream(c, handle);
@@ -89,6 +92,7 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
             else
                 (void)pdf_trailer(c, doc);
             repaired = pdf_was_repaired(c, doc);
+            packed = hasObjectStreams(c, doc);
         }
         fz_always(c)
         {
@@ -109,6 +113,8 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         core.file = handle;
         core.path = QString::fromWCharArray(path).toStdWString();
         core.modified = repaired != 0;
+        // Written whole, the file keeps the form it came in.
+        core.save.objectStreams = packed != 0;
         readSecurity(core, needs != 0);
         repairPageCounts(core, false);
         if (!needs)

@@ -306,6 +306,16 @@ void writePacked(fz_context* c, pdf_document* doc, fz_output* out)
     }
 }
 
+bool hasObjectStreams(fz_context* c, pdf_document* doc)
+{
+    const int count = pdf_xref_len(c, doc);
+    for (int num = 1; num < count; ++num) {
+        if (pdf_xref_entry* x = pdf_get_xref_entry(c, doc, num); x && x->type == 'o')
+            return true;
+    }
+    return false;
+}
+
 bool packable(fz_context* c, pdf_document* doc)
 {
     pdf_obj* encrypt = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Encrypt));

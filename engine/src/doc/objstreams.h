@@ -13,6 +13,9 @@ namespace pdfcore {
 // it encrypted again with the file's own key. Throws a MuPDF error.
 void writePacked(fz_context* c, pdf_document* doc, fz_output* out);
 
+// Whether the file doc was read from keeps objects in object streams.
+bool hasObjectStreams(fz_context* c, pdf_document* doc);
+
 // Whether doc can be packed: unprotected, or protected by one method for strings and streams that
 // covers the metadata too (other crypt filters would need their own handling).
 bool packable(fz_context* c, pdf_document* doc);

@@ -256,7 +256,7 @@ struct SaveJob {
     int pages = 0;
     // The file is the opened one's bytes followed by the update.
     bool updateOnly = false;
-    bool objectStreams = true;
+    bool objectStreams = false;
     // Opens a protected written file for its packing; never logged.
     std::string password;
 

@@ -784,22 +784,25 @@ void TestSave::openWithoutRoomForACopy()
 
 void TestSave::wholeWritesPackObjects_data()
 {
+    QTest::addColumn<bool>("streams"); // the file comes with object streams
     QTest::addColumn<int>("algorithm"); // -1: not protected
     QTest::addColumn<int>("keyLength");
     QTest::addColumn<bool>("linear");
     QTest::addColumn<bool>("packed");
-    QTest::newRow("page removed") << -1 << 0 << false << true;
-    QTest::newRow("protected, AES 128") << int(SX::encryption_algorithm_aes) << 128 << false << true;
-    QTest::newRow("protected, AES 256") << int(SX::encryption_algorithm_aes) << 256 << false << true;
-    QTest::newRow("protected, RC4 128") << int(SX::encryption_algorithm_rc4) << 128 << false << true;
-    QTest::newRow("linearised") << -1 << 0 << true << false;
+    QTest::newRow("page removed") << true << -1 << 0 << false << true;
+    QTest::newRow("protected, AES 128") << true << int(SX::encryption_algorithm_aes) << 128 << false << true;
+    QTest::newRow("protected, AES 256") << true << int(SX::encryption_algorithm_aes) << 256 << false << true;
+    QTest::newRow("protected, RC4 128") << true << int(SX::encryption_algorithm_rc4) << 128 << false << true;
+    QTest::newRow("linearised") << true << -1 << 0 << true << false;
+    QTest::newRow("a file without object streams") << false << -1 << 0 << false << false;
 }
 
 // A whole write (a page removed) of a file that came with object streams stays about its size: its
 // plain objects go into object streams again, encrypted with the file's key when it is protected.
-// Linearised files are written as MuPDF writes them.
+// Linearised files, and files that came without object streams, are written as MuPDF writes them.
 void TestSave::wholeWritesPackObjects()
 {
+    QFETCH(bool, streams);
     QFETCH(int, algorithm);
     QFETCH(int, keyLength);
     QFETCH(bool, linear);
@@ -813,7 +816,7 @@ void TestSave::wholeWritesPackObjects()
     const QString out = m_dir.filePath(tag + QStringLiteral("-saved.pdf"));
     QVERIFY(PdfBuild::write(plain, annotatedDocument(60)));
     int code = -1;
-    run(QStringLiteral("qpdf"), {QStringLiteral("--object-streams=generate"), plain, source}, &code);
+    run(QStringLiteral("qpdf"), {streams ? QStringLiteral("--object-streams=generate") : QStringLiteral("--object-streams=disable"), plain, source}, &code);
     QCOMPARE(code, 0);
     {
         Ref<SX::PDF::IDocument> doc(open(source));
