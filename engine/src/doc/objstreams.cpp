@@ -226,11 +226,13 @@ private:
         const int xrefNum = m_next++;
         const int64_t xrefOffset = fz_tell_output(m_c, m_out);
         m_entries.push_back({1, xrefOffset, 0});
+        // Offsets past 4 GiB take eight bytes.
+        const int width = xrefOffset > 0xFFFFFFFFll ? 8 : 4;
         m_rows.clear();
-        m_rows.reserve(m_entries.size() * 7);
+        m_rows.reserve(m_entries.size() * size_t(3 + width));
         for (const Entry& e : m_entries) {
             m_rows.push_back(e.type);
-            for (int shift = 24; shift >= 0; shift -= 8)
+            for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
                 m_rows.push_back(static_cast<unsigned char>((e.field2 >> shift) & 0xff));
             m_rows.push_back(static_cast<unsigned char>((e.field3 >> 8) & 0xff));
             m_rows.push_back(static_cast<unsigned char>(e.field3 & 0xff));
@@ -245,7 +247,7 @@ private:
             pdf_dict_put_int(m_c, dict, PDF_NAME(Size), int64_t(m_entries.size()));
             pdf_obj* widths = pdf_dict_put_array(m_c, dict, PDF_NAME(W), 3);
             pdf_array_push_int(m_c, widths, 1);
-            pdf_array_push_int(m_c, widths, 4);
+            pdf_array_push_int(m_c, widths, width);
             pdf_array_push_int(m_c, widths, 2);
             pdf_obj* trailer = pdf_trailer(m_c, m_doc);
             for (pdf_obj* key : {PDF_NAME(Root), PDF_NAME(Info), PDF_NAME(ID), PDF_NAME(Encrypt)}) {
