@@ -587,6 +587,9 @@ struct SX_API IAnnots : IRefObject {
     virtual void Remove(IAnnot* annot) = 0;
     // An annotation (kind 24) or a form field (kinds 19-23), new, or null.
     virtual IRefObject* FindAtPoint(const sx_point& point, unsigned annotTypes) = 0;
+    // Whether any annotation of the list is a markup annotation, without making the others' objects
+    // (pages list their links by the dozen).
+    virtual bool get_HasMarkup() = 0;
 
 protected:
     ~IAnnots() override = default;

@@ -1529,6 +1529,24 @@ unsigned AnnotsImpl::get_Count()
     });
 }
 
+bool AnnotsImpl::get_HasMarkup()
+{
+    return guarded("IAnnots::get_HasMarkup", [&]() -> bool {
+        ANNOTS_OP();
+        bool found = false;
+        fzCall([&](fz_context* c) {
+            pdf_obj* annots = annotsArray(c, false);
+            const int n = pdf_array_len(c, annots);
+            for (int i = 0; i < n && !found; ++i) {
+                pdf_obj* entry = pdf_array_get(c, annots, i);
+                // What Item refuses (no dictionary, no subtype) is no markup either.
+                found = pdf_is_dict(c, entry) && pdf_dict_get(c, entry, PDF_NAME(Subtype)) && isMarkupType(annotTypeOf(c, entry));
+            }
+        });
+        return found;
+    });
+}
+
 SX::PDF::IAnnot* AnnotsImpl::Item(unsigned index)
 {
     return guarded("IAnnots::Item", [&]() -> SX::PDF::IAnnot* {

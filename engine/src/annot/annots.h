@@ -147,6 +147,7 @@ public:
     int IndexOf(SX::PDF::IAnnot* annot) override;
     void Remove(SX::PDF::IAnnot* annot) override;
     SX::IRefObject* FindAtPoint(const SX::sx_point& point, unsigned annotTypes) override;
+    bool get_HasMarkup() override;
 
 private:
     // The page's /Annots array (created when create is set); throws when the page was deleted.

@@ -987,6 +987,7 @@ public:
     int IndexOf(IAnnot*) override { ::pdfcore::notImplemented("IAnnots::IndexOf"); }
     void Remove(IAnnot*) override { ::pdfcore::notImplemented("IAnnots::Remove"); }
     IRefObject* FindAtPoint(const sx_point&, unsigned) override { ::pdfcore::notImplemented("IAnnots::FindAtPoint"); }
+    bool get_HasMarkup() override { ::pdfcore::notImplemented("IAnnots::get_HasMarkup"); }
 };
 }} // namespace
 

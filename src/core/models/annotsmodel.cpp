@@ -184,6 +184,9 @@ QVector<SX::PDF::IMarkupAnnot*> readPageMarkups(SX::PDF::IAnnots* annots, unsign
     const auto count = [annots] {
         return SX::guarded(QStringLiteral("sxAnnots->get_Count()"), [annots] { return annots->get_Count(); }, 0u);
     };
+    // Pages of links only make no annotation objects.
+    if (!SX::guarded(QStringLiteral("sxAnnots->get_HasMarkup()"), [annots] { return annots->get_HasMarkup(); }, true))
+        return out;
     const unsigned total = count();
     qCDebug(lcDocAnnotsModel) << "Load page annots, page:" << page << ", annots count:" << total;
     for (unsigned i = 0; i < total; ++i) {

@@ -71,6 +71,8 @@ class TestAnnots : public QObject {
 
 private slots:
     void readsEveryKind();
+    void hasMarkup_data();
+    void hasMarkup();
     void identity();
     void roundTrip_data();
     void roundTrip();
@@ -96,6 +98,38 @@ private slots:
     void errors();
     void modifiedDate();
 };
+
+void TestAnnots::hasMarkup_data()
+{
+    QTest::addColumn<QList<QByteArray>>("annots");
+    QTest::addColumn<bool>("markup");
+    const QByteArray link = "/Type /Annot /Subtype /Link /Rect [40 10 60 30] /A << /S /URI /URI (https://example.org/) >>";
+    const QByteArray widget = "/Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [130 10 200 30]";
+    const QByteArray square = "/Type /Annot /Subtype /Square /Rect [70 10 120 60] /C [0 0 1]";
+    QTest::newRow("none") << QList<QByteArray>() << false;
+    QTest::newRow("links and a field") << QList<QByteArray>{link, link, widget} << false;
+    QTest::newRow("a square after links") << QList<QByteArray>{link, link, square} << true;
+    QTest::newRow("no subtype") << QList<QByteArray>{"/Type /Annot /Rect [0 0 10 10]"} << false;
+}
+
+// The annotations model passes over pages of links only without their objects.
+void TestAnnots::hasMarkup()
+{
+    QFETCH(QList<QByteArray>, annots);
+    QFETCH(bool, markup);
+    PdfBuild::Page p;
+    p.annots = annots;
+    QTemporaryDir dir;
+    Ref<IDocument> doc(open(writeFile(dir, "markup.pdf", PdfBuild::document({p}))));
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    IAnnots* list = page->get_Annots();
+    QCOMPARE(list->get_HasMarkup(), markup);
+    bool any = false;
+    // The long way agrees; an entry Item refuses counts as none.
+    for (unsigned i = 0; i < list->get_Count(); ++i)
+        thrownCode([&] { Ref<IAnnot> a(list->Item(i)); any = any || a->get_IsMarkup(); });
+    QCOMPARE(any, markup);
+}
 
 void TestAnnots::readsEveryKind()
 {
