@@ -530,15 +530,16 @@ private:
     bool m_done = false;
 };
 
-// The file at path opened on its own, or null when MuPDF cannot read it without repairing it.
-pdf_document* openWritten(fz_context* c, const std::string& path)
+// A file this save wrote, opened on its own with the document's password; null when MuPDF cannot
+// read it without repairing it or the password does not open it.
+pdf_document* openWritten(fz_context* c, const std::string& path, const std::string& password)
 {
     pdf_document* doc = nullptr;
     fz_var(doc);
     fz_try(c)
     {
         doc = pdf_open_document(c, path.c_str());
-        if (doc->repair_attempted) {
+        if (pdf_was_repaired(c, doc) || (pdf_needs_password(c, doc) && !pdf_authenticate_password(c, doc, password.c_str()))) {
             pdf_drop_document(c, doc);
             doc = nullptr;
         }
@@ -551,19 +552,17 @@ pdf_document* openWritten(fz_context* c, const std::string& path)
     return doc;
 }
 
-// Whether the packed file reads back as the written one: its table without repair, opened with the
-// document's password, the same pages.
+// Whether the packed file reads back as the written one: the same pages, and no repair on the way.
 bool readsAsWritten(fz_context* c, const std::string& path, const std::string& password, int pages, int objects)
 {
-    pdf_document* doc = openWritten(c, path);
+    pdf_document* doc = openWritten(c, path, password);
     if (!doc)
         return false;
     bool same = false;
     fz_var(same);
     fz_try(c)
     {
-        same = (!pdf_needs_password(c, doc) || pdf_authenticate_password(c, doc, password.c_str())) &&
-               pdf_count_pages(c, doc) == pages && pdf_xref_len(c, doc) >= objects && !doc->repair_attempted;
+        same = pdf_count_pages(c, doc) == pages && pdf_xref_len(c, doc) >= objects && !pdf_was_repaired(c, doc);
     }
     fz_always(c)
     {
@@ -584,7 +583,7 @@ std::string packed(SaveJob& job, const std::string& written)
     if (job.opts.do_linear || !job.objectStreams)
         return written;
     fz_context* c = ctx();
-    pdf_document* doc = openWritten(c, written);
+    pdf_document* doc = openWritten(c, written, job.password);
     int pages = -1;
     int objects = 0;
     fz_var(pages);
@@ -592,7 +591,7 @@ std::string packed(SaveJob& job, const std::string& written)
     if (doc) {
         fz_try(c)
         {
-            if ((!pdf_needs_password(c, doc) || pdf_authenticate_password(c, doc, job.password.c_str())) && packable(c, doc)) {
+            if (packable(c, doc)) {
                 pages = pdf_count_pages(c, doc);
                 objects = pdf_xref_len(c, doc);
             }
@@ -606,7 +605,8 @@ std::string packed(SaveJob& job, const std::string& written)
     if (pages >= 0) {
         try {
             out = writeBeside(job, [doc](fz_context* cc, fz_output* output) { writePacked(cc, doc, output); });
-        } catch (const EngineError& e) {
+        } catch (const EngineError&) {
+            // Logged by the write; the plain file stays.
             out.clear();
         }
     }
