@@ -1431,11 +1431,7 @@ def typing_keys(u):
     aspect = 396 / 612
     def typewriters(path):
         return [a.get("/Contents") for a in saved_annots(path, 1) if a.get("/Subtype") == "/FreeText"]
-    with u.step("start on a page"):
-        path = fixtures.pages_file(u.file("keys.pdf"), ["KEYS"], (612, 396))
-        u.start([path], settings={"userName": "Tester"})
-        u.wait_page_painted()
-        original = u.wait_page_stable()
+    path, original = start_on_keys_page(u)
     with u.step("type, select all, type over it, two to the left, type again"):
         u.press(tip="Manage annotations")
         u.press(tip="Add typewriter")
@@ -1446,10 +1442,7 @@ def typing_keys(u):
         u.key("Left")
         u.key("Left")
         u.type("Q")
-        u.key("Escape")
-        u.press(tip="Select tool")
-        u.desktop.click(*u.page_point(0.05, 0.05, aspect=aspect))
-        edited = u.wait_page_stable()
+        edited = leave_typing(u, u.page_point(0.05, 0.05, aspect=aspect))
     def typed(path):
         assert typewriters(path) == ["u:XQyz"], typewriters(path)
         extracted = check_tool("pdftotext", path, "-")
@@ -1457,6 +1450,23 @@ def typing_keys(u):
     def untyped(path):
         assert typewriters(path) == [], typewriters(path)
     undo_and_redo_typing(u, path, (original, untyped), (edited, typed), u.page_point(0.05, 0.05, aspect=aspect))
+
+
+def start_on_keys_page(u):
+    """A one-page file headed KEYS, open and painted; its path and the page as first shown."""
+    with u.step("start on a page"):
+        path = fixtures.pages_file(u.file("keys.pdf"), ["KEYS"], (612, 396))
+        u.start([path], settings={"userName": "Tester"})
+        u.wait_page_painted()
+        return path, u.wait_page_stable()
+
+
+def leave_typing(u, beside):
+    """Ends typing by Escape, takes the select tool and clicks beside the text; the page as it then is."""
+    u.key("Escape")
+    u.press(tip="Select tool")
+    u.desktop.click(*beside)
+    return u.wait_page_stable()
 
 
 def undo_and_redo_typing(u, path, before, after, beside):
@@ -1483,11 +1493,7 @@ def undo_and_redo_typing(u, path, before, after, beside):
 @row("typing-keys-page-text")
 def typing_keys_page_text(u):
     aspect = 396 / 612
-    with u.step("start on a page"):
-        path = fixtures.pages_file(u.file("keys.pdf"), ["KEYS"], (612, 396))
-        u.start([path], settings={"userName": "Tester"})
-        u.wait_page_painted()
-        original = u.wait_page_stable()
+    path, original = start_on_keys_page(u)
     with u.step("into the heading: end, two to the left, type; shift+home, type over it"):
         u.press(tip="Edit PDF content")
         u.press(tip="Edit text")
@@ -1498,10 +1504,7 @@ def typing_keys_page_text(u):
         u.type("Q")
         u.key("shift+Home")
         u.type("X")
-        u.key("Escape")
-        u.press(tip="Select tool")
-        u.desktop.click(*u.page_point(0.9, 0.05, aspect=aspect))
-        edited = u.wait_page_stable()
+        edited = leave_typing(u, u.page_point(0.9, 0.05, aspect=aspect))
     def heading(word):
         def check(path):
             assert page_text(path, 1).split()[0] == word, page_text(path, 1)
