@@ -41,7 +41,6 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <future>
 #include <string>
 
 namespace {
@@ -253,18 +252,7 @@ bool DocWrapper::Private::load(ProgressView* progress)
         progress->setMaximum(int(total));
     {
         RichContentChecker checker(q);
-        // The annotations model's reading of every page goes on beside the check, which tests
-        // the pages on copies of its own, so that the GUI thread does not read them later. It
-        // starts with the first page's turn: before, the engine reads the page tree, which the
-        // reading would otherwise hold up.
-        DocWrapper* doc = q;
-        std::future<std::shared_ptr<AnnotsPrefetch>> prefetch;
-        const auto startPrefetch = [&prefetch, doc] {
-            if (!prefetch.valid())
-                prefetch = std::async(std::launch::async, [doc] { return AnnotsPrefetch::read(doc); });
-        };
-        QObject::connect(&checker, &RichContentChecker::progress, q, [progress, &startPrefetch](int curr, int count) {
-            startPrefetch();
+        QObject::connect(&checker, &RichContentChecker::progress, q, [progress](int curr, int count) {
             if (!progress)
                 return;
             progress->setValue(curr + 1);
@@ -276,8 +264,6 @@ bool DocWrapper::Private::load(ProgressView* progress)
         QSet<uint> found;
         const bool checked =
             SX::guardedWithCode(QStringLiteral("checkRichContent()"), [&] { found = checker.check(); }, failure);
-        startPrefetch();
-        annotsPrefetch = prefetch.get();
         if (!checked)
             return engineFailed();
         badPages = found;
@@ -288,7 +274,6 @@ bool DocWrapper::Private::load(ProgressView* progress)
     if (!badPages.isEmpty()) {
         // The check leaves traces in the engine's document: start again from the file, with the
         // passwords already given.
-        annotsPrefetch.reset();
         if (progress)
             progress->setMessage(reading);
         const QString userPassword = docSecurity->userPassword();
@@ -304,8 +289,9 @@ bool DocWrapper::Private::load(ProgressView* progress)
     }
     if (loadCancelRequested())
         return finish();
-    if (!annotsPrefetch)
-        annotsPrefetch = AnnotsPrefetch::read(q);
+    // After the check: it tells the engine which pages list no markup, whose annotations the
+    // reading then leaves unloaded.
+    annotsPrefetch = AnnotsPrefetch::read(q);
     checkTime = int(checkClock.elapsed());
     if (progress)
         progress->setMessage(QCoreApplication::translate("Dialog_LoadFileProgress", "Finish loading ..."));

@@ -1529,20 +1529,25 @@ unsigned AnnotsImpl::get_Count()
     });
 }
 
+bool listsMarkup(fz_context* c, pdf_obj* annots)
+{
+    const int n = pdf_array_len(c, annots);
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* entry = pdf_array_get(c, annots, i);
+        if (pdf_is_dict(c, entry) && pdf_dict_get(c, entry, PDF_NAME(Subtype)) && isMarkupType(annotTypeOf(c, entry)))
+            return true;
+    }
+    return false;
+}
+
 bool AnnotsImpl::get_HasMarkup()
 {
     return guarded("IAnnots::get_HasMarkup", [&]() -> bool {
         ANNOTS_OP();
+        if (m_core.markupFreePage(m_num))
+            return false;
         bool found = false;
-        fzCall([&](fz_context* c) {
-            pdf_obj* annots = annotsArray(c, false);
-            const int n = pdf_array_len(c, annots);
-            for (int i = 0; i < n && !found; ++i) {
-                pdf_obj* entry = pdf_array_get(c, annots, i);
-                // What Item refuses (no dictionary, no subtype) is no markup either.
-                found = pdf_is_dict(c, entry) && pdf_dict_get(c, entry, PDF_NAME(Subtype)) && isMarkupType(annotTypeOf(c, entry));
-            }
-        });
+        fzCall([&](fz_context* c) { found = listsMarkup(c, annotsArray(c, false)); });
         return found;
     });
 }

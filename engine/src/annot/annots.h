@@ -26,6 +26,9 @@ double realOf(fz_context* c, pdf_obj* number);
 int annotTypeOf(fz_context* c, pdf_obj* dict);
 const char* subtypeName(int type);
 bool isMarkupType(int type);
+// Whether an /Annots array lists a markup annotation, as IAnnots::Item would give it (an entry
+// without a dictionary or a subtype is none). Throws MuPDF errors.
+bool listsMarkup(fz_context* c, pdf_obj* annots);
 
 // The state of one annotation wrapper; the interface part is a template per kind.
 class AnnotData {

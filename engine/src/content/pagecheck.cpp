@@ -32,20 +32,20 @@ namespace pdfcore {
 
 namespace {
 
-constexpr unsigned kMaxReaders = 8;
+constexpr unsigned kMaxReaders = 12;
 constexpr unsigned kPagesPerReader = 16;   // fewer pages are not worth another copy of the file
 // A reader takes this many pages in a row: neighbouring pages share object streams and resources,
 // which its copy then reads once, not once per reader.
 constexpr size_t kRunOfPages = 32;
 constexpr int kReaderNice = 3;
 
-// Page index of a copy; false when either step fails.
-bool pageIsGood(pdf_document* copy, size_t index)
+// Page index of a copy; false when either step fails. A good page's object number and whether it
+// lists markup annotations go to num and markup.
+bool pageIsGood(pdf_document* copy, size_t index, int& num, bool& markup)
 {
-    int num = 0;
     const auto where = [&] { return QStringLiteral("page check: page %1 (object %2)").arg(index + 1).arg(num); };
     try {
-        if (checkCopyPage(copy, static_cast<int>(index), &num))
+        if (checkCopyPage(copy, static_cast<int>(index), &num, &markup))
             return true;
         Log::write(Log::Warning, QStringLiteral("%1: the page content cannot be read").arg(where()));
         return false;
@@ -76,6 +76,7 @@ struct CheckState {
     std::mutex mutex;
     std::condition_variable changed;
     size_t pages = 0;
+    size_t readers = 1;      // readers started
     size_t starting = 0;     // readers not yet ready
     size_t ready = 0;        // readers with a copy open
     size_t ahead = 0;        // pages taken or handed out at most beyond the tested ones
@@ -89,6 +90,9 @@ struct CheckState {
     std::vector<char> turn;  // page_check_turn of each page handed out
     std::vector<char> tested;
     std::vector<char> bad;   // a tested page's verdict
+    // Object numbers of good pages that list no markup annotation, as read by copies that needed
+    // no repair.
+    std::vector<int> markupFree;
 
     // Under the mutex: pages a reader may take now.
     size_t takeLimit() const { return finished ? handedOut : std::min(pages, done + ahead); }
@@ -186,7 +190,9 @@ void readerLoop(const ReaderSource& source, CheckState& state)
             if (state.taken >= state.takeLimit())
                 break;
             first = state.taken;
-            end = std::min(first + kRunOfPages, state.takeLimit());
+            // Shorter runs towards the end, so that the readers finish together.
+            const size_t run = std::clamp<size_t>((state.pages - first) / (2 * state.readers), 4, kRunOfPages);
+            end = std::min(first + run, state.takeLimit());
             state.taken = end;
         }
         for (size_t index = first; index < end; ++index) {
@@ -198,9 +204,14 @@ void readerLoop(const ReaderSource& source, CheckState& state)
                     break;
                 test = index >= state.handedOut || state.turn[index] == SX::PDF::page_check_test;
             }
-            const bool good = !test || pageIsGood(copy, index);
+            int num = 0;
+            bool markup = true;
+            const bool good = !test || pageIsGood(copy, index, num, markup);
+            const bool markupFree = test && good && !markup && !copy->repair_attempted;
             {
                 std::lock_guard<std::mutex> lock(state.mutex);
+                if (markupFree)
+                    state.markupFree.push_back(num);
                 state.bad[index] = !good;
                 state.tested[index] = 1;
                 ++state.done;
@@ -285,6 +296,7 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
         state.tested.assign(pages, 0);
         state.bad.assign(pages, 0);
         state.starting = wanted;
+        state.readers = wanted;
         // A few runs ahead, so that the caller's progress follows the work and a stop leaves few
         // pages taken.
         state.ahead = 2 * wanted * kRunOfPages;
@@ -352,6 +364,7 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
         }
         // Every page handed out has its verdict before the readers are let go.
         std::vector<char> bad;
+        std::vector<int> markupFree;
         {
             std::unique_lock<std::mutex> lock(state.mutex);
             state.finished = true;
@@ -360,6 +373,19 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
             bad.assign(state.handedOut, 0);
             for (size_t i = 0; i < state.handedOut; ++i)
                 bad[i] = state.bad[i] && state.turn[i] == SX::PDF::page_check_test;
+            markupFree.swap(state.markupFree);
+        }
+        if (std::find(bad.begin(), bad.end(), 1) == bad.end()) {
+            // The annotations model reads next: it need not load the annotations of these pages.
+            std::sort(markupFree.begin(), markupFree.end());
+            DocLock lock(*m_core);
+            DocCore& core = *m_core;
+            if (checkable(core)) {
+                core.markupFree.doc = core.pdf;
+                core.markupFree.editGen = core.editGen;
+                core.markupFree.structGen = core.structGen;
+                core.markupFree.pages.swap(markupFree);
+            }
         }
         retiredReaders().add(std::move(readers), run);
         for (size_t i = 0; i < bad.size(); ++i)

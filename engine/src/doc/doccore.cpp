@@ -143,6 +143,12 @@ void DocCore::dropAllLists()
     listOrder.clear();
 }
 
+bool DocCore::markupFreePage(int objNum) const
+{
+    return markupFree.doc == pdf && pdf && markupFree.editGen == editGen && markupFree.structGen == structGen &&
+           std::binary_search(markupFree.pages.begin(), markupFree.pages.end(), objNum);
+}
+
 void DocCore::dropPageMap()
 {
     fz_context* c = ctx();

@@ -173,6 +173,16 @@ public:
     // Pages whose content was searched for shapes and holds none, by object number, until a
     // content model writes it: a batch of rotations reads each page's content once.
     std::unordered_set<int> shapeless;
+    // Pages the page check found listing no markup annotation, by object number, kept sorted: the
+    // annotations model's first reading passes over them without loading their annotations.
+    // Good while the document is as the check read it.
+    struct {
+        pdf_document* doc = nullptr;
+        uint64_t editGen = 0;
+        uint64_t structGen = 0;
+        std::vector<int> pages;
+    } markupFree;
+    bool markupFreePage(int objNum) const;
     std::shared_ptr<ObjectFactoryImpl> factory;
     std::shared_ptr<OutlineState> outline;   // outline wrappers and the outline as read
 

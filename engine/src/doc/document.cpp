@@ -402,11 +402,174 @@ bool repairPageCounts(DocCore& core, bool always)
 
 namespace {
 
+// Loads the page tree's nodes that sit in object streams one object at a time. Asked for one
+// object, MuPDF parses every object of its stream, and the streams that hold the pages hold the
+// links and most of the file beside them: the walk would parse nearly the whole file. Each stream
+// is inflated once while it is in use; whatever looks unusual is left to MuPDF's own loading.
+// Everything here allocates through MuPDF: it runs inside the walk's fz_try.
+class TreeNodeLoader {
+public:
+    TreeNodeLoader(fz_context* c, pdf_document* doc) : m_c(c), m_doc(doc)
+    {
+        pdf_lexbuf_init(c, &m_lex, PDF_LEXBUF_SMALL);
+    }
+    ~TreeNodeLoader()
+    {
+        for (Slot& s : m_slots)
+            clear(s);
+        pdf_lexbuf_fin(m_c, &m_lex);
+    }
+    TreeNodeLoader(const TreeNodeLoader&) = delete;
+    TreeNodeLoader& operator=(const TreeNodeLoader&) = delete;
+
+    // Makes ref's object loaded when it sits in an object stream; errors are left for MuPDF's
+    // loading to meet (and repair) as it would.
+    void load(pdf_obj* ref)
+    {
+        if (!pdf_is_indirect(m_c, ref))
+            return;
+        const int num = pdf_to_num(m_c, ref);
+        if (num <= 0 || num >= pdf_xref_len(m_c, m_doc))
+            return;
+        fz_context* c = m_c;
+        fz_stream* stm = nullptr;
+        pdf_obj* obj = nullptr;
+        fz_var(stm);
+        fz_var(obj);
+        fz_try(c)
+        {
+            pdf_xref_entry* entry = pdf_get_xref_entry(c, m_doc, num);
+            if (entry && entry->type == 'o' && !entry->obj) {
+                const int holder = static_cast<int>(entry->ofs);
+                const int at = entry->gen;
+                const Slot* slot = slotFor(holder);
+                int64_t offset = -1;
+                if (slot && at >= 0 && at < slot->count && slot->nums[at] == num)
+                    offset = slot->offsets[at];
+                for (int i = 0; slot && offset < 0 && i < slot->count; ++i)
+                    if (slot->nums[i] == num)
+                        offset = slot->offsets[i];
+                if (offset >= 0 && static_cast<size_t>(offset) < slot->data->len) {
+                    stm = fz_open_buffer(c, slot->data);
+                    fz_seek(c, stm, offset, SEEK_SET);
+                    obj = pdf_parse_stm_obj(c, m_doc, stm, &m_lex);
+                    entry = pdf_get_xref_entry(c, m_doc, num);
+                    if (entry && entry->type == 'o' && entry->ofs == holder && !entry->obj) {
+                        pdf_set_obj_parent(c, obj, num);
+                        entry->obj = obj;
+                        obj = nullptr;
+                        fz_drop_buffer(c, entry->stm_buf);
+                        entry->stm_buf = nullptr;
+                    }
+                }
+            }
+        }
+        fz_always(c)
+        {
+            fz_drop_stream(c, stm);
+            pdf_drop_obj(c, obj);
+        }
+        fz_catch(c)
+        {
+            // MuPDF's own loading meets it again.
+        }
+    }
+
+private:
+    enum { Slots = 4 };
+    struct Slot {
+        int num = 0;              // the object stream's number; 0: empty
+        fz_buffer* data = nullptr;
+        int count = 0;
+        int* nums = nullptr;
+        int64_t* offsets = nullptr;
+        bool bad = false;         // not usable here
+        unsigned used = 0;
+    };
+
+    void clear(Slot& s)
+    {
+        fz_drop_buffer(m_c, s.data);
+        fz_free(m_c, s.nums);
+        fz_free(m_c, s.offsets);
+        s = Slot();
+    }
+
+    // The stream holder, inflated with its header read; null when it cannot be used here.
+    const Slot* slotFor(int holder)
+    {
+        ++m_clock;
+        Slot* oldest = &m_slots[0];
+        for (Slot& s : m_slots) {
+            if (s.num == holder) {
+                s.used = m_clock;
+                return s.bad ? nullptr : &s;
+            }
+            if (s.used < oldest->used)
+                oldest = &s;
+        }
+        clear(*oldest);
+        oldest->num = holder;
+        oldest->used = m_clock;
+        fill(*oldest);
+        return oldest->bad ? nullptr : oldest;
+    }
+
+    // Inflates s's stream and reads its header; s.bad when it cannot be used.
+    void fill(Slot& s)
+    {
+        s.bad = true;
+        fz_context* c = m_c;
+        const int holder = s.num;
+        pdf_obj* head = nullptr;
+        fz_stream* stm = nullptr;
+        fz_var(head);
+        fz_var(stm);
+        fz_try(c)
+        {
+            head = pdf_load_object(c, m_doc, holder);
+            const int count = pdf_dict_get_int(c, head, PDF_NAME(N));
+            const int64_t first = pdf_dict_get_int(c, head, PDF_NAME(First));
+            if (pdf_obj_num_is_stream(c, m_doc, holder) && pdf_name_eq(c, pdf_dict_get(c, head, PDF_NAME(Type)), PDF_NAME(ObjStm)) &&
+                count > 0 && count <= PDF_MAX_OBJECT_NUMBER && first >= 0) {
+                s.data = pdf_load_stream_number(c, m_doc, holder);
+                s.nums = static_cast<int*>(fz_calloc(c, count, sizeof(int)));
+                s.offsets = static_cast<int64_t*>(fz_calloc(c, count, sizeof(int64_t)));
+                stm = fz_open_buffer(c, s.data);
+                bool read = true;
+                for (int i = 0; i < count && read; ++i) {
+                    read = pdf_lex(c, stm, &m_lex) == PDF_TOK_INT;
+                    s.nums[i] = read ? static_cast<int>(m_lex.i) : 0;
+                    read = read && pdf_lex(c, stm, &m_lex) == PDF_TOK_INT && m_lex.i >= 0;
+                    s.offsets[i] = read ? first + m_lex.i : -1;
+                }
+                s.count = read ? count : 0;
+                s.bad = !read;
+            }
+        }
+        fz_always(c)
+        {
+            fz_drop_stream(c, stm);
+            pdf_drop_obj(c, head);
+        }
+        fz_catch(c)
+        {
+            s.bad = true;
+        }
+    }
+
+    fz_context* m_c;
+    pdf_document* m_doc;
+    pdf_lexbuf m_lex;
+    Slot m_slots[Slots];
+    unsigned m_clock = 0;
+};
+
 // The object numbers (and generations) of the pages of a regular tree, in order, into nums (room
 // for count entries reserved by the caller, so that nothing here allocates outside MuPDF); false
 // for an irregular tree. flat tells whether every page is a kid of the root. Throws MuPDF errors.
 bool readRegularTree(fz_context* c, pdf_document* doc, int count, std::vector<std::pair<int, int>>& nums,
-                     pdf_mark_bits* seen, bool* flat)
+                     pdf_mark_bits* seen, bool* flat, TreeNodeLoader& loader)
 {
     enum { MaxDepth = 64 };
     pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
@@ -438,6 +601,7 @@ bool readRegularTree(fz_context* c, pdf_document* doc, int count, std::vector<st
             continue;
         }
         pdf_obj* kid = pdf_array_get(c, kids, i);
+        loader.load(kid);
         if (!pdf_is_indirect(c, kid) || !pdf_is_dict(c, kid) || pdf_mark_bits_set(c, seen, kid))
             return false;
         pdf_obj* parent = pdf_dict_get(c, kid, PDF_NAME(Parent));
@@ -503,12 +667,14 @@ const PageMap* regularPageMap(DocCore& core)
     bool regular = false;
     bool flat = true;
     pdf_mark_bits* seen = nullptr;
+    TreeNodeLoader loader(c, core.pdf);
     fz_var(seen);
+    fz_var(flat);
     fz_var(regular);
     fz_try(c)
     {
         seen = pdf_new_mark_bits(c, core.pdf);
-        regular = readRegularTree(c, core.pdf, count, nums, seen, &flat);
+        regular = readRegularTree(c, core.pdf, count, nums, seen, &flat, loader);
         // Reading the tree may have repaired the file: then it is read again next time.
         regular = regular && core.pdf->repair_attempted == repaired;
         for (size_t i = 0; regular && i < nums.size(); ++i)

@@ -5,6 +5,7 @@
 
 #include "../core/log.h"
 #include "../core/root.h"
+#include "../annot/annots.h"
 #include "../annot/form.h"
 #include "../content/contentwriter.h"
 #include "../doc/document.h"
@@ -619,7 +620,7 @@ pdf_obj* withoutLinks(fz_context* c, pdf_document* doc, pdf_obj* pageObj)
 
 } // namespace
 
-bool checkCopyPage(pdf_document* copy, int index, int* objectNum)
+bool checkCopyPage(pdf_document* copy, int index, int* objectNum, bool* markup)
 {
     KeptObj found;
     KeptPage kept;
@@ -636,7 +637,10 @@ bool checkCopyPage(pdf_document* copy, int index, int* objectNum)
         fz_rect box;
         fz_matrix ctm;
         pageGeometry(c, pageObj, &box, &ctm);
-        annotated = pdf_array_len(c, pdf_dict_get(c, pageObj, PDF_NAME(Annots))) > 0;
+        pdf_obj* annots = pdf_dict_get(c, pageObj, PDF_NAME(Annots));
+        annotated = pdf_array_len(c, annots) > 0;
+        if (markup)
+            *markup = annotated && listsMarkup(c, annots);
         // Links are loaded with the page, their destinations resolved, but neither drawn nor
         // read by the model (MuPDF keeps them out of the page's annotations, and a link that does
         // not load is passed over): the page of the copy is loaded without them.

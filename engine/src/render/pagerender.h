@@ -72,8 +72,9 @@ void interpretCopyPage(pdf_document* copy, pdf_obj* pageObj, PageLists* out);
 // Whether page index of such a copy passes IPage::RecognizeContentBox and IPage::GetRichContent, in
 // one reading of its content where it can (no optional content), drawing nothing and building no
 // model; objectNum gets its object number once it was found. Throws where interpretCopyPage throws
-// (the page counts as bad then).
-bool checkCopyPage(pdf_document* copy, int index, int* objectNum);
+// (the page counts as bad then). markup, when given, tells whether the page lists a markup
+// annotation.
+bool checkCopyPage(pdf_document* copy, int index, int* objectNum, bool* markup = nullptr);
 
 // A budget for one interpretation of page content (search text); time from construction.
 class InterpretBudget {

@@ -73,6 +73,8 @@ private slots:
     void readsEveryKind();
     void hasMarkup_data();
     void hasMarkup();
+    void hasMarkupAfterPageCheck_data();
+    void hasMarkupAfterPageCheck();
     void identity();
     void roundTrip_data();
     void roundTrip();
@@ -129,6 +131,71 @@ void TestAnnots::hasMarkup()
     for (unsigned i = 0; i < list->get_Count(); ++i)
         thrownCode([&] { Ref<IAnnot> a(list->Item(i)); any = any || a->get_IsMarkup(); });
     QCOMPARE(any, markup);
+}
+
+void TestAnnots::hasMarkupAfterPageCheck_data()
+{
+    QTest::addColumn<bool>("objectStreams");
+    QTest::newRow("plain objects") << false;
+    QTest::newRow("in object streams") << true;
+}
+
+// The page check tells which pages list no markup, so that the annotations model does not load
+// their annotations; the answers stay those of the long way, and a change ends what it told.
+void TestAnnots::hasMarkupAfterPageCheck()
+{
+    QFETCH(bool, objectStreams);
+    const QByteArray link = "/Type /Annot /Subtype /Link /Rect [40 10 60 30] /A << /S /URI /URI (https://example.org/) >>";
+    const QByteArray widget = "/Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [130 10 200 30]";
+    const QByteArray square = "/Type /Annot /Subtype /Square /Rect [70 10 120 60] /C [0 0 1]";
+    const QList<QList<QByteArray>> lists = {{}, {link, link, widget}, {link, square}, {"/Type /Annot /Rect [0 0 10 10]"},
+                                            {square}};
+    const QList<bool> markup = {false, false, true, false, true};
+    // Pages enough for several readers, in object streams across several of them.
+    QList<PdfBuild::Page> pages;
+    QList<bool> expected;
+    for (int i = 0; i < 100; ++i) {
+        PdfBuild::Page p;
+        p.content = "BT /F1 12 Tf 20 350 Td (page " + QByteArray::number(i) + ") Tj ET";
+        p.annots = lists.at(i % lists.size());
+        pages << p;
+        expected << markup.at(i % markup.size());
+    }
+    QTemporaryDir dir;
+    QString path = writeFile(dir, "pages.pdf", PdfBuild::document(pages));
+    if (objectStreams) {
+        const QString packed = dir.filePath(QStringLiteral("packed.pdf"));
+        QCOMPARE(QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--object-streams=generate"), path, packed}), 0);
+        QVERIFY(PdfTools::toolOutput(QStringLiteral("qpdf"), {QStringLiteral("--show-xref"), packed}).contains("compressed"));
+        path = packed;
+    }
+    Ref<IDocument> doc(open(path));
+    struct AllSink final : IPageCheckSink {
+        int OnNextPage(unsigned, unsigned) override { return page_check_test; }
+        void OnBadPage(unsigned index) override { bad << index; }
+        QList<unsigned> bad;
+    } sink;
+    QVERIFY(doc->CheckPageContents(&sink));
+    QVERIFY(sink.bad.isEmpty());
+    const auto longWay = [](IAnnots* list) {
+        bool any = false;
+        for (unsigned i = 0; i < list->get_Count(); ++i)
+            thrownCode([&] { Ref<IAnnot> a(list->Item(i)); any = any || a->get_IsMarkup(); });
+        return any;
+    };
+    for (int i = 0; i < pages.size(); ++i) {
+        Ref<IPage> page(doc->get_Pages()->Item(unsigned(i)));
+        QCOMPARE(page->get_Annots()->get_HasMarkup(), expected.at(i));
+        QCOMPARE(longWay(page->get_Annots()), expected.at(i));
+    }
+    // A square added to a page of links only and to one without annotations.
+    for (int i : {0, 1}) {
+        Ref<IPage> page(doc->get_Pages()->Item(unsigned(i)));
+        Ref<IAnnot> added(page->get_Annots()->Insert(annot_type_square, 0));
+        QVERIFY(page->get_Annots()->get_HasMarkup());
+    }
+    Ref<IPage> other(doc->get_Pages()->Item(5));
+    QVERIFY(!other->get_Annots()->get_HasMarkup());
 }
 
 void TestAnnots::readsEveryKind()
