@@ -83,9 +83,27 @@ struct Removed {
 
 void dropReferencesToRemovedPages(fz_context* c, pdf_document* doc)
 {
+    // Every page the tree's kids lead to, whatever its counts say: a lookup by index walks the tree
+    // from its root each time, which on one flat list of thousands of pages is the whole save.
     Numbers live;
-    for (int i = 0, n = pdf_count_pages(c, doc); i < n; ++i)
-        live.insert(pdf_to_num(c, pdf_lookup_page_obj(c, doc, i)));
+    {
+        Numbers nodes;
+        std::vector<pdf_obj*> stack{pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages")};
+        while (!stack.empty()) {
+            pdf_obj* node = stack.back();
+            stack.pop_back();
+            if (pdf_is_indirect(c, node) && !nodes.insert(pdf_to_num(c, node)).second)
+                continue;
+            pdf_obj* kids = pdf_dict_get(c, node, PDF_NAME(Kids));
+            if (!pdf_is_array(c, kids) || isPage(c, node)) {
+                if (pdf_is_indirect(c, node))
+                    live.insert(pdf_to_num(c, node));
+                continue;
+            }
+            for (int i = pdf_array_len(c, kids) - 1; i >= 0; --i)
+                stack.push_back(pdf_array_get(c, kids, i));
+        }
+    }
 
     Removed removed;
     walk(c, doc, Numbers(), [&](pdf_obj* obj, int num, pdf_obj*) {
