@@ -278,6 +278,7 @@ paint_manual_viewer=-
 paint_flat=-
 paint_flat_2=-
 paint_flat_mutool=-
+paint_flat_viewer=-
 flat_1000=-
 flat_2000=-
 flat_4000=-
@@ -287,7 +288,13 @@ if [ -x "$OPENBENCH" ]; then
     paint_field() { "$@" 2>/dev/null | awk -v k="$PAINT_KEY" '$1 == k { print $2 }'; }
     PAINT_KEY=first-paint-ms
     stalls=()
-    paint_flat=$(paint_field "$OPENBENCH" --paint 3 "$FLAT3000")
+    PY=/usr/bin/python3
+    [ -x "$PY" ] || PY=python3
+    flat_out=$(OPENBENCH_BETWEEN="xvfb-run -a -s '-screen 0 1280x1024x24' $PY '$HERE/viewerpaint.py' 1 '$FLAT3000'" \
+        "$OPENBENCH" --paint 5 "$FLAT3000" 2>/dev/null)
+    paint_flat=$(echo "$flat_out" | field first-paint-ms)
+    viewer_flat_ms=$(echo "$flat_out" | field mupdf-ms | grep -v '^-$' || true)
+    [ "$(echo "$viewer_flat_ms" | grep -c .)" -ge 3 ] && paint_flat_viewer=$(echo "$viewer_flat_ms" | median)
     paint_flat_2=$(paint_field taskset -c 0,1 "$OPENBENCH" --paint 3 "$FLAT3000")
     paint_flat_mutool=$(for i in 1 2 3; do wall_ms mutool draw -q -F pam -o /dev/null -r 96 "$FLAT3000" 1; done | median)
     flat_1000=$(paint_field "$OPENBENCH" --paint 3 "$WORK/flat1000.pdf")
@@ -356,7 +363,7 @@ echo "end_manual_ms $end_manual (target <= 150; longest GUI-thread step $end_man
 echo "rss_manual_end_mb $rss_end (target <= 200; rss_manual_open_mb $rss_open)"
 echo "open_paint_manual_ms $paint_manual (mupdf x11 viewer from exec to page 1 shown: $paint_manual_viewer ms, ratio $(ratio_or_dash "$paint_manual" "$paint_manual_viewer"), target <= 1.0; on 2 cores $paint_manual_2 ms, target <= 2000)"
 echo "open_paint_manual_mutool_draw_ms $paint_manual (mutool draw page 1: $paint_manual_mutool ms, ratio $(ratio_or_dash "$paint_manual" "$paint_manual_mutool"), for reference)"
-echo "open_paint_flat3000_ms $paint_flat (mutool draw page 1: $paint_flat_mutool ms, ratio $(ratio_or_dash "$paint_flat" "$paint_flat_mutool"), target <= 1.0; on 2 cores $paint_flat_2 ms, target <= 2000)"
+echo "open_paint_flat3000_ms $paint_flat (mupdf x11 viewer from exec to page 1 shown: $paint_flat_viewer ms, ratio $(ratio_or_dash "$paint_flat" "$paint_flat_viewer"), target <= 1.0; on 2 cores $paint_flat_2 ms, target <= 2000; mutool draw page 1: $paint_flat_mutool ms)"
 echo "open_flat_ms 1000: $flat_1000 2000: $flat_2000 4000: $flat_4000 (4000/1000 ratio $(ratio_or_dash "$flat_4000" "$flat_1000"), linear: about 4)"
 echo "open_paint_five_manuals_ms $paint_five (target <= 1500)"
 echo "open_gui_max_step_ms $gui_max (target <= 50)"

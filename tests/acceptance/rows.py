@@ -1866,3 +1866,22 @@ def rotate_3000_pages(u):
         assert set(rotations) == {90}, sorted(set(rotations))
         for n in (1, 1500, 3000):
             assert check_tool("mutool", "show", path, "pages/%d/Rotate" % n).strip() == "90", n
+
+
+# The README's picture: the main window on the R introduction, page 1 shown, as a new user sees it.
+# scripts/readme-screenshot.sh runs this row with README_SCREENSHOT naming docs/main-window.png.
+@row("readme-screenshot")
+def readme_screenshot(u):
+    with u.step("start on a manual"):
+        u.start([u.copy_in(fixtures.INTRO)])
+    with u.step("page 1 painted"):
+        u.wait_page_painted()
+        u.wait_idle()
+    with u.step("the main window taken"):
+        main = u.state().main()
+        x, y, w, h = main["rect"]
+        assert w >= 800 and h >= 600, main["rect"]
+        picture = u.desktop.grab((x, y, w, h))
+        # The page and the window around it: not one colour.
+        assert picture.count(is_ink, 7) > 100
+        picture.save(os.environ.get("README_SCREENSHOT") or os.path.join(u.out_dir, "main-window.png"))

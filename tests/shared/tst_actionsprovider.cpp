@@ -5,6 +5,7 @@
 
 #include <wyndesktopapp/widgets/wynbutton.h>
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -52,6 +53,7 @@ private slots:
     void shortcutTable();
     void windowShortcuts();
     void windowShortcutTriggersOnce();
+    void readmeListsTheShortcuts();
 
 private:
     std::unique_ptr<ActionsProvider> m_actions;
@@ -349,6 +351,65 @@ void TestActionsProvider::shortcutTable()
     QFETCH(Enums::ActionType, action);
     QFETCH(QKeySequence, key);
     QCOMPARE(shortcutForAction(action), key);
+}
+
+// The README's table of keys is the program's: every row names the key the action has, and every
+// action with a key has its row.
+void TestActionsProvider::readmeListsTheShortcuts()
+{
+    // Standard keys follow the platform: the README gives those of an X11 desktop.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("the keys of an X11 desktop: tst_actionsprovider_xvfb checks them");
+    const QMap<QString, Enums::ActionType> names{
+        {"New document", Enums::File_Create},
+        {"Open", Enums::File_Open},
+        {"Save", Enums::File_Save},
+        {"Save as", Enums::File_SaveAs},
+        {"Print", Enums::File_Print},
+        {"Quit", Enums::File_Quit},
+        {"Undo", Enums::Edit_Undo},
+        {"Redo", Enums::Edit_Redo},
+        {"Cut", Enums::Edit_Cut},
+        {"Copy", Enums::Edit_Copy},
+        {"Paste", Enums::Edit_Paste},
+        {"Find", Enums::Edit_Find},
+        {"Insert pages", Enums::Pages_ShowInsertPageDialog},
+        {"Select all pages (page grid)", Enums::Pages_SelectAll},
+        {"Remove the selected pages (page grid)", Enums::Pages_RemoveSelected},
+        {"Rotate the selected pages clockwise", Enums::Pages_RotateSelectedCW},
+        {"Rotate the selected pages counter-clockwise", Enums::Pages_RotateSelectedCCW},
+        {"Leave the current tool or edit", Enums::Tools_EscapeKey},
+        {"Zoom in", Enums::Viewer_ZoomIn},
+        {"Zoom out", Enums::Viewer_ZoomOut},
+        {"Full screen", Enums::Viewer_Fullscreen},
+    };
+    QFile readme(QStringLiteral(WYN_README));
+    QVERIFY2(readme.open(QIODevice::ReadOnly), qPrintable(readme.fileName()));
+    const QStringList lines = QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'));
+    const int start = lines.indexOf(QStringLiteral("## Keyboard shortcuts"));
+    QVERIFY(start >= 0);
+    QSet<Enums::ActionType> listed;
+    for (int i = start + 1; i < lines.size() && !lines.at(i).startsWith(QLatin1String("## ")); ++i) {
+        const QString line = lines.at(i).trimmed();
+        if (!line.startsWith(QLatin1Char('|')) || line.startsWith(QLatin1String("|-")) ||
+            line.startsWith(QLatin1String("| What")))
+            continue;
+        const QStringList cells = line.mid(1, line.size() - 2).split(QLatin1Char('|'));
+        QCOMPARE(cells.size(), 2);
+        const QString what = cells.at(0).trimmed();
+        QString keys = cells.at(1).trimmed();
+        keys.remove(QLatin1Char('`'));
+        QVERIFY2(names.contains(what), qPrintable(QStringLiteral("unknown row \"%1\"").arg(what)));
+        const Enums::ActionType action = names.value(what);
+        QCOMPARE(keys, shortcutForAction(action).toString(QKeySequence::PortableText));
+        listed << action;
+    }
+    const QMetaEnum actions = QMetaEnum::fromType<Enums::ActionType>();
+    for (int i = 0; i < actions.keyCount(); ++i) {
+        const auto action = Enums::ActionType(actions.value(i));
+        if (!shortcutForAction(action).isEmpty())
+            QVERIFY2(listed.contains(action), actions.key(i));
+    }
 }
 
 void TestActionsProvider::windowShortcuts()
