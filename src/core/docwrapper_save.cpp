@@ -460,10 +460,17 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
         if (saveOptions)
             SX::guarded(QStringLiteral("set_ObjectStreams()"), [saveOptions, on] { saveOptions->set_ObjectStreams(on); });
     };
+    // The pass writes the whole file again without the hidden pages: this write may be an update.
+    const auto intermediate = [saveOptions](bool on) {
+        if (saveOptions)
+            SX::guarded(QStringLiteral("set_Intermediate()"), [saveOptions, on] { saveOptions->set_Intermediate(on); });
+    };
     packObjects(objectStreams && !passRewrites);
+    intermediate(passRewrites);
     QString code;
     const bool written = SX::guardedWithCode(QStringLiteral("SX::PDF::IDocument::SaveAsFile(%1)").arg(writePath),
                                              [&] { document->SaveAsFile(wideWritePath.c_str()); }, code);
+    intermediate(false);
     packObjects(objectStreams);
     if (!written)
         return fail(QStringLiteral("SxSaveFailed(%1)").arg(code));

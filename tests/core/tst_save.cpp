@@ -898,6 +898,11 @@ private slots:
         for (unsigned page = 1; page <= 6; ++page)
             QVERIFY2(bytes.contains("(MARK" + QByteArray::number(page) + ")") == !removed.contains(page),
                      qPrintable(QStringLiteral("MARK%1").arg(page)));
+        // Nor in the file's own bytes: an update after the opened file's bytes would keep the removed
+        // pages readable there (the fixture's content is not compressed).
+        const QByteArray raw = contents(out);
+        for (unsigned page : removed)
+            QVERIFY2(!raw.contains("(MARK" + QByteArray::number(page) + ")"), qPrintable(QStringLiteral("MARK%1").arg(page)));
         QCOMPARE(PdfTools::outline(out), outline);
         QString errors;
         PdfTools::toolOutput(QStringLiteral("mutool"), {QStringLiteral("show"), out, QStringLiteral("outline")}, &errors);

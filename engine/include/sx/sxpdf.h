@@ -212,6 +212,12 @@ struct SX_API ISaveOptions : IRefObject {
     // the opened file had object streams, so that it keeps its form; off for a new document.
     virtual bool get_ObjectStreams() = 0;
     virtual void set_ObjectStreams(bool on) = 0;
+    // A write that the caller reads back and writes whole before anyone else sees it: it may be an
+    // update after the opened file's bytes even when the changes removed something (an update
+    // keeps what was removed readable in those bytes). Never for protected or linearised files.
+    // Off by default.
+    virtual bool get_Intermediate() = 0;
+    virtual void set_Intermediate(bool on) = 0;
 
 protected:
     ~ISaveOptions() override = default;

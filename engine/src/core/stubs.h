@@ -614,6 +614,8 @@ public:
     void set_Linearized(bool) override { ::pdfcore::notImplemented("ISaveOptions::set_Linearized"); }
     bool get_ObjectStreams() override { ::pdfcore::notImplemented("ISaveOptions::get_ObjectStreams"); }
     void set_ObjectStreams(bool) override { ::pdfcore::notImplemented("ISaveOptions::set_ObjectStreams"); }
+    bool get_Intermediate() override { ::pdfcore::notImplemented("ISaveOptions::get_Intermediate"); }
+    void set_Intermediate(bool) override { ::pdfcore::notImplemented("ISaveOptions::set_Intermediate"); }
 };
 }} // namespace
 

@@ -73,6 +73,7 @@ struct SaveFlags {
     bool autoResetModified = true;
     bool linearized = false;
     bool objectStreams = false; // set at open from the file
+    bool intermediate = false;  // the next writes are read back and written whole by the caller
 };
 
 // Display lists of one page object, kept per generation of the page.

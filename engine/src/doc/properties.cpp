@@ -35,6 +35,7 @@ SAVE_FLAG(AutoDowngradeSecurity, autoDowngradeSecurity)
 SAVE_FLAG(AutoResetModified, autoResetModified)
 SAVE_FLAG(Linearized, linearized)
 SAVE_FLAG(ObjectStreams, objectStreams)
+SAVE_FLAG(Intermediate, intermediate)
 
 // ---- security
 

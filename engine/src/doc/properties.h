@@ -29,6 +29,8 @@ public:
     void set_Linearized(bool on) override;
     bool get_ObjectStreams() override;
     void set_ObjectStreams(bool on) override;
+    bool get_Intermediate() override;
+    void set_Intermediate(bool on) override;
 };
 
 // The handler of the protection read from the file (fresh == false) or of a new protection.

@@ -775,7 +775,14 @@ bool updateSuffices(DocCore& core, const SaveJob& job)
     if (job.opts.do_linear || doc->crypt || core.security.mode != SecurityState::None || hasFontsToPrepare(doc))
         return false;
     bool only = false;
-    fzCall([&](fz_context* c) { only = changesOnlyAdd(c, doc); });
+    fzCall([&](fz_context* c) {
+        // Written whole by the caller before anyone reads it: what an update keeps readable in the
+        // opened file's bytes never reaches a file of the user's.
+        if (core.save.intermediate)
+            only = doc->num_incremental_sections == 1 && !pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Encrypt));
+        else
+            only = changesOnlyAdd(c, doc);
+    });
     return only;
 }
 
