@@ -187,6 +187,8 @@ private slots:
     void openWithoutRoomForACopy();
     void wholeWritesPackObjects_data();
     void wholeWritesPackObjects();
+    void intermediateWrites_data();
+    void intermediateWrites();
 
 private:
     QTemporaryDir m_dir;
@@ -862,4 +864,44 @@ void TestSave::wholeWritesPackObjects()
 }
 
 QTEST_GUILESS_MAIN(TestSave)
+void TestSave::intermediateWrites_data()
+{
+    QTest::addColumn<bool>("intermediate");
+    QTest::addColumn<bool>("protect");
+    QTest::addColumn<bool>("update"); // the file written is the opened one's bytes and an update
+    QTest::newRow("a page removed") << false << false << false;
+    QTest::newRow("a page removed, intermediate") << true << false << true;
+    QTest::newRow("a page removed, intermediate, protected") << true << true << false;
+}
+
+// A write the caller rewrites whole right after may append to the opened file's bytes even when a
+// page was removed; any other write with a removal is whole, and a protected one always.
+void TestSave::intermediateWrites()
+{
+    QFETCH(bool, intermediate);
+    QFETCH(bool, protect);
+    QFETCH(bool, update);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
+    const QString source = m_dir.filePath(tag + QStringLiteral("-source.pdf"));
+    const QString out = m_dir.filePath(tag + QStringLiteral("-out.pdf"));
+    QVERIFY(PdfBuild::write(source, annotatedDocument(4)));
+    const QByteArray original = readFile(source);
+    Ref<SX::PDF::IDocument> doc(open(source));
+    doc->get_Pages()->Remove(1);
+    if (protect) {
+        SX::PDF::IDocSecurity* security = doc->get_Properties()->get_Security();
+        security->ChangeSecurity(SX::doc_security_password);
+        QVERIFY(security->get_PasswordSecurity()->SetOwnerPassword(L"owner"));
+    }
+    SX::PDF::ISaveOptions* options = doc->get_Properties()->get_SaveOptions();
+    QVERIFY(!options->get_Intermediate());
+    options->set_Intermediate(intermediate);
+    QCOMPARE(options->get_Intermediate(), intermediate);
+    save(doc.get(), out);
+    const QByteArray written = readFile(out);
+    QCOMPARE(written.startsWith(original), update);
+    Ref<SX::PDF::IDocument> saved(open(out));
+    QCOMPARE(saved->get_Pages()->get_Count(), 3u);
+}
+
 #include "tst_save.moc"
