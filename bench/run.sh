@@ -44,7 +44,7 @@
 # save_rotated_manual is the ratio of the program's save under another name of the 2415-page R
 # manual with one page rotated (the pass over the written file included) to mutool clean of it
 # (target <= 1.2), with the saved file's size against the original's (target <= 1.05);
-# save_removed_manual the same with its first page removed (written whole, then again by the pass).
+# save_removed_manual the same with its first page removed (an update, then written whole by the pass).
 # end_manual_ms is the time from End in the viewer of the program's main window (1280 x 1024, side
 # panel shown) on the R manual until no more work is done (target <= 150); rss_manual_end_mb the
 # resident memory then (target <= 200), beside rss_manual_open_mb once the open settled.
@@ -358,7 +358,7 @@ echo "freetext_hello_bytes $freetext_hello (target <= 20000)"
 echo "freetext_cjk_bytes $freetext_cjk (target <= 40000)"
 echo "page_ops_3000_ms $page_ops (target <= 300; page_ops_3000_max_step_ms $page_ops_step, target <= 50)"
 echo "save_rotated_manual: $save_rotated ($save_rotated_ms ms against mutool clean, target <= 1.2; size $save_rotated_size x the original, target <= 1.05)"
-echo "save_removed_manual: $save_removed ($save_removed_ms ms against mutool clean, a whole write and the pass; size $save_removed_size x the original, target <= 1.05)"
+echo "save_removed_manual: $save_removed ($save_removed_ms ms against mutool clean, an update and the pass's whole write; size $save_removed_size x the original, target <= 1.05)"
 echo "end_manual_ms $end_manual (target <= 150; longest GUI-thread step $end_manual_step ms)"
 echo "rss_manual_end_mb $rss_end (target <= 200; rss_manual_open_mb $rss_open)"
 echo "open_paint_manual_ms $paint_manual (mupdf x11 viewer from exec to page 1 shown: $paint_manual_viewer ms, ratio $(ratio_or_dash "$paint_manual" "$paint_manual_viewer"), target <= 1.0; on 2 cores $paint_manual_2 ms, target <= 2000)"
