@@ -288,13 +288,23 @@ if [ -x "$OPENBENCH" ]; then
     paint_field() { "$@" 2>/dev/null | awk -v k="$PAINT_KEY" '$1 == k { print $2 }'; }
     PAINT_KEY=first-paint-ms
     stalls=()
+    # python3-xlib is Debian's: the system's interpreter, whatever python3 comes first.
     PY=/usr/bin/python3
     [ -x "$PY" ] || PY=python3
-    flat_out=$(OPENBENCH_BETWEEN="xvfb-run -a -s '-screen 0 1280x1024x24' $PY '$HERE/viewerpaint.py' 1 '$FLAT3000'" \
-        "$OPENBENCH" --paint 5 "$FLAT3000" 2>/dev/null)
-    paint_flat=$(echo "$flat_out" | field first-paint-ms)
-    viewer_flat_ms=$(echo "$flat_out" | field mupdf-ms | grep -v '^-$' || true)
-    [ "$(echo "$viewer_flat_ms" | grep -c .)" -ge 3 ] && paint_flat_viewer=$(echo "$viewer_flat_ms" | median)
+    # Five of our opens of FILE alternating with five of MuPDF's viewer: sets beside_ours and
+    # beside_viewer to their medians ("-" for the viewer when fewer than three of its runs showed the page).
+    beside_viewer() {
+        local out viewer
+        out=$(OPENBENCH_BETWEEN="xvfb-run -a -s '-screen 0 1280x1024x24' $PY '$HERE/viewerpaint.py' 1 '$1'" \
+            "$OPENBENCH" --paint 5 "$1" 2>/dev/null)
+        beside_ours=$(echo "$out" | field first-paint-ms)
+        viewer=$(echo "$out" | field mupdf-ms | grep -v '^-$' || true)
+        beside_viewer=-
+        if [ "$(echo "$viewer" | grep -c .)" -ge 3 ]; then beside_viewer=$(echo "$viewer" | median); fi
+    }
+    beside_viewer "$FLAT3000"
+    paint_flat=$beside_ours
+    paint_flat_viewer=$beside_viewer
     paint_flat_2=$(paint_field taskset -c 0,1 "$OPENBENCH" --paint 3 "$FLAT3000")
     paint_flat_mutool=$(for i in 1 2 3; do wall_ms mutool draw -q -F pam -o /dev/null -r 96 "$FLAT3000" 1; done | median)
     flat_1000=$(paint_field "$OPENBENCH" --paint 3 "$WORK/flat1000.pdf")
@@ -304,14 +314,9 @@ if [ -x "$OPENBENCH" ]; then
     stalls+=("$(paint_field "$OPENBENCH" --paint 3 "$FLAT3000")")
     if [ -r "$MANUAL" ]; then
         PAINT_KEY=first-paint-ms
-        # python3-xlib is Debian's: the system's interpreter, whatever python3 comes first.
-        PY=/usr/bin/python3
-        [ -x "$PY" ] || PY=python3
-        manual_out=$(OPENBENCH_BETWEEN="xvfb-run -a -s '-screen 0 1280x1024x24' $PY '$HERE/viewerpaint.py' 1 '$MANUAL'" \
-            "$OPENBENCH" --paint 5 "$MANUAL" 2>/dev/null)
-        paint_manual=$(echo "$manual_out" | field first-paint-ms)
-        viewer_ms=$(echo "$manual_out" | field mupdf-ms | grep -v '^-$' || true)
-        [ "$(echo "$viewer_ms" | grep -c .)" -ge 3 ] && paint_manual_viewer=$(echo "$viewer_ms" | median)
+        beside_viewer "$MANUAL"
+        paint_manual=$beside_ours
+        paint_manual_viewer=$beside_viewer
         paint_manual_2=$(paint_field taskset -c 0,1 "$OPENBENCH" --paint 3 "$MANUAL")
         paint_manual_mutool=$(for i in 1 2 3; do wall_ms mutool draw -q -F pam -o /dev/null -r 96 "$MANUAL" 1; done | median)
         copies=()

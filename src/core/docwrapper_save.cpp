@@ -448,7 +448,8 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
 
     const std::wstring wideWritePath = writePath.toStdWString();
     // A file that came in object streams is written in them again. With hidden pages the pass over the
-    // written file drops them and writes it again: only that write needs the engine's packing.
+    // written file drops them and writes it whole again: this write may be an update, and only the
+    // pass's write needs the engine's packing.
     const bool passRewrites = std::any_of(pageFlags.cbegin(), pageFlags.cend(),
                                           [](int f) { return (f & PagesModel::IsHidden) != 0; });
     SX::PDF::ISaveOptions* saveOptions = properties
@@ -456,22 +457,18 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
         : nullptr;
     const bool objectStreams =
         saveOptions && SX::guarded(QStringLiteral("get_ObjectStreams()"), [saveOptions] { return saveOptions->get_ObjectStreams(); }, false);
-    const auto packObjects = [saveOptions](bool on) {
+    const auto writeOptions = [saveOptions](bool pack, bool intermediate) {
         if (saveOptions)
-            SX::guarded(QStringLiteral("set_ObjectStreams()"), [saveOptions, on] { saveOptions->set_ObjectStreams(on); });
+            SX::guarded(QStringLiteral("set_ObjectStreams(), set_Intermediate()"), [saveOptions, pack, intermediate] {
+                saveOptions->set_ObjectStreams(pack);
+                saveOptions->set_Intermediate(intermediate);
+            });
     };
-    // The pass writes the whole file again without the hidden pages: this write may be an update.
-    const auto intermediate = [saveOptions](bool on) {
-        if (saveOptions)
-            SX::guarded(QStringLiteral("set_Intermediate()"), [saveOptions, on] { saveOptions->set_Intermediate(on); });
-    };
-    packObjects(objectStreams && !passRewrites);
-    intermediate(passRewrites);
+    writeOptions(objectStreams && !passRewrites, passRewrites);
     QString code;
     const bool written = SX::guardedWithCode(QStringLiteral("SX::PDF::IDocument::SaveAsFile(%1)").arg(writePath),
                                              [&] { document->SaveAsFile(wideWritePath.c_str()); }, code);
-    intermediate(false);
-    packObjects(objectStreams);
+    writeOptions(objectStreams, false);
     if (!written)
         return fail(QStringLiteral("SxSaveFailed(%1)").arg(code));
     if (saveCancelRequested(progress))

@@ -722,14 +722,11 @@ pdf_xref_entry* earlierEntry(pdf_document* doc, int num)
     return nullptr;
 }
 
-// Whether every change since open only adds: no object of the file deleted, no stream of it given
+// Whether every change since open (one section of changes) only adds: no object of the file deleted, no stream of it given
 // new data, no reference or key dropped from an object of it. An update written after the file's bytes
 // would keep what was dropped readable in them: a removed page or annotation, replaced content.
 bool changesOnlyAdd(fz_context* c, pdf_document* doc)
 {
-    // A trailer that names a protection the objects are not written with (one just removed).
-    if (doc->num_incremental_sections != 1 || pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Encrypt)))
-        return false;
     std::unordered_set<long long> before;
     std::unordered_set<long long> after;
     for (pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub; sub = sub->next) {
@@ -776,12 +773,13 @@ bool updateSuffices(DocCore& core, const SaveJob& job)
         return false;
     bool only = false;
     fzCall([&](fz_context* c) {
+        // One section of changes, and no trailer that names a protection the objects are not
+        // written with (one just removed).
+        if (doc->num_incremental_sections != 1 || pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Encrypt)))
+            return;
         // Written whole by the caller before anyone reads it: what an update keeps readable in the
         // opened file's bytes never reaches a file of the user's.
-        if (core.save.intermediate)
-            only = doc->num_incremental_sections == 1 && !pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Encrypt));
-        else
-            only = changesOnlyAdd(c, doc);
+        only = core.save.intermediate || changesOnlyAdd(c, doc);
     });
     return only;
 }
