@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test, headless.
+# Installs what is missing, builds and runs every test, headless: the whole suite in the release
+# build, then every suite but the acceptance rows in a second build under AddressSanitizer and
+# UndefinedBehaviorSanitizer. A failed test, a crash or a sanitizer report fails the run; only the
+# tests named in tests/quarantine.txt get a second run (scripts/ctest-gate.py).
+# Arguments go to both CTest runs (for instance -R NAME). WYN_SANITIZER_TREE=OFF leaves the second
+# build out (for a quick run by hand; CI always runs it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 bash scripts/install-deps.sh
 # A warning fails the build here (and so in CI).
 WYN_WERROR=${WYN_WERROR:-ON} bash scripts/build.sh
+build=$root/${BUILD_DIR:-build}
+sanitized=""
+if [ "${WYN_SANITIZER_TREE:-ON}" != OFF ] || [ -n "${CI:-}" ]; then
+    sanitized=$root/${SANITIZE_BUILD_DIR:-build-sanitize}
+    BUILD_DIR=$sanitized BUILD_TYPE=Debug WYN_SANITIZE=ON WYN_WERROR=${WYN_WERROR:-ON} bash scripts/build.sh
+fi
 
 # Tests never touch the user's folders.
 TEST_HOME=$(mktemp -d)
@@ -17,10 +29,24 @@ export XDG_STATE_HOME="$TEST_HOME/state"
 export XDG_CACHE_HOME="$TEST_HOME/cache"
 export QT_QPA_PLATFORM=offscreen
 
-cd "${BUILD_DIR:-build}"
-if ! ctest --output-on-failure -j"$(nproc)" "$@"; then
-    # A few tests fail now and then on faults not yet understood (the README's state of the work):
-    # the failed ones run once more; the first pass's failures stay in the output above.
-    echo "Running the failed tests once more"
-    ctest --output-on-failure --rerun-failed
+tally=$TEST_HOME/tally
+gate=(python3 "$root/scripts/ctest-gate.py" --quarantine "$root/tests/quarantine.txt" --tally "$tally")
+jobs=$(nproc)
+status=0
+"${gate[@]}" --build "$build" --name release -- -j"$jobs" "$@" || status=1
+
+if [ -n "$sanitized" ]; then
+    # Reports go to files as well, so that one from a child process (the program a screen test
+    # starts) fails the run even when the test does not show that child's output.
+    logs=$TEST_HOME/sanitizer-logs
+    mkdir -p "$logs"
+    export ASAN_OPTIONS="fast_unwind_on_malloc=0:detect_leaks=1:abort_on_error=0:log_path=$logs/asan:log_exe_name=1"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$logs/ubsan:log_exe_name=1"
+    export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
+    "${gate[@]}" --build "$sanitized" --name sanitizers --sanitizer-logs "$logs" \
+        -- -j"$jobs" -LE acceptance "$@" || status=1
 fi
+
+read -r passed failed < <(awk '{ p += $1; f += $2 } END { print p + 0, f + 0 }' "$tally")
+echo "all: $passed passed, $failed failed"
+exit $status

@@ -16,6 +16,10 @@ for _ in $(seq 1 200); do
 done
 "$@"
 code=$?
+# xvfb-run turns the command's signal into a plain exit code: say so, so that a crash reads as one.
+if [ "$code" -gt 128 ]; then
+  echo "with-wm: the command ended by signal $((code - 128))" >&2
+fi
 kill "$wm" 2>/dev/null
 wait "$wm" 2>/dev/null
 exit $code
