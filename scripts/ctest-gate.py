@@ -90,9 +90,15 @@ def crash_of(status, output, markers=CRASH_MARKERS + SANITIZER_MARKERS):
 
 
 def sanitizer_reports(folder):
+    """The report files in folder; LeakSanitizer also writes one that only lists the suppressions used."""
     if not folder or not os.path.isdir(folder):
         return []
-    return sorted(os.path.join(folder, n) for n in os.listdir(folder))
+    reports = []
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), errors="replace") as f:
+            if any(marker.search(f.read()) for marker in SANITIZER_MARKERS):
+                reports.append(os.path.join(folder, name))
+    return reports
 
 
 SELF_TEST_PROJECT = r"""
@@ -108,6 +114,8 @@ add_test(NAME passes_after_child_crash COMMAND sh -c "echo 'Segmentation fault';
 add_test(NAME flaky COMMAND sh -c "if [ -e once ]; then exit 0; fi; touch once; exit 1")
 add_test(NAME flaky_crash COMMAND sh -c "if [ -e twice ]; then exit 0; fi; touch twice; kill -ABRT $$")
 add_test(NAME always_fails COMMAND sh -c "exit 1")
+add_test(NAME child_report COMMAND sh -c "echo 'ERROR: LeakSanitizer: detected memory leaks' > $SANITIZER_LOGS/asan.child.1")
+add_test(NAME suppressions_only COMMAND sh -c "echo 'Suppressions used:' > $SANITIZER_LOGS/asan.child.2")
 """
 
 
@@ -126,15 +134,20 @@ def self_test():
             with open(os.path.join(folder, "quarantine.txt"), "w") as f:
                 f.write(quarantine)
             build = os.path.join(folder, "build")
+            logs = os.path.join(folder, "logs")
+            os.mkdir(logs)
             subprocess.run(["cmake", "-S", folder, "-B", build], check=True, stdout=subprocess.DEVNULL)
             proc = subprocess.run([sys.executable, os.path.abspath(__file__), "--build", build, "--quarantine",
-                                   os.path.join(folder, "quarantine.txt"), "--", "-j4"],
-                                  capture_output=True, text=True)
+                                   os.path.join(folder, "quarantine.txt"), "--sanitizer-logs", logs, "--", "-j4"],
+                                  capture_output=True, text=True, env=dict(os.environ, SANITIZER_LOGS=logs))
             found = set(re.findall(r"^gate:   FAILED (\S+)", proc.stdout, re.M))
-            if found != failures or proc.returncode != 1:
+            if "gate:   1 sanitizer report(s)" in proc.stdout:
+                found.add("child_report")
+            if found != failures | {"child_report"} or proc.returncode != 1:
                 wrong += 1
                 print("quarantine %r: failed %s (exit %d), expected %s" % (quarantine, sorted(found),
-                                                                          proc.returncode, sorted(failures)))
+                                                                          proc.returncode,
+                                                                          sorted(failures | {"child_report"})))
     print("self-test: %d passed, %d failed" % (len(expected) - wrong, wrong))
     return 1 if wrong else 0
 
