@@ -4,8 +4,8 @@
 set -euo pipefail
 
 PACKAGES=(
-  # toolchain
-  build-essential cmake pkg-config python3
+  # toolchain (mold: a fast linker for the many test executables)
+  build-essential cmake pkg-config python3 mold
   # Qt 5
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
   libqt5opengl5-dev

@@ -40,7 +40,7 @@ if [ -n "$sanitized" ]; then
     # starts) fails the run even when the test does not show that child's output.
     logs=$TEST_HOME/sanitizer-logs
     mkdir -p "$logs"
-    export ASAN_OPTIONS="fast_unwind_on_malloc=0:detect_leaks=1:abort_on_error=0:log_path=$logs/asan:log_exe_name=1"
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:log_path=$logs/asan:log_exe_name=1"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$logs/ubsan:log_exe_name=1"
     export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
     "${gate[@]}" --build "$sanitized" --name sanitizers --sanitizer-logs "$logs" \
