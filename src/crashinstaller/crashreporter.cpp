@@ -48,13 +48,13 @@ struct Table {
         char description[NameSize];
     };
     int fileCount = 0;
-    File files[MaxFiles];
+    File files[MaxFiles] = {};
     struct Property {
         char name[NameSize];
         char value[TextSize];
     };
     int propertyCount = 0;
-    Property properties[MaxProperties];
+    Property properties[MaxProperties] = {};
     CrashCallback callback = nullptr;
     void* user = nullptr;
 };

@@ -29,8 +29,7 @@ namespace {
 
 sx_color colorWithTag(uint8_t tag)
 {
-    sx_color color;
-    std::memset(&color, 0, sizeof(color));
+    sx_color color; // data starts zeroed
     color.tag = tag;
     return color;
 }

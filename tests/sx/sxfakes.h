@@ -22,7 +22,7 @@ namespace Fakes {
 inline SX::sx_color byteColor(uint8_t tag, std::initializer_list<uint8_t> bytes)
 {
     SX::sx_color c;
-    std::memset(&c, 0xEE, sizeof(c));
+    std::memset(c.data, 0xEE, sizeof(c.data));
     c.tag = tag;
     int i = 0;
     for (uint8_t b : bytes)
@@ -33,8 +33,7 @@ inline SX::sx_color byteColor(uint8_t tag, std::initializer_list<uint8_t> bytes)
 // A colour of a float tag, the floats written unaligned after the tag.
 inline SX::sx_color floatColor(uint8_t tag, std::initializer_list<float> values)
 {
-    SX::sx_color c;
-    std::memset(&c, 0, sizeof(c));
+    SX::sx_color c; // data starts zeroed
     c.tag = tag;
     int i = 0;
     for (float v : values)

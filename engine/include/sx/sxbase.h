@@ -73,31 +73,33 @@ protected:
     ~IString() override = default;
 };
 
+// The value types start zeroed, so that one an out-parameter call left unfilled, or a member left
+// unset, reads as zero rather than as whatever the stack held.
 struct SX_API sx_point {
-    double x;
-    double y;
+    double x = 0;
+    double y = 0;
 };
 
 struct SX_API sx_rect {
-    double x;
-    double y;
-    double width;
-    double height;
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
 };
 
 struct SX_API sx_size {
-    double width;
-    double height;
+    double width = 0;
+    double height = 0;
 };
 
 // x' = m11*x + m21*y + dx, y' = m12*x + m22*y + dy (PDF [a b c d e f]).
 struct SX_API sx_matrix {
-    double m11;
-    double m12;
-    double m21;
-    double m22;
-    double dx;
-    double dy;
+    double m11 = 0;
+    double m12 = 0;
+    double m21 = 0;
+    double m22 = 0;
+    double dx = 0;
+    double dy = 0;
 };
 
 // Corners in the order upper-left, upper-right, lower-left, lower-right as seen on the page.
@@ -110,14 +112,14 @@ struct SX_API sx_quad {
 
 // Local time; dayOfWeek 0 is Sunday.
 struct SX_API sx_date {
-    uint16_t year;
-    uint16_t month;
-    uint16_t dayOfWeek;
-    uint16_t day;
-    uint16_t hour;
-    uint16_t minute;
-    uint16_t second;
-    uint16_t milliseconds;
+    uint16_t year = 0;
+    uint16_t month = 0;
+    uint16_t dayOfWeek = 0;
+    uint16_t day = 0;
+    uint16_t hour = 0;
+    uint16_t minute = 0;
+    uint16_t second = 0;
+    uint16_t milliseconds = 0;
 };
 
 // Colour tags.
@@ -136,8 +138,8 @@ enum color_tag : uint8_t {
 #pragma pack(push, 1)
 // Tagged colour: bytes at offsets 1.. for the integer tags, unaligned floats (memcpy) for the float tags.
 struct SX_API sx_color {
-    uint8_t tag;
-    uint8_t data[16];
+    uint8_t tag = color_none;
+    uint8_t data[16] = {};
 };
 #pragma pack(pop)
 

@@ -108,7 +108,7 @@ std::string nowPdfDate()
 {
     char buf[40];
     const time_t t = time(nullptr);
-    struct tm g;
+    struct tm g = {}; // left as is when gmtime_r fails
     gmtime_r(&t, &g);
     strftime(buf, sizeof buf, "D:%Y%m%d%H%M%SZ", &g);
     return buf;
@@ -125,7 +125,7 @@ std::string pdfDate(const SX::sx_date& d)
     local.tm_sec = d.second;
     local.tm_isdst = -1;
     const time_t t = mktime(&local);
-    struct tm g;
+    struct tm g = {}; // left as is when gmtime_r fails
     gmtime_r(&t, &g);
     char buf[40];
     strftime(buf, sizeof buf, "D:%Y%m%d%H%M%SZ", &g);

@@ -31,6 +31,7 @@ struct RemovedSection {
     std::vector<int> records;
 };
 
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): pdf_new_processor allocates it zeroed
 struct Parser {
     pdf_processor super; // must be first: MuPDF hands back this pointer
     pdf_document* doc;

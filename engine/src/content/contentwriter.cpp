@@ -806,7 +806,7 @@ struct Patch final : FilterPolicy {
 };
 
 struct Walk {
-    const OpTable* base;
+    const OpTable* base = nullptr;
     std::vector<ObjectNode*> alive;   // by record
     std::vector<ObjectNode*> fresh;   // new objects, model order
     bool baseAfterFresh = false;
@@ -1158,9 +1158,9 @@ void emitStandalone(fz_context* ctx, pdf_document* doc, pdf_obj* resources, fz_b
 namespace {
 
 struct Renamer final : FilterPolicy {
-    pdf_document* doc;
-    pdf_obj* from;
-    pdf_obj* to;
+    pdf_document* doc = nullptr;
+    pdf_obj* from = nullptr;
+    pdf_obj* to = nullptr;
     std::map<std::string, std::string> done;
     bool before(fz_context*, int) override { return true; }
     void after(fz_context*, int) override {}

@@ -31,9 +31,10 @@ bool hasHead(int type)
 }
 
 // Appends path operators, points given in the shape's local space (centred on the offset, size
-// applied, not yet rotated) and placed by rotation about the offset.
+// applied, not yet rotated) and placed by rotation about the offset. Open shapes give page points
+// as they are, so the origin stays at zero for them.
 struct Builder {
-    Pt origin;
+    Pt origin{0, 0};
     double c = 1, s = 0;
     PathData data;
 

@@ -44,7 +44,7 @@ private:
     void fold();
     struct Geometry {
         SX::sx_point offset;
-        double sx, sy, angle;
+        double sx = 1, sy = 1, angle = 0;
     };
     Geometry folded() const;
     GroupObject* m_group;

@@ -189,6 +189,7 @@ long long FileHandle::size() const
 
 namespace {
 
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): the buffer is read into before use
 struct FdStreamState {
     std::shared_ptr<FileHandle> file;
     int64_t length = -1;       // bytes of the file read (all when negative), then the tail's

@@ -409,6 +409,7 @@ namespace {
 // Everything here allocates through MuPDF: it runs inside the walk's fz_try.
 class TreeNodeLoader {
 public:
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): pdf_lexbuf_init fills m_lex
     TreeNodeLoader(fz_context* c, pdf_document* doc) : m_c(c), m_doc(doc)
     {
         pdf_lexbuf_init(c, &m_lex, PDF_LEXBUF_SMALL);

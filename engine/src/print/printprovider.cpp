@@ -245,10 +245,10 @@ private:
 
 // The raster of a page: its bounding box in pixels and the rows of one band.
 struct Raster {
-    fz_matrix matrix;   // PDF user space to raster pixels
-    double zoom;        // raster pixels per point
-    fz_irect bbox;
-    int bandRows;
+    fz_matrix matrix = fz_identity; // PDF user space to raster pixels
+    double zoom = 1;                // raster pixels per point
+    fz_irect bbox{};
+    int bandRows = 0;
 };
 
 Raster rasterOf(const SheetPage& page, double pixelsPerPoint)

@@ -20,8 +20,8 @@ class TextEditor;
 // One character of a page's structured text, page space, in reading order.
 struct PageChar {
     SX::sx_quad quad;   // p1 upper left, p2 upper right, p3 lower left, p4 lower right
-    wchar_t c;
-    int line;           // characters of one line share it
+    wchar_t c = 0;
+    int line = 0;       // characters of one line share it
 };
 
 // What a tool needs of the viewer it belongs to.

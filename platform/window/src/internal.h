@@ -126,9 +126,9 @@ LRESULT deliver(NativeWindow* window, UINT msg, WPARAM wParam, LPARAM lParam);
 void postInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // The Qt mouse event being translated for a window, for calls made from its messages.
 struct MouseContext {
-    NativeWindow* window;
+    NativeWindow* window = nullptr;
     QPoint localPos; // logical
-    bool inTransparent;
+    bool inTransparent = false;
 };
 MouseContext* currentMouseContext();
 void setCurrentMouseContext(MouseContext* context);
