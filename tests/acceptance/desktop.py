@@ -103,7 +103,7 @@ class Desktop:
         self.env.pop("WAYLAND_DISPLAY", None)
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
                                    stderr=open(os.path.join(out_dir, "openbox.log"), "w"))
-        wait_for(self._wm_running, 20, "the window manager")
+        wait_for(self._wm_running, 90, "the window manager")
         from Xlib import display as xdisplay
         self.x = xdisplay.Display(self.display)
         self.root = self.x.screen().root
@@ -126,8 +126,20 @@ class Desktop:
     def xdotool(self, *args):
         subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, check=True)
 
+    def pointer(self):
+        at = self.root.query_pointer()
+        return at.root_x, at.root_y
+
     def move(self, x, y):
-        self.xdotool("mousemove", "--sync", int(x), int(y))
+        """Moves the pointer and waits until the server has it there. Not xdotool's --sync: that waits
+        for the pointer to leave where it was, and so stalls for its own timeout on a move to where the
+        pointer already is."""
+        # Kept on the screen, as the server keeps the pointer.
+        target = (min(max(int(x), 0), SCREEN[0] - 1), min(max(int(y), 0), SCREEN[1] - 1))
+        if self.pointer() == target:
+            return
+        self.xdotool("mousemove", *target)
+        wait_for(lambda: self.pointer() == target, 20, "the pointer at %d, %d" % target)
 
     def click(self, x, y, button=1, repeat=1):
         self.move(x, y)
