@@ -1538,6 +1538,8 @@ def markup_band_row(end):
             else:
                 u.press(tip=end)
             u.desktop.move(*at(width - 15, VIEW_HEIGHT_PT - 10))
+            # Undone only once made: undo_all stops at a disabled Undo, which it is until then.
+            wait_for(lambda: u.enabled("Undo the last operation"), 30, "the highlight on the undo stack")
         with u.step("undo the highlight: the page as it was"):
             undo_all(u)
             same_page(u, original)
