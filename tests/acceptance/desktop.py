@@ -103,15 +103,23 @@ class Desktop:
         self.env.pop("WAYLAND_DISPLAY", None)
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
                                    stderr=open(os.path.join(out_dir, "openbox.log"), "w"))
-        wait_for(self._wm_running, 90, "the window manager")
+        self._xprop = None
+        try:
+            wait_for(self._wm_running, 90, "the window manager")
+        except StepFailed as error:
+            # Said with what openbox and xprop left, and not left running for the rest of the run.
+            state = "running" if self.wm.poll() is None else "ended with %s" % self.wm.returncode
+            self.close()
+            raise StepFailed("%s on %s: openbox %s, xprop %s" % (error, self.display, state, self._xprop)) from error
         from Xlib import display as xdisplay
         self.x = xdisplay.Display(self.display)
         self.root = self.x.screen().root
 
     def _wm_running(self):
         out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
-                             capture_output=True, text=True).stdout
-        return "window id" in out
+                             capture_output=True, text=True)
+        self._xprop = (out.returncode, (out.stdout + out.stderr).strip()[-200:])
+        return "window id" in out.stdout
 
     def close(self):
         for p in (self.wm, self.xvfb):
