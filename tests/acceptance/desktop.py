@@ -80,7 +80,9 @@ class Image:
 
 
 class Desktop:
-    """Xvfb + openbox on a free display, torn down on close."""
+    """Xvfb + openbox on a free display, torn down on close. The server does not reset when its last
+    client leaves: an xprop asking for the window manager could otherwise leave it resetting just as
+    openbox connects, and openbox ends."""
 
     def __init__(self, out_dir):
         self.out_dir = out_dir
@@ -88,7 +90,7 @@ class Desktop:
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp",
-             "+extension", "XTEST", "-ac"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+             "+extension", "XTEST", "-ac", "-noreset"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(out_dir, "xvfb.log"), "w"))
         os.close(write_fd)
         number = b""
