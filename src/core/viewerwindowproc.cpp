@@ -206,8 +206,9 @@ LRESULT Procedure::keyHandOver()
 {
     if (lcViewerKeyboard().isDebugEnabled())
         qCDebug(lcViewerKeyboard).noquote() << " " << keyMessageToString(msg, wParam, lParam);
-    // Ctrl that AltGr brings is no shortcut: such characters go to the engine.
-    const bool ctrl = GetAsyncKeyState(VK_RMENU) == 0 && GetAsyncKeyState(VK_CONTROL) != 0;
+    // Ctrl that AltGr brings is no shortcut: such characters go to the engine. The keys as they were
+    // with this message, not as they are now: Ctrl may be up by the time a busy program gets here.
+    const bool ctrl = GetKeyState(VK_RMENU) >= 0 && GetKeyState(VK_CONTROL) < 0;
     const bool maybeShortcut = ctrl || wParam == WPARAM(VK_ESCAPE) || wParam == WPARAM(VK_F11);
     if (!maybeShortcut)
         return toEngine();

@@ -165,7 +165,7 @@ LRESULT fullscreenViewerWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
             DestroyWindow(parent);
             return 1;
         }
-        if ((wParam == VK_ADD || wParam == VK_SUBTRACT) && GetAsyncKeyState(VK_CONTROL) != 0 && p) {
+        if ((wParam == VK_ADD || wParam == VK_SUBTRACT) && GetKeyState(VK_CONTROL) < 0 && p) {
             p->zoomViewer(wParam == VK_ADD);
             return 1;
         }

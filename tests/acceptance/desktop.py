@@ -80,7 +80,9 @@ class Image:
 
 
 class Desktop:
-    """Xvfb + openbox on a free display, torn down on close."""
+    """Xvfb + openbox on a free display, torn down on close. The server does not reset when its last
+    client leaves: an xprop asking for the window manager could otherwise leave it resetting just as
+    openbox connects, and openbox ends."""
 
     def __init__(self, out_dir):
         self.out_dir = out_dir
@@ -88,7 +90,7 @@ class Desktop:
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp",
-             "+extension", "XTEST", "-ac"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+             "+extension", "XTEST", "-ac", "-noreset"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(out_dir, "xvfb.log"), "w"))
         os.close(write_fd)
         number = b""
@@ -103,15 +105,23 @@ class Desktop:
         self.env.pop("WAYLAND_DISPLAY", None)
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
                                    stderr=open(os.path.join(out_dir, "openbox.log"), "w"))
-        wait_for(self._wm_running, 20, "the window manager")
+        self._xprop = None
+        try:
+            wait_for(self._wm_running, 90, "the window manager")
+        except StepFailed as error:
+            # Said with what openbox and xprop left, and not left running for the rest of the run.
+            state = "running" if self.wm.poll() is None else "ended with %s" % self.wm.returncode
+            self.close()
+            raise StepFailed("%s on %s: openbox %s, xprop %s" % (error, self.display, state, self._xprop)) from error
         from Xlib import display as xdisplay
         self.x = xdisplay.Display(self.display)
         self.root = self.x.screen().root
 
     def _wm_running(self):
         out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
-                             capture_output=True, text=True).stdout
-        return "window id" in out
+                             capture_output=True, text=True)
+        self._xprop = (out.returncode, (out.stdout + out.stderr).strip()[-200:])
+        return "window id" in out.stdout
 
     def close(self):
         for p in (self.wm, self.xvfb):
@@ -126,8 +136,20 @@ class Desktop:
     def xdotool(self, *args):
         subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, check=True)
 
+    def pointer(self):
+        at = self.root.query_pointer()
+        return at.root_x, at.root_y
+
     def move(self, x, y):
-        self.xdotool("mousemove", "--sync", int(x), int(y))
+        """Moves the pointer and waits until the server has it there. Not xdotool's --sync: that waits
+        for the pointer to leave where it was, and so stalls for its own timeout on a move to where the
+        pointer already is."""
+        # Kept on the screen, as the server keeps the pointer.
+        target = (min(max(int(x), 0), SCREEN[0] - 1), min(max(int(y), 0), SCREEN[1] - 1))
+        if self.pointer() == target:
+            return
+        self.xdotool("mousemove", *target)
+        wait_for(lambda: self.pointer() == target, 20, "the pointer at %d, %d" % target)
 
     def click(self, x, y, button=1, repeat=1):
         self.move(x, y)

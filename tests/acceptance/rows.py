@@ -1267,9 +1267,12 @@ def password_prompt(u, how):
     prompt = lambda s: s.window(title="Password")
     with u.step("the prompt in front"):
         dialog_in_front(u, prompt)
+        # On a loaded machine the load can take long enough before it asks for the passwords to show
+        # its progress first: that time is the load's. Once the prompt is up, none comes.
+        loading_before = bool(u.state().window(title="Loading"))
     with u.step("still in front once a progress box would have come, and after a click on the main window"):
         time.sleep(1.2)
-        assert not u.state().window(title="Loading"), [w["title"] for w in u.state().windows]
+        assert loading_before or not u.state().window(title="Loading"), [w["title"] for w in u.state().windows]
         x, y, w, h = u.state().main()["rect"]
         u.desktop.click(x + 60, y + h // 2)
         dialog_in_front(u, prompt)
@@ -1535,6 +1538,8 @@ def markup_band_row(end):
             else:
                 u.press(tip=end)
             u.desktop.move(*at(width - 15, VIEW_HEIGHT_PT - 10))
+            # Undone only once made: undo_all stops at a disabled Undo, which it is until then.
+            wait_for(lambda: u.enabled("Undo the last operation"), 30, "the highlight on the undo stack")
         with u.step("undo the highlight: the page as it was"):
             undo_all(u)
             same_page(u, original)

@@ -254,24 +254,31 @@ class User:
             return None
         return self.desktop.grab(rect)
 
-    def wait_page_painted(self, timeout=60):
-        """A page with ink on it, the same in two grabs a moment apart."""
-        def painted():
-            a = self.page_image()
-            if not a or a.count(is_ink, 3) < 20:
+    def _page_settled(self, accept=lambda image: True):
+        """A condition for wait_for: the page shows what it showed a moment (0.4 s or more) ago. A caret
+        blinking on the page makes two grabs differ however long the page has been still, so a grab
+        the same as any of the last two seconds' counts, not only the one just before it."""
+        seen = []
+
+        def settled():
+            image = self.page_image()
+            now = time.monotonic()
+            seen[:] = [(t, key) for t, key in seen if now - t < 2.0]
+            if not image or not accept(image):
                 return None
-            time.sleep(0.3)
-            b = self.page_image()
-            return b if b and (a.width, a.height, a.rgb) == (b.width, b.height, b.rgb) else None
-        return wait_for(painted, timeout, "the page to be painted")
+            key = (image.width, image.height, image.rgb)
+            repeated = any(k == key and now - t >= 0.4 for t, k in seen)
+            seen.append((now, key))
+            return image if repeated else None
+        return settled
+
+    def wait_page_painted(self, timeout=60):
+        """A page with ink on it, shown the same in two grabs a moment apart."""
+        return wait_for(self._page_settled(lambda image: image.count(is_ink, 3) >= 20), timeout,
+                        "the page to be painted", interval=0.25)
 
     def wait_page_stable(self, timeout=30):
-        def stable():
-            a = self.page_image()
-            time.sleep(0.4)
-            b = self.page_image()
-            return b if a and b and (a.width, a.height, a.rgb) == (b.width, b.height, b.rgb) else None
-        return wait_for(stable, timeout, "the page to settle")
+        return wait_for(self._page_settled(), timeout, "the page to settle", interval=0.25)
 
     def page_point(self, fx, fy, aspect=792 / 612):
         """A point of the shown page, by fractions of its width and height; the page's top edge must be

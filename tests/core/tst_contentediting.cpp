@@ -1025,6 +1025,30 @@ private slots:
         QVERIFY(undone.width == before.width && undone.height == before.height && undone.y == before.y);
     }
 
+    // A program behind its input handles the last characters and the switch that ends the
+    // editing in one go, before the box is fitted: the box still fits all of the text.
+    void typewriterBoxFitsTextTypedJustBeforeLeaving()
+    {
+        QVERIFY2(open(newTypingPage()).isEmpty(), "document");
+        const QString error = startEditing(Typewriter);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        auto* annot = dynamic_cast<SX::PDF::IFreeText*>(m_edited.get());
+        QVERIFY(annot);
+        const SX::sx_rect before = editedBox();
+        const HWND hwnd = m_doc->viewerHostWidget()->sxHwnd();
+        for (const QChar c : QStringLiteral(" and more"))
+            SendMessageW(hwnd, WM_CHAR, WPARAM(c.unicode()), 1);
+        m_doc->toolModesProvider()->setCurrentToolType(Enums::ToolType::AnnotsSelectTool);
+        settle();
+        QCOMPARE(editedText(), original + QStringLiteral(" and more"));
+        const QSizeF want = AnnotsToolMode::preferredTypewriterSize(CharFormatStruct_v2(annot), editedText());
+        const SX::sx_rect now = editedBox();
+        QVERIFY2(std::fabs(now.width - want.width()) < 0.01 && std::fabs(now.height - want.height()) < 0.01,
+                 qPrintable(QStringLiteral("box %1 x %2, text needs %3 x %4").arg(now.width).arg(now.height)
+                                .arg(want.width()).arg(want.height())));
+        QVERIFY(now.width > before.width);
+    }
+
     // While page text is edited the panel shows the format of its selection, and a colour set
     // there goes to the selection, or to the word around the caret, as one undo step.
     void selectionFormat_data()

@@ -353,7 +353,10 @@ public:
     }
 };
 
-bool isKeyDown(int vk)
+// now: as the keyboard is at this moment (Qt asks the display server); otherwise as the input
+// events handled so far left it, which is what the handler of a key or mouse message must see:
+// a program behind its input takes Ctrl+C as C when it asks the keyboard after Ctrl was let go.
+bool isKeyDown(int vk, bool now)
 {
     const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
     switch (vk) {
@@ -364,7 +367,8 @@ bool isKeyDown(int vk)
     case VK_XBUTTON2: return buttons & Qt::ForwardButton;
     default: break;
     }
-    const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+    const Qt::KeyboardModifiers mods =
+        now ? QGuiApplication::queryKeyboardModifiers() : QGuiApplication::keyboardModifiers();
     switch (vk) {
     case VK_SHIFT: return mods & Qt::ShiftModifier;
     case VK_CONTROL: return mods & Qt::ControlModifier;
@@ -753,12 +757,14 @@ SHORT GetAsyncKeyState(int vk)
 {
     if (!requireGuiThread())
         return 0;
-    return isKeyDown(vk) ? static_cast<SHORT>(0x8000) : 0;
+    return isKeyDown(vk, true) ? static_cast<SHORT>(0x8000) : 0;
 }
 
 SHORT GetKeyState(int vk)
 {
-    return GetAsyncKeyState(vk);
+    if (!requireGuiThread())
+        return 0;
+    return isKeyDown(vk, false) ? static_cast<SHORT>(0x8000) : 0;
 }
 
 UINT MapVirtualKeyW(UINT code, UINT mapType)

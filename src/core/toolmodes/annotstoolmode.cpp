@@ -75,7 +75,10 @@ AnnotsToolMode::AnnotsToolMode(ToolModesProvider* provider)
     m_typewriterSizeTimer = new QTimer(this);
     m_typewriterSizeTimer->setInterval(0);
     m_typewriterSizeTimer->setSingleShot(true);
-    connect(m_typewriterSizeTimer, &QTimer::timeout, this, [this] { updateTypewriterSize(); });
+    connect(m_typewriterSizeTimer, &QTimer::timeout, this, [this] {
+        const SX::ObjPtr<SX::PDF::IFreeText> annot = std::move(m_typewriterSizeFor);
+        updateTypewriterSize(annot.get());
+    });
     const Style* style = Style::instance();
     m_eraserCursorColor = style ? style->color(WynStyle::ColorRole(1006)) : QColor(0x11, 0x11, 0x11);
     qCDebug(lcToolsAnnots) << "Instance created:" << this << "for" << doc;

@@ -168,6 +168,8 @@ private:
     bool m_typewriterStartedByDoubleClick = false;
     bool m_skipNextTextRemoval = false;
     QTimer* m_typewriterSizeTimer = nullptr;
+    // The typewriter the timer fits: editing may have ended by the time it fires.
+    SX::ObjPtr<SX::PDF::IFreeText> m_typewriterSizeFor;
     int m_caretEventCount = 0;
     bool m_typewriterJustCreated = false;
     // The pencil's or the eraser's size circle is on the overlay.

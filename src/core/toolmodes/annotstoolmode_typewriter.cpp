@@ -255,8 +255,14 @@ void AnnotsToolMode::onSxTextEditorEvent(SX::Viewer::IViewerEvent_TextEditor* ev
         }
     }
     // The engine applies a change after announcing it, so the box follows once it is done.
-    if (kind >= SX::viewer_text_editor_insert && kind <= SX::viewer_text_editor_caret)
+    // The typewriter is named now: keys that end the editing may come before the timer.
+    if (kind >= SX::viewer_text_editor_insert && kind <= SX::viewer_text_editor_caret) {
+        SX::ObjPtr<SX::PDF::IFreeText> edited = editedFreeText(sxToolStateFreeText());
+        if (m_typewriterSizeFor && edited.get() != m_typewriterSizeFor.get())
+            updateTypewriterSize(m_typewriterSizeFor.get());
+        m_typewriterSizeFor = std::move(edited);
         m_typewriterSizeTimer->start();
+    }
     AbstractToolMode::onSxTextEditorEvent(event);
 }
 

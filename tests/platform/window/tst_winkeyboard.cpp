@@ -250,7 +250,7 @@ void TestWinKeyboard::handOverShortcutConsumesKey()
     connect(action, &QAction::triggered, [&] { ++triggered; });
     const HWND hostHwnd = HwndFromWidget(f.host);
     Recorder::hook = [&](HWND, UINT m, WPARAM w, LPARAM l, LRESULT* r) {
-        if (m != WM_KEYDOWN || !(GetAsyncKeyState(VK_CONTROL) & 0x8000))
+        if (m != WM_KEYDOWN || GetKeyState(VK_CONTROL) >= 0)
             return false;
         handOverResult = int(SendMessageW(hostHwnd, m, w, l));
         *r = 1;
@@ -303,20 +303,25 @@ void TestWinKeyboard::plainLetterReachesProcedure()
 void TestWinKeyboard::keyStateAndNames()
 {
     Fixture f;
-    SHORT ctrlDuring = 0, rightCtrlDuring = -1, leftCtrlDuring = 0;
+    SHORT ctrlDuring = 0, rightCtrlDuring = -1, leftCtrlDuring = 0, ctrlNowDuring = -1;
     Recorder::hook = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT*) {
         if (m == WM_KEYDOWN) {
             ctrlDuring = GetKeyState(VK_CONTROL);
-            leftCtrlDuring = GetAsyncKeyState(VK_LCONTROL);
+            leftCtrlDuring = GetKeyState(VK_LCONTROL);
             rightCtrlDuring = GetAsyncKeyState(VK_RCONTROL);
+            ctrlNowDuring = GetAsyncKeyState(VK_CONTROL);
         }
         return false;
     };
     SetFocus(f.native);
+    // On X the key below is not on the display server's keyboard: there it stands for a key the
+    // program gets after the user let Ctrl go. Its message still sees Ctrl held.
     QTest::keyClick(f.host, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(ctrlDuring < 0);
     QVERIFY(leftCtrlDuring < 0);
     QCOMPARE(rightCtrlDuring, SHORT(0)); // the right variants are up where no keysym is known
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QCOMPARE(ctrlNowDuring, SHORT(0)); // the keyboard as it is now
 
     QCOMPARE(MapVirtualKeyW('A', MAPVK_VK_TO_VSC), UINT(0x1E));
     QCOMPARE(MapVirtualKeyW(0x1E, MAPVK_VSC_TO_VK), UINT('A'));
