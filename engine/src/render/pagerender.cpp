@@ -474,7 +474,9 @@ bool unchangedSinceOpen(DocCore& core, pdf_obj* page)
     }
     static constexpr size_t limit = 5000;   // objects; a page drawing with more is read here
     while (!stack.empty() && !changed) {
-        const auto [obj, kind] = stack.back();
+        // Plain variables: the lambdas below capture them, which bindings allow only from C++20.
+        pdf_obj* const obj = stack.back().first;
+        const Kind kind = stack.back().second;
         stack.pop_back();
         int num = 0, count = 0;
         pdf_obj* value = nullptr;
