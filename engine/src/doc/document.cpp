@@ -117,6 +117,7 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         core.save.objectStreams = packed != 0;
         readSecurity(core, needs != 0);
         repairPageCounts(core, false);
+        core.countsCheckedRepaired = repaired != 0;
         if (!needs)
             buildAppearancesAtOpen(core);
         ++core.structGen;
@@ -251,6 +252,28 @@ bool isTreeNode(fz_context* c, pdf_obj* kid)
     return pdf_dict_get(c, kid, PDF_NAME(Kids)) && !pdf_dict_get(c, kid, PDF_NAME(MediaBox));
 }
 
+// Whether kid is an object of the file's structure (an object or cross-reference stream): never a
+// page, and gone from any file the writer writes.
+bool isFileStructure(fz_context* c, pdf_obj* kid)
+{
+    pdf_obj* type = pdf_dict_get(c, kid, PDF_NAME(Type));
+    return pdf_name_eq(c, type, PDF_NAME(ObjStm)) || pdf_name_eq(c, type, PDF_NAME(XRef));
+}
+
+// The last reference of a chain (an object whose value is a reference to another): the object a
+// kid stands for, whose number tells it apart. An alias of the root among the kids would otherwise
+// count the root's pages twice.
+pdf_obj* lastReference(fz_context* c, pdf_obj* ref)
+{
+    for (int hops = 0; hops < 32 && pdf_is_indirect(c, ref); ++hops) {
+        pdf_obj* next = pdf_resolve_indirect(c, ref);
+        if (!pdf_is_indirect(c, next))
+            break;
+        ref = next;
+    }
+    return ref;
+}
+
 // Sets the /Count of every node of the page tree to the pages it holds; the tree's pages count,
 // or -1 for a tree too deep to walk (left as it is). changed tells whether a count was wrong.
 // Throws MuPDF errors.
@@ -279,11 +302,17 @@ long long recountKids(fz_context* c, pdf_obj* root, pdf_mark_bits* seen, bool* c
             frames[depth - 1].pages += f.pages;
             continue;
         }
-        pdf_obj* kid = pdf_array_get(c, kids, f.next++);
-        if (!pdf_is_dict(c, kid))
+        pdf_obj* kid = lastReference(c, pdf_array_get(c, kids, f.next++));
+        if (!pdf_is_dict(c, kid) || isFileStructure(c, kid))
             continue;
         if (!isTreeNode(c, kid)) {
-            ++f.pages;
+            // A node among its own kids, told from a page by its entries alone, is a loop that
+            // repairPageParents drops: no page.
+            bool ancestor = false;
+            for (int k = 0; k < depth && !ancestor && pdf_is_indirect(c, kid); ++k)
+                ancestor = pdf_to_num(c, frames[k].node) == pdf_to_num(c, kid);
+            if (!ancestor)
+                ++f.pages;
             continue;
         }
         // A node listed twice, or inside itself, holds no further pages here.
@@ -308,7 +337,7 @@ bool countsSuspect(fz_context* c, pdf_document* doc, pdf_obj* root)
     long long sum = 0;
     for (int i = 0, n = pdf_array_len(c, kids); i < n; ++i) {
         pdf_obj* kid = pdf_array_get(c, kids, i);
-        if (pdf_is_dict(c, kid))
+        if (pdf_is_dict(c, kid) && !isFileStructure(c, kid))
             sum += isTreeNode(c, kid) ? pdf_to_int64(c, pdf_dict_get(c, kid, PDF_NAME(Count))) : 1;
     }
     return sum != claimed;
@@ -398,6 +427,32 @@ bool repairPageCounts(DocCore& core, bool always)
     if (pages >= 0)
         Log::write(Log::Warning, QStringLiteral("the page tree counts %1 pages where it holds %2: counted anew").arg(claimed).arg(pages));
     return true;
+}
+
+void checkCountsAfterRepair(DocCore& core)
+{
+    if (!core.pdf || !core.pdf->repair_attempted || core.countsCheckedRepaired)
+        return;
+    core.countsCheckedRepaired = true;
+    repairPageCounts(core, false);
+    if (core.unrepairedPages < 0)
+        return;
+    int n = -1;
+    try {
+        fzCall([&](fz_context* c) { n = pdf_count_pages(c, core.pdf); });
+    } catch (const EngineError&) {
+        // Uncountable now: lost as well.
+    }
+    if (n < core.unrepairedPages) {
+        core.pagesLostToRepair = true;
+        Log::write(Log::Warning, QStringLiteral("repairing the damaged file left %1 of its %2 pages").arg(n).arg(core.unrepairedPages));
+    }
+}
+
+void notePageCount(DocCore& core, int n)
+{
+    if (core.pdf && !core.pdf->repair_attempted)
+        core.unrepairedPages = n;
 }
 
 namespace {
@@ -930,8 +985,10 @@ unsigned PagesImpl::get_Count()
         DocLock lock(m_core);
         if (!m_core.pdf)
             return 0;
+        checkCountsAfterRepair(m_core);
         int n = 0;
         fzCall([&](fz_context* c) { n = pdf_count_pages(c, m_core.pdf); });
+        notePageCount(m_core, n);
         return static_cast<unsigned>(std::max(0, n));
     });
 }
@@ -2052,14 +2109,17 @@ unsigned ViewableDocumentImpl::get_PageCount()
 {
     return guarded("IViewableDocument::get_PageCount", [&]() -> unsigned {
         DocLock lock(*m_core);
+        checkCountsAfterRepair(*m_core);
         // The count alone needs no pass over every page's geometry: the sizes are read again
         // when asked for.
         if (m_gen != m_core->structGen && m_core->pdf) {
             int n = 0;
             fzCall([&](fz_context* c) { n = pdf_count_pages(c, m_core->pdf); });
+            notePageCount(*m_core, n);
             return static_cast<unsigned>(std::max(0, n));
         }
         refresh();
+        notePageCount(*m_core, static_cast<int>(m_sizes.size()));
         return static_cast<unsigned>(m_sizes.size());
     });
 }
