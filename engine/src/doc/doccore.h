@@ -145,8 +145,8 @@ public:
     bool parentsRepaired = false;           // the page tree's /Parent links were set right once
     bool countsRecounted = false;           // the page tree's /Count values were counted anew once
     bool countsCheckedRepaired = false;     // the counts were checked once MuPDF had repaired the file
-    int unrepairedPages = -1;               // the pages last counted before MuPDF repaired the file
-    bool pagesLostToRepair = false;         // a repair after open left fewer pages than were counted
+    int shownPages = -1;                    // the page count last given to the program
+    bool pagesLost = false;                 // a repair or a recount left fewer pages than it was given
     // Bumped by every change; viewers read it without the mutex to tell stale tiles.
     std::atomic<uint64_t> viewGen{1};
     // Called under the mutex after every change (viewers post themselves a repaint).
@@ -300,9 +300,9 @@ int pageNumber(fz_context* c, DocCore& core, pdf_obj* page);
 bool repairPageCounts(DocCore& core, bool always);
 // Loading a damaged object makes MuPDF repair the file, at any time, and the repair may find kids
 // the counts checked at open did not hold: checked once more, the first time after a repair. When
-// fewer pages are left than were counted before, pagesLostToRepair is set. Never throws.
+// fewer pages are left than the program was given, pagesLost is set. Never throws.
 void checkCountsAfterRepair(DocCore& core);
-// The page count the program is given, n, remembered while the file is not repaired.
+// The page count the program is given, n, remembered.
 void notePageCount(DocCore& core, int n);
 
 // Under the mutex: the document's page map, read again when the tree may have changed; null for an

@@ -336,7 +336,10 @@ bool countsSuspect(fz_context* c, pdf_document* doc, pdf_obj* root)
         return false;
     long long sum = 0;
     for (int i = 0, n = pdf_array_len(c, kids); i < n; ++i) {
-        pdf_obj* kid = pdf_array_get(c, kids, i);
+        pdf_obj* kid = lastReference(c, pdf_array_get(c, kids, i));
+        // The root among its own kids would vouch for its own count.
+        if (pdf_is_indirect(c, kid) && pdf_to_num(c, kid) == pdf_to_num(c, root))
+            return true;
         if (pdf_is_dict(c, kid) && !isFileStructure(c, kid))
             sum += isTreeNode(c, kid) ? pdf_to_int64(c, pdf_dict_get(c, kid, PDF_NAME(Count))) : 1;
     }
@@ -421,6 +424,9 @@ bool repairPageCounts(DocCore& core, bool always)
     }
     if (!changed)
         return false;
+    // Pages the program was told of that the tree does not hold (kids that no longer load).
+    if (core.shownPages >= 0 && pages >= 0 && pages < core.shownPages)
+        core.pagesLost = true;
     core.modified = true;
     // Page sizes laid out for the old count are stale.
     ++core.structGen;
@@ -435,7 +441,7 @@ void checkCountsAfterRepair(DocCore& core)
         return;
     core.countsCheckedRepaired = true;
     repairPageCounts(core, false);
-    if (core.unrepairedPages < 0)
+    if (core.shownPages < 0)
         return;
     int n = -1;
     try {
@@ -443,16 +449,15 @@ void checkCountsAfterRepair(DocCore& core)
     } catch (const EngineError&) {
         // Uncountable now: lost as well.
     }
-    if (n < core.unrepairedPages) {
-        core.pagesLostToRepair = true;
-        Log::write(Log::Warning, QStringLiteral("repairing the damaged file left %1 of its %2 pages").arg(n).arg(core.unrepairedPages));
+    if (n < core.shownPages) {
+        core.pagesLost = true;
+        Log::write(Log::Warning, QStringLiteral("repairing the damaged file left %1 of its %2 pages").arg(n).arg(core.shownPages));
     }
 }
 
 void notePageCount(DocCore& core, int n)
 {
-    if (core.pdf && !core.pdf->repair_attempted)
-        core.unrepairedPages = n;
+    core.shownPages = n;
 }
 
 namespace {

@@ -971,8 +971,8 @@ void saveDocument(DocCore& core, const std::string& path)
         // Prepared under the lock: settings, the changes every save makes, the snapshot.
         DocLock lock(core);
         checkCountsAfterRepair(core);
-        if (core.pagesLostToRepair)
-            fail(SX::SxErrorInvalidFormat, "cannot save: repairing the damaged file lost pages the document had");
+        if (core.pagesLost)
+            fail(SX::SxErrorInvalidFormat, "cannot save: pages of the damaged file no longer read (the file would lose them)");
         job.repaired = core.doc()->repair_attempted != 0;
         try {
             fzCall([&](fz_context* c) { job.shown = pdf_count_pages(c, core.doc()); });
