@@ -171,9 +171,10 @@ void DocumentImpl::SaveAsFile(const wchar_t* path)
 
 namespace {
 
-// The walk of repairPageParents; throws MuPDF errors.
-void relinkKids(fz_context* c, pdf_obj* root, pdf_mark_bits* seen)
+// The walk of repairPageParents; throws MuPDF errors. Tells whether it dropped a loop.
+bool relinkKids(fz_context* c, pdf_obj* root, pdf_mark_bits* seen)
 {
+    bool dropped = false;
     // Walking up from a page ends at the root.
     if (pdf_dict_get(c, root, PDF_NAME(Parent)))
         pdf_dict_del(c, root, PDF_NAME(Parent));
@@ -204,6 +205,7 @@ void relinkKids(fz_context* c, pdf_obj* root, pdf_mark_bits* seen)
             if (ancestor) {
                 pdf_array_delete(c, kids, i);
                 --next[depth - 1];
+                dropped = true;
             }
             continue;
         }
@@ -216,21 +218,25 @@ void relinkKids(fz_context* c, pdf_obj* root, pdf_mark_bits* seen)
             ++depth;
         }
     }
+    return dropped;
 }
 
 // Points every /Parent of the page tree at the node whose /Kids lists it (from the catalog's /Pages
 // down), so that pages map back to their index and inherit from the node that holds them. Best
-// effort, never throws. Reads every node of the tree: only for trees known to be wrong.
-void repairPageParents(fz_context* c, pdf_document* doc)
+// effort, never throws. Reads every node of the tree: only for trees known to be wrong. Tells
+// whether a loop was dropped from the tree (its counts then hold pages no longer in it).
+bool repairPageParents(fz_context* c, pdf_document* doc)
 {
     pdf_mark_bits* seen = nullptr;
+    bool dropped = false;
     fz_var(seen);
+    fz_var(dropped);
     fz_try(c)
     {
         pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
         if (pdf_is_indirect(c, root) && pdf_is_dict(c, root)) {
             seen = pdf_new_mark_bits(c, doc);
-            relinkKids(c, root, seen);
+            dropped = relinkKids(c, root, seen);
         }
     }
     fz_always(c)
@@ -241,6 +247,7 @@ void repairPageParents(fz_context* c, pdf_document* doc)
     {
         // A tree that cannot be walked stays as it is: the lookups then fail as before.
     }
+    return dropped;
 }
 
 // Whether kid of a /Kids array is a node of the tree, as MuPDF's page lookup tells them apart.
@@ -383,7 +390,8 @@ bool repairParentsOnce(fz_context* c, DocCore& core)
     if (core.parentsRepaired || !core.pdf || (core.security.needsPassword && !core.security.userOk))
         return false;
     core.parentsRepaired = true;
-    repairPageParents(c, core.pdf);
+    if (repairPageParents(c, core.pdf))
+        core.kidsDropped = true;
     core.dropPageMap();
     return true;
 }
@@ -437,9 +445,13 @@ bool repairPageCounts(DocCore& core, bool always)
 
 void checkCountsAfterRepair(DocCore& core)
 {
-    if (!core.pdf || !core.pdf->repair_attempted || core.countsCheckedRepaired)
+    if (!core.pdf)
         return;
-    core.countsCheckedRepaired = true;
+    const bool repaired = core.pdf->repair_attempted && !core.countsCheckedRepaired;
+    if (!repaired && !core.kidsDropped)
+        return;
+    core.countsCheckedRepaired = core.countsCheckedRepaired || repaired;
+    core.kidsDropped = false;
     repairPageCounts(core, false);
     if (core.shownPages < 0)
         return;
@@ -451,7 +463,7 @@ void checkCountsAfterRepair(DocCore& core)
     }
     if (n < core.shownPages) {
         core.pagesLost = true;
-        Log::write(Log::Warning, QStringLiteral("repairing the damaged file left %1 of its %2 pages").arg(n).arg(core.shownPages));
+        Log::write(Log::Warning, QStringLiteral("repairing the damaged page tree left %1 of its %2 pages").arg(n).arg(core.shownPages));
     }
 }
 
