@@ -51,6 +51,7 @@ FOLDER_LAYERS = [
     ("engine", "base"),
     ("inc/wyndesktopapp", "base"),
     ("tests/engine", "base"),
+    ("tests/fuzz", "base"),
     ("tests/platform", "base"),
     ("tests/look", "base"),
     ("tests/widgets", "base"),

@@ -44,9 +44,20 @@ constexpr int kReaderNice = 3;
 bool pageIsGood(pdf_document* copy, size_t index, int& num, bool& markup)
 {
     const auto where = [&] { return QStringLiteral("page check: page %1 (object %2)").arg(index + 1).arg(num); };
+    const bool repaired = copy->repair_attempted != 0;
     try {
-        if (checkCopyPage(copy, static_cast<int>(index), &num, &markup))
-            return true;
+        if (checkCopyPage(copy, static_cast<int>(index), &num, &markup)) {
+            if (repaired || !copy->repair_attempted)
+                return true;
+            // A repair the reading set off may have lost the page itself: the document, which
+            // reads a page twice (its box, then its model), would then fail on it.
+            int now = 0;
+            fzCall([&](fz_context* c) { now = pdf_to_num(c, pdf_lookup_page_obj(c, copy, static_cast<int>(index))); });
+            if (now == num)
+                return true;
+            Log::write(Log::Warning, QStringLiteral("%1: lost to the repair its reading set off").arg(where()));
+            return false;
+        }
         Log::write(Log::Warning, QStringLiteral("%1: the page content cannot be read").arg(where()));
         return false;
     } catch (const EngineError& e) {

@@ -200,7 +200,7 @@ public:
     // Shapes are selected as a whole.
     bool get_IsAtomic() override { return shape != nullptr; }
     // The marked-content operator that opens the group when it is written (shape groups).
-    std::string openingMark();
+    std::string openingMark() override;
     // The box of the children.
     void updateBox();
 

@@ -144,6 +144,10 @@ public:
     uint64_t structGen = 1;                 // bumped by every change of pages or boxes
     bool parentsRepaired = false;           // the page tree's /Parent links were set right once
     bool countsRecounted = false;           // the page tree's /Count values were counted anew once
+    bool countsCheckedRepaired = false;     // the counts were checked once MuPDF had repaired the file
+    bool kidsDropped = false;               // the /Parent repair dropped a loop: counts checked again
+    int shownPages = -1;                    // the page count last given to the program
+    bool pagesLost = false;                 // a repair or a recount left fewer pages than it was given
     // Bumped by every change; viewers read it without the mutex to tell stale tiles.
     std::atomic<uint64_t> viewGen{1};
     // Called under the mutex after every change (viewers post themselves a repaint).
@@ -295,6 +299,13 @@ int pageNumber(fz_context* c, DocCore& core, pdf_obj* page);
 // document, for a page lookup that got lost). Not before the file's objects can be decrypted.
 // True when a count changed. Never throws.
 bool repairPageCounts(DocCore& core, bool always);
+// Loading a damaged object makes MuPDF repair the file, at any time, and the repair may find kids
+// the counts checked at open did not hold: checked once more, the first time after a repair (and
+// after the /Parent repair dropped a loop from the tree). When
+// fewer pages are left than the program was given, pagesLost is set. Never throws.
+void checkCountsAfterRepair(DocCore& core);
+// The page count the program is given, n, remembered.
+void notePageCount(DocCore& core, int n);
 
 // Under the mutex: the document's page map, read again when the tree may have changed; null for an
 // irregular tree (a node without /Type or /Kids, counts or /Parent links that disagree with the

@@ -117,6 +117,7 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         core.save.objectStreams = packed != 0;
         readSecurity(core, needs != 0);
         repairPageCounts(core, false);
+        core.countsCheckedRepaired = repaired != 0;
         if (!needs)
             buildAppearancesAtOpen(core);
         ++core.structGen;
@@ -170,9 +171,10 @@ void DocumentImpl::SaveAsFile(const wchar_t* path)
 
 namespace {
 
-// The walk of repairPageParents; throws MuPDF errors.
-void relinkKids(fz_context* c, pdf_obj* root, pdf_mark_bits* seen)
+// The walk of repairPageParents; throws MuPDF errors. Tells whether it dropped a loop.
+bool relinkKids(fz_context* c, pdf_obj* root, pdf_mark_bits* seen)
 {
+    bool dropped = false;
     // Walking up from a page ends at the root.
     if (pdf_dict_get(c, root, PDF_NAME(Parent)))
         pdf_dict_del(c, root, PDF_NAME(Parent));
@@ -203,6 +205,7 @@ void relinkKids(fz_context* c, pdf_obj* root, pdf_mark_bits* seen)
             if (ancestor) {
                 pdf_array_delete(c, kids, i);
                 --next[depth - 1];
+                dropped = true;
             }
             continue;
         }
@@ -215,21 +218,25 @@ void relinkKids(fz_context* c, pdf_obj* root, pdf_mark_bits* seen)
             ++depth;
         }
     }
+    return dropped;
 }
 
 // Points every /Parent of the page tree at the node whose /Kids lists it (from the catalog's /Pages
 // down), so that pages map back to their index and inherit from the node that holds them. Best
-// effort, never throws. Reads every node of the tree: only for trees known to be wrong.
-void repairPageParents(fz_context* c, pdf_document* doc)
+// effort, never throws. Reads every node of the tree: only for trees known to be wrong. Tells
+// whether a loop was dropped from the tree (its counts then hold pages no longer in it).
+bool repairPageParents(fz_context* c, pdf_document* doc)
 {
     pdf_mark_bits* seen = nullptr;
+    bool dropped = false;
     fz_var(seen);
+    fz_var(dropped);
     fz_try(c)
     {
         pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
         if (pdf_is_indirect(c, root) && pdf_is_dict(c, root)) {
             seen = pdf_new_mark_bits(c, doc);
-            relinkKids(c, root, seen);
+            dropped = relinkKids(c, root, seen);
         }
     }
     fz_always(c)
@@ -240,6 +247,7 @@ void repairPageParents(fz_context* c, pdf_document* doc)
     {
         // A tree that cannot be walked stays as it is: the lookups then fail as before.
     }
+    return dropped;
 }
 
 // Whether kid of a /Kids array is a node of the tree, as MuPDF's page lookup tells them apart.
@@ -249,6 +257,28 @@ bool isTreeNode(fz_context* c, pdf_obj* kid)
     if (type)
         return pdf_name_eq(c, type, PDF_NAME(Pages));
     return pdf_dict_get(c, kid, PDF_NAME(Kids)) && !pdf_dict_get(c, kid, PDF_NAME(MediaBox));
+}
+
+// Whether kid is an object of the file's structure (an object or cross-reference stream): never a
+// page, and gone from any file the writer writes.
+bool isFileStructure(fz_context* c, pdf_obj* kid)
+{
+    pdf_obj* type = pdf_dict_get(c, kid, PDF_NAME(Type));
+    return pdf_name_eq(c, type, PDF_NAME(ObjStm)) || pdf_name_eq(c, type, PDF_NAME(XRef));
+}
+
+// The last reference of a chain (an object whose value is a reference to another): the object a
+// kid stands for, whose number tells it apart. An alias of the root among the kids would otherwise
+// count the root's pages twice.
+pdf_obj* lastReference(fz_context* c, pdf_obj* ref)
+{
+    for (int hops = 0; hops < 32 && pdf_is_indirect(c, ref); ++hops) {
+        pdf_obj* next = pdf_resolve_indirect(c, ref);
+        if (!pdf_is_indirect(c, next))
+            break;
+        ref = next;
+    }
+    return ref;
 }
 
 // Sets the /Count of every node of the page tree to the pages it holds; the tree's pages count,
@@ -279,11 +309,17 @@ long long recountKids(fz_context* c, pdf_obj* root, pdf_mark_bits* seen, bool* c
             frames[depth - 1].pages += f.pages;
             continue;
         }
-        pdf_obj* kid = pdf_array_get(c, kids, f.next++);
-        if (!pdf_is_dict(c, kid))
+        pdf_obj* kid = lastReference(c, pdf_array_get(c, kids, f.next++));
+        if (!pdf_is_dict(c, kid) || isFileStructure(c, kid))
             continue;
         if (!isTreeNode(c, kid)) {
-            ++f.pages;
+            // A node among its own kids, told from a page by its entries alone, is a loop that
+            // repairPageParents drops: no page.
+            bool ancestor = false;
+            for (int k = 0; k < depth && !ancestor && pdf_is_indirect(c, kid); ++k)
+                ancestor = pdf_to_num(c, frames[k].node) == pdf_to_num(c, kid);
+            if (!ancestor)
+                ++f.pages;
             continue;
         }
         // A node listed twice, or inside itself, holds no further pages here.
@@ -307,8 +343,11 @@ bool countsSuspect(fz_context* c, pdf_document* doc, pdf_obj* root)
         return false;
     long long sum = 0;
     for (int i = 0, n = pdf_array_len(c, kids); i < n; ++i) {
-        pdf_obj* kid = pdf_array_get(c, kids, i);
-        if (pdf_is_dict(c, kid))
+        pdf_obj* kid = lastReference(c, pdf_array_get(c, kids, i));
+        // The root among its own kids would vouch for its own count.
+        if (pdf_is_indirect(c, kid) && pdf_to_num(c, kid) == pdf_to_num(c, root))
+            return true;
+        if (pdf_is_dict(c, kid) && !isFileStructure(c, kid))
             sum += isTreeNode(c, kid) ? pdf_to_int64(c, pdf_dict_get(c, kid, PDF_NAME(Count))) : 1;
     }
     return sum != claimed;
@@ -351,7 +390,8 @@ bool repairParentsOnce(fz_context* c, DocCore& core)
     if (core.parentsRepaired || !core.pdf || (core.security.needsPassword && !core.security.userOk))
         return false;
     core.parentsRepaired = true;
-    repairPageParents(c, core.pdf);
+    if (repairPageParents(c, core.pdf))
+        core.kidsDropped = true;
     core.dropPageMap();
     return true;
 }
@@ -392,12 +432,44 @@ bool repairPageCounts(DocCore& core, bool always)
     }
     if (!changed)
         return false;
+    // Pages the program was told of that the tree does not hold (kids that no longer load).
+    if (core.shownPages >= 0 && pages >= 0 && pages < core.shownPages)
+        core.pagesLost = true;
     core.modified = true;
     // Page sizes laid out for the old count are stale.
     ++core.structGen;
     if (pages >= 0)
         Log::write(Log::Warning, QStringLiteral("the page tree counts %1 pages where it holds %2: counted anew").arg(claimed).arg(pages));
     return true;
+}
+
+void checkCountsAfterRepair(DocCore& core)
+{
+    if (!core.pdf)
+        return;
+    const bool repaired = core.pdf->repair_attempted && !core.countsCheckedRepaired;
+    if (!repaired && !core.kidsDropped)
+        return;
+    core.countsCheckedRepaired = core.countsCheckedRepaired || repaired;
+    core.kidsDropped = false;
+    repairPageCounts(core, false);
+    if (core.shownPages < 0)
+        return;
+    int n = -1;
+    try {
+        fzCall([&](fz_context* c) { n = pdf_count_pages(c, core.pdf); });
+    } catch (const EngineError&) {
+        // Uncountable now: lost as well.
+    }
+    if (n < core.shownPages) {
+        core.pagesLost = true;
+        Log::write(Log::Warning, QStringLiteral("repairing the damaged page tree left %1 of its %2 pages").arg(n).arg(core.shownPages));
+    }
+}
+
+void notePageCount(DocCore& core, int n)
+{
+    core.shownPages = n;
 }
 
 namespace {
@@ -931,8 +1003,10 @@ unsigned PagesImpl::get_Count()
         DocLock lock(m_core);
         if (!m_core.pdf)
             return 0;
+        checkCountsAfterRepair(m_core);
         int n = 0;
         fzCall([&](fz_context* c) { n = pdf_count_pages(c, m_core.pdf); });
+        notePageCount(m_core, n);
         return static_cast<unsigned>(std::max(0, n));
     });
 }
@@ -2053,14 +2127,17 @@ unsigned ViewableDocumentImpl::get_PageCount()
 {
     return guarded("IViewableDocument::get_PageCount", [&]() -> unsigned {
         DocLock lock(*m_core);
+        checkCountsAfterRepair(*m_core);
         // The count alone needs no pass over every page's geometry: the sizes are read again
         // when asked for.
         if (m_gen != m_core->structGen && m_core->pdf) {
             int n = 0;
             fzCall([&](fz_context* c) { n = pdf_count_pages(c, m_core->pdf); });
+            notePageCount(*m_core, n);
             return static_cast<unsigned>(std::max(0, n));
         }
         refresh();
+        notePageCount(*m_core, static_cast<int>(m_sizes.size()));
         return static_cast<unsigned>(m_sizes.size());
     });
 }

@@ -147,4 +147,22 @@ void dropReferencesToRemovedPages(fz_context* c, pdf_document* doc)
     });
 }
 
+void dropReferencesBeyondXref(fz_context* c, pdf_document* doc)
+{
+    const int length = pdf_xref_len(c, doc);
+    auto beyond = [&](pdf_obj* value) { return pdf_is_indirect(c, value) && pdf_to_num(c, value) >= length; };
+    walk(c, doc, Numbers(), [&](pdf_obj* obj, int, pdf_obj*) {
+        if (pdf_is_dict(c, obj)) {
+            for (int i = 0, n = pdf_dict_len(c, obj); i < n; ++i)
+                if (beyond(pdf_dict_get_val(c, obj, i)))
+                    pdf_dict_put(c, obj, pdf_dict_get_key(c, obj, i), PDF_NULL);
+        } else if (pdf_is_array(c, obj)) {
+            for (int i = 0, n = pdf_array_len(c, obj); i < n; ++i)
+                if (beyond(pdf_array_get(c, obj, i)))
+                    pdf_array_put(c, obj, i, PDF_NULL);
+        }
+        return true;
+    });
+}
+
 } // namespace pdfcore

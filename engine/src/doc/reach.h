@@ -12,4 +12,10 @@ namespace pdfcore {
 // annotations of it listed elsewhere (form fields), and any other entry naming it. Inside fzCall.
 void dropReferencesToRemovedPages(fz_context* c, pdf_document* doc);
 
+// A reference to an object number the cross-reference table does not reach reads as null, until
+// the document makes a new object: MuPDF numbers it after the last entry, and the reference would
+// then lead to it (a kid of the page tree to the /Info a save adds). Sets every such reference to
+// null, as the writer writes it. Reads every object reachable from the trailer. Inside fzCall.
+void dropReferencesBeyondXref(fz_context* c, pdf_document* doc);
+
 } // namespace pdfcore

@@ -254,6 +254,13 @@ struct SaveJob {
     int64_t base = 0;
     fz_buffer* update = nullptr;
     int pages = 0;
+    // The pages the document had when the save began, -1 when they could not be counted. Loading
+    // a damaged object (taking the snapshot, writing) can make MuPDF repair the file, and what the
+    // repair finds may be less than the document showed: a file that does not hold them is not
+    // written.
+    int shown = -1;
+    // Whether MuPDF had repaired the file by then.
+    bool repaired = false;
     // The file is the opened one's bytes followed by the update.
     bool updateOnly = false;
     bool objectStreams = false;
@@ -321,6 +328,9 @@ void prepare(DocCore& core, SaveJob& job)
             pdf_format_date(c, static_cast<int64_t>(time(nullptr)), buf, sizeof buf);
             pdf_obj* info = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Info));
             if (!pdf_is_dict(c, info)) {
+                // The new object takes the number after the table's last: a reference past it in
+                // a damaged file would come to mean the /Info.
+                dropReferencesBeyondXref(c, doc);
                 info = pdf_add_new_dict(c, doc, 4);
                 pdf_dict_put_drop(c, pdf_trailer(c, doc), PDF_NAME(Info), info);
             }
@@ -841,6 +851,12 @@ void writeLocked(DocCore& core, SaveJob& job, WritePlan& plan)
     std::string message;
     if (const int code = verifyWritten(core, plan, temp, message))
         discardTemp(job, temp, code, message);
+    // A repair on the way may have dropped objects the document still showed (its counts are
+    // checked again on the next look): what was written from it is not taken.
+    if (!job.repaired && core.doc()->repair_attempted)
+        discardTemp(job, temp, SX::SxErrorInvalidFormat, "the file is damaged: it was repaired while it was written");
+    if (!plan.verify && job.shown >= 0 && !readsAsWritten(ctx(), temp, job.password, job.shown, 0))
+        discardTemp(job, temp, SX::SxErrorInvalidFormat, "the file written does not hold the document's pages (the file is damaged)");
     replaceTarget(job, temp);
 }
 
@@ -913,6 +929,14 @@ bool writeSnapshot(SaveJob& job)
         return fresh;
     };
     const std::string temp = job.updateOnly ? writeUpdate(job) : writeTemp(job, copy, false, reopen);
+    // The writer loads every object, and a damaged one can make MuPDF repair the copy on the way:
+    // the file may then lack objects or pages. The live document has its say then.
+    if (copy->repair_attempted || (job.shown >= 0 && !readsAsWritten(ctx(), temp, job.password, job.shown, 0))) {
+        unlink(temp.c_str());
+        Log::write(Log::Warning, QStringLiteral("the file written from the snapshot of %1 does not hold its pages; written under the lock")
+                                     .arg(QString::fromStdString(job.path)));
+        return false;
+    }
     // Protected copies are written and read back under the lock, never here.
     replaceTarget(job, temp);
     return true;
@@ -946,6 +970,15 @@ void saveDocument(DocCore& core, const std::string& path)
     {
         // Prepared under the lock: settings, the changes every save makes, the snapshot.
         DocLock lock(core);
+        checkCountsAfterRepair(core);
+        if (core.pagesLost)
+            fail(SX::SxErrorInvalidFormat, "cannot save: pages of the damaged file no longer read (the file would lose them)");
+        job.repaired = core.doc()->repair_attempted != 0;
+        try {
+            fzCall([&](fz_context* c) { job.shown = pdf_count_pages(c, core.doc()); });
+        } catch (const EngineError&) {
+            // Not checked then; the write has its own say.
+        }
         prepare(core, job);
         const std::unique_ptr<WritePlan> plan = prepareWrite(core, job.opts);
         // A protected copy is read back against the live document: that needs the lock.

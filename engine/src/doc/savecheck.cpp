@@ -72,6 +72,18 @@ void mendDecodeParms(fz_context* c, pdf_obj* stream)
         pdf_array_push(c, parms, PDF_NULL);
 }
 
+// MuPDF's writer puts the value right after a key that is the empty name: "/" and 25 come out
+// as the name /25, and the whole dictionary no longer reads. No reader can look such a key up;
+// the entry goes.
+void mendEmptyKeys(fz_context* c, pdf_obj* dict)
+{
+    for (int i = pdf_dict_len(c, dict) - 1; i >= 0; --i) {
+        pdf_obj* key = pdf_dict_get_key(c, dict, i);
+        if (pdf_is_name(c, key) && !*pdf_to_name(c, key))
+            pdf_dict_del(c, dict, key);
+    }
+}
+
 enum WalkResult { WalkDone, WalkTooDeep, WalkCycle };
 
 struct Frame {
@@ -94,7 +106,7 @@ bool nextChild(fz_context* c, Frame& f, pdf_obj** child)
 }
 
 // Walks what the writer's garbage collection walks, in its order (depth first, entries in order,
-// each object once), mending stream lengths and decode parameters on the way. Stops at a container nested in itself
+// each object once), mending stream lengths, decode parameters and empty keys on the way. Stops at a container nested in itself
 // and at nesting deeper than budget.
 int walkForWrite(fz_context* c, pdf_document* doc, int budget)
 {
@@ -115,6 +127,7 @@ int walkForWrite(fz_context* c, pdf_document* doc, int budget)
         stack = static_cast<Frame*>(fz_malloc(c, capacity * sizeof(Frame)));
         // Containers on the path are kept: a repair the walk sets off may drop the cached objects.
         pdf_obj* trailer = pdf_keep_obj(c, pdf_trailer(c, doc));
+        mendEmptyKeys(c, trailer);
         pdf_mark_obj(c, trailer);
         stack[depth++] = Frame{trailer, 0};
         while (depth > 0 && result == WalkDone) {
@@ -149,6 +162,8 @@ int walkForWrite(fz_context* c, pdf_document* doc, int budget)
                 stack = static_cast<Frame*>(fz_realloc(c, stack, 2 * capacity * sizeof(Frame)));
                 capacity *= 2;
             }
+            if (pdf_is_dict(c, child))
+                mendEmptyKeys(c, child);
             // Marked when on the current path already: a direct container inside itself.
             if (pdf_mark_obj(c, child))
                 result = WalkCycle;
