@@ -297,7 +297,9 @@ void ProgressDialog::finishProgress(int minVisibilityTime)
     d->closeAllowed = true;
     if (!isVisible() && !isShowPending())
         return;
-    const int remaining = minVisibilityTime - (isVisible() ? d->visibleMs() : 0);
+    // Still waiting for a hidden parent, the dialog has nothing to keep up: kept, it would come up
+    // with the parent after the work is over, for a moment, and take the keyboard from it.
+    const int remaining = isVisible() ? minVisibilityTime - d->visibleMs() : 0;
     if (remaining > 0) {
         d->closeAllowed = false;
         d->finishTimer.start(remaining);

@@ -4,9 +4,11 @@
 
 #include <wyndesktopapp/widgets/wynbutton.h>
 #include <wyndesktopapp/widgets/wynprogressbar.h>
+#include <wyndesktopapp/widgets/wynwindow.h>
 
 #include <QApplication>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
@@ -105,6 +107,29 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QVERIFY(!cancelButton(dialog)->isEnabled());
         QVERIFY(!dialog.wasCanceled());
+    }
+
+    // Work that ends while the dialog still waits for its hidden parent (a file opened at start,
+    // under the splash) leaves nothing to keep up: the dialog must not come up when the parent
+    // shows, after the work is over, for a moment that takes the keyboard from the parent.
+    void finishWhileWaitingForParent()
+    {
+        WynWindow parent;
+        ProgressDialog dialog(&parent);
+        dialog.reset();
+        QSignalSpy showed(&dialog, &WynWidget::showed);
+        dialog.startProgress();
+        QVERIFY(dialog.isShowPending());
+        dialog.finishProgress(1000);
+        QVERIFY(!dialog.threadSafeIsVisible());
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        // Posted after the parent's show: once it has run, a show the parent set off has too.
+        bool settled = false;
+        QTimer::singleShot(0, &parent, [&settled] { settled = true; });
+        QTRY_VERIFY(settled);
+        QCOMPARE(showed.count(), 0);
+        QVERIFY(!dialog.isVisible());
     }
 
     // A shown dialog closed at once with no minimum; it never quits the application.
