@@ -1,22 +1,18 @@
 // The program itself on a real X server, driven as a new user would on the long manual: the search
-// page opened with Ctrl+F, a word searched and its hits stepped through from the results table, each
-// hit's page shown in the viewer (the manual marks each hit page with a band of its own colour); then
-// two bookmarks added from the bookmarks page and named, the second dragged above the first, the file
-// saved with Ctrl+S; the saved outline read back, and the program started again on it, where a click
-// on the bookmark takes the viewer back to where it was made. The program runs in its own process;
-// the test reads the screen and gives input through the X server. Run under xvfb-run; without an X
-// display it skips.
+// page opened with Ctrl+F as soon as the window is up, a word searched and its hits stepped through
+// from the results table, each hit's page shown in the viewer (the manual marks each hit page with a
+// band of its own colour); then a bookmark added at the last hit from the bookmarks page, named, and
+// the file saved with Ctrl+S; mutool reads the saved outline back, and the program started again
+// on the file takes the viewer back to that page on a click on the bookmark. Adding several
+// bookmarks, moving them by drag and reading their order back is the acceptance row
+// "bookmarks-info-passwords". The program runs in its own process; the test reads the screen, the
+// program's log and the X server's input focus, and gives input through the X server. Run under
+// xvfb-run with a window manager; without an X display it skips.
 
 #include "appfixture.h"
 
-#include "sx/sxconvert.h"
-#include "sx/sxptr.h"
-
-#include <sx/sxpdf.h>
-
-#include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -24,6 +20,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <functional>
 
 // Last: the X headers define macros that clash with Qt names.
 #include "realpointer.h"
@@ -45,16 +43,29 @@ void saveShot(const QImage& image, const char* name)
 }
 
 // Pixels, every second in each direction, of the area that are close to the colour.
-int countColor(const QImage& image, const QRect& area, const QColor& color)
+int countColor(const QImage& image, const QRect& area, const QColor& color, int tolerance = 40)
 {
     int count = 0;
     const QRect r = area.intersected(image.rect());
     for (int y = r.top(); y <= r.bottom(); y += 2)
         for (int x = r.left(); x <= r.right(); x += 2) {
             const QColor c(image.pixel(x, y));
-            if (qAbs(c.red() - color.red()) < 40 && qAbs(c.green() - color.green()) < 40
-                && qAbs(c.blue() - color.blue()) < 40)
+            if (qAbs(c.red() - color.red()) < tolerance && qAbs(c.green() - color.green()) < tolerance
+                && qAbs(c.blue() - color.blue()) < tolerance)
                 ++count;
+        }
+    return count;
+}
+
+// Pixels, every one, of the area dark enough to be text.
+int countInk(const QImage& image, const QRect& area)
+{
+    int count = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            count += qRed(c) < 150 && qGreen(c) < 150 && qBlue(c) < 150;
         }
     return count;
 }
@@ -65,48 +76,118 @@ QColor bandColor(int hit)
     return QColor::fromRgbF(parts.at(0).toDouble(), parts.at(1).toDouble(), parts.at(2).toDouble());
 }
 
-// The largest mapped top-level window of the X server: the program's main window.
-QRect programWindow()
+// The largest mapped top-level window of the X server, the frame the window manager keeps around
+// the program's main window, and the area it covers.
+Window programFrame(Display* display, QRect* area = nullptr)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return QRect();
-    Window root = 0, parent = 0;
+    Window root = 0, parent = 0, best = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    QRect best;
+    QRect bestArea;
     if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
         for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes a;
             if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable)
                 continue;
             const QRect r(a.x, a.y, a.width, a.height);
-            if (r.width() * r.height() > best.width() * best.height())
-                best = r;
+            if (r.width() * r.height() > bestArea.width() * bestArea.height()) {
+                bestArea = r;
+                best = children[i];
+            }
         }
         XFree(children);
     }
-    XCloseDisplay(display);
+    if (area)
+        *area = bestArea;
     return best;
 }
 
-QStringList outlineTitles(SX::PDF::IOutlineItem* parent)
+QRect programWindow()
 {
-    QStringList titles;
-    if (!parent)
-        return titles;
-    SX::ObjPtr<SX::PDF::IOutlineItem> child(parent->get_FirstChild());
-    while (child) {
-        titles << SX::toQString(child->get_Title());
-        SX::ObjPtr<SX::PDF::IOutlineItem> next(parent->GetNextChild(child));
-        child = std::move(next);
+    QRect area;
+    if (Display* display = XOpenDisplay(nullptr)) {
+        programFrame(display, &area);
+        XCloseDisplay(display);
     }
-    return titles;
+    return area;
+}
+
+// The window of the X server's input focus, with the top-level window it lies in.
+Window inputFocus(Display* display, Window* topLevel)
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    Window w = focus;
+    // Up from the focus window until the top level.
+    while (w > PointerRoot) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, w, &root, &parent, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            break;
+        w = parent;
+    }
+    *topLevel = w;
+    return focus;
+}
+
+QByteArray windowClass(Display* display, Window w)
+{
+    XClassHint hint{};
+    if (w <= PointerRoot || !XGetClassHint(display, w, &hint))
+        return QByteArray();
+    const QByteArray name(hint.res_name);
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return name;
+}
+
+// Whether the X server sends keys to the program's main window: the input focus is a window of
+// the program inside the main window's frame, not a dialog, the splash or the frame itself.
+bool focusInProgramWindow(QString* where = nullptr)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Window frame = programFrame(display);
+    Window top = 0;
+    const Window focus = inputFocus(display, &top);
+    const QByteArray owner = windowClass(display, focus);
+    if (where)
+        *where = QStringLiteral("X input focus 0x%1 (%2) in top level 0x%3, main frame 0x%4")
+                     .arg(focus, 0, 16).arg(QString::fromLatin1(owner)).arg(top, 0, 16).arg(frame, 0, 16);
+    XCloseDisplay(display);
+    return frame && top == frame && focus != frame && owner == "wynpdfeditor";
+}
+
+// mutool's outline of the file: "title page" per item, pages counted from 1.
+QStringList mutoolOutline(const QString& path)
+{
+    QProcess mutool;
+    mutool.start(QStringLiteral("mutool"), {QStringLiteral("show"), path, QStringLiteral("outline")});
+    if (!mutool.waitForFinished(60000) || mutool.exitCode() != 0)
+        return {QStringLiteral("mutool failed: ") + QString::fromUtf8(mutool.readAllStandardError())};
+    QStringList items;
+    for (const QString& line : QString::fromUtf8(mutool.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        if (parts.size() < 3)
+            continue;
+        QString title = parts.at(1);
+        title.remove(QLatin1Char('"'));
+        const QString page = parts.at(2).section(QStringLiteral("#page="), 1).section(QLatin1Char('&'), 0, 0);
+        items << title + QLatin1Char(' ') + page;
+    }
+    return items;
 }
 
 // Places inside the program's window (1400 x 865 by default), as its layout puts them: the
-// navigation bar's bookmarks tab on the right edge, the page's add button, the bookmark rows.
-constexpr int RowHeight = 28;
+// navigation bar's bookmarks tab on the right edge, the page's add button and first row, the star
+// after the file's name on its tab while the file has changes.
 QPoint BookmarksTab(const QRect& window)
 {
     return QPoint(window.width() - 21, 235);
@@ -115,9 +196,24 @@ QPoint AddButton(const QRect& window)
 {
     return QPoint(window.width() - 140, 198);
 }
-QPoint BookmarkRow(const QRect& window, int row)
+QRect AddButtonText(const QRect& window)
 {
-    return QPoint(window.width() - 150, 232 + RowHeight * row);
+    return QRect(window.width() - 215, 190, 150, 16);
+}
+QRect FirstBookmark(const QRect& window)
+{
+    return QRect(window.width() - 215, 222, 130, 20);
+}
+QRect ModifiedStar()
+{
+    return QRect(341, 155, 14, 24);
+}
+// The bookmarks page on the screen: the add button's text on the page's own grey.
+bool bookmarksPageShown(const QImage& shot, const QRect& window)
+{
+    const QRect text = AddButtonText(window).translated(window.topLeft());
+    return countInk(shot, text) > 20
+           && countColor(shot, text, QColor(244, 244, 244), 3) > text.width() * text.height() / 8;
 }
 
 } // namespace
@@ -144,7 +240,7 @@ private slots:
     void cleanup() { stopProgram(); }
     void cleanupTestCase() { m_fixture.stop(); }
 
-    void searchThenBookmarksAsUserDoes();
+    void searchThenBookmarkAsUserDoes();
 
 private:
     bool startProgram(const QString& file)
@@ -152,6 +248,9 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        // The program logs where its keyboard focus goes: the test waits on it before each key.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pdf.ui.focus.debug=true"));
+        m_log.clear();
         m_program.setProcessEnvironment(env);
         m_program.setProcessChannelMode(QProcess::MergedChannels);
         m_program.start(kProgram, {file});
@@ -167,23 +266,56 @@ private:
             },
             60000) && m_program.state() == QProcess::Running;
     }
-    void stopProgram()
+    // Ends the program as the session would; false when it had to be killed.
+    bool stopProgram()
     {
         if (m_program.state() == QProcess::NotRunning)
-            return;
+            return true;
         m_program.terminate();
-        if (!m_program.waitForFinished(20000)) {
-            m_program.kill();
-            m_program.waitForFinished();
-        }
-    }
-    // A click where it changes nothing gives the window the keyboard focus back.
-    void clickStatusBar(const QRect& window)
-    {
-        m_keys.click(QPoint(window.left() + 150, window.bottom() - 10));
-        QTest::qWait(300);
+        if (m_program.waitForFinished(20000))
+            return true;
+        m_program.kill();
+        m_program.waitForFinished();
+        return false;
     }
     void readLog() { m_log += QString::fromUtf8(m_program.readAll()); }
+    // Whether the log holds the text after its first from characters.
+    bool logged(const QString& text, int from)
+    {
+        readLog();
+        return m_log.indexOf(text, from) >= 0;
+    }
+    bool waitLogged(const QString& text, int from, int timeout = 20000)
+    {
+        return QTest::qWaitFor([&] { return logged(text, from); }, timeout);
+    }
+    // The class of the widget the program last gave the keyboard focus, when it did so after the
+    // first from characters of the log.
+    QString focusWidget(int from)
+    {
+        readLog();
+        const int at = m_log.lastIndexOf(QLatin1String("Focus changed from "));
+        if (at < from)
+            return QString();
+        const QString line = m_log.mid(at, m_log.indexOf(QLatin1Char('\n'), at) - at);
+        return line.mid(line.lastIndexOf(QLatin1String(" to ")) + 4).section(QLatin1Char('('), 0, 0);
+    }
+    // Waits until keys reach the widget: the X server sends them to the main window, and the
+    // program has its keyboard focus there, given after the first from characters of the log.
+    bool waitKeysTo(const QString& widget, int from, int timeout = 20000)
+    {
+        return QTest::qWaitFor([&] { return focusWidget(from) == widget && focusInProgramWindow(); }, timeout);
+    }
+    // For a failure: where the keys go, with the end of the log printed before.
+    QString state()
+    {
+        readLog();
+        qInfo().noquote() << "The program's log, last lines:\n" << m_log.right(6000);
+        saveShot(grabScreen(), "sidepages-failed");
+        QString where;
+        focusInProgramWindow(&where);
+        return where + QStringLiteral(", program's focus: ") + focusWidget(0);
+    }
     void type(const QString& text)
     {
         for (QChar c : text) {
@@ -204,7 +336,17 @@ private:
         m_keys.key(sym, false);
         if (modifier)
             m_keys.key(modifier, false);
-        QTest::qWait(150);
+    }
+    // Waits until the screen shows what shown() looks for; the last screen read is left in shot.
+    bool waitScreen(const std::function<bool(const QImage&)>& shown, QImage& shot, int timeout = 20000)
+    {
+        if (QTest::qWaitFor([&] {
+                shot = grabScreen();
+                return shown(shot);
+            }, timeout))
+            return true;
+        saveShot(shot, "sidepages-failed");
+        return false;
     }
 
     AppFixture::Fixture m_fixture;
@@ -213,52 +355,52 @@ private:
     QString m_log;
 };
 
-void TestSidePagesScreen::searchThenBookmarksAsUserDoes()
+// A failed wait tells where the keys went, and the log leading there.
+#define VERIFY_OR_STATE(condition)                                                                 \
+    do {                                                                                           \
+        if (!(condition))                                                                          \
+            QFAIL(qPrintable(QStringLiteral(#condition ": ") + state()));                          \
+    } while (false)
+
+void TestSidePagesScreen::searchThenBookmarkAsUserDoes()
 {
     const QString source = m_fixture.path(AppFixture::Sample::Manual);
     QVERIFY(!source.isEmpty());
     const QString file = m_fixture.newFolder(QStringLiteral("screen")) + QStringLiteral("/manual.pdf");
     QVERIFY(QFile::copy(source, file));
     QVERIFY2(startProgram(file), qPrintable(m_log.right(2000)));
-    QTest::qWait(1500);
     const QRect window = programWindow();
-    m_keys.moveTo(window.center());
+    const QRect viewer(window.left() + window.width() * 28 / 100, window.top() + window.height() / 5,
+                       window.width() * 48 / 100, window.height() * 3 / 4);
+    // The window comes up in front with the keyboard in the viewer, once the splash and the
+    // loading's progress are gone: no click is needed before the first key.
+    const bool ready = waitKeysTo(QStringLiteral("ViewerHostWidget"), 0);
     QImage shot = grabScreen();
     saveShot(shot, "sidepages-opened");
+    VERIFY_OR_STATE(ready);
 
-    // Ctrl+F opens the search page with the keys in its field. A long load shows the progress window;
-    // once it is gone the keyboard focus can be left nowhere (no window manager hands it back), so the
-    // user clicks into the window first, on the status bar where a click changes nothing, and presses
-    // the keys again if they were lost.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        clickStatusBar(window);
-        m_keys.moveTo(window.center());
-        press(XK_f, XK_Control_L);
-        if (QTest::qWaitFor([this] { readLog(); return m_log.contains(QLatin1String("Edit_Find")); }, 3000))
-            break;
-    }
-    QTest::qWait(500);
+    // Ctrl+F, pressed once, opens the search page with the keys in its field.
+    int mark = m_log.size();
+    press(XK_f, XK_Control_L);
+    VERIFY_OR_STATE(waitLogged(QStringLiteral("Edit_Find"), mark));
+    VERIFY_OR_STATE(waitKeysTo(QStringLiteral("WynLineEdit"), mark));
+    mark = m_log.size();
     type(AppFixture::manualWord());
     press(XK_Return);
-    const bool searched = QTest::qWaitFor([this] { readLog(); return m_log.contains(QLatin1String("Search done")); }, 60000);
-    QTest::qWait(500);
+    const bool searched = waitLogged(QStringLiteral("Search done"), mark, 60000);
     saveShot(grabScreen(), "sidepages-searched");
-    QVERIFY2(searched, qPrintable(m_log.right(4000)));
+    VERIFY_OR_STATE(searched);
+    // The search's progress window, when it came up, hands the keys back to the field as it goes.
+    VERIFY_OR_STATE(waitKeysTo(QStringLiteral("WynLineEdit"), 0));
 
     // Tab takes the keys into the results: the first hit becomes current and shows, the down arrow
     // shows the next ones, each hit page with its own band.
-    const QRect viewer(window.left() + window.width() * 28 / 100, window.top() + window.height() / 5,
-                       window.width() * 48 / 100, window.height() * 3 / 4);
     const QVector<uint> pages = AppFixture::manualPages();
-    // The search's progress window may have left the keyboard focus nowhere as well.
-    clickStatusBar(window);
     for (int hit = 0; hit < pages.size(); ++hit) {
         press(hit == 0 ? XK_Tab : XK_Down);
         const QColor color = bandColor(hit);
-        const bool shown = QTest::qWaitFor([&] {
-            shot = grabScreen();
-            return countColor(shot, viewer, color) > 500;
-        }, 10000);
+        const bool shown =
+            waitScreen([&](const QImage& s) { return countColor(s, viewer, color) > 500; }, shot, 10000);
         if (!shown)
             saveShot(shot, "sidepages-hit");
         QVERIFY2(shown, qPrintable(QStringLiteral("hit %1 (page %2) not shown").arg(hit + 1).arg(pages.at(hit) + 1)));
@@ -268,67 +410,59 @@ void TestSidePagesScreen::searchThenBookmarksAsUserDoes()
     }
     saveShot(shot, "sidepages-lasthit");
 
-    // The bookmarks page from the navigation bar; two bookmarks added and named there.
+    // The bookmarks page from the navigation bar; a bookmark added at the last hit and named.
+    const QRect firstRow = FirstBookmark(window).translated(window.topLeft());
+    const QString bookmarksTab = QStringLiteral("NavBar_ShowTab , userData: QVariant(Enums::NavBarTab, \"Bookmarks\")");
+    mark = m_log.size();
     m_keys.click(window.topLeft() + BookmarksTab(window));
-    QTest::qWait(500);
-    for (const QString& name : {QStringLiteral("Calibration"), QStringLiteral("Sensor")}) {
-        m_keys.click(window.topLeft() + AddButton(window));
-        QTest::qWait(400);
-        press(XK_a, XK_Control_L);
-        type(name);
-        press(XK_Return);
-        QTest::qWait(300);
-    }
-    shot = grabScreen();
+    VERIFY_OR_STATE(waitLogged(bookmarksTab, mark));
+    QVERIFY2(waitScreen([&](const QImage& s) { return bookmarksPageShown(s, window); }, shot), "no bookmarks page");
+    QCOMPARE(countInk(shot, firstRow), 0);
+    mark = m_log.size();
+    m_keys.click(window.topLeft() + AddButton(window));
+    VERIFY_OR_STATE(waitKeysTo(QStringLiteral("WynLineEdit"), mark));
+    press(XK_a, XK_Control_L);
+    type(QStringLiteral("Calibration"));
+    mark = m_log.size();
+    press(XK_Return);
+    VERIFY_OR_STATE(waitKeysTo(QStringLiteral("BookmarksTreeView"), mark));
+    const QRect star = ModifiedStar().translated(window.topLeft());
+    const bool changed =
+        waitScreen([&](const QImage& s) { return countInk(s, firstRow) > 20 && countInk(s, star) > 0; }, shot);
     saveShot(shot, "sidepages-bookmarks");
-    const QPoint first = window.topLeft() + BookmarkRow(window, 0);
-    const QPoint second = window.topLeft() + BookmarkRow(window, 1);
+    QVERIFY2(changed, "no bookmark row, or no change marked on the file's tab");
 
-    // "Sensor" carried above "Calibration", in small steps as a hand moves.
-    m_keys.moveTo(second);
-    m_keys.sendButton(1, true);
-    QTest::qWait(100);
-    const QPoint to = first - QPoint(0, RowHeight / 2 - 3);
-    for (int i = 1; i <= 12; ++i) {
-        m_keys.sendMove(second + (to - second) * i / 12);
-        QTest::qWait(60);
-    }
-    m_keys.sendMove(to);
-    QTest::qWait(200);
-    m_keys.sendButton(1, false);
-    QTest::qWait(500);
-    saveShot(grabScreen(), "sidepages-dragged");
-
-    // Saved with its key; the file holds the two bookmarks in their new order.
-    const QDateTime before = QFileInfo(file).lastModified();
-    m_keys.moveTo(viewer.center());
+    // Saved with its key: the star on the tab goes once the save is over; the file holds the
+    // bookmark, leading to the last hit's page.
+    mark = m_log.size();
     press(XK_s, XK_Control_L);
-    QVERIFY2(QTest::qWaitFor([&] { readLog(); return QFileInfo(file).lastModified() != before; }, 60000), "not saved");
-    QTest::qWait(3000);
-    stopProgram();
-    {
-        SX::ObjPtr<SX::PDF::IDocument> saved(AppFixture::Fixture::openFile(file));
-        QVERIFY(saved);
-        SX::ObjPtr<SX::PDF::IOutlineItem> root(saved->get_OutlineRoot());
-        QCOMPARE(outlineTitles(root.get()), QStringList({QStringLiteral("Sensor"), QStringLiteral("Calibration")}));
-    }
+    VERIFY_OR_STATE(waitLogged(QStringLiteral("Save: write to file OK"), mark, 60000));
+    QVERIFY2(waitScreen([&](const QImage& s) { return countInk(s, star) == 0; }, shot),
+             "the file's tab still marks changes");
+    QVERIFY2(stopProgram(), "the program did not end on its own after the save");
+    // The bookmark keeps the top of the view: the last hit's page or the end of the one before it.
+    const QStringList outline = mutoolOutline(file);
+    QVERIFY2(outline == QStringList({QStringLiteral("Calibration %1").arg(pages.last() + 1)})
+                 || outline == QStringList({QStringLiteral("Calibration %1").arg(pages.last())}),
+             qPrintable(outline.join(QLatin1Char('\n'))));
 
-    // Opened again: the bookmark is there and takes the viewer back to the last hit's page.
-    m_log.clear();
+    // Opened again, on the first page: the bookmark takes the viewer back to the last hit's page.
     const bool reopened = startProgram(file);
     if (!reopened)
         saveShot(grabScreen(), "sidepages-reopening");
     QVERIFY2(reopened, qPrintable(m_log.right(2000)));
-    QTest::qWait(1500);
-    shot = grabScreen();
+    VERIFY_OR_STATE(waitKeysTo(QStringLiteral("ViewerHostWidget"), 0));
+    QVERIFY2(waitScreen([&](const QImage& s) { return countInk(s, viewer) > 2000; }, shot), "no page shown");
     QVERIFY(countColor(shot, viewer, bandColor(pages.size() - 1)) < 50);
+    mark = m_log.size();
     m_keys.click(window.topLeft() + BookmarksTab(window));
-    QTest::qWait(500);
-    m_keys.click(first);
-    const bool back = QTest::qWaitFor([&] {
-        shot = grabScreen();
-        return countColor(shot, viewer, bandColor(pages.size() - 1)) > 500;
-    }, 10000);
+    VERIFY_OR_STATE(waitLogged(bookmarksTab, mark));
+    QVERIFY2(waitScreen([&](const QImage& s) { return bookmarksPageShown(s, window) && countInk(s, firstRow) > 20; },
+                        shot),
+             "no bookmark on the bookmarks page");
+    m_keys.click(firstRow.center());
+    const QColor last = bandColor(pages.size() - 1);
+    const bool back = waitScreen([&](const QImage& s) { return countColor(s, viewer, last) > 500; }, shot, 10000);
     saveShot(shot, "sidepages-reopened");
     QVERIFY2(back, "the bookmark did not show its place");
 }
