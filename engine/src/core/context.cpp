@@ -57,6 +57,22 @@ void createBaseContext(int storeMb)
         fail(SX::SxErrorOutOfMemory, "cannot create the MuPDF context");
     fz_set_warning_callback(base, onFzWarning, nullptr);
     fz_set_error_callback(base, onFzError, nullptr);
+    // MuPDF fills its cache of the standard fonts, which every clone shares, without a lock: two
+    // threads reading pages that use the same standard font for the first time would each make
+    // it, and one copy would be lost. Made here, before any other thread runs.
+    static const char* const standard[] = {"Courier", "Courier-Oblique", "Courier-Bold", "Courier-BoldOblique",
+                                           "Helvetica", "Helvetica-Oblique", "Helvetica-Bold",
+                                           "Helvetica-BoldOblique", "Times-Roman", "Times-Italic", "Times-Bold",
+                                           "Times-BoldItalic", "Symbol", "ZapfDingbats"};
+    fz_try(base)
+    {
+        for (const char* name : standard)
+            fz_drop_font(base, fz_new_base14_font(base, name));
+    }
+    fz_catch(base)
+    {
+        // Left to be made on first use.
+    }
     g_base = base;
 }
 
