@@ -91,6 +91,10 @@ public:
         if (m_ptr)
             m_ptr->AddRef();
     }
+    // Moves hand the reference over, as the holder never releases on its own: a container that
+    // relocates its elements (a growing QVector) keeps one reference per element, and a holder
+    // assigned what a function returned keeps that one reference.
+    SafePtr(SafePtr&& other) noexcept : m_ptr(other.m_ptr) { other.m_ptr = nullptr; }
     ~SafePtr() = default;
     SafePtr& operator=(T* ptr)
     {
@@ -107,6 +111,15 @@ public:
                 other.m_ptr->AddRef();
             release();
             m_ptr = other.m_ptr;
+        }
+        return *this;
+    }
+    SafePtr& operator=(SafePtr&& other)
+    {
+        if (this != &other) {
+            release();
+            m_ptr = other.m_ptr;
+            other.m_ptr = nullptr;
         }
         return *this;
     }

@@ -39,6 +39,8 @@ class TestCharFormatText : public QObject {
 
     AppFixture::Fixture m_app;
     std::unique_ptr<DocWrapper> m_doc;
+    // The reference freshText takes on the page's content, given back before its document goes.
+    SX::ObjPtr<SX::Content::IRichContent> m_content;
 
     // The page's one text, restored to a single unscaled run of Helvetica 10.
     SX::Content::IRichText* freshText(const QByteArray& colour = "0 g")
@@ -49,11 +51,12 @@ class TestCharFormatText : public QObject {
         page.content = "BT /F1 10 Tf " + colour + " 10 60 Td (" + kText.toLatin1() + ") Tj ET\n";
         if (!PdfBuild::write(path, PdfBuild::document({page})))
             return nullptr;
+        m_content = nullptr;
         m_doc = std::make_unique<DocWrapper>(path, nullptr);
         if (!m_doc->isValid())
             return nullptr;
-        SX::Content::IRichContent* content = m_doc->sxRichContent(0, "test");
-        return content ? static_cast<SX::Content::IRichText*>(content->get_Objects()->Item(0)) : nullptr;
+        m_content = m_doc->sxRichContent(0, "test");
+        return m_content ? static_cast<SX::Content::IRichText*>(m_content->get_Objects()->Item(0)) : nullptr;
     }
 
     // Sets a format on [start, end) as one style change.
@@ -76,6 +79,7 @@ private slots:
     }
     void cleanupTestCase()
     {
+        m_content = nullptr;
         m_doc.reset();
         m_app.stop();
     }
@@ -335,7 +339,7 @@ private slots:
     {
         QVERIFY(freshText());
         SX::ObjPtr<SX::PDF::IPage> page(m_doc->sxPdfDocument()->get_Pages()->Item(0));
-        SX::PDF::IAnnot* annot = page->get_Annots()->Item(0);
+        SX::ObjPtr<SX::PDF::IAnnot> annot(page->get_Annots()->Item(0));
         QVERIFY(annot);
         ObjectCharFormat p(annot, m_doc.get());
         QVERIFY(p.isSet());

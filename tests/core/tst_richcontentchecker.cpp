@@ -13,13 +13,15 @@ namespace {
 
 enum Failure { None, Recognise, ContentThrows, ContentNull, ContentRelease, PageRelease };
 
+// Engine exceptions belong to the thrower, as the engine's own do: each fake throws its member.
 class Content final : public Fakes::Counted<SX::Content::IRichContent> {
 public:
     bool throwOnRelease = false;
+    Fakes::Exception error{7};
     unsigned long Release() override
     {
         if (throwOnRelease)
-            throw new Fakes::Exception(7);
+            throw static_cast<SX::IException*>(&error);
         return Counted::Release();
     }
     SX::Content::IObjectFinder* CreateObjectFinder() override { return nullptr; }
@@ -39,24 +41,25 @@ class Page final : public Fakes::Counted<SX::PDF::IPage> {
 public:
     Failure failure = None;
     Content content;
+    Fakes::Exception error{7};
     unsigned long Release() override
     {
         if (failure == PageRelease) {
             ++releases;
-            throw new Fakes::Exception(7);
+            throw static_cast<SX::IException*>(&error);
         }
         return Counted::Release();
     }
     SX::Content::IRichContent* GetRichContent(unsigned) override
     {
         if (failure == ContentThrows)
-            throw new Fakes::Exception(7);
+            throw static_cast<SX::IException*>(&error);
         return failure == ContentNull ? nullptr : &content;
     }
     void RecognizeContentBox(SX::sx_rect*, unsigned) override
     {
         if (failure == Recognise)
-            throw new Fakes::Exception(7);
+            throw static_cast<SX::IException*>(&error);
     }
     int get_Rotation() override { return 0; }
     void set_Rotation(int) override {}

@@ -41,6 +41,14 @@ CrashReporter::CallbackResult cancelReport(void*)
     return CrashReporter::Cancel;
 }
 
+// A real write through a null pointer: the sanitizer build's null check would end the child
+// before the signal that the reporter catches.
+__attribute__((no_sanitize("undefined"))) void writeThroughNull()
+{
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+
 // The child: installs the reporter (through CrashInstaller for "installer"), registers the files given
 // after the mode and crashes as the mode says.
 int crashChild(const QStringList& arguments)
@@ -74,8 +82,7 @@ int crashChild(const QStringList& arguments)
         std::raise(SIGSEGV);
     if (mode == QLatin1String("fpe"))
         std::raise(SIGFPE);
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+    writeThroughNull();
     return 4;
 }
 

@@ -62,6 +62,7 @@ private slots:
     void typedGuards();
     void lastErrorText();
     void safePtrRelease();
+    void safePtrMovesHandReferencesOver();
 };
 
 void TestSxExceptions::exceptionNames_data()
@@ -234,6 +235,34 @@ void TestSxExceptions::safePtrRelease()
     QCOMPARE(log.texts(QStringLiteral("sx")),
              QStringList{QStringLiteral("TestObjects::IThrowingObject::Release() \"FAILED! SX exception:\" SxErrorInvalidUse")});
     held.clear();
+}
+
+// Holders moved keep the one reference they were given: those of a vector that grows, and one
+// assigned what a function returned over what it held.
+void TestSxExceptions::safePtrMovesHandReferencesOver()
+{
+    TestObjects::ThrowingObject object;
+    SX::SafePtr<TestObjects::IThrowingObject> first(&object);
+    QVector<SX::SafePtr<TestObjects::IThrowingObject>> held;
+    for (int i = 0; i < 40; ++i)
+        held.append(first);
+    QCOMPARE(object.refs, 41ul);
+    for (auto& p : held)
+        QVERIFY(p.release());
+    QCOMPARE(object.refs, 1ul);
+
+    TestObjects::ThrowingObject other;
+    const auto newReference = [](TestObjects::ThrowingObject* o) {
+        o->AddRef();
+        return SX::SafePtr<TestObjects::IThrowingObject>(o);
+    };
+    first = newReference(&other);
+    QCOMPARE(object.refs, 0ul);
+    QCOMPARE(other.refs, 2ul);
+    first = newReference(&other);
+    QCOMPARE(other.refs, 2ul);
+    QVERIFY(first.release());
+    QCOMPARE(other.refs, 1ul);
 }
 
 QTEST_GUILESS_MAIN(TestSxExceptions)

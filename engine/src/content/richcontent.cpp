@@ -417,7 +417,12 @@ unsigned long ObjectFinder::Release()
 {
     const unsigned long refs = --m_refs;
     if (refs == 0) {
+        // A finder the content made a newer one for goes with its holder's last release: the
+        // content it held for that holder is given back.
+        SX::IRefObject* held = m_holdsContent ? m_content : nullptr;
         delete this;
+        if (held)
+            held->Release();
         return 0;
     }
     followHolders();

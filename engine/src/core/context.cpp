@@ -2,6 +2,9 @@
 
 #include "log.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <QString>
 
 #include <mutex>
@@ -57,6 +60,35 @@ void createBaseContext(int storeMb)
         fail(SX::SxErrorOutOfMemory, "cannot create the MuPDF context");
     fz_set_warning_callback(base, onFzWarning, nullptr);
     fz_set_error_callback(base, onFzError, nullptr);
+    // MuPDF fills its cache of the standard fonts, which every clone shares, without a lock: two
+    // threads reading pages that use the same standard font for the first time would each make
+    // it, and one copy would be lost. Their table of glyph boxes is made on first use without a
+    // lock as well, and a thread that finds it half made writes a box through a pointer it never
+    // set. Both made here, before any other thread runs.
+    static const char* const standard[] = {"Courier", "Courier-Oblique", "Courier-Bold", "Courier-BoldOblique",
+                                           "Helvetica", "Helvetica-Oblique", "Helvetica-Bold",
+                                           "Helvetica-BoldOblique", "Times-Roman", "Times-Italic", "Times-Bold",
+                                           "Times-BoldItalic", "Symbol", "ZapfDingbats"};
+    for (const char* name : standard) {
+        fz_font* font = nullptr;
+        fz_var(font);
+        fz_try(base)
+        {
+            font = fz_new_base14_font(base, name);
+            // One glyph of each run of 256: the table holds its boxes in such runs.
+            const auto* face = static_cast<FT_Face>(fz_font_ft_face(base, font));
+            for (FT_Long gid = 0; face && gid < face->num_glyphs; gid += 256)
+                (void)fz_bound_glyph(base, font, static_cast<int>(gid), fz_identity);
+        }
+        fz_always(base)
+        {
+            fz_drop_font(base, font);
+        }
+        fz_catch(base)
+        {
+            // Left to be made on first use.
+        }
+    }
     g_base = base;
 }
 

@@ -701,9 +701,10 @@ void underlineMetrics(fz_context* ctx, const FontRef& font, double* position, do
 
 fz_font* faceProgram(fz_context* ctx, const FaceInfo& face)
 {
-    // Loaded once per face for the whole run: free texts are measured at every change.
+    // Loaded once per face for the whole run: free texts are measured at every change. Never
+    // destroyed, like the fonts it holds: a thread may still measure text while the process exits.
     static std::mutex mutex;
-    static std::map<std::string, fz_font*> programs;
+    static auto& programs = *new std::map<std::string, fz_font*>;
     const std::string key = face.file + "#" + std::to_string(face.index);
     {
         std::lock_guard<std::mutex> lock(mutex);

@@ -28,14 +28,20 @@ WynScrollAreaWatcher::WynScrollAreaWatcher(QScrollArea* area)
     connect(&m_refreshTimer, &QTimer::timeout, this, &WynScrollAreaWatcher::refreshHover);
 }
 
+QScrollArea* WynScrollAreaWatcher::area() const
+{
+    return qobject_cast<QScrollArea*>(m_area.data());
+}
+
 void WynScrollAreaWatcher::findHovered(const QPoint& global)
 {
     m_hovered = nullptr;
-    if (!m_area)
+    QScrollArea* a = area();
+    if (!a)
         return;
-    QWidget* at = m_area->childAt(m_area->mapFromGlobal(global));
+    QWidget* at = a->childAt(a->mapFromGlobal(global));
     // The content's background and the bare viewport are not items.
-    if (at && at != m_area->widget() && at != m_area->viewport())
+    if (at && at != a->widget() && at != a->viewport())
         m_hovered = at;
 }
 
@@ -59,7 +65,8 @@ void WynScrollAreaWatcher::refreshHover()
 
 bool WynScrollAreaWatcher::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_area || watched != m_area->viewport())
+    QScrollArea* a = area();
+    if (!a || watched != a->viewport())
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseMove:

@@ -20,8 +20,11 @@ protected:
 private:
     void findHovered(const QPoint& global);
     void refreshHover();
+    // The area, or null once it is being destroyed: its destructor's own events (the hide as it
+    // closes) reach a widget that is no scroll area any more.
+    QScrollArea* area() const;
 
-    QPointer<QScrollArea> m_area;
+    QPointer<QWidget> m_area;
     QPointer<QWidget> m_hovered;
     // Re-checks once the new layout is in place.
     QTimer m_refreshTimer;

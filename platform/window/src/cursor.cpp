@@ -19,7 +19,8 @@ struct CursorEntry {
     QCursor cursor;
 };
 
-// Handles are shared and live for the process.
+// Handles are shared and live for the process: the registry is never destroyed, so that they stay
+// reachable (and valid for windows still asking at exit).
 struct CursorRegistry {
     QHash<int, CursorEntry*> byShape;
     QHash<QString, CursorEntry*> byBitmap;
@@ -29,8 +30,8 @@ struct CursorRegistry {
 
 CursorRegistry& registry()
 {
-    static CursorRegistry r;
-    return r;
+    static CursorRegistry* r = new CursorRegistry;
+    return *r;
 }
 
 HCURSOR g_current = nullptr;

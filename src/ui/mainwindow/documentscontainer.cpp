@@ -20,6 +20,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int CloseButtonType = 1012;
@@ -44,7 +46,9 @@ public:
     WelcomePage* welcomePage = nullptr;
     PainterOverlay* painterOverlay = nullptr;
     bool closingTab = false;
-    QList<QPointer<WynButton>> closeButtons;
+    // As widgets: a button's destroyed signal comes from QWidget's destructor, when it is no
+    // WynButton any more.
+    QList<QPointer<QWidget>> closeButtons;
     bool managePagesMode = false;
     int lastTabId = 0;
 
@@ -91,8 +95,11 @@ public:
         const int id = tabData(index).id;
         QObject::connect(button, &WynButton::clicked, owner, [this, id] { closeTabById(id); });
         closeButtons.append(button);
-        QObject::connect(button, &QObject::destroyed, owner,
-                         [this] { closeButtons.removeAll(QPointer<WynButton>()); });
+        QObject::connect(button, &QObject::destroyed, owner, [this, gone = static_cast<QObject*>(button)] {
+            closeButtons.erase(std::remove_if(closeButtons.begin(), closeButtons.end(),
+                                              [gone](const QPointer<QWidget>& b) { return b.isNull() || b.data() == gone; }),
+                               closeButtons.end());
+        });
     }
 
     void closeTabById(int id)
@@ -329,7 +336,7 @@ void DocumentsContainer::translateUi()
     d->managePagesPage->translateUi();
     d->updateTabsTexts();
     const QString closeTip = QCoreApplication::translate("MainWindow_Tabs", "Close tab");
-    for (const QPointer<WynButton>& button : qAsConst(d->closeButtons))
+    for (const QPointer<QWidget>& button : qAsConst(d->closeButtons))
         if (button)
             button->setToolTip(closeTip);
     d->tabBar->setTabToolTip(d->addTabIndex(), QCoreApplication::translate("MainWindow_Tabs", "Add new tab"));

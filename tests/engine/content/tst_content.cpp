@@ -251,7 +251,10 @@ void TestContent::heldFinderOutlivesPage()
     QCOMPARE(page->GetRichContent(0), c);
     page.reset();
     QCOMPARE(finder->Release(), 0ul);
-    // The page's model is made afresh and can be searched as before.
+    // The finder gave its hold on the model back: only the document holds it now.
+    QCOMPARE(c->AddRef(), 2ul);
+    QCOMPARE(c->Release(), 1ul);
+    // The page's model can be searched as before.
     page.reset(doc->get_Pages()->Item(0));
     SX::Content::IObjectFinder* again = page->GetRichContent(0)->CreateObjectFinder();
     again->FindAtPoint({25, 80}, SX::find_opt_reverse_find);

@@ -800,9 +800,10 @@ void TextEditorsTest::cancelledKeyDropsItsCharacter()
     // Ctrl+Enter: the program cancels it and ends editing from its handler; no line break.
     e.f.events.handler = [&](IViewerEvent* ev) {
         inner(ev);
+        if (ev->get_Type() != SX::viewer_event_keyboard_activity)
+            return;
         auto* k = static_cast<IViewerEvent_KeyboardActivity*>(ev);
-        if (ev->get_Type() == SX::viewer_event_keyboard_activity && k->get_KeyCode() == VK_RETURN && k->get_Pressed() &&
-            k->get_Ctrl()) {
+        if (k->get_KeyCode() == VK_RETURN && k->get_Pressed() && k->get_Ctrl()) {
             ev->Cancel();
             e.pc->set_Mode(tool_pc_mode_select);
         }

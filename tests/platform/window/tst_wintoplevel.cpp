@@ -27,10 +27,17 @@ private slots:
         wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
         wc.hIconSm = wc.hIcon;
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = CreateSolidBrush(RGB(0xE6, 0xE6, 0xE6));
+        m_background = CreateSolidBrush(RGB(0xE6, 0xE6, 0xE6));
+        wc.hbrBackground = m_background;
         wc.lpszClassName = kScreenClass;
         QVERIFY(RegisterClassExW(&wc) >= 0xC000);
         registerTestClass(kViewerClass);
+    }
+    // The class's brush is the test's own: it goes with the class.
+    void cleanupTestCase()
+    {
+        QVERIFY(UnregisterClassW(kScreenClass, GetModuleHandleW(nullptr)));
+        QVERIFY(DeleteObject(m_background));
     }
     void init() { Recorder::reset(); }
     void cleanup() { Recorder::reset(); }
@@ -38,6 +45,9 @@ private slots:
     void popupOverTheMonitor();
     void closeEventBecomesWmClose();
     void ownedWindowsGoFirst();
+
+private:
+    HBRUSH m_background = nullptr;
 };
 
 void TestWinTopLevel::popupOverTheMonitor()
