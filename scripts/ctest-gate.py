@@ -32,6 +32,7 @@ CRASH_MARKERS = (
 )
 SANITIZER_MARKERS = (
     re.compile(r"ERROR: (AddressSanitizer|LeakSanitizer|ThreadSanitizer)"),
+    re.compile(r"LeakSanitizer has encountered a fatal error|Tracer caught signal \d+"),
     re.compile(r"runtime error: "),                              # UndefinedBehaviorSanitizer
 )
 
