@@ -128,13 +128,17 @@ void TestIntroOverlay::firstStartRunsTour()
     QCOMPARE(tour->current().target.data(), static_cast<QWidget*>(bar->modeButton(Enums::ToolMode::ContentMode)));
     QVERIFY(tour->balloon()->textLabel()->text().contains(QStringLiteral("<b>Edit</b>")));
     QVERIFY(tour->balloon()->stepButton(0)->isChecked());
-    QTest::qWait(200);
-    const QImage shot = grabScreen();
-    shot.save(QDir(QStringLiteral(WYN_SCREENSHOT_DIR)).filePath(QStringLiteral("introstep1.png")));
     WynButton* edit = bar->modeButton(Enums::ToolMode::ContentMode);
     WynButton* annotate = bar->modeButton(Enums::ToolMode::AnnotsMode);
     const QPoint inside = edit->mapToGlobal(QPoint(4, 4));
     const QPoint dimmed = annotate->mapToGlobal(QPoint(4, 4));
+    // The dimming fades in: the screen is taken once it has reached the rest of the window.
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        const QImage image = grabScreen();
+        return brightness(image.pixelColor(inside)) > brightness(image.pixelColor(dimmed)) + 150;
+    }(), 15000);
+    const QImage shot = grabScreen();
+    shot.save(QDir(QStringLiteral(WYN_SCREENSHOT_DIR)).filePath(QStringLiteral("introstep1.png")));
     QVERIFY2(brightness(shot.pixelColor(inside)) > brightness(shot.pixelColor(dimmed)) + 150,
              qPrintable(QStringLiteral("%1 vs %2").arg(shot.pixelColor(inside).name(), shot.pixelColor(dimmed).name())));
     // The frame in the highlight colour along the button's edge.
@@ -187,6 +191,7 @@ void TestIntroOverlay::secondStartShowsNoTour()
     window()->hide();
     window()->showAndActivate();
     QVERIFY(QTest::qWaitForWindowExposed(window()));
+    // What is tested: no tour comes a while after the show either.
     QTest::qWait(200);
     QVERIFY(!overlay());
 

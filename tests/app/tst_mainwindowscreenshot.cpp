@@ -89,7 +89,15 @@ private slots:
         m_window->showAndActivate();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         QTRY_VERIFY(m_window->statusBar()->pageEdit()->isVisible());
-        QTest::qWait(300);
+        // Shown is not yet painted: the checks start once the title and the page count are on the screen.
+        QTRY_VERIFY_WITH_TIMEOUT([this] {
+            const QImage shot = grab();
+            StatusBar* status = m_window->statusBar();
+            const QColor titleBackground = shot.pixelColor(local(m_window->titleBar(), QPoint(2, 2)));
+            const QColor statusBackground = shot.pixelColor(local(status, QPoint(status->width() - 3, 2)));
+            return pixelsUnlike(shot, rectOf(m_window->titleBar()->titleLabel()), titleBackground) > 30
+                && pixelsUnlike(shot, rectOf(status->pageCountLabel()), statusBackground) > 10;
+        }(), 15000);
     }
 
     void cleanupTestCase()
@@ -144,12 +152,19 @@ private slots:
         left->setExpanded(true);
         Application::instance()->actionsProvider()->triggerAction(Enums::NavBar_ShowTab,
                                                                   QVariant::fromValue(Enums::Thumbnails));
-        QTest::qWait(300);
-        const QImage shot = grab();
-        shot.save(QDir(QStringLiteral(WYN_SCREENSHOT_DIR)).filePath(QStringLiteral("mainwindowsidebars.png")));
         WynStyle* style = WynStyle::instance();
         const QColor strip = style->color(1000);
         const QColor column = style->color(1002);
+        // The bars open and lay out after the action: the checks start once both show their column titles.
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            const QImage image = grab();
+            for (AbstractSideBar* bar : {static_cast<AbstractSideBar*>(left), static_cast<AbstractSideBar*>(right)})
+                if (bar->width() != 240 || pixelsUnlike(image, rectOf(bar->titleLabel()), column) <= 10)
+                    return false;
+            return true;
+        }(), 15000);
+        const QImage shot = grab();
+        shot.save(QDir(QStringLiteral(WYN_SCREENSHOT_DIR)).filePath(QStringLiteral("mainwindowsidebars.png")));
 
         // Both strips on the outer edges, in the strip colour, with their buttons' icons on them.
         for (AbstractSideBar* bar : {static_cast<AbstractSideBar*>(left), static_cast<AbstractSideBar*>(right)}) {
@@ -189,14 +204,17 @@ private slots:
         QTRY_VERIFY(file->isPopupVisible());
         WynPopupMenu* menu = file->popupMenu();
         QTRY_COMPARE(menu->windowOpacity(), 1.0);
-        QTest::qWait(100);
+        // The menu lies below its button, and shows its items' texts once it has painted.
+        const QRect area = QRect(menu->mapToGlobal(QPoint(0, 0)), menu->size());
+        const auto itemsShown = [&area](const QImage& image) {
+            const QColor background = image.pixelColor(area.topLeft() + QPoint(area.width() - 4, area.height() / 2));
+            return pixelsUnlike(image, area, background) > 100;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(itemsShown(grab()), 15000);
         const QImage shot = grab();
         shot.save(QDir(QStringLiteral(WYN_SCREENSHOT_DIR)).filePath(QStringLiteral("mainwindowmenu.png")));
-        // The menu lies below its button, and shows its items' texts.
-        const QRect area = QRect(menu->mapToGlobal(QPoint(0, 0)), menu->size());
         QVERIFY(area.top() >= file->mapToGlobal(QPoint(0, file->height())).y() - 2);
-        const QColor background = shot.pixelColor(area.topLeft() + QPoint(area.width() - 4, area.height() / 2));
-        QVERIFY(pixelsUnlike(shot, area, background) > 100);
+        QVERIFY(itemsShown(shot));
         pointer.click(file->mapToGlobal(file->rect().center()));
         QTRY_VERIFY(!file->isPopupVisible());
     }

@@ -230,7 +230,10 @@ void TestServiceModeWindow::oneWindowForTheAction()
 
     tabs->setCurrentIndex(3);
     app()->actionsProvider()->triggerAction(Enums::Settings_ShowServiceWindow);
-    QTest::qWait(20);
+    // The facade shows it from a zero timer: one started after it fires after it.
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] { shown = true; });
+    QTRY_VERIFY(shown);
     QCOMPARE(service(), window);
     QCOMPARE(tabs->currentIndex(), 3);
     QCOMPARE(qApp->topLevelWidgets().count(window), 1);

@@ -19,6 +19,8 @@
 // Last: the X headers define macros that clash with Qt names.
 #include "realpointer.h"
 
+#include <X11/Xatom.h>
+
 namespace {
 
 const QString kProgram = QStringLiteral(WYN_PROGRAM);
@@ -86,6 +88,46 @@ Shot grabScreen()
     }
     return shot;
 }
+
+// What the window manager tells of the desktop: its active window, and the windows it manages of
+// one process.
+struct Desktop {
+    Window active = 0;
+    QVector<Window> windowsOf;
+
+    static Desktop read(qint64 pid)
+    {
+        Desktop desktop;
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            return desktop;
+        const auto values = [display](Window window, const char* name, Atom type) {
+            QVector<unsigned long> list;
+            Atom actualType = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, type, &actualType,
+                                   &format, &count, &after, &data) == Success && data) {
+                if (format == 32)
+                    for (unsigned long i = 0; i < count; ++i)
+                        list << reinterpret_cast<unsigned long*>(data)[i];
+                XFree(data);
+            }
+            return list;
+        };
+        const Window root = DefaultRootWindow(display);
+        const QVector<unsigned long> active = values(root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        desktop.active = active.isEmpty() ? 0 : active.first();
+        for (unsigned long window : values(root, "_NET_CLIENT_LIST", XA_WINDOW)) {
+            const QVector<unsigned long> owner = values(window, "_NET_WM_PID", XA_CARDINAL);
+            if (!owner.isEmpty() && qint64(owner.first()) == pid)
+                desktop.windowsOf << window;
+        }
+        XCloseDisplay(display);
+        return desktop;
+    }
+};
 
 } // namespace
 
@@ -173,11 +215,22 @@ private slots:
         const QRect pageBox = m_shot.page;
         RealPointer pointer;
 
-        // The annotation tools, then the sticky note, then a click on the page.
+        // The annotation tools, then the sticky note, then a click on the page; each click waits until
+        // the screen shows the last one taken (the palette opened, the tool turned on).
+        const QRect stickyNote(pageBox.topLeft() + StickyNoteButton - QPoint(6, 6), QSize(13, 13));
+        const auto changesAt = [this](const QRect& area, const QString& picture) {
+            const QImage was = grabScreen().image.copy(area);
+            return [this, area, was, picture] {
+                return waitFor([&](const Shot& s) { return s.image.copy(area) != was; }, picture);
+            };
+        };
+        auto opened = changesAt(stickyNote, QStringLiteral("stickynote-palette"));
         pointer.click(pageBox.topLeft() + AnnotateButton);
-        QTest::qWait(500);
+        QVERIFY2(opened(), "the annotation palette did not open");
+        auto chosen = changesAt(stickyNote, QStringLiteral("stickynote-tool"));
         pointer.click(pageBox.topLeft() + StickyNoteButton);
-        QTest::qWait(500);
+        pointer.moveTo(pageBox.center());
+        QVERIFY2(chosen(), "the sticky-note tool did not turn on");
         pointer.click(pageBox.center());
         // The pointer leaves the page, so that nothing but the note is drawn on it.
         pointer.moveTo(pageBox.bottomRight() + QPoint(60, 60));
@@ -190,13 +243,21 @@ private slots:
         QVERIFY2(waitFor([](const Shot& s) { return s.marks() > 100; }, QStringLiteral("stickynote-redone")),
                  qPrintable(QKeySequence(QKeySequence::Redo).toString() + QStringLiteral(" did not bring it back")));
 
+        // The save is over for the user once the file is written and the program's window is active
+        // again: a save that takes long shows a progress dialog over it, which holds the keys for
+        // as long as it shows.
+        const Desktop before = Desktop::read(m_program.processId());
+        QVERIFY2(before.windowsOf.contains(before.active), "the program's window is not the active one");
         ctrlKey(pointer, XK_s);
         QVERIFY2(QTest::qWaitFor([&] {
             QFile f(file);
             return f.open(QIODevice::ReadOnly) && f.readAll() != original;
         }, 15000), "Ctrl+S wrote nothing");
+        QVERIFY2(QTest::qWaitFor([&] {
+            const Desktop now = Desktop::read(m_program.processId());
+            return now.active == before.active && now.windowsOf == before.windowsOf;
+        }, 15000), "the save did not end");
         // Quitting a saved document asks nothing: the program ends by itself.
-        QTest::qWait(500);
         ctrlKey(pointer, XK_q);
         QVERIFY2(m_program.waitForFinished(15000), "the program asked something or did not quit");
         QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);

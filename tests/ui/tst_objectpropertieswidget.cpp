@@ -500,19 +500,28 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_panel));
         m_panel->updateContent();
         QCOMPARE(m_panel->title(), QStringLiteral("Shape properties"));
-        QTest::qWait(600); // the preview's checkerboard fades in
-        const QImage image = m_panel->screen()->grabWindow(m_panel->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        image.save(QDir(QStringLiteral(WYN_SCREENSHOT_DIR)).filePath(QStringLiteral("objectproperties_square.png")));
-
         const QRect area(d()->preview->mapTo(m_panel, QPoint(0, 0)), d()->preview->size());
-        QVERIFY(image.rect().contains(area) && area.height() > 20);
+        QImage image;
         int red = 0, green = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                red += c.red() - c.green() > 60 && c.red() - c.blue() > 60;
-                green += c.green() - c.red() > 60 && c.green() - c.blue() > 60;
-            }
+        const auto look = [&] {
+            image = m_panel->screen()->grabWindow(m_panel->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            red = green = 0;
+            if (!image.rect().contains(area))
+                return;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    red += c.red() - c.green() > 60 && c.red() - c.blue() > 60;
+                    green += c.green() - c.red() > 60 && c.green() - c.blue() > 60;
+                }
+        };
+        // The preview's checkerboard fades in: the screen is taken once the square shows on it.
+        (void)QTest::qWaitFor([&] {
+            look();
+            return red > 20 && green > 200;
+        }, 15000);
+        image.save(QDir(QStringLiteral(WYN_SCREENSHOT_DIR)).filePath(QStringLiteral("objectproperties_square.png")));
+        QVERIFY(image.rect().contains(area) && area.height() > 20);
         QVERIFY2(red > 20, "the square's red stroke is drawn");
         QVERIFY2(green > 200, "the square's green fill is drawn");
         // The opacity of 0.5 is shown, and the rows below are painted.

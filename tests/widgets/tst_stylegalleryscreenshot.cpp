@@ -15,6 +15,7 @@
 #include <QStyleFactory>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -75,7 +76,10 @@ private slots:
         m_window->setGeometry(50, 50, 900, 500);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        QTest::qWait(100);
+        // Exposed is not yet painted: the grab is taken once every button shows on the screen.
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(m_buttons.cbegin(), m_buttons.cend(), [this, image = shot()](WynButton* b) {
+            return differsFrom(image, b->geometry(), Background.rgb());
+        }), 15000);
         shot().save(QDir(QStringLiteral(WYN_SCREENSHOT_DIR)).filePath(QStringLiteral("stylegallery.png")));
     }
 

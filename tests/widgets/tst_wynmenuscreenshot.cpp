@@ -66,7 +66,7 @@ struct MenuWithSubMenu {
         }
         QCursor::setPos(at);
         menu.showAtCursor();
-        QTest::qWait(50);
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
         sub->showPopupWithoutAnimation();
         QTRY_VERIFY(sub->isPopupVisible());
         // The fades end before anything looks at the menus.
@@ -100,7 +100,7 @@ private slots:
     void cleanup()
     {
         WynPopup::closeAllPopups();
-        QTest::qWait(30);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
     }
 
     void openerClickToggles()
@@ -170,6 +170,7 @@ private slots:
         QCOMPARE(QApplication::widgetAt(at) == nullptr, where == QLatin1String("desktop"));
         m_pointer.click(at);
         if (menusOpen) {
+            // What is tested: the menus stay open a while after the click.
             QTest::qWait(100);
             QVERIFY(m.menu.isVisible());
             QVERIFY(m.sub->isPopupVisible());
@@ -218,7 +219,8 @@ private slots:
         bar->show();
         auto centre = [](QWidget* w) { return WynWidget::globalRect(w).center(); };
 
-        // Nothing open: resting on an entry opens nothing, well past the switch delay.
+        // Nothing open: resting on an entry opens nothing, well past the switch delay (the wait is
+        // what is tested).
         m_pointer.moveTo(centre(entries[1]));
         QTest::qWait(450);
         for (WynPopupMenuButton* entry : entries)
@@ -241,7 +243,6 @@ private slots:
     {
         Host host(QRect(50, 50, 800, 500));
         MenuWithSubMenu m(QPoint(150, 150));
-        QTest::qWait(100);
         const QRect menuRect = m.menu.geometry();
         const QRect subRect = m.sub->popupMenu()->geometry();
         // Beside the sub-menu's entry, overlapping the menu by the style's offset.
@@ -249,14 +250,23 @@ private slots:
         QCOMPARE(subRect.top(), WynWidget::globalRect(m.sub).top() + 3);
 
         const QRect area = menuRect.united(subRect).adjusted(-20, -20, 20, 20);
-        const QImage shot = QGuiApplication::primaryScreen()
-                                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                                .toImage()
-                                .convertToFormat(QImage::Format_RGB32);
-        shot.save(QDir(QStringLiteral(WYN_SCREENSHOT_DIR)).filePath(QStringLiteral("wynpopupmenu.png")));
+        QImage shot;
+        const auto grab = [&] {
+            shot = QGuiApplication::primaryScreen()
+                       ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                       .toImage()
+                       .convertToFormat(QImage::Format_RGB32);
+        };
         auto at = [&](const QPoint& global) { return QColor(shot.pixel(global - area.topLeft())); };
-
+        // Exposed is not yet painted: the screen is taken once both menus show their borders.
         const QColor border(0xAC, 0xAC, 0xAC);
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            grab();
+            return at(QPoint(menuRect.left(), menuRect.center().y())) == border
+                && at(QPoint(subRect.right(), subRect.center().y())) == border;
+        }(), 15000);
+        shot.save(QDir(QStringLiteral(WYN_SCREENSHOT_DIR)).filePath(QStringLiteral("wynpopupmenu.png")));
+
         const QColor white(0xFF, 0xFF, 0xFF);
         const QColor hostColour(0x30, 0x30, 0x30);
         // Both menus: border on the outer edge, white inside, the host beyond.
@@ -298,16 +308,24 @@ private slots:
         QTRY_VERIFY(actions->shadowWindow()->isVisible());
         MenuWithSubMenu m(QPoint(150, 150));
         QVERIFY(m.menu.shadowContainer());
-        QTest::qWait(200);
 
         const QRect area(50, 50, 800, 500);
-        const QImage shot = QGuiApplication::primaryScreen()
-                                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                                .toImage()
-                                .convertToFormat(QImage::Format_RGB32);
-        shot.save(QDir(QStringLiteral(WYN_SCREENSHOT_DIR)).filePath(QStringLiteral("wynmenushadow.png")));
+        QImage shot;
         auto lightness = [&](const QPoint& global) { return QColor(shot.pixel(global - area.topLeft())).lightness(); };
         const int hostLightness = QColor(0x30, 0x30, 0x30).lightness();
+        // The shadows are windows of their own, composited after they show: the screen is taken once
+        // both show below their menus.
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            shot = QGuiApplication::primaryScreen()
+                       ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                       .toImage()
+                       .convertToFormat(QImage::Format_RGB32);
+            for (const QRect& r : {actions->geometry(), m.menu.geometry()})
+                if (lightness(QPoint(r.center().x(), r.bottom() + 4)) <= hostLightness + 10)
+                    return false;
+            return true;
+        }(), 15000);
+        shot.save(QDir(QStringLiteral(WYN_SCREENSHOT_DIR)).filePath(QStringLiteral("wynmenushadow.png")));
         // Both kinds of menu: a lighter shadow just outside the edge, the bare host well beyond it.
         for (const QRect& r : {actions->geometry(), m.menu.geometry()}) {
             QVERIFY2(lightness(QPoint(r.center().x(), r.bottom() + 4)) > hostLightness + 10, "shadow below");

@@ -43,9 +43,17 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(window.shadowContainer()->isVisible());
-        QTest::qWait(300);
+        const auto grab = [&window] {
+            return window.screen()->grabWindow(0, 150, 100, 400, 300).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        // The shadow is its own window, painted after it shows: the checks start once the window and
+        // something below it are on the screen.
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            const QImage image = grab();
+            return image.pixel(200, 150) == QColor(0x30, 0x90, 0x30).rgb() && QColor(image.pixel(200, 253)).lightness() < 250;
+        }(), 15000);
 
-        const QImage shot = window.screen()->grabWindow(0, 150, 100, 400, 300).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shot = grab();
         shot.save(QDir(QStringLiteral(WYN_SCREENSHOT_DIR)).filePath(QStringLiteral("wynshadow.png")));
         // (150, 100) is the grab's origin: the window spans (50, 50) to (349, 249) in it.
         QCOMPARE(shot.pixel(200, 150), QColor(0x30, 0x90, 0x30).rgb());

@@ -33,9 +33,19 @@ private slots:
         window.setGeometry(100, 100, 420, 260);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(100);
+        const auto grab = [&window] {
+            return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        // Exposed is not yet painted: the checks start once the border and the title bar are on the screen.
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            const QImage image = grab();
+            const QRgb edge = QColor(0x20, 0x40, 0xA0).rgb();
+            return image.size() == QSize(420, 260) && image.pixel(0, 130) == edge && image.pixel(210, 259) == edge
+                && differsFrom(image, window.titleBar()->titleLabel()->geometry().translated(window.titleBar()->pos()),
+                               window.background().color().rgb());
+        }(), 15000);
 
-        const QImage shot = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shot = grab();
         shot.save(QDir(QStringLiteral(WYN_SCREENSHOT_DIR)).filePath(QStringLiteral("wynwindow.png")));
         QCOMPARE(shot.size(), QSize(420, 260));
 
