@@ -40,7 +40,12 @@ if [ -n "$sanitized" ]; then
     # starts) fails the run even when the test does not show that child's output.
     logs=$TEST_HOME/sanitizer-logs
     mkdir -p "$logs"
-    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:log_path=$logs/asan:log_exe_name=1"
+    # No __tls_get_addr bookkeeping: this runtime still takes a thread-local block that starts
+    # 16 bytes into a page for one with glibc 2.19's header and reads the allocator's chunk header
+    # in front of it as the block's bounds; the leak check at exit then scans a wild range and its
+    # tracer dies on signal 11. Those blocks come from malloc, so the check still reaches them
+    # through each thread's DTV.
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:log_path=$logs/asan:log_exe_name=1"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$logs/ubsan:log_exe_name=1"
     export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
     "${gate[@]}" --build "$sanitized" --name sanitizers --sanitizer-logs "$logs" \
