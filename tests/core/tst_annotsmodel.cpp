@@ -5,6 +5,7 @@
 #include "core/models/annotsmodel.h"
 #include "core/models/annotsproxymodel.h"
 #include "core/models/pagesmodel.h"
+#include "core/models/pagesmodel_p.h"
 #include "sx/sxobjecttypes.h"
 #include "sx/sxptr.h"
 
@@ -14,6 +15,7 @@
 #include <sx/sxpdf.h>
 
 #include <QAbstractItemModelTester>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QUndoStack>
 #include <QtTest>
@@ -304,6 +306,10 @@ private slots:
         QFETCH(QList<int>, order);
         QFETCH(QList<bool>, visible);
         PagesModel* pages = m_doc->pagesModel();
+        // No slice comes due, however slow the run: each yield mid-batch ends a layout change of its own.
+        std::function<qint64()>& clock = PagesModel::Private::get(pages)->batchClock;
+        clock = [] { return qint64(0); };
+        const auto restoreClock = qScopeGuard([&clock] { clock = nullptr; });
         const auto contents = [this] {
             QStringList out;
             for (const QString& group : groups(m_model))

@@ -972,6 +972,9 @@ private slots:
         std::unique_ptr<DocWrapper> doc = document(6);
         QVERIFY(doc);
         PagesModel* model = doc->pagesModel();
+        // A clock that never lets a slice come due: a slow run would otherwise yield mid-batch and
+        // rightly announce the count of the rows changed so far (manyPagesInSlices covers slices).
+        PagesModel::Private::get(model)->batchClock = [] { return qint64(0); };
         QSignalSpy announced(doc.get(), &DocWrapper::pageCountChanged);
         const auto last = [&announced] { return announced.isEmpty() ? 6u : announced.last().at(0).toUInt(); };
         if (op == QLatin1String("remove"))

@@ -152,7 +152,17 @@ private slots:
         sender->addMetric(metricsBatchText(one("set", "1")));
         QCOMPARE(sender->queued().isEmpty(), !sent);
         sender->waitForSendAll(5000);
-        QCOMPARE(server.connections, sent ? 2 : 0);
+        // Each batch reached the service, counted by what it received: the network layer may open
+        // another connection, or send a request again after a dropped one, on a loaded machine.
+        QStringList batches;
+        for (const QString& request : qAsConst(server.requests))
+            batches << batchOf(request);
+        batches.removeDuplicates();
+        batches.sort();
+        const QStringList expected = {QStringLiteral("&m1=frun:en:en_US"), QStringLiteral("&m1=set:1")};
+        QCOMPARE(batches, sent ? expected : QStringList());
+        if (!sent)
+            QCOMPARE(server.connections, 0);
         QCOMPARE(firstRunMarkWritten(), sent);
     }
 

@@ -524,6 +524,9 @@ void AnnotEditTextCommand::undo()
     // Redo gives back the box the text had, as undo gives back the one before.
     m_boxAfter = box();
     m_hasBoxAfter = true;
+    // And the date it had: the editor stamps the annotation when it applies the change, after
+    // the command was pushed, so the date taken then may be a second early.
+    m_modifiedDate = readModifiedDate();
     const unsigned length = unsigned(TextEditCommandHelper::text().size());
     const unsigned start = editStart();
     bool removed = false;
