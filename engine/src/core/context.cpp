@@ -1,6 +1,7 @@
 #include "context.h"
 
 #include "log.h"
+#include "pds.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -65,16 +66,13 @@ void createBaseContext(int storeMb)
     // it, and one copy would be lost. Their table of glyph boxes is made on first use without a
     // lock as well, and a thread that finds it half made writes a box through a pointer it never
     // set. Both made here, before any other thread runs.
-    static const char* const standard[] = {"Courier", "Courier-Oblique", "Courier-Bold", "Courier-BoldOblique",
-                                           "Helvetica", "Helvetica-Oblique", "Helvetica-Bold",
-                                           "Helvetica-BoldOblique", "Times-Roman", "Times-Italic", "Times-Bold",
-                                           "Times-BoldItalic", "Symbol", "ZapfDingbats"};
-    for (const char* name : standard) {
+    for (const QString& name : base14Names()) {
+        const QByteArray latin = name.toLatin1();
         fz_font* font = nullptr;
         fz_var(font);
         fz_try(base)
         {
-            font = fz_new_base14_font(base, name);
+            font = fz_new_base14_font(base, latin.constData());
             // One glyph of each run of 256: the table holds its boxes in such runs.
             const auto* face = static_cast<FT_Face>(fz_font_ft_face(base, font));
             for (FT_Long gid = 0; face && gid < face->num_glyphs; gid += 256)
