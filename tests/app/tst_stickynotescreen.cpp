@@ -26,10 +26,12 @@ namespace {
 const QString kProgram = QStringLiteral(WYN_PROGRAM);
 
 // Where the controls lie from the page's top left corner in the default window on a 1920 x 1080
-// screen: the tool bar's "Annotate" button, and the sticky-note button of the annotation palette
-// (hand, select, typewriter, stamps, sticky note).
+// screen: the tool bar's "Annotate" button, the sticky-note button of the annotation palette
+// (hand, select, typewriter, stamps, sticky note), and the top of the tool's panel beside the
+// palette (its title and first lines), which shows what the tool is once it is on.
 const QPoint AnnotateButton(-364, -60);
 const QPoint StickyNoteButton(-482, 173);
+const QRect ToolPanel(QPoint(-445, -28), QSize(185, 85));
 
 bool isPageBlue(QRgb c)
 {
@@ -215,19 +217,29 @@ private slots:
         const QRect pageBox = m_shot.page;
         RealPointer pointer;
 
-        // The annotation tools, then the sticky note, then a click on the page; each click waits until
-        // the screen shows the last one taken (the palette opened, the tool turned on).
+        // The annotation tools, then the sticky note, then a click on the page. Each click waits until
+        // the tool's panel shows what it did: the button's own look changes at once under the pointer,
+        // before the program has turned the tool on.
+        const QRect panel = ToolPanel.translated(pageBox.topLeft());
         const QRect stickyNote(pageBox.topLeft() + StickyNoteButton - QPoint(6, 6), QSize(13, 13));
-        const auto changesAt = [this](const QRect& area, const QString& picture) {
-            const QImage was = grabScreen().image.copy(area);
-            return [this, area, was, picture] {
-                return waitFor([&](const Shot& s) { return s.image.copy(area) != was; }, picture);
+        const auto changesAt = [this](const QVector<QRect>& areas, const QString& picture) {
+            QVector<QImage> was;
+            const QImage screen = grabScreen().image;
+            for (const QRect& area : areas)
+                was << screen.copy(area);
+            return [this, areas, was, picture] {
+                return waitFor([&](const Shot& s) {
+                    for (int i = 0; i < areas.size(); ++i)
+                        if (s.image.copy(areas[i]) == was[i])
+                            return false;
+                    return true;
+                }, picture);
             };
         };
-        auto opened = changesAt(stickyNote, QStringLiteral("stickynote-palette"));
+        auto opened = changesAt({stickyNote, panel}, QStringLiteral("stickynote-palette"));
         pointer.click(pageBox.topLeft() + AnnotateButton);
         QVERIFY2(opened(), "the annotation palette did not open");
-        auto chosen = changesAt(stickyNote, QStringLiteral("stickynote-tool"));
+        auto chosen = changesAt({panel}, QStringLiteral("stickynote-tool"));
         pointer.click(pageBox.topLeft() + StickyNoteButton);
         pointer.moveTo(pageBox.center());
         QVERIFY2(chosen(), "the sticky-note tool did not turn on");
@@ -258,8 +270,10 @@ private slots:
             return now.active == before.active && now.windowsOf == before.windowsOf;
         }, 15000), "the save did not end");
         // Quitting a saved document asks nothing: the program ends by itself.
+        // (The keys are typed with short waits, during which a quick program may already have ended.)
         ctrlKey(pointer, XK_q);
-        QVERIFY2(m_program.waitForFinished(15000), "the program asked something or did not quit");
+        QVERIFY2(QTest::qWaitFor([this] { return m_program.state() == QProcess::NotRunning; }, 15000),
+                 "the program asked something or did not quit");
         QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
 
         start(file);
