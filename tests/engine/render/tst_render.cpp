@@ -647,13 +647,15 @@ void TestRender::bombPageOverTheBudget()
 void TestRender::contentThatDecodesToGigabytes_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("budgetMs");   // 0: the setting's
+    // Rows about the size limit get a budget no machine reaches, however loaded: only the limit may
+    // stop them.
+    QTest::addColumn<int>("budgetMs");
     QTest::addColumn<bool>("squareShown");
     QTest::addColumn<QByteArray>("logged");
     const QString huge = QStringLiteral(TEST_DATA_DIR "/damaged/content-4gib-of-spaces.pdf");
     QTest::newRow("gigabytes of spaces, over the budget") << huge << 500 << false << QByteArray("takes longer than");
-    QTest::newRow("gigabytes of spaces, over the size limit") << huge << 0 << false << QByteArray("decodes to more than");
-    QTest::newRow("megabytes of spaces") << QString() << 0 << true << QByteArray();
+    QTest::newRow("gigabytes of spaces, over the size limit") << huge << 600000 << false << QByteArray("decodes to more than");
+    QTest::newRow("megabytes of spaces") << QString() << 600000 << true << QByteArray();
 }
 
 // A small stream whose content inflates to a red square, 4 GiB of white space and a blue square:
