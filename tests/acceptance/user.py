@@ -89,10 +89,17 @@ class User:
     def wait_idle(self, timeout=120):
         """No progress or other window but the main one is up, and the main window is active. A main
         window left inactive after a progress window closed is clicked on its title, as a user would."""
+        seen = []
+
         def idle():
             s = self.state()
+            seen[:] = ["%s %r" % (w["class"], w["title"]) for w in s.windows]
             return len(s.windows) == 1 and s.main()
-        wait_for(idle, timeout, "the program to be idle")
+        try:
+            wait_for(idle, timeout, "the program to be idle")
+        except StepFailed as error:
+            # What stayed up tells a slow load from a question nobody answered.
+            raise StepFailed("%s; windows up: %s" % (error, ", ".join(seen) or "none")) from error
         for _ in range(4):
             if self.state().main()["active"]:
                 return
