@@ -1,6 +1,7 @@
 #include "document.h"
 #include "objstreams.h"
 
+#include "passwords.h"
 #include "properties.h"
 #include "save.h"
 
@@ -69,6 +70,8 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         std::shared_ptr<FileHandle> handle = FileHandle::openCopy(file);
         pdf_document* doc = nullptr;
         int needs = 0;
+        int opened = 0; // what the empty password gives on a file that needs a password
+        const std::string noPassword;
         int repaired = 0;
         int code = 0;
         int packed = 0;
@@ -78,6 +81,7 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         fz_var(doc);
         fz_var(stm);
         fz_var(needs);
+        fz_var(opened);
         fz_var(repaired);
         fz_var(code);
         fz_var(packed);
@@ -86,8 +90,10 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
             stm = newFdStream(c, handle);
             doc = pdf_open_document_with_stream(c, stm);
             needs = pdf_needs_password(c, doc);
+            if (needs)
+                opened = authenticatePassword(c, doc, noPassword);
             // The page tree must be readable, else the file is no usable PDF.
-            if (!needs)
+            if (!needs || opened)
                 (void)pdf_count_pages(c, doc);
             else
                 (void)pdf_trailer(c, doc);
@@ -115,10 +121,10 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         core.modified = repaired != 0;
         // Written whole, the file keeps the form it came in.
         core.save.objectStreams = packed != 0;
-        readSecurity(core, needs != 0);
+        readSecurity(core, needs != 0, opened);
         repairPageCounts(core, false);
         core.countsCheckedRepaired = repaired != 0;
-        if (!needs)
+        if (!needs || opened)
             buildAppearancesAtOpen(core);
         ++core.structGen;
         core.raise(SX::doc_event_post_load);

@@ -38,14 +38,15 @@ void toOutput(fz_context* c, void* out, const unsigned char* data, size_t size)
     fz_write_data(c, static_cast<fz_output*>(out), data, size);
 }
 
-// "num gen obj" with dict and its stream's data, encrypted with crypt (none when null); dict's
-// /Length is set to what is written.
-void writeStreamObject(fz_context* c, fz_output* out, int num, int gen, pdf_obj* dict, fz_buffer* data, pdf_crypt* crypt)
+// "num gen obj" with dict and its stream's data, encrypted with crypt (none when null), dict's strings
+// with strings; dict's /Length is set to what is written.
+void writeStreamObject(fz_context* c, fz_output* out, int num, int gen, pdf_obj* dict, fz_buffer* data, pdf_crypt* crypt,
+                       pdf_crypt* strings)
 {
     const size_t length = crypt ? pdf_encrypted_len(c, crypt, num, gen, data->len) : data->len;
     pdf_dict_put_int(c, dict, PDF_NAME(Length), int64_t(length));
     fz_write_printf(c, out, "%d %d obj\n", num, gen);
-    pdf_print_encrypted_obj(c, out, dict, 1, 0, crypt, num, gen);
+    pdf_print_encrypted_obj(c, out, dict, 1, 0, strings, num, gen);
     fz_write_string(c, out, "\nstream\n");
     if (crypt)
         pdf_encrypt_data(c, crypt, num, gen, toOutput, out, data->data, data->len);
@@ -69,7 +70,9 @@ bool hasCryptFilter(fz_context* c, pdf_obj* dict)
 
 class Packer {
 public:
-    Packer(fz_context* c, pdf_document* doc, fz_output* out) : m_c(c), m_doc(doc), m_out(out), m_crypt(doc->crypt)
+    Packer(fz_context* c, pdf_document* doc, fz_output* out, bool pack, bool clearStrings)
+        : m_c(c), m_doc(doc), m_out(out), m_crypt(doc->crypt), m_strings(clearStrings ? nullptr : doc->crypt), m_pack(pack),
+          m_clearStrings(clearStrings)
     {
         pdf_obj* encrypt = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Encrypt));
         m_encryptNum = pdf_is_indirect(c, encrypt) ? pdf_to_num(c, encrypt) : -1;
@@ -108,9 +111,9 @@ private:
             if (pdf_obj_num_is_stream(m_c, m_doc, num))
                 copyStream(num, x->gen, obj);
             else if (num == m_encryptNum)
-                copyPlain(num, x->gen, obj, nullptr); // the key's own dictionary is never encrypted
-            else if (x->gen != 0)
-                copyPlain(num, x->gen, obj, m_crypt);
+                copyEncrypt(num, x->gen, obj);
+            else if (x->gen != 0 || !m_pack)
+                copyPlain(num, x->gen, obj, m_strings);
             else
                 addToBatch(num, obj);
         }
@@ -140,7 +143,7 @@ private:
         {
             dict = pdf_copy_dict(m_c, obj);
             m_entries[size_t(num)] = {1, fz_tell_output(m_c, m_out), gen};
-            writeStreamObject(m_c, m_out, num, gen, dict, raw, m_crypt);
+            writeStreamObject(m_c, m_out, num, gen, dict, raw, m_crypt, m_strings);
         }
         fz_always(m_c)
         {
@@ -159,6 +162,29 @@ private:
         fz_write_printf(m_c, m_out, "%d %d obj\n", num, gen);
         pdf_print_encrypted_obj(m_c, m_out, obj, 1, 0, crypt, num, gen);
         fz_write_string(m_c, m_out, "\nendobj\n");
+    }
+
+    // The key's own dictionary is never encrypted.
+    void copyEncrypt(int num, int gen, pdf_obj* obj)
+    {
+        if (!m_clearStrings) {
+            copyPlain(num, gen, obj, nullptr);
+            return;
+        }
+        pdf_obj* dict = pdf_copy_dict(m_c, obj);
+        fz_try(m_c)
+        {
+            pdf_dict_put(m_c, dict, PDF_NAME(StrF), PDF_NAME(Identity));
+            copyPlain(num, gen, dict, nullptr);
+        }
+        fz_always(m_c)
+        {
+            pdf_drop_obj(m_c, dict);
+        }
+        fz_catch(m_c)
+        {
+            fz_rethrow(m_c);
+        }
     }
 
     void addToBatch(int num, pdf_obj* obj)
@@ -201,7 +227,7 @@ private:
             pdf_dict_put_int(m_c, dict, PDF_NAME(First), int64_t(first));
             pdf_dict_put(m_c, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
             m_entries[size_t(streamNum)] = {1, fz_tell_output(m_c, m_out), 0};
-            writeStreamObject(m_c, m_out, streamNum, 0, dict, data, m_crypt);
+            writeStreamObject(m_c, m_out, streamNum, 0, dict, data, m_crypt, m_strings);
         }
         fz_always(m_c)
         {
@@ -256,7 +282,7 @@ private:
             }
             pdf_dict_put(m_c, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
             // The table is read before any key: never encrypted.
-            writeStreamObject(m_c, m_out, xrefNum, 0, dict, data, nullptr);
+            writeStreamObject(m_c, m_out, xrefNum, 0, dict, data, nullptr, nullptr);
             fz_write_printf(m_c, m_out, "startxref\n%ld\n%%%%EOF\n", long(xrefOffset));
         }
         fz_always(m_c)
@@ -279,6 +305,9 @@ private:
     pdf_document* m_doc;
     fz_output* m_out;
     pdf_crypt* m_crypt;
+    pdf_crypt* m_strings; // what strings outside object streams are encrypted with
+    bool m_pack;
+    bool m_clearStrings;
     int m_encryptNum = -1;
     std::vector<Entry> m_entries;
     int m_next = 0;
@@ -290,10 +319,10 @@ private:
 
 } // namespace
 
-void writePacked(fz_context* c, pdf_document* doc, fz_output* out)
+void writePacked(fz_context* c, pdf_document* doc, fz_output* out, bool pack, bool clearStrings)
 {
     // On the heap: a MuPDF error jumps over the frames in between, not over this one's cleanup.
-    Packer* packer = new Packer(c, doc, out);
+    Packer* packer = new Packer(c, doc, out, pack, clearStrings);
     fz_try(c)
     {
         packer->run();

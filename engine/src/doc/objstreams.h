@@ -9,9 +9,11 @@
 namespace pdfcore {
 
 // Writes doc (a file as MuPDF wrote it, authenticated when protected) to out with its plain objects in
-// object streams: the same objects under the same numbers, the streams' encoded data as it is, all of
-// it encrypted again with the file's own key. Throws a MuPDF error.
-void writePacked(fz_context* c, pdf_document* doc, fz_output* out);
+// object streams (each on its own without pack): the same objects under the same numbers, the
+// streams' encoded data as it is, all of it encrypted again with the file's own key. With
+// clearStrings the strings are written in the clear and the protection names /Identity for them
+// (MuPDF's writer encrypts strings with the streams' method). Throws a MuPDF error.
+void writePacked(fz_context* c, pdf_document* doc, fz_output* out, bool pack = true, bool clearStrings = false);
 
 // Whether the file doc was read from keeps objects in object streams.
 bool hasObjectStreams(fz_context* c, pdf_document* doc);

@@ -1,6 +1,7 @@
 #include "properties.h"
 
 #include "document.h"
+#include "passwords.h"
 #include "savecheck.h"
 
 #include "../annot/form.h"
@@ -113,7 +114,7 @@ bool fullControl(const SecurityState& s)
 
 } // namespace
 
-void readSecurity(DocCore& core, bool needsPassword)
+void readSecurity(DocCore& core, bool needsPassword, int opened)
 {
     SecurityState s;
     fzCall([&](fz_context* c) {
@@ -171,6 +172,10 @@ void readSecurity(DocCore& core, bool needsPassword)
         // MuPDF opened it with the empty password.
         s.userOk = true;
         s.userKnown = true;
+    } else if (s.encrypted && opened) {
+        // Readable without the user password: only attached files encrypted, or the empty
+        // password is the owner's. The user password stays unknown.
+        s.userOk = true;
     }
     core.security = s;
 }
@@ -189,7 +194,7 @@ int probePassword(DocCore& core, const std::string& password)
         {
             stm = newFdStream(c, core.file);
             probe = pdf_open_document_with_stream(c, stm);
-            bits = pdf_authenticate_password(c, probe, password.c_str());
+            bits = authenticatePassword(c, probe, password);
         }
         fz_always(c)
         {
@@ -239,7 +244,7 @@ bool PasswordSecurityImpl::setPassword(const wchar_t* password, bool owner)
     if (!s.encrypted)
         return true;
     // What the user check needs: any password that opens the file; the owner check: the owner's.
-    const int needed = owner ? 4 : 6;
+    const int needed = owner ? 4 : 7;
     int bits = 0;
     for (const std::string& form : passwordForms(s, pw)) {
         bits = probePassword(m_core, form);
@@ -250,9 +255,15 @@ bool PasswordSecurityImpl::setPassword(const wchar_t* password, bool owner)
     }
     if (!(bits & needed))
         return false;
+    // Nothing to unlock (only attached files are encrypted): the key the live document may hold
+    // from another password stays.
+    if (bits == 1) {
+        s.userOk = true;
+        return true;
+    }
     // Only a password the probe accepted touches the live document's key.
     int live = 0;
-    fzCall([&](fz_context* c) { live = pdf_authenticate_password(c, m_core.pdf, pw.c_str()); });
+    fzCall([&](fz_context* c) { live = authenticatePassword(c, m_core.pdf, pw); });
     if (!(live & needed))
         return false;
     const bool opening = !s.userOk;

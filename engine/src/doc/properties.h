@@ -105,8 +105,9 @@ private:
     SaveOptionsImpl m_save;
 };
 
-// Reads the protection of a freshly opened document (pdf_needs_password's answer given).
-void readSecurity(DocCore& core, bool needsPassword);
+// Reads the protection of a freshly opened document (pdf_needs_password's answer given, and what
+// the empty password gave when it needs one: authenticatePassword's bits).
+void readSecurity(DocCore& core, bool needsPassword, int opened);
 
 // Authentication bits of a password on a private probe document over the same file:
 // 0 wrong, 1 no password needed, 2 user, 4 owner.

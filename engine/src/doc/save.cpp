@@ -1,6 +1,7 @@
 #include "save.h"
 
 #include "objstreams.h"
+#include "passwords.h"
 #include "properties.h"
 #include "reach.h"
 #include "savecheck.h"
@@ -158,8 +159,9 @@ void syncFolder(const std::string& folder)
     }
 }
 
-// The second /ID part renewed, the first kept (the key of a kept encryption depends on it).
-void renewId(fz_context* c, pdf_document* doc)
+// The second /ID part renewed, the first kept: the key of a kept encryption of revision 2 to 4 was
+// made from it. Without one that key was made from an empty first part, and so it is written.
+void renewId(fz_context* c, pdf_document* doc, bool keptKey)
 {
     pdf_obj* trailer = pdf_trailer(c, doc);
     pdf_obj* id = pdf_dict_get(c, trailer, PDF_NAME(ID));
@@ -171,7 +173,7 @@ void renewId(fz_context* c, pdf_document* doc)
         pdf_array_put_drop(c, id, 1, pdf_new_string(c, reinterpret_cast<const char*>(fresh), 16));
     } else {
         pdf_obj* arr = pdf_dict_put_array(c, trailer, PDF_NAME(ID), 2);
-        pdf_array_push_drop(c, arr, pdf_new_string(c, reinterpret_cast<const char*>(fresh), 16));
+        pdf_array_push_drop(c, arr, pdf_new_string(c, reinterpret_cast<const char*>(fresh), keptKey ? 0 : 16));
         pdf_array_push_drop(c, arr, pdf_new_string(c, reinterpret_cast<const char*>(fresh), 16));
     }
 }
@@ -264,6 +266,8 @@ struct SaveJob {
     // The file is the opened one's bytes followed by the update.
     bool updateOnly = false;
     bool objectStreams = false;
+    // The protection leaves strings in the clear, which MuPDF's writer encrypts: written again.
+    bool clearStrings = false;
     // Opens a protected written file for its packing; never logged.
     std::string password;
 
@@ -315,6 +319,14 @@ void prepare(DocCore& core, SaveJob& job)
     job.objectStreams = core.save.objectStreams;
     opts.dont_regenerate_id = 1;
     encryption(core, opts);
+    if (opts.do_encrypt == PDF_ENCRYPT_KEEP && doc->crypt) {
+        // Of a protection that encrypts attached files only, MuPDF reads the attached files'
+        // data as it is in the file, encrypted: recompressed it would no longer decrypt.
+        fzCall([&](fz_context* c) {
+            if (readsWithoutKey(c, doc))
+                opts.do_compress = opts.do_compress_images = opts.do_compress_fonts = 0;
+        });
+    }
 
     fzCall([&](fz_context* c) {
         if (core.pagesRemoved) {
@@ -322,7 +334,7 @@ void prepare(DocCore& core, SaveJob& job)
             core.pagesRemoved = false;
         }
         if (core.save.autoUpdateID)
-            renewId(c, doc);
+            renewId(c, doc, opts.do_encrypt == PDF_ENCRYPT_KEEP && doc->crypt && pdf_crypt_revision(c, doc->crypt) <= 4);
         if (core.save.autoUpdateMDate) {
             char buf[64] = {};
             pdf_format_date(c, static_cast<int64_t>(time(nullptr)), buf, sizeof buf);
@@ -549,7 +561,7 @@ pdf_document* openWritten(fz_context* c, const std::string& path, const std::str
     fz_try(c)
     {
         doc = pdf_open_document(c, path.c_str());
-        if (pdf_was_repaired(c, doc) || (pdf_needs_password(c, doc) && !pdf_authenticate_password(c, doc, password.c_str()))) {
+        if (pdf_was_repaired(c, doc) || !opensWith(c, doc, password)) {
             pdf_drop_document(c, doc);
             doc = nullptr;
         }
@@ -590,7 +602,7 @@ bool readsAsWritten(fz_context* c, const std::string& path, const std::string& p
 // otherwise about double its size.
 std::string packed(SaveJob& job, const std::string& written)
 {
-    if (job.opts.do_linear || !job.objectStreams)
+    if (job.opts.do_linear || (!job.objectStreams && !job.clearStrings))
         return written;
     fz_context* c = ctx();
     pdf_document* doc = openWritten(c, written, job.password);
@@ -614,7 +626,9 @@ std::string packed(SaveJob& job, const std::string& written)
     std::string out;
     if (pages >= 0) {
         try {
-            out = writeBeside(job, [doc](fz_context* cc, fz_output* output) { writePacked(cc, doc, output); });
+            out = writeBeside(job, [doc, &job](fz_context* cc, fz_output* output) {
+                writePacked(cc, doc, output, job.objectStreams, job.clearStrings);
+            });
         } catch (const EngineError&) {
             // Logged by the write; the plain file stays.
             out.clear();
@@ -847,6 +861,7 @@ void writeLocked(DocCore& core, SaveJob& job, WritePlan& plan)
         }
     } dropMap{core, job.opts.do_linear != 0};
     job.password = plan.password;
+    job.clearStrings = plan.clearStrings;
     const std::string temp = writeTemp(job, core.doc(), true);
     std::string message;
     if (const int code = verifyWritten(core, plan, temp, message))

@@ -1,5 +1,6 @@
 #include "savecheck.h"
 
+#include "passwords.h"
 #include "properties.h"
 
 #include <algorithm>
@@ -241,9 +242,10 @@ void mendEncryptStrings(fz_context* c, pdf_document* doc, const unsigned char sa
 }
 
 // The writer encrypts streams with the string filter. Where the two differ, the copy's strings
-// take the stream filter: the key, and so every password, stays the same. Strings read so far
-// were decrypted with the document's own filter, and the walk has read every written object.
-// False when the protection cannot be written so.
+// take the stream filter: the key, and so every password, stays the same; strings in the clear
+// are put back so when the copy is written again (plan.clearStrings). Strings read so far were
+// decrypted with the document's own filter, and the walk has read every written object. False
+// when the protection cannot be written so.
 bool matchCryptFilters(fz_context* c, pdf_document* doc, WritePlan& plan)
 {
     pdf_obj* trailer = pdf_trailer(c, doc);
@@ -256,6 +258,7 @@ bool matchCryptFilters(fz_context* c, pdf_document* doc, WritePlan& plan)
     // Streams in the clear under encrypted strings: the writer can only encrypt both or neither.
     if (streams == CryptMethod::None)
         return false;
+    plan.clearStrings = cryptFilterMethod(c, enc, PDF_NAME(StrF)) == CryptMethod::None;
     plan.encrypt = pdf_keep_obj(c, enc);
     plan.liveStrF = pdf_keep_obj(c, pdf_dict_get(c, enc, PDF_NAME(StrF)));
     pdf_dict_put(c, enc, PDF_NAME(StrF), pdf_dict_get(c, enc, PDF_NAME(StmF)));
@@ -263,7 +266,7 @@ bool matchCryptFilters(fz_context* c, pdf_document* doc, WritePlan& plan)
     plan.liveCrypt = doc->crypt;
     doc->crypt = fresh;
     plan.swapped = true;
-    return pdf_authenticate_password(c, doc, plan.password.c_str()) != 0;
+    return authenticatePassword(c, doc, plan.password) != 0;
 }
 
 std::string openingPassword(const SecurityState& s)
@@ -486,7 +489,7 @@ int verifyWritten(DocCore& core, WritePlan& plan, const std::string& temp, std::
         const int needs = pdf_needs_password(c, copy);
         if (pdf_was_repaired(c, copy))
             result = CopyRepaired;
-        else if (!copy->crypt || (needs && !pdf_authenticate_password(c, copy, plan.password.c_str())))
+        else if (!copy->crypt || (needs && !authenticatePassword(c, copy, plan.password)))
             result = CopyOpen;
         else if (pdf_count_pages(c, copy) != plan.pages)
             result = CopyPages;

@@ -37,6 +37,8 @@ public:
     pdf_obj* encrypt = nullptr;   // kept
     pdf_obj* liveStrF = nullptr;  // kept; null when the dictionary had none
     bool swapped = false;
+    // The document's strings are in the clear: the written copy's strings are to be written so again.
+    bool clearStrings = false;
 
 private:
     pdf_document* m_doc;

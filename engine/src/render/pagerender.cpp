@@ -9,6 +9,7 @@
 #include "../annot/form.h"
 #include "../content/contentwriter.h"
 #include "../doc/document.h"
+#include "../doc/passwords.h"
 #include "../fonts/cjkloader.h"
 
 #include <algorithm>
@@ -362,7 +363,7 @@ pdf_document* openDocumentCopy(const std::shared_ptr<FileHandle>& file, const st
             {
                 stm = newFdStream(c, file);
                 doc = pdf_open_document_with_stream(c, stm);
-                if (pdf_needs_password(c, doc) && !pdf_authenticate_password(c, doc, password.c_str()))
+                if (!opensWith(c, doc, password))
                     fz_throw(c, FZ_ERROR_GENERIC, "the copy does not open");
             }
             fz_always(c)

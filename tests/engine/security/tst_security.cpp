@@ -2,8 +2,11 @@
 #include "../../support/pdfbuild.h"
 #include "../../support/pdftools.h"
 
+#include <QCryptographicHash>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace EngineTest;
 
@@ -38,6 +41,236 @@ Encryption showEncryption(const QString& path, const QString& password)
     return e;
 }
 
+// ---- protections qpdf does not write: RC4 ones are made here (MD5 and RC4 are short), mixed
+// ones from parts of qpdf's files
+
+QByteArray rc4(const QByteArray& key, const QByteArray& data)
+{
+    unsigned char s[256];
+    for (int i = 0; i < 256; ++i)
+        s[i] = static_cast<unsigned char>(i);
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + s[i] + static_cast<unsigned char>(key.at(i % key.size()))) & 255;
+        std::swap(s[i], s[j]);
+    }
+    QByteArray out = data;
+    for (int n = 0, i = 0, j = 0; n < out.size(); ++n) {
+        i = (i + 1) & 255;
+        j = (j + s[i]) & 255;
+        std::swap(s[i], s[j]);
+        out[n] = static_cast<char>(out.at(n) ^ s[(s[i] + s[j]) & 255]);
+    }
+    return out;
+}
+
+QByteArray md5(const QByteArray& data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Md5);
+}
+
+// RC4 with the key's bytes xored with i, for i = 1 .. 19 (revision 3's rounds).
+QByteArray rounds(const QByteArray& key, QByteArray data)
+{
+    for (int i = 1; i < 20; ++i) {
+        QByteArray k = key;
+        for (char& b : k)
+            b = static_cast<char>(b ^ i);
+        data = rc4(k, data);
+    }
+    return data;
+}
+
+const QByteArray kContent = "1 0 0 rg 10 10 50 30 re f BT /F1 12 Tf 80 50 Td (secret) Tj ET";
+const QByteArray kAttached = "attached text";
+
+QByteArray streamObject(const QByteArray& dict, const QByteArray& data)
+{
+    return "<< " + dict + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// The red page, titled, with user password "u": revision 2 (40-bit key) or 3 (128 bits), all
+// permissions, /ID only when withId.
+QByteArray rc4Document(int r, const QByteArray& owner, bool withId)
+{
+    static const QByteArray pad = QByteArray::fromHex("28BF4E5E4E758A4164004E56FFFA01082E2E00B6D0683E802F0CA9FE6453697A");
+    const QByteArray id = withId ? QByteArray::fromHex("0123456789ABCDEF0123456789ABCDEF") : QByteArray();
+    const int n = r == 2 ? 5 : 16;
+    const auto stretched = [&](QByteArray h) {
+        for (int i = 0; r == 3 && i < 50; ++i)
+            h = md5(h.left(n));
+        return h.left(n);
+    };
+    const QByteArray ownerKey = stretched(md5((owner + pad).left(32)));
+    QByteArray o = rc4(ownerKey, ("u" + pad).left(32));
+    if (r == 3)
+        o = rounds(ownerKey, o);
+    const QByteArray key = stretched(md5(("u" + pad).left(32) + o + QByteArray::fromHex("FCFFFFFF") + id));
+    const QByteArray u = r == 2 ? rc4(key, pad) : rounds(key, rc4(key, md5(pad + id))) + QByteArray(16, '\0');
+    const auto encrypted = [&](int num, const QByteArray& data) {
+        const char salt[5] = {char(num), char(num >> 8), char(num >> 16), 0, 0};
+        return rc4(md5(key + QByteArray(salt, 5)).left(std::min(n + 5, 16)), data);
+    };
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int content = b.reserve();
+    b.set(content, streamObject(QByteArray(), encrypted(content, kContent)));
+    const int page = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
+                           PdfBuild::ref(content) + " /Resources << /Font << /F1 " + PdfBuild::ref(font) + " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    const int info = b.reserve();
+    b.set(info, "<< /Title <" + encrypted(info, "plain title").toHex() + "> >>");
+    const int encrypt = b.add("<< /Filter /Standard /V " + QByteArray::number(r - 1) + " /R " + QByteArray::number(r) +
+                              " /Length " + QByteArray::number(n * 8) + " /P -4 /O <" + o.toHex() + "> /U <" +
+                              u.toHex() + "> >>");
+    b.setTrailerExtra("/Info " + PdfBuild::ref(info) + " /Encrypt " + PdfBuild::ref(encrypt) +
+                      (withId ? " /ID [<" + id.toHex() + "> <" + id.toHex() + ">] " : " "));
+    return b.build(catalog);
+}
+
+// The red page, titled, with a.txt attached. The content stream and the attached file are
+// given as objects at the numbers given (plain ones when empty, numbered freely when 0);
+// trailer is added to the trailer, the /Encrypt dictionary with it when given.
+struct Parts {
+    QByteArray content;
+    int contentNum = 0;
+    QByteArray attached;
+    int attachedNum = 0;
+    QByteArray encrypt;
+    QByteArray trailer;
+};
+
+QByteArray attachmentDocument(const Parts& p)
+{
+    PdfBuild::Builder b;
+    for (int n = 1; n <= std::max(p.contentNum, p.attachedNum); ++n)
+        b.set(b.reserve(), "null");
+    const int content = p.contentNum ? p.contentNum : b.reserve();
+    b.set(content, p.content.isEmpty() ? streamObject(QByteArray(), kContent) : p.content);
+    const int attached = p.attachedNum ? p.attachedNum : b.reserve();
+    b.set(attached, p.attached.isEmpty() ? streamObject("/Type /EmbeddedFile", kAttached) : p.attached);
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int page = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
+                           PdfBuild::ref(content) + " /Resources << /Font << /F1 " + PdfBuild::ref(font) + " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
+    const int spec = b.add("<< /Type /Filespec /F (a.txt) /UF (a.txt) /EF << /F " + PdfBuild::ref(attached) + " >> >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " /Names << /EmbeddedFiles << /Names [(a.txt) " +
+                       PdfBuild::ref(spec) + "] >> >> >>");
+    QByteArray trailer = "/Info " + PdfBuild::ref(b.add("<< /Title (plain title) >>")) + " " + p.trailer;
+    if (!p.encrypt.isEmpty())
+        trailer += " /Encrypt " + PdfBuild::ref(b.add(p.encrypt)) + " ";
+    b.setTrailerExtra(trailer);
+    return b.build(catalog);
+}
+
+// Object num of a file without object streams, as written there.
+QByteArray objectText(const QByteArray& file, int num)
+{
+    const QByteArray head = "\n" + QByteArray::number(num) + " 0 obj\n";
+    const int start = file.indexOf(head);
+    if (start < 0)
+        return QByteArray();
+    const int body = start + head.size();
+    return file.mid(body, file.indexOf("\nendobj", body) - body);
+}
+
+// Every byte, NUL included.
+QString latin1(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.constData(), bytes.size());
+}
+
+int referenceAfter(const QByteArray& file, const char* key)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QRegularExpression::escape(QLatin1String(key)) + QStringLiteral("\\s*(\\d+) 0 R")).match(latin1(file));
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// The attachment document with the protection of a file qpdf encrypted, as edited: its
+// attached file (and content stream when keepContent) as qpdf encrypted them, every other
+// string and stream in the clear.
+QByteArray mixedDocument(const QByteArray& encrypted, bool keepContent, const std::function<QByteArray(QByteArray)>& edit)
+{
+    Parts p;
+    p.attachedNum = referenceAfter(encrypted, "/EF << /F");
+    p.attached = objectText(encrypted, p.attachedNum);
+    if (keepContent) {
+        p.contentNum = referenceAfter(encrypted, "/Contents");
+        p.content = objectText(encrypted, p.contentNum);
+    }
+    p.encrypt = edit(objectText(encrypted, referenceAfter(encrypted, "/Encrypt")));
+    const QRegularExpressionMatch id = QRegularExpression(QStringLiteral("/ID\\s*\\[[^\\]]*\\]")).match(latin1(encrypted));
+    p.trailer = id.captured().toLatin1();
+    if (p.attached.isEmpty() || p.encrypt.isEmpty() || p.trailer.isEmpty() || (keepContent && p.content.isEmpty()))
+        return QByteArray();
+    return attachmentDocument(p);
+}
+
+// qpdf's report of a file's protection, opened with password (its "encrypt" object).
+QJsonObject qpdfEncryption(const QString& path, const QString& password)
+{
+    // Read also when qpdf warns (a file without /ID).
+    return QJsonDocument::fromJson(run(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=encrypt"),
+                                                                QStringLiteral("--password=") + password, path}))
+        .object()
+        .value(QLatin1String("encrypt"))
+        .toObject();
+}
+
+// The protection as "R4 V4 P-4 AESv2/AESv2/AESv2": revision, version, permissions, the methods of
+// streams, strings and attached files (from qpdf's text: its JSON names no method "none").
+QString qpdfShape(const QString& path, const QString& password)
+{
+    QString shape = QStringLiteral("V%1").arg(
+        qpdfEncryption(path, password).value(QLatin1String("parameters")).toObject().value(QLatin1String("V")).toInt());
+    QStringList methods;
+    const QString text = QString::fromUtf8(
+        run(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), QStringLiteral("--password=") + password, path}));
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("R = ")))
+            shape.prepend(QStringLiteral("R%1 ").arg(line.mid(4).trimmed()));
+        if (line.startsWith(QLatin1String("P = ")))
+            shape += QStringLiteral(" P%1").arg(line.mid(4).trimmed());
+        if (line.contains(QLatin1String(" encryption method: ")))
+            methods << line.section(QLatin1String(": "), 1).trimmed();
+    }
+    // Listed from version 4 on, where crypt filters came.
+    return methods.isEmpty() ? shape : shape + QLatin1Char(' ') + methods.join(QLatin1Char('/'));
+}
+
+// What a password is to qpdf: "user", "owner", "user owner" or "".
+QString qpdfRights(const QString& path, const QString& password)
+{
+    const QJsonObject e = qpdfEncryption(path, password);
+    QStringList rights;
+    if (e.value(QLatin1String("userpasswordmatched")).toBool())
+        rights << QStringLiteral("user");
+    if (e.value(QLatin1String("ownerpasswordmatched")).toBool())
+        rights << QStringLiteral("owner");
+    return rights.join(QLatin1Char(' '));
+}
+
+// a.txt as qpdf reads it with the user password. qpdf does not decrypt attached files under
+// streams in the clear: then their dictionary and data as stored, with the object holding them.
+QByteArray qpdfAttachment(const QString& path)
+{
+    const QStringList user = {QStringLiteral("--password=u"), path};
+    const QByteArray text = PdfTools::toolOutput(QStringLiteral("qpdf"), QStringList{QStringLiteral("--show-attachment=a.txt")} + user);
+    if (text == kAttached)
+        return text;
+    const QString object = QString::fromLatin1(
+        run(QStringLiteral("qpdf"), QStringList{QStringLiteral("--list-attachments")} + user).trimmed().split(' ').last());
+    const QStringList show = QStringList{QStringLiteral("--show-object=") + object} + user;
+    const QByteArray dict = PdfTools::toolOutput(QStringLiteral("qpdf"), show);
+    const QByteArray stored = PdfTools::toolOutput(QStringLiteral("qpdf"), show + QStringList{QStringLiteral("--raw-stream-data")});
+    return dict.isEmpty() || stored.isEmpty() ? QByteArray() : object.toLatin1() + " " + dict.trimmed() + " " + stored.toHex();
+}
+
 QRgb pixelAt(SX::PDF::IPage* page, int x, int y)
 {
     Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page, 1.0), 0, 0));
@@ -57,8 +290,8 @@ private slots:
     void passwords_data();
     void passwords();
     void rightsWithUserPasswordOnly();
-    void keptProtectionSurvivesSave_data();
-    void keptProtectionSurvivesSave();
+    void savedShapes_data();
+    void savedShapes();
     void removeProtection();
     void newProtection_data();
     void newProtection();
@@ -68,9 +301,11 @@ private slots:
     void protectThenRemoveInOneSession();
 
 private:
-    QString encrypt(const QString& name, const QStringList& args);
+    QString encrypt(const QString& name, const QStringList& args, const QString& source = QString());
+    QByteArray encrypted(const QByteArray& plain, const QStringList& args);
     QTemporaryDir m_dir;
     QString m_plain;
+    int m_files = 0;
 };
 
 void TestSecurity::initTestCase()
@@ -82,13 +317,16 @@ void TestSecurity::initTestCase()
     QVERIFY(PdfBuild::write(m_plain, PdfBuild::document({redPage()})));
 }
 
-QString TestSecurity::encrypt(const QString& name, const QStringList& args)
+QString TestSecurity::encrypt(const QString& name, const QStringList& args, const QString& source)
 {
     const QString out = m_dir.filePath(name + QStringLiteral(".pdf"));
     if (!QFile::exists(out)) {
+        // Arguments after a "--" of args are qpdf's other options.
         QStringList all = {QStringLiteral("--allow-weak-crypto"), QStringLiteral("--encrypt")};
         all += args;
-        all += {QStringLiteral("--"), m_plain, out};
+        if (!args.contains(QStringLiteral("--")))
+            all += QStringLiteral("--");
+        all += {source.isEmpty() ? m_plain : source, out};
         // Through a file of arguments: passwords reach qpdf as UTF-8 whatever the locale.
         QFile list(out + QStringLiteral(".args"));
         if (!list.open(QIODevice::WriteOnly) || list.write(all.join('\n').toUtf8() + '\n') < 0)
@@ -100,6 +338,15 @@ QString TestSecurity::encrypt(const QString& name, const QStringList& args)
             return QString();
     }
     return out;
+}
+
+QByteArray TestSecurity::encrypted(const QByteArray& plain, const QStringList& args)
+{
+    const QString source = m_dir.filePath(QStringLiteral("source-%1.pdf").arg(++m_files));
+    if (!PdfBuild::write(source, plain))
+        return QByteArray();
+    QFile file(encrypt(QStringLiteral("encrypted-%1").arg(m_files), args, source));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void TestSecurity::passwords_data()
@@ -211,45 +458,106 @@ void TestSecurity::rightsWithUserPasswordOnly()
     QVERIFY(!(handler->get_Permissions() & SX::doc_perm_normal_print));
 }
 
-void TestSecurity::keptProtectionSurvivesSave_data()
+void TestSecurity::savedShapes_data()
 {
-    QTest::addColumn<QStringList>("encryption");
-    QTest::addColumn<QString>("r");
-    QTest::newRow("rc4-40") << QStringList{"u", "o", "40"} << "2";
-    QTest::newRow("rc4-128") << QStringList{"u", "o", "128", "--print=none"} << "3";
-    QTest::newRow("aes-128") << QStringList{"u", "o", "128", "--use-aes=y", "--modify=none"} << "4";
-    QTest::newRow("aes-256") << QStringList{"u", "o", "256", "--extract=n"} << "6";
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("password"); // opens the pages
+    QTest::addColumn<QString>("shape");    // qpdf's account of the protection
+    QTest::addColumn<bool>("attachment");  // the file carries a.txt
+    if (!haveTool(QStringLiteral("qpdf")))
+        return;
+    const QByteArray plain = attachmentDocument(Parts());
+    const auto qpdf = [&](const QStringList& args) { return encrypted(plain, args); };
+    const QStringList aes128 = {"u", "o", "128", "--use-aes=y"};
+    const QStringList aes256 = {"u", "o", "256"};
+    // As qpdf writes them, one row per method.
+    QTest::newRow("rc4-40") << qpdf({"u", "o", "40"}) << "u" << "R2 V1 P-4" << true;
+    QTest::newRow("rc4-128, no printing") << qpdf({"u", "o", "128", "--print=none"}) << "u"
+        << "R3 V2 P-2056" << true;
+    QTest::newRow("aes-128, no changes") << qpdf(aes128 + QStringList{"--modify=none"}) << "u"
+        << "R4 V4 P-1324 AESv2/AESv2/AESv2" << true;
+    QTest::newRow("aes-256, no extraction") << qpdf(aes256 + QStringList{"--extract=n"}) << "u"
+        << "R6 V5 P-20 AESv3/AESv3/AESv3" << true;
+    // Without /ID the RC4 key was made from an empty first part; a new one would change it.
+    QTest::newRow("rc4-40, no /ID") << rc4Document(2, "o", false) << "u" << "R2 V1 P-4" << false;
+    QTest::newRow("rc4-128, no /ID") << rc4Document(3, "o", false) << "u" << "R3 V2 P-4" << false;
+    // The empty owner password opens these with every right.
+    QTest::newRow("rc4-128, empty owner password") << rc4Document(3, "", true) << "" << "R3 V2 P-4" << false;
+    QTest::newRow("aes-256, empty owner password")
+        << qpdf({"u", "", "256", "--allow-insecure"}) << "" << "R6 V5 P-4 AESv3/AESv3/AESv3" << true;
+    // Only the attachment is encrypted: the pages open without a password. Stored uncompressed, as
+    // a compressing writer would change it.
+    QTest::newRow("aes-128, attachments only")
+        << mixedDocument(qpdf(aes128 + QStringList{"--", "--compress-streams=n"}), false, [](QByteArray e) {
+               e.replace("/DocOpen", "/EFOpen");
+               return e.replace("/StmF /StdCF /StrF /StdCF", "/EFF /StdCF /StmF /Identity /StrF /Identity");
+           })
+        << "" << "R4 V4 P-4 none/none/AESv2" << true;
+    // Strings in the clear under encrypted streams.
+    const auto clearStrings = [](QByteArray e) { return e.replace("/StrF /StdCF", "/StrF /Identity"); };
+    QTest::newRow("aes-128, strings in the clear") << mixedDocument(qpdf(aes128), true, clearStrings) << "u"
+        << "R4 V4 P-4 AESv2/none/AESv2" << true;
+    QTest::newRow("aes-256, strings in the clear") << mixedDocument(qpdf(aes256), true, clearStrings) << "u"
+        << "R6 V5 P-4 AESv3/none/AESv3" << true;
 }
 
-void TestSecurity::keptProtectionSurvivesSave()
+// Each protection opens, with every right once the owner password is given, saves and saves again
+// as the post-save pass does (the copy opened with the passwords that opened the document): qpdf
+// finds the same protection, the same passwords opening it with the same rights, a sound file with
+// the new title and the attachment as it was; poppler reads the page as it read the original's.
+void TestSecurity::savedShapes()
 {
-    QFETCH(QStringList, encryption);
-    QFETCH(QString, r);
-    const QString path = encrypt(QStringLiteral("kept-") + r, encryption);
-    QVERIFY(!path.isEmpty());
-    const Encryption before = showEncryption(path, QStringLiteral("o"));
-    const QString out = m_dir.filePath(QStringLiteral("kept-out-") + r + QStringLiteral(".pdf"));
-    {
-        Ref<SX::PDF::IDocument> doc(open(path));
-        SX::PDF::IPasswordSecurity* handler = doc->get_Properties()->get_Security()->get_PasswordSecurity();
-        QVERIFY(handler->SetUserPassword(L"u"));
-        QVERIFY(handler->SetOwnerPassword(L"o"));
-        doc->get_Properties()->SetNamedProperty(L"Title", L"kept");
-        save(doc.get(), out);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, password);
+    QFETCH(QString, shape);
+    QFETCH(bool, attachment);
+    if (!haveTool(QStringLiteral("pdftotext")))
+        QSKIP("poppler's pdftotext is not installed: the copies cannot be read back");
+    QVERIFY(!bytes.isEmpty());
+    QString path = m_dir.filePath(QStringLiteral("shape-%1.pdf").arg(++m_files));
+    QVERIFY(PdfBuild::write(path, bytes));
+    // The user password opens every row's file in qpdf; the pages need no password in some.
+    const QString user = QStringLiteral("u");
+    QCOMPARE(qpdfShape(path, user), shape);
+    const QStringList passwords = {QString(), user, QStringLiteral("o")};
+    QStringList rights;
+    for (const QString& pw : passwords)
+        rights << qpdfRights(path, pw);
+    const bool emptyOwner = rights.first().contains(QLatin1String("owner"));
+    const QByteArray attached = attachment ? qpdfAttachment(path) : QByteArray();
+    // Poppler reads no strings in the clear under encrypted streams, in the original either.
+    const QStringList popplerText = PdfTools::pageTexts(path, password);
+    QCOMPARE(popplerText == QStringList{QStringLiteral("secret")}, !shape.contains(QRegularExpression(QStringLiteral("AESv\\d/none/"))));
+    QVERIFY(!attachment || attached == kAttached || (shape.endsWith(QLatin1String("none/none/AESv2")) && !attached.isEmpty()));
+    for (int round = 1; round <= 2; ++round) {
+        const QString out = m_dir.filePath(QStringLiteral("shape-%1-saved-%2.pdf").arg(m_files).arg(round));
+        {
+            Ref<SX::PDF::IDocument> doc(open(path));
+            SX::PDF::IPasswordSecurity* handler = doc->get_Properties()->get_Security()->get_PasswordSecurity();
+            QVERIFY(handler);
+            QVERIFY(handler->SetUserPassword(wide(password).c_str()));
+            QCOMPARE(handler->SetOwnerPassword(L""), emptyOwner);
+            QVERIFY(emptyOwner || handler->SetOwnerPassword(L"o"));
+            QVERIFY(handler->get_FullControl());
+            Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+            QCOMPARE(pixelAt(page.get(), 35, 75), qRgb(255, 0, 0));
+            doc->get_Properties()->SetNamedProperty(L"Title", wide(QStringLiteral("saved %1").arg(round)).c_str());
+            QCOMPARE(thrownCode([&] { save(doc.get(), out); }), -1);
+        }
+        QCOMPARE(qpdfShape(out, user), shape);
+        QStringList now;
+        for (const QString& pw : passwords)
+            now << qpdfRights(out, pw);
+        QCOMPARE(now, rights);
+        QVERIFY(PdfTools::qpdfChecks(out, user));
+        QVERIFY(run(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=qpdf"),
+                                             QStringLiteral("--password=") + user, out})
+                    .contains(QStringLiteral("\"/Title\": \"u:saved %1\"").arg(round).toUtf8()));
+        QCOMPARE(PdfTools::pageTexts(out, password), popplerText);
+        if (attachment)
+            QCOMPARE(qpdfAttachment(out), attached);
+        path = out;
     }
-    const Encryption after = showEncryption(out, QStringLiteral("o"));
-    QCOMPARE(after.r, r);
-    QCOMPARE(after.r, before.r);
-    QCOMPARE(after.p, before.p);
-    Ref<SX::PDF::IDocument> doc(open(out));
-    SX::PDF::IPasswordSecurity* handler = doc->get_Properties()->get_Security()->get_PasswordSecurity();
-    QVERIFY(handler);
-    QVERIFY(!handler->SetUserPassword(L""));
-    QVERIFY(handler->SetUserPassword(L"u"));
-    QVERIFY(handler->SetOwnerPassword(L"o"));
-    QCOMPARE(text(doc->get_Properties()->GetNamedProperty(L"Title")), QStringLiteral("kept"));
-    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
-    QCOMPARE(pixelAt(page.get(), 35, 75), qRgb(255, 0, 0));
 }
 
 void TestSecurity::removeProtection()

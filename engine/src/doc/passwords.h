@@ -1,0 +1,24 @@
+#pragma once
+// What a password gives on a protected MuPDF document, with the answers MuPDF leaves out for the
+// empty password.
+
+#include <mupdf/pdf.h>
+
+#include <string>
+
+namespace pdfcore {
+
+// pdf_authenticate_password's bits (1 nothing to unlock, 2 user, 4 owner) for password on doc;
+// for the empty password also 1 when streams and strings are in the clear (only attached files
+// are encrypted), and 4 when it is the owner password. Inside fzCall.
+int authenticatePassword(fz_context* c, pdf_document* doc, const std::string& password);
+
+// Whether password opens doc, freshly opened: pdf_needs_password is asked here, before any
+// authentication. Inside fzCall.
+bool opensWith(fz_context* c, pdf_document* doc, const std::string& password);
+
+// Whether the protection of doc leaves streams and strings in the clear and so can be read, and
+// written as it is, without its key (a protection of attached files only).
+bool readsWithoutKey(fz_context* c, pdf_document* doc);
+
+} // namespace pdfcore
