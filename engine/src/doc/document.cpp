@@ -908,16 +908,20 @@ void flattenTree(fz_context* c, pdf_document* doc, pdf_obj* catalog, pdf_obj* fo
     fz_var(blank);
     fz_try(c)
     {
+        pdf_obj* const* keys = inheritedKeys();
         if (!pdf_is_indirect(c, root) || !pdf_is_dict(c, rootDict) || !isNodeOfTree(c, rootDict)) {
             newRoot = pdf_add_new_dict(c, doc, 4);
             pdf_dict_put(c, newRoot, PDF_NAME(Type), PDF_NAME(Pages));
+            // A root given in place passes on what every page inherits from it.
+            for (int k = 0; k < InheritedKeys && pdf_is_dict(c, rootDict) && isNodeOfTree(c, rootDict); ++k)
+                if (pdf_obj* value = pdf_dict_get(c, rootDict, keys[k]))
+                    pdf_dict_put(c, newRoot, keys[k], value);
             pdf_dict_put(c, catalog, PDF_NAME(Pages), newRoot);
             root = newRoot;
             rootDict = pdf_resolve_indirect(c, newRoot);
         } else if (tree != root) {
             pdf_dict_put(c, catalog, PDF_NAME(Pages), root);
         }
-        pdf_obj* const* keys = inheritedKeys();
         const int n = pdf_array_len(c, found);
         kids = pdf_new_array(c, doc, n);
         // Blank pages before the first page that reads take its size.

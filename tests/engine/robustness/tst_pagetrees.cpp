@@ -21,26 +21,33 @@ public:
         , font(b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"))
     {
     }
-    // The entries of page n (1-based) but its /Type and /Parent, its content made here.
-    QByteArray entries(int n)
+    // The entries of page n (1-based) but its /Type and /Parent, its content made here; without
+    // what pages may inherit when inherited.
+    QByteArray entries(int n, bool inherited = false)
     {
         const int content = b.addStream(QByteArray(), "0 g 10 10 60 60 re f BT /F1 12 Tf 80 30 Td (PAGE " + QByteArray::number(n) +
                                                           ") Tj ET");
-        return "/MediaBox [0 0 200 100] /Contents " + ref(content) + " /Resources << /Font << /F1 " + ref(font) + " >> >>";
+        return "/Contents " + ref(content) + (inherited ? QByteArray() : " " + inheritable());
     }
+    // The media box and resources of every page.
+    QByteArray inheritable() const { return "/MediaBox [0 0 200 100] /Resources << /Font << /F1 " + ref(font) + " >> >>"; }
     // Page n as an object of its own under parent.
-    int page(int n, int parent) { return b.add("<< /Type /Page /Parent " + ref(parent) + " " + entries(n) + " >>"); }
+    int page(int n, int parent, bool inherited = false)
+    {
+        return b.add("<< /Type /Page /Parent " + ref(parent) + " " + entries(n, inherited) + " >>");
+    }
     // Pages first to last under parent, as references for its /Kids.
-    QByteArray pages(int first, int last, int parent)
+    QByteArray pages(int first, int last, int parent, bool inherited = false)
     {
         QByteArray kids;
         for (int n = first; n <= last; ++n)
-            kids += ref(page(n, parent)) + " ";
+            kids += ref(page(n, parent, inherited)) + " ";
         return kids;
     }
-    QByteArray node(int parent, const QByteArray& kids, int count)
+    QByteArray node(int parent, const QByteArray& kids, int count, const QByteArray& extra = QByteArray())
     {
-        return "<< /Type /Pages /Parent " + ref(parent) + " /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>";
+        return "<< /Type /Pages /Parent " + ref(parent) + " /Kids [" + kids + "] /Count " + QByteArray::number(count) + " " +
+               extra + " >>";
     }
     void finish(const QByteArray& rootBody)
     {
@@ -109,19 +116,30 @@ QByteArray pageAsTree()
     return p.build("<< /Type /Page " + p.entries(1) + " >>");
 }
 
-// 30 pages under three nodes of ten; an appended update makes the second node list the root
-// after its pages.
+// The root given in place in the catalog, its two pages inheriting their box and font from it.
+QByteArray rootInPlace()
+{
+    Pages p;
+    const int first = p.page(1, p.catalog, true), second = p.page(2, p.catalog, true);
+    p.b.set(p.root, "null");
+    p.b.set(p.catalog, "<< /Type /Catalog /Pages << /Type /Pages /Kids [" + ref(first) + " " + ref(second) + "] /Count 2 " +
+                           p.inheritable() + " >> >>");
+    return p.b.build(p.catalog);
+}
+
+// 30 pages under three nodes of ten, which give them their box and font; an appended update makes
+// the second node list the root after its pages.
 QByteArray loopInUpdate()
 {
     Pages p;
     const int n1 = p.b.reserve(), n2 = p.b.reserve(), n3 = p.b.reserve();
-    const QByteArray k1 = p.pages(1, 10, n1), k2 = p.pages(11, 20, n2), k3 = p.pages(21, 30, n3);
-    p.b.set(n1, p.node(p.root, k1, 10));
-    p.b.set(n2, p.node(p.root, k2, 10));
-    p.b.set(n3, p.node(p.root, k3, 10));
+    const QByteArray k1 = p.pages(1, 10, n1, true), k2 = p.pages(11, 20, n2, true), k3 = p.pages(21, 30, n3, true);
+    p.b.set(n1, p.node(p.root, k1, 10, p.inheritable()));
+    p.b.set(n2, p.node(p.root, k2, 10, p.inheritable()));
+    p.b.set(n3, p.node(p.root, k3, 10, p.inheritable()));
     const QByteArray base = p.buildRoot(ref(n1) + " " + ref(n2) + " " + ref(n3), 30);
     const int size = p.b.reserve();
-    return appendUpdate(base, {{n2, p.node(p.root, k2 + ref(p.root), 10)}}, size, p.catalog);
+    return appendUpdate(base, {{n2, p.node(p.root, k2 + ref(p.root), 10, p.inheritable())}}, size, p.catalog);
 }
 
 // 30 pages under two nodes of 15, each node's last kid an object holding a reference: to the node
@@ -253,6 +271,7 @@ void TestPageTrees::readAsOtherReadersRead_data()
     QTest::newRow("page given directly in the kids") << directPage() << 2 << 0;
     QTest::newRow("page without a type") << untypedPage() << 2 << 0;
     QTest::newRow("catalog's pages entry is the page") << pageAsTree() << 1 << 0;
+    QTest::newRow("root given in place, pages inheriting from it") << rootInPlace() << 2 << 0;
     QTest::newRow("kids loop back through an appended update") << loopInUpdate() << 30 << 0;
     QTest::newRow("nodes list themselves through other objects") << selfThroughAliases() << 30 << 0;
     QTest::newRow("page in a broken object stream inside another") << pageInNestedStream() << 30 << 15;
