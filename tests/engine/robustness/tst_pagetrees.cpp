@@ -2,7 +2,7 @@
 #include "../../support/pdfbuild.h"
 #include "../../support/pdftools.h"
 
-#include <QImage>
+#include <QColor>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -217,26 +217,16 @@ QByteArray pageInNestedStream()
     return out + "startxref\n" + QByteArray::number(at) + "\n%%EOF\n";
 }
 
-QImage image(SX::Graphics::IBitmapData* bmp)
-{
-    QImage out(int(bmp->get_Width()), int(bmp->get_Height()), QImage::Format_RGB32);
-    for (int y = 0; y < out.height(); ++y) {
-        const unsigned char* row = bmp->get_Bits() + size_t(y) * bmp->get_Stride();
-        for (int x = 0; x < out.width(); ++x)
-            out.setPixel(x, y, qRgb(row[4 * x], row[4 * x + 1], row[4 * x + 2]));
-    }
-    return out;
-}
-
 // The dark pixels of a page drawn at 100 %.
 int inked(SX::PDF::IPage* page)
 {
     Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page, 1.0), 0, 0));
-    const QImage drawn = image(bmp.get());
     int n = 0;
-    for (int y = 0; y < drawn.height(); ++y)
-        for (int x = 0; x < drawn.width(); ++x)
-            n += qGray(drawn.pixel(x, y)) < 100 ? 1 : 0;
+    for (unsigned y = 0; y < bmp->get_Height(); ++y) {
+        const unsigned char* row = bmp->get_Bits() + size_t(y) * bmp->get_Stride();
+        for (unsigned x = 0; x < bmp->get_Width(); ++x)
+            n += qGray(row[4 * x], row[4 * x + 1], row[4 * x + 2]) < 100 ? 1 : 0;
+    }
     return n;
 }
 
