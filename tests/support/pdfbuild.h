@@ -36,6 +36,9 @@ public:
         return addStream(dict + " /Filter /FlateDecode", qCompress(data, 9).mid(4));
     }
     void setTrailerExtra(const QByteArray& extra) { m_trailerExtra = extra; }
+    // The objects so far: their count and each one's body (numbers from 1).
+    int size() const { return m_objects.size(); }
+    const QByteArray& body(int num) const { return m_objects.at(num - 1); }
 
     QByteArray build(int root) const
     {

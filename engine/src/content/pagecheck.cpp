@@ -242,7 +242,8 @@ void readerLoop(const ReaderSource& source, CheckState& state)
 // Whether the check may read the document's pages from copies of its file. Under the mutex.
 bool checkable(const DocCore& core)
 {
-    return core.opened && core.file && core.pdf && !core.modified && !core.renumbered && !core.readerFailed &&
+    // A tree rebuilt in memory is not the one the copies of the file read.
+    return core.opened && core.file && core.pdf && !core.modified && !core.renumbered && !core.readerFailed && !core.treeRebuilt &&
            core.editGen == 0 && !core.pdf->repair_attempted &&
            !(core.security.encrypted && core.security.needsPassword && !core.security.userOk);
 }

@@ -148,6 +148,9 @@ public:
     bool kidsDropped = false;               // the /Parent repair dropped a loop: counts checked again
     int shownPages = -1;                    // the page count last given to the program
     bool pagesLost = false;                 // a repair or a recount left fewer pages than it was given
+    bool treeRebuilt = false;               // the irregular page tree was made one node over its pages
+    int treeRepaired = 0;                   // the document's repair state when it was
+    int treePagesRead = 0;                  // its pages whose objects read (the others blank)
     // Bumped by every change; viewers read it without the mutex to tell stale tiles.
     std::atomic<uint64_t> viewGen{1};
     // Called under the mutex after every change (viewers post themselves a repaint).
@@ -304,6 +307,16 @@ bool repairPageCounts(DocCore& core, bool always);
 // after the /Parent repair dropped a loop from the tree). When
 // fewer pages are left than the program was given, pagesLost is set. Never throws.
 void checkCountsAfterRepair(DocCore& core);
+// Makes an irregular page tree sound in memory, as readers that read such trees find its pages:
+// every page reachable from the catalog's /Pages in reading order (a page given in place, without
+// /Type, or named by the catalog itself, a kid whose object no longer reads as a blank page), loops
+// and repeats dropped, each page an object of its own with its inherited entries, under one root.
+// A regular tree is only read (its page map kept). Not before the file's objects can be decrypted.
+// True when the tree was rebuilt. Never throws.
+bool normalisePageTree(DocCore& core);
+// A repair reads every object anew from the file, and a tree rebuilt in memory is the file's
+// irregular one again: rebuilt once more, after the repair. Never throws.
+void followRepairOfTree(DocCore& core);
 // The page count the program is given, n, remembered.
 void notePageCount(DocCore& core, int n);
 

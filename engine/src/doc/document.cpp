@@ -123,10 +123,14 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         core.save.objectStreams = packed != 0;
         readSecurity(core, needs != 0, opened);
         repairPageCounts(core, false);
-        core.countsCheckedRepaired = repaired != 0;
+        ++core.structGen;
+        // Read through once the tree is counted; a tree read after a repair it set off holds what
+        // the repair found.
+        if (!needs || opened)
+            normalisePageTree(core);
+        core.countsCheckedRepaired = repaired != 0 || core.pdf->repair_attempted;
         if (!needs || opened)
             buildAppearancesAtOpen(core);
-        ++core.structGen;
         core.raise(SX::doc_event_post_load);
     });
 }
@@ -458,6 +462,7 @@ void checkCountsAfterRepair(DocCore& core)
         return;
     core.countsCheckedRepaired = core.countsCheckedRepaired || repaired;
     core.kidsDropped = false;
+    followRepairOfTree(core);
     repairPageCounts(core, false);
     if (core.shownPages < 0)
         return;
@@ -789,6 +794,302 @@ const PageMap* regularPageMap(DocCore& core)
     return &map;
 }
 
+namespace {
+
+// The entries a page inherits from the nodes above it.
+pdf_obj* const* inheritedKeys()
+{
+    static pdf_obj* const keys[] = {PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate)};
+    return keys;
+}
+enum { InheritedKeys = 4 };
+
+// Whether a dictionary among the kids is a node of the tree, as readers that read irregular trees
+// tell them apart: typed /Pages, or holding /Kids without being typed /Page.
+bool isNodeOfTree(fz_context* c, pdf_obj* dict)
+{
+    pdf_obj* type = pdf_dict_get(c, dict, PDF_NAME(Type));
+    if (pdf_name_eq(c, type, PDF_NAME(Pages)))
+        return true;
+    return !pdf_name_eq(c, type, PDF_NAME(Page)) && pdf_is_array(c, pdf_dict_get(c, dict, PDF_NAME(Kids)));
+}
+
+// Collects the pages of the tree under root in reading order into found, one array each: the page
+// (a reference, a dictionary given in place, or null for a kid whose object is gone), then the
+// inherited entries it lacks, null for none. Nodes reached again (loops, repeats) and pages listed
+// again are passed over, as are kids that are no dictionaries and objects of the file's structure.
+// Throws MuPDF errors.
+void collectPages(fz_context* c, pdf_document* doc, pdf_obj* root, pdf_mark_bits* seen, TreeNodeLoader& loader,
+                  pdf_obj* found)
+{
+    enum { MaxDepth = 256 };
+    struct Frame {
+        pdf_obj* node;
+        int next;
+        pdf_obj* inherit[InheritedKeys];
+    };
+    pdf_obj* const* keys = inheritedKeys();
+    const int objects = pdf_xref_len(c, doc);
+    // Kept on the heap: a deep tree would take much of a worker's stack.
+    Frame* frames = static_cast<Frame*>(fz_calloc(c, MaxDepth, sizeof(Frame)));
+    fz_try(c)
+    {
+        int depth = 1;
+        frames[0].node = root;
+        for (int k = 0; k < InheritedKeys; ++k)
+            frames[0].inherit[k] = pdf_dict_get(c, root, keys[k]);
+        if (pdf_is_indirect(c, root))
+            (void)pdf_mark_bits_set(c, seen, root);
+        while (depth > 0) {
+            Frame& f = frames[depth - 1];
+            pdf_obj* kids = pdf_dict_get(c, f.node, PDF_NAME(Kids));
+            if (f.next >= pdf_array_len(c, kids)) {
+                --depth;
+                continue;
+            }
+            pdf_obj* kid = pdf_array_get(c, kids, f.next++);
+            loader.load(kid);
+            pdf_obj* target = lastReference(c, kid);
+            pdf_obj* dict = pdf_resolve_indirect(c, target);
+            const bool indirect = pdf_is_indirect(c, target);
+            if (!pdf_is_dict(c, dict)) {
+                // A kid whose object no longer reads keeps its place as a page, as other readers
+                // count it; a value of another kind is no page.
+                const int num = pdf_to_num(c, target);
+                if (indirect && !dict && num > 0 && num < objects && !pdf_mark_bits_set(c, seen, target)) {
+                    pdf_obj* entry = pdf_array_push_array(c, found, 1 + InheritedKeys);
+                    pdf_array_push(c, entry, PDF_NULL);
+                    for (int k = 0; k < InheritedKeys; ++k)
+                        pdf_array_push(c, entry, f.inherit[k] ? f.inherit[k] : PDF_NULL);
+                }
+                continue;
+            }
+            if (isFileStructure(c, dict) || (indirect && pdf_mark_bits_set(c, seen, target)))
+                continue;
+            if (isNodeOfTree(c, dict)) {
+                if (depth == MaxDepth)
+                    continue;
+                Frame& child = frames[depth++];
+                child.node = dict;
+                child.next = 0;
+                for (int k = 0; k < InheritedKeys; ++k) {
+                    pdf_obj* own = pdf_dict_get(c, dict, keys[k]);
+                    child.inherit[k] = own ? own : frames[depth - 2].inherit[k];
+                }
+                continue;
+            }
+            pdf_obj* entry = pdf_array_push_array(c, found, 1 + InheritedKeys);
+            pdf_array_push(c, entry, indirect ? target : dict);
+            for (int k = 0; k < InheritedKeys; ++k) {
+                // Only what the page lacks, and what the root does not give every page anyway.
+                pdf_obj* from = f.inherit[k];
+                const bool needed = from && !pdf_dict_get(c, dict, keys[k]) && from != pdf_dict_get(c, root, keys[k]);
+                pdf_array_push(c, entry, needed ? from : PDF_NULL);
+            }
+        }
+    }
+    fz_always(c)
+    {
+        fz_free(c, frames);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
+
+// Makes the tree under the catalog's /Pages one root over the pages found (see collectPages), each
+// an object of its own typed /Page, with its inherited entries and the root as /Parent. The root
+// stays the same object when it is a node. Throws MuPDF errors.
+void flattenTree(fz_context* c, pdf_document* doc, pdf_obj* catalog, pdf_obj* found)
+{
+    pdf_obj* tree = pdf_dict_get(c, catalog, PDF_NAME(Pages));
+    pdf_obj* root = lastReference(c, tree);
+    pdf_obj* rootDict = pdf_resolve_indirect(c, root);
+    pdf_obj* newRoot = nullptr;
+    pdf_obj* kids = nullptr;
+    pdf_obj* blank = nullptr;
+    fz_var(newRoot);
+    fz_var(kids);
+    fz_var(blank);
+    fz_try(c)
+    {
+        pdf_obj* const* keys = inheritedKeys();
+        if (!pdf_is_indirect(c, root) || !pdf_is_dict(c, rootDict) || !isNodeOfTree(c, rootDict)) {
+            newRoot = pdf_add_new_dict(c, doc, 4);
+            pdf_dict_put(c, newRoot, PDF_NAME(Type), PDF_NAME(Pages));
+            // A root given in place passes on what every page inherits from it.
+            for (int k = 0; k < InheritedKeys && pdf_is_dict(c, rootDict) && isNodeOfTree(c, rootDict); ++k)
+                if (pdf_obj* value = pdf_dict_get(c, rootDict, keys[k]))
+                    pdf_dict_put(c, newRoot, keys[k], value);
+            pdf_dict_put(c, catalog, PDF_NAME(Pages), newRoot);
+            root = newRoot;
+            rootDict = pdf_resolve_indirect(c, newRoot);
+        } else if (tree != root) {
+            pdf_dict_put(c, catalog, PDF_NAME(Pages), root);
+        }
+        const int n = pdf_array_len(c, found);
+        kids = pdf_new_array(c, doc, n);
+        // Blank pages before the first page that reads take its size.
+        pdf_obj* lastBox = nullptr;
+        for (int i = 0; i < n && !lastBox; ++i) {
+            pdf_obj* entry = pdf_array_get(c, found, i);
+            pdf_obj* own = pdf_dict_get(c, pdf_array_get(c, entry, 0), PDF_NAME(MediaBox));
+            pdf_obj* box = pdf_is_array(c, own) ? own : pdf_array_get(c, entry, 2);
+            lastBox = pdf_is_array(c, box) ? box : nullptr;
+        }
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* entry = pdf_array_get(c, found, i);
+            pdf_obj* page = pdf_array_get(c, entry, 0);
+            if (pdf_is_null(c, page)) {
+                // A page that no longer reads: a blank one of the size of the page before.
+                blank = pdf_add_new_dict(c, doc, 4);
+                pdf_dict_put_drop(c, blank, PDF_NAME(Resources), pdf_new_dict(c, doc, 0));
+                if (pdf_is_null(c, pdf_array_get(c, entry, 2)))
+                    pdf_dict_put_drop(c, blank, PDF_NAME(MediaBox),
+                                      lastBox ? pdf_copy_array(c, lastBox) : pdf_new_rect(c, doc, fz_make_rect(0, 0, 612, 792)));
+                page = blank;
+            } else if (!pdf_is_indirect(c, page)) {
+                blank = pdf_add_object(c, doc, page);
+                page = blank;
+            }
+            for (int k = 0; k < InheritedKeys; ++k) {
+                pdf_obj* value = pdf_array_get(c, entry, 1 + k);
+                if (!pdf_is_null(c, value))
+                    pdf_dict_put(c, page, keys[k], value);
+            }
+            if (!pdf_name_eq(c, pdf_dict_get(c, page, PDF_NAME(Type)), PDF_NAME(Page)))
+                pdf_dict_put(c, page, PDF_NAME(Type), PDF_NAME(Page));
+            pdf_obj* parent = pdf_dict_get(c, page, PDF_NAME(Parent));
+            if (!pdf_is_indirect(c, parent) || pdf_to_num(c, parent) != pdf_to_num(c, root))
+                pdf_dict_put(c, page, PDF_NAME(Parent), root);
+            pdf_obj* box = pdf_dict_get(c, page, PDF_NAME(MediaBox));
+            if (pdf_is_array(c, box))
+                lastBox = box;
+            pdf_array_push(c, kids, page);
+            pdf_drop_obj(c, blank);
+            blank = nullptr;
+        }
+        pdf_dict_del(c, rootDict, PDF_NAME(Parent));
+        if (!pdf_name_eq(c, pdf_dict_get(c, rootDict, PDF_NAME(Type)), PDF_NAME(Pages)))
+            pdf_dict_put(c, rootDict, PDF_NAME(Type), PDF_NAME(Pages));
+        pdf_dict_put(c, rootDict, PDF_NAME(Kids), kids);
+        pdf_dict_put_int(c, rootDict, PDF_NAME(Count), n);
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, blank);
+        pdf_drop_obj(c, kids);
+        pdf_drop_obj(c, newRoot);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
+
+} // namespace
+
+void followRepairOfTree(DocCore& core)
+{
+    if (!core.treeRebuilt || !core.pdf || core.pdf->repair_attempted == core.treeRepaired)
+        return;
+    core.treeRepaired = core.pdf->repair_attempted;
+    const int read = core.treePagesRead;
+    normalisePageTree(core);
+    // Pages that read before and no longer do would be saved blank.
+    if (core.treePagesRead < read && core.shownPages >= 0) {
+        core.pagesLost = true;
+        Log::write(Log::Warning, QStringLiteral("a repair left %1 of the %2 pages that read").arg(core.treePagesRead).arg(read));
+    }
+}
+
+bool normalisePageTree(DocCore& core)
+{
+    if (!core.pdf || (core.security.needsPassword && !core.security.userOk))
+        return false;
+    // A regular tree is read once here, and its map kept for the lookups that follow.
+    try {
+        if (regularPageMap(core))
+            return false;
+    } catch (...) {
+        return false;
+    }
+    fz_context* c = ctx();
+    pdf_document* doc = core.pdf;
+    pdf_mark_bits* seen = nullptr;
+    pdf_obj* found = nullptr;
+    const char* failure = nullptr;
+    volatile int pages = -1;
+    volatile int read = 0;
+    volatile bool flattened = false;
+    TreeNodeLoader loader(c, doc);
+    fz_var(seen);
+    fz_var(found);
+    fz_var(failure);
+    fz_try(c)
+    {
+        pdf_obj* catalog = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root));
+        // Reading the kids may make MuPDF repair the file, which reads every object anew: the walk
+        // is then made again over what the repair found, before anything changes.
+        for (int pass = 0; pass < 2; ++pass) {
+            const int repaired = doc->repair_attempted;
+            pdf_obj* root = pdf_resolve_indirect(c, lastReference(c, pdf_dict_get(c, catalog, PDF_NAME(Pages))));
+            pdf_drop_obj(c, found);
+            found = pdf_new_array(c, doc, 16);
+            pdf_drop_mark_bits(c, seen);
+            seen = nullptr;
+            if (!pdf_is_dict(c, root))
+                break;
+            seen = pdf_new_mark_bits(c, doc);
+            if (isNodeOfTree(c, root)) {
+                collectPages(c, doc, root, seen, loader, found);
+            } else {
+                // The catalog names a page itself.
+                pdf_obj* entry = pdf_array_push_array(c, found, 1 + InheritedKeys);
+                pdf_array_push(c, entry, pdf_dict_get(c, catalog, PDF_NAME(Pages)));
+                for (int k = 0; k < InheritedKeys; ++k)
+                    pdf_array_push(c, entry, PDF_NULL);
+            }
+            if (doc->repair_attempted == repaired)
+                break;
+            catalog = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root));
+        }
+        pages = pdf_array_len(c, found);
+        for (int i = 0; i < pages; ++i)
+            read = read + (pdf_is_null(c, pdf_array_get(c, pdf_array_get(c, found, i), 0)) ? 0 : 1);
+        // A tree of no page is left as it is: there is nothing to keep.
+        if (pages > 0 && pdf_is_dict(c, catalog)) {
+            flattenTree(c, doc, catalog, found);
+            flattened = true;
+        }
+    }
+    fz_always(c)
+    {
+        pdf_drop_mark_bits(c, seen);
+        pdf_drop_obj(c, found);
+    }
+    fz_catch(c)
+    {
+        // A tree that cannot be read through stays as it is, for MuPDF's lookups and the repairs
+        // of its counts and links.
+        failure = fz_caught_message(c);
+        flattened = false;
+    }
+    if (failure)
+        Log::write(Log::Warning, QStringLiteral("the irregular page tree could not be read through: %1").arg(QString::fromUtf8(failure)));
+    core.dropPageMap();
+    ++core.structGen;
+    if (!flattened)
+        return false;
+    core.treeRebuilt = true;
+    core.treeRepaired = doc->repair_attempted;
+    core.treePagesRead = read;
+    core.parentsRepaired = true;
+    Log::write(Log::Warning, QStringLiteral("the page tree was irregular: read as one node over its %1 pages").arg(pages));
+    return true;
+}
+
 int pageNumber(fz_context* c, DocCore& core, pdf_obj* page)
 {
     if (!core.pdf)
@@ -823,6 +1124,7 @@ void checkFinite(std::initializer_list<double> values)
 pdf_obj* pageAt(DocCore& core, unsigned index, int* count = nullptr)
 {
     pdf_document* doc = core.doc();
+    followRepairOfTree(core);
     if (const PageMap* map = regularPageMap(core)) {
         if (count)
             *count = static_cast<int>(map->pages.size());
@@ -1065,6 +1367,7 @@ int PagesImpl::IndexOf(SX::PDF::IPage* page)
         auto it = m_core.pageWrappers.find(impl->num());
         if (it == m_core.pageWrappers.end() || it->second != impl)
             return -1;
+        followRepairOfTree(m_core);
         int index = -1;
         fzCall([&](fz_context* c) { index = pageNumber(c, m_core, impl->obj()); });
         return index;

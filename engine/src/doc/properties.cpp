@@ -278,6 +278,7 @@ bool PasswordSecurityImpl::setPassword(const wchar_t* password, bool owner)
         s.userPassword = pw;
     }
     repairPageCounts(m_core, false);
+    normalisePageTree(m_core);
     m_core.dropAllLists();
     // The form is readable only now: as at the open of a file without a password.
     if (opening)

@@ -219,9 +219,14 @@ void interpretPage(DocCore* core, pdf_document* doc, pdf_obj* pageObj, const fz_
     fz_matrix toUser = fz_identity;
     int layerCount = 1;
     takeBuiltinCjkFallback();
+    // Looked up first: a repair of the document's tree changes what the page inherits. A repair
+    // the lookup set off takes a tree rebuilt in memory with it: looked up again once it is rebuilt.
+    fzCall([&](fz_context* c) { out.pageIndex = core ? pageNumber(c, *core, pageObj) : pdf_lookup_page_number(c, doc, pageObj); });
+    if (out.pageIndex < 0 && core) {
+        followRepairOfTree(*core);
+        fzCall([&](fz_context* c) { out.pageIndex = pageNumber(c, *core, pageObj); });
+    }
     fzCall([&](fz_context* c) {
-        // Looked up first: a repair of the document's tree changes what the page inherits.
-        out.pageIndex = core ? pageNumber(c, *core, pageObj) : pdf_lookup_page_number(c, doc, pageObj);
         if (out.pageIndex < 0)
             fz_throw(c, FZ_ERROR_GENERIC, "page not in the page tree");
         pageGeometry(c, pageObj, &lists.box, &lists.ctm);

@@ -416,36 +416,40 @@ void TestSearch::damagedPageDoesNotStopSearch_data()
 {
     QTest::addColumn<TextPage>("damaged");
     QTest::addColumn<QString>("pages");
+    QTest::addColumn<int>("count"); // of the document's pages
 
     QTest::newRow("undecodable content stream")
-        << TextPage{"x\x9c\x01\x02garbage needle", QByteArray(), "/Filter /FlateDecode", QByteArray()} << "0 2";
+        << TextPage{"x\x9c\x01\x02garbage needle", QByteArray(), "/Filter /FlateDecode", QByteArray()} << "0 2" << 3;
     QTest::newRow("content syntax error after text")
         << TextPage{lines({{100, "needle"}}) + "BT /F1 10 Tf (unclosed <<< ]] >> 1 0 0 Tm Tj", QByteArray(), QByteArray(),
                     QByteArray()}
-        << "0 1 2";
-    QTest::newRow("missing content object") << TextPage{QByteArray(), QByteArray(), QByteArray(), "999 0 R"} << "0 2";
+        << "0 1 2" << 3;
+    QTest::newRow("missing content object") << TextPage{QByteArray(), QByteArray(), QByteArray(), "999 0 R"} << "0 2" << 3;
     QTest::newRow("content is not a stream") << TextPage{QByteArray(), QByteArray(), QByteArray(), "<< /Length 5 >>"}
-                                             << "0 2";
+                                             << "0 2" << 3;
     // Shown with a substitute font, so still found.
-    QTest::newRow("unknown font") << TextPage{"BT /F9 10 Tf 10 100 Td (needle) Tj ET"} << "0 1 2";
+    QTest::newRow("unknown font") << TextPage{"BT /F9 10 Tf 10 100 Td (needle) Tj ET"} << "0 1 2" << 3;
     QTest::newRow("image of 0 x 0 pixels after the text")
-        << TextPage{lines({{100, "needle"}}) + "BI /W 0 /H 0 /CS /G /BPC 8 ID \nEI 0 0 1 rg 10 10 50 50 re f"} << "0 1 2";
+        << TextPage{lines({{100, "needle"}}) + "BI /W 0 /H 0 /CS /G /BPC 8 ID \nEI 0 0 1 rg 10 10 50 50 re f"} << "0 1 2" << 3;
+    // The tree holds two pages, as qpdf reads it, whatever the root counts: the node is no page.
     TextPage lost;
     lost.kid = "<< /Type /Pages /Kids [] /Count 1 >>";
-    QTest::newRow("page missing from the page tree") << lost << "0 2";
+    QTest::newRow("node without pages that counts one") << lost << "0 1" << 2;
 }
 
 void TestSearch::damagedPageDoesNotStopSearch()
 {
     QFETCH(TextPage, damaged);
     QFETCH(QString, pages);
+    QFETCH(int, count);
     const QString file = m_dir.filePath(QStringLiteral("damaged.pdf"));
     QVERIFY(PdfBuild::write(file, textDocument({{lines({{100, "first needle"}})}, damaged, {lines({{100, "last needle"}})}})));
     Ref<SX::PDF::IDocument> doc(open(file));
     Ref<SX::ISearchProvider> provider(doc->CreateSearchProvider());
     Status status;
     QCOMPARE(pagesOf(searchAll(provider.get(), QStringLiteral("needle"), 0, &status)), pages);
-    QCOMPARE(status.calls.size(), 3);
+    QCOMPARE(int(doc->get_Pages()->get_Count()), count);
+    QCOMPARE(status.calls.size(), count);
 }
 
 void TestSearch::cachedPagesGiveTheSameMatches()

@@ -1,0 +1,316 @@
+#include "../enginetest.h"
+#include "../../support/pdfbuild.h"
+#include "../../support/pdftools.h"
+
+#include <QColor>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace EngineTest;
+using PdfBuild::ref;
+
+namespace {
+
+// Documents of pages that show "PAGE n" beside a black box, their page trees shaped as other
+// readers still read them.
+class Pages {
+public:
+    Pages()
+        : catalog(b.reserve())
+        , root(b.reserve())
+        , font(b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"))
+    {
+    }
+    // The entries of page n (1-based) but its /Type and /Parent, its content made here; without
+    // what pages may inherit when inherited.
+    QByteArray entries(int n, bool inherited = false)
+    {
+        const int content = b.addStream(QByteArray(), "0 g 10 10 60 60 re f BT /F1 12 Tf 80 30 Td (PAGE " + QByteArray::number(n) +
+                                                          ") Tj ET");
+        return "/Contents " + ref(content) + (inherited ? QByteArray() : " " + inheritable());
+    }
+    // The media box and resources of every page.
+    QByteArray inheritable() const { return "/MediaBox [0 0 200 100] /Resources << /Font << /F1 " + ref(font) + " >> >>"; }
+    // Page n as an object of its own under parent.
+    int page(int n, int parent, bool inherited = false)
+    {
+        return b.add("<< /Type /Page /Parent " + ref(parent) + " " + entries(n, inherited) + " >>");
+    }
+    // Pages first to last under parent, as references for its /Kids.
+    QByteArray pages(int first, int last, int parent, bool inherited = false)
+    {
+        QByteArray kids;
+        for (int n = first; n <= last; ++n)
+            kids += ref(page(n, parent, inherited)) + " ";
+        return kids;
+    }
+    QByteArray node(int parent, const QByteArray& kids, int count, const QByteArray& extra = QByteArray())
+    {
+        return "<< /Type /Pages /Parent " + ref(parent) + " /Kids [" + kids + "] /Count " + QByteArray::number(count) + " " +
+               extra + " >>";
+    }
+    void finish(const QByteArray& rootBody)
+    {
+        b.set(root, rootBody);
+        b.set(catalog, "<< /Type /Catalog /Pages " + ref(root) + " >>");
+    }
+    static QByteArray rootOf(const QByteArray& kids, int count)
+    {
+        return "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>";
+    }
+    QByteArray build(const QByteArray& rootBody)
+    {
+        finish(rootBody);
+        return b.build(catalog);
+    }
+    QByteArray buildRoot(const QByteArray& kids, int count) { return build(rootOf(kids, count)); }
+
+    PdfBuild::Builder b;
+    const int catalog;
+    const int root;
+    const int font;
+};
+
+// The start of the last cross-reference section of a file.
+qint64 lastXref(const QByteArray& bytes)
+{
+    const int at = bytes.lastIndexOf("startxref");
+    return bytes.mid(at + 9).trimmed().split('\n').value(0).trimmed().toLongLong();
+}
+
+// bytes with an incremental update appended that gives the objects (number, body) new bodies.
+QByteArray appendUpdate(QByteArray bytes, const QList<QPair<int, QByteArray>>& objects, int size, int root)
+{
+    const qint64 prev = lastXref(bytes);
+    QByteArray table = "xref\n0 1\n0000000000 65535 f \n";
+    for (const auto& [num, body] : objects) {
+        table += QByteArray::number(num) + " 1\n" + QByteArray::number(bytes.size()).rightJustified(10, '0') + " 00000 n \n";
+        bytes += QByteArray::number(num) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    const qint64 xref = bytes.size();
+    bytes += table + "trailer\n<< /Size " + QByteArray::number(size) + " /Root " + ref(root) + " /Prev " +
+             QByteArray::number(prev) + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return bytes;
+}
+
+// Page 1 given as a dictionary in the root's /Kids, page 2 as an object.
+QByteArray directPage()
+{
+    Pages p;
+    const QByteArray first = "<< /Type /Page " + p.entries(1) + " >>";
+    return p.buildRoot(first + " " + p.pages(2, 2, p.root), 2);
+}
+
+// Page 1 without /Type, page 2 with it.
+QByteArray untypedPage()
+{
+    Pages p;
+    const int first = p.b.add("<< /Parent " + ref(p.root) + " " + p.entries(1) + " >>");
+    return p.buildRoot(ref(first) + " " + p.pages(2, 2, p.root), 2);
+}
+
+// The catalog's /Pages is the one page itself.
+QByteArray pageAsTree()
+{
+    Pages p;
+    return p.build("<< /Type /Page " + p.entries(1) + " >>");
+}
+
+// The root given in place in the catalog, its two pages inheriting their box and font from it.
+QByteArray rootInPlace()
+{
+    Pages p;
+    const int first = p.page(1, p.catalog, true), second = p.page(2, p.catalog, true);
+    p.b.set(p.root, "null");
+    p.b.set(p.catalog, "<< /Type /Catalog /Pages << /Type /Pages /Kids [" + ref(first) + " " + ref(second) + "] /Count 2 " +
+                           p.inheritable() + " >> >>");
+    return p.b.build(p.catalog);
+}
+
+// 30 pages under three nodes of ten, which give them their box and font; an appended update makes
+// the second node list the root after its pages.
+QByteArray loopInUpdate()
+{
+    Pages p;
+    const int n1 = p.b.reserve(), n2 = p.b.reserve(), n3 = p.b.reserve();
+    const QByteArray k1 = p.pages(1, 10, n1, true), k2 = p.pages(11, 20, n2, true), k3 = p.pages(21, 30, n3, true);
+    p.b.set(n1, p.node(p.root, k1, 10, p.inheritable()));
+    p.b.set(n2, p.node(p.root, k2, 10, p.inheritable()));
+    p.b.set(n3, p.node(p.root, k3, 10, p.inheritable()));
+    const QByteArray base = p.buildRoot(ref(n1) + " " + ref(n2) + " " + ref(n3), 30);
+    const int size = p.b.reserve();
+    return appendUpdate(base, {{n2, p.node(p.root, k2 + ref(p.root), 10, p.inheritable())}}, size, p.catalog);
+}
+
+// 30 pages under two nodes of 15, each node's last kid an object holding a reference: to the node
+// itself, and to the root.
+QByteArray selfThroughAliases()
+{
+    Pages p;
+    const int n1 = p.b.reserve(), n2 = p.b.reserve();
+    const int toSelf = p.b.add(ref(n1));
+    const int toRoot = p.b.add(ref(p.root));
+    p.b.set(n1, p.node(p.root, p.pages(1, 15, n1) + ref(toSelf), 15));
+    p.b.set(n2, p.node(p.root, p.pages(16, 30, n2) + ref(toRoot), 15));
+    return p.buildRoot(ref(n1) + " " + ref(n2), 30);
+}
+
+// An object stream of the members' bodies.
+QByteArray objectStream(const PdfBuild::Builder& b, const QList<int>& members)
+{
+    QByteArray head, body;
+    for (int m : members) {
+        head += QByteArray::number(m) + " " + QByteArray::number(body.size()) + " ";
+        body += b.body(m) + "\n";
+    }
+    return "<< /Type /ObjStm /N " + QByteArray::number(members.size()) + " /First " + QByteArray::number(head.size()) +
+           " /Length " + QByteArray::number(head.size() + body.size()) + " >>\nstream\n" + head + body + "\nendstream";
+}
+
+// 30 pages in an object stream behind a cross-reference stream, page 15 in a second object stream
+// kept inside the first, where no reader can read it.
+QByteArray pageInNestedStream()
+{
+    Pages p;
+    QList<int> outer;
+    int fifteen = 0;
+    QByteArray kids;
+    for (int n = 1; n <= 30; ++n) {
+        const int page = p.page(n, p.root);
+        kids += ref(page) + " ";
+        if (n == 15)
+            fifteen = page;
+        else
+            outer << page;
+    }
+    p.finish(Pages::rootOf(kids, 30));
+    const int inner = p.b.add(objectStream(p.b, {fifteen}));
+    const int stream = p.b.add(objectStream(p.b, outer + QList<int>{inner}));
+    QMap<int, QPair<int, int>> packedIn; // object: stream, index
+    for (int i = 0; i < outer.size(); ++i)
+        packedIn[outer[i]] = {stream, i};
+    packedIn[inner] = {stream, int(outer.size())};
+    packedIn[fifteen] = {inner, 0};
+    QByteArray out = "%PDF-1.7\n";
+    const int xref = p.b.size() + 1;
+    QByteArray rows;
+    auto row = [&rows](int type, quint32 field, quint16 index) {
+        rows += char(type);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            rows += char((field >> shift) & 0xff);
+        rows += char(index >> 8);
+        rows += char(index & 0xff);
+    };
+    row(0, 0, 0xffff);
+    for (int num = 1; num < xref; ++num) {
+        if (packedIn.contains(num)) {
+            row(2, quint32(packedIn[num].first), quint16(packedIn[num].second));
+            continue;
+        }
+        row(1, quint32(out.size()), 0);
+        out += QByteArray::number(num) + " 0 obj\n" + p.b.body(num) + "\nendobj\n";
+    }
+    const int at = out.size();
+    row(1, quint32(at), 0);
+    out += QByteArray::number(xref) + " 0 obj\n<< /Type /XRef /W [1 4 2] /Size " + QByteArray::number(xref + 1) + " /Root " +
+           ref(p.catalog) + " /Length " + QByteArray::number(rows.size()) + " >>\nstream\n" + rows + "\nendstream\nendobj\n";
+    return out + "startxref\n" + QByteArray::number(at) + "\n%%EOF\n";
+}
+
+// The dark pixels of a page drawn at 100 %.
+int inked(SX::PDF::IPage* page)
+{
+    Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page, 1.0), 0, 0));
+    int n = 0;
+    for (unsigned y = 0; y < bmp->get_Height(); ++y) {
+        const unsigned char* row = bmp->get_Bits() + size_t(y) * bmp->get_Stride();
+        for (unsigned x = 0; x < bmp->get_Width(); ++x)
+            n += qGray(row[4 * x], row[4 * x + 1], row[4 * x + 2]) < 100 ? 1 : 0;
+    }
+    return n;
+}
+
+// The texts of the pages, the one that does not read (1-based, 0 for none) empty.
+QStringList pageTexts(int pages, int lost)
+{
+    QStringList texts;
+    for (int n = 1; n <= pages; ++n)
+        texts << (n == lost ? QString() : QStringLiteral("PAGE %1").arg(n));
+    return texts;
+}
+
+} // namespace
+
+class TestPageTrees : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(root()); }
+    void readAsOtherReadersRead_data();
+    void readAsOtherReadersRead();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestPageTrees::readAsOtherReadersRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("lost"); // the page (1-based) whose object no reader reads, 0 for none
+    QTest::newRow("page given directly in the kids") << directPage() << 2 << 0;
+    QTest::newRow("page without a type") << untypedPage() << 2 << 0;
+    QTest::newRow("catalog's pages entry is the page") << pageAsTree() << 1 << 0;
+    QTest::newRow("root given in place, pages inheriting from it") << rootInPlace() << 2 << 0;
+    QTest::newRow("kids loop back through an appended update") << loopInUpdate() << 30 << 0;
+    QTest::newRow("nodes list themselves through other objects") << selfThroughAliases() << 30 << 0;
+    QTest::newRow("page in a broken object stream inside another") << pageInNestedStream() << 30 << 15;
+}
+
+// Every page is found in order and drawn (a page that no reader reads as a blank one); a save keeps them all, as qpdf and poppler read it.
+void TestPageTrees::readAsOtherReadersRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, pages);
+    QFETCH(int, lost);
+    const QString path = m_dir.filePath(QStringLiteral("tree.pdf"));
+    const QString out = m_dir.filePath(QStringLiteral("tree-out.pdf"));
+    QVERIFY(PdfBuild::write(path, bytes));
+    QFile::remove(out);
+    // Engine errors fail the row with their code, after the failed check that met them.
+    const int code = thrownCode([&] {
+        Ref<SX::PDF::IDocument> doc(open(path));
+        SX::PDF::IPages* list = doc->get_Pages();
+        QCOMPARE(int(list->get_Count()), pages);
+        for (int i = 0; i < pages; ++i) {
+            Ref<SX::PDF::IPage> page(list->Item(unsigned(i)));
+            QCOMPARE(list->IndexOf(page.get()), i);
+            QCOMPARE(qRound(page->get_Width()), 200);
+            const int ink = inked(page.get());
+            if (i + 1 != lost)
+                QVERIFY2(ink > 3000, qPrintable(QStringLiteral("page %1 is not drawn").arg(i + 1)));
+        }
+        save(doc.get(), out);
+        Ref<SX::PDF::IDocument> again(open(out));
+        QCOMPARE(int(again->get_Pages()->get_Count()), pages);
+        Ref<SX::PDF::IPage> first(again->get_Pages()->Item(0));
+        QVERIFY2(inked(first.get()) > 3000, "page 1 of the copy is not drawn");
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(code, -1);
+    if (haveTool(QStringLiteral("qpdf"))) {
+        int rc = -1;
+        const QByteArray report = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), out}, &rc);
+        QVERIFY2(rc == 0, report.constData());
+        QCOMPARE(PdfTools::qpdfPageCount(out), pages);
+    }
+    if (haveTool(QStringLiteral("pdfinfo")) && haveTool(QStringLiteral("pdftotext"))) {
+        const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {out}));
+        QCOMPARE(QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt(), pages);
+        QCOMPARE(PdfTools::pageTexts(out), pageTexts(pages, lost));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestPageTrees)
+#include "tst_pagetrees.moc"
