@@ -148,6 +148,8 @@ public:
     bool kidsDropped = false;               // the /Parent repair dropped a loop: counts checked again
     int shownPages = -1;                    // the page count last given to the program
     bool pagesLost = false;                 // a repair or a recount left fewer pages than it was given
+    int filePages = -1;                     // the pages the file's tree counted at open, -1 for no credible count
+    int openPages = -1;                     // the pages the document held once it was opened
     // Bumped by every change; viewers read it without the mutex to tell stale tiles.
     std::atomic<uint64_t> viewGen{1};
     // Called under the mutex after every change (viewers post themselves a repaint).

@@ -23,6 +23,33 @@ namespace pdfcore {
 
 // ---- document
 
+namespace {
+
+int countPagesQuietly(fz_context* c, pdf_document* pdf);
+
+// The page count the file's page tree gives, or -1 when none can be right: each page is an object
+// of the file. Throws nothing.
+int countedPages(fz_context* c, pdf_document* doc)
+{
+    long long claimed = -1;
+    fz_var(claimed);
+    fz_try(c)
+    {
+        pdf_obj* count = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages/Count");
+        if (pdf_is_int(c, count))
+            claimed = pdf_to_int64(c, count);
+        if (claimed > pdf_xref_len(c, doc))
+            claimed = -1;
+    }
+    fz_catch(c)
+    {
+        claimed = -1;
+    }
+    return claimed < 0 ? -1 : static_cast<int>(claimed);
+}
+
+} // namespace
+
 DocumentImpl::DocumentImpl() : m_core(std::make_shared<DocCore>())
 {
     m_core->owner = this;
@@ -116,12 +143,34 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         // Written whole, the file keeps the form it came in.
         core.save.objectStreams = packed != 0;
         readSecurity(core, needs != 0);
+        core.filePages = countedPages(c, doc);
         repairPageCounts(core, false);
         core.countsCheckedRepaired = repaired != 0;
+        core.openPages = countPagesQuietly(c, doc);
         if (!needs)
             buildAppearancesAtOpen(core);
         ++core.structGen;
         core.raise(SX::doc_event_post_load);
+    });
+}
+
+int DocumentImpl::get_FilePageCount()
+{
+    return guarded("IDocument::get_FilePageCount", [&]() -> int {
+        DocLock lock(*m_core);
+        return m_core->filePages;
+    });
+}
+
+bool DocumentImpl::get_FileIncomplete()
+{
+    return guarded("IDocument::get_FileIncomplete", [&]() -> bool {
+        DocLock lock(*m_core);
+        DocCore& core = *m_core;
+        if (!core.opened || !core.pdf)
+            return false;
+        checkCountsAfterRepair(core);
+        return core.pdf->repair_attempted || core.pagesLost || core.filePages > core.openPages;
     });
 }
 

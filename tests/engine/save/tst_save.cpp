@@ -168,6 +168,8 @@ private slots:
     void revisions();
     void failedWriteKeepsTarget_data();
     void failedWriteKeepsTarget();
+    void noFileWithoutCatalogOrPages_data();
+    void noFileWithoutCatalogOrPages();
     void targetMode();
     void saveOverOpenedFile();
     void modifiedState();
@@ -345,6 +347,52 @@ void TestSave::failedWriteKeepsTarget()
     save(doc.get(), target);
     Ref<SX::PDF::IDocument> saved(open(target));
     QCOMPARE(text(saved->get_Properties()->GetNamedProperty(L"Title")), QStringLiteral("changed"));
+}
+
+void TestSave::noFileWithoutCatalogOrPages_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // empty: a new document
+    QTest::addColumn<bool>("removeAll");
+    QTest::addColumn<bool>("mendable"); // a page inserted makes it a file
+    const QByteArray plain = PdfBuild::document({simplePage()});
+    QByteArray noCatalog = plain;
+    noCatalog.replace("<< /Type /Catalog", "(no catalog) << /Type /Catalog");
+    QTest::newRow("catalog that is no dictionary") << noCatalog << false << false;
+    QTest::newRow("empty page tree") << PdfBuild::document({}) << false << true;
+    QTest::newRow("new document without a page") << QByteArray() << false << true;
+    QTest::newRow("every page removed") << plain << true << true;
+}
+
+// A file without a catalog or without a page opens nowhere: the save refuses it, the target as it was.
+void TestSave::noFileWithoutCatalogOrPages()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, removeAll);
+    QFETCH(bool, mendable);
+    const QString folder = m_dir.filePath(QStringLiteral("nothing"));
+    QDir().mkpath(folder);
+    const QString target = folder + QStringLiteral("/target.pdf");
+    QVERIFY(PdfBuild::write(target, "the old content"));
+    Ref<SX::PDF::IDocument> doc;
+    if (bytes.isEmpty()) {
+        doc.reset(factory()->CreateDocument());
+    } else {
+        const QString source = folder + QStringLiteral("/source.pdf");
+        QVERIFY(PdfBuild::write(source, bytes));
+        doc.reset(open(source));
+    }
+    while (removeAll && doc->get_Pages()->get_Count() > 0)
+        doc->get_Pages()->Remove(0);
+    doc->get_Properties()->SetNamedProperty(L"Title", L"nothing");
+    QCOMPARE(thrownCode([&] { save(doc.get(), target); }), int(SX::SxErrorNonConform));
+    QCOMPARE(readFile(target), QByteArray("the old content"));
+    QCOMPARE(leftovers(folder), QStringList());
+    if (!mendable)
+        return;
+    Ref<SX::PDF::IPage>(doc->get_Pages()->Insert(0));
+    save(doc.get(), target);
+    if (haveTool(QStringLiteral("qpdf")))
+        QCOMPARE(PdfTools::qpdfPageCount(target), 1);
 }
 
 void TestSave::targetMode()
