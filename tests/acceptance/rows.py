@@ -1046,9 +1046,7 @@ def file_rewritten_in_place(u):
     with u.step("save as another file"):
         kept = u.file("kept.pdf")
         u.menu("File", "Save as...")
-        u.choose_file("as...", kept)
-        wait_for(lambda: "kept.pdf" in u.tab_names(), 60, "the tab named after the new file")
-        u.wait_idle()
+        u.save_as_named(kept)
     with u.step("the saved file: pages 1 and 3 of the file as opened; the other program's file untouched"):
         qpdf_clean(kept)
         assert pdf_pages(kept) == 2, pdf_pages(kept)
@@ -1944,9 +1942,7 @@ def damaged_file_told(u):
         u.dialog_button("SAVE AS")
     with u.step("save as a new file"):
         whole = u.file("whole.pdf")
-        u.choose_file("as...", whole)
-        wait_for(lambda: "whole.pdf" in u.tab_names(), 60, "the tab named after the new file")
-        u.wait_idle()
+        u.save_as_named(whole)
     with u.step("the new file holds the document with its title; the damaged file byte for byte as it was"):
         qpdf_clean(whole)
         assert pdf_pages(whole) == 2, pdf_pages(whole)

@@ -164,6 +164,13 @@ class User:
         self.type(path)
         self.key("Return")
 
+    def save_as_named(self, path):
+        """In the Save As dialog that is up, takes path; waits for the tab named after the new file."""
+        self.choose_file("as...", path)
+        name = os.path.basename(path)
+        wait_for(lambda: name in self.tab_names(), 60, "the tab named after %s" % name)
+        self.wait_idle()
+
     def enabled(self, tip):
         return self.control(tip=tip)["enabled"]
 

@@ -56,6 +56,15 @@ QByteArray withUpdate(const QByteArray& base)
     return out;
 }
 
+// A target in a new folder of dir that holds "the old content".
+QString oldTarget(const QTemporaryDir& dir, const QString& folderName)
+{
+    const QString folder = dir.filePath(folderName);
+    QDir().mkpath(folder);
+    const QString target = folder + QStringLiteral("/target.pdf");
+    return PdfBuild::write(target, "the old content") ? target : QString();
+}
+
 QStringList leftovers(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral("*.sx-*")}, QDir::Files | QDir::Hidden);
@@ -327,10 +336,9 @@ void TestSave::failedWriteKeepsTarget()
 {
     QFETCH(QByteArray, hook);
     QFETCH(int, code);
-    const QString folder = m_dir.filePath(QStringLiteral("full"));
-    QDir().mkpath(folder);
-    const QString target = folder + QStringLiteral("/target.pdf");
-    QVERIFY(PdfBuild::write(target, "the old content"));
+    const QString target = oldTarget(m_dir, QStringLiteral("full"));
+    QVERIFY(!target.isEmpty());
+    const QString folder = QFileInfo(target).path();
     Ref<SX::PDF::IDocument> doc(open(m_plain));
     EventLog log;
     doc->set_EventSink(&log);
@@ -369,10 +377,9 @@ void TestSave::noFileWithoutCatalogOrPages()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, removeAll);
     QFETCH(bool, mendable);
-    const QString folder = m_dir.filePath(QStringLiteral("nothing"));
-    QDir().mkpath(folder);
-    const QString target = folder + QStringLiteral("/target.pdf");
-    QVERIFY(PdfBuild::write(target, "the old content"));
+    const QString target = oldTarget(m_dir, QStringLiteral("nothing"));
+    QVERIFY(!target.isEmpty());
+    const QString folder = QFileInfo(target).path();
     Ref<SX::PDF::IDocument> doc;
     if (bytes.isEmpty()) {
         doc.reset(factory()->CreateDocument());
