@@ -292,8 +292,8 @@ void checkTarget(SaveJob& job)
         fail(SX::SxErrorAccessDenied, widen(("is a folder: " + path).c_str()));
 }
 
-// Kids of the page tree that refer to objects the file does not hold (a damaged file): such a
-// reference is null, no page, and a file written with it would not check clean. True when one was
+// Kids of the page tree that are no dictionary, or refer to objects the file does not hold (a
+// damaged file): such a kid is null, no page, and a file written with it would not check clean. True when one was
 // dropped; a tree that cannot be walked stays as it is. Throws nothing.
 bool dropMissingKids(fz_context* c, pdf_document* doc)
 {
@@ -324,11 +324,11 @@ bool dropMissingKids(fz_context* c, pdf_document* doc)
                 continue;
             }
             pdf_obj* kid = pdf_array_get(c, f.kids, f.next);
-            if (!pdf_is_indirect(c, kid))
-                continue;
-            const int num = pdf_to_num(c, kid);
+            const int num = pdf_is_indirect(c, kid) ? pdf_to_num(c, kid) : 0;
             const pdf_xref_entry* entry = num > 0 && num < size ? pdf_get_xref_entry_no_null(c, doc, num) : nullptr;
-            if (!entry || entry->type == 0 || entry->type == 'f') {
+            // The writer loads every object anyway; one that does not load as a dictionary is none.
+            if (pdf_is_indirect(c, kid) ? !entry || entry->type == 0 || entry->type == 'f' || !pdf_is_dict(c, kid)
+                                        : !pdf_is_dict(c, kid)) {
                 pdf_array_delete(c, f.kids, f.next);
                 dropped = true;
                 continue;
