@@ -252,6 +252,8 @@ void Application::openPdfFiles(const QStringList& paths)
                 const QSet<uint> badPages = doc->badPages();
                 if (!badPages.isEmpty())
                     programUi->showLoadFileErrors(badPages);
+                if (doc->filePageCount() > int(doc->pageCount()))
+                    programUi->showLoadFilePagesMissing(int(doc->pageCount()), doc->filePageCount());
             }
             continue;
         }

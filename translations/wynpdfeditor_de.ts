@@ -401,6 +401,33 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     </message>
 </context>
 <context>
+    <name>Dialog_IncompleteFile</name>
+    <message>
+        <source>&quot;%1&quot; is damaged: not all of it could be read.</source>
+        <translation>&quot;%1&quot; ist beschädigt: Es konnte nicht alles daraus gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Only %1 of its %2 pages could be read.</source>
+        <translation>Nur %1 seiner %2 Seiten konnten gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Saving over it would lose what could not be read. Save the document under another name; the file stays as it is.</source>
+        <translation>Beim Speichern darüber ginge verloren, was nicht gelesen werden konnte. Speichern Sie das Dokument unter einem anderen Namen; die Datei bleibt, wie sie ist.</translation>
+    </message>
+    <message>
+        <source>File not read whole</source>
+        <translation>Datei nicht vollständig gelesen</translation>
+    </message>
+    <message>
+        <source>SAVE AS</source>
+        <translation>SPEICHERN UNTER</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ABBRECHEN</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_LoadFileErrors</name>
     <message>
         <source>https://wynfield.example/support</source>
@@ -425,6 +452,14 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Only %1 of the %2 pages of this file could be read: the file is damaged.</source>
+        <translation>Nur %1 der %2 Seiten dieser Datei konnten gelesen werden: Die Datei ist beschädigt.</translation>
+    </message>
+    <message>
+        <source>Saving over the file would lose the pages that could not be read. Save the document under another name to keep it.</source>
+        <translation>Beim Speichern über die Datei gingen die Seiten verloren, die nicht gelesen werden konnten. Speichern Sie das Dokument unter einem anderen Namen, um es zu behalten.</translation>
     </message>
 </context>
 <context>

@@ -398,6 +398,33 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
 </context>
 <context>
+    <name>Dialog_IncompleteFile</name>
+    <message>
+        <source>&quot;%1&quot; is damaged: not all of it could be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only %1 of its %2 pages could be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saving over it would lose what could not be read. Save the document under another name; the file stays as it is.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File not read whole</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SAVE AS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Dialog_LoadFileErrors</name>
     <message>
         <source>https://wynfield.example/support</source>
@@ -421,6 +448,14 @@ PDF technology: MuPDF by Artifex Software.</source>
     </message>
     <message>
         <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only %1 of the %2 pages of this file could be read: the file is damaged.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saving over the file would lose the pages that could not be read. Save the document under another name to keep it.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

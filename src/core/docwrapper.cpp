@@ -248,6 +248,12 @@ bool DocWrapper::Private::load(ProgressView* progress)
                              },
                              failure))
         return engineFailed();
+    // Nothing to show or edit: an empty tab would only hide that the file could not be read.
+    if (total == 0) {
+        qCWarning(lcDoc) << "No page of the file could be read:" << nativePath;
+        Errors::showError(Errors::OpenFileNotValidPdf, nativePath, QString());
+        return finish();
+    }
     if (progress)
         progress->setMaximum(int(total));
     {
@@ -289,6 +295,14 @@ bool DocWrapper::Private::load(ProgressView* progress)
     }
     if (loadCancelRequested())
         return finish();
+    SX::guarded(QStringLiteral("sxPdfDocument->get_FilePageCount(), get_FileIncomplete()"), [this, total] {
+        filePageCount = sxDocument->get_FilePageCount();
+        readPageCount = int(total);
+        fileIncomplete = sxDocument->get_FileIncomplete();
+    });
+    readsOwnFile = true;
+    if (fileIncomplete)
+        qCWarning(lcDoc) << "The document holds less than its file; its tree counts" << filePageCount << "pages";
     // After the check: it tells the engine which pages list no markup, whose annotations the
     // reading then leaves unloaded.
     annotsPrefetch = AnnotsPrefetch::read(q);
@@ -555,6 +569,11 @@ QString DocWrapper::tabTitle() const
 QSet<uint> DocWrapper::badPages() const
 {
     return d->badPages;
+}
+
+int DocWrapper::filePageCount() const
+{
+    return d->filePageCount;
 }
 
 bool DocWrapper::isBadPage(unsigned page) const

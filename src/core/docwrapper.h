@@ -86,6 +86,9 @@ public:
     QString uuid() const;
     QString tabTitle() const;
     QSet<uint> badPages() const;
+    // The pages the file's page tree counted when it was read: more than pageCount when some did
+    // not read; -1 when unknown.
+    int filePageCount() const;
     bool isBadPage(unsigned page) const;
     unsigned pageCount() const;
     unsigned currentPage() const;

@@ -29,6 +29,11 @@ bool DocWrapper::initAfterAppend(const DocWrapper* source, unsigned insertIndex)
     d->fileInfo = source->d->fileInfo;
     // The file on disk is still the one the source read: another program's change since asks as before.
     d->diskState = source->d->diskState;
+    // Read from the working copy, this document holds as much of the source's file as the source did.
+    d->filePageCount = source->d->filePageCount;
+    d->readPageCount = source->d->readPageCount;
+    d->fileIncomplete = source->d->holdsLessThan(source->d->fileInfo.absoluteFilePath());
+    d->readsOwnFile = false;
     qCInfo(lcDoc) << "Swap file info OK";
     d->pagesModel->copyThumbsFrom(source->d->pagesModel);
     qCInfo(lcDoc) << "Copy thumbs OK";

@@ -133,6 +133,19 @@ public:
     std::atomic_bool loadCanceled{false};
     std::atomic_bool saveCanceled{false};
     QSet<uint> badPages;
+    // What the load read of the file: the pages its page tree counts (-1 unknown), and whether the
+    // document holds less than the file (a repair, pages of the tree that did not read). A save over
+    // the file it was read from would lose the rest; readsOwnFile until it belongs to another file.
+    int filePageCount = -1;
+    int readPageCount = 0;
+    bool fileIncomplete = false;
+    bool readsOwnFile = false;
+    bool holdsLessThan(const QString& target) const;
+    // Before a save over target: Saved to go on; when the document holds less than that file, the
+    // user's answer, OtherName or Cancelled.
+    SaveResult refuseIncompleteTarget(const QString& target) const;
+    // After a save under another name (previous: the file before).
+    void nowHoldsFile(const QFileInfo& previous);
     std::shared_ptr<AnnotsPrefetch> annotsPrefetch; // read by the load's task for the annotations model
     int checkTime = 0; // ms from the page check to the end of the second opening
     QSet<uint> saveBadPages;

@@ -219,10 +219,48 @@ void DocWrapper::Private::removeSaveLeftovers(const QString& path)
     }
 }
 
+bool DocWrapper::Private::holdsLessThan(const QString& target) const
+{
+    if (isNew || target.isEmpty() || fileInfo.filePath().isEmpty())
+        return false;
+    const QString own = fileInfo.canonicalFilePath();
+    if (own.isEmpty() || QFileInfo(target).canonicalFilePath() != own)
+        return false;
+    if (fileIncomplete)
+        return true;
+    // A repair may also come later, while pages are read from the file.
+    SX::PDF::IDocument* document = sxDocument;
+    return readsOwnFile && document &&
+           SX::guarded(QStringLiteral("sxPdfDocument->get_FileIncomplete()"),
+                       [document] { return document->get_FileIncomplete(); }, false);
+}
+
+DocWrapper::SaveResult DocWrapper::Private::refuseIncompleteTarget(const QString& target) const
+{
+    if (!holdsLessThan(target))
+        return SaveResult::Saved;
+    qCWarning(lcDoc) << "Save: the document holds less than its damaged file, not written over it:" << target;
+    UiPrompts* prompts = UiPrompts::instance();
+    const int answer = prompts ? prompts->askSaveOverIncompleteFile(nativeAbsolute(target), readPageCount, filePageCount) : 0;
+    return answer == 2 ? SaveResult::OtherName : SaveResult::Cancelled;
+}
+
+void DocWrapper::Private::nowHoldsFile(const QFileInfo& previous)
+{
+    // The file written holds all of the document: a save over it loses nothing.
+    if (previous.canonicalFilePath() == fileInfo.canonicalFilePath())
+        return;
+    fileIncomplete = false;
+    readsOwnFile = false;
+}
+
 DocWrapper::SaveResult DocWrapper::save()
 {
     const bool hadWorkingCopy = !d->tempFileInfo.filePath().isEmpty();
     const QString target = d->fileInfo.filePath().isEmpty() ? QString() : d->fileInfo.absoluteFilePath();
+    const SaveResult refused = d->refuseIncompleteTarget(target);
+    if (refused != SaveResult::Saved)
+        return refused;
     const SaveResult asked = d->confirmOverwrite(target);
     if (asked != SaveResult::Saved)
         return asked;
@@ -239,6 +277,7 @@ DocWrapper::SaveResult DocWrapper::save()
             const QFileInfo previous = d->fileInfo;
             d->fileInfo = QFileInfo(d->redirectedTarget);
             d->isNew = false;
+            d->nowHoldsFile(previous);
             emit tabTitleChanged();
             BadPdfMetrics::fileSavedAs(previous, d->fileInfo, int(pageCount()), d->saveBadPages);
         } else {
@@ -254,8 +293,11 @@ DocWrapper::SaveResult DocWrapper::save()
 DocWrapper::SaveResult DocWrapper::saveAs(const QString& path)
 {
     const bool hadWorkingCopy = !d->tempFileInfo.filePath().isEmpty();
-    // Under its own name Save As is a save: the same question when another program changed the file.
+    // Under its own name Save As is a save: the same questions.
     if (!path.isEmpty() && !d->isNew && QFileInfo(path).canonicalFilePath() == d->fileInfo.canonicalFilePath()) {
+        const SaveResult refused = d->refuseIncompleteTarget(path);
+        if (refused != SaveResult::Saved)
+            return refused;
         const SaveResult asked = d->confirmOverwrite(path);
         if (asked != SaveResult::Saved)
             return asked;
@@ -268,6 +310,7 @@ DocWrapper::SaveResult DocWrapper::saveAs(const QString& path)
         d->fileInfo = QFileInfo(d->redirectedTarget.isEmpty() ? path : d->redirectedTarget);
         d->diskState = Private::diskStateOf(d->fileInfo.absoluteFilePath());
         d->isNew = false;
+        d->nowHoldsFile(previous);
         if (hadWorkingCopy) {
             QFile::remove(d->tempFileInfo.absoluteFilePath());
             d->tempFileInfo = QFileInfo();

@@ -41,4 +41,8 @@ public:
     // The file at path was replaced or changed by another program since the document read or wrote
     // it: 1 write over it all the same, 2 save under another name, 0 cancel.
     virtual int askFileChangedOnDisk(const QString& path) = 0;
+
+    // The document holds less than the damaged file at path (pages of filePages, when more than
+    // pages, did not read): a save over it would lose the rest. 2 save under another name, 0 cancel.
+    virtual int askSaveOverIncompleteFile(const QString& path, int pages, int filePages) = 0;
 };

@@ -57,6 +57,10 @@ struct ChangedOnDiskTexts {
     Q_DECLARE_TR_FUNCTIONS(Dialog_FileChangedOnDisk)
 };
 
+struct IncompleteFileTexts {
+    Q_DECLARE_TR_FUNCTIONS(Dialog_IncompleteFile)
+};
+
 QString configFilePath(const QString& name)
 {
     QString folder = WynApplication::appConfigLocation();
@@ -239,6 +243,16 @@ void Ui::showLoadFileErrors(const QSet<uint>& pages)
     messageBox(message, QString(), Alert, LoadErrorTexts::tr("OK"));
 }
 
+void Ui::showLoadFilePagesMissing(int pages, int filePages)
+{
+    const QString message =
+        LoadErrorTexts::tr("Only %1 of the %2 pages of this file could be read: the file is damaged.").arg(pages).arg(filePages)
+        + QStringLiteral("<br><br>")
+        + LoadErrorTexts::tr("Saving over the file would lose the pages that could not be read. Save the document under "
+                             "another name to keep it.");
+    messageBox(message, QString(), Alert, LoadErrorTexts::tr("OK"));
+}
+
 int Ui::showSaveFileErrors(const QSet<uint>& pages, bool offerChoice)
 {
     const QString text1 = SaveErrorTexts::tr("There are errors detected while applying changes on pages: %1. There is "
@@ -274,6 +288,26 @@ int Ui::askFileChangedOnDisk(const QString& path)
                                   ChangedOnDiskTexts::tr("OVERWRITE"), ChangedOnDiskTexts::tr("SAVE AS"),
                                   ChangedOnDiskTexts::tr("CANCEL"));
     return result == 1 || result == 2 ? result : 0;
+}
+
+int Ui::askSaveOverIncompleteFile(const QString& path, int pages, int filePages)
+{
+    if (onOtherThread()) {
+        int result = 0;
+        QMetaObject::invokeMethod(this, "askSaveOverIncompleteFile", Qt::BlockingQueuedConnection,
+                                  Q_RETURN_ARG(int, result), Q_ARG(QString, path), Q_ARG(int, pages), Q_ARG(int, filePages));
+        return result;
+    }
+    QString text = IncompleteFileTexts::tr("\"%1\" is damaged: not all of it could be read.").arg(path);
+    if (filePages > pages)
+        text += QLatin1Char(' ')
+                + IncompleteFileTexts::tr("Only %1 of its %2 pages could be read.").arg(pages).arg(filePages);
+    text += QStringLiteral("\n\n")
+            + IncompleteFileTexts::tr("Saving over it would lose what could not be read. Save the document under "
+                                      "another name; the file stays as it is.");
+    const int result = messageBox(plainText(text), IncompleteFileTexts::tr("File not read whole"), Alert,
+                                  IncompleteFileTexts::tr("SAVE AS"), IncompleteFileTexts::tr("CANCEL"));
+    return result == 1 ? 2 : 0;
 }
 
 bool Ui::onOtherThread() const

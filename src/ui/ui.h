@@ -51,8 +51,11 @@ public:
 
     // 0-based page indexes, shown 1-based.
     void showLoadFileErrors(const QSet<uint>& pages);
+    // The file's page tree counts filePages, of which only pages read.
+    void showLoadFilePagesMissing(int pages, int filePages);
     int showSaveFileErrors(const QSet<uint>& pages, bool offerChoice) override;
     Q_INVOKABLE int askFileChangedOnDisk(const QString& path) override;
+    Q_INVOKABLE int askSaveOverIncompleteFile(const QString& path, int pages, int filePages) override;
 
     Q_INVOKABLE QString getOpenImagesFileName(const QString& title, const QString& filter) override;
     Q_INVOKABLE QStringList getOpenImagesFileNames(const QString& title, const QString& filter) override;

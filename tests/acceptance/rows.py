@@ -1046,9 +1046,7 @@ def file_rewritten_in_place(u):
     with u.step("save as another file"):
         kept = u.file("kept.pdf")
         u.menu("File", "Save as...")
-        u.choose_file("as...", kept)
-        wait_for(lambda: "kept.pdf" in u.tab_names(), 60, "the tab named after the new file")
-        u.wait_idle()
+        u.save_as_named(kept)
     with u.step("the saved file: pages 1 and 3 of the file as opened; the other program's file untouched"):
         qpdf_clean(kept)
         assert pdf_pages(kept) == 2, pdf_pages(kept)
@@ -1890,3 +1888,65 @@ def readme_screenshot(u):
         # The page and the window around it: not one colour.
         assert picture.count(is_ink, 7) > 100
         picture.save(os.environ.get("README_SCREENSHOT") or os.path.join(u.out_dir, "main-window.png"))
+
+
+# A damaged file is told, never an empty tab; a document that holds less than its file is never saved over it.
+def with_missing_kid(path, texts):
+    """pages_file's pages, the last kid of the page tree naming an object the file does not hold."""
+    fixtures.pages_file(path, texts)
+    with open(path, "rb") as f:
+        data = f.read()
+    last = b"%d 0 R]" % (4 + 2 * (len(texts) - 1))
+    assert data.count(last) == 1
+    with open(path, "wb") as f:
+        f.write(data.replace(last, b"90 0 R]"))
+    return path
+
+
+@row("damaged-file-told")
+def damaged_file_told(u):
+    with u.step("a file none of whose pages reads, on the command line"):
+        empty = with_missing_kid(u.file("no page.pdf"), ["GONE"])
+        u.program = Program(u.desktop, u.bin_dir, u.home, [empty])
+    with u.step("told that it is not a valid PDF, in front; no tab for it"):
+        box = dialog_in_front(u, lambda s: s.window(name="MsgBox"))
+        texts = " ".join(w.get("text", "") for w in box["widgets"])
+        assert "no page.pdf" in texts and "File is not a valid pdf file." in texts, texts
+        u.key("Return")
+        u.wait_idle()
+        assert u.tab_names() == ["New tab"], u.tab_names()
+    with u.step("a file that reads 2 of the 3 pages its tree counts, handed over"):
+        path = with_missing_kid(u.file("short.pdf"), ["KEPT %d" % i for i in range(1, 4)])
+        original = open(path, "rb").read()
+        assert u.program.start_again([path]) == 0
+    with u.step("told how many pages could be read"):
+        box = dialog_in_front(u, lambda s: s.window(name="MsgBox"))
+        texts = " ".join(w.get("text", "") for w in box["widgets"])
+        assert "Only 2 of the 3 pages of this file could be read" in texts, texts
+        u.key("Return")
+        wait_for(lambda: "short.pdf" in u.tab_names(), 60, "the tab of short.pdf")
+        u.wait_idle()
+        u.wait_page_painted()
+        assert u.control(name="", cls="QLabel", text="/ 2")["text"] == "/ 2"
+    with u.step("set a title"):
+        u.menu("File", "Document properties...")
+        u.window("Document Proprties")
+        edit_line(u, "Document Proprties", "Title:", "Kept whole")
+        u.dialog_button("OK")
+        u.wait_idle()
+    with u.step("Ctrl+S: refused, Save As offered; the file untouched"):
+        refusal = lambda: u.state().one(text="is damaged: not all of it could be read")
+        u.keys_taken(("ctrl+s",), lambda: refusal() or u.busy(), "the refusal")
+        wait_for(refusal, 60, "the refusal")
+        assert open(path, "rb").read() == original
+        u.dialog_button("SAVE AS")
+    with u.step("save as a new file"):
+        whole = u.file("whole.pdf")
+        u.save_as_named(whole)
+    with u.step("the new file holds the document with its title; the damaged file byte for byte as it was"):
+        qpdf_clean(whole)
+        assert pdf_pages(whole) == 2, pdf_pages(whole)
+        assert pdfinfo_field(whole, "Title") == "Kept whole", pdfinfo_field(whole, "Title")
+        assert "KEPT 2" in page_text(whole, 2), page_text(whole, 2)
+        assert open(path, "rb").read() == original
+        assert not [n for n in os.listdir(u.home) if ".wyn-" in n or ".sx-" in n], os.listdir(u.home)

@@ -171,6 +171,13 @@ class User:
         self.type(path)
         self.key("Return")
 
+    def save_as_named(self, path):
+        """In the Save As dialog that is up, takes path; waits for the tab named after the new file."""
+        self.choose_file("as...", path)
+        name = os.path.basename(path)
+        wait_for(lambda: name in self.tab_names(), 60, "the tab named after %s" % name)
+        self.wait_idle()
+
     def enabled(self, tip):
         return self.control(tip=tip)["enabled"]
 
@@ -293,19 +300,23 @@ class User:
         x, y, w, h = wait_for(self.page_rect, 20, "a page on screen")
         return int(x + w * fx), int(y + w * aspect * fy)
 
+    def keys_taken(self, keys, taken, what):
+        """Presses keys until taken() tells the program took them: after a dialog closed the focus can
+        be nowhere for a moment, and the keys fall on no window. Noted in the row's output, and pressed
+        once more, as a user would."""
+        self.key(*keys)
+        try:
+            wait_for(taken, 15, what)
+        except StepFailed:
+            with open(os.path.join(self.out_dir, "notes.txt"), "a") as f:
+                f.write("step '%s': the keys %s were lost once\n" % (self.current_step, "+".join(keys)))
+            self.key(*keys)
+
     # Files.
     def save(self, path, keys=("ctrl+s",)):
         before = os.stat(path).st_mtime_ns if os.path.exists(path) else None
         written = lambda: os.path.exists(path) and os.stat(path).st_mtime_ns != before
-        self.key(*keys)
-        try:
-            wait_for(lambda: written() or self.busy(), 15, "%s to be written" % path)
-        except StepFailed:
-            # The keys fell on no window (after a dialog closed the focus can be nowhere for a
-            # moment): noted in the row's output, and pressed once more, as a user would.
-            with open(os.path.join(self.out_dir, "notes.txt"), "a") as f:
-                f.write("step '%s': the save keys were lost once\n" % self.current_step)
-            self.key(*keys)
+        self.keys_taken(keys, lambda: written() or self.busy(), "%s to be written" % path)
         wait_for(written, 120, "%s to be written" % path)
         self.wait_idle()
         wait_for(lambda: not any(n.startswith(os.path.basename(path) + ".") and (".tmp" in n or ".sx-" in n)

@@ -15,6 +15,7 @@
 
 #include "appfixture.h"
 #include "applicationmain.h"
+#include "pdfbuild.h"
 #include "passwordscript.h"
 #include "wynuitest.h"
 
@@ -203,6 +204,54 @@ private slots:
         QCOMPARE(boxes.boxes.first().thread, QThread::currentThread());
         QVERIFY(doc->sxViewer());
         QCOMPARE(doc->sxViewer()->get_PageCount(), 4u);
+    }
+
+    // A file with no page that reads gets the not-a-PDF error and no tab; one that reads fewer pages
+    // than its tree counts opens and says how many.
+    void damagedFilesTold_data()
+    {
+        QTest::addColumn<QByteArray>("kids"); // of the page tree, beside two pages that read
+        QTest::addColumn<int>("count");       // its /Count
+        QTest::addColumn<int>("opened");      // pages of the tab, 0: no tab
+        QTest::addColumn<QString>("told");    // the start of the one box, empty: none
+        const QString invalid = QStringLiteral("An error has occurred when trying to open \"%1\". File is not a valid pdf file.");
+        QTest::newRow("intact") << QByteArray("P1 P2") << 2 << 2 << QString();
+        QTest::newRow("no kid reads") << QByteArray("90 0 R") << 1 << 0 << invalid;
+        QTest::newRow("empty tree") << QByteArray() << 0 << 0 << invalid;
+        QTest::newRow("one kid of three missing") << QByteArray("P1 P2 90 0 R") << 3 << 2
+                                                  << QStringLiteral("Only 2 of the 3 pages of this file could be read");
+    }
+    void damagedFilesTold()
+    {
+        QFETCH(QByteArray, kids);
+        QFETCH(int, count);
+        QFETCH(int, opened);
+        QFETCH(QString, told);
+        PdfBuild::Builder b;
+        const int catalog = b.reserve();
+        const int root = b.reserve();
+        const auto page = [&] {
+            return PdfBuild::ref(b.add("<< /Type /Page /Parent " + PdfBuild::ref(root) + " /MediaBox [0 0 200 200] >>"));
+        };
+        kids.replace("P1", page()).replace("P2", page());
+        b.set(root, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>");
+        b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(root) + " >>");
+        const QString path = QDir(m_samples.newFolder(QStringLiteral("damaged-%1").arg(QString(QTest::currentDataTag()).remove(' ')))).filePath(QStringLiteral("d.pdf"));
+        QVERIFY(PdfBuild::write(path, b.build(catalog)));
+        BoxAnswers boxes([](WynMessageBox*) { return 1; });
+        QSignalSpy created(app(), &Application::docWrapperCreated);
+        app()->openPdfFiles({path});
+        flushDeletes();
+        QCOMPARE(created.count(), opened ? 1 : 0);
+        QCOMPARE(app()->docWrappers().size(), opened ? 1 : 0);
+        if (opened)
+            QCOMPARE(int(app()->docWrappers().first()->pageCount()), opened);
+        QCOMPARE(boxes.boxes.size(), told.isEmpty() ? 0 : 1);
+        if (!told.isEmpty()) {
+            const QString text = boxes.boxes.first().text;
+            const QString expected = told.contains(QLatin1String("%1")) ? told.arg(QDir::toNativeSeparators(path)) : told;
+            QVERIFY2(text.startsWith(expected), qPrintable(text));
+        }
     }
 
     // A load cancelled from the progress dialog while page cancelAt is checked, or at the password

@@ -33,6 +33,7 @@ public:
     QString getSavePdfFileName(const QString&) override { return QString(); }
     int showSaveFileErrors(const QSet<uint>&, bool) override { return 0; }
     int askFileChangedOnDisk(const QString&) override { return 0; }
+    int askSaveOverIncompleteFile(const QString&, int, int) override { return 0; }
 
     void askUserPass(const QString&, PasswordCheckFuncPtr userCheck) override
     {

@@ -56,6 +56,8 @@ public:
     int badPagesAsked = 0;
     int changedChoice = 0;
     QStringList changedAsked;
+    int incompleteChoice = 0;
+    QStringList incompleteAsked;
 
     QString getOpenImagesFileName(const QString&, const QString&) override { return QString(); }
     QStringList getOpenImagesFileNames(const QString&, const QString&) override { return {}; }
@@ -70,6 +72,11 @@ public:
     {
         changedAsked << path;
         return changedChoice;
+    }
+    int askSaveOverIncompleteFile(const QString& path, int pages, int filePages) override
+    {
+        incompleteAsked << QStringLiteral("%1 %2/%3").arg(QFileInfo(path).fileName()).arg(pages).arg(filePages);
+        return incompleteChoice;
     }
     void askUserPass(const QString&, PasswordCheckFuncPtr userCheck) override
     {
@@ -1032,6 +1039,83 @@ private slots:
             QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
             QCOMPARE(m_prompts->changedAsked.size(), 1);
         }
+    }
+
+    // A document that holds less than its damaged file is never written over that file: the user is
+    // asked, the file stays byte for byte, the edit and its undo stay, and Save As writes it whole.
+    void damagedFileNotSavedOver_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("ownNameSaveAs");
+        QTest::addColumn<int>("answer"); // 2 save as, 0 cancel
+        QTest::addColumn<QString>("asked"); // empty: not asked
+        QList<PdfBuild::Page> three;
+        for (int i = 1; i <= 3; ++i) {
+            PdfBuild::Page p;
+            p.content = "BT /F1 12 Tf 10 50 Td (PAGE " + QByteArray::number(i) + ") Tj ET";
+            three << p;
+        }
+        const QByteArray intact = PdfBuild::document(three);
+        const QByteArray repaired = QByteArray(intact).replace(" 00000 n ", " 00000 x ");
+        // The third kid of the tree names an object the file does not have.
+        QByteArray missing = intact;
+        const int kids = missing.indexOf("/Kids [");
+        const int last = missing.lastIndexOf(" 0 R ", missing.indexOf("]", kids));
+        const int start = missing.lastIndexOf(' ', last - 1) + 1;
+        missing.replace(start, last - start, "90");
+        const int answerSaveAs = 2;
+        QTest::newRow("intact") << intact << false << answerSaveAs << QString();
+        QTest::newRow("repaired, save as") << repaired << false << answerSaveAs << QStringLiteral("d.pdf 3/3");
+        QTest::newRow("repaired, cancel") << repaired << false << 0 << QStringLiteral("d.pdf 3/3");
+        QTest::newRow("repaired, save as onto its own name") << repaired << true << answerSaveAs << QStringLiteral("d.pdf 3/3");
+        QTest::newRow("a page missing, save as") << missing << false << answerSaveAs << QStringLiteral("d.pdf 2/3");
+    }
+    void damagedFileNotSavedOver()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, ownNameSaveAs);
+        QFETCH(int, answer);
+        QFETCH(QString, asked);
+        if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+            QSKIP("qpdf is not installed");
+        const QString folder = m_app.newFolder(QStringLiteral("damaged-%1").arg(QTest::currentDataTag()).remove(' ').remove(','));
+        const QString path = QDir(folder).filePath(QStringLiteral("d.pdf"));
+        QVERIFY(PdfBuild::write(path, bytes));
+        std::unique_ptr<DocWrapper> doc = open(path);
+        QVERIFY(doc);
+        const int pages = int(doc->pageCount());
+        QVERIFY(doc->pagesModel()->removePages({0}));
+        m_prompts->incompleteChoice = answer;
+        m_prompts->incompleteAsked.clear();
+        DialogScript<WynMessageBox> errorBox({});
+        const DocWrapper::SaveResult got = ownNameSaveAs ? doc->saveAs(path) : doc->save();
+        QCOMPARE(errorBox.dialogs, 0);
+        if (asked.isEmpty()) {
+            QCOMPARE(got, DocWrapper::SaveResult::Saved);
+            QCOMPARE(m_prompts->incompleteAsked, QStringList());
+            QCOMPARE(PdfTools::qpdfPageCount(path), pages - 1);
+            return;
+        }
+        QCOMPARE(m_prompts->incompleteAsked, QStringList{asked});
+        QCOMPARE(got, answer == 2 ? DocWrapper::SaveResult::OtherName : DocWrapper::SaveResult::Cancelled);
+        QCOMPARE(contents(path), bytes);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("d.pdf")});
+        QVERIFY(doc->isModified());
+        QVERIFY(doc->undoStack()->canUndo());
+        QCOMPARE(int(doc->pageCount()), pages - 1);
+
+        const QString other = QDir(folder).filePath(QStringLiteral("whole.pdf"));
+        QCOMPARE(doc->saveAs(other), DocWrapper::SaveResult::Saved);
+        QCOMPARE(contents(path), bytes);
+        QVERIFY(qpdfChecks(other, QString()));
+        QCOMPARE(PdfTools::qpdfPageCount(other), pages - 1);
+        // The new file holds the whole document: saving over it asks nothing.
+        QVERIFY(doc->undoStack()->canUndo());
+        doc->undoStack()->undo();
+        QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+        QCOMPARE(m_prompts->incompleteAsked.size(), 1);
+        QCOMPARE(PdfTools::qpdfPageCount(other), pages);
+        QCOMPARE(contents(path), bytes);
     }
 
     // What interrupted saves left beside a file goes when it is opened: this program's names only,

@@ -23,6 +23,7 @@ public:
     QString getSavePdfFileName(const QString&) override { return QString(); }
     int showSaveFileErrors(const QSet<uint>&, bool) override { return 1; }
     int askFileChangedOnDisk(const QString&) override { return 0; }
+    int askSaveOverIncompleteFile(const QString&, int, int) override { return 0; }
     void askUserPass(const QString&, PasswordCheckFuncPtr) override {}
     void askOwnerPass(const QString&, PasswordCheckFuncPtr, bool) override {}
     void askUserAndOwnerPass(const QString&, PasswordCheckFuncPtr, PasswordCheckFuncPtr) override {}

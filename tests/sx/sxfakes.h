@@ -367,6 +367,8 @@ public:
     SX::PDF::IForm* get_Form() override { return nullptr; }
     SX::PDF::IObjectFactory* get_ObjectFactory() override { return nullptr; }
     SX::PDF::IFontList* GetFonts(unsigned, bool) override { return nullptr; }
+    int get_FilePageCount() override { return -1; }
+    bool get_FileIncomplete() override { return false; }
     // With engineChecks the engine's whole-document check is played: turns in page order, the pages
     // in engineBad failing among those handed out.
     bool CheckPageContents(SX::PDF::IPageCheckSink* sink) override

@@ -99,6 +99,12 @@ struct SX_API IDocument : IRefObject {
     // cannot be tested that way (not opened from a file, changed, repaired, locked, an irregular page
     // tree): the caller then tests page by page.
     virtual bool CheckPageContents(IPageCheckSink* sink) = 0;
+    // The pages the file's page tree counted when it was read; -1 when it gave no count that can be
+    // right (none, negative, more than the file has objects).
+    virtual int get_FilePageCount() = 0;
+    // True when the document may hold less than the file it was read from: the file had to be
+    // repaired, or pages its tree counts did not read. Saved over that file, it would lose them.
+    virtual bool get_FileIncomplete() = 0;
 
 protected:
     ~IDocument() override = default;

@@ -515,6 +515,8 @@ public:
     IObjectFactory* get_ObjectFactory() override { ::pdfcore::notImplemented("IDocument::get_ObjectFactory"); }
     IFontList* GetFonts(unsigned, bool) override { ::pdfcore::notImplemented("IDocument::GetFonts"); }
     bool CheckPageContents(IPageCheckSink*) override { ::pdfcore::notImplemented("IDocument::CheckPageContents"); }
+    int get_FilePageCount() override { ::pdfcore::notImplemented("IDocument::get_FilePageCount"); }
+    bool get_FileIncomplete() override { ::pdfcore::notImplemented("IDocument::get_FileIncomplete"); }
 };
 }} // namespace
 

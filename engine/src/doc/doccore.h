@@ -151,6 +151,8 @@ public:
     bool treeRebuilt = false;               // the irregular page tree was made one node over its pages
     int treeRepaired = 0;                   // the document's repair state when it was
     int treePagesRead = 0;                  // its pages whose objects read (the others blank)
+    int filePages = -1;                     // the pages the file's tree counted at open, -1 for no credible count
+    int openPages = -1;                     // the pages the document held once it was opened
     // Bumped by every change; viewers read it without the mutex to tell stale tiles.
     std::atomic<uint64_t> viewGen{1};
     // Called under the mutex after every change (viewers post themselves a repaint).
@@ -319,6 +321,12 @@ bool normalisePageTree(DocCore& core);
 void followRepairOfTree(DocCore& core);
 // The page count the program is given, n, remembered.
 void notePageCount(DocCore& core, int n);
+// The pages the file's tree counts (filePages), before any recount: at open, or once a password
+// lets its objects be read. Never throws.
+void noteFilePages(DocCore& core);
+// The pages the document holds once its file is read (openPages): at open, or once a password
+// lets its objects be read. Never throws.
+void noteOpenPages(DocCore& core);
 
 // Under the mutex: the document's page map, read again when the tree may have changed; null for an
 // irregular tree (a node without /Type or /Kids, counts or /Parent links that disagree with the

@@ -24,6 +24,33 @@ namespace pdfcore {
 
 // ---- document
 
+namespace {
+
+int countPagesQuietly(fz_context* c, pdf_document* pdf);
+
+// The page count the file's page tree gives, or -1 when none can be right: each page is an object
+// of the file. Throws nothing.
+int countedPages(fz_context* c, pdf_document* doc)
+{
+    long long claimed = -1;
+    fz_var(claimed);
+    fz_try(c)
+    {
+        pdf_obj* count = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages/Count");
+        if (pdf_is_int(c, count))
+            claimed = pdf_to_int64(c, count);
+        if (claimed > pdf_xref_len(c, doc))
+            claimed = -1;
+    }
+    fz_catch(c)
+    {
+        claimed = -1;
+    }
+    return claimed < 0 ? -1 : static_cast<int>(claimed);
+}
+
+} // namespace
+
 DocumentImpl::DocumentImpl() : m_core(std::make_shared<DocCore>())
 {
     m_core->owner = this;
@@ -122,6 +149,7 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         // Written whole, the file keeps the form it came in.
         core.save.objectStreams = packed != 0;
         readSecurity(core, needs != 0, opened);
+        noteFilePages(core);
         repairPageCounts(core, false);
         ++core.structGen;
         // Read through once the tree is counted; a tree read after a repair it set off holds what
@@ -129,9 +157,35 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         if (!needs || opened)
             normalisePageTree(core);
         core.countsCheckedRepaired = repaired != 0 || core.pdf->repair_attempted;
-        if (!needs || opened)
+        if (!needs || opened) {
+            noteOpenPages(core);
             buildAppearancesAtOpen(core);
+        }
         core.raise(SX::doc_event_post_load);
+    });
+}
+
+int DocumentImpl::get_FilePageCount()
+{
+    return guarded("IDocument::get_FilePageCount", [&]() -> int {
+        DocLock lock(*m_core);
+        return m_core->filePages;
+    });
+}
+
+bool DocumentImpl::get_FileIncomplete()
+{
+    return guarded("IDocument::get_FileIncomplete", [&]() -> bool {
+        DocLock lock(*m_core);
+        DocCore& core = *m_core;
+        if (!core.opened || !core.pdf)
+            return false;
+        checkCountsAfterRepair(core);
+        // A page whose object did not read stands blank in a rebuilt tree: a save would keep the blank.
+        const bool blanks = core.treeRebuilt && core.treePagesRead < core.openPages;
+        // Still locked: what the file holds is not known yet.
+        const bool fewer = core.openPages >= 0 && core.filePages > core.openPages;
+        return core.pdf->repair_attempted || core.pagesLost || blanks || fewer;
     });
 }
 
@@ -481,6 +535,19 @@ void checkCountsAfterRepair(DocCore& core)
 void notePageCount(DocCore& core, int n)
 {
     core.shownPages = n;
+}
+
+void noteFilePages(DocCore& core)
+{
+    // Objects read before the key is known would be kept as read, their strings undecrypted.
+    if (core.pdf && core.filePages < 0 && !(core.security.needsPassword && !core.security.userOk))
+        core.filePages = countedPages(ctx(), core.pdf);
+}
+
+void noteOpenPages(DocCore& core)
+{
+    if (core.pdf && core.openPages < 0)
+        core.openPages = countPagesQuietly(ctx(), core.pdf);
 }
 
 namespace {

@@ -50,6 +50,8 @@ public:
     SX::PDF::IDest* FindNamedDest(const wchar_t* name) override;
     SX::PDF::IFontList* GetFonts(unsigned mask, bool withAnnots) override;
     bool CheckPageContents(SX::PDF::IPageCheckSink* sink) override; // content/pagecheck.cpp
+    int get_FilePageCount() override;
+    bool get_FileIncomplete() override;
 
 private:
     ~DocumentImpl() override;

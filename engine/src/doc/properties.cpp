@@ -277,8 +277,10 @@ bool PasswordSecurityImpl::setPassword(const wchar_t* password, bool owner)
         s.userKnown = true;
         s.userPassword = pw;
     }
+    noteFilePages(m_core);
     repairPageCounts(m_core, false);
     normalisePageTree(m_core);
+    noteOpenPages(m_core);
     m_core.dropAllLists();
     // The form is readable only now: as at the open of a file without a password.
     if (opening)

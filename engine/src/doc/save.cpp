@@ -296,6 +296,64 @@ void checkTarget(SaveJob& job)
         fail(SX::SxErrorAccessDenied, widen(("is a folder: " + path).c_str()));
 }
 
+// Kids of the page tree that are no dictionary, or refer to objects the file does not hold (a
+// damaged file): such a kid is null, no page, and a file written with it would not check clean. True when one was
+// dropped; a tree that cannot be walked stays as it is. Throws nothing.
+bool dropMissingKids(fz_context* c, pdf_document* doc)
+{
+    enum { MaxDepth = 64 };
+    struct Frame {
+        pdf_obj* kids;
+        int next;
+    } frames[MaxDepth];
+    bool dropped = false;
+    pdf_mark_bits* seen = nullptr;
+    fz_var(dropped);
+    fz_var(seen);
+    fz_try(c)
+    {
+        const int size = pdf_xref_len(c, doc);
+        seen = pdf_new_mark_bits(c, doc);
+        pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
+        int depth = 0;
+        if (pdf_is_indirect(c, root) && pdf_is_array(c, pdf_dict_get(c, root, PDF_NAME(Kids)))) {
+            (void)pdf_mark_bits_set(c, seen, root);
+            frames[depth++] = {pdf_dict_get(c, root, PDF_NAME(Kids)), pdf_array_len(c, pdf_dict_get(c, root, PDF_NAME(Kids)))};
+        }
+        // Each array from its end, so that a deletion moves no kid still to be looked at.
+        while (depth > 0) {
+            Frame& f = frames[depth - 1];
+            if (--f.next < 0) {
+                --depth;
+                continue;
+            }
+            pdf_obj* kid = pdf_array_get(c, f.kids, f.next);
+            const int num = pdf_is_indirect(c, kid) ? pdf_to_num(c, kid) : 0;
+            const pdf_xref_entry* entry = num > 0 && num < size ? pdf_get_xref_entry_no_null(c, doc, num) : nullptr;
+            // The writer loads every object anyway; one that does not load as a dictionary is none.
+            if (pdf_is_indirect(c, kid) ? !entry || entry->type == 0 || entry->type == 'f' || !pdf_is_dict(c, kid)
+                                        : !pdf_is_dict(c, kid)) {
+                pdf_array_delete(c, f.kids, f.next);
+                dropped = true;
+                continue;
+            }
+            pdf_obj* kids = pdf_dict_get(c, kid, PDF_NAME(Kids));
+            if (depth < MaxDepth && pdf_is_array(c, kids) &&
+                pdf_name_eq(c, pdf_dict_get(c, kid, PDF_NAME(Type)), PDF_NAME(Pages)) && !pdf_mark_bits_set(c, seen, kid))
+                frames[depth++] = {kids, pdf_array_len(c, kids)};
+        }
+    }
+    fz_always(c)
+    {
+        pdf_drop_mark_bits(c, seen);
+    }
+    fz_catch(c)
+    {
+        // Dropped so far stays dropped: each was a null.
+    }
+    return dropped;
+}
+
 // Under the lock: what the write needs from the live document and its settings; the changes
 // every save makes to the document (ID, dates, held-back appearances) go in here.
 void prepare(DocCore& core, SaveJob& job)
@@ -328,6 +386,11 @@ void prepare(DocCore& core, SaveJob& job)
         });
     }
 
+    // Only a damaged tree can have them; an intact one is not walked on every save.
+    if ((doc->repair_attempted || core.pagesLost || (core.openPages >= 0 && core.filePages > core.openPages)) && dropMissingKids(ctx(), doc)) {
+        ++core.structGen;
+        core.dropPageMap();
+    }
     fzCall([&](fz_context* c) {
         if (core.pagesRemoved) {
             dropReferencesToRemovedPages(c, doc);
@@ -989,11 +1052,20 @@ void saveDocument(DocCore& core, const std::string& path)
         if (core.pagesLost)
             fail(SX::SxErrorInvalidFormat, "cannot save: pages of the damaged file no longer read (the file would lose them)");
         job.repaired = core.doc()->repair_attempted != 0;
+        bool catalog = false;
         try {
-            fzCall([&](fz_context* c) { job.shown = pdf_count_pages(c, core.doc()); });
+            fzCall([&](fz_context* c) {
+                catalog = pdf_is_dict(c, pdf_dict_get(c, pdf_trailer(c, core.doc()), PDF_NAME(Root)));
+                job.shown = pdf_count_pages(c, core.doc());
+            });
         } catch (const EngineError&) {
-            // Not checked then; the write has its own say.
+            job.shown = -1;
         }
+        // Such a file opens nowhere, and over the user's file it would take everything the file held.
+        if (!catalog)
+            fail(SX::SxErrorNonConform, "cannot save: the document has no catalog (/Root)");
+        if (job.shown <= 0)
+            fail(SX::SxErrorNonConform, "cannot save: the document has no page");
         prepare(core, job);
         const std::unique_ptr<WritePlan> plan = prepareWrite(core, job.opts);
         // A protected copy is read back against the live document: that needs the lock.

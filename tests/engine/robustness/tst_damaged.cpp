@@ -202,6 +202,8 @@ private slots:
     void damagedFiles();
     void misplacedParents_data();
     void misplacedParents();
+    void whatTheFileHeld_data();
+    void whatTheFileHeld();
     void pageCountsThatLie_data();
     void pageCountsThatLie();
     void nodeCountThatLiesInAWideTree();
@@ -453,6 +455,68 @@ void TestDamaged::misplacedParents()
     Ref<SX::PDF::IDocument> again(openWith(out));
     QCOMPARE(again->get_Pages()->get_Count(), 2u);
     QCOMPARE(largestDifference(firstPage(again.get()), drawn), 0);
+}
+
+void TestDamaged::whatTheFileHeld_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // empty: a new document
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("filePages");
+    QTest::addColumn<bool>("incomplete");
+    const QByteArray base = good();
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int root = b.reserve();
+    QByteArray kids;
+    for (int i = 0; i < 2; ++i)
+        kids += PdfBuild::ref(b.add("<< /Type /Page /Parent " + PdfBuild::ref(root) + " /MediaBox [0 0 200 200] >>")) + " ";
+    b.set(root, "<< /Type /Pages /Kids [" + kids + "90 0 R] /Count 3 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(root) + " >>");
+    QTest::newRow("intact") << base << 3 << 3 << false;
+    QTest::newRow("repaired") << replaced(base, " 00000 n ", " 00000 x ") << 3 << 3 << true;
+    QTest::newRow("a kid of the tree is missing") << b.build(catalog) << 2 << 3 << true;
+    QTest::newRow("a kid of the tree is null") << replaced(b.build(catalog), "90 0 R]", "null]") << 2 << 3 << true;
+    QTest::newRow("cut after its first page") << base.left(base.indexOf("7 0 obj")) << 1 << 3 << true;
+    QTest::newRow("a count that cannot be right") << countedTree("30", "1") << 3 << -1 << false;
+    QTest::newRow("new document") << QByteArray() << 0 << -1 << false;
+}
+
+// What the document tells of the file it read: the pages the file's tree counts, and whether a save
+// over the file would lose some of it.
+void TestDamaged::whatTheFileHeld()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, pages);
+    QFETCH(int, filePages);
+    QFETCH(bool, incomplete);
+    Ref<SX::PDF::IDocument> doc;
+    if (bytes.isEmpty()) {
+        doc.reset(factory()->CreateDocument());
+    } else {
+        const QString path = m_dir.filePath(QStringLiteral("held.pdf"));
+        QVERIFY(PdfBuild::write(path, bytes));
+        doc.reset(open(path));
+    }
+    QCOMPARE(int(doc->get_Pages()->get_Count()), pages);
+    QCOMPARE(doc->get_FilePageCount(), filePages);
+    QCOMPARE(doc->get_FileIncomplete(), incomplete);
+    if (pages > 0) {
+        // Written elsewhere, what it holds checks clean: no kid naming an object the file lacked.
+        const QString out = m_dir.filePath(QStringLiteral("held-out.pdf"));
+        save(doc.get(), out);
+        Ref<SX::PDF::IDocument> again(open(out));
+        QCOMPARE(int(again->get_Pages()->get_Count()), pages);
+        QVERIFY(!again->get_FileIncomplete());
+        if (haveTool(QStringLiteral("qpdf"))) {
+            QProcess qpdf;
+            qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), out});
+            QVERIFY(qpdf.waitForFinished(30000));
+            QVERIFY2(qpdf.exitCode() == 0, qpdf.readAllStandardError().constData());
+        }
+        // Removing pages loses nothing of the file.
+        doc->get_Pages()->Remove(0);
+        QCOMPARE(doc->get_FileIncomplete(), incomplete);
+    }
 }
 
 void TestDamaged::pageCountsThatLie_data()

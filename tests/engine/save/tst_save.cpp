@@ -56,6 +56,15 @@ QByteArray withUpdate(const QByteArray& base)
     return out;
 }
 
+// A target in a new folder of dir that holds "the old content".
+QString oldTarget(const QTemporaryDir& dir, const QString& folderName)
+{
+    const QString folder = dir.filePath(folderName);
+    QDir().mkpath(folder);
+    const QString target = folder + QStringLiteral("/target.pdf");
+    return PdfBuild::write(target, "the old content") ? target : QString();
+}
+
 QStringList leftovers(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral("*.sx-*")}, QDir::Files | QDir::Hidden);
@@ -168,6 +177,8 @@ private slots:
     void revisions();
     void failedWriteKeepsTarget_data();
     void failedWriteKeepsTarget();
+    void noFileWithoutCatalogOrPages_data();
+    void noFileWithoutCatalogOrPages();
     void targetMode();
     void saveOverOpenedFile();
     void modifiedState();
@@ -325,10 +336,9 @@ void TestSave::failedWriteKeepsTarget()
 {
     QFETCH(QByteArray, hook);
     QFETCH(int, code);
-    const QString folder = m_dir.filePath(QStringLiteral("full"));
-    QDir().mkpath(folder);
-    const QString target = folder + QStringLiteral("/target.pdf");
-    QVERIFY(PdfBuild::write(target, "the old content"));
+    const QString target = oldTarget(m_dir, QStringLiteral("full"));
+    QVERIFY(!target.isEmpty());
+    const QString folder = QFileInfo(target).path();
     Ref<SX::PDF::IDocument> doc(open(m_plain));
     EventLog log;
     doc->set_EventSink(&log);
@@ -345,6 +355,51 @@ void TestSave::failedWriteKeepsTarget()
     save(doc.get(), target);
     Ref<SX::PDF::IDocument> saved(open(target));
     QCOMPARE(text(saved->get_Properties()->GetNamedProperty(L"Title")), QStringLiteral("changed"));
+}
+
+void TestSave::noFileWithoutCatalogOrPages_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // empty: a new document
+    QTest::addColumn<bool>("removeAll");
+    QTest::addColumn<bool>("mendable"); // a page inserted makes it a file
+    const QByteArray plain = PdfBuild::document({simplePage()});
+    QByteArray noCatalog = plain;
+    noCatalog.replace("<< /Type /Catalog", "(no catalog) << /Type /Catalog");
+    QTest::newRow("catalog that is no dictionary") << noCatalog << false << false;
+    QTest::newRow("empty page tree") << PdfBuild::document({}) << false << true;
+    QTest::newRow("new document without a page") << QByteArray() << false << true;
+    QTest::newRow("every page removed") << plain << true << true;
+}
+
+// A file without a catalog or without a page opens nowhere: the save refuses it, the target as it was.
+void TestSave::noFileWithoutCatalogOrPages()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, removeAll);
+    QFETCH(bool, mendable);
+    const QString target = oldTarget(m_dir, QStringLiteral("nothing"));
+    QVERIFY(!target.isEmpty());
+    const QString folder = QFileInfo(target).path();
+    Ref<SX::PDF::IDocument> doc;
+    if (bytes.isEmpty()) {
+        doc.reset(factory()->CreateDocument());
+    } else {
+        const QString source = folder + QStringLiteral("/source.pdf");
+        QVERIFY(PdfBuild::write(source, bytes));
+        doc.reset(open(source));
+    }
+    while (removeAll && doc->get_Pages()->get_Count() > 0)
+        doc->get_Pages()->Remove(0);
+    doc->get_Properties()->SetNamedProperty(L"Title", L"nothing");
+    QCOMPARE(thrownCode([&] { save(doc.get(), target); }), int(SX::SxErrorNonConform));
+    QCOMPARE(readFile(target), QByteArray("the old content"));
+    QCOMPARE(leftovers(folder), QStringList());
+    if (!mendable)
+        return;
+    Ref<SX::PDF::IPage>(doc->get_Pages()->Insert(0));
+    save(doc.get(), target);
+    if (haveTool(QStringLiteral("qpdf")))
+        QCOMPARE(PdfTools::qpdfPageCount(target), 1);
 }
 
 void TestSave::targetMode()
