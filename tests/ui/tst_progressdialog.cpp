@@ -132,6 +132,26 @@ private slots:
         QVERIFY(!dialog.isVisible());
     }
 
+    // The parent shows, and the work ends before the dialog's own show (queued behind the
+    // parent's) has run: the dialog must not come up then, and stay up with no one to close it.
+    void finishBetweenParentShowAndDialogShow()
+    {
+        WynWindow parent;
+        ProgressDialog dialog(&parent);
+        dialog.reset();
+        dialog.startProgress();
+        QVERIFY(dialog.isShowPending());
+        // The parent's show sets off the dialog's, queued; no event is handled before the finish.
+        parent.show();
+        dialog.finishProgress(1000);
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        bool settled = false;
+        QTimer::singleShot(0, &parent, [&settled] { settled = true; });
+        QTRY_VERIFY(settled);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 3000);
+        QVERIFY(!dialog.isShowPending());
+    }
+
     // A shown dialog closed at once with no minimum; it never quits the application.
     void finishClosesWithoutQuitting()
     {

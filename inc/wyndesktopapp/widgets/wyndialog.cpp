@@ -84,6 +84,9 @@ public:
     int horizontalSpacing = 0;
     int verticalSpacing = 0;
     QMetaObject::Connection pendingShow;
+    // The parent has shown and the dialog's own show is queued: still pending, so that a close
+    // or hide before it runs cancels it.
+    bool showQueued = false;
 };
 
 WynDialog::WynDialog(int flags, QWidget* parent)
@@ -191,7 +194,13 @@ void WynDialog::activateOverParent()
         // The parent reports showed() from its own show; the dialog follows once that is done.
         d->pendingShow = connect(window, &WynWidget::showed, this, [this] {
             dropPendingShow();
-            QTimer::singleShot(0, this, [this] { showAndActivate(CenteredOnParent, false); });
+            d->showQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                if (!d->showQueued)
+                    return;
+                d->showQueued = false;
+                showAndActivate(CenteredOnParent, false);
+            });
         });
         return;
     }
@@ -349,7 +358,7 @@ void WynDialog::addSpacer(QGridLayout* grid, int column, int width) const
 
 bool WynDialog::isShowPending() const
 {
-    return bool(d->pendingShow);
+    return bool(d->pendingShow) || d->showQueued;
 }
 
 int WynDialog::runningCount()
@@ -399,7 +408,10 @@ void WynDialog::setVisible(bool visible)
 
 void WynDialog::dropPendingShow()
 {
-    if (d && d->pendingShow) {
+    if (!d)
+        return;
+    d->showQueued = false;
+    if (d->pendingShow) {
         disconnect(d->pendingShow);
         d->pendingShow = QMetaObject::Connection();
     }
