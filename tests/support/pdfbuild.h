@@ -37,9 +37,10 @@ public:
     }
     void setTrailerExtra(const QByteArray& extra) { m_trailerExtra = extra; }
 
-    QByteArray build(int root) const
+    // header: what stands before the first object (the version line and a binary comment).
+    QByteArray build(int root, const QByteArray& header = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n") const
     {
-        QByteArray out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+        QByteArray out = header;
         QList<int> offsets;
         for (int i = 0; i < m_objects.size(); ++i) {
             offsets.append(out.size());
