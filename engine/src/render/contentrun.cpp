@@ -347,36 +347,60 @@ fz_matrix beginPageContent(fz_context* c, pdf_page* page, fz_device* dev, fz_mat
     return ctm;
 }
 
-// The page's content run into dev as MuPDF runs it (pdf_run_page_contents), watch (when there is
-// one) told of its operators, forms drawn as drawForm does. Inside fz_try.
-void runContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, OperatorWatch* watch)
+// The page's content run into dev as MuPDF runs it (pdf_run_page_contents), forms drawn as
+// drawForm does; watch (when there is one) told of its operators. With content, the page's
+// content in hand is interpreted instead, with the images and fonts that cannot be loaded left
+// out (listed in skipped) and, cut short by the budget, drawn as far as it was read within a
+// grace; an object that still fails ends it there, its message in failure. Inside fz_try.
+void runContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, OperatorWatch* watch,
+                fz_buffer* content = nullptr, std::vector<Skipped>* skipped = nullptr, char* failure = nullptr,
+                size_t size = 0)
 {
     pdf_document* doc = page->doc;
     pdf_processor* proc = nullptr;
-    pdf_processor* watching = nullptr;
+    pdf_processor* front = nullptr;
     fz_default_colorspaces* defaultCs = nullptr;
     fz_colorspace* groupCs = nullptr;
+    pdf_obj* resources = nullptr;
     fz_cookie* outerCookie = runCookie;
     fz_var(proc);
-    fz_var(watching);
+    fz_var(front);
     fz_var(defaultCs);
     fz_var(groupCs);
+    fz_var(resources);
     if (page->super.incomplete)
         cookie->incomplete = 1;
     fz_try(c)
     {
         ctm = beginPageContent(c, page, dev, ctm, &defaultCs, &groupCs);
+        resources = content ? drawableResources(c, doc, pdf_page_resources(c, page), content, skipped)
+                            : pdf_keep_obj(c, pdf_page_resources(c, page));
         proc = pdf_new_run_processor(c, dev, ctm, "View", nullptr, defaultCs, cookie);
         drawFormsWithOuterResources(proc);
         if (watch) {
-            watching = newWatchingProcessor(c, proc, watch);
-            watching->usage = proc->usage;
+            front = newWatchingProcessor(c, proc, watch);
+            front->usage = proc->usage;
+        } else if (content) {
+            front = newStoppingProcessor(c, proc, cookie, kGraceMs);
         }
         runCookie = cookie;
-        pdf_process_contents(c, watching ? watching : proc, doc, pdf_page_resources(c, page), pdf_page_contents(c, page),
-                             cookie);
-        if (watching)
-            pdf_close_processor(c, watching);
+        if (content) {
+            fz_try(c)
+            {
+                pdf_process_glyph(c, front, doc, resources, content);
+            }
+            fz_catch(c)
+            {
+                if (fz_caught(c) == FZ_ERROR_MEMORY)
+                    fz_rethrow(c);
+                if (!cookie->abort)
+                    fz_strlcpy(failure, fz_caught_message(c), size);
+            }
+        } else {
+            pdf_process_contents(c, front ? front : proc, doc, resources, pdf_page_contents(c, page), cookie);
+            if (front)
+                pdf_close_processor(c, front);
+        }
         pdf_close_processor(c, proc);
         if (page->transparency)
             fz_end_group(c, dev);
@@ -384,10 +408,11 @@ void runContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz
     fz_always(c)
     {
         runCookie = outerCookie;
-        pdf_drop_processor(c, watching);
+        pdf_drop_processor(c, front);
         pdf_drop_processor(c, proc);
         fz_drop_colorspace(c, groupCs);
         fz_drop_default_colorspaces(c, defaultCs);
+        pdf_drop_obj(c, resources);
     }
     fz_catch(c)
     {
@@ -415,62 +440,6 @@ bool runAsMuPdf(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz
         }
     }
     return !failed;
-}
-
-// The content in hand interpreted with the images that cannot be loaded left out; an object
-// that still fails ends the interpretation there. As MuPDF runs a page's content otherwise.
-void runRead(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, fz_buffer* content,
-             std::vector<Skipped>* skipped, char* failure, size_t size)
-{
-    pdf_document* doc = page->doc;
-    pdf_processor* proc = nullptr;
-    pdf_processor* stopper = nullptr;
-    fz_default_colorspaces* defaultCs = nullptr;
-    fz_colorspace* groupCs = nullptr;
-    pdf_obj* resources = nullptr;
-    fz_cookie* outerCookie = runCookie;
-    fz_var(proc);
-    fz_var(stopper);
-    fz_var(defaultCs);
-    fz_var(groupCs);
-    fz_var(resources);
-    fz_try(c)
-    {
-        ctm = beginPageContent(c, page, dev, ctm, &defaultCs, &groupCs);
-        resources = drawableResources(c, doc, pdf_page_resources(c, page), content, skipped);
-        proc = pdf_new_run_processor(c, dev, ctm, "View", nullptr, defaultCs, cookie);
-        drawFormsWithOuterResources(proc);
-        // A content cut short by the budget is drawn as far as it was read, within a grace.
-        stopper = newStoppingProcessor(c, proc, cookie, kGraceMs);
-        runCookie = cookie;
-        fz_try(c)
-        {
-            pdf_process_glyph(c, stopper, doc, resources, content);
-        }
-        fz_catch(c)
-        {
-            if (fz_caught(c) == FZ_ERROR_MEMORY)
-                fz_rethrow(c);
-            if (!cookie->abort)
-                fz_strlcpy(failure, fz_caught_message(c), size);
-        }
-        pdf_close_processor(c, proc);
-        if (page->transparency)
-            fz_end_group(c, dev);
-    }
-    fz_always(c)
-    {
-        runCookie = outerCookie;
-        pdf_drop_processor(c, stopper);
-        pdf_drop_processor(c, proc);
-        fz_drop_colorspace(c, groupCs);
-        fz_drop_default_colorspaces(c, defaultCs);
-        pdf_drop_obj(c, resources);
-    }
-    fz_catch(c)
-    {
-        fz_rethrow(c);
-    }
 }
 
 } // namespace
@@ -516,7 +485,7 @@ bool runPageContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm
     fz_try(c)
     {
         if (cut || skipping)
-            runRead(c, page, dev, ctm, cookie, content, &skipped, failure, sizeof failure);
+            runContent(c, page, dev, ctm, cookie, nullptr, content, &skipped, failure, sizeof failure);
         else
             done = runAsMuPdf(c, page, dev, ctm, cookie, failure, sizeof failure);
     }
