@@ -923,15 +923,7 @@ void TestSave::versionKept_data()
     QTest::addColumn<QString>("versions"); // qpdf's, then poppler's
     QTest::addColumn<bool>("appended");    // a save appends the changes to the file's bytes
     const auto built = [](const QByteArray& header, const QByteArray& catalogExtra = QByteArray()) {
-        PdfBuild::Builder b;
-        const int catalog = b.reserve();
-        const int tree = b.reserve();
-        const int content = b.addStream(QByteArray(), "0 0 1 rg 10 10 50 30 re f");
-        const int page = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 100 100] /Contents " +
-                               PdfBuild::ref(content) + " >>");
-        b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
-        b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + catalogExtra + " >>");
-        return b.build(catalog, header);
+        return PdfBuild::document({simplePage()}, QByteArray(), catalogExtra, header);
     };
     QTest::newRow("1.4") << built("%PDF-1.4\n") << "1.4 1.4" << true;
     QTest::newRow("1.7") << built("%PDF-1.7\n") << "1.7 1.7" << true;
@@ -942,8 +934,8 @@ void TestSave::versionKept_data()
     // rebuilds the cross-reference table of such a file, which is then always written whole.
     QTest::newRow("2.0, bytes before the header") << QByteArray("Content-Type: application/pdf\r\n\r\n") + built("%PDF-2.0\n")
                                                   << "2.0 2.0" << false;
-    QTest::newRow("catalog 2.0, header 1.7") << built("%PDF-1.7\n", " /Version /2.0") << "1.7 2.0" << true;
-    QTest::newRow("header 2.0, catalog 1.4") << built("%PDF-2.0\n", " /Version /1.4") << "2.0 2.0" << true;
+    QTest::newRow("catalog 2.0, header 1.7") << built("%PDF-1.7\n", "/Version /2.0") << "1.7 2.0" << true;
+    QTest::newRow("header 2.0, catalog 1.4") << built("%PDF-2.0\n", "/Version /1.4") << "2.0 2.0" << true;
 }
 
 // A save keeps the file's version, whether it appends the changes or writes the file whole: the
