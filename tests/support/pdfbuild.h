@@ -40,9 +40,10 @@ public:
     int size() const { return m_objects.size(); }
     const QByteArray& body(int num) const { return m_objects.at(num - 1); }
 
-    QByteArray build(int root) const
+    // header: what stands before the first object (the version line and a binary comment).
+    QByteArray build(int root, const QByteArray& header = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n") const
     {
-        QByteArray out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+        QByteArray out = header;
         QList<int> offsets;
         for (int i = 0; i < m_objects.size(); ++i) {
             offsets.append(out.size());
@@ -155,8 +156,10 @@ struct Page {
     QList<QByteArray> annots;      // annotation dictionaries (without /P)
 };
 
-// A document of these pages, Helvetica as /F1 in every page's resources.
-inline QByteArray document(const QList<Page>& pages, const QByteArray& info = QByteArray())
+// A document of these pages, Helvetica as /F1 in every page's resources; catalogExtra adds
+// catalog entries, header replaces the builder's.
+inline QByteArray document(const QList<Page>& pages, const QByteArray& info = QByteArray(),
+                           const QByteArray& catalogExtra = QByteArray(), const QByteArray& header = QByteArray())
 {
     Builder b;
     const int catalog = b.reserve();
@@ -175,10 +178,10 @@ inline QByteArray document(const QList<Page>& pages, const QByteArray& info = QB
         kids += ref(page) + " ";
     }
     b.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>");
-    b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " " + catalogExtra + ">>");
     if (!info.isEmpty())
         b.setTrailerExtra("/Info " + ref(b.add(info)) + " ");
-    return b.build(catalog);
+    return header.isEmpty() ? b.build(catalog) : b.build(catalog, header);
 }
 
 // One page of mediaBox drawing contentDict's stream of content, with the resources entries that

@@ -470,9 +470,7 @@ void op_Do_form(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj*
     (*p->table)->records.back().name = name ? name : "";
     // The form's own content: object space of the composite is the space its CTM defines, so
     // the form's operators map into it by the form matrix. Nested too deep (or a cycle) stays empty.
-    pdf_obj* res = pdf_dict_get(ctx, form, PDF_NAME(Resources));
-    if (!res)
-        res = p->resources;
+    pdf_obj* res = formResources(ctx, form, p->resources);
     std::vector<int>& open = *p->openForms;
     const int id = pdf_is_indirect(ctx, form) ? pdf_to_num(ctx, form) : pdf_obj_parent_num(ctx, form);
     if (p->depth < 12 && (id == 0 || std::find(open.begin(), open.end(), id) == open.end())) {
@@ -1137,9 +1135,7 @@ void probeForm(fz_context* ctx, pdf_document* doc, pdf_obj* form, pdf_obj* outer
 {
     (void)pdf_dict_get_matrix(ctx, form, PDF_NAME(Matrix));
     (void)pdf_dict_get_rect(ctx, form, PDF_NAME(BBox));
-    pdf_obj* res = pdf_dict_get(ctx, form, PDF_NAME(Resources));
-    if (!res)
-        res = outerResources;
+    pdf_obj* res = formResources(ctx, form, outerResources);
     const int id = pdf_is_indirect(ctx, form) ? pdf_to_num(ctx, form) : pdf_obj_parent_num(ctx, form);
     if (depth >= 12 || (id != 0 && std::find(open.begin(), open.end(), id) != open.end()))
         return;

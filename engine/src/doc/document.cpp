@@ -17,10 +17,44 @@
 #include <QString>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
 namespace pdfcore {
+
+namespace {
+
+// MuPDF reads the version only from a header at the file's first byte, and takes 1.7 for a file
+// whose header comes later (bytes in front of it, as mail and web downloads leave them); other
+// readers look for the header in the first kilobyte. The version found there is the file's, so
+// that a whole write keeps it. Inside fz_try.
+void readLateHeaderVersion(fz_context* c, pdf_document* doc)
+{
+    if (!doc->file)
+        return;
+    unsigned char head[1024];
+    fz_seek(c, doc->file, 0, SEEK_SET);
+    const size_t n = fz_read(c, doc->file, head, sizeof head);
+    const char marker[] = "%PDF-";
+    const size_t len = sizeof marker - 1;
+    if (n >= len && std::memcmp(head, marker, len) == 0)
+        return;
+    for (size_t i = 1; i + len + 3 <= n; ++i) {
+        if (std::memcmp(head + i, marker, len) != 0)
+            continue;
+        const unsigned char* v = head + i + len;
+        if (!std::isdigit(v[0]) || v[1] != '.' || !std::isdigit(v[2]))
+            return;
+        const int version = (v[0] - '0') * 10 + (v[2] - '0');
+        // The versions MuPDF itself accepts from a header.
+        if ((version >= 10 && version <= 17) || version == 20)
+            doc->version = version;
+        return;
+    }
+}
+
+} // namespace
 
 // ---- document
 
@@ -116,6 +150,7 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         {
             stm = newFdStream(c, handle);
             doc = pdf_open_document_with_stream(c, stm);
+            readLateHeaderVersion(c, doc);
             needs = pdf_needs_password(c, doc);
             if (needs)
                 opened = authenticatePassword(c, doc, noPassword);

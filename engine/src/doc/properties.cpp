@@ -1109,7 +1109,8 @@ SX::IString* DocPropertiesImpl::get_FormatVersion()
         PROPS_OP();
         int version = 17;
         fzCall([&](fz_context* c) {
-            version = pdf_version(c, doc);
+            // pdf_version answers the catalog's /Version whenever there is one, also a lower one.
+            version = doc->version;
             const char* v = pdf_to_name(c, pdf_dict_get(c, pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root)), PDF_NAME(Version)));
             int major = 0, minor = 0;
             if (sscanf(v, "%d.%d", &major, &minor) == 2 && major * 10 + minor > version)

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -354,6 +355,18 @@ bool dropMissingKids(fz_context* c, pdf_document* doc)
     return dropped;
 }
 
+// MuPDF heads a written file with the catalog's /Version whenever there is one, also when it is
+// lower than the opened file's header, whose version then counts: a whole write would lower the
+// file's version. The catalog is made to name the header's. Inside fzCall.
+void keepFileVersion(fz_context* c, pdf_document* doc)
+{
+    if (pdf_version(c, doc) >= doc->version)
+        return;
+    char text[32];
+    snprintf(text, sizeof text, "%d.%d", doc->version / 10, doc->version % 10);
+    pdf_dict_put_name(c, pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root)), PDF_NAME(Version), text);
+}
+
 // Under the lock: what the write needs from the live document and its settings; the changes
 // every save makes to the document (ID, dates, held-back appearances) go in here.
 void prepare(DocCore& core, SaveJob& job)
@@ -396,6 +409,7 @@ void prepare(DocCore& core, SaveJob& job)
             dropReferencesToRemovedPages(c, doc);
             core.pagesRemoved = false;
         }
+        keepFileVersion(c, doc);
         if (core.save.autoUpdateID)
             renewId(c, doc, opts.do_encrypt == PDF_ENCRYPT_KEEP && doc->crypt && pdf_crypt_revision(c, doc->crypt) <= 4);
         if (core.save.autoUpdateMDate) {

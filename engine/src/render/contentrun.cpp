@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -236,29 +237,76 @@ pdf_obj* drawableResources(fz_context* c, pdf_document* doc, pdf_obj* resources,
 
 } // namespace
 
+pdf_obj* formResources(fz_context* c, pdf_obj* form, pdf_obj* outer)
+{
+    pdf_obj* own = pdf_dict_get(c, form, PDF_NAME(Resources));
+    if (!own)
+        return outer;
+    if (pdf_is_dict(c, own))
+        for (pdf_obj* kind : {PDF_NAME(Font), PDF_NAME(XObject), PDF_NAME(ExtGState), PDF_NAME(ColorSpace),
+                              PDF_NAME(Pattern), PDF_NAME(Shading), PDF_NAME(Properties)})
+            if (pdf_dict_len(c, pdf_dict_get(c, own, kind)) > 0)
+                return own;
+    return outer ? outer : own;
+}
+
 namespace {
 
-// The content read in full is interpreted by MuPDF as it is; false when an object failed the
-// interpretation (what it drew is of no use then). Aborted by the cookie, what was drawn stays.
-bool runAsMuPdf(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, char* failure,
-                size_t size)
+using DoForm = void (*)(fz_context*, pdf_processor*, const char*, pdf_obj*, pdf_obj*);
+// The run processor's own drawing of a form XObject (one function for all of them).
+std::atomic<DoForm> muDoForm{nullptr};
+// The cookie of the run this thread is interpreting, for the forms drawn below.
+thread_local fz_cookie* runCookie = nullptr;
+
+// MuPDF draws a form with the resources of what draws it only when the form has no /Resources
+// entry at all; one that names nothing (an empty dictionary, only /ProcSet, a missing object)
+// loses its images and text. Such a form is drawn here as MuPDF draws one: its matrix, clipped to
+// its box, its content with the outer resources; without its transparency group, if it has one.
+void drawForm(fz_context* c, pdf_processor* proc, const char* name, pdf_obj* form, pdf_obj* outer)
 {
-    int failed = 0;
+    pdf_obj* resources = formResources(c, form, outer);
+    if (!pdf_dict_get(c, form, PDF_NAME(Resources)) || resources != outer) {
+        muDoForm.load()(c, proc, name, form, outer);
+        return;
+    }
+    // A form that draws itself is drawn once.
+    if (pdf_mark_obj(c, form))
+        return;
     fz_try(c)
     {
-        pdf_run_page_contents(c, page, dev, ctm, cookie);
+        const fz_matrix m = pdf_xobject_matrix(c, form);
+        const fz_rect box = pdf_xobject_bbox(c, form);
+        proc->op_q(c, proc);
+        proc->op_cm(c, proc, m.a, m.b, m.c, m.d, m.e, m.f);
+        proc->op_re(c, proc, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+        proc->op_W(c, proc);
+        proc->op_n(c, proc);
+        pdf_process_contents(c, proc, pdf_get_bound_document(c, form), outer, form, runCookie);
+        proc->op_Q(c, proc);
+    }
+    fz_always(c)
+    {
+        pdf_unmark_obj(c, form);
     }
     fz_catch(c)
     {
-        if (fz_caught(c) == FZ_ERROR_MEMORY)
-            fz_rethrow(c);
-        if (!cookie->abort) {
-            failed = 1;
-            fz_strlcpy(failure, fz_caught_message(c), size);
-        }
+        fz_rethrow(c);
     }
-    return !failed;
 }
+
+// A run processor that draws forms as drawForm does.
+void drawFormsWithOuterResources(pdf_processor* run)
+{
+    DoForm expected = nullptr;
+    muDoForm.compare_exchange_strong(expected, run->op_Do_form);
+    // Only MuPDF's own run processor is known to be replaced safely.
+    if (run->op_Do_form == muDoForm.load())
+        run->op_Do_form = drawForm;
+}
+
+} // namespace
+
+namespace {
 
 // As MuPDF starts a page's content: its default colour spaces set on dev, its transparency group
 // begun when it has one; answers the page's matrix to device space. Inside the caller's fz_try,
@@ -299,39 +347,59 @@ fz_matrix beginPageContent(fz_context* c, pdf_page* page, fz_device* dev, fz_mat
     return ctm;
 }
 
-// The content in hand interpreted with the images that cannot be loaded left out; an object
-// that still fails ends the interpretation there. As MuPDF runs a page's content otherwise.
-void runRead(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, fz_buffer* content,
-             std::vector<Skipped>* skipped, char* failure, size_t size)
+// The page's content run into dev as MuPDF runs it (pdf_run_page_contents), forms drawn as
+// drawForm does; watch (when there is one) told of its operators. With content, the page's
+// content in hand is interpreted instead, with the images and fonts that cannot be loaded left
+// out (listed in skipped) and, cut short by the budget, drawn as far as it was read within a
+// grace; an object that still fails ends it there, its message in failure. Inside fz_try.
+void runContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, OperatorWatch* watch,
+                fz_buffer* content = nullptr, std::vector<Skipped>* skipped = nullptr, char* failure = nullptr,
+                size_t size = 0)
 {
     pdf_document* doc = page->doc;
     pdf_processor* proc = nullptr;
-    pdf_processor* stopper = nullptr;
+    pdf_processor* front = nullptr;
     fz_default_colorspaces* defaultCs = nullptr;
     fz_colorspace* groupCs = nullptr;
     pdf_obj* resources = nullptr;
+    fz_cookie* outerCookie = runCookie;
     fz_var(proc);
-    fz_var(stopper);
+    fz_var(front);
     fz_var(defaultCs);
     fz_var(groupCs);
     fz_var(resources);
+    if (page->super.incomplete)
+        cookie->incomplete = 1;
     fz_try(c)
     {
         ctm = beginPageContent(c, page, dev, ctm, &defaultCs, &groupCs);
-        resources = drawableResources(c, doc, pdf_page_resources(c, page), content, skipped);
+        resources = content ? drawableResources(c, doc, pdf_page_resources(c, page), content, skipped)
+                            : pdf_keep_obj(c, pdf_page_resources(c, page));
         proc = pdf_new_run_processor(c, dev, ctm, "View", nullptr, defaultCs, cookie);
-        // A content cut short by the budget is drawn as far as it was read, within a grace.
-        stopper = newStoppingProcessor(c, proc, cookie, kGraceMs);
-        fz_try(c)
-        {
-            pdf_process_glyph(c, stopper, doc, resources, content);
+        drawFormsWithOuterResources(proc);
+        if (watch) {
+            front = newWatchingProcessor(c, proc, watch);
+            front->usage = proc->usage;
+        } else if (content) {
+            front = newStoppingProcessor(c, proc, cookie, kGraceMs);
         }
-        fz_catch(c)
-        {
-            if (fz_caught(c) == FZ_ERROR_MEMORY)
-                fz_rethrow(c);
-            if (!cookie->abort)
-                fz_strlcpy(failure, fz_caught_message(c), size);
+        runCookie = cookie;
+        if (content) {
+            fz_try(c)
+            {
+                pdf_process_glyph(c, front, doc, resources, content);
+            }
+            fz_catch(c)
+            {
+                if (fz_caught(c) == FZ_ERROR_MEMORY)
+                    fz_rethrow(c);
+                if (!cookie->abort)
+                    fz_strlcpy(failure, fz_caught_message(c), size);
+            }
+        } else {
+            pdf_process_contents(c, front ? front : proc, doc, resources, pdf_page_contents(c, page), cookie);
+            if (front)
+                pdf_close_processor(c, front);
         }
         pdf_close_processor(c, proc);
         if (page->transparency)
@@ -339,7 +407,8 @@ void runRead(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_co
     }
     fz_always(c)
     {
-        pdf_drop_processor(c, stopper);
+        runCookie = outerCookie;
+        pdf_drop_processor(c, front);
         pdf_drop_processor(c, proc);
         fz_drop_colorspace(c, groupCs);
         fz_drop_default_colorspaces(c, defaultCs);
@@ -349,6 +418,28 @@ void runRead(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_co
     {
         fz_rethrow(c);
     }
+}
+
+// The content read in full is interpreted by MuPDF as it is; false when an object failed the
+// interpretation (what it drew is of no use then). Aborted by the cookie, what was drawn stays.
+bool runAsMuPdf(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, char* failure,
+                size_t size)
+{
+    int failed = 0;
+    fz_try(c)
+    {
+        runContent(c, page, dev, ctm, cookie, nullptr);
+    }
+    fz_catch(c)
+    {
+        if (fz_caught(c) == FZ_ERROR_MEMORY)
+            fz_rethrow(c);
+        if (!cookie->abort) {
+            failed = 1;
+            fz_strlcpy(failure, fz_caught_message(c), size);
+        }
+    }
+    return !failed;
 }
 
 } // namespace
@@ -361,40 +452,11 @@ bool runWatchedContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix 
     fz_drop_buffer(c, readContentsBounded(c, page->doc, pdf_page_contents(c, page), cookie, contentReadLimit(), &cut));
     if (cut)
         return false;
-    pdf_document* doc = page->doc;
-    pdf_processor* proc = nullptr;
-    pdf_processor* watching = nullptr;
-    fz_default_colorspaces* defaultCs = nullptr;
-    fz_colorspace* groupCs = nullptr;
     int failed = 0;
-    fz_var(proc);
-    fz_var(watching);
-    fz_var(defaultCs);
-    fz_var(groupCs);
     fz_var(failed);
-    // As MuPDF runs a page's content, with the watch in front of the run.
     fz_try(c)
     {
-        ctm = beginPageContent(c, page, dev, ctm, &defaultCs, &groupCs);
-        proc = pdf_new_run_processor(c, dev, ctm, "View", nullptr, defaultCs, cookie);
-        if (watch) {
-            watching = newWatchingProcessor(c, proc, watch);
-            watching->usage = proc->usage;
-        }
-        pdf_process_contents(c, watching ? watching : proc, doc, pdf_page_resources(c, page), pdf_page_contents(c, page),
-                             cookie);
-        if (watching)
-            pdf_close_processor(c, watching);
-        pdf_close_processor(c, proc);
-        if (page->transparency)
-            fz_end_group(c, dev);
-    }
-    fz_always(c)
-    {
-        pdf_drop_processor(c, watching);
-        pdf_drop_processor(c, proc);
-        fz_drop_colorspace(c, groupCs);
-        fz_drop_default_colorspaces(c, defaultCs);
+        runContent(c, page, dev, ctm, cookie, watch);
     }
     fz_catch(c)
     {
@@ -423,7 +485,7 @@ bool runPageContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm
     fz_try(c)
     {
         if (cut || skipping)
-            runRead(c, page, dev, ctm, cookie, content, &skipped, failure, sizeof failure);
+            runContent(c, page, dev, ctm, cookie, nullptr, content, &skipped, failure, sizeof failure);
         else
             done = runAsMuPdf(c, page, dev, ctm, cookie, failure, sizeof failure);
     }

@@ -41,6 +41,11 @@ struct ContentRunReport {
 bool runPageContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, int pageIndex,
                     bool skipping, ContentRunReport* report);
 
+// The resources a form XObject's content is read with: its own /Resources, or outer (those of the
+// page or form that draws it) when it has none that name anything (missing, not a dictionary, or
+// without a resource), as other readers take it. Inside fzCall.
+pdf_obj* formResources(fz_context* c, pdf_obj* form, pdf_obj* outer);
+
 struct OperatorWatch;
 // The page's content run into dev as MuPDF runs it, watch (when there is one) told of its operators
 // (contentwriter.h);

@@ -35,6 +35,23 @@ SX::sx_color white()
     return rgb(255, 255, 255);
 }
 
+// Resources that name the inner form, the image and the font (filled in by the fixture).
+const char allResources[] = "/Resources << /XObject << /Fm1 @FM1 /Im0 @IM0 >> /Font << /F1 @F1 >> >>";
+
+// The texts of the text objects and the count of images in objects, forms' contents included.
+void collect(SX::Content::IRichObjectCollection* objects, QStringList* texts, int* images)
+{
+    for (unsigned i = 0; i < objects->get_Count(); ++i) {
+        SX::Content::IRichObject* o = objects->Item(i);
+        if (o->get_RichType() == SX::rich_type_raster)
+            ++*images;
+        else if (auto* t = dynamic_cast<SX::Content::IRichText*>(o))
+            *texts << text(t->get_Text());
+        else if (auto* form = dynamic_cast<SX::Content::IRichComposite*>(o))
+            collect(form->get_Content()->get_Objects(), texts, images);
+    }
+}
+
 } // namespace
 
 // Rendering pages into bitmaps: size, byte order, background, matrices, rotation, layers, the
@@ -64,6 +81,8 @@ private slots:
     void bombPageOverTheBudget();
     void contentThatDecodesToGigabytes_data();
     void contentThatDecodesToGigabytes();
+    void formsWithoutResources_data();
+    void formsWithoutResources();
 
 private:
     // Empty when the engine draws page of file as mutool does at that resolution, else what differs.
@@ -701,6 +720,80 @@ void TestRender::contentThatDecodesToGigabytes()
         run(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-o"), png, file});
         QCOMPARE(QImage(png).pixel(100, 100), qRgb(0, 0, 255));
     }
+}
+
+void TestRender::formsWithoutResources_data()
+{
+    QTest::addColumn<QByteArray>("outer"); // the /Resources entry of a form that draws the inner one; none: not nested
+    QTest::addColumn<QByteArray>("inner"); // the /Resources entry of the form that shows the image or text
+    QTest::addColumn<bool>("showsText");   // text in /F1, else the image /Im0
+    const QByteArray notNested;
+    const QByteArray full = allResources;
+    QTest::newRow("image, no /Resources") << notNested << QByteArray() << false;
+    QTest::newRow("image, empty /Resources") << notNested << QByteArray("/Resources << >>") << false;
+    QTest::newRow("text, no /Resources") << notNested << QByteArray() << true;
+    QTest::newRow("text, /Resources of /ProcSet only") << notNested << QByteArray("/Resources << /ProcSet [/PDF /Text] >>")
+                                                       << true;
+    QTest::newRow("text, /Resources a missing object") << notNested << QByteArray("/Resources 999 0 R") << true;
+    QTest::newRow("nested image, inner names nothing") << full << QByteArray("/Resources << /XObject << >> >>") << false;
+    QTest::newRow("nested text, neither has /Resources") << QByteArray(" ") << QByteArray() << true;
+    QTest::newRow("nested image, outer names nothing") << QByteArray("/Resources << >>") << QByteArray() << false;
+}
+
+// A form XObject whose /Resources name nothing shows its image and text with the resources of
+// what draws it (the page, or the form that holds it), as other readers show it: drawn, found by
+// the search, and read by the content model.
+void TestRender::formsWithoutResources()
+{
+    QFETCH(QByteArray, outer);
+    QFETCH(QByteArray, inner);
+    QFETCH(bool, showsText);
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    // Codes A to D show "Needle" in this font only: the font MuPDF takes for a missing one shows
+    // "ABBCDB".
+    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding "
+                           "/WinAnsiEncoding /Differences [65 /N /e /d /l] >> >>");
+    const int image = b.addStream(" /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB"
+                                  " /BitsPerComponent 8",
+                                  QByteArray("\xFF\x00\x00", 3).repeated(4));
+    const auto named = [&](QByteArray res, int fm1) {
+        return res.replace("@FM1", PdfBuild::ref(fm1)).replace("@IM0", PdfBuild::ref(image)).replace("@F1", PdfBuild::ref(font));
+    };
+    const QByteArray form = " /Type /XObject /Subtype /Form /BBox [0 0 200 200] ";
+    const QByteArray shown = showsText ? "0 g BT /F1 30 Tf 20 90 Td (ABBCDB) Tj ET" : "q 100 0 0 100 50 50 cm /Im0 Do Q";
+    const int shows = b.addStream(form + inner, shown);
+    const int drawn = outer.isNull() ? shows : b.addStream(form + named(outer, shows), "/Fm1 Do");
+    // The first page draws it through the forms, the second shows the same content itself.
+    QByteArray kids;
+    for (const QByteArray& content : {QByteArray("/Fm0 Do"), shown})
+        kids += PdfBuild::ref(b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 200] /Contents " +
+                                    PdfBuild::ref(b.addStream(QByteArray(), content)) + " " +
+                                    named(allResources, shows).replace("/Fm1", "/Fm0 " + PdfBuild::ref(drawn) + " /Fm1") +
+                                    " >>")) + " ";
+    b.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count 2 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    const QString path = m_dir.filePath(QStringLiteral("formresources.pdf"));
+    QVERIFY(PdfBuild::write(path, b.build(catalog)));
+
+    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::PDF::IPage> p(doc->get_Pages()->Item(0));
+    Ref<SX::PDF::IPage> direct(doc->get_Pages()->Item(1));
+    const QByteArray drawnPixels = pixels(p.get());
+    QVERIFY(drawnPixels != QByteArray(drawnPixels.size(), char(255))); // not blank
+    QVERIFY(drawnPixels == pixels(direct.get()));
+
+    Ref<SX::ISearchProvider> search(doc->CreateSearchProvider());
+    search->Reset(L"Needle", 0, 0);
+    QCOMPARE(search->FindNext(nullptr) && search->get_PageIndex() == 0, showsText);
+
+    QStringList texts;
+    int images = 0;
+    const int code = thrownCode([&] { collect(p->GetRichContent(0)->get_Objects(), &texts, &images); });
+    QCOMPARE(code, -1);
+    QCOMPARE(texts, showsText ? QStringList{QStringLiteral("Needle")} : QStringList());
+    QCOMPARE(images, showsText ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestRender)

@@ -200,6 +200,8 @@ private slots:
     void wholeWritesPackObjects();
     void intermediateWrites_data();
     void intermediateWrites();
+    void versionKept_data();
+    void versionKept();
 
 private:
     QTemporaryDir m_dir;
@@ -957,6 +959,75 @@ void TestSave::intermediateWrites()
     QCOMPARE(written.startsWith(original), update);
     Ref<SX::PDF::IDocument> saved(open(out));
     QCOMPARE(saved->get_Pages()->get_Count(), 3u);
+}
+
+// The version another program reads from the file: qpdf's (the header's) and poppler's (the
+// catalog's /Version when it is higher).
+QString toolVersions(const QString& path)
+{
+    static const QRegularExpression qpdf(QStringLiteral("PDF Version: (\\S+)"));
+    static const QRegularExpression poppler(QStringLiteral("PDF version:\\s+(\\S+)"));
+    return qpdf.match(QString::fromUtf8(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}))).captured(1) +
+           QLatin1Char(' ') +
+           poppler.match(QString::fromUtf8(run(QStringLiteral("pdfinfo"), {path}))).captured(1);
+}
+
+void TestSave::versionKept_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("versions"); // qpdf's, then poppler's
+    QTest::addColumn<bool>("appended");    // a save appends the changes to the file's bytes
+    const auto built = [](const QByteArray& header, const QByteArray& catalogExtra = QByteArray()) {
+        return PdfBuild::document({simplePage()}, QByteArray(), catalogExtra, header);
+    };
+    QTest::newRow("1.4") << built("%PDF-1.4\n") << "1.4 1.4" << true;
+    QTest::newRow("1.7") << built("%PDF-1.7\n") << "1.7 1.7" << true;
+    QTest::newRow("2.0") << built("%PDF-2.0\n") << "2.0 2.0" << true;
+    QTest::newRow("2.0, junk after the header") << built("%PDF-2.0\n%\xE2\xE3\xCF\xD3\ngarbage line\n") << "2.0 2.0"
+                                                << true;
+    // Offsets count from the header, as readers take them for a file that starts later; MuPDF
+    // rebuilds the cross-reference table of such a file, which is then always written whole.
+    QTest::newRow("2.0, bytes before the header") << QByteArray("Content-Type: application/pdf\r\n\r\n") + built("%PDF-2.0\n")
+                                                  << "2.0 2.0" << false;
+    QTest::newRow("catalog 2.0, header 1.7") << built("%PDF-1.7\n", "/Version /2.0") << "1.7 2.0" << true;
+    QTest::newRow("header 2.0, catalog 1.4") << built("%PDF-2.0\n", "/Version /1.4") << "2.0 2.0" << true;
+}
+
+// A save keeps the file's version, whether it appends the changes or writes the file whole: the
+// higher of header and catalog /Version stays; a whole write may raise the header to the catalog's.
+void TestSave::versionKept()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, versions);
+    QFETCH(bool, appended);
+    if (!haveTool(QStringLiteral("qpdf")) || !haveTool(QStringLiteral("pdfinfo")))
+        QSKIP("needs qpdf and pdfinfo");
+    const QString source = m_dir.filePath(QStringLiteral("version.pdf"));
+    QVERIFY(PdfBuild::write(source, file));
+    QCOMPARE(toolVersions(source), versions);
+    QList<bool> writes = {false};
+#ifdef PDFCORE_TEST_HOOKS
+    writes << true;
+#endif
+    for (const bool whole : writes) {
+        if (whole)
+            qputenv("PDFCORE_TEST_SAVE_WHOLE", "1");
+        struct Unset {
+            ~Unset() { qunsetenv("PDFCORE_TEST_SAVE_WHOLE"); }
+        } unset;
+        Ref<SX::PDF::IDocument> doc(open(source));
+        QCOMPARE(text(doc->get_Properties()->get_FormatVersion()), versions.section(QLatin1Char(' '), 1));
+        doc->get_Properties()->SetNamedProperty(L"Title", L"edited");
+        const QString out = m_dir.filePath(whole ? QStringLiteral("version-whole.pdf") : QStringLiteral("version-update.pdf"));
+        save(doc.get(), out);
+        QCOMPARE(readFile(out).startsWith(file), appended && !whole);
+        QVERIFY(qpdfAccepts(out));
+        const QString written = toolVersions(out);
+        QCOMPARE(written.section(QLatin1Char(' '), 1), versions.section(QLatin1Char(' '), 1));
+        const QString header = written.section(QLatin1Char(' '), 0, 0);
+        QVERIFY2(header >= versions.section(QLatin1Char(' '), 0, 0) && header <= versions.section(QLatin1Char(' '), 1),
+                 qPrintable(written));
+    }
 }
 
 #include "tst_save.moc"
