@@ -357,7 +357,7 @@ void decryptAttachedFile(fz_context* c, pdf_document* doc, int num, pdf_obj* fil
         plain = pdf_open_crypt_with_filter(c, in, doc->crypt, filter, num, x->gen);
         data = fz_read_all(c, plain, stored->len);
         ref = pdf_new_indirect(c, doc, num, x->gen);
-        plan.recoded.emplace_back(num, pdf_keep_obj(c, pdf_dict_get(c, x->obj, PDF_NAME(Length))));
+        plan.recoded.push_back({pdf_keep_obj(c, x->obj), pdf_keep_obj(c, pdf_dict_get(c, x->obj, PDF_NAME(Length)))});
         pdf_update_stream(c, doc, ref, data, 1);
     }
     fz_always(c)
@@ -537,23 +537,32 @@ void WritePlan::restore()
     if (!swapped && !encrypt && recoded.empty())
         return;
     fz_context* c = ctx();
-    // The attached files are read from the file again, as stored.
-    for (const auto& [num, length] : recoded) {
-        fz_try(c)
-        {
-            pdf_xref_entry* x = pdf_cache_object(c, m_doc, num);
-            if (length)
-                pdf_dict_put(c, x->obj, PDF_NAME(Length), length);
-            fz_drop_buffer(c, x->stm_buf);
-            x->stm_buf = nullptr;
+    // The attached files are read from the file again, as stored. Found by their dictionaries: a
+    // linearised write renumbered the document. One not found keeps its data in the clear, which
+    // the next change of the protection takes as it is.
+    fz_try(c)
+    {
+        const int count = recoded.empty() ? 0 : pdf_xref_len(c, m_doc);
+        for (int num = 1; num < count; ++num) {
+            pdf_xref_entry* x = pdf_get_xref_entry(c, m_doc, num);
+            if (!x || !x->obj || !x->stm_buf)
+                continue;
+            for (const Recoded& r : recoded) {
+                if (r.dict != x->obj)
+                    continue;
+                if (r.length)
+                    pdf_dict_put(c, x->obj, PDF_NAME(Length), r.length);
+                fz_drop_buffer(c, x->stm_buf);
+                x->stm_buf = nullptr;
+            }
         }
-        fz_always(c)
-        {
-            pdf_drop_obj(c, length);
-        }
-        fz_catch(c)
-        {
-        }
+    }
+    fz_catch(c)
+    {
+    }
+    for (const Recoded& r : recoded) {
+        pdf_drop_obj(c, r.dict);
+        pdf_drop_obj(c, r.length);
     }
     recoded.clear();
     fz_try(c)

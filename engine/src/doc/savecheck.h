@@ -8,7 +8,6 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace pdfcore {
@@ -44,8 +43,12 @@ public:
     // The document's strings are in the clear: the written copy's strings are to be written so again.
     bool clearStrings = false;
     // Attached files stored under a crypt filter MuPDF does not read them through, given their
-    // decrypted data for the write: their numbers and /Length values (kept; null for none).
-    std::vector<std::pair<int, pdf_obj*>> recoded;
+    // decrypted data for the write: their dictionaries and /Length values (kept; null for none).
+    struct Recoded {
+        pdf_obj* dict;
+        pdf_obj* length;
+    };
+    std::vector<Recoded> recoded;
 
 private:
     pdf_document* m_doc;
