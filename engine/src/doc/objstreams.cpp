@@ -55,19 +55,6 @@ void writeStreamObject(fz_context* c, fz_output* out, int num, int gen, pdf_obj*
     fz_write_string(c, out, "\nendstream\nendobj\n");
 }
 
-bool hasCryptFilter(fz_context* c, pdf_obj* dict)
-{
-    pdf_obj* filter = pdf_dict_get(c, dict, PDF_NAME(Filter));
-    if (pdf_name_eq(c, filter, PDF_NAME(Crypt)))
-        return true;
-    const int n = pdf_array_len(c, filter);
-    for (int i = 0; i < n; ++i) {
-        if (pdf_name_eq(c, pdf_array_get(c, filter, i), PDF_NAME(Crypt)))
-            return true;
-    }
-    return false;
-}
-
 class Packer {
 public:
     Packer(fz_context* c, pdf_document* doc, fz_output* out, bool pack, bool clearStrings)
@@ -342,6 +329,19 @@ bool hasObjectStreams(fz_context* c, pdf_document* doc)
     const int count = pdf_xref_len(c, doc);
     for (int num = 1; num < count; ++num) {
         if (pdf_xref_entry* x = pdf_get_xref_entry(c, doc, num); x && x->type == 'o')
+            return true;
+    }
+    return false;
+}
+
+bool hasCryptFilter(fz_context* c, pdf_obj* dict)
+{
+    pdf_obj* filter = pdf_dict_get(c, dict, PDF_NAME(Filter));
+    if (pdf_name_eq(c, filter, PDF_NAME(Crypt)))
+        return true;
+    const int n = pdf_array_len(c, filter);
+    for (int i = 0; i < n; ++i) {
+        if (pdf_name_eq(c, pdf_array_get(c, filter, i), PDF_NAME(Crypt)))
             return true;
     }
     return false;

@@ -18,6 +18,9 @@ void writePacked(fz_context* c, pdf_document* doc, fz_output* out, bool pack = t
 // Whether the file doc was read from keeps objects in object streams.
 bool hasObjectStreams(fz_context* c, pdf_document* doc);
 
+// Whether the stream dictionary names a /Crypt filter of its own.
+bool hasCryptFilter(fz_context* c, pdf_obj* dict);
+
 // Whether doc can be packed: unprotected, or protected by one method for strings and streams that
 // covers the metadata too (other crypt filters would need their own handling).
 bool packable(fz_context* c, pdf_document* doc);

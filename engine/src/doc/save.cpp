@@ -144,6 +144,11 @@ void encryption(DocCore& core, pdf_write_options& opts)
         }
         if (!s.userKnown || !s.ownerKnown)
             fail(SX::SxErrorDocSecurity, "both passwords are needed to re-encrypt with new permissions");
+        // MuPDF writes no protection of attached files only, and a whole one would lock the pages.
+        bool filesOnly = false;
+        fzCall([&](fz_context* c) { filesOnly = readsWithoutKey(c, core.doc()); });
+        if (filesOnly)
+            fail(SX::SxErrorDocSecurity, "the permissions of a protection of attached files only cannot be changed");
         opts.do_encrypt = methodFor(s);
         opts.permissions = static_cast<int>(s.permissions | 0xFFFFF0C0u);
         setPasswords(opts, s.userPassword, s.ownerPassword);

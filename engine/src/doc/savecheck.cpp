@@ -1,5 +1,6 @@
 #include "savecheck.h"
 
+#include "objstreams.h"
 #include "passwords.h"
 #include "properties.h"
 
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <random>
+#include <set>
 #include <unistd.h>
 #include <vector>
 
@@ -269,6 +271,138 @@ bool matchCryptFilters(fz_context* c, pdf_document* doc, WritePlan& plan)
     return authenticatePassword(c, doc, plan.password) != 0;
 }
 
+// ---- attached files under a crypt filter of their own (/EFF)
+
+// The indirect values of the /EF dictionaries in obj and the direct objects in it.
+void collectFileStreams(fz_context* c, pdf_obj* obj, std::set<int>& out, int depth = 0)
+{
+    if (depth > 32 || pdf_is_indirect(c, obj))
+        return;
+    if (pdf_is_array(c, obj)) {
+        const int n = pdf_array_len(c, obj);
+        for (int i = 0; i < n; ++i)
+            collectFileStreams(c, pdf_array_get(c, obj, i), out, depth + 1);
+        return;
+    }
+    if (!pdf_is_dict(c, obj))
+        return;
+    pdf_obj* ef = pdf_dict_get(c, obj, PDF_NAME(EF));
+    const int files = pdf_is_dict(c, ef) ? pdf_dict_len(c, ef) : 0;
+    for (int i = 0; i < files; ++i) {
+        pdf_obj* file = pdf_dict_get_val(c, ef, i);
+        if (pdf_is_indirect(c, file))
+            out.insert(pdf_to_num(c, file));
+    }
+    const int n = pdf_dict_len(c, obj);
+    for (int i = 0; i < n; ++i)
+        collectFileStreams(c, pdf_dict_get_val(c, obj, i), out, depth + 1);
+}
+
+// The streams of doc's attached files: typed so, or named by a file specification's /EF.
+std::set<int> attachedFileStreams(fz_context* c, pdf_document* doc)
+{
+    std::set<int> named;
+    const int count = pdf_xref_len(c, doc);
+    for (int num = 1; num < count; ++num) {
+        pdf_obj* obj = nullptr;
+        fz_var(obj);
+        fz_try(c)
+        {
+            obj = pdf_load_object(c, doc, num);
+            if (pdf_name_eq(c, pdf_dict_get(c, obj, PDF_NAME(Type)), PDF_NAME(EmbeddedFile)))
+                named.insert(num);
+            collectFileStreams(c, obj, named);
+        }
+        fz_always(c)
+        {
+            pdf_drop_obj(c, obj);
+        }
+        fz_catch(c)
+        {
+            // A damaged object names no attached file the writer could keep either.
+            if (fz_caught(c) == FZ_ERROR_MEMORY)
+                fz_rethrow(c);
+        }
+    }
+    std::set<int> streams;
+    for (int num : named) {
+        if (num > 0 && num < count && pdf_obj_num_is_stream(c, doc, num))
+            streams.insert(num);
+    }
+    return streams;
+}
+
+// Stream num's data as stored (the streams' filter is /Identity) decrypted through filter, in the
+// live document for the write; recorded in plan to be put back.
+void decryptAttachedFile(fz_context* c, pdf_document* doc, int num, pdf_obj* filter, WritePlan& plan)
+{
+    pdf_xref_entry* x = pdf_cache_object(c, doc, num);
+    // Given in this session (in the clear already), or decrypted by a filter of its own.
+    if (x->stm_buf || hasCryptFilter(c, x->obj))
+        return;
+    fz_buffer* stored = nullptr;
+    fz_stream* in = nullptr;
+    fz_stream* plain = nullptr;
+    fz_buffer* data = nullptr;
+    pdf_obj* ref = nullptr;
+    fz_var(stored);
+    fz_var(in);
+    fz_var(plain);
+    fz_var(data);
+    fz_var(ref);
+    fz_try(c)
+    {
+        stored = pdf_load_raw_stream_number(c, doc, num);
+        in = fz_open_buffer(c, stored);
+        plain = pdf_open_crypt_with_filter(c, in, doc->crypt, filter, num, x->gen);
+        data = fz_read_all(c, plain, stored->len);
+        ref = pdf_new_indirect(c, doc, num, x->gen);
+        plan.recoded.push_back({pdf_keep_obj(c, x->obj), pdf_keep_obj(c, pdf_dict_get(c, x->obj, PDF_NAME(Length)))});
+        pdf_update_stream(c, doc, ref, data, 1);
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, ref);
+        fz_drop_buffer(c, data);
+        fz_drop_stream(c, plain);
+        fz_drop_stream(c, in);
+        fz_drop_buffer(c, stored);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
+
+enum AttachedFiles { FilesWritable, FilesLocked, FilesUnwritable };
+
+// MuPDF reads every stream through the streams' filter, attached files too, and writes no /EFF.
+// Under streams in the clear it copies attached files as stored, and so keeps a protection of
+// them as it is; a new protection, or none, needs their decrypted data, and so the key (a
+// password that opens them, keyKnown). Another filter under encrypted streams cannot be written.
+int prepareAttachedFiles(fz_context* c, pdf_document* doc, const pdf_write_options& opts, bool keyKnown, WritePlan& plan)
+{
+    pdf_obj* enc = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Encrypt));
+    pdf_obj* filter = pdf_dict_gets(c, enc, "EFF");
+    if (!doc->crypt || !pdf_is_dict(c, enc) || pdf_dict_get_int(c, enc, PDF_NAME(V)) < 4 || !pdf_is_name(c, filter))
+        return FilesWritable;
+    const CryptMethod streams = cryptFilterMethod(c, enc, PDF_NAME(StmF));
+    if (cryptFilterNamed(c, enc, filter) == streams)
+        return FilesWritable;
+    if (streams != CryptMethod::None)
+        return FilesUnwritable;
+    if (opts.do_encrypt == PDF_ENCRYPT_KEEP)
+        return FilesWritable;
+    if (!keyKnown)
+        return FilesLocked;
+    const std::set<int> files = attachedFileStreams(c, doc);
+    // Recorded inside MuPDF's error scope: no allocation there.
+    plan.recoded.reserve(plan.recoded.size() + files.size());
+    for (int num : files)
+        decryptAttachedFile(c, doc, num, filter, plan);
+    return FilesWritable;
+}
+
 std::string openingPassword(const SecurityState& s)
 {
     if (s.mode == SecurityState::New)
@@ -378,10 +512,14 @@ void damageForTest(const std::string& temp)
 
 CryptMethod cryptFilterMethod(fz_context* c, pdf_obj* encrypt, pdf_obj* which)
 {
+    return cryptFilterNamed(c, encrypt, pdf_dict_get(c, encrypt, which));
+}
+
+CryptMethod cryptFilterNamed(fz_context* c, pdf_obj* encrypt, pdf_obj* name)
+{
     const int version = pdf_dict_get_int(c, encrypt, PDF_NAME(V));
     if (version < 4)
         return CryptMethod::Rc4;
-    pdf_obj* name = pdf_dict_get(c, encrypt, which);
     if (!pdf_is_name(c, name) || pdf_name_eq(c, name, PDF_NAME(Identity)))
         return CryptMethod::None;
     pdf_obj* method = pdf_dict_get(c, pdf_dict_get(c, pdf_dict_get(c, encrypt, PDF_NAME(CF)), name), PDF_NAME(CFM));
@@ -396,9 +534,37 @@ CryptMethod cryptFilterMethod(fz_context* c, pdf_obj* encrypt, pdf_obj* which)
 
 void WritePlan::restore()
 {
-    if (!swapped && !encrypt)
+    if (!swapped && !encrypt && recoded.empty())
         return;
     fz_context* c = ctx();
+    // The attached files are read from the file again, as stored. Found by their dictionaries: a
+    // linearised write renumbered the document. One not found keeps its data in the clear, which
+    // the next change of the protection takes as it is.
+    fz_try(c)
+    {
+        const int count = recoded.empty() ? 0 : pdf_xref_len(c, m_doc);
+        for (int num = 1; num < count; ++num) {
+            pdf_xref_entry* x = pdf_get_xref_entry(c, m_doc, num);
+            if (!x || !x->obj || !x->stm_buf)
+                continue;
+            for (const Recoded& r : recoded) {
+                if (r.dict != x->obj)
+                    continue;
+                if (r.length)
+                    pdf_dict_put(c, x->obj, PDF_NAME(Length), r.length);
+                fz_drop_buffer(c, x->stm_buf);
+                x->stm_buf = nullptr;
+            }
+        }
+    }
+    fz_catch(c)
+    {
+    }
+    for (const Recoded& r : recoded) {
+        pdf_drop_obj(c, r.dict);
+        pdf_drop_obj(c, r.length);
+    }
+    recoded.clear();
     fz_try(c)
     {
         if (swapped) {
@@ -438,11 +604,16 @@ std::unique_ptr<WritePlan> prepareWrite(DocCore& core, const pdf_write_options& 
         b = static_cast<unsigned char>(random());
     int walk = WalkDone;
     bool writable = true;
+    int files = FilesWritable;
     WritePlan& p = *plan;
     fzCall([&](fz_context* c) {
         p.pages = pdf_count_pages(c, doc);
         walk = walkForWrite(c, doc, budget);
         if (walk != WalkDone)
+            return;
+        // A password given made the live key; the empty one opened the pages only.
+        files = prepareAttachedFiles(c, doc, opts, core.security.userKnown || core.security.ownerKnown, p);
+        if (files != FilesWritable)
             return;
         // Without a crypt the writer writes a trailer without /Encrypt, a dangling one included.
         if (doc->crypt && opts.do_encrypt == PDF_ENCRYPT_KEEP) {
@@ -455,7 +626,9 @@ std::unique_ptr<WritePlan> prepareWrite(DocCore& core, const pdf_write_options& 
         fail(SX::SxErrorNonConform, "the file's objects nest too deeply to be written");
     if (walk == WalkCycle)
         fail(SX::SxErrorNonConform, "an object of the document contains itself");
-    if (!writable)
+    if (files == FilesLocked)
+        fail(SX::SxErrorDocSecurity, "the attached files are protected by a password that was not given");
+    if (!writable || files == FilesUnwritable)
         fail(SX::SxErrorDocSecurity, "this protection's crypt filters cannot be written");
     return plan;
 }

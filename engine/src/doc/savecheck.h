@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pdfcore {
 
@@ -15,6 +16,8 @@ namespace pdfcore {
 // (StmF). Inside fzCall.
 enum class CryptMethod { None, Rc4, Aes128, Aes256 };
 CryptMethod cryptFilterMethod(fz_context* c, pdf_obj* encrypt, pdf_obj* which);
+// The method of the crypt filter of that name (/Identity and unknown ones: none).
+CryptMethod cryptFilterNamed(fz_context* c, pdf_obj* encrypt, pdf_obj* name);
 
 // What the write borrowed from the document and what the check needs; undone at the latest when
 // it is destroyed.
@@ -39,6 +42,13 @@ public:
     bool swapped = false;
     // The document's strings are in the clear: the written copy's strings are to be written so again.
     bool clearStrings = false;
+    // Attached files stored under a crypt filter MuPDF does not read them through, given their
+    // decrypted data for the write: their dictionaries and /Length values (kept; null for none).
+    struct Recoded {
+        pdf_obj* dict;
+        pdf_obj* length;
+    };
+    std::vector<Recoded> recoded;
 
 private:
     pdf_document* m_doc;
@@ -46,7 +56,8 @@ private:
 
 // Before the write, under the document mutex, after the write options are set. Throws
 // SxErrorNonConform for object graphs the writer cannot walk, SxErrorDocSecurity for a protection
-// that cannot be written as it is.
+// that cannot be written as it is and for a change of a protection whose attached files need a key
+// no password given made.
 std::unique_ptr<WritePlan> prepareWrite(DocCore& core, const pdf_write_options& opts);
 
 // After the temporary file is written and closed, before it replaces the target, under the

@@ -3,6 +3,7 @@
 #include "../../support/pdftools.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -292,6 +293,9 @@ private slots:
     void rightsWithUserPasswordOnly();
     void savedShapes_data();
     void savedShapes();
+    void attachmentsOnlyChanges_data();
+    void attachmentsOnlyChanges();
+    void attachedFilesUnderAnotherFilter();
     void removeProtection();
     void newProtection_data();
     void newProtection();
@@ -303,6 +307,7 @@ private slots:
 private:
     QString encrypt(const QString& name, const QStringList& args, const QString& source = QString());
     QByteArray encrypted(const QByteArray& plain, const QStringList& args);
+    QByteArray attachmentsOnly();
     QTemporaryDir m_dir;
     QString m_plain;
     int m_files = 0;
@@ -338,6 +343,17 @@ QString TestSecurity::encrypt(const QString& name, const QStringList& args, cons
             return QString();
     }
     return out;
+}
+
+// Only the attachment is encrypted (AES-128, user password "u", owner "o"): the pages open without a
+// password. Stored uncompressed, as a compressing writer would change it.
+QByteArray TestSecurity::attachmentsOnly()
+{
+    const QStringList args = {"u", "o", "128", "--use-aes=y", "--", "--compress-streams=n"};
+    return mixedDocument(encrypted(attachmentDocument(Parts()), args), false, [](QByteArray e) {
+        e.replace("/DocOpen", "/EFOpen");
+        return e.replace("/StmF /StdCF /StrF /StdCF", "/EFF /StdCF /StmF /Identity /StrF /Identity");
+    });
 }
 
 QByteArray TestSecurity::encrypted(const QByteArray& plain, const QStringList& args)
@@ -487,12 +503,7 @@ void TestSecurity::savedShapes_data()
         << qpdf({"u", "", "256", "--allow-insecure"}) << "" << "R6 V5 P-4 AESv3/AESv3/AESv3" << true;
     // Only the attachment is encrypted: the pages open without a password. Stored uncompressed, as
     // a compressing writer would change it.
-    QTest::newRow("aes-128, attachments only")
-        << mixedDocument(qpdf(aes128 + QStringList{"--", "--compress-streams=n"}), false, [](QByteArray e) {
-               e.replace("/DocOpen", "/EFOpen");
-               return e.replace("/StmF /StdCF /StrF /StdCF", "/EFF /StdCF /StmF /Identity /StrF /Identity");
-           })
-        << "" << "R4 V4 P-4 none/none/AESv2" << true;
+    QTest::newRow("aes-128, attachments only") << attachmentsOnly() << "" << "R4 V4 P-4 none/none/AESv2" << true;
     // Strings in the clear under encrypted streams.
     const auto clearStrings = [](QByteArray e) { return e.replace("/StrF /StdCF", "/StrF /Identity"); };
     QTest::newRow("aes-128, strings in the clear") << mixedDocument(qpdf(aes128), true, clearStrings) << "u"
@@ -558,6 +569,109 @@ void TestSecurity::savedShapes()
             QCOMPARE(qpdfAttachment(out), attached);
         path = out;
     }
+}
+
+void TestSecurity::attachmentsOnlyChanges_data()
+{
+    QTest::addColumn<QStringList>("given"); // the user's, then the owner's; none: the pages opened without one
+    QTest::addColumn<QString>("change");    // "remove", "permissions" or "passwords" (new ones, "u2" and "o2")
+    QTest::addColumn<int>("code");          // thrown by the change or the save; -1: saved
+    QTest::addColumn<QString>("shape");     // qpdf's account of the saved file's protection; "" for none
+    QTest::addColumn<bool>("linear");       // saved linearised: the write renumbers the document
+    const QStringList owner = {"", "o"};
+    const QStringList both = {"u", "o"};
+    const QString aes128 = QStringLiteral("R4 V4 P-4 AESv2/AESv2/AESv2");
+    QTest::newRow("remove, owner password") << owner << "remove" << -1 << "" << false;
+    QTest::newRow("remove, both passwords") << both << "remove" << -1 << "" << false;
+    QTest::newRow("new passwords, owner password") << owner << "passwords" << -1 << aes128 << false;
+    QTest::newRow("remove, linearised") << owner << "remove" << -1 << "" << true;
+    QTest::newRow("new passwords, linearised") << owner << "passwords" << -1 << aes128 << true;
+    // MuPDF writes no protection of attached files only; a whole one would lock the pages.
+    QTest::newRow("permissions, both passwords") << both << "permissions" << int(SX::SxErrorDocSecurity) << "" << false;
+    for (const char* change : {"remove", "permissions", "passwords"}) {
+        QTest::addRow("%s, no password", change) << QStringList{""} << change << int(SX::SxErrorPermDenied) << "" << false;
+        QTest::addRow("%s, user password", change) << QStringList{"u"} << change << int(SX::SxErrorPermDenied) << "" << false;
+    }
+}
+
+// A protection of attached files only changed on save: the attachment comes out decrypted, or
+// encrypted again under the new key, never as the old key's bytes; a refused change leaves the
+// target as it was.
+void TestSecurity::attachmentsOnlyChanges()
+{
+    QFETCH(QStringList, given);
+    QFETCH(QString, change);
+    QFETCH(int, code);
+    QFETCH(QString, shape);
+    QFETCH(bool, linear);
+    const QByteArray bytes = attachmentsOnly();
+    QVERIFY(!bytes.isEmpty());
+    const QString path = m_dir.filePath(QStringLiteral("efonly-%1.pdf").arg(++m_files));
+    QVERIFY(PdfBuild::write(path, bytes));
+    const QString out = m_dir.filePath(QStringLiteral("efonly-%1-saved.pdf").arg(m_files));
+    const QByteArray before = "the file the save replaces";
+    QVERIFY(PdfBuild::write(out, before));
+    {
+        Ref<SX::PDF::IDocument> doc(open(path));
+        SX::PDF::IDocSecurity* security = doc->get_Properties()->get_Security();
+        doc->get_Properties()->get_SaveOptions()->set_Linearized(linear);
+        QVERIFY(security->get_PasswordSecurity()->SetUserPassword(wide(given.value(0)).c_str()));
+        QVERIFY(given.size() < 2 || security->get_PasswordSecurity()->SetOwnerPassword(wide(given.at(1)).c_str()));
+        QCOMPARE(thrownCode([&] {
+                     if (change == QLatin1String("remove")) {
+                         security->ChangeSecurity(SX::doc_security_none);
+                     } else if (change == QLatin1String("permissions")) {
+                         security->get_PasswordSecurity()->set_Permissions(SX::doc_perm_normal_print);
+                     } else {
+                         security->ChangeSecurity(SX::doc_security_password);
+                         QVERIFY(security->get_PasswordSecurity()->SetUserPassword(L"u2"));
+                         QVERIFY(security->get_PasswordSecurity()->SetOwnerPassword(L"o2"));
+                     }
+                     save(doc.get(), out);
+                 }),
+                 code);
+        // Saved again from the same document: what the first save decrypted for its write was put back.
+        if (code == -1)
+            QCOMPARE(thrownCode([&] { save(doc.get(), out + QStringLiteral(".again.pdf")); }), -1);
+    }
+    if (code != -1) {
+        QFile target(out);
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), before);
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*.sx-*")}, QDir::Files), QStringList());
+        return;
+    }
+    const QString password = shape.isEmpty() ? QString() : QStringLiteral("u2");
+    for (const QString& file : {out, out + QStringLiteral(".again.pdf")}) {
+        QCOMPARE(showEncryption(file, password).encrypted, !shape.isEmpty());
+        if (!shape.isEmpty())
+            QCOMPARE(qpdfShape(file, password), shape);
+        // qpdf finds fault with MuPDF's linearisation hints whatever the file holds.
+        QVERIFY(linear || PdfTools::qpdfChecks(file, password));
+        QCOMPARE(PdfTools::toolOutput(QStringLiteral("qpdf"),
+                                      {QStringLiteral("--show-attachment=a.txt"), QStringLiteral("--password=") + password, file}),
+                 kAttached);
+    }
+}
+
+// Attached files under a filter of their own beside encrypted streams: MuPDF would read and write
+// them through the streams' filter, garbled. The save refuses and writes nothing.
+void TestSecurity::attachedFilesUnderAnotherFilter()
+{
+    const QByteArray bytes = mixedDocument(encrypted(attachmentDocument(Parts()), {"u", "o", "128", "--use-aes=y"}), true,
+                                           [](QByteArray e) { return e.replace("/StmF /StdCF", "/EFF /Identity /StmF /StdCF"); });
+    QVERIFY(!bytes.isEmpty());
+    const QString path = m_dir.filePath(QStringLiteral("efother.pdf"));
+    QVERIFY(PdfBuild::write(path, bytes));
+    const QString out = m_dir.filePath(QStringLiteral("efother-saved.pdf"));
+    Ref<SX::PDF::IDocument> doc(open(path));
+    SX::PDF::IPasswordSecurity* handler = doc->get_Properties()->get_Security()->get_PasswordSecurity();
+    QVERIFY(handler->SetUserPassword(L"u"));
+    QVERIFY(handler->SetOwnerPassword(L"o"));
+    QCOMPARE(thrownCode([&] { save(doc.get(), out); }), int(SX::SxErrorDocSecurity));
+    doc->get_Properties()->get_Security()->ChangeSecurity(SX::doc_security_none);
+    QCOMPARE(thrownCode([&] { save(doc.get(), out); }), int(SX::SxErrorDocSecurity));
+    QVERIFY(!QFile::exists(out));
 }
 
 void TestSecurity::removeProtection()
