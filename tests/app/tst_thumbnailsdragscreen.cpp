@@ -146,8 +146,14 @@ private:
         return PdfTools::pageTexts(copy);
     }
 
+    // The keys go where a user's would: to the main window once it is active again. Reading the
+    // pages back saves a copy, whose progress box (under load) holds the keys while it shows.
     void shortcut(std::initializer_list<unsigned long> modifiers, unsigned long key)
     {
+        QWidget* window = WynUi::instance()->mainWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow() && QApplication::activeWindow() == window &&
+                                     QApplication::activeModalWidget() == nullptr,
+                                 20000);
         for (unsigned long m : modifiers)
             m_pointer.key(m, true);
         m_pointer.key(key, true);
