@@ -8,6 +8,7 @@
 #include "programhome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -154,6 +155,21 @@ class TestStickyNoteScreen : public QObject {
         m_shot.image.save(QDir(QStringLiteral(WYN_SCREENSHOT_DIR)).filePath(picture + QStringLiteral(".png")));
         return ok && m_program.state() == QProcess::Running;
     }
+    // Waits until area of the screen has not changed for ms milliseconds.
+    bool stillFor(const QRect& area, int ms, const QString& picture)
+    {
+        QImage last;
+        QElapsedTimer since;
+        return waitFor([&](const Shot& s) {
+            const QImage now = s.image.copy(area);
+            if (now != last) {
+                last = now;
+                since.start();
+                return false;
+            }
+            return since.elapsed() >= ms;
+        }, picture);
+    }
     void ctrlKey(RealPointer& keys, unsigned long keysym)
     {
         keys.key(XK_Control_L, true);
@@ -239,6 +255,10 @@ private slots:
         auto opened = changesAt({stickyNote, panel}, QStringLiteral("stickynote-palette"));
         pointer.click(pageBox.topLeft() + AnnotateButton);
         QVERIFY2(opened(), "the annotation palette did not open");
+        // The palette's first picture may come before its buttons have their places: the button is
+        // clicked once the palette has stayed the same for a while.
+        const QRect palette(QPoint(stickyNote.left() - 10, panel.top()), QPoint(stickyNote.right() + 10, stickyNote.bottom() + 300));
+        QVERIFY2(stillFor(palette, 400, QStringLiteral("stickynote-palette-still")), "the annotation palette kept changing");
         auto chosen = changesAt({panel}, QStringLiteral("stickynote-tool"));
         pointer.click(pageBox.topLeft() + StickyNoteButton);
         pointer.moveTo(pageBox.center());
