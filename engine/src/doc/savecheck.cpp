@@ -298,7 +298,7 @@ void collectFileStreams(fz_context* c, pdf_obj* obj, std::set<int>& out, int dep
         collectFileStreams(c, pdf_dict_get_val(c, obj, i), out, depth + 1);
 }
 
-// The streams of doc's attached files: typed so, or named by a file specification's /EF.
+// The streams of doc's attached files: typed so, or named by the /EF of an attached file's entry.
 std::set<int> attachedFileStreams(fz_context* c, pdf_document* doc)
 {
     std::set<int> named;

@@ -158,9 +158,9 @@ QByteArray attachmentDocument(const Parts& p)
     const int page = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
                            PdfBuild::ref(content) + " /Resources << /Font << /F1 " + PdfBuild::ref(font) + " >> >> >>");
     b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
-    const int spec = b.add("<< /Type /Filespec /F (a.txt) /UF (a.txt) /EF << /F " + PdfBuild::ref(attached) + " >> >>");
+    const int entry = b.add("<< /Type /Filespec /F (a.txt) /UF (a.txt) /EF << /F " + PdfBuild::ref(attached) + " >> >>");
     b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " /Names << /EmbeddedFiles << /Names [(a.txt) " +
-                       PdfBuild::ref(spec) + "] >> >> >>");
+                       PdfBuild::ref(entry) + "] >> >> >>");
     QByteArray trailer = "/Info " + PdfBuild::ref(b.add("<< /Title (plain title) >>")) + " " + p.trailer;
     if (!p.encrypt.isEmpty())
         trailer += " /Encrypt " + PdfBuild::ref(b.add(p.encrypt)) + " ";
