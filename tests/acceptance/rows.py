@@ -1313,12 +1313,14 @@ def error_box_at_start(u):
 @row("progress-in-front")
 def progress_in_front(u):
     with u.step("a long file handed over to the running program"):
-        path = u.copy_in(fixtures.MANUAL)
+        # The manual six times over: its load outlasts the box's delay on a fast idle machine too.
+        path = u.file("manuals.pdf")
+        check_tool("qpdf", "--empty", "--pages", *[fixtures.MANUAL] * 6, "--", path)
         u.start()
         assert u.program.start_again([path]) == 0
     with u.step("its \"Loading\" box in front while it loads, then the document"):
         dialog_in_front(u, lambda s: s.window(title="Loading"))
-        wait_for(lambda: os.path.basename(path) in u.tab_names(), 120, "the tab of the manual")
+        wait_for(lambda: os.path.basename(path) in u.tab_names(), 120, "the tab of the manuals")
         u.wait_idle()
 
 
