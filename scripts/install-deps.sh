@@ -12,6 +12,8 @@ PACKAGES=(
   # MuPDF and the libraries its static archive needs
   libmupdf-dev libharfbuzz-dev libjbig2dec0-dev libopenjp2-7-dev libgumbo-dev libmujs-dev
   libfreetype-dev libjpeg62-turbo-dev zlib1g-dev libfontconfig-dev
+  # the order of right-to-left text
+  libfribidi-dev
   # window system
   libx11-dev libxrandr-dev
   # desktop integration
@@ -20,6 +22,8 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk
   # tests and benchmarks
   xvfb xauth xcompmgr libxtst6 mupdf-tools qpdf poppler-utils dbus-daemon
+  # another shaping program's drawing of a line, to compare ours with
+  libharfbuzz-bin
   # the acceptance suite: a real window manager, input through the X server, its driver's X library,
   # and real manuals to open (the open benchmark opens the 2,415-page one too)
   openbox xdotool x11-utils python3-xlib r-doc-pdf
