@@ -246,6 +246,22 @@ void writeDashed(DocCore& core, AnnotData& a)
     });
 }
 
+// A PDF text string in hexadecimal: UTF-16BE after its byte order mark.
+std::string utf16Hex(const std::wstring& text)
+{
+    std::string out = "<FEFF";
+    char unit[16];
+    for (const wchar_t ch : text) {
+        const unsigned u = static_cast<unsigned>(ch);
+        if (u >= 0x10000)
+            snprintf(unit, sizeof unit, "%04X%04X", 0xD800 + ((u - 0x10000) >> 10), 0xDC00 + ((u - 0x10000) & 0x3FF));
+        else
+            snprintf(unit, sizeof unit, "%04X", u);
+        out += unit;
+    }
+    return out + ">";
+}
+
 std::string pdfString(const std::string& bytes)
 {
     std::string s = "(";
@@ -289,7 +305,8 @@ FreeTextFrame freeTextFrame(AnnotData& a, const std::wstring& text, const TextSt
         f.fakeItalic = style.italic && (f.face.style == 0 || f.face.slanted);
     }
     f.hscale = measured.stretch;
-    f.lay = layoutText(ctx(), text, measured, std::max(1.0, f.w - 2 * pad), program); // guards its own MuPDF calls
+    // guards its own MuPDF calls
+    f.lay = layoutText(ctx(), text, measured, std::max(1.0, f.w - 2 * pad), program, f.installed ? &f.face : nullptr);
     fz_drop_font(ctx(), program);
     double y = f.h - pad - f.lay.ascent;
     for (const LaidLine& line : f.lay.lines) {
@@ -334,7 +351,7 @@ std::vector<TextCaret> freeTextCarets(AnnotData& a, const std::wstring& text)
             TextCaret& t = out[pos];
             t = {place(x, f.lineY[li] + f.lay.ascent), place(x, f.lineY[li] - descent), static_cast<int>(li)};
             if (k < line.text.size() && k + 1 < line.offsets.size()) {
-                const double e = f.lineX[li] + line.offsets[k + 1];
+                const double e = f.lineX[li] + (k < line.ends.size() ? line.ends[k] : line.offsets[k + 1]);
                 t.endTop = place(e, f.lineY[li] + f.lay.ascent);
                 t.endBottom = place(e, f.lineY[li] - descent);
                 t.hasEnd = true;
@@ -391,14 +408,49 @@ void writeFreeText(DocCore& core, AnnotData& a)
     // Glyphs used in the engine's own fonts, so that a save embeds only those.
     std::vector<std::pair<int, int>> standardUse, cidUse;
     FontHandle installed, cjk, standard;
+    // Faces of shaped glyphs over all lines (named /FS0 ...), and each glyph's code in its face.
+    std::vector<FaceInfo> shapedFaces;
+    std::vector<FontHandle> shapedFonts;
+    std::vector<std::vector<int>> shapedFaceOf(lay.lines.size());
+    std::vector<std::vector<std::string>> glyphCodes(lay.lines.size());
+    std::vector<std::vector<bool>> byGlyph(lay.lines.size());
+    for (size_t li = 0; li < lay.lines.size(); ++li) {
+        const LaidLine& line = lay.lines[li];
+        byGlyph[li].assign(line.text.size(), false);
+        for (const ShapedGlyph& g : line.glyphs)
+            for (size_t k = g.first; g.face >= 0 && k < g.first + g.count && k < line.text.size(); ++k)
+                byGlyph[li][k] = true;
+        for (const FaceInfo& face : line.faces) {
+            size_t at = 0;
+            while (at < shapedFaces.size() && !(shapedFaces[at].file == face.file && shapedFaces[at].index == face.index))
+                ++at;
+            if (at == shapedFaces.size())
+                shapedFaces.push_back(face);
+            shapedFaceOf[li].push_back(static_cast<int>(at));
+        }
+        glyphCodes[li].resize(line.glyphs.size());
+    }
     const bool serif = std::string(base14For(style)).compare(0, 5, "Times") == 0;
     fzCall([&](fz_context* c) {
         opacity = pdf_is_number(c, pdf_dict_get(c, a.obj, PDF_NAME(CA)));
         fillColor = colorOf(c, pdf_dict_get(c, a.obj, PDF_NAME(C)));
         if (f.installed)
             installed = fontForFace(c, doc, f.face, false);
+        for (const FaceInfo& face : shapedFaces)
+            shapedFonts.push_back(fontForFace(c, doc, face, false));
+        for (size_t li = 0; li < lay.lines.size(); ++li)
+            for (size_t gi = 0; gi < lay.lines[li].glyphs.size(); ++gi) {
+                const ShapedGlyph& g = lay.lines[li].glyphs[gi];
+                if (g.face < 0)
+                    continue;
+                const FontHandle& font = shapedFonts[static_cast<size_t>(shapedFaceOf[li][static_cast<size_t>(g.face)])];
+                if (!font || !encodeGlyph(c, doc, *font, g.gid, g.text, &glyphCodes[li][gi]))
+                    glyphCodes[li][gi].clear();
+            }
         for (size_t li = 0; li < lay.lines.size(); ++li)
             for (size_t k = 0; k < lay.lines[li].text.size(); ++k) {
+                if (byGlyph[li][k])
+                    continue;
                 const int ch = static_cast<int>(lay.lines[li].text[k]);
                 if (installed && encodeChar(c, doc, *installed, ch, &codes[li][k]))
                     continue;
@@ -455,38 +507,85 @@ void writeFreeText(DocCore& core, AnnotData& a)
                 return 0;
             return glyphs[li][k] > 0 ? 1 : 2;
         };
-        size_t k = 0;
+        static const char* names[] = {"/F1 ", "/F3 ", "/F2 ", "/F4 "};
+        const auto codeOf = [&](int face, size_t k) {
+            const unsigned ch = static_cast<unsigned>(line.text[k]);
+            std::string run;
+            char hex[16];
+            if (face == 0) {
+                run.push_back(static_cast<char>(fz_windows_1252_from_unicode(static_cast<int>(ch))));
+                return run;
+            }
+            const std::string& bytes = face == 3 ? codes[li][k] : cjkCodes[li][k];
+            if (face == 1) {
+                snprintf(hex, sizeof hex, "%04X", glyphs[li][k]);
+                return std::string(hex);
+            }
+            for (const char byte : bytes) {
+                snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(byte));
+                run += hex;
+            }
+            return run;
+        };
+        if (!line.glyphs.empty()) {
+            // Shaped: every glyph at its own place, left to right.
+            const double scale = style.size * f.hscale / 100.0;
+            const auto glyphOp = [&](const ShapedGlyph& g, const std::string& bytes) -> std::string {
+                std::string font, code;
+                if (g.face >= 0) {
+                    if (bytes.empty())
+                        return {};
+                    font = "/FS" + std::to_string(shapedFaceOf[li][static_cast<size_t>(g.face)]) + " ";
+                    char hex[8];
+                    for (const char byte : bytes) {
+                        snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(byte));
+                        code += hex;
+                    }
+                    code = "<" + code + ">";
+                } else {
+                    if (g.first >= line.text.size())
+                        return {};
+                    const int face = faceOf(g.first);
+                    needsStandard = needsStandard || face == 0;
+                    needsCid = needsCid || face == 1;
+                    needsCjk = needsCjk || face == 2;
+                    font = names[face];
+                    code = face == 0 ? pdfString(codeOf(face, g.first)) : "<" + codeOf(face, g.first) + ">";
+                }
+                return slant + num(x + (g.x + g.dx) * scale) + " " + num(y + g.dy * style.size) + " Tm " + font +
+                       num(style.size) + " Tf " + code + " Tj\n";
+            };
+            size_t spanEnd = 0;
+            for (size_t gi = 0; gi < line.glyphs.size(); ++gi) {
+                const ShapedGlyph& g = line.glyphs[gi];
+                // A cluster of several glyphs or characters (a ligature, a mark, a vowel drawn before
+                // its consonant) extracts as its characters in their order.
+                if (gi >= spanEnd && g.face >= 0) {
+                    size_t e = gi + 1;
+                    while (e < line.glyphs.size() && line.glyphs[e].face == g.face && line.glyphs[e].first == g.first)
+                        ++e;
+                    if (e - gi > 1 || g.count > 1) {
+                        std::wstring actual = line.text.substr(g.first, g.count);
+                        if (g.rtl)
+                            std::reverse(actual.begin(), actual.end());
+                        s += "/Span << /ActualText " + utf16Hex(actual) + " >> BDC\n";
+                        spanEnd = e;
+                    }
+                }
+                s += glyphOp(g, glyphCodes[li][gi]);
+                if (gi + 1 == spanEnd)
+                    s += "EMC\n";
+            }
+        }
+        size_t k = line.glyphs.empty() ? 0 : line.text.size();
         while (k < line.text.size()) {
             const int face = faceOf(k);
             std::string run;
-            for (; k < line.text.size() && faceOf(k) == face; ++k) {
-                const unsigned ch = static_cast<unsigned>(line.text[k]);
-                char hex[16];
-                if (face == 0) {
-                    run.push_back(static_cast<char>(fz_windows_1252_from_unicode(static_cast<int>(ch))));
-                    continue;
-                }
-                if (face == 3) {
-                    for (const char byte : codes[li][k]) {
-                        snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(byte));
-                        run += hex;
-                    }
-                    continue;
-                }
-                if (face == 1) {
-                    snprintf(hex, sizeof hex, "%04X", glyphs[li][k]);
-                    run += hex;
-                    continue;
-                }
-                for (const char byte : cjkCodes[li][k]) {
-                    snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(byte));
-                    run += hex;
-                }
-            }
+            for (; k < line.text.size() && faceOf(k) == face; ++k)
+                run += codeOf(face, k);
             needsStandard = needsStandard || face == 0;
             needsCid = needsCid || face == 1;
             needsCjk = needsCjk || face == 2;
-            static const char* names[] = {"/F1 ", "/F3 ", "/F2 ", "/F4 "};
             s += std::string(names[face]) + num(style.size) + " Tf " + (face == 0 ? pdfString(run) : "<" + run + ">") +
                  " Tj\n";
         }
@@ -535,6 +634,9 @@ void writeFreeText(DocCore& core, AnnotData& a)
                 addOwn("F3", pdf_add_cid_font(c, doc, base), cidUse);
             if (needsCjk && cjk)
                 pdf_dict_puts(c, fonts, "F2", cjk->dict);
+            for (size_t k = 0; k < shapedFonts.size(); ++k)
+                if (shapedFonts[k])
+                    pdf_dict_puts(c, fonts, ("FS" + std::to_string(k)).c_str(), shapedFonts[k]->dict);
             putAppearance(c, doc, a.obj, box, matrix, res, buf);
         }
         fz_always(c)

@@ -274,7 +274,8 @@ int cjkOrdering(const std::wstring& text)
     return ordering;
 }
 
-TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& style, double width, fz_font* face)
+TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& style, double width, fz_font* face,
+                      const FaceInfo* faceInfo)
 {
     TextLayout out;
     std::vector<float> adv(text.size(), 0.f);
@@ -315,6 +316,24 @@ TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& 
     }
     if (failed)
         std::fill(adv.begin(), adv.end(), 0.5f);
+    // Shaped text breaks by the advances of its glyphs; each line is shaped again on its own.
+    const std::vector<float> own = adv;
+    const bool shaping = needsShaping(text);
+    const int weight = std::max(100, std::min(900, style.weight));
+    if (shaping)
+        for (size_t pos = 0; pos < text.size();) {
+            size_t end = text.find(L'\r', pos);
+            if (end == std::wstring::npos)
+                end = text.size();
+            const std::wstring para = text.substr(pos, end - pos);
+            if (needsShaping(para)) {
+                const std::vector<double> shaped =
+                    shapedAdvances(para, faceInfo, weight, style.italic, [&](size_t i) { return own[pos + i]; });
+                for (size_t i = 0; i < para.size(); ++i)
+                    adv[pos + i] = static_cast<float>(shaped[i]);
+            }
+            pos = end + 1;
+        }
     const double scale = style.size * style.stretch / 100.0;
     out.lineHeight = style.size * 1.15;
     out.ascent = style.size * 0.9;
@@ -348,6 +367,30 @@ TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& 
             line.offsets.resize(line.text.size() + 1, 0.0);
             for (size_t k = 0; k < line.text.size(); ++k)
                 line.offsets[k + 1] = line.offsets[k] + adv[lineStart + k] * scale;
+            if (shaping && needsShaping(line.text)) {
+                const size_t from = lineStart;
+                const ShapedLine shaped = shapeLine(line.text.substr(0, visible), faceInfo, weight, style.italic,
+                                                    [&](size_t k) { return own[from + k]; });
+                line.glyphs = shaped.glyphs;
+                line.faces = shaped.faces;
+                line.width = shaped.width * scale;
+                line.ends.resize(line.text.size());
+                // Trailing blanks follow the line's end in its direction.
+                double after = shaped.rtl ? 0 : line.width;
+                for (size_t k = 0; k < line.text.size(); ++k) {
+                    if (k < visible) {
+                        line.offsets[k] = shaped.lead[k] * scale;
+                        line.ends[k] = shaped.trail[k] * scale;
+                        continue;
+                    }
+                    const double w = adv[lineStart + k] * scale;
+                    line.offsets[k] = after;
+                    after += shaped.rtl ? -w : w;
+                    line.ends[k] = after;
+                }
+                line.offsets[line.text.size()] =
+                    line.text.size() > visible ? after : visible > 0 ? line.ends[visible - 1] : 0.0;
+            }
             out.lines.push_back(line);
             lineStart = cut;
             if (lineStart >= end)

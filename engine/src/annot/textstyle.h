@@ -5,6 +5,7 @@
 #include "../core/refobject.h"
 #include "../core/stubs.h"
 #include "../fonts/fontquery.h"
+#include "../fonts/shaping.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -53,6 +54,12 @@ struct LaidLine {
     size_t start = 0; // index of the first character in the whole text
     double width = 0;
     std::vector<double> offsets; // x of each character from the line's start, and of its end
+    // A line of right-to-left or complex-script text: its glyphs in visual order (x per unit of
+    // font size), the faces that shape them, and the x of each character's trailing edge (the
+    // offsets then hold the leading edges, where a caret before the character stands).
+    std::vector<ShapedGlyph> glyphs;
+    std::vector<FaceInfo> faces;
+    std::vector<double> ends;
 };
 
 struct TextLayout {
@@ -67,9 +74,10 @@ bool standardFaceHas(wchar_t ch);
 int cjkOrdering(const std::wstring& text);
 
 // Lines broken at "\r" and wrapped at word boundaries within width (else anywhere). Characters
-// that face (an installed face's program, may be null) has are measured in it.
+// that face (an installed face's program, may be null; faceInfo is its face) has are measured in
+// it. Right-to-left and complex-script text is ordered and shaped.
 TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& style, double width,
-                      fz_font* face = nullptr);
+                      fz_font* face = nullptr, const FaceInfo* faceInfo = nullptr);
 
 class RichTextStyle final : public RefObject<SX::XHTML::StubIRichTextStyle<>> {
 public:

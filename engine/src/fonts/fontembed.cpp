@@ -29,7 +29,7 @@ struct AddedFont {
     pdf_obj* font = nullptr; // kept
     std::set<int> gids;
     std::set<int> chars;
-    std::map<int, int> toUnicode; // glyph id -> character
+    std::map<int, std::wstring> toUnicode; // glyph id -> the characters it shows
 };
 
 struct DocFonts {
@@ -752,33 +752,46 @@ std::vector<unsigned char> subsetFont(const unsigned char* data, size_t size, co
 
 fz_buffer* toUnicodeCMap(fz_context* c, const std::map<int, int>& codes)
 {
-    fz_buffer* buf = fz_new_buffer(c, 512 + 32 * codes.size());
+    std::map<int, std::wstring> texts;
+    for (const auto& [code, u] : codes)
+        texts.emplace(code, std::wstring(1, static_cast<wchar_t>(u)));
+    return toUnicodeCMap(c, texts);
+}
+
+fz_buffer* toUnicodeCMap(fz_context* c, const std::map<int, std::wstring>& codes)
+{
+    // Written out first: no object with a destructor may live across MuPDF's error jumps.
+    std::string text = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    auto it = codes.begin();
+    while (it != codes.end()) {
+        size_t n = 0;
+        for (auto j = it; j != codes.end() && n < 100; ++j)
+            ++n;
+        text += std::to_string(n) + " beginbfchar\n";
+        for (size_t k = 0; k < n; ++k, ++it) {
+            char unit[16];
+            snprintf(unit, sizeof unit, "<%04X> <", it->first);
+            text += unit;
+            for (const wchar_t ch : it->second) {
+                const int u = static_cast<int>(ch);
+                if (u >= 0x10000)
+                    snprintf(unit, sizeof unit, "%04X%04X", 0xD800 + ((u - 0x10000) >> 10), 0xDC00 + ((u - 0x10000) & 0x3FF));
+                else
+                    snprintf(unit, sizeof unit, "%04X", u);
+                text += unit;
+            }
+            text += ">\n";
+        }
+        text += "endbfchar\n";
+    }
+    text += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    fz_buffer* buf = fz_new_buffer(c, text.size());
     fz_try(c)
     {
-        fz_append_string(c, buf,
-                         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                         "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                         "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
-        auto it = codes.begin();
-        while (it != codes.end()) {
-            size_t n = 0;
-            for (auto j = it; j != codes.end() && n < 100; ++j)
-                ++n;
-            fz_append_printf(c, buf, "%d beginbfchar\n", static_cast<int>(n));
-            for (size_t k = 0; k < n; ++k, ++it) {
-                const int u = it->second;
-                char line[48];
-                if (u >= 0x10000)
-                    snprintf(line, sizeof line, "<%04X> <%04X%04X>\n", it->first, 0xD800 + ((u - 0x10000) >> 10),
-                             0xDC00 + ((u - 0x10000) & 0x3FF));
-                else
-                    snprintf(line, sizeof line, "<%04X> <%04X>\n", it->first, u);
-                fz_append_string(c, buf, line);
-            }
-            fz_append_string(c, buf, "endbfchar\n");
-        }
-        fz_append_string(c, buf, "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+        fz_append_data(c, buf, text.data(), text.size());
     }
     fz_catch(c)
     {
@@ -837,7 +850,25 @@ void noteGlyphUse(fz_context* c, pdf_document* doc, pdf_obj* font, int gid, int 
             if (ucs > 0)
                 a.chars.insert(ucs);
             if (gid > 0 && ucs > 0)
-                a.toUnicode.emplace(gid, ucs);
+                a.toUnicode.emplace(gid, std::wstring(1, static_cast<wchar_t>(ucs)));
+            return;
+        }
+    }
+}
+
+void noteGlyphText(fz_context* c, pdf_document* doc, pdf_obj* font, int gid, const std::wstring& text)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const auto it = registry().find(doc);
+    if (it == registry().end() || gid <= 0)
+        return;
+    for (AddedFont& a : it->second.added) {
+        if (sameObj(c, a.font, font)) {
+            a.gids.insert(gid);
+            for (const wchar_t ch : text)
+                a.chars.insert(static_cast<int>(ch));
+            if (!text.empty())
+                a.toUnicode[gid] = text;
             return;
         }
     }

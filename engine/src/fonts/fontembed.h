@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <map>
+#include <string>
 #include <vector>
 
 namespace pdfcore {
@@ -22,6 +23,9 @@ bool markedForEmbedding(fz_context* ctx, pdf_document* doc, pdf_obj* font);
 void noteAddedFont(fz_context* ctx, pdf_document* doc, pdf_obj* font);
 // A glyph (and the character it shows) that text now uses in an added font.
 void noteGlyphUse(fz_context* ctx, pdf_document* doc, pdf_obj* font, int gid, int ucs);
+// A shaped glyph and the characters it stands for (a ligature several, a contextual form its
+// letter): they replace what the glyph extracts as.
+void noteGlyphText(fz_context* ctx, pdf_document* doc, pdf_obj* font, int gid, const std::wstring& text);
 
 // What a write changed only for the file, put back after it.
 struct FontWriteState {
@@ -55,6 +59,7 @@ std::vector<unsigned char> subsetFont(const unsigned char* data, size_t size, co
 
 // A ToUnicode CMap of two-byte codes (code -> character); the caller drops it.
 fz_buffer* toUnicodeCMap(fz_context* ctx, const std::map<int, int>& codes);
+fz_buffer* toUnicodeCMap(fz_context* ctx, const std::map<int, std::wstring>& codes);
 
 void forgetFontMarks(fz_context* ctx, pdf_document* doc);
 

@@ -146,11 +146,12 @@ int cidOf(fz_context*, const FontRef& font, const std::string& code)
     return pdf_lookup_cmap(font.desc->encoding, cpt);
 }
 
-// Adds "gid -> ucs" to the font's ToUnicode CMap, so that the new character extracts.
-void addToUnicode(fz_context* ctx, pdf_document* doc, const FontRef& font, int gid, int ucs)
+// Adds "gid -> text" to the font's ToUnicode CMap, so that the new text extracts; a later entry
+// overrides an earlier one for the same code.
+void addToUnicodeText(fz_context* ctx, pdf_document* doc, const FontRef& font, int gid, const std::wstring& text)
 {
     pdf_obj* tu = pdf_dict_get(ctx, font.dict, PDF_NAME(ToUnicode));
-    if (!pdf_is_stream(ctx, tu) || font.toUnicodeAdded.count(gid))
+    if (!pdf_is_stream(ctx, tu) || text.empty())
         return;
     fz_buffer* old = pdf_load_stream(ctx, tu);
     fz_buffer* out = nullptr;
@@ -165,7 +166,8 @@ void addToUnicode(fz_context* ctx, pdf_document* doc, const FontRef& font, int g
         for (size_t i = 0; i + 7 <= len; ++i)
             if (memcmp(data + i, endcmap, 7) == 0)
                 at = i;
-        putUtf16(&utf, ucs);
+        for (const wchar_t ch : text)
+            putUtf16(&utf, static_cast<int>(ch));
         char entry[64];
         int n = snprintf(entry, sizeof entry, "1 beginbfchar\n<%04X> <", gid);
         out = fz_new_buffer(ctx, len + 64);
@@ -191,6 +193,13 @@ void addToUnicode(fz_context* ctx, pdf_document* doc, const FontRef& font, int g
     {
         fz_rethrow(ctx);
     }
+}
+
+void addToUnicode(fz_context* ctx, pdf_document* doc, const FontRef& font, int gid, int ucs)
+{
+    if (font.toUnicodeAdded.count(gid))
+        return;
+    addToUnicodeText(ctx, doc, font, gid, std::wstring(1, static_cast<wchar_t>(ucs)));
     font.toUnicodeAdded.insert(gid);
 }
 
@@ -670,6 +679,40 @@ bool encodeChar(fz_context* ctx, pdf_document* doc, const FontRef& font, int ucs
         return true;
     }
     return false;
+}
+
+bool encodeGlyph(fz_context* ctx, pdf_document* doc, const FontRef& font, unsigned gid, const std::wstring& text,
+                 std::string* code)
+{
+    code->clear();
+    if (!font.added || font.kind != FontRef::Type0 || !font.identity || gid == 0 || gid > 0xFFFF)
+        return false;
+    unsigned cid = gid;
+    fz_font* program = font.source ? font.source : font.desc ? font.desc->font : nullptr;
+    auto* face = program ? static_cast<FT_Face>(fz_font_ft_face(ctx, program)) : nullptr;
+    if (!font.trueType && face) {
+        fzLock(ctx, FZ_LOCK_FREETYPE);
+        FT_Bool keyed = 0;
+        FT_UInt value = gid;
+        const bool ok = FT_Get_CID_Is_Internally_CID_Keyed(face, &keyed) == 0 && keyed
+                            ? FT_Get_CID_From_Glyph_Index(face, gid, &value) == 0
+                            : true;
+        fzUnlock(ctx, FZ_LOCK_FREETYPE);
+        if (!ok || value == 0 || value > 0xFFFF)
+            return false;
+        cid = value;
+    }
+    const int c = static_cast<int>(cid);
+    const auto known = font.glyphText.find(c);
+    if (!text.empty() && (known == font.glyphText.end() || known->second != text)) {
+        addToUnicodeText(ctx, doc, font, c, text);
+        font.glyphText[c] = text;
+        font.toUnicodeAdded.insert(c);
+    }
+    noteGlyphText(ctx, doc, font.dict, static_cast<int>(gid), text);
+    code->push_back(static_cast<char>(cid >> 8));
+    code->push_back(static_cast<char>(cid & 0xFF));
+    return true;
 }
 
 double codeAdvance(fz_context* ctx, const FontRef& font, const std::string& code)

@@ -42,6 +42,7 @@ struct FontRef {
     FaceInfo face;           // for added fonts: the installed face
     fz_font* source = nullptr; // kept; the program with its character map (added fonts: the face)
     mutable std::set<int> toUnicodeAdded; // glyph ids given a ToUnicode entry by us
+    mutable std::map<int, std::wstring> glyphText; // shaped glyphs' ToUnicode entries written by us
     // Character -> CID read from the ToUnicode of a program without a character map, once.
     mutable std::map<int, int> cidOfChar;
     mutable bool cidOfCharRead = false;
@@ -54,6 +55,10 @@ FontHandle documentFont(fz_context* ctx, pdf_obj* dict, pdf_font_desc* desc);
 // The bytes that show ucs in font, or false when the font cannot show it. For a Type 0
 // Identity-H TrueType font, a missing ToUnicode entry is added to the font's ToUnicode CMap.
 bool encodeChar(fz_context* ctx, pdf_document* doc, const FontRef& font, int ucs, std::string* code);
+// The code of a shaped glyph (a glyph id of the face) in a font the engine added as Identity-H,
+// which then extracts as text; false for other fonts.
+bool encodeGlyph(fz_context* ctx, pdf_document* doc, const FontRef& font, unsigned gid, const std::wstring& text,
+                 std::string* code);
 // The advance of a code in text space per unit of font size (without spacings and scaling).
 double codeAdvance(fz_context* ctx, const FontRef& font, const std::string& code);
 // Ascent and descent (negative) per unit of font size.

@@ -2,6 +2,8 @@
 #include "../../support/pdfbuild.h"
 #include "../../support/pdftools.h"
 
+#include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -86,6 +88,8 @@ private slots:
     void richText();
     void freeTextKeepsEveryCharacter();
     void freeTextLayout();
+    void freeTextScripts_data();
+    void freeTextScripts();
     void freeTextFaces_data();
     void freeTextFaces();
     void freeTextWithoutBoldFace_data();
@@ -710,6 +714,104 @@ void TestAnnots::freeTextKeepsEveryCharacter()
     const QString drawn = QString::fromUtf8(run(QStringLiteral("mutool"), {"draw", "-F", "txt", out}));
     QVERIFY2(drawn.contains(contents), qPrintable(drawn));
     QVERIFY2(drawn.contains(QString::fromWCharArray(L"\u65e5\u672c\u8a9e\u30c6\u30ad\u30b9\u30c8")), qPrintable(drawn));
+}
+
+void TestAnnots::freeTextScripts_data()
+{
+    QTest::addColumn<QString>("contents");
+    // An installed family to draw with: the line is then compared with another shaping program's.
+    QTest::addColumn<QString>("family");
+    QTest::newRow("latin with marks") << QStringLiteral("Grüße, déjà vu — Ærøskøbing ŠŽ") << QString();
+    QTest::newRow("cjk") << QStringLiteral("你好，世界 日本語") << QString();
+    QTest::newRow("arabic") << QStringLiteral("مرحبا بالعالم") << QStringLiteral("Noto Sans Arabic");
+    QTest::newRow("arabic ligature and marks") << QStringLiteral("لا السَّلامُ عليكم") << QString();
+    QTest::newRow("hebrew") << QStringLiteral("שלום עולם") << QStringLiteral("Noto Sans Hebrew");
+    QTest::newRow("hebrew with digits") << QStringLiteral("שנת 2026 טובה") << QString();
+    QTest::newRow("devanagari") << QStringLiteral("नमस्ते दुनिया") << QStringLiteral("Noto Sans Devanagari");
+    QTest::newRow("thai") << QStringLiteral("สวัสดีชาวโลก") << QStringLiteral("Noto Sans Thai");
+    QTest::newRow("mixed") << QStringLiteral("Grüße — 你好 — مرحبا") << QString();
+    QTest::newRow("arabic in a latin sentence") << QStringLiteral("The word سلام means peace 42") << QString();
+}
+
+namespace {
+
+// The ink of an image, cropped to its bounds and scaled to a small grid of on and off cells.
+QImage inkGrid(const QImage& image, QRect* bounds)
+{
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    QRect box;
+    for (int y = 0; y < gray.height(); ++y)
+        for (int x = 0; x < gray.width(); ++x)
+            if (qGray(gray.pixel(x, y)) < 128)
+                box |= QRect(x, y, 1, 1);
+    *bounds = box;
+    if (box.isEmpty())
+        return QImage();
+    return gray.copy(box).scaled(48, 12, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
+// Typed text in any script is drawn shaped, in its order, by embedded fonts, and extracts as typed.
+void TestAnnots::freeTextScripts()
+{
+    QFETCH(QString, contents);
+    QFETCH(QString, family);
+    if (!haveTool(QStringLiteral("pdffonts")) || !haveTool(QStringLiteral("pdftotext")))
+        QSKIP("poppler-utils missing");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("scripts.pdf");
+    {
+        Ref<IDocument> doc(blankDoc());
+        Ref<IPage> page(doc->get_Pages()->Item(0));
+        Ref<IAnnot> a(page->get_Annots()->Insert(annot_type_freetext, 0));
+        a->set_Rect({50, 600, 500, 60});
+        a->set_Description(wide(contents).c_str());
+        if (!family.isEmpty()) {
+            IRichText* rt = static_cast<IMarkupAnnot*>(a.get())->get_FormattedDescription();
+            Ref<SX::XHTML::IRichText> x(rt->GetRT());
+            Ref<SX::XHTML::IRichTextStyle> style(x->get_DefaultStyle());
+            style->set_FontFamily(wide(family).c_str());
+            rt->SetRT(x.get());
+        }
+        save(doc.get(), path);
+    }
+    // pdftotext marks right-to-left runs with embedding controls and guesses the spaces where the
+    // direction changes from the gaps: the characters and their order are what counts.
+    const auto letters = [](QString text) {
+        return text.remove(QRegularExpression(QStringLiteral("[\\s\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]")));
+    };
+    QCOMPARE(letters(PdfTools::pageTexts(path).value(0)), letters(contents));
+    const QMap<QString, QString> fonts = PdfTools::pageFonts(path, 1);
+    QVERIFY(!fonts.isEmpty());
+    for (auto it = fonts.cbegin(); it != fonts.cend(); ++it) {
+        bool subset = false;
+        // The standard faces are every reader's own; every other font goes in the file.
+        if (!it.key().startsWith(QLatin1String("Helvetica")))
+            QVERIFY2(PdfTools::embeddedSubset(it.value(), &subset) && subset, qPrintable(it.value()));
+    }
+    if (family.isEmpty())
+        return;
+    if (!haveTool(QStringLiteral("mutool")) || !haveTool(QStringLiteral("hb-view")) || !haveTool(QStringLiteral("fc-match")))
+        QSKIP("mutool, hb-view or fc-match missing");
+    // The line as mutool draws the saved page at 144 dpi, and as hb-view shapes it in the same face at
+    // the same size: the same ink, within a small tolerance.
+    const QString page = dir.filePath("page.png"), reference = dir.filePath("reference.png");
+    run(QStringLiteral("mutool"), {"draw", "-r", "144", "-o", page, path, "1"});
+    const QString file = QString::fromUtf8(run(QStringLiteral("fc-match"), {"-f", "%{file}", family}));
+    run(QStringLiteral("hb-view"), {"--font-size=24", "--margin=4", "--output-format=png", "-o", reference, file, contents});
+    QRect drawnBox, referenceBox;
+    const QImage drawn = inkGrid(QImage(page).copy(100, 2 * (842 - 660), 1000, 120), &drawnBox);
+    const QImage ref = inkGrid(QImage(reference), &referenceBox);
+    QVERIFY(!drawn.isNull() && !ref.isNull());
+    QVERIFY2(std::abs(drawnBox.width() - referenceBox.width()) <= 2 + referenceBox.width() / 50,
+             qPrintable(QStringLiteral("%1 vs %2").arg(drawnBox.width()).arg(referenceBox.width())));
+    QVERIFY(std::abs(drawnBox.height() - referenceBox.height()) <= 3);
+    int differ = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            differ += std::abs(qGray(drawn.pixel(x, y)) - qGray(ref.pixel(x, y))) > 96;
+    QVERIFY2(differ <= drawn.width() * drawn.height() / 20, qPrintable(QString::number(differ)));
 }
 
 void TestAnnots::freeTextLayout()

@@ -1,0 +1,355 @@
+#include "shaping.h"
+
+#include <fribidi.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace pdfcore {
+
+namespace {
+
+bool rightToLeftChar(wchar_t ch)
+{
+    const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(ch));
+    return t == FRIBIDI_TYPE_RTL || t == FRIBIDI_TYPE_AL;
+}
+
+// Scripts whose glyphs change with their neighbours: Hebrew to the Arabic extensions, the
+// Brahmic scripts, Thai to Myanmar, Khmer, Mongolian and the other South-East Asian ones, the
+// presentation forms, and the historic right-to-left and Brahmic blocks beyond the first plane.
+bool complexChar(wchar_t ch)
+{
+    const unsigned u = static_cast<unsigned>(ch);
+    return (u >= 0x0590 && u <= 0x08FF) || (u >= 0x0900 && u <= 0x0DFF) || (u >= 0x0E00 && u <= 0x109F) ||
+           (u >= 0x1780 && u <= 0x18AF) || (u >= 0x1A00 && u <= 0x1BFF) || (u >= 0xA8E0 && u <= 0xA8FF) ||
+           (u >= 0xA980 && u <= 0xAA5F) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF) ||
+           (u >= 0x10800 && u <= 0x10FFF) || (u >= 0x11000 && u <= 0x11FFF) || (u >= 0x1E900 && u <= 0x1EEFF);
+}
+
+struct HbFont {
+    hb_font_t* font = nullptr;
+    double upem = 1000;
+    ~HbFont() { hb_font_destroy(font); }
+};
+
+// One HarfBuzz font per installed face, read from its file and kept: shaping only reads it.
+std::shared_ptr<const HbFont> hbFontOf(const FaceInfo& face)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const HbFont>> fonts;
+    const std::string key = face.file + "#" + std::to_string(face.index);
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = fonts.find(key);
+    if (it != fonts.end())
+        return it->second;
+    std::shared_ptr<HbFont> out;
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(face.file.c_str());
+    if (blob) {
+        hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned>(face.index));
+        hb_blob_destroy(blob);
+        if (hb_face_get_glyph_count(hbFace) > 0) {
+            out = std::make_shared<HbFont>();
+            out->upem = std::max(1u, hb_face_get_upem(hbFace));
+            out->font = hb_font_create(hbFace);
+            hb_font_make_immutable(out->font);
+        }
+        hb_face_destroy(hbFace);
+    }
+    fonts.emplace(key, out);
+    return out;
+}
+
+bool ignorable(wchar_t ch)
+{
+    const unsigned u = static_cast<unsigned>(ch);
+    return u == 0x200B || u == 0x200C || u == 0x200D || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069) || u == 0xFEFF;
+}
+
+bool covers(const HbFont& f, const std::wstring& text, size_t start, size_t end)
+{
+    for (size_t i = start; i < end; ++i) {
+        hb_codepoint_t gid = 0;
+        if (!ignorable(text[i]) && !hb_font_get_nominal_glyph(f.font, static_cast<hb_codepoint_t>(text[i]), &gid))
+            return false;
+    }
+    return true;
+}
+
+struct Segment {
+    size_t start = 0, end = 0;
+    int level = 0;
+    int face = -1; // -1: the caller's own characters
+    std::vector<ShapedGlyph> glyphs;
+};
+
+hb_script_t scriptOf(wchar_t ch)
+{
+    return hb_unicode_script(hb_unicode_funcs_get_default(), static_cast<hb_codepoint_t>(ch));
+}
+
+bool neutralScript(hb_script_t s)
+{
+    return s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN;
+}
+
+// A cluster of one glyph extracts as all its characters. In a cluster of several, a glyph that
+// is a character's own glyph takes that character; the first glyph takes what is left.
+void shareClusterText(const HbFont& f, const std::wstring& line, std::vector<ShapedGlyph>* glyphs)
+{
+    std::map<size_t, std::vector<size_t>> clusters;
+    for (size_t g = 0; g < glyphs->size(); ++g)
+        clusters[(*glyphs)[g].first].push_back(g);
+    for (auto& [first, members] : clusters) {
+        const size_t count = (*glyphs)[members.front()].count;
+        if (members.size() == 1) {
+            (*glyphs)[members.front()].text = line.substr(first, count);
+            continue;
+        }
+        std::vector<bool> taken(count, false);
+        for (size_t g : members)
+            for (size_t k = 0; k < count; ++k) {
+                hb_codepoint_t gid = 0;
+                if (!taken[k] && hb_font_get_nominal_glyph(f.font, static_cast<hb_codepoint_t>(line[first + k]), &gid) &&
+                    gid == (*glyphs)[g].gid && (*glyphs)[g].text.empty()) {
+                    (*glyphs)[g].text = line[first + k];
+                    taken[k] = true;
+                }
+            }
+        // Logical order: the glyph that comes first in the text's direction is the cluster's base.
+        size_t base = members.front();
+        for (size_t g : members)
+            if ((*glyphs)[g].text.empty()) {
+                base = g;
+                break;
+            }
+        std::wstring rest;
+        for (size_t k = 0; k < count; ++k)
+            if (!taken[k])
+                rest += line[first + k];
+        (*glyphs)[base].text = rest + (*glyphs)[base].text;
+    }
+    for (ShapedGlyph& g : *glyphs)
+        if (g.rtl)
+            std::reverse(g.text.begin(), g.text.end());
+}
+
+} // namespace
+
+bool needsShaping(const std::wstring& text)
+{
+    return std::any_of(text.begin(), text.end(), [](wchar_t ch) { return complexChar(ch) || rightToLeftChar(ch); });
+}
+
+ShapedLine shapeLine(const std::wstring& line, const FaceInfo* preferred, int weight, bool italic,
+                     const std::function<double(size_t)>& ownAdvance)
+{
+    ShapedLine out;
+    const size_t n = line.size();
+    out.lead.assign(n, 0);
+    out.trail.assign(n, 0);
+    if (n == 0)
+        return out;
+
+    // Levels by the bidirectional algorithm, the paragraph's direction from its first strong character.
+    std::vector<FriBidiChar> chars(line.begin(), line.end());
+    std::vector<FriBidiCharType> types(n);
+    std::vector<FriBidiBracketType> brackets(n);
+    std::vector<FriBidiLevel> levels(n);
+    fribidi_get_bidi_types(chars.data(), static_cast<FriBidiStrIndex>(n), types.data());
+    fribidi_get_bracket_types(chars.data(), static_cast<FriBidiStrIndex>(n), types.data(), brackets.data());
+    FriBidiParType base = FRIBIDI_PAR_ON;
+    if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), static_cast<FriBidiStrIndex>(n), &base,
+                                             levels.data()))
+        std::fill(levels.begin(), levels.end(), 0);
+    out.rtl = FRIBIDI_IS_RTL(base);
+    const int baseLevel = out.rtl ? 1 : 0;
+    // Trailing white space takes the paragraph's level.
+    for (size_t i = n; i > 0 && (line[i - 1] == L' ' || line[i - 1] == L'\t' || ignorable(line[i - 1])); --i)
+        levels[i - 1] = static_cast<FriBidiLevel>(baseLevel);
+
+    // Runs of one level and script that a face shapes, and runs of the caller's own characters.
+    std::vector<Segment> segments;
+    std::vector<hb_script_t> scripts(n);
+    for (size_t i = 0; i < n; ++i)
+        scripts[i] = scriptOf(line[i]);
+    // Neutral characters take the script of the text before them, else of the text after.
+    for (size_t i = 1; i < n; ++i)
+        if (neutralScript(scripts[i]))
+            scripts[i] = scripts[i - 1];
+    for (size_t i = n - 1; i > 0; --i)
+        if (neutralScript(scripts[i - 1]))
+            scripts[i - 1] = scripts[i];
+    const auto shapedChar = [&](size_t i) { return complexChar(line[i]) || (levels[i] & 1); };
+    size_t i = 0;
+    while (i < n) {
+        Segment s;
+        s.start = i;
+        s.level = levels[i];
+        const bool shaped = shapedChar(i);
+        ++i;
+        while (i < n && levels[i] == s.level && shapedChar(i) == shaped && (!shaped || scripts[i] == scripts[s.start]))
+            ++i;
+        s.end = i;
+        s.face = shaped ? -2 : -1;
+        segments.push_back(std::move(s));
+    }
+
+    std::vector<std::shared_ptr<const HbFont>> hbFonts;
+    const auto faceIndex = [&](const FaceInfo& face) -> int {
+        for (size_t k = 0; k < out.faces.size(); ++k)
+            if (out.faces[k].file == face.file && out.faces[k].index == face.index)
+                return static_cast<int>(k);
+        auto f = hbFontOf(face);
+        if (!f)
+            return -1;
+        out.faces.push_back(face);
+        hbFonts.push_back(f);
+        return static_cast<int>(out.faces.size() - 1);
+    };
+    for (Segment& s : segments) {
+        if (s.face == -1)
+            continue;
+        s.face = -1;
+        // The face asked for, else an installed face that has every character of the run.
+        if (preferred && !preferred->file.empty()) {
+            const int k = faceIndex(*preferred);
+            if (k >= 0 && covers(*hbFonts[k], line, s.start, s.end))
+                s.face = k;
+        }
+        if (s.face < 0) {
+            std::wstring wanted;
+            for (size_t j = s.start; j < s.end; ++j)
+                if (!ignorable(line[j]) && line[j] != L' ')
+                    wanted += line[j];
+            FaceInfo face;
+            if (!wanted.empty() && findFaceCovering(wanted, weight, italic, &face)) {
+                const int k = faceIndex(face);
+                if (k >= 0 && covers(*hbFonts[k], line, s.start, s.end))
+                    s.face = k;
+            }
+        }
+        if (s.face < 0)
+            continue;
+        const HbFont& f = *hbFonts[s.face];
+        hb_buffer_t* buf = hb_buffer_create();
+        hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t*>(chars.data()), static_cast<int>(n),
+                            static_cast<unsigned>(s.start), static_cast<int>(s.end - s.start));
+        hb_buffer_set_direction(buf, (s.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_set_script(buf, scripts[s.start]);
+        hb_buffer_guess_segment_properties(buf);
+        hb_shape(f.font, buf, nullptr, 0);
+        unsigned count = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
+        for (unsigned g = 0; g < count; ++g) {
+            ShapedGlyph glyph;
+            glyph.face = s.face;
+            glyph.rtl = s.level & 1;
+            glyph.gid = info[g].codepoint;
+            glyph.advance = pos[g].x_advance / f.upem;
+            glyph.dx = pos[g].x_offset / f.upem;
+            glyph.dy = pos[g].y_offset / f.upem;
+            glyph.first = info[g].cluster;
+            // A cluster ends where the next larger cluster value of the run begins.
+            size_t end = s.end;
+            for (unsigned h = 0; h < count; ++h)
+                if (info[h].cluster > info[g].cluster && info[h].cluster < end)
+                    end = info[h].cluster;
+            glyph.count = std::max<size_t>(1, end - glyph.first);
+            s.glyphs.push_back(glyph);
+        }
+        hb_buffer_destroy(buf);
+        shareClusterText(f, line, &s.glyphs);
+    }
+    for (Segment& s : segments) {
+        if (s.face >= 0)
+            continue;
+        for (size_t j = s.start; j < s.end; ++j) {
+            ShapedGlyph glyph;
+            glyph.first = j;
+            glyph.rtl = s.level & 1;
+            glyph.text = line[j];
+            glyph.advance = ignorable(line[j]) ? 0 : ownAdvance(j);
+            s.glyphs.push_back(glyph);
+        }
+        if (s.level & 1)
+            std::reverse(s.glyphs.begin(), s.glyphs.end());
+    }
+
+    // Visual order: from the highest level down to the lowest odd one, every stretch of runs at
+    // that level or above is reversed.
+    int highest = 0, lowestOdd = 255;
+    for (const Segment& s : segments) {
+        highest = std::max(highest, s.level);
+        if (s.level & 1)
+            lowestOdd = std::min(lowestOdd, s.level);
+    }
+    for (int level = highest; level >= lowestOdd && level > 0; --level) {
+        size_t k = 0;
+        while (k < segments.size()) {
+            if (segments[k].level < level) {
+                ++k;
+                continue;
+            }
+            size_t e = k;
+            while (e < segments.size() && segments[e].level >= level)
+                ++e;
+            std::reverse(segments.begin() + static_cast<std::ptrdiff_t>(k), segments.begin() + static_cast<std::ptrdiff_t>(e));
+            k = e;
+        }
+    }
+
+    std::vector<double> left(n, 1e300), right(n, -1e300);
+    double x = 0;
+    for (const Segment& s : segments)
+        for (ShapedGlyph g : s.glyphs) {
+            g.x = x;
+            for (size_t j = g.first; j < g.first + g.count && j < n; ++j) {
+                left[j] = std::min(left[j], x);
+                right[j] = std::max(right[j], x + g.advance);
+            }
+            x += g.advance;
+            out.glyphs.push_back(g);
+        }
+    out.width = x;
+    // The characters of one cluster share its extent, in their direction.
+    for (size_t j = 0; j < n;) {
+        size_t e = j + 1;
+        while (e < n && left[e] == left[j] && right[e] == right[j])
+            ++e;
+        const bool rtl = levels[j] & 1;
+        double l = left[j], r = right[j];
+        if (l > r)
+            l = r = (l > 1e299 ? 0 : l);
+        const size_t m = e - j;
+        for (size_t k = 0; k < m; ++k) {
+            const double a = l + (r - l) * double(k) / double(m), b = l + (r - l) * double(k + 1) / double(m);
+            if (rtl) {
+                out.lead[j + k] = r - (a - l);
+                out.trail[j + k] = r - (b - l);
+            } else {
+                out.lead[j + k] = a;
+                out.trail[j + k] = b;
+            }
+        }
+        j = e;
+    }
+    return out;
+}
+
+std::vector<double> shapedAdvances(const std::wstring& text, const FaceInfo* preferred, int weight, bool italic,
+                                   const std::function<double(size_t)>& ownAdvance)
+{
+    const ShapedLine line = shapeLine(text, preferred, weight, italic, ownAdvance);
+    std::vector<double> out(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        out[i] = std::abs(line.trail[i] - line.lead[i]);
+    return out;
+}
+
+} // namespace pdfcore
