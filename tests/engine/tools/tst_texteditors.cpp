@@ -254,6 +254,8 @@ private slots:
     void editedObjectShownBeforeTiles();
     void unicodeTyping_data();
     void unicodeTyping();
+    void rightToLeftCarets_data();
+    void rightToLeftCarets();
 };
 
 // Rows run on both editors: the events (kind, text before, caret, selection; 6 shows the state
@@ -889,6 +891,33 @@ void TextEditorsTest::unicodeTyping()
         if (objects->Item(i)->get_RichType() == SX::rich_type_text)
             lines << text(static_cast<SX::Content::IRichText*>(objects->Item(i))->get_Text());
     QVERIFY2(lines.join(QString()).remove(QLatin1Char(' ')) == QString(typed).remove(QLatin1Char(' ')), qPrintable(lines.join('|')));
+}
+
+void TextEditorsTest::rightToLeftCarets_data()
+{
+    QTest::addColumn<QString>("typed");
+    // From each caret stop to the next: '>' right, '<' left.
+    QTest::addColumn<QString>("moves");
+    QTest::newRow("arabic") << QStringLiteral("سلام") << QStringLiteral("<<<<");
+    QTest::newRow("hebrew between latin words") << QStringLiteral("ab שלום cd") << QStringLiteral(">>><<<>>>>");
+    QTest::newRow("arabic with digits") << QStringLiteral("باب 12") << QStringLiteral("<<<<>>");
+}
+
+// The caret stops of right-to-left text run right to left, each at its character's edge.
+void TextEditorsTest::rightToLeftCarets()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, moves);
+    Editing e(FreeText);
+    e.act(QStringLiteral("C+A"));
+    e.type(typed);
+    QCOMPARE(e.stored(), typed);
+    const QVector<QLineF> s = e.stops();
+    QCOMPARE(s.size(), typed.size() + 1);
+    QString seen;
+    for (int i = 0; i + 1 < s.size(); ++i)
+        seen += s[i + 1].x1() > s[i].x1() + 0.5 ? QLatin1Char('>') : s[i + 1].x1() < s[i].x1() - 0.5 ? QLatin1Char('<') : QLatin1Char('=');
+    QCOMPARE(seen, moves);
 }
 
 void TextEditorsTest::upDownKeepTheColumn_data()
