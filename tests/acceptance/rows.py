@@ -810,6 +810,9 @@ def german_texts(u):
 TYPED_TEXTS = [
     ("typewriter-latin", "Grüße aus Köln"),
     ("typewriter-cjk", "你好世界"),
+    # Right to left: shaped and drawn in its order, extracted in the order typed.
+    ("typewriter-arabic", "مرحبا بالعالم"),
+    ("typewriter-hebrew", "שלום עולם"),
 ]
 
 
@@ -839,7 +842,8 @@ def typewriter_row(text):
         with u.step("the text and its fonts"):
             typed = [a for a in saved_annots(path, 1) if a.get("/Subtype") == "/FreeText"]
             assert typed and typed[0].get("/Contents") == "u:" + text, typed
-            extracted = check_tool("pdftotext", path, "-")
+            # poppler marks a right-to-left run with embedding controls.
+            extracted = check_tool("pdftotext", path, "-").translate({0x202A: None, 0x202B: None, 0x202C: None})
             assert text in extracted.replace(" ", "") or text in extracted, extracted
             fonts = fonts_of(path)
             unembedded = [f for f in fonts if f["emb"] != "yes" and f["name"] not in STANDARD_14]
