@@ -731,6 +731,10 @@ void TestAnnots::freeTextScripts_data()
     QTest::newRow("thai") << QStringLiteral("สวัสดีชาวโลก") << QStringLiteral("Noto Sans Thai");
     QTest::newRow("mixed") << QStringLiteral("Grüße — 你好 — مرحبا") << QString();
     QTest::newRow("arabic in a latin sentence") << QStringLiteral("The word سلام means peace 42") << QString();
+    QTest::newRow("arabic wrapped onto lines")
+        << QStringLiteral("مرحبا بالعالم هذا نص طويل يلتف على عدة أسطر داخل المربع حتى نرى الترتيب الصحيح لكل سطر من الأسطر "
+                          "مرحبا بالعالم هذا نص طويل يلتف على عدة أسطر داخل المربع")
+        << QString();
 }
 
 namespace {
