@@ -63,6 +63,32 @@ std::shared_ptr<const HbFont> hbFontOf(const FaceInfo& face)
     return out;
 }
 
+std::mutex g_fallbackMutex;
+std::vector<std::pair<std::pair<int, bool>, FaceInfo>>& fallbacks()
+{
+    static std::vector<std::pair<std::pair<int, bool>, FaceInfo>> list;
+    return list;
+}
+
+std::vector<FaceInfo> recentFallbacks(int weight, bool italic)
+{
+    std::lock_guard<std::mutex> lock(g_fallbackMutex);
+    std::vector<FaceInfo> out;
+    for (const auto& [key, face] : fallbacks())
+        if (key == std::make_pair(weight, italic))
+            out.push_back(face);
+    return out;
+}
+
+void rememberFallback(const FaceInfo& face, int weight, bool italic)
+{
+    std::lock_guard<std::mutex> lock(g_fallbackMutex);
+    for (const auto& [key, known] : fallbacks())
+        if (key == std::make_pair(weight, italic) && known.file == face.file && known.index == face.index)
+            return;
+    fallbacks().emplace_back(std::make_pair(weight, italic), face);
+}
+
 bool ignorable(wchar_t ch)
 {
     const unsigned u = static_cast<unsigned>(ch);
@@ -222,6 +248,16 @@ ShapedLine shapeLine(const std::wstring& line, const FaceInfo* preferred, int we
                 s.face = k;
         }
         if (s.face < 0) {
+            // A face found before for this weight and slant serves again: typing asks once per key.
+            for (const FaceInfo& face : recentFallbacks(weight, italic)) {
+                auto f = hbFontOf(face);
+                if (f && covers(*f, line, s.start, s.end)) {
+                    s.face = faceIndex(face);
+                    break;
+                }
+            }
+        }
+        if (s.face < 0) {
             std::wstring wanted;
             for (size_t j = s.start; j < s.end; ++j)
                 if (!ignorable(line[j]) && line[j] != L' ')
@@ -229,8 +265,10 @@ ShapedLine shapeLine(const std::wstring& line, const FaceInfo* preferred, int we
             FaceInfo face;
             if (!wanted.empty() && findFaceCovering(wanted, weight, italic, &face)) {
                 const int k = faceIndex(face);
-                if (k >= 0 && covers(*hbFonts[k], line, s.start, s.end))
+                if (k >= 0 && covers(*hbFonts[k], line, s.start, s.end)) {
                     s.face = k;
+                    rememberFallback(face, weight, italic);
+                }
             }
         }
         if (s.face < 0)
