@@ -284,6 +284,12 @@ ShapedLine shapeLine(const std::wstring& line, const FaceInfo* preferred, int we
         unsigned count = 0;
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
+        // A cluster ends where the next larger cluster value of the run begins.
+        std::vector<size_t> starts;
+        for (unsigned g = 0; g < count; ++g)
+            starts.push_back(info[g].cluster);
+        std::sort(starts.begin(), starts.end());
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
         for (unsigned g = 0; g < count; ++g) {
             ShapedGlyph glyph;
             glyph.face = s.face;
@@ -293,11 +299,8 @@ ShapedLine shapeLine(const std::wstring& line, const FaceInfo* preferred, int we
             glyph.dx = pos[g].x_offset / f.upem;
             glyph.dy = pos[g].y_offset / f.upem;
             glyph.first = info[g].cluster;
-            // A cluster ends where the next larger cluster value of the run begins.
-            size_t end = s.end;
-            for (unsigned h = 0; h < count; ++h)
-                if (info[h].cluster > info[g].cluster && info[h].cluster < end)
-                    end = info[h].cluster;
+            const auto next = std::upper_bound(starts.begin(), starts.end(), glyph.first);
+            const size_t end = next == starts.end() ? s.end : *next;
             glyph.count = std::max<size_t>(1, end - glyph.first);
             s.glyphs.push_back(glyph);
         }

@@ -90,6 +90,8 @@ private slots:
     void freeTextLayout();
     void freeTextScripts_data();
     void freeTextScripts();
+    void freeTextOddText_data();
+    void freeTextOddText();
     void freeTextFaces_data();
     void freeTextFaces();
     void freeTextWithoutBoldFace_data();
@@ -816,6 +818,39 @@ void TestAnnots::freeTextScripts()
         for (int x = 0; x < drawn.width(); ++x)
             differ += std::abs(qGray(drawn.pixel(x, y)) - qGray(ref.pixel(x, y))) > 96;
     QVERIFY2(differ <= drawn.width() * drawn.height() / 20, qPrintable(QString::number(differ)));
+}
+
+void TestAnnots::freeTextOddText_data()
+{
+    QTest::addColumn<QString>("contents");
+    QTest::newRow("marks without a base") << QStringLiteral("\u0651\u064E \u0301");
+    QTest::newRow("direction controls") << QStringLiteral("\u202Eabc\u202C \u2067שלום\u2069 \u200F!");
+    QTest::newRow("emoji around arabic") << QStringLiteral("😀 مرحبا 😀");
+    QTest::newRow("arabic-indic digits") << QStringLiteral("١٢٣ 456 ٤٥");
+    QTest::newRow("only blanks in a right-to-left paragraph") << QStringLiteral("א     ");
+    QTest::newRow("a long right-to-left paragraph") << QString(QStringLiteral("سلام عليكم ")).repeated(300);
+    QTest::newRow("lines of both directions") << QStringLiteral("שלום\rabc\rمرحبا 12\r\r");
+}
+
+// Text no shaping sees every day is drawn, saved and read back unchanged.
+void TestAnnots::freeTextOddText()
+{
+    QFETCH(QString, contents);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("odd.pdf");
+    {
+        Ref<IDocument> doc(blankDoc());
+        Ref<IPage> page(doc->get_Pages()->Item(0));
+        Ref<IAnnot> a(page->get_Annots()->Insert(annot_type_freetext, 0));
+        a->set_Rect({50, 400, 500, 300});
+        const QImage blank = render(page.get());
+        a->set_Description(wide(contents).c_str());
+        QVERIFY(render(page.get()) != blank);
+        save(doc.get(), path);
+    }
+    Ref<IDocument> doc(open(path));
+    Ref<IAnnot> a(Ref<IPage>(doc->get_Pages()->Item(0))->get_Annots()->Item(0));
+    QCOMPARE(text(a->get_Description()), contents);
 }
 
 void TestAnnots::freeTextLayout()
