@@ -2,6 +2,7 @@
 
 #include "annots.h"
 #include "appearance.h"
+#include "fieldtext.h"
 #include "../core/log.h"
 
 #include <QImage>
@@ -551,6 +552,7 @@ void markListSelection(fz_context* c, pdf_annot* annot)
 void buildFormAppearances(fz_context* c, pdf_document* doc, bool all, std::set<int>* pages)
 {
     const int n = pdf_count_pages(c, doc);
+    std::set<int> made; // the widgets MuPDF lays out anew
     for (int i = 0; i < n; ++i) {
         pdf_obj* pageObj = pdf_lookup_page_obj(c, doc, i);
         pdf_obj* annots = pdf_dict_get(c, pageObj, PDF_NAME(Annots));
@@ -577,13 +579,17 @@ void buildFormAppearances(fz_context* c, pdf_document* doc, bool all, std::set<i
                     pdf_obj* w = pdf_annot_obj(c, a);
                     pdf_dict_put_drop(c, w, PDF_NAME(Rect), pdf_keep_obj(c, pdf_dict_get(c, w, PDF_NAME(Rect))));
                     pdf_dirty_annot(c, a);
+                    made.insert(pdf_to_num(c, w));
                     any = true;
                 }
             }
             if (any) {
                 pdf_update_page(c, page);
-                for (pdf_annot* a = pdf_first_widget(c, page); a; a = pdf_next_widget(c, a))
+                for (pdf_annot* a = pdf_first_widget(c, page); a; a = pdf_next_widget(c, a)) {
                     markListSelection(c, a);
+                    if (made.count(pdf_to_num(c, pdf_annot_obj(c, a))))
+                        redrawFieldText(c, doc, a);
+                }
             }
         }
         fz_always(c)
@@ -630,6 +636,7 @@ void regenerateWidget(fz_context* c, pdf_document* doc, pdf_obj* w, int hint, st
                 pdf_dirty_annot(c, a);
                 pdf_update_annot(c, a);
                 markListSelection(c, a);
+                redrawFieldText(c, doc, a);
                 break;
             }
     }

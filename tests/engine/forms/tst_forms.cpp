@@ -1,8 +1,13 @@
 // Form filling in the viewer driven by scripted clicks and keys: values reach the fields, survive
 // a save, raise their events; read-only fields, other tool modes and form filling off change
-// nothing; field highlights follow the draw options; the CJK fallback event.
+// nothing; field highlights follow the draw options; the CJK fallback event; values beyond the
+// field's font are drawn in embedded fonts.
 #include "viewer/viewertest.h"
+#include "../../support/pdftools.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -153,6 +158,118 @@ struct Step {
     bool ctrl = false;
 };
 
+// A PDF text string of any characters: UTF-16BE with its byte order mark, in hex.
+QByteArray pdfText(const QString& text)
+{
+    QByteArray hex = "<FEFF";
+    for (QChar ch : text)
+        hex += QByteArray::number(ch.unicode() + 0x10000, 16).mid(1).toUpper();
+    return hex + ">";
+}
+
+// Fields of each layout on one page 300 x 260 pt, the size from their /DA (0: fitted to the box),
+// none with an appearance: a value given is stored, for the form to draw at open.
+struct ScriptField {
+    QByteArray name;
+    QByteArray rect;   // PDF user space
+    QByteArray body;   // kind, flags, quadding, /DA
+};
+const QString kListRows[] = {QStringLiteral("Apple"), QStringLiteral("\u4e2d\u6587"), QStringLiteral("\ud55c\uad6d\uc5b4")};
+
+QList<ScriptField> scriptFields()
+{
+    return {
+        {"line", "10 160 290 185", "/FT /Tx /DA (/Helv 10 Tf 0 g)"},
+        {"fitted", "10 125 140 150", "/FT /Tx /DA (/Helv 0 Tf 0 g)"},
+        {"centred", "10 90 290 115", "/FT /Tx /Q 1 /DA (/TiRo 10 Tf 0 0 1 rg)"},
+        {"lines", "10 10 110 80", "/FT /Tx /Ff 4096 /DA (/Helv 10 Tf 0 g)"},
+        {"cells", "150 50 290 80", "/FT /Tx /Ff 16777216 /MaxLen 4 /DA (/Helv 12 Tf 0 g)"},
+        {"combo", "150 125 290 150", "/FT /Ch /Ff 393216 /Opt [(Rome)] /DA (/Helv 10 Tf 0 g)"},
+        {"list", "150 205 290 245",
+         "/FT /Ch /Opt [" + pdfText(kListRows[0]) + " " + pdfText(kListRows[1]) + " " + pdfText(kListRows[2]) +
+             "] /DA (/Helv 10 Tf 0 g)"},
+    };
+}
+
+ScriptField scriptField(const QString& name)
+{
+    for (const ScriptField& field : scriptFields())
+        if (name == QLatin1String(field.name))
+            return field;
+    return {};
+}
+
+QByteArray scriptsDocument(const QString& storedField = QString(), const QString& stored = QString())
+{
+    PdfBuild::FormBuilder f;
+    for (const ScriptField& field : scriptFields())
+        f.field(field.body + " /T (" + field.name + ") /Rect [" + field.rect + "]" +
+                (storedField == QLatin1String(field.name) ? " /V " + pdfText(stored) : QByteArray()));
+    return f.finish("0 0 300 260", QByteArray());
+}
+
+// The object numbers of the fonts the normal appearance of a field lists, as qpdf reads the file.
+QList<int> appearanceFonts(const QString& path, const QString& field)
+{
+    const QJsonObject objects =
+        QJsonDocument::fromJson(run(QStringLiteral("qpdf"), {"--json=2", "--json-key=qpdf", path}))
+            .object().value("qpdf").toArray().at(1).toObject();
+    // A dictionary, also behind a reference (a stream's dictionary for a stream).
+    const auto dict = [&](const QJsonValue& v) {
+        if (v.isObject())
+            return v.toObject();
+        const QJsonObject o = objects.value("obj:" + v.toString()).toObject();
+        return o.contains("stream") ? o.value("stream").toObject().value("dict").toObject() : o.value("value").toObject();
+    };
+    QList<int> fonts;
+    for (const QJsonValue& v : objects) {
+        const QJsonObject widget = v.toObject().value("value").toObject();
+        if (widget.value("/T").toString() != "u:" + field)
+            continue;
+        const QJsonObject normal = dict(dict(widget.value("/AP")).value("/N"));
+        const QJsonObject list = dict(dict(normal.value("/Resources")).value("/Font"));
+        for (const QJsonValue& font : list)
+            fonts << font.toString().section(' ', 0, 0).toInt();
+    }
+    return fonts;
+}
+
+// Ink of the page as poppler draws it at 144 dpi, inside a field's rectangle (PDF user space).
+QImage popplerField(const QString& path, const QByteArray& rect, QTemporaryDir& dir)
+{
+    const QString base = dir.filePath(QStringLiteral("shot"));
+    run(QStringLiteral("pdftoppm"), {"-r", "144", "-png", "-singlefile", path, base});
+    const QList<QByteArray> r = rect.split(' ');
+    const QImage page(base + ".png");
+    return page.copy(QRect(QPoint(r[0].toInt() * 2 + 3, (page.height() / 2 - r[3].toInt()) * 2 + 3),
+                           QPoint(r[2].toInt() * 2 - 4, (page.height() / 2 - r[1].toInt()) * 2 - 4)));
+}
+
+bool inked(const QImage& img, int x, int y)
+{
+    return qGray(img.pixel(x, y)) < 160;
+}
+
+// Runs of columns (or rows) with ink, split by blank ones: glyphs side by side, lines one above the other.
+int inkBands(const QImage& img, bool rows)
+{
+    int bands = 0;
+    bool inBand = false;
+    for (int i = 0; i < (rows ? img.height() : img.width()); ++i) {
+        bool any = false;
+        for (int j = 0; j < (rows ? img.width() : img.height()) && !any; ++j)
+            any = rows ? inked(img, j, i) : inked(img, i, j);
+        bands += any && !inBand;
+        inBand = any;
+    }
+    return bands;
+}
+
+QString withoutBlanks(QString s)
+{
+    return s.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Step)
@@ -179,6 +296,8 @@ private slots:
     void cjkFallbackOncePerDocument();
     void appearancesWaitWhileAutoUpdateOff_data();
     void appearancesWaitWhileAutoUpdateOff();
+    void valuesBeyondTheFieldFont_data();
+    void valuesBeyondTheFieldFont();
 
 private:
     QString fixture(const QString& name, bool needAppearances = false, bool textAppearances = false)
@@ -710,6 +829,122 @@ void TestForms::appearancesWaitWhileAutoUpdateOff()
     // Only the widget asked for is updated; the others wait on.
     QCOMPARE(darkPixels(shown, pearRow) != listBefore, release != QLatin1String("reset appearance"));
     QVERIFY(darkPixels(f.doc.get(), nameBox) > before + 20);
+}
+
+// Values the field's font cannot draw whole are drawn in fonts written into the file: every font
+// of the appearance is embedded but the field's own standard font, which draws what it has; the
+// text extracts, and poppler draws it where the field is. Typed values, and stored values whose
+// appearances the file left out.
+void TestForms::valuesBeyondTheFieldFont_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("ownFont");   // the field's standard font draws part of it
+    QTest::addColumn<int>("embedded");   // fonts added and embedded
+    QTest::addColumn<int>("bands");      // glyph columns (comb) or lines (multi-line); 0: not counted
+    QTest::newRow("Latin in the field's font") << "line" << QStringLiteral("Cr\u00e8me br\u00fbl\u00e9e") << false << true << 0 << 0;
+    QTest::newRow("Latin with marks beyond it") << "line" << QStringLiteral("\u0141\u00f3d\u017a \u1eaea") << false << true << 1 << 0;
+    QTest::newRow("Greek and Cyrillic") << "line" << QStringLiteral("\u0391\u03bb\u03c6\u03b1 \u041f\u0440\u0438") << false << true << 1 << 0;
+    QTest::newRow("Chinese") << "line" << QStringLiteral("\u4e2d\u6587\u5b57\u6bb5") << false << false << 1 << 0;
+    QTest::newRow("Japanese kana") << "line" << QStringLiteral("\u3072\u3089\u304c\u306a\u30ab\u30bf") << false << false << 1 << 0;
+    QTest::newRow("Korean hangul") << "line" << QStringLiteral("\ud55c\uad6d\uc5b4") << false << false << 1 << 0;
+    QTest::newRow("mixed") << "line" << QStringLiteral("Name \u540d\u524d \u03a9\u03bc\u03ad\u03b3\u03b1") << false << true << 2 << 0;
+    QTest::newRow("fitted to the box") << "fitted" << QStringLiteral("\u4e2d\u6587 and \u0141") << false << true << 2 << 0;
+    QTest::newRow("centred, serif") << "centred" << QStringLiteral("\u3072\u3089\u304c\u306a") << false << false << 1 << 0;
+    QTest::newRow("comb") << "cells" << QStringLiteral("\ud55c\uad6dA\u0141") << false << true << 2 << 4;
+    QTest::newRow("multi-line, wrapped") << "lines" << QStringLiteral("\u4e2d\u6587\u5b57\u6bb5\u4e2d\u6587\u5b57\u6bb5\u4e2d\u6587\u5b57\u6bb5")
+                                         << false << false << 1 << 2;
+    QTest::newRow("stored, drawn at open") << "line" << QStringLiteral("\u540d\u524d \u0141\u00f3d\u017a") << true << true << 2 << 0;
+    QTest::newRow("combo box, stored") << "combo" << QStringLiteral("\u3072\u3089 \u0141") << true << true << 2 << 0;
+    // A list shows its rows: the Latin one in the field's font, the others in one CJK face.
+    QTest::newRow("list box, stored") << "list" << kListRows[1] << true << true << 1 << 3;
+}
+
+void TestForms::valuesBeyondTheFieldFont()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(bool, stored);
+    QFETCH(bool, ownFont);
+    QFETCH(int, embedded);
+    QFETCH(int, bands);
+    for (const char* tool : {"qpdf", "pdffonts", "pdftotext", "pdftoppm", "mutool"})
+        if (!haveTool(QLatin1String(tool)))
+            QSKIP(qPrintable(QStringLiteral("%1 missing").arg(QLatin1String(tool))));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scripts.pdf"));
+    QVERIFY(PdfBuild::write(path, stored ? scriptsDocument(field, value) : scriptsDocument()));
+    const QString saved = dir.filePath(QStringLiteral("saved.pdf"));
+    {
+        Fixture f(path, 500, 400);
+        QApplication::setActiveWindow(&f.host);
+        enableForms(f, true);
+        if (!stored) {
+            const QList<QByteArray> r = scriptField(field).rect.split(' ');
+            click(f, QPointF((r[0].toInt() + r[2].toInt()) / 2, 260 - (r[1].toInt() + r[3].toInt()) / 2));
+            QWidget* e = anyEditor(f);
+            QVERIFY(e);
+            if (auto* line = qobject_cast<QLineEdit*>(e)) {
+                line->setText(value);
+                QTest::keyClick(line, Qt::Key_Return);
+            } else {
+                auto* lines = qobject_cast<QPlainTextEdit*>(e);
+                QVERIFY(lines);
+                lines->setPlainText(value);
+                lines->clearFocus();   // focus loss commits
+            }
+        }
+        QCOMPARE(fieldValue(f.doc.get(), field), value);
+        save(f.doc.get(), saved);
+    }
+    // The value stays as typed.
+    {
+        Ref<SX::PDF::IDocument> again(open(saved));
+        QCOMPARE(fieldValue(again.get(), field), value);
+    }
+    // pdffonts' account of the fonts the appearance lists.
+    const QList<int> fonts = appearanceFonts(saved, field);
+    const QStringList lines = QString::fromUtf8(run(QStringLiteral("pdffonts"), {saved})).split('\n').mid(2);
+    int added = 0, own = 0;
+    for (int num : fonts) {
+        QString line;
+        for (const QString& l : lines) {
+            const QStringList cols = l.split(' ', Qt::SkipEmptyParts);
+            if (cols.size() > 6 && cols.at(cols.size() - 2) == QString::number(num))
+                line = l;
+        }
+        QVERIFY2(!line.isEmpty(), qPrintable(QString::number(num) + "\n" + lines.join('\n')));
+        bool subset = false;
+        if (PdfTools::embeddedSubset(line, &subset)) {
+            QVERIFY2(subset, qPrintable(line));
+            ++added;
+        } else {
+            // Only the field's standard font may go without its program.
+            QVERIFY2(line.startsWith(field == QLatin1String("centred") ? "Times-Roman " : "Helvetica "), qPrintable(line));
+            ++own;
+        }
+    }
+    QCOMPARE(added, embedded);
+    QCOMPARE(own, ownFont ? 1 : 0);
+    // The text as poppler and MuPDF read it.
+    const QString text = withoutBlanks(PdfTools::pageTexts(saved).value(0));
+    QVERIFY2(text.contains(withoutBlanks(value)), qPrintable(text));
+    const QString drawn = withoutBlanks(QString::fromUtf8(run(QStringLiteral("mutool"), {"draw", "-F", "txt", saved})));
+    QVERIFY2(drawn.contains(withoutBlanks(value)), qPrintable(drawn));
+    // Poppler draws ink in the field: a glyph for every character.
+    const QImage shot = popplerField(saved, scriptField(field).rect, dir);
+    QVERIFY(!shot.isNull());
+    const int glyphs = withoutBlanks(value).size();
+    if (field == QLatin1String("cells")) {
+        QCOMPARE(inkBands(shot, false), bands);
+    } else if (field == QLatin1String("lines") || field == QLatin1String("list")) {
+        QCOMPARE(inkBands(shot, true), bands);
+    } else {
+        // Side by side: about one run of ink columns a character (accents and strokes may join or split).
+        const int columns = inkBands(shot, false);
+        QVERIFY2(columns >= glyphs - 1, qPrintable(QStringLiteral("%1 ink columns, %2 characters").arg(columns).arg(glyphs)));
+    }
 }
 
 QTEST_MAIN(TestForms)

@@ -1,0 +1,365 @@
+#include "fieldtext.h"
+
+#include "form.h"
+#include "textstyle.h"
+
+#include "../content/contentops.h"
+#include "../core/error.h"
+#include "../fonts/textfonts.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace pdfcore {
+
+namespace {
+
+// One character as drawn: the font that shows it (an index into the fonts used, -1 when none
+// does: it is left out) and its code in that font.
+struct Shown {
+    wchar_t ch = 0;
+    int font = -1;
+    std::string code;
+    double advance = 0; // per unit of font size
+};
+using Line = std::vector<Shown>;
+
+// How MuPDF lays a widget's text out; the new text keeps its places.
+enum class Layout { SingleLine, MultiLine, Comb, ListRows };
+
+// A line may break before character i: after a space, before or after a CJK character.
+bool breakBefore(const Line& t, size_t i)
+{
+    return t[i].ch != L' ' &&
+           (t[i - 1].ch == L' ' || isCjkChar(static_cast<int>(t[i - 1].ch)) || isCjkChar(static_cast<int>(t[i].ch)));
+}
+
+// A paragraph broken into lines of at most width (units of the font size): at the last break
+// before the first character that does not fit, else right there. Spaces never overflow.
+std::vector<Line> wrapped(const Line& para, double width)
+{
+    std::vector<Line> out;
+    size_t start = 0;
+    while (start < para.size()) {
+        double x = 0;
+        size_t end = start, lastBreak = 0;
+        for (; end < para.size(); ++end) {
+            if (end > start && breakBefore(para, end))
+                lastBreak = end;
+            if (end > start && para[end].ch != L' ' && x + para[end].advance > width)
+                break;
+            x += para[end].advance;
+        }
+        if (end < para.size() && lastBreak > start)
+            end = lastBreak;
+        out.emplace_back(para.begin() + static_cast<long>(start), para.begin() + static_cast<long>(end));
+        start = end;
+    }
+    if (out.empty())
+        out.emplace_back();
+    return out;
+}
+
+double lineWidth(const Line& line)
+{
+    double w = 0;
+    for (const Shown& s : line)
+        w += s.advance;
+    // Trailing spaces are not seen: they do not count for the alignment.
+    for (auto it = line.rbegin(); it != line.rend() && it->ch == L' '; ++it)
+        w -= it->advance;
+    return w;
+}
+
+// "/F 10 Tf <...> Tj" per run of one font.
+std::string runs(const Line& line, const std::vector<std::string>& names, double size)
+{
+    std::string out, bytes;
+    int current = -1;
+    auto flush = [&] {
+        if (current >= 0 && !bytes.empty())
+            out += "/" + names[static_cast<size_t>(current)] + " " + num(size) + " Tf " +
+                   hexString(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) + " Tj\n";
+        bytes.clear();
+    };
+    for (const Shown& s : line) {
+        if (s.font < 0)
+            continue;
+        if (s.font != current) {
+            flush();
+            current = s.font;
+        }
+        bytes += s.code;
+    }
+    flush();
+    return out;
+}
+
+// The size MuPDF chose, from its first "Tf"; 12 when it reads otherwise.
+double mupdfSize(const std::string& block)
+{
+    const size_t tf = block.find(" Tf\n");
+    if (tf == std::string::npos)
+        return 12;
+    size_t start = block.rfind(' ', tf - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    const double v = std::atof(block.c_str() + start);
+    return v > 0 ? v : 12;
+}
+
+// The standard face MuPDF draws a /DA font name with (text faces only).
+std::string standardFaceOf(const char* daName)
+{
+    static const char* const abbreviations[][2] = {{"Helv", "Helvetica"}, {"Cour", "Courier"}, {"TiRo", "Times-Roman"}};
+    for (const auto& a : abbreviations)
+        if (!std::strcmp(daName, a[0]))
+            return a[1];
+    static const char* const faces[] = {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+                                        "Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique",
+                                        "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"};
+    for (const char* f : faces)
+        if (!std::strcmp(daName, f))
+            return f;
+    return "Helvetica";
+}
+
+std::string colorOp(int n, const float* color)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += num(color[i]) + " ";
+    return n == 1 ? s + "g\n" : n == 3 ? s + "rg\n" : n == 4 ? s + "k\n" : std::string();
+}
+
+// MuPDF's error handling kept out of the functions that hold C++ objects (a longjmp may clobber them).
+__attribute__((noinline)) void replaceStream(fz_context* c, pdf_document* doc, pdf_obj* stream, const char* data,
+                                             size_t len)
+{
+    fz_buffer* buf = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(data), len);
+    fz_try(c)
+        pdf_update_stream(c, doc, stream, buf, 0);
+    fz_always(c)
+        fz_drop_buffer(c, buf);
+    fz_catch(c)
+        fz_rethrow(c);
+}
+
+// redrawFieldText; MuPDF's errors propagate.
+__attribute__((noinline)) void redraw(fz_context* c, pdf_document* doc, pdf_annot* annot)
+{
+    const int type = pdf_widget_type(c, annot);
+    if (type != PDF_WIDGET_TYPE_TEXT && type != PDF_WIDGET_TYPE_COMBOBOX && type != PDF_WIDGET_TYPE_LISTBOX)
+        return;
+    pdf_obj* w = pdf_annot_obj(c, annot);
+    pdf_obj* ap = pdf_dict_getp(c, w, "AP/N");
+    pdf_obj* res = pdf_dict_get(c, ap, PDF_NAME(Resources));
+    const char* daName = nullptr;
+    float daSize = 0;
+    int n = 0;
+    float color[4] = {0, 0, 0, 0};
+    pdf_annot_default_appearance(c, annot, &daName, &daSize, &n, color);
+    if (!pdf_is_stream(c, ap) || !pdf_is_dict(c, res) || !daName)
+        return;
+    // MuPDF's appearance: its text object is replaced, the rest kept.
+    fz_buffer* old = pdf_load_stream(c, ap);
+    unsigned char* data = nullptr;
+    const size_t len = fz_buffer_storage(c, old, &data);
+    const std::string content(reinterpret_cast<const char*>(data), len);
+    fz_drop_buffer(c, old);
+    const size_t bt = content.find("BT\n");
+    const size_t et = content.rfind("ET\n");
+    if (content.compare(0, 8, "/Tx BMC\n") != 0 || bt == std::string::npos || et == std::string::npos || et < bt)
+        return;
+    const int ff = pdf_annot_field_flags(c, annot);
+    Layout layout = Layout::SingleLine;
+    if (type == PDF_WIDGET_TYPE_LISTBOX)
+        layout = Layout::ListRows;
+    else if (type == PDF_WIDGET_TYPE_TEXT && (ff & PDF_TX_FIELD_IS_MULTILINE))
+        layout = Layout::MultiLine;
+    else if (type == PDF_WIDGET_TYPE_TEXT && (ff & PDF_TX_FIELD_IS_COMB) && pdf_text_widget_max_len(c, annot) > 1)
+        layout = Layout::Comb;
+
+    // The text MuPDF shows: the value, or a list's option labels from its top row on.
+    std::vector<std::wstring> paragraphs;
+    if (layout == Layout::ListRows) {
+        pdf_obj* field = fieldOfWidgetObj(c, w);
+        pdf_obj* opt = inheritedFieldValue(c, field, PDF_NAME(Opt));
+        const int top = std::max(0, pdf_to_int(c, inheritedFieldValue(c, field, PDF_NAME(TI))));
+        for (int i = top; i < pdf_array_len(c, opt); ++i) {
+            pdf_obj* o = pdf_array_get(c, opt, i);
+            paragraphs.push_back(widen(pdf_to_text_string(c, pdf_is_array(c, o) ? pdf_array_get(c, o, 1) : o)));
+        }
+    } else {
+        const std::wstring value = widen(pdf_field_value(c, w) ? pdf_field_value(c, w) : "");
+        paragraphs.emplace_back();
+        for (size_t i = 0; i < value.size(); ++i) {
+            const wchar_t ch = value[i];
+            if (ch == L'\r' || ch == L'\n') {
+                if (layout == Layout::MultiLine && !(ch == L'\n' && i > 0 && value[i - 1] == L'\r'))
+                    paragraphs.emplace_back();
+                continue;
+            }
+            paragraphs.back().push_back(ch < 0x20 ? L' ' : ch);
+        }
+    }
+    if (layout == Layout::Comb && paragraphs[0].size() > static_cast<size_t>(pdf_text_widget_max_len(c, annot)))
+        paragraphs[0].resize(static_cast<size_t>(pdf_text_widget_max_len(c, annot)));
+
+    bool empty = true;
+    for (const std::wstring& p : paragraphs)
+        empty = empty && p.empty();
+    if (empty)
+        return;
+
+    // What the /DA font shows; nothing changes when it shows everything. MuPDF lists the font only
+    // when it drew with it; else the standard face MuPDF would have drawn with stands in.
+    pdf_obj* daDict = pdf_dict_gets(c, pdf_dict_get(c, res, PDF_NAME(Font)), daName);
+    FontHandle da;
+    if (pdf_is_dict(c, daDict)) {
+        pdf_font_desc* desc = pdf_load_font(c, doc, res, daDict);
+        da = documentFont(c, daDict, desc);
+        pdf_drop_font(c, desc);
+    } else {
+        da = standardFont(c, doc, standardFaceOf(daName));
+    }
+    std::vector<FontHandle> fonts{da};
+    std::vector<Line> texts(paragraphs.size());
+    std::wstring all, lacking;
+    bool cjkWanted = false;
+    for (size_t p = 0; p < paragraphs.size(); ++p)
+        for (wchar_t ch : paragraphs[p]) {
+            Shown s;
+            s.ch = ch;
+            if (encodeChar(c, doc, *da, static_cast<int>(ch), &s.code)) {
+                s.font = 0;
+            } else if (isCjkChar(static_cast<int>(ch))) {
+                cjkWanted = true;
+            } else if (lacking.find(ch) == std::wstring::npos) {
+                lacking += ch;
+            }
+            all += ch;
+            texts[p].push_back(s);
+        }
+    if (!cjkWanted && lacking.empty())
+        return;
+
+    // The others: CJK in the installed face of the ordering the text suits, the rest in a face of
+    // the /DA font's look that has them; a character no face has is left out.
+    const FaceWanted wanted = faceWantedFor(*da);
+    FontHandle cjk = cjkWanted ? cjkFont(c, doc, cjkOrdering(all), wanted.kind == FaceWanted::Serif) : nullptr;
+    FontHandle other = lacking.empty() ? nullptr : substituteFont(c, doc, wanted, lacking);
+    auto indexOf = [&](const FontHandle& f) {
+        for (size_t i = 0; i < fonts.size(); ++i)
+            if (fonts[i] == f)
+                return static_cast<int>(i);
+        fonts.push_back(f);
+        return static_cast<int>(fonts.size() - 1);
+    };
+    for (Line& t : texts)
+        for (Shown& s : t) {
+            if (s.font >= 0)
+                continue;
+            const int ch = static_cast<int>(s.ch);
+            const FontHandle* order[2] = {isCjkChar(ch) ? &cjk : &other, isCjkChar(ch) ? &other : &cjk};
+            for (const FontHandle* f : order)
+                if (*f && encodeChar(c, doc, **f, ch, &s.code)) {
+                    s.font = indexOf(*f);
+                    break;
+                }
+            if (s.font < 0) {
+                // Beyond the face chosen for the rest: one of its own.
+                FontHandle alone = substituteFont(c, doc, wanted, std::wstring(1, s.ch));
+                if (alone && encodeChar(c, doc, *alone, ch, &s.code))
+                    s.font = indexOf(alone);
+            }
+        }
+    for (Line& t : texts)
+        for (Shown& s : t)
+            if (s.font >= 0)
+                s.advance = codeAdvance(c, *fonts[static_cast<size_t>(s.font)], s.code);
+
+    const fz_rect box = pdf_dict_get_rect(c, ap, PDF_NAME(BBox));
+    const double bw = box.x1 - box.x0, bh = box.y1 - box.y0;
+    const double pad = layout == Layout::Comb ? 0 : 2 * pdf_annot_border(c, annot);
+    const int q = pdf_annot_quadding(c, annot);
+    double size = daSize;
+    if (size <= 0) {
+        // Auto size: one line as large as fits the box (MuPDF's rule, measured in the new fonts).
+        if (layout == Layout::SingleLine || layout == Layout::Comb) {
+            const double width = lineWidth(texts[0]);
+            size = bh - 2 * pad;
+            if (width > 0)
+                size = std::min(size, (bw - 2 * pad) / width);
+        } else {
+            size = mupdfSize(content.substr(bt, et - bt));
+        }
+    }
+    if (!(size > 0))
+        return;
+    const auto alignedX = [&](double width) {
+        return q == 1 ? (bw - width) / 2 : q == 2 ? bw - pad - width : pad;
+    };
+
+    // The /DA font keeps its name; the others get names of their own.
+    std::vector<std::string> names{daName};
+    for (size_t i = 1; i < fonts.size(); ++i) {
+        const std::string name = "FX" + std::to_string(i);
+        names.push_back(name == daName ? name + "a" : name);
+    }
+    std::string text = "BT\n" + colorOp(n, color);
+    if (layout == Layout::SingleLine) {
+        text += num(alignedX(lineWidth(texts[0]) * size)) + " " + num((bh - size) / 2 + 0.2 * size) + " Td\n" +
+                runs(texts[0], names, size);
+    } else if (layout == Layout::Comb) {
+        // One character a cell, in its middle.
+        const double cell = bw / pdf_text_widget_max_len(c, annot);
+        double x = 0, y = (bh - size) / 2 + 0.2 * size;
+        for (size_t i = 0; i < texts[0].size(); ++i) {
+            const double at = cell * static_cast<double>(i) + (cell - texts[0][i].advance * size) / 2;
+            text += num(at - x) + " " + num(y) + " Td\n" + runs(Line{texts[0][i]}, names, size);
+            x = at;
+            y = 0;
+        }
+    } else {
+        const double lineHeight = size * 1.116;
+        std::vector<Line> lines;
+        for (const Line& para : texts)
+            for (Line& l : layout == Layout::ListRows ? std::vector<Line>{para} : wrapped(para, (bw - 2 * pad) / size))
+                lines.push_back(std::move(l));
+        double x = pad;
+        text += num(pad) + " " + num(bh - pad) + " Td\n";
+        for (const Line& line : lines) {
+            const double at = alignedX(lineWidth(line) * size);
+            text += num(at - x) + " " + num(-lineHeight) + " Td\n" + runs(line, names, size);
+            x = at;
+        }
+    }
+    const std::string updated = content.substr(0, bt) + text + content.substr(et);
+    replaceStream(c, doc, ap, updated.data(), updated.size());
+
+    pdf_obj* fontRes = pdf_dict_put_dict(c, res, PDF_NAME(Font), static_cast<int>(fonts.size()));
+    std::vector<bool> used(fonts.size(), false);
+    for (const Line& t : texts)
+        for (const Shown& s : t)
+            if (s.font >= 0)
+                used[static_cast<size_t>(s.font)] = true;
+    for (size_t i = 0; i < fonts.size(); ++i)
+        if (used[i])
+            pdf_dict_puts(c, fontRes, names[i].c_str(), fonts[i]->dict);
+}
+
+} // namespace
+
+void redrawFieldText(fz_context* c, pdf_document* doc, pdf_annot* annot)
+{
+    // A text that cannot be drawn anew keeps MuPDF's look; the value is set all the same.
+    fz_try(c)
+        redraw(c, doc, annot);
+    fz_catch(c)
+        fz_warn(c, "form field text kept as MuPDF drew it: %s", fz_caught_message(c));
+}
+
+} // namespace pdfcore
