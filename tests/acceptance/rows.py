@@ -1775,6 +1775,35 @@ def form_tab(u):
         assert values == {"first": "u:Anne", "second": "u:Bob", "third": "u:"}, values
 
 
+# A value the field's own font cannot draw (CJK, Latin beyond WinAnsi), typed into a text field: after a
+# save every font but a standard one is in the file, and poppler and MuPDF read the value.
+FORM_SCRIPTS_VALUE = "\u0141\u00f3d\u017a \u540d\u524d \ud55c\uad6d"
+
+
+@row("form-scripts")
+def form_scripts(u):
+    with u.step("start on a form"):
+        path = fixtures.text_fields_file(u.file("scripts.pdf"), ["name"])
+        u.start([path])
+        u.wait_page_painted()
+        u.press(text="Fill forms")
+    with u.step("type the value"):
+        u.desktop.click(*form_point(u, 200, 343))
+        u.type(FORM_SCRIPTS_VALUE)
+        debug_shot(u, "typed")
+    with u.step("save: the value as typed"):
+        values = saved_fields(u, path)
+        assert values == {"name": "u:" + FORM_SCRIPTS_VALUE}, values
+    with u.step("the fonts are in the file, the value reads back"):
+        fonts = fonts_of(path)
+        unembedded = [f for f in fonts if f["emb"] != "yes" and f["name"] not in STANDARD_14]
+        assert not unembedded, fonts
+        assert len([f for f in fonts if f["emb"] == "yes"]) >= 2, fonts
+        assert FORM_SCRIPTS_VALUE in check_tool("pdftotext", path, "-"), check_tool("pdftotext", path, "-")
+        drawn = check_tool("mutool", "draw", "-F", "txt", "-o", "-", path)
+        assert FORM_SCRIPTS_VALUE in drawn, drawn
+
+
 # 28. The two document dialogs show their texts whole: the page size on one line, the security
 # dialog's "Enter password" lines clear of the controls below them.
 def rect_overlap(a, b):
