@@ -273,7 +273,45 @@ std::string pdfString(const std::string& bytes)
     return s + ")";
 }
 
+std::string shapedOps(const std::wstring& text, const std::vector<ShapedGlyph>& glyphs, double x, double y,
+                      double xScale, double yScale, const std::string& slant,
+                      const std::function<std::string(size_t)>& glyphOp)
+{
+    std::string s;
+    size_t spanEnd = 0;
+    for (size_t gi = 0; gi < glyphs.size(); ++gi) {
+        const ShapedGlyph& g = glyphs[gi];
+        // A cluster of several glyphs or characters (a ligature, a mark, a vowel drawn before its
+        // consonant) extracts as its characters; readers turn right-to-left text, so it is reversed.
+        if (gi >= spanEnd && g.face >= 0) {
+            size_t e = gi + 1;
+            while (e < glyphs.size() && glyphs[e].face == g.face && glyphs[e].first == g.first)
+                ++e;
+            if ((e - gi > 1 || g.count > 1) && g.first < text.size()) {
+                std::wstring actual = text.substr(g.first, g.count);
+                if (g.rtl)
+                    std::reverse(actual.begin(), actual.end());
+                s += "/Span << /ActualText " + utf16Hex(actual) + " >> BDC\n";
+                spanEnd = e;
+            }
+        }
+        const std::string op = glyphOp(gi);
+        if (!op.empty())
+            s += slant + num(x + (g.x + g.dx) * xScale) + " " + num(y + g.dy * yScale) + " Tm " + op + " Tj\n";
+        if (gi + 1 == spanEnd)
+            s += "EMC\n";
+    }
+    return s;
+}
+
 } // namespace
+
+std::string shapedLineOps(const std::wstring& text, const std::vector<ShapedGlyph>& glyphs, double x, double y,
+                          double xScale, double yScale, const std::string& slant,
+                          const std::function<std::string(size_t)>& glyphOp)
+{
+    return shapedOps(text, glyphs, x, y, xScale, yScale, slant, glyphOp);
+}
 
 FreeTextFrame freeTextFrame(AnnotData& a, const std::wstring& text, const TextStyle& style)
 {
@@ -530,52 +568,24 @@ void writeFreeText(DocCore& core, AnnotData& a)
         if (!line.glyphs.empty()) {
             // Shaped: every glyph at its own place, left to right.
             const double scale = style.size * f.hscale / 100.0;
-            const auto glyphOp = [&](const ShapedGlyph& g, const std::string& bytes) -> std::string {
-                std::string font, code;
+            s += shapedLineOps(line.text, line.glyphs, x, y, scale, style.size, slant, [&](size_t gi) -> std::string {
+                const ShapedGlyph& g = line.glyphs[gi];
                 if (g.face >= 0) {
+                    const std::string& bytes = glyphCodes[li][gi];
                     if (bytes.empty())
                         return {};
-                    font = "/FS" + std::to_string(shapedFaceOf[li][static_cast<size_t>(g.face)]) + " ";
-                    char hex[8];
-                    for (const char byte : bytes) {
-                        snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(byte));
-                        code += hex;
-                    }
-                    code = "<" + code + ">";
-                } else {
-                    if (g.first >= line.text.size())
-                        return {};
-                    const int face = faceOf(g.first);
-                    needsStandard = needsStandard || face == 0;
-                    needsCid = needsCid || face == 1;
-                    needsCjk = needsCjk || face == 2;
-                    font = names[face];
-                    code = face == 0 ? pdfString(codeOf(face, g.first)) : "<" + codeOf(face, g.first) + ">";
+                    return "/FS" + std::to_string(shapedFaceOf[li][static_cast<size_t>(g.face)]) + " " + num(style.size) +
+                           " Tf " + hexString(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
                 }
-                return slant + num(x + (g.x + g.dx) * scale) + " " + num(y + g.dy * style.size) + " Tm " + font +
-                       num(style.size) + " Tf " + code + " Tj\n";
-            };
-            size_t spanEnd = 0;
-            for (size_t gi = 0; gi < line.glyphs.size(); ++gi) {
-                const ShapedGlyph& g = line.glyphs[gi];
-                // A cluster of several glyphs or characters (a ligature, a mark, a vowel drawn before
-                // its consonant) extracts as its characters in their order.
-                if (gi >= spanEnd && g.face >= 0) {
-                    size_t e = gi + 1;
-                    while (e < line.glyphs.size() && line.glyphs[e].face == g.face && line.glyphs[e].first == g.first)
-                        ++e;
-                    if (e - gi > 1 || g.count > 1) {
-                        std::wstring actual = line.text.substr(g.first, g.count);
-                        if (g.rtl)
-                            std::reverse(actual.begin(), actual.end());
-                        s += "/Span << /ActualText " + utf16Hex(actual) + " >> BDC\n";
-                        spanEnd = e;
-                    }
-                }
-                s += glyphOp(g, glyphCodes[li][gi]);
-                if (gi + 1 == spanEnd)
-                    s += "EMC\n";
-            }
+                if (g.first >= line.text.size())
+                    return {};
+                const int face = faceOf(g.first);
+                needsStandard = needsStandard || face == 0;
+                needsCid = needsCid || face == 1;
+                needsCjk = needsCjk || face == 2;
+                return names[face] + num(style.size) + " Tf " +
+                       (face == 0 ? pdfString(codeOf(face, g.first)) : "<" + codeOf(face, g.first) + ">");
+            });
         }
         size_t k = line.glyphs.empty() ? 0 : line.text.size();
         while (k < line.text.size()) {

@@ -40,6 +40,14 @@ struct FreeTextFrame {
     fz_matrix matrix = fz_identity;
     fz_point origin = {0, 0};
 };
+// The text operators that draw a shaped line (glyphs in visual order) whose left end is at (x, y):
+// each glyph placed by its own text matrix (slant: its first four numbers and a space), a cluster
+// of several glyphs or characters wrapped in marked content whose ActualText gives its characters.
+// glyphOp(i) gives glyph i's font and string operands ("/F1 12 Tf <0041>"), empty to leave it out.
+std::string shapedLineOps(const std::wstring& text, const std::vector<ShapedGlyph>& glyphs, double x, double y,
+                          double xScale, double yScale, const std::string& slant,
+                          const std::function<std::string(size_t)>& glyphOp);
+
 FreeTextFrame freeTextFrame(AnnotData& a, const std::wstring& text, const TextStyle& style);
 // Caret places of text laid out as the appearance lays it out, annotation space: one before each
 // character and one after the last. Under the lock.
