@@ -1,10 +1,12 @@
 #include "fieldtext.h"
 
+#include "appearance.h"
 #include "form.h"
 #include "textstyle.h"
 
 #include "../content/contentops.h"
 #include "../core/error.h"
+#include "../fonts/shaping.h"
 #include "../fonts/textfonts.h"
 
 #include <algorithm>
@@ -24,6 +26,7 @@ struct Shown {
     int font = -1;
     std::string code;
     double advance = 0; // per unit of font size
+    double own = 0;     // the advance in its own font, for a shaped line's characters that are not shaped
 };
 using Line = std::vector<Shown>;
 
@@ -235,6 +238,8 @@ __attribute__((noinline)) void redraw(fz_context* c, pdf_document* doc, pdf_anno
             s.ch = ch;
             if (encodeChar(c, doc, *da, static_cast<int>(ch), &s.code)) {
                 s.font = 0;
+            } else if (needsShaping(ch)) {
+                // Shaped in an installed face that has it.
             } else if (isCjkChar(static_cast<int>(ch))) {
                 cjkWanted = true;
             } else if (lacking.find(ch) == std::wstring::npos) {
@@ -243,7 +248,14 @@ __attribute__((noinline)) void redraw(fz_context* c, pdf_document* doc, pdf_anno
             all += ch;
             texts[p].push_back(s);
         }
-    if (!cjkWanted && lacking.empty())
+    // Right-to-left and complex-script text is ordered and shaped (not in comb cells: one a cell).
+    std::vector<bool> shapedPara(paragraphs.size(), false);
+    bool shaping = false;
+    for (size_t p = 0; p < paragraphs.size(); ++p) {
+        shapedPara[p] = layout != Layout::Comb && needsShaping(paragraphs[p]);
+        shaping = shaping || shapedPara[p];
+    }
+    if (!cjkWanted && lacking.empty() && !shaping)
         return;
 
     // The others: CJK in the installed face of the ordering the text suits, the rest in a face of
@@ -279,7 +291,57 @@ __attribute__((noinline)) void redraw(fz_context* c, pdf_document* doc, pdf_anno
     for (Line& t : texts)
         for (Shown& s : t)
             if (s.font >= 0)
-                s.advance = codeAdvance(c, *fonts[static_cast<size_t>(s.font)], s.code);
+                s.own = s.advance = codeAdvance(c, *fonts[static_cast<size_t>(s.font)], s.code);
+    const auto textOf = [](const Line& line) {
+        std::wstring out;
+        for (const Shown& s : line)
+            out += s.ch;
+        return out;
+    };
+    // A shaped paragraph breaks by the advances of its glyphs.
+    for (size_t p = 0; p < texts.size(); ++p)
+        if (shapedPara[p]) {
+            const Line& t = texts[p];
+            const std::vector<double> adv = shapedAdvances(paragraphs[p], nullptr, wanted.weight, wanted.italic,
+                                                           [&t](size_t i) { return t[i].own; });
+            for (size_t i = 0; i < texts[p].size(); ++i)
+                texts[p][i].advance = adv[i];
+        }
+    // A shaped line's glyphs, with the font and code of each (font -1: left out).
+    struct ShapedRow {
+        ShapedLine shaped;
+        std::vector<int> font;
+        std::vector<std::string> code;
+    };
+    std::vector<bool> fontUsed;
+    const auto shapeRow = [&](const Line& line) {
+        ShapedRow row;
+        row.shaped = shapeLine(textOf(line), nullptr, wanted.weight, wanted.italic, [&line](size_t i) { return line[i].own; });
+        std::vector<int> faceFont;
+        for (const FaceInfo& face : row.shaped.faces) {
+            FontHandle f = fontForFace(c, doc, face, false);
+            faceFont.push_back(f ? indexOf(f) : -1);
+        }
+        for (const ShapedGlyph& g : row.shaped.glyphs) {
+            int font = -1;
+            std::string code;
+            if (g.face >= 0) {
+                const int k = faceFont[static_cast<size_t>(g.face)];
+                if (k >= 0 && encodeGlyph(c, doc, *fonts[static_cast<size_t>(k)], g.gid, g.text, &code))
+                    font = k;
+            } else if (g.first < line.size() && line[g.first].font >= 0) {
+                font = line[g.first].font;
+                code = line[g.first].code;
+            }
+            if (font >= 0) {
+                fontUsed.resize(fonts.size(), false);
+                fontUsed[static_cast<size_t>(font)] = true;
+            }
+            row.font.push_back(font);
+            row.code.push_back(code);
+        }
+        return row;
+    };
 
     const fz_rect box = pdf_dict_get_rect(c, ap, PDF_NAME(BBox));
     const double bw = box.x1 - box.x0, bh = box.y1 - box.y0;
@@ -289,7 +351,7 @@ __attribute__((noinline)) void redraw(fz_context* c, pdf_document* doc, pdf_anno
     if (size <= 0) {
         // Auto size: one line as large as fits the box (MuPDF's rule, measured in the new fonts).
         if (layout == Layout::SingleLine || layout == Layout::Comb) {
-            const double width = lineWidth(texts[0]);
+            const double width = shapedPara[0] ? shapeRow(texts[0]).shaped.width : lineWidth(texts[0]);
             size = bh - 2 * pad;
             if (width > 0)
                 size = std::min(size, (bw - 2 * pad) / width);
@@ -303,6 +365,24 @@ __attribute__((noinline)) void redraw(fz_context* c, pdf_document* doc, pdf_anno
         return q == 1 ? (bw - width) / 2 : q == 2 ? bw - pad - width : pad;
     };
 
+    // Lines, and the shaped ones shaped, before the fonts are named.
+    std::vector<Line> lines;
+    std::vector<bool> lineShaped;
+    if (layout == Layout::SingleLine || layout == Layout::Comb) {
+        lines.push_back(texts[0]);
+        lineShaped.push_back(shapedPara[0]);
+    } else {
+        for (size_t p = 0; p < texts.size(); ++p)
+            for (Line& l : layout == Layout::ListRows ? std::vector<Line>{texts[p]} : wrapped(texts[p], (bw - 2 * pad) / size)) {
+                lines.push_back(std::move(l));
+                lineShaped.push_back(shapedPara[p]);
+            }
+    }
+    std::vector<ShapedRow> rows(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lineShaped[i])
+            rows[i] = shapeRow(lines[i]);
+
     // The /DA font keeps its name; the others get names of their own.
     std::vector<std::string> names{daName};
     for (size_t i = 1; i < fonts.size(); ++i) {
@@ -310,7 +390,26 @@ __attribute__((noinline)) void redraw(fz_context* c, pdf_document* doc, pdf_anno
         names.push_back(name == daName ? name + "a" : name);
     }
     std::string text = "BT\n" + colorOp(n, color);
-    if (layout == Layout::SingleLine) {
+    const double lineHeight = size * 1.116;
+    const auto shapedOps = [&](size_t i, double x, double y) {
+        const ShapedRow& row = rows[i];
+        return shapedLineOps(textOf(lines[i]), row.shaped.glyphs, x, y, size, size, "1 0 0 1 ", [&](size_t g) -> std::string {
+            if (row.font[g] < 0)
+                return {};
+            return "/" + names[static_cast<size_t>(row.font[g])] + " " + num(size) + " Tf " +
+                   hexString(reinterpret_cast<const unsigned char*>(row.code[g].data()), row.code[g].size());
+        });
+    };
+    if (shaping && layout != Layout::Comb) {
+        // Every line placed by its own text matrix: shaped glyphs are placed one by one.
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const double width = lineShaped[i] ? rows[i].shaped.width : lineWidth(lines[i]);
+            const double x = alignedX(width * size);
+            const double y = layout == Layout::SingleLine ? (bh - size) / 2 + 0.2 * size
+                                                          : bh - pad - lineHeight * static_cast<double>(i + 1);
+            text += lineShaped[i] ? shapedOps(i, x, y) : "1 0 0 1 " + num(x) + " " + num(y) + " Tm\n" + runs(lines[i], names, size);
+        }
+    } else if (layout == Layout::SingleLine) {
         text += num(alignedX(lineWidth(texts[0]) * size)) + " " + num((bh - size) / 2 + 0.2 * size) + " Td\n" +
                 runs(texts[0], names, size);
     } else if (layout == Layout::Comb) {
@@ -324,11 +423,6 @@ __attribute__((noinline)) void redraw(fz_context* c, pdf_document* doc, pdf_anno
             y = 0;
         }
     } else {
-        const double lineHeight = size * 1.116;
-        std::vector<Line> lines;
-        for (const Line& para : texts)
-            for (Line& l : layout == Layout::ListRows ? std::vector<Line>{para} : wrapped(para, (bw - 2 * pad) / size))
-                lines.push_back(std::move(l));
         double x = pad;
         text += num(pad) + " " + num(bh - pad) + " Td\n";
         for (const Line& line : lines) {
@@ -341,9 +435,12 @@ __attribute__((noinline)) void redraw(fz_context* c, pdf_document* doc, pdf_anno
     replaceStream(c, doc, ap, updated.data(), updated.size());
 
     pdf_obj* fontRes = pdf_dict_put_dict(c, res, PDF_NAME(Font), static_cast<int>(fonts.size()));
+    // The fonts the lines draw with: a shaped line's glyphs, the characters of the others.
     std::vector<bool> used(fonts.size(), false);
-    for (const Line& t : texts)
-        for (const Shown& s : t)
+    for (size_t i = 0; i < fontUsed.size() && i < used.size(); ++i)
+        used[i] = fontUsed[i];
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (const Shown& s : lineShaped[i] ? Line{} : lines[i])
             if (s.font >= 0)
                 used[static_cast<size_t>(s.font)] = true;
     for (size_t i = 0; i < fonts.size(); ++i)

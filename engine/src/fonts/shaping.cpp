@@ -166,9 +166,14 @@ void shareClusterText(const HbFont& f, const std::wstring& line, std::vector<Sha
 
 } // namespace
 
+bool needsShaping(wchar_t ch)
+{
+    return complexChar(ch) || rightToLeftChar(ch);
+}
+
 bool needsShaping(const std::wstring& text)
 {
-    return std::any_of(text.begin(), text.end(), [](wchar_t ch) { return complexChar(ch) || rightToLeftChar(ch); });
+    return std::any_of(text.begin(), text.end(), [](wchar_t ch) { return needsShaping(ch); });
 }
 
 ShapedLine shapeLine(const std::wstring& line, const FaceInfo* preferred, int weight, bool italic,

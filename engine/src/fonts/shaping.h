@@ -13,6 +13,7 @@ namespace pdfcore {
 
 // True when text holds a right-to-left character or one of a script that needs shaping.
 bool needsShaping(const std::wstring& text);
+bool needsShaping(wchar_t ch);
 
 struct ShapedGlyph {
     int face = -1;    // index into ShapedLine::faces; -1: the caller draws character `first` itself

@@ -265,9 +265,10 @@ int inkBands(const QImage& img, bool rows)
     return bands;
 }
 
+// Without blanks and the embedding controls poppler puts around right-to-left runs.
 QString withoutBlanks(QString s)
 {
-    return s.remove(QRegularExpression(QStringLiteral("\\s")));
+    return s.remove(QRegularExpression(QStringLiteral("[\\s\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]")));
 }
 
 } // namespace
@@ -857,6 +858,16 @@ void TestForms::valuesBeyondTheFieldFont_data()
                                          << false << false << 1 << 2;
     QTest::newRow("stored, drawn at open") << "line" << QStringLiteral("\u540d\u524d \u0141\u00f3d\u017a") << true << true << 2 << 0;
     QTest::newRow("combo box, stored") << "combo" << QStringLiteral("\u3072\u3089 \u0141") << true << true << 2 << 0;
+    // Shaped and ordered: in an installed face that has the script, digits and spaces between
+    // words of two directions in the field's font.
+    QTest::newRow("Arabic") << "line" << QStringLiteral("\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645") << false << false << 1 << 0;
+    QTest::newRow("Hebrew with digits") << "line" << QStringLiteral("\u05e9\u05e0\u05ea 2026 \u05d8\u05d5\u05d1\u05d4") << false << true << 1 << 0;
+    QTest::newRow("Devanagari") << "line" << QStringLiteral("\u0928\u092e\u0938\u094d\u0924\u0947 \u0926\u0941\u0928\u093f\u092f\u093e") << false << true << 1 << 0;
+    QTest::newRow("Arabic, multi-line, wrapped") << "lines"
+        << QStringLiteral("\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 \u0645\u0631\u062d\u0628\u0627 "
+                          "\u0628\u0627\u0644\u0639\u0627\u0644\u0645 \u0645\u0631\u062d\u0628\u0627")
+        << false << false << 1 << 2;
+    QTest::newRow("Arabic, stored, drawn at open") << "line" << QStringLiteral("\u0633\u0644\u0627\u0645 \u0639\u0644\u064a\u0643\u0645 Name") << true << true << 1 << 0;
     // A list shows its rows: the Latin one in the field's font, the others in one CJK face.
     QTest::newRow("list box, stored") << "list" << kListRows[1] << true << true << 1 << 3;
 }
@@ -928,10 +939,23 @@ void TestForms::valuesBeyondTheFieldFont()
     QCOMPARE(added, embedded);
     QCOMPARE(own, ownFont ? 1 : 0);
     // The text as poppler and MuPDF read it.
-    const QString text = withoutBlanks(PdfTools::pageTexts(saved).value(0));
+    // poppler turns a right-to-left line by the direction of the text around it: only the field's.
+    const QList<QByteArray> r = scriptField(field).rect.split(' ');
+    const QString text = withoutBlanks(QString::fromUtf8(run(
+        QStringLiteral("pdftotext"), {"-x", r[0], "-y", QString::number(260 - r[3].toInt()), "-W", QString::number(r[2].toInt() - r[0].toInt()),
+                                      "-H", QString::number(r[3].toInt() - r[1].toInt()), saved, "-"})));
     QVERIFY2(text.contains(withoutBlanks(value)), qPrintable(text));
+    // mutool gives a line's glyphs left to right as drawn: of a right-to-left value, or of one whose
+    // vowels go before their consonants, the characters are all there.
+    const bool rightToLeft = value.contains(QRegularExpression(QStringLiteral("[\\x{0590}-\\x{08FF}\\x{0900}-\\x{0DFF}]")));
+    const auto holdsAll = [](const QString& t, const QString& chars) {
+        for (const QChar ch : chars)
+            if (t.count(ch) < chars.count(ch))
+                return false;
+        return true;
+    };
     const QString drawn = withoutBlanks(QString::fromUtf8(run(QStringLiteral("mutool"), {"draw", "-F", "txt", saved})));
-    QVERIFY2(drawn.contains(withoutBlanks(value)), qPrintable(drawn));
+    QVERIFY2(rightToLeft ? holdsAll(drawn, withoutBlanks(value)) : drawn.contains(withoutBlanks(value)), qPrintable(drawn));
     // Poppler draws ink in the field: a glyph for every character.
     const QImage shot = popplerField(saved, scriptField(field).rect, dir);
     QVERIFY(!shot.isNull());
@@ -941,9 +965,12 @@ void TestForms::valuesBeyondTheFieldFont()
     } else if (field == QLatin1String("lines") || field == QLatin1String("list")) {
         QCOMPARE(inkBands(shot, true), bands);
     } else {
-        // Side by side: about one run of ink columns a character (accents and strokes may join or split).
+        // Side by side: about one run of ink columns a character (accents and strokes may join or split);
+        // joined scripts one at least a word.
         const int columns = inkBands(shot, false);
-        QVERIFY2(columns >= glyphs - 1, qPrintable(QStringLiteral("%1 ink columns, %2 characters").arg(columns).arg(glyphs)));
+        const bool joined = value.contains(QRegularExpression(QStringLiteral("[\\x{0600}-\\x{06FF}\\x{0900}-\\x{097F}]")));
+        const int least = joined ? value.split(' ', Qt::SkipEmptyParts).size() : glyphs - 1;
+        QVERIFY2(columns >= least, qPrintable(QStringLiteral("%1 ink columns, %2 characters").arg(columns).arg(glyphs)));
     }
 }
 
