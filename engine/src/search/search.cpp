@@ -10,7 +10,10 @@
 #include <QChar>
 #include <QString>
 
+#include <fribidi.h>
+
 #include <algorithm>
+#include <cmath>
 
 #ifdef PDFCORE_TEST_HOOKS
 #include <chrono>
@@ -38,12 +41,121 @@ wchar_t fold(wchar_t c)
     return static_cast<wchar_t>(QChar::toCaseFolded(static_cast<uint>(c)));
 }
 
-// One text block flattened for matching: lines joined by one space, runs of white space as one.
+double along(const fz_point& p, const fz_point& dir)
+{
+    return p.x * dir.x + p.y * dir.y;
+}
+
+bool isRightToLeft(wchar_t c)
+{
+    const QChar::Direction d = QChar::direction(static_cast<uint>(c));
+    return d == QChar::DirR || d == QChar::DirAL;
+}
+
+// A character with no advance of its own belongs to the glyph before it in the content: a mark drawn
+// over its base, or the second letter of a glyph that stands for several (the text page gives it an
+// empty box where the glyph ends).
+bool continuesGlyph(const fz_stext_char* ch, wchar_t c, const fz_point& dir)
+{
+    const QChar::Category cat = QChar::category(static_cast<uint>(c));
+    if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_Enclosing)
+        return true;
+    return std::fabs(along(ch->quad.ur, dir) - along(ch->quad.ul, dir)) < 1e-3;
+}
+
+// One character of a line: its place in the line's visual order (left to right along the line) and
+// whether it continues the glyph of the character before it.
+struct LineChar {
+    wchar_t c;
+    const fz_stext_char* ch;
+    int visual;
+    bool joined;
+};
+
+// The characters of a line in logical order. The text page keeps the order in which the content drew
+// them, and right-to-left text comes either in visual order or from the right, so a line that holds
+// any is laid out by position first, glyph by glyph, and then put in logical order by the bidi
+// algorithm. Lines without right-to-left text keep the content's order.
+std::vector<LineChar> logicalLine(const fz_stext_line* line)
+{
+    std::vector<LineChar> chars;
+    bool rtl = false;
+    for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
+        const wchar_t c = ch->c < 0 || ch->c > 0x10FFFF ? wchar_t(0xFFFD) : static_cast<wchar_t>(ch->c);
+        rtl = rtl || isRightToLeft(c);
+        chars.push_back({c, ch, static_cast<int>(chars.size()), false});
+    }
+    if (!rtl)
+        return chars;
+
+    const fz_point dir = line->dir;
+    struct Glyph {
+        size_t first;
+        size_t count;
+        double pos;
+    };
+    std::vector<Glyph> glyphs;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        if (!glyphs.empty() && continuesGlyph(chars[i].ch, chars[i].c, dir)) {
+            chars[i].joined = true;
+            ++glyphs.back().count;
+        } else {
+            glyphs.push_back({i, 1, along(chars[i].ch->origin, dir)});
+        }
+    }
+    std::stable_sort(glyphs.begin(), glyphs.end(), [](const Glyph& a, const Glyph& b) { return a.pos < b.pos; });
+
+    // The visual line read as if it were logical text: for the levels a line of mixed text has, the
+    // reordering that shows logical text is its own inverse.
+    const auto n = static_cast<FriBidiStrIndex>(glyphs.size());
+    std::vector<FriBidiChar> str(glyphs.size());
+    std::vector<FriBidiCharType> types(glyphs.size());
+    std::vector<FriBidiLevel> levels(glyphs.size());
+    std::vector<FriBidiStrIndex> map(glyphs.size());
+    int strongRtl = 0;
+    int strongLtr = 0;
+    for (size_t g = 0; g < glyphs.size(); ++g)
+        str[g] = static_cast<FriBidiChar>(chars[glyphs[g].first].c);
+    fribidi_get_bidi_types(str.data(), n, types.data());
+    for (const FriBidiCharType t : types) {
+        if (FRIBIDI_IS_STRONG(t) && FRIBIDI_IS_LETTER(t))
+            ++(FRIBIDI_IS_RTL(t) ? strongRtl : strongLtr);
+    }
+    // A visual line does not tell its paragraph's direction; the script most of it is in does.
+    FriBidiParType base = strongRtl > strongLtr ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+    for (FriBidiStrIndex i = 0; i < n; ++i)
+        map[static_cast<size_t>(i)] = i;
+    if (!fribidi_get_par_embedding_levels_ex(types.data(), nullptr, n, &base, levels.data()) ||
+        !fribidi_reorder_line(0, types.data(), n, 0, base, levels.data(), nullptr, map.data()))
+        fail(SX::SxErrorOutOfMemory, "no memory to order a line of right-to-left text");
+
+    std::vector<LineChar> out;
+    out.reserve(chars.size());
+    for (size_t k = 0; k < glyphs.size(); ++k) {
+        const auto visual = static_cast<size_t>(map[k]);
+        const Glyph& g = glyphs[visual];
+        for (size_t i = g.first; i < g.first + g.count; ++i) {
+            out.push_back(chars[i]);
+            out.back().visual = static_cast<int>(visual);
+        }
+    }
+    return out;
+}
+
+// One text block flattened for matching: lines in logical order joined by one space, runs of white
+// space as one.
 struct FlatBlock {
     std::wstring text;
     std::wstring folded;                    // compared text: case folded unless matching case
     std::vector<const fz_stext_char*> chars; // null for the space that joins two lines
     std::vector<int> lines;
+    std::vector<int> visual;                 // place in the line's visual order
+    std::vector<unsigned char> joined;       // continues the glyph of the character before it
+    // Per line, from lineStart[line]: for each visual place, the count of characters before it that
+    // are not white space (a match is one piece across collapsed white space).
+    std::vector<int> lineStart;
+    std::vector<int> inkBefore;
+    std::vector<fz_point> lineDir;
 
     void clear()
     {
@@ -51,13 +163,26 @@ struct FlatBlock {
         folded.clear();
         chars.clear();
         lines.clear();
+        visual.clear();
+        joined.clear();
+        lineStart.clear();
+        inkBefore.clear();
+        lineDir.clear();
     }
-    void push(wchar_t c, const fz_stext_char* ch, int line, bool foldCase)
+    void push(wchar_t c, const fz_stext_char* ch, int line, int place, bool join, bool foldCase)
     {
         text.push_back(c);
         folded.push_back(foldCase ? fold(c) : c);
         chars.push_back(ch);
         lines.push_back(line);
+        visual.push_back(place);
+        joined.push_back(join ? 1 : 0);
+    }
+    // Non-space characters strictly between two visual places of a line.
+    int inkBetween(int line, int from, int to) const
+    {
+        const size_t base = static_cast<size_t>(lineStart[static_cast<size_t>(line)]);
+        return inkBefore[base + static_cast<size_t>(to)] - inkBefore[base + static_cast<size_t>(from) + 1];
     }
 };
 
@@ -67,50 +192,79 @@ void flatten(const fz_stext_block* block, bool foldCase, FlatBlock& out)
     int lineNo = 0;
     for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next, ++lineNo) {
         if (!out.text.empty() && out.text.back() != L' ')
-            out.push(L' ', nullptr, lineNo, foldCase);
-        for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
-            wchar_t c = ch->c < 0 || ch->c > 0x10FFFF ? wchar_t(0xFFFD) : static_cast<wchar_t>(ch->c);
+            out.push(L' ', nullptr, lineNo, -1, false, foldCase);
+        const std::vector<LineChar> chars = logicalLine(line);
+        std::vector<unsigned char> ink(chars.size(), 0);
+        for (const LineChar& lc : chars)
+            ink[static_cast<size_t>(lc.visual)] = isSpace(lc.c) ? 0 : 1;
+        out.lineStart.push_back(static_cast<int>(out.inkBefore.size()));
+        out.lineDir.push_back(line->dir);
+        int count = 0;
+        for (const unsigned char i : ink) {
+            out.inkBefore.push_back(count);
+            count += i;
+        }
+        out.inkBefore.push_back(count);
+        for (const LineChar& lc : chars) {
+            wchar_t c = lc.c;
             if (isSpace(c)) {
                 if (!out.text.empty() && out.text.back() == L' ')
                     continue;
                 c = L' ';
             }
-            out.push(c, ch, lineNo, foldCase);
+            out.push(c, lc.ch, lineNo, lc.visual, lc.joined, foldCase);
         }
     }
 }
 
-// The characters' quads merged per line, mapped into annotation space.
+// The characters' quads merged into one quad per piece of a line that the match covers without a
+// gap in the line's visual order (right-to-left text within left-to-right text may split a match),
+// from the piece's leftmost to its rightmost edge along the line, mapped into annotation space.
 std::vector<SX::sx_quad> matchQuads(const FlatBlock& b, size_t start, size_t length, const fz_matrix& toAnnot)
 {
     std::vector<SX::sx_quad> quads;
-    const fz_stext_char* first = nullptr;
-    const fz_stext_char* last = nullptr;
-    int line = -1;
-    auto flush = [&] {
-        if (!first)
-            return;
-        fz_quad q;
-        q.ul = first->quad.ul;
-        q.ll = first->quad.ll;
-        q.ur = last->quad.ur;
-        q.lr = last->quad.lr;
-        q = fz_transform_quad(q, toAnnot);
-        quads.push_back({{q.ul.x, q.ul.y}, {q.ur.x, q.ur.y}, {q.ll.x, q.ll.y}, {q.lr.x, q.lr.y}});
-        first = last = nullptr;
-    };
-    for (size_t i = start; i < start + length; ++i) {
-        const fz_stext_char* ch = b.chars[i];
-        if (!ch)
+    size_t i = start;
+    const size_t end = start + length;
+    while (i < end) {
+        if (!b.chars[i]) {
+            ++i;
             continue;
-        if (b.lines[i] != line) {
-            flush();
-            line = b.lines[i];
-            first = ch;
         }
-        last = ch;
+        const int line = b.lines[i];
+        std::vector<size_t> onLine;
+        for (; i < end && b.lines[i] == line; ++i) {
+            if (b.chars[i])
+                onLine.push_back(i);
+        }
+        std::stable_sort(onLine.begin(), onLine.end(), [&](size_t x, size_t y) { return b.visual[x] < b.visual[y]; });
+        const fz_point dir = b.lineDir[static_cast<size_t>(line)];
+        for (size_t k = 0; k < onLine.size();) {
+            const fz_stext_char* left = b.chars[onLine[k]];
+            const fz_stext_char* right = left;
+            size_t next = k + 1;
+            for (; next < onLine.size(); ++next) {
+                const int from = b.visual[onLine[next - 1]];
+                const int to = b.visual[onLine[next]];
+                if (to != from && b.inkBetween(line, from, to) > 0)
+                    break;
+            }
+            for (size_t j = k; j < next; ++j) {
+                const fz_stext_char* ch = b.chars[onLine[j]];
+                if (along(ch->quad.ul, dir) < along(left->quad.ul, dir))
+                    left = ch;
+                if (along(ch->quad.ur, dir) > along(right->quad.ur, dir))
+                    right = ch;
+            }
+            fz_quad q;
+            q.ul = left->quad.ul;
+            q.ll = left->quad.ll;
+            q.ur = right->quad.ur;
+            q.lr = right->quad.lr;
+            q = fz_transform_quad(q, toAnnot);
+            quads.push_back({{q.ul.x, q.ul.y}, {q.ur.x, q.ur.y}, {q.ll.x, q.ll.y}, {q.lr.x, q.lr.y}});
+            k = next;
+        }
     }
-    flush();
     return quads;
 }
 
@@ -141,7 +295,7 @@ bool pageFault(int code)
 // ---- matches
 
 SearchMatchImpl::SearchMatchImpl(unsigned page, std::vector<SX::sx_quad> quads,
-                                 std::shared_ptr<const std::wstring> context, size_t start, size_t length)
+                                 std::shared_ptr<const SearchContext> context, size_t start, size_t length)
     : m_page(page), m_quads(std::move(quads)), m_context(std::move(context)), m_start(start), m_length(length)
 {
 }
@@ -149,11 +303,18 @@ SearchMatchImpl::SearchMatchImpl(unsigned page, std::vector<SX::sx_quad> quads,
 SX::IString* SearchMatchImpl::GetContextText(unsigned maxChars)
 {
     return guarded("ISearchMatch::GetContextText", [&]() -> SX::IString* {
-        const std::wstring& t = *m_context;
+        const std::wstring& t = m_context->text;
+        const std::vector<unsigned char>& joined = m_context->joined;
         const size_t n = t.size();
         const size_t end = m_start + m_length;
-        if (m_length >= maxChars)
-            return newString(t.substr(m_start, maxChars));
+        // Never a glyph cut in two at an edge: its marks and letters stay together or go together.
+        const auto cutsGlyph = [&](size_t at) { return at > 0 && at < n && joined[at]; };
+        if (m_length >= maxChars) {
+            size_t to = m_start + maxChars;
+            while (to < end && to > m_start + 1 && cutsGlyph(to))
+                --to;
+            return newString(t.substr(m_start, to - m_start));
+        }
         // The room left is shared between both sides; a side that runs short gives the rest away.
         const size_t room = maxChars - m_length;
         size_t before = std::min<size_t>(room / 2, m_start);
@@ -172,9 +333,9 @@ SX::IString* SearchMatchImpl::GetContextText(unsigned maxChars)
             if (sp != std::wstring::npos && sp >= end)
                 to = sp;
         }
-        while (from < m_start && t[from] == L' ')
+        while (from < m_start && (t[from] == L' ' || cutsGlyph(from)))
             ++from;
-        while (to > end && t[to - 1] == L' ')
+        while (to > end && (t[to - 1] == L' ' || cutsGlyph(to)))
             --to;
         return newString(t.substr(from, to - from));
     });
@@ -425,7 +586,7 @@ std::vector<SearchProviderImpl::MatchRef> SearchProviderImpl::searchPage(unsigne
         if (block->type != FZ_STEXT_BLOCK_TEXT)
             continue;
         flatten(block, foldCase, flat);
-        std::shared_ptr<const std::wstring> context;
+        std::shared_ptr<const SearchContext> context;
         for (size_t at = flat.folded.find(m_query); at != std::wstring::npos; at = flat.folded.find(m_query, at)) {
             if (wholeWords && ((at > 0 && isWordChar(flat.text[at - 1])) ||
                                (at + m < flat.text.size() && isWordChar(flat.text[at + m])))) {
@@ -433,7 +594,7 @@ std::vector<SearchProviderImpl::MatchRef> SearchProviderImpl::searchPage(unsigne
                 continue;
             }
             if (!context)
-                context = std::make_shared<const std::wstring>(flat.text);
+                context = std::make_shared<const SearchContext>(SearchContext{flat.text, flat.joined});
             found.emplace_back(new SearchMatchImpl(page, matchQuads(flat, at, m, toAnnot), context, at, m));
             at += m;
         }

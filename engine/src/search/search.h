@@ -14,11 +14,18 @@
 
 namespace pdfcore {
 
+// The text of the block a match lies in, in logical order, and for each character whether it
+// continues the glyph of the one before it (a mark, or a letter of a ligature).
+struct SearchContext {
+    std::wstring text;
+    std::vector<unsigned char> joined;
+};
+
 // One match: immutable once made, so the program may keep it and use it on any thread.
 class SearchMatchImpl final : public RefObject<SX::StubISearchMatch<>> {
 public:
     // quads in annotation space; context is the match's block text, the match at [start, start + length).
-    SearchMatchImpl(unsigned page, std::vector<SX::sx_quad> quads, std::shared_ptr<const std::wstring> context,
+    SearchMatchImpl(unsigned page, std::vector<SX::sx_quad> quads, std::shared_ptr<const SearchContext> context,
                     size_t start, size_t length);
 
     SX::IString* GetContextText(unsigned maxChars) override;
@@ -31,7 +38,7 @@ private:
     ~SearchMatchImpl() override = default;
     unsigned m_page;
     std::vector<SX::sx_quad> m_quads;
-    std::shared_ptr<const std::wstring> m_context;
+    std::shared_ptr<const SearchContext> m_context;
     size_t m_start;
     size_t m_length;
 };

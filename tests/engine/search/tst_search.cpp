@@ -2,6 +2,7 @@
 #include "../../support/pdfbuild.h"
 
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <atomic>
 #include <thread>
@@ -142,6 +143,63 @@ SX::sx_rect bounds(const std::vector<SX::sx_quad>& quads)
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// Right-to-left fixture: one line a page, "Hello سلام مرحبا World" drawn from the right (page 0), in
+// visual order (page 1) and page 0 turned (page 2); see tests/data/README.md.
+const char* const kArabicLines = TEST_DATA_DIR "/arabic-mixed-lines.pdf";
+
+struct GlyphBox {
+    uint c;
+    SX::sx_rect box; // page space, as mutool gives it
+};
+
+// The characters of each page in the order mutool's structured text gives them, with their boxes.
+QList<QList<GlyphBox>> mutoolGlyphs(const QString& file)
+{
+    QList<QList<GlyphBox>> pages;
+    QXmlStreamReader xml(run(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-F"),
+                                                        QStringLiteral("stext"), QStringLiteral("-o"),
+                                                        QStringLiteral("-"), file}));
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("page"))
+            pages.append(QList<GlyphBox>());
+        if (xml.name() != QLatin1String("char") || pages.isEmpty())
+            continue;
+        const QVector<QStringRef> v = xml.attributes().value(QLatin1String("quad")).split(QLatin1Char(' '));
+        const QVector<uint> c = xml.attributes().value(QLatin1String("c")).toString().toUcs4();
+        if (v.size() != 8 || c.size() != 1)
+            continue;
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (int i = 0; i < 8; i += 2) {
+            x0 = std::min(x0, v[i].toDouble());
+            x1 = std::max(x1, v[i].toDouble());
+            y0 = std::min(y0, v[i + 1].toDouble());
+            y1 = std::max(y1, v[i + 1].toDouble());
+        }
+        pages.last().append({c[0], {x0, y0, x1 - x0, y1 - y0}});
+    }
+    return pages;
+}
+
+// "page:from-to[,from-to...]" per hit, space separated: the characters of mutool's text that each
+// quad of the hit covers, one range per quad.
+using Pieces = QList<QPair<int, int>>;
+QList<QPair<unsigned, Pieces>> expectedHits(const QString& spec)
+{
+    QList<QPair<unsigned, Pieces>> out;
+    for (const QString& hit : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList pageAndPieces = hit.split(QLatin1Char(':'));
+        Pieces pieces;
+        for (const QString& range : pageAndPieces[1].split(QLatin1Char(','))) {
+            const QStringList ends = range.split(QLatin1Char('-'));
+            pieces.append({ends[0].toInt(), ends[1].toInt()});
+        }
+        out.append({pageAndPieces[0].toUInt(), pieces});
+    }
+    return out;
+}
+
 const QByteArray longLine = "one two three four five six seven eight nine ten eleven twelve needle thirteen fourteen "
                             "fifteen sixteen seventeen eighteen nineteen twenty";
 
@@ -163,6 +221,10 @@ private slots:
     void matchAcrossLines();
     void contextText_data();
     void contextText();
+    void rightToLeft_data();
+    void rightToLeft();
+    void rightToLeftContext_data();
+    void rightToLeftContext();
     void progressAndStop_data();
     void progressAndStop();
     void emptyQueryAndReset();
@@ -349,6 +411,124 @@ void TestSearch::contextText()
     const QString got = text(match->GetContextText(maxChars));
     QCOMPARE(got, context);
     QVERIFY(static_cast<unsigned>(got.size()) <= maxChars);
+}
+
+void TestSearch::rightToLeft_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<unsigned>("flags");
+    QTest::addColumn<QString>("hits");
+
+    const unsigned cs = SX::search_match_case;
+    const unsigned ww = SX::search_whole_words;
+    // Characters in mutool's order: page 0 "Hello " 0-5, "سلام" 6-9 (the lam-alef glyph 7-8, the
+    // alef without a box of its own), " " 10, "مرحبا" 11-15, " World" 16-21; page 1 "Hello " 0-5,
+    // "ابحرم" 6-10, " " 11, "مالس" 12-15, " World" 16-21; page 2 as page 0.
+    QTest::newRow("Latin word") << "Hello" << 0u << "0:0-4 1:0-4 2:0-4";
+    QTest::newRow("Latin word after the Arabic, whole words") << "World" << ww << "0:17-21 1:17-21 2:17-21";
+    QTest::newRow("Arabic word") << QString::fromUtf8("سلام") << 0u << "0:6-9 1:12-15 2:6-9";
+    QTest::newRow("Arabic word, whole words") << QString::fromUtf8("مرحبا") << ww << "0:11-15 1:6-10 2:11-15";
+    QTest::newRow("two Arabic words") << QString::fromUtf8("سلام مرحبا") << 0u << "0:6-15 1:6-15 2:6-15";
+    QTest::newRow("two letters of one glyph") << QString::fromUtf8("لا") << 0u << "0:7-8 1:13-14 2:7-8";
+    QTest::newRow("from Latin into Arabic: two pieces") << QString::fromUtf8("o سل") << 0u
+                                                         << "0:4-5,6-7 1:4-5,14-15 2:4-5,6-7";
+    QTest::newRow("part of an Arabic word, whole words") << QString::fromUtf8("سلا") << ww << "";
+    QTest::newRow("Latin word, match case") << "HELLO" << cs << "";
+}
+
+void TestSearch::rightToLeft()
+{
+    QFETCH(QString, query);
+    QFETCH(unsigned, flags);
+    QFETCH(QString, hits);
+    if (!haveTool(QStringLiteral("mutool")))
+        QSKIP("mutool is not installed");
+    const QList<QList<GlyphBox>> glyphs = mutoolGlyphs(QString::fromUtf8(kArabicLines));
+    QCOMPARE(glyphs.size(), 3);
+    Ref<SX::PDF::IDocument> doc(open(QString::fromUtf8(kArabicLines)));
+    Ref<SX::ISearchProvider> provider(doc->CreateSearchProvider());
+    provider->Reset(wide(query).c_str(), 0, flags);
+    const QList<QPair<unsigned, Pieces>> expected = expectedHits(hits);
+    int n = 0;
+    for (; provider->FindNext(nullptr); ++n) {
+        QVERIFY2(n < expected.size(), "more hits than expected");
+        const unsigned page = provider->get_PageIndex();
+        QCOMPARE(page, expected[n].first);
+        Ref<SX::ISearchMatch> match(provider->get_Match());
+        Ref<SX::PDF::IPage> pdfPage(doc->get_Pages()->Item(page));
+        Ref<SX::Graphics::IRegion> region(match->GetRegion(scaleMatrix(pdfPage.get(), 1.0)));
+        const Pieces& pieces = expected[n].second;
+        QCOMPARE(region->get_QuadCount(), unsigned(pieces.size()));
+        QVector<uint> covered;
+        for (int q = 0; q < pieces.size(); ++q) {
+            // Each quad spans exactly the glyph boxes of its characters: none shifted, none left out.
+            double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+            for (int i = pieces[q].first; i <= pieces[q].second; ++i) {
+                const GlyphBox& g = glyphs[int(page)].at(i);
+                covered << g.c;
+                x0 = std::min(x0, g.box.x);
+                y0 = std::min(y0, g.box.y);
+                x1 = std::max(x1, g.box.x + g.box.width);
+                y1 = std::max(y1, g.box.y + g.box.height);
+            }
+            SX::sx_quad quad;
+            region->GetQuad(unsigned(q), &quad);
+            const SX::sx_rect got = bounds({quad});
+            const QString where = QStringLiteral("page %1 quad %2: %3 %4 %5 %6, glyphs %7 %8 %9 %10")
+                                      .arg(page).arg(q).arg(got.x).arg(got.y).arg(got.x + got.width)
+                                      .arg(got.y + got.height).arg(x0).arg(y0).arg(x1).arg(y1);
+            QVERIFY2(qAbs(got.x - x0) < 0.05 && qAbs(got.x + got.width - x1) < 0.05, qPrintable(where));
+            // Across the line the quad has the line's height: within the glyph boxes, not empty.
+            QVERIFY2(got.y >= y0 - 0.05 && got.y + got.height <= y1 + 0.05 && got.height > 15, qPrintable(where));
+        }
+        // The ranges of the table are the query's characters.
+        QVector<uint> wanted = QString(query).toCaseFolded().toUcs4();
+        for (uint& c : covered)
+            c = QChar::toCaseFolded(c);
+        std::sort(wanted.begin(), wanted.end());
+        std::sort(covered.begin(), covered.end());
+        QCOMPARE(covered, wanted);
+    }
+    QCOMPARE(n, expected.size());
+}
+
+void TestSearch::rightToLeftContext_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<unsigned>("maxChars");
+    QTest::addColumn<QStringList>("contexts"); // of the first hit on each page
+
+    const QString line = QString::fromUtf8("Hello سلام مرحبا World");
+    const QString sin = QString::fromUtf8("س");
+    QTest::newRow("the whole line, in logical order") << QString::fromUtf8("مرحبا") << 64u << QStringList{line, line, line};
+    QTest::newRow("Latin hit, whole line") << "World" << 64u << QStringList{line, line, line};
+    // A cut never parts the two letters of the lam-alef glyph (pages 0 and 2); page 1 draws them
+    // as two glyphs.
+    QTest::newRow("cut before the glyph") << sin << 3u << QStringList{sin, QString::fromUtf8("سل"), sin};
+    QTest::newRow("cut after the glyph") << QString::fromUtf8("م") << 3u
+                                         << QStringList{QString::fromUtf8("م"), QString::fromUtf8("ام"), QString::fromUtf8("م")};
+    QTest::newRow("hit cut to the room") << QString::fromUtf8("سلام") << 2u << QStringList{sin, QString::fromUtf8("سل"), sin};
+}
+
+void TestSearch::rightToLeftContext()
+{
+    QFETCH(QString, query);
+    QFETCH(unsigned, maxChars);
+    QFETCH(QStringList, contexts);
+    Ref<SX::PDF::IDocument> doc(open(QString::fromUtf8(kArabicLines)));
+    Ref<SX::ISearchProvider> provider(doc->CreateSearchProvider());
+    provider->Reset(wide(query).c_str(), 0, 0);
+    // The first hit of each page: drawn from the right, drawn in visual order, turned.
+    QStringList got;
+    unsigned page = ~0u;
+    while (provider->FindNext(nullptr)) {
+        if (provider->get_PageIndex() == page)
+            continue;
+        page = provider->get_PageIndex();
+        Ref<SX::ISearchMatch> match(provider->get_Match());
+        got << text(match->GetContextText(maxChars));
+    }
+    QCOMPARE(got, contexts);
 }
 
 void TestSearch::progressAndStop_data()
