@@ -338,6 +338,45 @@ private slots:
         QVERIFY2(box.x > 90 && box.x < 200 && box.width > 40 && box.width < 90, qPrintable(QString::number(box.x)));
         QVERIFY(box.height > 10 && box.height < 40);
     }
+    // Arabic beside Latin on one line, drawn from the right, in visual order and turned (pages 1
+    // to 3 of tests/data/arabic-mixed-lines.pdf): each row shows its line in logical order, and
+    // choosing a row marks the glyphs of its own hit in place of the row chosen before.
+    void rightToLeftRows()
+    {
+        std::unique_ptr<DocWrapper> doc(new DocWrapper(QStringLiteral(TEST_DATA_DIR "/arabic-mixed-lines.pdf"), nullptr));
+        QVERIFY(doc->isValid());
+        doc->viewerHostWidget()->resize(800, 600);
+        doc->viewerHostWidget()->show();
+        QCoreApplication::processEvents();
+        SearchModel* arabic = doc->searchModel();
+        search(arabic, QString::fromUtf8("سلام"));
+        const QString line = QString::fromUtf8("Hello سلام مرحبا World");
+        QCOMPARE(contexts(arabic), (QStringList{line, line, line}));
+        QCOMPARE(arabic->data(arabic->index(1), Qt::ToolTipRole).toString(),
+                 QStringLiteral("<b>Page 2</b><br>") + line);
+
+        SX::Viewer::ICanvas* canvas = doc->sxViewer()->get_Canvas();
+        // The word's glyph boxes along the line in page space, as mutool's text gives them.
+        struct Row {
+            double from, to;
+            bool turned;
+        };
+        const Row rows[] = {{147.61, 200.80, false}, {163.31, 226.29, false}, {147.61, 200.80, true}};
+        for (int row = 0; row < 3; ++row) {
+            arabic->navigate(arabic->index(row));
+            SX::ObjPtr<SX::Graphics::IRegion> marked(canvas->get_MarkedRegion());
+            QVERIFY(!marked.isNull());
+            SX::sx_rect box{};
+            marked->GetBoundingBox(&box);
+            const double from = rows[row].turned ? box.y : box.x;
+            const double length = rows[row].turned ? box.height : box.width;
+            const double across = rows[row].turned ? box.width : box.height;
+            QVERIFY2(qAbs(from - rows[row].from) < 0.1 && qAbs(from + length - rows[row].to) < 0.1,
+                     qPrintable(QStringLiteral("row %1: %2 to %3").arg(row).arg(from).arg(from + length)));
+            QVERIFY(across > 15 && across < 30);
+        }
+        doc.reset();
+    }
 };
 
 APPFIXTURE_MAIN(TestSearchModel)
