@@ -87,6 +87,7 @@ struct PageRecord {
     fz_matrix ctm = fz_identity;   // PDF user space to page space
     int contentErrors = 0;
     int annotErrors = 0;           // met while the annotation and widget lists were recorded
+    bool actualText = false;       // the content has marked content with /ActualText
     bool errorsLogged = false;     // the lists' errors went into the log once
 };
 

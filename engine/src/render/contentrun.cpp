@@ -308,6 +308,124 @@ void drawFormsWithOuterResources(pdf_processor* run)
 
 namespace {
 
+using BeginMarked = void (*)(fz_context*, pdf_processor*, const char*, pdf_obj*, pdf_obj*);
+using BeginMarkedPlain = void (*)(fz_context*, pdf_processor*, const char*);
+using EndMarked = void (*)(fz_context*, pdf_processor*);
+
+// The marked content of one run processor: MuPDF's own operators, whether actual text was met,
+// and, in a run that reads text, for each open sequence whether it was told to the device as
+// actual text. Plain data: MuPDF calls it, and a longjmp skips destructors.
+struct MarkedContent {
+    pdf_processor* proc;
+    fz_device* dev;
+    BeginMarked bdc;
+    BeginMarkedPlain bmc;
+    EndMarked emc;
+    EndMarked et;
+    int tells;
+    int seen;
+    unsigned char* told;
+    int depth;
+    int cap;
+    MarkedContent* outer;
+};
+thread_local MarkedContent* markedContent = nullptr;
+
+MarkedContent* markedContentOf(pdf_processor* proc)
+{
+    for (MarkedContent* m = markedContent; m; m = m->outer) {
+        if (m->proc == proc)
+            return m;
+    }
+    return nullptr;
+}
+
+void pushMarked(fz_context* c, MarkedContent* m, unsigned char told)
+{
+    if (m->depth == m->cap) {
+        const int cap = std::max(16, m->cap * 2);
+        m->told = fz_realloc_array(c, m->told, cap, unsigned char);
+        m->cap = cap;
+    }
+    m->told[m->depth++] = told;
+}
+
+// Tells dev that actual text begins.
+void tellActualText(fz_context* c, fz_device* dev, const char* text)
+{
+    const size_t prefix = strlen(kActualTextLayer);
+    char* name = static_cast<char*>(fz_malloc(c, prefix + strlen(text) + 1));
+    memcpy(name, kActualTextLayer, prefix);
+    strcpy(name + prefix, text);
+    fz_try(c)
+        fz_begin_layer(c, dev, name);
+    fz_always(c)
+        fz_free(c, name);
+    fz_catch(c)
+        fz_rethrow(c);
+}
+
+void beginMarked(fz_context* c, pdf_processor* proc, const char* tag, pdf_obj* raw, pdf_obj* cooked)
+{
+    MarkedContent* m = markedContentOf(proc);
+    if (m->bdc)
+        m->bdc(c, proc, tag, raw, cooked);
+    pushMarked(c, m, 0);
+    pdf_obj* actual = pdf_dict_get(c, cooked ? cooked : raw, PDF_NAME(ActualText));
+    if (!pdf_is_string(c, actual))
+        return;
+    m->seen = 1;
+    if (m->tells) {
+        // MuPDF holds glyphs back until the text object ends: those before go out first.
+        m->et(c, proc);
+        tellActualText(c, m->dev, pdf_to_text_string(c, actual));
+        m->told[m->depth - 1] = 1;
+    }
+}
+
+void beginMarkedPlain(fz_context* c, pdf_processor* proc, const char* tag)
+{
+    MarkedContent* m = markedContentOf(proc);
+    if (m->bmc)
+        m->bmc(c, proc, tag);
+    pushMarked(c, m, 0);
+}
+
+void endMarked(fz_context* c, pdf_processor* proc)
+{
+    MarkedContent* m = markedContentOf(proc);
+    if (m->depth > 0 && m->told[--m->depth]) {
+        m->et(c, proc);
+        fz_end_layer(c, m->dev);
+    }
+    if (m->emc)
+        m->emc(c, proc);
+}
+
+// The run processor's marked content followed: actual text noted, and when the run reads text
+// (tells), told to the device. Only a run that reads text ends MuPDF's pending text at marked
+// content, which would split a clip made of text.
+void followMarkedContent(MarkedContent* m, pdf_processor* run, fz_device* dev, bool tells)
+{
+    *m = MarkedContent{run,    dev,     run->op_BDC, run->op_BMC, run->op_EMC, run->op_ET, tells && run->op_ET,
+                       0,      nullptr, 0,           0,           markedContent};
+    run->op_BDC = beginMarked;
+    run->op_BMC = beginMarkedPlain;
+    run->op_EMC = endMarked;
+    markedContent = m;
+}
+
+// Actual text left open by the content is closed at its end.
+void closeMarkedContent(fz_context* c, MarkedContent* m)
+{
+    while (m->depth > 0) {
+        if (m->told[--m->depth]) {
+            m->et(c, m->proc);
+            fz_end_layer(c, m->dev);
+        }
+    }
+}
+
 // As MuPDF starts a page's content: its default colour spaces set on dev, its transparency group
 // begun when it has one; answers the page's matrix to device space. Inside the caller's fz_try,
 // which drops *defaultCs and *groupCs whatever happens.
@@ -354,7 +472,7 @@ fz_matrix beginPageContent(fz_context* c, pdf_page* page, fz_device* dev, fz_mat
 // grace; an object that still fails ends it there, its message in failure. Inside fz_try.
 void runContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, OperatorWatch* watch,
                 fz_buffer* content = nullptr, std::vector<Skipped>* skipped = nullptr, char* failure = nullptr,
-                size_t size = 0)
+                size_t size = 0, bool readsText = false, bool* actualText = nullptr)
 {
     pdf_document* doc = page->doc;
     pdf_processor* proc = nullptr;
@@ -363,6 +481,8 @@ void runContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz
     fz_colorspace* groupCs = nullptr;
     pdf_obj* resources = nullptr;
     fz_cookie* outerCookie = runCookie;
+    MarkedContent* outerMarked = markedContent;
+    MarkedContent marked{};
     fz_var(proc);
     fz_var(front);
     fz_var(defaultCs);
@@ -377,6 +497,7 @@ void runContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz
                             : pdf_keep_obj(c, pdf_page_resources(c, page));
         proc = pdf_new_run_processor(c, dev, ctm, "View", nullptr, defaultCs, cookie);
         drawFormsWithOuterResources(proc);
+        followMarkedContent(&marked, proc, dev, readsText);
         if (watch) {
             front = newWatchingProcessor(c, proc, watch);
             front->usage = proc->usage;
@@ -402,12 +523,17 @@ void runContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz
                 pdf_close_processor(c, front);
         }
         pdf_close_processor(c, proc);
+        closeMarkedContent(c, &marked);
+        if (actualText)
+            *actualText = marked.seen != 0;
         if (page->transparency)
             fz_end_group(c, dev);
     }
     fz_always(c)
     {
         runCookie = outerCookie;
+        markedContent = outerMarked;
+        fz_free(c, marked.told);
         pdf_drop_processor(c, front);
         pdf_drop_processor(c, proc);
         fz_drop_colorspace(c, groupCs);
@@ -423,12 +549,12 @@ void runContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz
 // The content read in full is interpreted by MuPDF as it is; false when an object failed the
 // interpretation (what it drew is of no use then). Aborted by the cookie, what was drawn stays.
 bool runAsMuPdf(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, char* failure,
-                size_t size)
+                size_t size, bool readsText, bool* actualText)
 {
     int failed = 0;
     fz_try(c)
     {
-        runContent(c, page, dev, ctm, cookie, nullptr);
+        runContent(c, page, dev, ctm, cookie, nullptr, nullptr, nullptr, nullptr, 0, readsText, actualText);
     }
     fz_catch(c)
     {
@@ -468,7 +594,7 @@ bool runWatchedContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix 
 }
 
 bool runPageContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, int pageIndex,
-                    bool skipping, ContentRunReport* report)
+                    bool skipping, ContentRunReport* report, bool readsText)
 {
     std::vector<Skipped> skipped;
     char failure[200] = {};
@@ -482,12 +608,14 @@ bool runPageContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm
         content = nullptr;
     }
     fz_var(content);
+    bool actualText = false;
     fz_try(c)
     {
         if (cut || skipping)
-            runContent(c, page, dev, ctm, cookie, nullptr, content, &skipped, failure, sizeof failure);
+            runContent(c, page, dev, ctm, cookie, nullptr, content, &skipped, failure, sizeof failure, readsText,
+                       &actualText);
         else
-            done = runAsMuPdf(c, page, dev, ctm, cookie, failure, sizeof failure);
+            done = runAsMuPdf(c, page, dev, ctm, cookie, failure, sizeof failure, readsText, &actualText);
     }
     fz_always(c)
     {
@@ -500,6 +628,7 @@ bool runPageContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm
     if (!done)
         return false;
     report->cut = cut;
+    report->actualText = actualText;
     report->tooLarge = cut && !cookie->abort;
     report->skipped = static_cast<int>(skipped.size());
     report->stopped = failure[0] != 0;

@@ -14,6 +14,11 @@ extern "C" {
 
 namespace pdfcore {
 
+// In a run that reads text, marked content with an /ActualText reaches the device as a layer named
+// this prefix followed by the text in UTF-8, ended with the sequence: a text reader gives the
+// glyphs inside that text instead of their own.
+constexpr const char* kActualTextLayer = "\x01" "ActualText:";
+
 // The decoded content of a page's /Contents (a stream or an array of them), read until its end,
 // until stop aborts or until limit bytes; cut tells whether it ended early. A stream that fails to
 // decode ends where it failed (errors counted in stop). Inside fzCall.
@@ -29,6 +34,7 @@ struct ContentRunReport {
     bool tooLarge = false; // ... at the limit
     int skipped = 0;      // images that cannot be drawn, left out
     bool stopped = false; // an object failed the interpretation; what came before it is kept
+    bool actualText = false; // marked content with an /ActualText was met
 };
 
 // pdf_run_page_contents bounded as above: a content read in full is interpreted by MuPDF as it
@@ -37,9 +43,10 @@ struct ContentRunReport {
 // object that fails MuPDF's interpretation makes it answer false: what dev holds is of no use, and
 // the caller draws again into a new device with skipping, which leaves out the images of the
 // page that cannot be loaded and keeps what was drawn until an object that still fails (all
-// logged, counted in cookie->errors). pageIndex names the page in the log. Inside fzCall.
+// logged, counted in cookie->errors). pageIndex names the page in the log. readsText: the run is
+// for a text page, and actual text is told to dev (kActualTextLayer). Inside fzCall.
 bool runPageContent(fz_context* c, pdf_page* page, fz_device* dev, fz_matrix ctm, fz_cookie* cookie, int pageIndex,
-                    bool skipping, ContentRunReport* report);
+                    bool skipping, ContentRunReport* report, bool readsText = false);
 
 // The resources a form XObject's content is read with: its own /Resources, or outer (those of the
 // page or form that draws it) when it has none that name anything (missing, not a dictionary, or

@@ -276,6 +276,8 @@ void interpretPage(DocCore* core, pdf_document* doc, pdf_obj* pageObj, const fz_
         }
         int& errors = layer == 0 ? lists.contentErrors : lists.annotErrors;
         errors += cookie->errors;
+        if (layer == 0)
+            lists.actualText = report.actualText;
         bool cancelled = false;
         const bool over = watch.finish(&cancelled);
         if (cancelled)
@@ -326,6 +328,7 @@ void storeLists(DocCore& core, int num, Interpreted& built)
     rec.ctm = built.lists.ctm;
     rec.listGen = rec.gen;
     rec.contentErrors = built.lists.contentErrors;
+    rec.actualText = built.lists.actualText;
     rec.annotErrors = built.lists.annotErrors;
     rec.errorsLogged = false;
     touch(core, num);
@@ -348,6 +351,7 @@ void copyOut(const PageRecord& rec, PageLists* out)
     out->box = rec.box;
     out->ctm = rec.ctm;
     out->contentErrors = rec.contentErrors;
+    out->actualText = rec.actualText;
     out->annotErrors = rec.annotErrors;
 }
 
@@ -590,6 +594,7 @@ void interpretCopyPage(pdf_document* copy, pdf_obj* pageObj, PageLists* out)
     out->box = built.lists.box;
     out->ctm = built.lists.ctm;
     out->contentErrors = built.lists.contentErrors;
+    out->actualText = built.lists.actualText;
     out->annotErrors = built.lists.annotErrors;
 }
 

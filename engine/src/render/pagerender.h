@@ -22,6 +22,7 @@ struct PageLists {
     fz_matrix ctm = fz_identity;   // PDF user space to page space
     int contentErrors = 0;
     int annotErrors = 0;
+    bool actualText = false;       // the content has marked content with /ActualText
     PageLists() = default;
     PageLists(const PageLists&) = delete;
     PageLists& operator=(const PageLists&) = delete;

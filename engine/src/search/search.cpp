@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #ifdef PDFCORE_TEST_HOOKS
 #include <chrono>
@@ -439,6 +440,171 @@ SX::ISearchMatch* SearchProviderImpl::get_Match()
 
 namespace {
 
+// In front of a text page: the glyphs inside actual text stand for that text, the first glyph for all
+// of it and the others for nothing, as the producer asked (cairo, for one, maps clusters of several
+// glyphs, such as Arabic letters with their vowel marks, only that way). Plain data, as MuPDF calls it.
+struct ActualTextLayer {
+    int* text; // code points; null for a layer that is not actual text
+    int length;
+    int used;  // its text is given
+};
+
+struct ActualTextDevice {
+    fz_device super;
+    fz_device* target;
+    ActualTextLayer* layers;
+    int depth;
+    int cap;
+};
+
+// The outermost actual text open, which stands for everything inside it.
+ActualTextLayer* openActualText(ActualTextDevice* d)
+{
+    for (int i = 0; i < d->depth; ++i) {
+        if (d->layers[i].text)
+            return &d->layers[i];
+    }
+    return nullptr;
+}
+
+// text as the text page is to get it; null when it gets text itself.
+fz_text* actualText(fz_context* c, ActualTextDevice* d, const fz_text* text)
+{
+    ActualTextLayer* at = openActualText(d);
+    if (!at)
+        return nullptr;
+    fz_text* out = fz_new_text(c);
+    fz_try(c)
+    {
+        for (const fz_text_span* span = text->head; span && !at->used; span = span->next) {
+            for (int i = 0; i < span->len && !at->used; ++i) {
+                const fz_text_item& item = span->items[i];
+                if (item.gid < 0)
+                    continue;
+                fz_matrix trm = span->trm;
+                trm.e = item.x;
+                trm.f = item.y;
+                const auto dir = static_cast<fz_bidi_direction>(span->markup_dir);
+                const auto lang = static_cast<fz_text_language>(span->language);
+                // The letters after the first get no glyph: the text page puts them where the glyph
+                // ends, with it.
+                for (int k = 0; k < at->length; ++k)
+                    fz_show_glyph(c, out, span->font, trm, k == 0 ? item.gid : -1, at->text[k], span->wmode,
+                                  span->bidi_level, dir, lang);
+                at->used = 1;
+            }
+        }
+    }
+    fz_catch(c)
+    {
+        fz_drop_text(c, out);
+        fz_rethrow(c);
+    }
+    return out;
+}
+
+template <class Pass>
+void passText(fz_context* c, fz_device* dev, const fz_text* text, Pass&& pass)
+{
+    auto* d = reinterpret_cast<ActualTextDevice*>(dev);
+    fz_text* own = actualText(c, d, text);
+    fz_try(c)
+        pass(d->target, own ? own : text);
+    fz_always(c)
+        fz_drop_text(c, own);
+    fz_catch(c)
+        fz_rethrow(c);
+}
+
+void atFillText(fz_context* c, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace* cs, const float* color,
+                float alpha, fz_color_params params)
+{
+    passText(c, dev, text, [&](fz_device* t, const fz_text* x) { fz_fill_text(c, t, x, ctm, cs, color, alpha, params); });
+}
+
+void atStrokeText(fz_context* c, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke, fz_matrix ctm,
+                  fz_colorspace* cs, const float* color, float alpha, fz_color_params params)
+{
+    passText(c, dev, text,
+             [&](fz_device* t, const fz_text* x) { fz_stroke_text(c, t, x, stroke, ctm, cs, color, alpha, params); });
+}
+
+void atClipText(fz_context* c, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect scissor)
+{
+    passText(c, dev, text, [&](fz_device* t, const fz_text* x) { fz_clip_text(c, t, x, ctm, scissor); });
+}
+
+void atClipStrokeText(fz_context* c, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke, fz_matrix ctm,
+                      fz_rect scissor)
+{
+    passText(c, dev, text, [&](fz_device* t, const fz_text* x) { fz_clip_stroke_text(c, t, x, stroke, ctm, scissor); });
+}
+
+void atIgnoreText(fz_context* c, fz_device* dev, const fz_text* text, fz_matrix ctm)
+{
+    passText(c, dev, text, [&](fz_device* t, const fz_text* x) { fz_ignore_text(c, t, x, ctm); });
+}
+
+void atBeginLayer(fz_context* c, fz_device* dev, const char* name)
+{
+    auto* d = reinterpret_cast<ActualTextDevice*>(dev);
+    if (d->depth == d->cap) {
+        const int cap = std::max(8, d->cap * 2);
+        d->layers = fz_realloc_array(c, d->layers, cap, ActualTextLayer);
+        d->cap = cap;
+    }
+    ActualTextLayer layer = {nullptr, 0, 0};
+    const size_t prefix = strlen(kActualTextLayer);
+    if (strncmp(name, kActualTextLayer, prefix) == 0) {
+        const char* utf8 = name + prefix;
+        layer.text = fz_malloc_array(c, static_cast<int>(strlen(utf8)) + 1, int);
+        while (*utf8) {
+            int rune = 0;
+            utf8 += fz_chartorune(&rune, utf8);
+            layer.text[layer.length++] = rune;
+        }
+    } else {
+        fz_begin_layer(c, d->target, name);
+    }
+    d->layers[d->depth++] = layer;
+}
+
+void atEndLayer(fz_context* c, fz_device* dev)
+{
+    auto* d = reinterpret_cast<ActualTextDevice*>(dev);
+    if (d->depth == 0)
+        return;
+    ActualTextLayer& layer = d->layers[--d->depth];
+    if (layer.text)
+        fz_free(c, layer.text);
+    else
+        fz_end_layer(c, d->target);
+}
+
+void atDrop(fz_context* c, fz_device* dev)
+{
+    auto* d = reinterpret_cast<ActualTextDevice*>(dev);
+    while (d->depth > 0)
+        fz_free(c, d->layers[--d->depth].text);
+    fz_free(c, d->layers);
+}
+
+// Text and layers go through to target; nothing else matters to a text page (it keeps no clips).
+fz_device* newActualTextDevice(fz_context* c, fz_device* target)
+{
+    auto* d = reinterpret_cast<ActualTextDevice*>(fz_new_device_of_size(c, sizeof(ActualTextDevice)));
+    d->super.drop_device = atDrop;
+    d->super.fill_text = atFillText;
+    d->super.stroke_text = atStrokeText;
+    d->super.clip_text = atClipText;
+    d->super.clip_stroke_text = atClipStrokeText;
+    d->super.ignore_text = atIgnoreText;
+    d->super.begin_layer = atBeginLayer;
+    d->super.end_layer = atEndLayer;
+    d->target = target;
+    return &d->super;
+}
+
 // A new text page of the page's shown box, filled by draw(context, device) in page space.
 template <class Draw>
 fz_stext_page* newTextPage(const fz_rect& box, const fz_matrix& ctm, Draw&& draw)
@@ -446,18 +612,23 @@ fz_stext_page* newTextPage(const fz_rect& box, const fz_matrix& ctm, Draw&& draw
     fz_stext_page* stext = nullptr;
     fzCall([&](fz_context* c) {
         fz_device* dev = nullptr;
+        fz_device* front = nullptr;
         fz_var(dev);
+        fz_var(front);
         fz_try(c)
         {
             stext = fz_new_stext_page(c, fz_transform_rect(box, ctm));
             // Flags 0: ligatures expanded, white space normalised, no dehyphenation.
             const fz_stext_options options = {};
             dev = fz_new_stext_device(c, stext, &options);
-            draw(c, dev);
+            front = newActualTextDevice(c, dev);
+            draw(c, front);
+            fz_close_device(c, front);
             fz_close_device(c, dev);
         }
         fz_always(c)
         {
+            fz_drop_device(c, front);
             fz_drop_device(c, dev);
         }
         fz_catch(c)
@@ -502,7 +673,9 @@ fz_stext_page* pageText(DocCore& core, unsigned page, fz_matrix* ctm)
         if (!obj)
             return nullptr;
         auto rec = core.records.find(pdf_to_num(ctx(), obj));
-        if (rec == core.records.end() || !rec->second.content || rec->second.listGen != rec->second.gen) {
+        // A cached list does not hold the actual text of marked content: such a page is read here.
+        if (rec == core.records.end() || !rec->second.content || rec->second.listGen != rec->second.gen ||
+            rec->second.actualText) {
             // A page over the list budget is searched as far as it was read.
             InterpretBudget budget;
             fz_cookie* cookie = budget.cookie();
@@ -518,7 +691,7 @@ fz_stext_page* pageText(DocCore& core, unsigned page, fz_matrix* ctm)
                         pdf_page_transform(c, p, &mubox, &muctm);
                         ContentRunReport report;
                         failed = !runPageContent(c, p, dev, fz_concat(fz_invert_matrix(muctm), *ctm), cookie,
-                                                 static_cast<int>(page), skipping, &report);
+                                                 static_cast<int>(page), skipping, &report, true);
                     }
                     fz_always(c)
                     {

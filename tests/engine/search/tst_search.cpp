@@ -146,6 +146,9 @@ SX::sx_rect bounds(const std::vector<SX::sx_quad>& quads)
 // Right-to-left fixture: one line a page, "Hello سلام مرحبا World" drawn from the right (page 0), in
 // visual order (page 1) and page 0 turned (page 2); see tests/data/README.md.
 const char* const kArabicLines = TEST_DATA_DIR "/arabic-mixed-lines.pdf";
+// "كَتَبَ سلام" drawn from the right, each letter of the first word with its vowel mark a cluster of
+// two glyphs that only the marked content's /ActualText names.
+const char* const kVowelMarks = TEST_DATA_DIR "/arabic-vowel-marks.pdf";
 
 struct GlyphBox {
     uint c;
@@ -230,6 +233,7 @@ private slots:
     void emptyQueryAndReset();
     void damagedPageDoesNotStopSearch_data();
     void damagedPageDoesNotStopSearch();
+    void cachedPagesGiveTheSameMatches_data();
     void cachedPagesGiveTheSameMatches();
     void searchOnWorkerWhileEditing();
     void closedDocument();
@@ -415,6 +419,7 @@ void TestSearch::contextText()
 
 void TestSearch::rightToLeft_data()
 {
+    QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("query");
     QTest::addColumn<unsigned>("flags");
     QTest::addColumn<QString>("hits");
@@ -424,28 +429,34 @@ void TestSearch::rightToLeft_data()
     // Characters in mutool's order: page 0 "Hello " 0-5, "سلام" 6-9 (the lam-alef glyph 7-8, the
     // alef without a box of its own), " " 10, "مرحبا" 11-15, " World" 16-21; page 1 "Hello " 0-5,
     // "ابحرم" 6-10, " " 11, "مالس" 12-15, " World" 16-21; page 2 as page 0.
-    QTest::newRow("Latin word") << "Hello" << 0u << "0:0-4 1:0-4 2:0-4";
-    QTest::newRow("Latin word after the Arabic, whole words") << "World" << ww << "0:17-21 1:17-21 2:17-21";
-    QTest::newRow("Arabic word") << QString::fromUtf8("سلام") << 0u << "0:6-9 1:12-15 2:6-9";
-    QTest::newRow("Arabic word, whole words") << QString::fromUtf8("مرحبا") << ww << "0:11-15 1:6-10 2:11-15";
-    QTest::newRow("two Arabic words") << QString::fromUtf8("سلام مرحبا") << 0u << "0:6-15 1:6-15 2:6-15";
-    QTest::newRow("two letters of one glyph") << QString::fromUtf8("لا") << 0u << "0:7-8 1:13-14 2:7-8";
-    QTest::newRow("from Latin into Arabic: two pieces") << QString::fromUtf8("o سل") << 0u
+    const QString lines = QString::fromUtf8(kArabicLines);
+    QTest::newRow("Latin word") << lines << "Hello" << 0u << "0:0-4 1:0-4 2:0-4";
+    QTest::newRow("Latin word after the Arabic, whole words") << lines << "World" << ww << "0:17-21 1:17-21 2:17-21";
+    QTest::newRow("Arabic word") << lines << QString::fromUtf8("سلام") << 0u << "0:6-9 1:12-15 2:6-9";
+    QTest::newRow("Arabic word, whole words") << lines << QString::fromUtf8("مرحبا") << ww << "0:11-15 1:6-10 2:11-15";
+    QTest::newRow("two Arabic words") << lines << QString::fromUtf8("سلام مرحبا") << 0u << "0:6-15 1:6-15 2:6-15";
+    QTest::newRow("two letters of one glyph") << lines << QString::fromUtf8("لا") << 0u << "0:7-8 1:13-14 2:7-8";
+    QTest::newRow("from Latin into Arabic: two pieces") << lines << QString::fromUtf8("o سل") << 0u
                                                          << "0:4-5,6-7 1:4-5,14-15 2:4-5,6-7";
-    QTest::newRow("part of an Arabic word, whole words") << QString::fromUtf8("سلا") << ww << "";
-    QTest::newRow("Latin word, match case") << "HELLO" << cs << "";
+    QTest::newRow("part of an Arabic word, whole words") << lines << QString::fromUtf8("سلا") << ww << "";
+    QTest::newRow("Latin word, match case") << lines << "HELLO" << cs << "";
+    // mutool reads no text for the six glyphs of the marked word (0-5); "سلام" is 7-10.
+    const QString marks = QString::fromUtf8(kVowelMarks);
+    QTest::newRow("word with vowel marks") << marks << QString::fromUtf8("كَتَبَ") << ww << "0:0-5";
+    QTest::newRow("word beside one with vowel marks") << marks << QString::fromUtf8("سلام") << ww << "0:7-10";
 }
 
 void TestSearch::rightToLeft()
 {
+    QFETCH(QString, file);
     QFETCH(QString, query);
     QFETCH(unsigned, flags);
     QFETCH(QString, hits);
     if (!haveTool(QStringLiteral("mutool")))
         QSKIP("mutool is not installed");
-    const QList<QList<GlyphBox>> glyphs = mutoolGlyphs(QString::fromUtf8(kArabicLines));
-    QCOMPARE(glyphs.size(), 3);
-    Ref<SX::PDF::IDocument> doc(open(QString::fromUtf8(kArabicLines)));
+    const QList<QList<GlyphBox>> glyphs = mutoolGlyphs(file);
+    Ref<SX::PDF::IDocument> doc(open(file));
+    QCOMPARE(unsigned(glyphs.size()), doc->get_Pages()->get_Count());
     Ref<SX::ISearchProvider> provider(doc->CreateSearchProvider());
     provider->Reset(wide(query).c_str(), 0, flags);
     const QList<QPair<unsigned, Pieces>> expected = expectedHits(hits);
@@ -481,41 +492,55 @@ void TestSearch::rightToLeft()
             // Across the line the quad has the line's height: within the glyph boxes, not empty.
             QVERIFY2(got.y >= y0 - 0.05 && got.y + got.height <= y1 + 0.05 && got.height > 15, qPrintable(where));
         }
-        // The ranges of the table are the query's characters.
-        QVector<uint> wanted = QString(query).toCaseFolded().toUcs4();
-        for (uint& c : covered)
-            c = QChar::toCaseFolded(c);
-        std::sort(wanted.begin(), wanted.end());
-        std::sort(covered.begin(), covered.end());
-        QCOMPARE(covered, wanted);
+        // The ranges of the table are the query's characters, where mutool reads them.
+        if (!covered.contains(0xFFFD)) {
+            QVector<uint> wanted = QString(query).toCaseFolded().toUcs4();
+            for (uint& c : covered)
+                c = QChar::toCaseFolded(c);
+            std::sort(wanted.begin(), wanted.end());
+            std::sort(covered.begin(), covered.end());
+            QCOMPARE(covered, wanted);
+        }
     }
     QCOMPARE(n, expected.size());
 }
 
 void TestSearch::rightToLeftContext_data()
 {
+    QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("query");
     QTest::addColumn<unsigned>("maxChars");
     QTest::addColumn<QStringList>("contexts"); // of the first hit on each page
 
+    const QString lines = QString::fromUtf8(kArabicLines);
     const QString line = QString::fromUtf8("Hello سلام مرحبا World");
     const QString sin = QString::fromUtf8("س");
-    QTest::newRow("the whole line, in logical order") << QString::fromUtf8("مرحبا") << 64u << QStringList{line, line, line};
-    QTest::newRow("Latin hit, whole line") << "World" << 64u << QStringList{line, line, line};
+    QTest::newRow("the whole line, in logical order") << lines << QString::fromUtf8("مرحبا") << 64u
+                                                      << QStringList{line, line, line};
+    QTest::newRow("Latin hit, whole line") << lines << "World" << 64u << QStringList{line, line, line};
     // A cut never parts the two letters of the lam-alef glyph (pages 0 and 2); page 1 draws them
     // as two glyphs.
-    QTest::newRow("cut before the glyph") << sin << 3u << QStringList{sin, QString::fromUtf8("سل"), sin};
-    QTest::newRow("cut after the glyph") << QString::fromUtf8("م") << 3u
+    QTest::newRow("cut before the glyph") << lines << sin << 3u << QStringList{sin, QString::fromUtf8("سل"), sin};
+    QTest::newRow("cut after the glyph") << lines << QString::fromUtf8("م") << 3u
                                          << QStringList{QString::fromUtf8("م"), QString::fromUtf8("ام"), QString::fromUtf8("م")};
-    QTest::newRow("hit cut to the room") << QString::fromUtf8("سلام") << 2u << QStringList{sin, QString::fromUtf8("سل"), sin};
+    QTest::newRow("hit cut to the room") << lines << QString::fromUtf8("سلام") << 2u
+                                         << QStringList{sin, QString::fromUtf8("سل"), sin};
+    // The letters and marks that actual text gives, not a replacement character per glyph.
+    const QString marked = QString::fromUtf8("كَتَبَ سلام");
+    QTest::newRow("actual text beside the hit") << QString::fromUtf8(kVowelMarks) << QString::fromUtf8("سلام") << 64u
+                                                << QStringList{marked};
+    // A vowel mark stays with its letter: "تَب" would part "ب" from its mark.
+    QTest::newRow("cut before a mark") << QString::fromUtf8(kVowelMarks) << QString::fromUtf8("تَ") << 3u
+                                       << QStringList{QString::fromUtf8("تَ")};
 }
 
 void TestSearch::rightToLeftContext()
 {
+    QFETCH(QString, file);
     QFETCH(QString, query);
     QFETCH(unsigned, maxChars);
     QFETCH(QStringList, contexts);
-    Ref<SX::PDF::IDocument> doc(open(QString::fromUtf8(kArabicLines)));
+    Ref<SX::PDF::IDocument> doc(open(file));
     Ref<SX::ISearchProvider> provider(doc->CreateSearchProvider());
     provider->Reset(wide(query).c_str(), 0, 0);
     // The first hit of each page: drawn from the right, drawn in visual order, turned.
@@ -632,18 +657,32 @@ void TestSearch::damagedPageDoesNotStopSearch()
     QCOMPARE(status.calls.size(), count);
 }
 
+void TestSearch::cachedPagesGiveTheSameMatches_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("least"); // hits
+    QTest::newRow("words") << m_file << "o" << 11;
+    QTest::newRow("right-to-left lines") << QString::fromUtf8(kArabicLines) << QString::fromUtf8("ل") << 3;
+    // The display list does not keep the marked content's actual text.
+    QTest::newRow("actual text") << QString::fromUtf8(kVowelMarks) << QString::fromUtf8("تَ") << 1;
+}
+
 void TestSearch::cachedPagesGiveTheSameMatches()
 {
-    Ref<SX::PDF::IDocument> doc(open(m_file));
-    const QList<Hit> before = searchAll(doc.get(), QStringLiteral("o"));
+    QFETCH(QString, file);
+    QFETCH(QString, query);
+    QFETCH(int, least);
+    Ref<SX::PDF::IDocument> doc(open(file));
+    const QList<Hit> before = searchAll(doc.get(), query);
     // Rendering keeps the pages' display lists; the search then reads its text from them.
     for (unsigned i = 0; i < doc->get_Pages()->get_Count(); ++i) {
         Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(i));
         Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page.get(), 0.5), 0, 0));
     }
-    const QList<Hit> after = searchAll(doc.get(), QStringLiteral("o"));
+    const QList<Hit> after = searchAll(doc.get(), query);
     QCOMPARE(after.size(), before.size());
-    QVERIFY(before.size() > 10);
+    QVERIFY(before.size() >= least);
     for (int i = 0; i < before.size(); ++i) {
         QCOMPARE(after[i].page, before[i].page);
         QCOMPARE(after[i].context, before[i].context);
