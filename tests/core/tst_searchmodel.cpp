@@ -340,7 +340,8 @@ private slots:
     }
     // Arabic beside Latin on one line, drawn from the right, in visual order and turned (pages 1
     // to 3 of tests/data/arabic-mixed-lines.pdf): each row shows its line in logical order, and
-    // choosing a row marks the glyphs of its own hit in place of the row chosen before.
+    // choosing a row marks the glyphs of its own hit in place of the row chosen before. Then
+    // Arabic with vowel marks (tests/data/arabic-vowel-marks.pdf).
     void rightToLeftRows()
     {
         std::unique_ptr<DocWrapper> doc(new DocWrapper(QStringLiteral(TEST_DATA_DIR "/arabic-mixed-lines.pdf"), nullptr));
@@ -375,6 +376,14 @@ private slots:
                      qPrintable(QStringLiteral("row %1: %2 to %3").arg(row).arg(from).arg(from + length)));
             QVERIFY(across > 15 && across < 30);
         }
+        doc.reset();
+
+        // Letters with vowel marks that only the content's actual text names: the row shows them,
+        // not a replacement character per glyph.
+        doc.reset(new DocWrapper(QStringLiteral(TEST_DATA_DIR "/arabic-vowel-marks.pdf"), nullptr));
+        QVERIFY(doc->isValid());
+        search(doc->searchModel(), QString::fromUtf8("سلام"));
+        QCOMPARE(contexts(doc->searchModel()), QStringList{QString::fromUtf8("كَتَبَ سلام")});
         doc.reset();
     }
 };
