@@ -274,7 +274,7 @@ std::string pdfString(const std::string& bytes)
 }
 
 std::string shapedOps(const std::wstring& text, const std::vector<ShapedGlyph>& glyphs, double x, double y,
-                      double xScale, double yScale, const std::string& slant,
+                      double xScale, double yScale, const std::string& slant, int renderMode,
                       const std::function<std::string(size_t)>& glyphOp)
 {
     std::string s;
@@ -282,12 +282,17 @@ std::string shapedOps(const std::wstring& text, const std::vector<ShapedGlyph>& 
     for (size_t gi = 0; gi < glyphs.size(); ++gi) {
         const ShapedGlyph& g = glyphs[gi];
         // A cluster of several glyphs or characters (a ligature, a mark, a vowel drawn before its
-        // consonant) extracts as its characters; readers turn right-to-left text, so it is reversed.
+        // consonant) extracts as its characters. Readers turn a right-to-left cluster of several
+        // glyphs with its line, so its text is reversed; a right-to-left ligature has its invisible
+        // parts instead.
         if (gi >= spanEnd && g.face >= 0) {
             size_t e = gi + 1;
             while (e < glyphs.size() && glyphs[e].face == g.face && glyphs[e].first == g.first)
                 ++e;
-            if ((e - gi > 1 || g.count > 1) && g.first < text.size()) {
+            const auto visible = std::count_if(glyphs.begin() + static_cast<std::ptrdiff_t>(gi),
+                                               glyphs.begin() + static_cast<std::ptrdiff_t>(e),
+                                               [](const ShapedGlyph& h) { return !h.invisible; });
+            if ((visible > 1 || (g.count > 1 && !g.rtl)) && g.first < text.size()) {
                 std::wstring actual = text.substr(g.first, g.count);
                 if (g.rtl)
                     std::reverse(actual.begin(), actual.end());
@@ -297,7 +302,8 @@ std::string shapedOps(const std::wstring& text, const std::vector<ShapedGlyph>& 
         }
         const std::string op = glyphOp(gi);
         if (!op.empty())
-            s += slant + num(x + (g.x + g.dx) * xScale) + " " + num(y + g.dy * yScale) + " Tm " + op + " Tj\n";
+            s += std::string(g.invisible ? "3 Tr " : "") + slant + num(x + (g.x + g.dx) * xScale) + " " +
+                 num(y + g.dy * yScale) + " Tm " + op + " Tj\n" + (g.invisible ? std::to_string(renderMode) + " Tr\n" : "");
         if (gi + 1 == spanEnd)
             s += "EMC\n";
     }
@@ -307,10 +313,10 @@ std::string shapedOps(const std::wstring& text, const std::vector<ShapedGlyph>& 
 } // namespace
 
 std::string shapedLineOps(const std::wstring& text, const std::vector<ShapedGlyph>& glyphs, double x, double y,
-                          double xScale, double yScale, const std::string& slant,
+                          double xScale, double yScale, const std::string& slant, int renderMode,
                           const std::function<std::string(size_t)>& glyphOp)
 {
-    return shapedOps(text, glyphs, x, y, xScale, yScale, slant, glyphOp);
+    return shapedOps(text, glyphs, x, y, xScale, yScale, slant, renderMode, glyphOp);
 }
 
 FreeTextFrame freeTextFrame(AnnotData& a, const std::wstring& text, const TextStyle& style)
@@ -568,7 +574,8 @@ void writeFreeText(DocCore& core, AnnotData& a)
         if (!line.glyphs.empty()) {
             // Shaped: every glyph at its own place, left to right.
             const double scale = style.size * f.hscale / 100.0;
-            s += shapedLineOps(line.text, line.glyphs, x, y, scale, style.size, slant, [&](size_t gi) -> std::string {
+            s += shapedLineOps(line.text, line.glyphs, x, y, scale, style.size, slant, f.fakeBold ? 2 : 0,
+                               [&](size_t gi) -> std::string {
                 const ShapedGlyph& g = line.glyphs[gi];
                 if (g.face >= 0) {
                     const std::string& bytes = glyphCodes[li][gi];

@@ -41,11 +41,12 @@ struct FreeTextFrame {
     fz_point origin = {0, 0};
 };
 // The text operators that draw a shaped line (glyphs in visual order) whose left end is at (x, y):
-// each glyph placed by its own text matrix (slant: its first four numbers and a space), a cluster
-// of several glyphs or characters wrapped in marked content whose ActualText gives its characters.
+// each glyph placed by its own text matrix (slant: its first four numbers and a space), a
+// left-to-right cluster of several glyphs or characters wrapped in marked content whose ActualText
+// gives its characters, invisible glyphs in render mode 3 (renderMode: the one to go back to).
 // glyphOp(i) gives glyph i's font and string operands ("/F1 12 Tf <0041>"), empty to leave it out.
 std::string shapedLineOps(const std::wstring& text, const std::vector<ShapedGlyph>& glyphs, double x, double y,
-                          double xScale, double yScale, const std::string& slant,
+                          double xScale, double yScale, const std::string& slant, int renderMode,
                           const std::function<std::string(size_t)>& glyphOp);
 
 FreeTextFrame freeTextFrame(AnnotData& a, const std::wstring& text, const TextStyle& style);

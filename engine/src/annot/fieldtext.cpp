@@ -393,7 +393,7 @@ __attribute__((noinline)) void redraw(fz_context* c, pdf_document* doc, pdf_anno
     const double lineHeight = size * 1.116;
     const auto shapedOps = [&](size_t i, double x, double y) {
         const ShapedRow& row = rows[i];
-        return shapedLineOps(textOf(lines[i]), row.shaped.glyphs, x, y, size, size, "1 0 0 1 ", [&](size_t g) -> std::string {
+        return shapedLineOps(textOf(lines[i]), row.shaped.glyphs, x, y, size, size, "1 0 0 1 ", 0, [&](size_t g) -> std::string {
             if (row.font[g] < 0)
                 return {};
             return "/" + names[static_cast<size_t>(row.font[g])] + " " + num(size) + " Tf " +

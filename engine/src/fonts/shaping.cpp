@@ -159,9 +159,6 @@ void shareClusterText(const HbFont& f, const std::wstring& line, std::vector<Sha
                 rest += line[first + k];
         (*glyphs)[base].text = rest + (*glyphs)[base].text;
     }
-    for (ShapedGlyph& g : *glyphs)
-        if (g.rtl)
-            std::reverse(g.text.begin(), g.text.end());
 }
 
 } // namespace
@@ -361,6 +358,27 @@ ShapedLine shapeLine(const std::wstring& line, const FaceInfo* preferred, int we
             }
             x += g.advance;
             out.glyphs.push_back(g);
+            // Readers turn a right-to-left line character by character, a glyph's several
+            // characters with it: a ligature keeps its last character (its left end), and the
+            // others follow as invisible glyphs over their parts of it, right to left.
+            const std::wstring t = g.text;
+            if (!g.rtl || g.face < 0 || t.size() < 2)
+                continue;
+            out.glyphs.back().text = t.substr(t.size() - 1);
+            const size_t m = t.size();
+            for (size_t k = 0; k + 1 < m; ++k) {
+                hb_codepoint_t gid = 0;
+                if (!hb_font_get_nominal_glyph(hbFonts[static_cast<size_t>(g.face)]->font,
+                                               static_cast<hb_codepoint_t>(t[k]), &gid))
+                    continue;
+                ShapedGlyph part = g;
+                part.gid = gid;
+                part.x = g.x + g.advance * double(m - 1 - k) / double(m);
+                part.advance = part.dx = part.dy = 0;
+                part.text = t.substr(k, 1);
+                part.invisible = true;
+                out.glyphs.push_back(part);
+            }
         }
     out.width = x;
     // The characters of one cluster share its extent, in their direction.

@@ -24,9 +24,11 @@ struct ShapedGlyph {
     size_t first = 0, count = 1; // the characters of the line the glyph's cluster stands for
     bool rtl = false; // drawn right to left
     // What the glyph extracts as: its cluster's characters, shared out when the cluster has
-    // several glyphs (a mark its own character, the base glyph the rest). Right-to-left text is
-    // read back from the page left to right and then turned, so its characters are reversed here.
+    // several glyphs (a mark its own character, the base glyph the rest). A right-to-left glyph
+    // has one: readers turn such a line character by character, so the others of a ligature
+    // follow as invisible glyphs over their parts of it (drawn in render mode 3).
     std::wstring text;
+    bool invisible = false;
 };
 
 struct ShapedLine {
