@@ -1,4 +1,5 @@
 #include "../enginetest.h"
+#include "../inkgrid.h"
 #include "../../support/pdfbuild.h"
 #include "../../support/pdftools.h"
 
@@ -739,25 +740,6 @@ void TestAnnots::freeTextScripts_data()
         << QString();
 }
 
-namespace {
-
-// The ink of an image, cropped to its bounds and scaled to a small grid of on and off cells.
-QImage inkGrid(const QImage& image, QRect* bounds)
-{
-    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    QRect box;
-    for (int y = 0; y < gray.height(); ++y)
-        for (int x = 0; x < gray.width(); ++x)
-            if (qGray(gray.pixel(x, y)) < 128)
-                box |= QRect(x, y, 1, 1);
-    *bounds = box;
-    if (box.isEmpty())
-        return QImage();
-    return gray.copy(box).scaled(48, 12, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
-} // namespace
-
 // Typed text in any script is drawn shaped, in its order, by embedded fonts, and extracts as typed.
 void TestAnnots::freeTextScripts()
 {
@@ -806,18 +788,8 @@ void TestAnnots::freeTextScripts()
     run(QStringLiteral("mutool"), {"draw", "-r", "144", "-o", page, path, "1"});
     const QString file = QString::fromUtf8(run(QStringLiteral("fc-match"), {"-f", "%{file}", family}));
     run(QStringLiteral("hb-view"), {"--font-size=24", "--margin=4", "--output-format=png", "-o", reference, file, contents});
-    QRect drawnBox, referenceBox;
-    const QImage drawn = inkGrid(QImage(page).copy(100, 2 * (842 - 660), 1000, 120), &drawnBox);
-    const QImage ref = inkGrid(QImage(reference), &referenceBox);
-    QVERIFY(!drawn.isNull() && !ref.isNull());
-    QVERIFY2(std::abs(drawnBox.width() - referenceBox.width()) <= 2 + referenceBox.width() / 50,
-             qPrintable(QStringLiteral("%1 vs %2").arg(drawnBox.width()).arg(referenceBox.width())));
-    QVERIFY(std::abs(drawnBox.height() - referenceBox.height()) <= 3);
-    int differ = 0;
-    for (int y = 0; y < drawn.height(); ++y)
-        for (int x = 0; x < drawn.width(); ++x)
-            differ += std::abs(qGray(drawn.pixel(x, y)) - qGray(ref.pixel(x, y))) > 96;
-    QVERIFY2(differ <= drawn.width() * drawn.height() / 20, qPrintable(QString::number(differ)));
+    const QString differs = inkDifference(QImage(page).copy(100, 2 * (842 - 660), 1000, 120), QImage(reference));
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 void TestAnnots::freeTextOddText_data()
