@@ -11,6 +11,8 @@
 
 #include "../render/contentrun.h"
 
+#include <fribidi.h>
+
 #include <algorithm>
 #include <cstring>
 #include <cmath>
@@ -32,6 +34,15 @@ struct RemovedSection {
 };
 
 // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): pdf_new_processor allocates it zeroed
+// A marked-content span inside a text block whose glyphs stand for a text of their own (a
+// ligature, a cluster of shaped glyphs): no group, its characters become that text.
+struct ActualSpan {
+    size_t depth = 0; // open sections when it began
+    std::wstring text;
+    TextObject* line = nullptr; // the line then, and its length
+    size_t from = 0;
+};
+
 struct Parser {
     pdf_processor super; // must be first: MuPDF hands back this pointer
     pdf_document* doc;
@@ -66,6 +77,8 @@ struct Parser {
     std::vector<RemovedSection>* removed; // the open removal markers, innermost last
     std::vector<TextObject*>* shown; // text objects that got characters from the current show operator
     bool inShow;
+    bool inText;                    // between BT and ET
+    std::vector<ActualSpan>* spans; // the open spans whose glyphs read as their /ActualText
 };
 
 void parseContentAt(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
@@ -499,8 +512,29 @@ std::string objText(fz_context* ctx, pdf_obj* obj)
     return out;
 }
 
+// Whether ch runs right to left (a strong right-to-left character).
+bool rightToLeft(wchar_t ch)
+{
+    const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(ch));
+    return t == FRIBIDI_TYPE_RTL || t == FRIBIDI_TYPE_AL;
+}
+
 void beginSection(fz_context* ctx, Parser* p, const char* tag, pdf_obj* raw, pdf_obj* cooked)
 {
+    pdf_obj* props = cooked ? cooked : raw;
+    if (p->inText && tag && std::strcmp(tag, "Span") == 0 && pdf_is_dict(ctx, props) &&
+        pdf_is_string(ctx, pdf_dict_get(ctx, props, PDF_NAME(ActualText)))) {
+        ActualSpan span;
+        span.depth = p->groups->size();
+        span.text = widen(pdf_to_text_string(ctx, pdf_dict_get(ctx, props, PDF_NAME(ActualText))));
+        // Right-to-left clusters are written turned, as readers that turn the line expect.
+        if (std::any_of(span.text.begin(), span.text.end(), rightToLeft))
+            std::reverse(span.text.begin(), span.text.end());
+        span.line = p->line;
+        span.from = p->line ? p->line->chars.size() : 0;
+        p->spans->push_back(std::move(span));
+        return;
+    }
     if (!raw && tag && std::strcmp(tag, removedMark) == 0) {
         // No group: what it holds belongs where the marker stands.
         RemovedSection section;
@@ -548,6 +582,13 @@ void op_BDC(fz_context* ctx, pdf_processor* proc, const char* tag, pdf_obj* raw,
 void op_EMC(fz_context*, pdf_processor* proc)
 {
     Parser* p = P(proc);
+    if (!p->spans->empty() && p->spans->back().depth == p->groups->size()) {
+        const ActualSpan span = std::move(p->spans->back());
+        p->spans->pop_back();
+        if (TextObject* line = p->line)
+            line->replaceRead(line == span.line ? span.from : 0, span.text);
+        return;
+    }
     if (p->groups->empty())
         return;
     GroupObject* group = p->groups->back();
@@ -579,6 +620,7 @@ void op_BT(fz_context*, pdf_processor* proc)
     Parser* p = P(proc);
     p->tm = p->tlm = fz_identity;
     p->line = nullptr;
+    p->inText = true;
     p->blockTexts->clear();
 }
 
@@ -586,6 +628,7 @@ void op_ET(fz_context*, pdf_processor* proc)
 {
     Parser* p = P(proc);
     p->line = nullptr;
+    p->inText = false;
     for (int r : *p->blockTexts)
         (*p->table)->records[size_t(r)].endText = p->cur;
     p->blockTexts->clear();
@@ -661,7 +704,7 @@ void appendChar(fz_context* ctx, Parser* p, TextObject* line, const TextChar& c,
 
 // The text object for a character drawn at the current text matrix: the current line when the
 // character sits on its baseline, else a new line.
-TextObject* lineFor(fz_context* ctx, Parser* p, const fz_matrix& userFromText)
+TextObject* lineFor(fz_context* ctx, Parser* p, const fz_matrix& userFromText, wchar_t next)
 {
     const SX::sx_matrix page = placement(p, userFromText);
     if (p->line) {
@@ -669,9 +712,11 @@ TextObject* lineFor(fz_context* ctx, Parser* p, const fz_matrix& userFromText)
         const bool sameLine = std::fabs(rel.m11 - 1) < 1e-3 && std::fabs(rel.m12) < 1e-3 &&
                               std::fabs(rel.m21) < 1e-3 && std::fabs(rel.m22 - 1) < 1e-3 && std::fabs(rel.dy) < 0.01;
         if (sameLine) {
+            // Right-to-left characters come in their logical order, not their places: a gap
+            // beside one is no word space.
             const double gap = rel.dx - p->lineEnd.x;
             if (gap > 0.25 * std::max(1.0, p->line->fontSize) && !p->line->text.empty() &&
-                p->line->text.back() != L' ') {
+                p->line->text.back() != L' ' && !rightToLeft(p->line->text.back()) && !rightToLeft(next)) {
                 TextChar space;
                 space.ch = L' ';
                 space.x = p->lineEnd.x;
@@ -721,7 +766,7 @@ void showString(fz_context* ctx, Parser* p, unsigned char* s, size_t len)
         // Text space of this character: size and horizontal scaling, rise, then the text matrix and CTM.
         const fz_matrix trm = fz_concat(fz_make_matrix(g.size * g.scale, 0, 0, g.size, 0, g.rise),
                                         fz_concat(p->tm, g.ctm));
-        TextObject* t = lineFor(ctx, p, fz_concat(p->tm, g.ctm));
+        TextObject* t = lineFor(ctx, p, fz_concat(p->tm, g.ctm), static_cast<wchar_t>(ucs));
         const double asc = font->ascent != 0 ? font->ascent / 1000.0 : 0.8;
         const double desc = font->descent != 0 ? font->descent / 1000.0 : -0.2;
         fz_rect glyph = fz_make_rect(0, float(desc), w, float(asc));
@@ -910,6 +955,7 @@ struct Scratch {
     std::vector<int> groupMarks;
     std::vector<RemovedSection> removed;
     std::vector<TextObject*> shown;
+    std::vector<ActualSpan> spans;
 };
 
 std::vector<int>& openForms()
@@ -946,6 +992,7 @@ void parseContentAt(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_o
     sc.groupMarks.clear();
     sc.removed.clear();
     sc.shown.clear();
+    sc.spans.clear();
 
     Parser* p = static_cast<Parser*>(pdf_new_processor(ctx, sizeof(Parser)));
     p->doc = doc;
@@ -967,6 +1014,7 @@ void parseContentAt(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_o
     p->groupMarks = &sc.groupMarks;
     p->removed = &sc.removed;
     p->shown = &sc.shown;
+    p->spans = &sc.spans;
     pdf_processor* s = &p->super;
     s->op_q = Counted<decltype(&op_q), &op_q>::call;
     s->op_Q = Counted<decltype(&op_Q), &op_Q>::call;

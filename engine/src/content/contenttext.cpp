@@ -1,6 +1,7 @@
 #include "contenttext.h"
 
 #include "../annot/textstyle.h"
+#include "../fonts/shaping.h"
 #include "../doc/doccore.h"
 #include "../core/context.h"
 #include "../core/error.h"
@@ -410,6 +411,44 @@ std::string fontResource(EmitContext& e, const FontRef& font, std::map<const Fon
     return name;
 }
 
+// The face a line is shaped with first: the installed face of its first character's run, with
+// that run's weight and slant.
+struct ShapingFace {
+    FontHandle run;
+    const FaceInfo* preferred = nullptr;
+    int weight = 400;
+    bool italic = false;
+};
+
+ShapingFace shapingFace(const StyleData& d)
+{
+    ShapingFace f;
+    f.run = d.runFont ? d.runFont : d.font;
+    if (!f.run)
+        return f;
+    const FaceWanted wanted = faceWantedFor(*f.run);
+    f.weight = std::max(100, std::min(900, wanted.weight));
+    f.italic = wanted.italic;
+    if (f.run->added && !f.run->face.file.empty())
+        f.preferred = &f.run->face;
+    return f;
+}
+
+// Text space units per unit of font size along the baseline.
+double unitOf(const StyleData& d)
+{
+    const double u = std::fabs(d.size) * d.scale;
+    return u > 0 ? u : 1.0;
+}
+
+void clearShaping(TextChar& c)
+{
+    c.shaped = false;
+    c.rtl = false;
+    c.cluster = 0;
+    c.drawn.clear();
+}
+
 } // namespace
 
 TextObject::TextObject()
@@ -442,6 +481,48 @@ void TextObject::appendRead(const TextChar& c, const GStateSnap& st, ContentText
     charStates.push_back(st);
     style->AddRef();
     styles.push_back(style);
+}
+
+void TextObject::replaceRead(size_t from, const std::wstring& actual)
+{
+    const size_t shown = chars.size() > from ? chars.size() - from : 0;
+    if (shown == 0 || actual.empty())
+        return;
+    const size_t keep = actual.size();
+    if (shown > keep) {
+        // Further glyphs go with the last character.
+        TextChar& last = chars[from + keep - 1];
+        SX::sx_rect& box = glyphs[from + keep - 1];
+        for (size_t k = from + keep; k < chars.size(); ++k) {
+            last.code += chars[k].code;
+            const double x0 = std::min(box.x, glyphs[k].x), y0 = std::min(box.y, glyphs[k].y);
+            const double x1 = std::max(box.x + box.width, glyphs[k].x + glyphs[k].width);
+            const double y1 = std::max(box.y + box.height, glyphs[k].y + glyphs[k].height);
+            box = {x0, y0, x1 - x0, y1 - y0};
+            styles[k]->Release();
+        }
+        chars.resize(from + keep);
+        glyphs.resize(from + keep);
+        charStates.resize(from + keep);
+        styles.resize(from + keep);
+        text.resize(from + keep);
+    }
+    // Characters beyond the glyphs draw nothing, at the end of the last glyph.
+    for (size_t k = chars.size() - from; k < actual.size(); ++k) {
+        TextChar c = chars.back();
+        c.x += c.advance;
+        c.advance = 0;
+        c.code.clear();
+        c.synthetic = false;
+        SX::sx_rect box = glyphs.back();
+        box.x += box.width;
+        box.width = 0;
+        appendRead(c, charStates.back(), styles.back(), box);
+    }
+    for (size_t k = 0; k < actual.size(); ++k) {
+        chars[from + k].ch = actual[k];
+        text[from + k] = actual[k];
+    }
 }
 
 void TextObject::setDefaultStyle(ContentTextStyle* style)
@@ -757,8 +838,17 @@ void TextObject::relayout(size_t from)
         return;
     }
     const double down = yDown ? 1 : -1;
+    // A shaped line is laid out again as a whole from its left end.
+    const bool shaping = doc && needsShaping(text);
+    double left = 0;
+    if (shaping) {
+        from = 0;
+        for (const TextChar& c : chars)
+            left = std::min(left, c.x);
+    }
     for (size_t i = from; i < chars.size(); ++i) {
         TextChar& c = chars[i];
+        clearShaping(c);
         c.advance = advanceOf(i);
         if (i == 0) {
             c.x = 0;
@@ -774,6 +864,14 @@ void TextObject::relayout(size_t from)
             c.y = prev.y;
         }
     }
+    for (size_t b = 0; shaping && b < chars.size();) {
+        size_t e = b;
+        while (e < chars.size() && chars[e].ch != L'\r')
+            ++e;
+        e = std::min(e + 1, chars.size());
+        placeShaped(b, e, b == 0 ? left : 0, chars[b].y);
+        b = e;
+    }
     updateBoxes();
 }
 
@@ -785,8 +883,26 @@ void TextObject::layoutAll()
     };
     std::vector<Line> lines;
     const size_t n = chars.size();
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
+        clearShaping(chars[i]);
         chars[i].advance = advanceOf(i);
+    }
+    // A shaped paragraph breaks by the advances of its glyphs.
+    for (size_t b = 0; doc && b < n && needsShaping(text);) {
+        size_t e = b;
+        while (e < n && chars[e].ch != L'\r')
+            ++e;
+        const std::wstring para = text.substr(b, e - b);
+        if (needsShaping(para)) {
+            const ShapingFace face = shapingFace(*styles[b]->data());
+            const std::vector<double> adv =
+                shapedAdvances(para, face.preferred, face.weight, face.italic,
+                               [&](size_t k) { return chars[b + k].advance / unitOf(*styles[b + k]->data()); });
+            for (size_t k = 0; k < para.size(); ++k)
+                chars[b + k].advance = adv[k] * unitOf(*styles[b + k]->data());
+        }
+        b = e + 1;
+    }
     auto widthOf = [&](size_t b, size_t e) {
         while (e > b && (chars[e - 1].ch == L' ' || chars[e - 1].ch == L'\r'))
             --e;
@@ -837,12 +953,115 @@ void TextObject::layoutAll()
         if (li > 0)
             y += down * leadingAt(l.begin);
         double x = alignment == 2 ? (box - l.width) / 2 : alignment == 3 ? box - l.width : 0;
+        if (placeShaped(l.begin, l.end, x, y))
+            continue;
         for (size_t k = l.begin; k < l.end; ++k) {
             chars[k].x = x;
             chars[k].y = y;
             x += chars[k].advance;
         }
     }
+}
+
+// Lays out the characters [begin, end) of one line as shaped text from x on the baseline y:
+// glyphs of a face that has them, in the order of the bidirectional algorithm. False when the
+// line needs no shaping; the caller then places its characters one after another.
+bool TextObject::placeShaped(size_t begin, size_t end, double x, double y)
+{
+    // Blanks at the end are not shaped: they follow the line's end in its direction.
+    size_t visible = end;
+    while (visible > begin && (chars[visible - 1].ch == L' ' || chars[visible - 1].ch == L'\r'))
+        --visible;
+    const std::wstring line = text.substr(begin, visible - begin);
+    if (!doc || line.empty() || !needsShaping(line))
+        return false;
+    const ShapingFace face = shapingFace(*styles[begin]->data());
+    const ShapedLine shaped = shapeLine(line, face.preferred, face.weight, face.italic, [&](size_t k) {
+        return advanceOf(begin + k) / unitOf(*styles[begin + k]->data());
+    });
+    std::vector<FontHandle> fonts(shaped.faces.size());
+    fzCall([&](fz_context* c) {
+        for (size_t k = 0; k < fonts.size(); ++k)
+            fonts[k] = fontForFace(c, doc, shaped.faces[k], false);
+    });
+    // Each glyph at the size of the character it stands for.
+    const auto unitAt = [&](const ShapedGlyph& g) { return unitOf(*styles[begin + std::min(g.first, line.size() - 1)]->data()); };
+    std::vector<double> at(shaped.glyphs.size());
+    double pen = x;
+    for (size_t gi = 0; gi < shaped.glyphs.size(); ++gi) {
+        at[gi] = pen;
+        pen += shaped.glyphs[gi].advance * unitAt(shaped.glyphs[gi]);
+    }
+    // A place on the shaped line (per unit of font size) in object space.
+    const auto place = [&](double u) {
+        size_t gi = 0;
+        while (gi + 1 < shaped.glyphs.size() && shaped.glyphs[gi + 1].x <= u + 1e-9)
+            ++gi;
+        if (shaped.glyphs.empty())
+            return x;
+        return at[gi] + (u - shaped.glyphs[gi].x) * unitAt(shaped.glyphs[gi]);
+    };
+    for (size_t k = 0; k < line.size(); ++k) {
+        TextChar& c = chars[begin + k];
+        const double lead = place(shaped.lead[k]), trail = place(shaped.trail[k]);
+        c.x = std::min(lead, trail);
+        c.advance = std::fabs(trail - lead);
+        c.y = y;
+        c.rtl = lead > trail;
+    }
+    // The glyphs of a cluster go to its characters in logical order; glyphs beyond its characters
+    // to its last one.
+    std::map<size_t, std::vector<size_t>> clusters;
+    for (size_t gi = 0; gi < shaped.glyphs.size(); ++gi)
+        if (shaped.glyphs[gi].face >= 0)
+            clusters[shaped.glyphs[gi].first].push_back(gi);
+    // Codes first: nothing that needs unwinding may live inside fzCall.
+    std::vector<std::string> codes(shaped.glyphs.size());
+    fzCall([&](fz_context* c) {
+        for (size_t gi = 0; gi < shaped.glyphs.size(); ++gi) {
+            const ShapedGlyph& g = shaped.glyphs[gi];
+            const FontHandle* font = g.face >= 0 ? &fonts[static_cast<size_t>(g.face)] : nullptr;
+            if (font && *font && !encodeGlyph(c, doc, **font, g.gid, g.text, &codes[gi]))
+                codes[gi].clear();
+        }
+    });
+    for (auto& [first, members] : clusters) {
+        const ShapedGlyph& head = shaped.glyphs[members.front()];
+        if (head.rtl)
+            std::reverse(members.begin(), members.end());
+        // A glyph the face's font cannot show: the characters draw themselves.
+        if (std::any_of(members.begin(), members.end(), [&](size_t gi) { return codes[gi].empty(); }))
+            continue;
+        const size_t count = std::min(head.count, line.size() - first);
+        for (size_t k = 0; k < count; ++k)
+            chars[begin + first + k].shaped = true;
+        if (count > 1 || members.size() > 1)
+            chars[begin + first].cluster = static_cast<unsigned>(count);
+        const double size = std::fabs(styles[begin + first]->data()->size);
+        for (size_t j = 0; j < members.size(); ++j) {
+            const ShapedGlyph& g = shaped.glyphs[members[j]];
+            PlacedGlyph p;
+            p.font = fonts[static_cast<size_t>(g.face)];
+            p.code = std::move(codes[members[j]]);
+            p.x = at[members[j]] + g.dx * unitAt(g);
+            p.y = y;
+            p.rise = g.dy * size;
+            chars[begin + first + std::min(j, count - 1)].drawn.push_back(std::move(p));
+        }
+    }
+    double after = shaped.rtl ? x : pen;
+    for (size_t k = visible; k < end; ++k) {
+        TextChar& c = chars[k];
+        c.advance = advanceOf(k);
+        c.y = y;
+        c.rtl = shaped.rtl;
+        if (shaped.rtl)
+            after -= c.advance;
+        c.x = after;
+        if (!shaped.rtl)
+            after += c.advance;
+    }
+    return true;
 }
 
 void TextObject::updateBoxes()
@@ -945,7 +1164,12 @@ void TextObject::BuildUnderlinePath(unsigned start, unsigned end, SX::Content::I
                 underlineMetrics(ctx(), *d.font, &pos, &thick);
             const double size = std::fabs(d.size);
             const double centre = yDown ? chars[first].y - pos * size : chars[first].y + pos * size;
-            const double x0 = chars[first].x, x1 = chars[last].x + chars[last].advance;
+            // Shaped text runs either way: the line spans its characters' extents.
+            double x0 = chars[first].x, x1 = chars[first].x + chars[first].advance;
+            for (size_t k = first; k <= last; ++k) {
+                x0 = std::min(x0, chars[k].x);
+                x1 = std::max(x1, chars[k].x + chars[k].advance);
+            }
             rects.push_back({x0, centre - thick * size / 2, x1 - x0, thick * size});
         }
         for (const SX::sx_rect& r : rects)
@@ -962,9 +1186,13 @@ SX::Content::IGraphicState* TextObject::get_GraphicState()
 
 bool TextObject::emitOwn(EmitContext& e)
 {
-    for (size_t i = 0; i < chars.size(); ++i)
-        if (!chars[i].code.empty() && (!styles[i]->data()->font || !styles[i]->data()->font->dict))
+    for (size_t i = 0; i < chars.size(); ++i) {
+        if (!chars[i].shaped && !chars[i].code.empty() && (!styles[i]->data()->font || !styles[i]->data()->font->dict))
             return false;
+        for (const PlacedGlyph& g : chars[i].drawn)
+            if (!g.font || !g.font->dict)
+                return false;
+    }
     std::string out = "BT\n";
     std::map<const FontRef*, std::string> names;
     const StyleData* cur = nullptr;
@@ -979,8 +1207,76 @@ bool TextObject::emitOwn(EmitContext& e)
     double size = 0;
     Paint fill, stroke;
     bool colourSet = false;
+    // The text state of a style drawn in font, raised by rise.
+    const auto setState = [&](const StyleData& d, const FontHandle& runFont, double rise) {
+        if (font != runFont.get() || size != d.size) {
+            out += "/" + fontResource(e, *runFont, names) + " " + num(d.size) + " Tf\n";
+            font = runFont.get();
+            size = d.size;
+        }
+        if (tc != d.charSpace)
+            out += num(tc = d.charSpace) + " Tc\n";
+        if (tw != d.wordSpace)
+            out += num(tw = d.wordSpace) + " Tw\n";
+        if (tz != d.scale)
+            out += num((tz = d.scale) * 100) + " Tz\n";
+        if (tl != d.leading)
+            out += num(tl = d.leading) + " TL\n";
+        if (ts != rise)
+            out += num(ts = rise) + " Ts\n";
+        if (tr != d.render)
+            out += std::to_string(tr = d.render) + " Tr\n";
+        if (!colourSet || !samePaint(fill, d.fill))
+            out += paintOperators(fill = d.fill, false);
+        if (strokes(d.render) && (!colourSet || !samePaint(stroke, d.stroke)))
+            out += paintOperators(stroke = d.stroke, true);
+        if (strokes(d.render) && lineWidth != d.pen.width)
+            out += num(lineWidth = d.pen.width) + " w\n";
+        colourSet = true;
+    };
+    const std::string axes = yDown ? "1 0 0 -1 " : "1 0 0 1 ";
+    size_t spanEnd = 0;
     for (size_t i = 0; i < chars.size(); ++i) {
         const TextChar& c = chars[i];
+        if (c.shaped) {
+            // Shaped glyphs each at their own place; a cluster of several characters or glyphs
+            // extracts as its characters.
+            if (open)
+                out += "> Tj\n";
+            open = false;
+            if (c.cluster > 0 && i >= spanEnd) {
+                std::wstring actual = text.substr(i, c.cluster);
+                if (c.rtl)
+                    std::reverse(actual.begin(), actual.end());
+                std::string units = "\xFE\xFF";
+                const auto unit = [&](unsigned v) {
+                    units.push_back(static_cast<char>(v >> 8));
+                    units.push_back(static_cast<char>(v & 0xFF));
+                };
+                for (const wchar_t ch : actual) {
+                    const auto u = static_cast<unsigned>(ch);
+                    if (u >= 0x10000) {
+                        unit(0xD800 + ((u - 0x10000) >> 10));
+                        unit(0xDC00 + ((u - 0x10000) & 0x3FF));
+                    } else {
+                        unit(u);
+                    }
+                }
+                out += "/Span << /ActualText " +
+                       hexString(reinterpret_cast<const unsigned char*>(units.data()), units.size()) + " >> BDC\n";
+                spanEnd = i + c.cluster;
+            }
+            const StyleData& d = *styles[i]->data();
+            for (const PlacedGlyph& g : c.drawn) {
+                // A shaped glyph rises by its own offset only: the line keeps one baseline.
+                setState(d, g.font, g.rise);
+                out += axes + num(g.x) + " " + num(g.y) + " Tm\n" +
+                       hexString(reinterpret_cast<const unsigned char*>(g.code.data()), g.code.size()) + " Tj\n";
+            }
+            if (i + 1 == spanEnd)
+                out += "EMC\n";
+            continue;
+        }
         if (c.code.empty()) {
             if (open)
                 out += "> Tj\n";
@@ -993,32 +1289,8 @@ bool TextObject::emitOwn(EmitContext& e)
         if (!sameRun) {
             if (open)
                 out += "> Tj\n";
-            if (font != d.font.get() || size != d.size) {
-                out += "/" + fontResource(e, *d.font, names) + " " + num(d.size) + " Tf\n";
-                font = d.font.get();
-                size = d.size;
-            }
-            if (tc != d.charSpace)
-                out += num(tc = d.charSpace) + " Tc\n";
-            if (tw != d.wordSpace)
-                out += num(tw = d.wordSpace) + " Tw\n";
-            if (tz != d.scale)
-                out += num((tz = d.scale) * 100) + " Tz\n";
-            if (tl != d.leading)
-                out += num(tl = d.leading) + " TL\n";
-            if (ts != d.rise)
-                out += num(ts = d.rise) + " Ts\n";
-            if (tr != d.render)
-                out += std::to_string(tr = d.render) + " Tr\n";
-            if (!colourSet || !samePaint(fill, d.fill)) {
-                out += paintOperators(fill = d.fill, false);
-            }
-            if (strokes(d.render) && (!colourSet || !samePaint(stroke, d.stroke)))
-                out += paintOperators(stroke = d.stroke, true);
-            if (strokes(d.render) && lineWidth != d.pen.width)
-                out += num(lineWidth = d.pen.width) + " w\n";
-            colourSet = true;
-            out += std::string(yDown ? "1 0 0 -1 " : "1 0 0 1 ") + num(c.x) + " " + num(c.y) + " Tm\n<";
+            setState(d, d.font, d.rise);
+            out += axes + num(c.x) + " " + num(c.y) + " Tm\n<";
             open = true;
             cur = &d;
             runY = c.y;

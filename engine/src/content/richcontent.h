@@ -252,6 +252,17 @@ private:
 class ContentTextStyle;
 class TextGraphicState;
 
+struct FontRef;
+
+// A glyph of shaped text: its font, its code there, its origin on the baseline (object space)
+// and how far it is raised from there (text space), as a mark over its base.
+struct PlacedGlyph {
+    std::shared_ptr<const FontRef> font;
+    std::string code;
+    double x = 0, y = 0;
+    double rise = 0;
+};
+
 // One character of a text object: where it sits and what shows it.
 struct TextChar {
     wchar_t ch = 0;
@@ -261,6 +272,14 @@ struct TextChar {
     std::string code;   // the bytes that show it in its style's font; empty: a line break or a
                         // synthesised word space, which draw nothing
     bool synthetic = false; // a word space made for a gap between glyphs
+    // Of a shaped line (joined, reordered or right to left): the glyphs drawn for the character
+    // instead of code, each at its own place (none for the later characters of a ligature); x and
+    // advance are then the character's share of its cluster. A cluster's first character counts
+    // its characters when they extract as one text.
+    bool shaped = false;
+    bool rtl = false; // a caret before the character stands at its right edge
+    unsigned cluster = 0;
+    std::vector<PlacedGlyph> drawn;
 };
 
 // A line of text read from the content, or a text object the program made (which may hold
@@ -288,6 +307,9 @@ public:
     // Appends one character read from the content (the parser); style may be shared with the
     // previous character.
     void appendRead(const TextChar& c, const GStateSnap& state, ContentTextStyle* style, const SX::sx_rect& glyph);
+    // The characters read from from on are glyphs that stand for actual (the parser): they become
+    // its characters, each glyph the code of one of them in order (the last takes any more).
+    void replaceRead(size_t from, const std::wstring& actual);
     // A style of this object changed: positions and boxes are computed again.
     void styleChanged(ContentTextStyle* style);
     void setDefaultStyle(ContentTextStyle* style);
@@ -319,6 +341,7 @@ private:
     void updateBoxes();
     double advanceOf(size_t i) const;
     void layoutAll();
+    bool placeShaped(size_t begin, size_t end, double x, double y);
     double leadingAt(size_t i) const;
     ContentTextStyle* m_default = nullptr;
     TextGraphicState* m_gstate = nullptr;

@@ -863,17 +863,20 @@ public:
                 ++line;
             else if (i > 0 && i < n && !breakHere && std::abs(t->chars[i].y - t->chars[i - 1].y) > 1e-6)
                 ++line;   // a wrapped line
+            // A character's leading edge is its right one when it runs right to left.
+            const auto lead = [](const TextChar& c) { return c.rtl ? c.x + c.advance : c.x; };
+            const auto trail = [](const TextChar& c) { return c.rtl ? c.x : c.x + c.advance; };
             if (i < n && !breakHere) {
                 const TextChar& c = t->chars[i];
-                stop(c.x, c.y, sizeAt(i), line);
-                edge(c.x + c.advance, c.y, sizeAt(i), &out.back().endTop, &out.back().endBottom);
+                stop(lead(c), c.y, sizeAt(i), line);
+                edge(trail(c), c.y, sizeAt(i), &out.back().endTop, &out.back().endBottom);
                 out.back().hasEnd = true;
                 continue;
             }
             // The end of a line: after the character before it.
             if (i > 0 && t->text[i - 1] != L'\r') {
                 const TextChar& c = t->chars[i - 1];
-                stop(c.x + c.advance, c.y, sizeAt(i - 1), line);
+                stop(trail(c), c.y, sizeAt(i - 1), line);
             } else {
                 const TextChar& c = t->chars[std::min(i, n - 1)];
                 const double y = i < n ? c.y : c.y + (t->yDown ? 1 : -1) * sizeAt(n - 1) * 1.2;

@@ -3,6 +3,8 @@
 #include "viewer/viewertest.h"
 
 #include "../../support/keytokens.h"
+#include "../../support/pdftools.h"
+#include "../inkgrid.h"
 
 #include <QTimer>
 #include <QClipboard>
@@ -10,6 +12,7 @@
 #include <QSet>
 #include <QGuiApplication>
 #include <QWindow>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -36,6 +39,19 @@ QByteArray editorDocument(const QString& freeText, int rotate = 0)
         a += " /Rotate " + QByteArray::number(rotate);
     p.annots << a;
     return PdfBuild::document({p});
+}
+
+// The texts of the text objects of the first page of a saved file, as the engine reads them.
+QStringList savedLines(const QString& path)
+{
+    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    SX::Content::IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+    QStringList lines;
+    for (unsigned i = 0; i < objects->get_Count(); ++i)
+        if (objects->Item(i)->get_RichType() == SX::rich_type_text)
+            lines << text(static_cast<SX::Content::IRichText*>(objects->Item(i))->get_Text());
+    return lines;
 }
 
 QString shown(QString s)
@@ -256,6 +272,8 @@ private slots:
     void unicodeTyping();
     void rightToLeftCarets_data();
     void rightToLeftCarets();
+    void pageTextScripts_data();
+    void pageTextScripts();
 };
 
 // Rows run on both editors: the events (kind, text before, caret, selection; 6 shows the state
@@ -361,14 +379,7 @@ void TextEditorsTest::keySequences()
         // The rewritten content reads back as the edited line.
         const QString saved = e.dir.filePath(QStringLiteral("saved.pdf"));
         saveChecked(e.f.doc.get(), saved);
-        Ref<SX::PDF::IDocument> doc(open(saved));
-        Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
-        SX::Content::IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
-        QStringList lines;
-        for (unsigned i = 0; i < objects->get_Count(); ++i)
-            if (objects->Item(i)->get_RichType() == SX::rich_type_text)
-                lines << text(static_cast<SX::Content::IRichText*>(objects->Item(i))->get_Text());
-        QCOMPARE(lines, QStringList({result}));
+        QCOMPARE(savedLines(saved), QStringList({result}));
     }
     if (kind == FreeText)   // and raised 41
         QCOMPARE(int(e.tools.count(SX::sx_tool_free_text_change_text)), changes);
@@ -878,38 +889,51 @@ void TextEditorsTest::unicodeTyping()
         QVERIFY2(QString::fromWCharArray(chars.data(), std::min(n, 128)).remove(QLatin1Char(' ')).contains(QString(typed).remove(QLatin1Char(' '))),
                  qPrintable(QString::fromWCharArray(chars.data(), std::min(n, 128))));
     }
-    Ref<SX::PDF::IDocument> doc(open(saved));
-    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
     if (kind == FreeText) {
+        Ref<SX::PDF::IDocument> doc(open(saved));
+        Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
         Ref<SX::PDF::IAnnot> a(page->get_Annots()->Item(0));
         QCOMPARE(text(a->get_Description()), typed);
         return;
     }
-    SX::Content::IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
-    QStringList lines;
-    for (unsigned i = 0; i < objects->get_Count(); ++i)
-        if (objects->Item(i)->get_RichType() == SX::rich_type_text)
-            lines << text(static_cast<SX::Content::IRichText*>(objects->Item(i))->get_Text());
+    const QStringList lines = savedLines(saved);
     QVERIFY2(lines.join(QString()).remove(QLatin1Char(' ')) == QString(typed).remove(QLatin1Char(' ')), qPrintable(lines.join('|')));
 }
 
 void TextEditorsTest::rightToLeftCarets_data()
 {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("made"); // content: a text object made by the program, else the page's line
     QTest::addColumn<QString>("typed");
     // From each caret stop to the next: '>' right, '<' left.
     QTest::addColumn<QString>("moves");
-    QTest::newRow("arabic") << QStringLiteral("سلام") << QStringLiteral("<<<<");
-    QTest::newRow("hebrew between latin words") << QStringLiteral("ab שלום cd") << QStringLiteral(">>><<<>>>>");
-    QTest::newRow("arabic with digits") << QStringLiteral("باب 12") << QStringLiteral("<<<<>>");
+    const struct {
+        int kind;
+        bool made;
+        const char* name;
+    } targets[] = {{FreeText, false, "free text, "}, {ContentText, false, "page line, "}, {ContentText, true, "made text, "}};
+    for (const auto& t : targets) {
+        const QString k = QString::fromLatin1(t.name);
+        QTest::newRow(qPrintable(k + "arabic")) << t.kind << t.made << QStringLiteral("سلام") << QStringLiteral("<<<<");
+        QTest::newRow(qPrintable(k + "hebrew between latin words"))
+            << t.kind << t.made << QStringLiteral("ab שלום cd") << QStringLiteral(">>><<<>>>>");
+        QTest::newRow(qPrintable(k + "arabic with digits"))
+            << t.kind << t.made << QStringLiteral("باب 12") << QStringLiteral("<<<<>>");
+    }
 }
 
 // The caret stops of right-to-left text run right to left, each at its character's edge.
 void TextEditorsTest::rightToLeftCarets()
 {
+    QFETCH(int, kind);
+    QFETCH(bool, made);
     QFETCH(QString, typed);
     QFETCH(QString, moves);
-    Editing e(FreeText);
-    e.act(QStringLiteral("C+A"));
+    Editing e{Kind(kind)};
+    if (made)
+        e.editMadeText(L"");
+    else
+        e.act(QStringLiteral("C+A"));
     e.type(typed);
     QCOMPARE(e.stored(), typed);
     const QVector<QLineF> s = e.stops();
@@ -918,6 +942,95 @@ void TextEditorsTest::rightToLeftCarets()
     for (int i = 0; i + 1 < s.size(); ++i)
         seen += s[i + 1].x1() > s[i].x1() + 0.5 ? QLatin1Char('>') : s[i + 1].x1() < s[i].x1() - 0.5 ? QLatin1Char('<') : QLatin1Char('=');
     QCOMPARE(seen, moves);
+}
+
+void TextEditorsTest::pageTextScripts_data()
+{
+    // A text object made by the program, else the page's own line with its text replaced.
+    QTest::addColumn<bool>("made");
+    QTest::addColumn<QString>("typed");
+    // An installed family to draw with (made objects): the line is then compared with another
+    // shaping program's.
+    QTest::addColumn<QString>("family");
+    const struct {
+        const char* name;
+        const wchar_t* typed;
+        const char* family;
+    } rows[] = {
+        {"arabic", L"مرحبا بالعالم", "Noto Sans Arabic"},
+        {"arabic ligature and marks", L"لا السَّلامُ عليكم", "Noto Sans Arabic"},
+        {"hebrew", L"שלום עולם", "Noto Sans Hebrew"},
+        {"hebrew with digits", L"שנת 2026 טובה", ""},
+        {"devanagari", L"नमस्ते दुनिया", "Noto Sans Devanagari"},
+        {"thai", L"สวัสดีชาวโลก", "Noto Sans Thai"},
+        {"arabic in a latin sentence", L"The word سلام means peace 42", ""},
+    };
+    for (const auto& r : rows)
+        QTest::newRow(qPrintable(QStringLiteral("made, %1").arg(r.name)))
+            << true << QString::fromWCharArray(r.typed) << QString::fromLatin1(r.family);
+    for (int k : {0, 1, 6})
+        QTest::newRow(qPrintable(QStringLiteral("page line, %1").arg(rows[k].name)))
+            << false << QString::fromWCharArray(rows[k].typed) << QString();
+}
+
+// Page text typed in any script is drawn shaped, by embedded subsets, extracts as typed and reads
+// back as typed.
+void TextEditorsTest::pageTextScripts()
+{
+    QFETCH(bool, made);
+    QFETCH(QString, typed);
+    QFETCH(QString, family);
+    if (!haveTool(QStringLiteral("pdffonts")) || !haveTool(QStringLiteral("pdftotext")))
+        QSKIP("poppler-utils missing");
+    QTemporaryDir out;
+    const QString saved = out.filePath(QStringLiteral("saved.pdf"));
+    {
+        // The page holds only the typed text: the reader takes the page's main direction from
+        // the letters it finds there.
+        Editing e(ContentText);
+        Ref<SX::PDF::IAnnot> note(e.page->get_Annots()->Item(0));
+        e.page->get_Annots()->Remove(note.get());
+        if (made) {
+            SX::Content::IRichObjectCollection* objects = e.page->GetRichContent(0)->get_Objects();
+            for (unsigned i = objects->get_Count(); i-- > 0;)
+                if (objects->Item(i)->get_RichType() == SX::rich_type_text)
+                    objects->Remove(i);
+            e.editMadeText(L"");
+            const double size = 12;
+            if (!family.isEmpty())
+                e.rich->get_DefaultStyle()->SetFont(wide(family).c_str(), &size, 400, false, 5);
+        } else {
+            e.act(QStringLiteral("C+A"));
+        }
+        e.type(typed);
+        QCOMPARE(e.stored(), typed);
+        saveChecked(e.f.doc.get(), saved);
+    }
+    // pdftotext marks right-to-left runs with embedding controls and guesses the spaces where the
+    // direction changes: the letters and their order are what counts.
+    const auto letters = [](QString text) {
+        return text.remove(QRegularExpression(QStringLiteral("[\\s\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]")));
+    };
+    QCOMPARE(letters(PdfTools::pageTexts(saved).value(0)), letters(typed));
+    const QMap<QString, QString> fonts = PdfTools::pageFonts(saved, 1);
+    for (auto it = fonts.cbegin(); it != fonts.cend(); ++it) {
+        bool subset = false;
+        if (!it.key().startsWith(QLatin1String("Helvetica")))
+            QVERIFY2(PdfTools::embeddedSubset(it.value(), &subset) && subset, qPrintable(it.value()));
+    }
+    QCOMPARE(savedLines(saved), QStringList{typed});
+    if (family.isEmpty())
+        return;
+    if (!haveTool(QStringLiteral("mutool")) || !haveTool(QStringLiteral("hb-view")) || !haveTool(QStringLiteral("fc-match")))
+        QSKIP("mutool, hb-view or fc-match missing");
+    // The line (baseline at y 120 of the 300 x 200 page) as mutool draws it at 144 dpi, and as
+    // hb-view shapes it in the same face at the same size: the same ink.
+    const QString drawn = out.filePath(QStringLiteral("page.png")), reference = out.filePath(QStringLiteral("reference.png"));
+    run(QStringLiteral("mutool"), {"draw", "-r", "144", "-o", drawn, saved, "1"});
+    const QString file = QString::fromUtf8(run(QStringLiteral("fc-match"), {"-f", "%{file}", family}));
+    run(QStringLiteral("hb-view"), {"--font-size=24", "--margin=4", "--output-format=png", "-o", reference, file, typed});
+    const QString differs = inkDifference(QImage(drawn).copy(40, 2 * 90, 520, 2 * 45), QImage(reference));
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 void TextEditorsTest::upDownKeepTheColumn_data()
