@@ -1520,6 +1520,42 @@ def typing_keys_page_text(u):
                          u.page_point(0.9, 0.05, aspect=aspect))
 
 
+# Right to left in page text: a new text typed with real keys is drawn joined and in its order,
+# extracts in the order typed and keeps its fonts in the file.
+PAGE_TEXTS = [
+    ("page-text-arabic", "مرحبا بالعالم"),
+    ("page-text-hebrew", "שלום עולם"),
+]
+
+
+def page_text_row(text):
+    def run(u):
+        aspect = 396 / 612
+        path, original = start_on_keys_page(u)
+        with u.step("a new text between the heading and the body, typed"):
+            u.press(tip="Edit PDF content")
+            u.press(tip="Edit text")
+            u.desktop.click(*u.page_point(0.3, 0.4, aspect=aspect))
+            u.type(text)
+            typed = leave_typing(u, u.page_point(0.9, 0.05, aspect=aspect))
+            assert typed != original
+        with u.step("saved: the text as typed, its fonts embedded"):
+            u.save(path)
+            qpdf_clean(path)
+            # poppler marks a right-to-left run with embedding controls.
+            extracted = check_tool("pdftotext", path, "-").translate({c: None for c in range(0x202A, 0x202F)})
+            lines = ["".join(line.split()) for line in extracted.splitlines()]
+            assert "".join(text.split()) in lines, extracted
+            fonts = fonts_of(path)
+            unembedded = [f for f in fonts if f["emb"] != "yes" and f["name"] not in STANDARD_14]
+            assert not unembedded, fonts
+    return run
+
+
+for _name, _text in PAGE_TEXTS:
+    ROWS[_name] = page_text_row(_text)
+
+
 # 22. A text markup's band goes with its reason: ended by Escape or by another tool, the markup undone,
 # the page is as it was, with no band left on it.
 def markup_band_row(end):
