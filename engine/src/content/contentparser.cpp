@@ -11,8 +11,6 @@
 
 #include "../render/contentrun.h"
 
-#include <fribidi.h>
-
 #include <algorithm>
 #include <cstring>
 #include <cmath>
@@ -512,23 +510,18 @@ std::string objText(fz_context* ctx, pdf_obj* obj)
     return out;
 }
 
-// Whether ch runs right to left (a strong right-to-left character).
-bool rightToLeft(wchar_t ch)
-{
-    const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(ch));
-    return t == FRIBIDI_TYPE_RTL || t == FRIBIDI_TYPE_AL;
-}
-
 void beginSection(fz_context* ctx, Parser* p, const char* tag, pdf_obj* raw, pdf_obj* cooked)
 {
     pdf_obj* props = cooked ? cooked : raw;
     if (p->inText && tag && std::strcmp(tag, "Span") == 0 && pdf_is_dict(ctx, props) &&
         pdf_is_string(ctx, pdf_dict_get(ctx, props, PDF_NAME(ActualText)))) {
+        // MuPDF first: what it throws must not pass over objects being built.
+        const char* actual = pdf_to_text_string(ctx, pdf_dict_get(ctx, props, PDF_NAME(ActualText)));
         ActualSpan span;
         span.depth = p->groups->size();
-        span.text = widen(pdf_to_text_string(ctx, pdf_dict_get(ctx, props, PDF_NAME(ActualText))));
+        span.text = widen(actual);
         // Right-to-left clusters are written turned, as readers that turn the line expect.
-        if (std::any_of(span.text.begin(), span.text.end(), rightToLeft))
+        if (std::any_of(span.text.begin(), span.text.end(), strongRightToLeft))
             std::reverse(span.text.begin(), span.text.end());
         span.line = p->line;
         span.from = p->line ? p->line->chars.size() : 0;
@@ -716,7 +709,7 @@ TextObject* lineFor(fz_context* ctx, Parser* p, const fz_matrix& userFromText, w
             // beside one is no word space.
             const double gap = rel.dx - p->lineEnd.x;
             if (gap > 0.25 * std::max(1.0, p->line->fontSize) && !p->line->text.empty() &&
-                p->line->text.back() != L' ' && !rightToLeft(p->line->text.back()) && !rightToLeft(next)) {
+                p->line->text.back() != L' ' && !strongRightToLeft(p->line->text.back()) && !strongRightToLeft(next)) {
                 TextChar space;
                 space.ch = L' ';
                 space.x = p->lineEnd.x;
@@ -786,6 +779,7 @@ void showString(fz_context* ctx, Parser* p, unsigned char* s, size_t len)
         p->lineEnd = endPoint;
         TextChar c;
         c.ch = static_cast<wchar_t>(ucs);
+        c.rtl = strongRightToLeft(c.ch);
         c.x = origin.x;
         c.y = origin.y;
         c.advance = endPoint.x - origin.x;

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <fribidi.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -451,6 +453,12 @@ void clearShaping(TextChar& c)
 
 } // namespace
 
+bool strongRightToLeft(wchar_t ch)
+{
+    const FriBidiCharType t = fribidi_get_bidi_type(static_cast<FriBidiChar>(ch));
+    return t == FRIBIDI_TYPE_RTL || t == FRIBIDI_TYPE_AL;
+}
+
 TextObject::TextObject()
 {
     type = SX::rich_type_text;
@@ -507,22 +515,35 @@ void TextObject::replaceRead(size_t from, const std::wstring& actual)
         styles.resize(from + keep);
         text.resize(from + keep);
     }
-    // Characters beyond the glyphs draw nothing, at the end of the last glyph.
-    for (size_t k = chars.size() - from; k < actual.size(); ++k) {
-        TextChar c = chars.back();
-        c.x += c.advance;
-        c.advance = 0;
+    // Characters beyond the glyphs draw nothing; the last glyph's extent is shared out among it
+    // and them, in their direction, for the caret (the glyph keeps its own place to be drawn).
+    const size_t glyphsLeft = chars.size() - from;
+    const TextChar last = chars.back();
+    const size_t parts = actual.size() - glyphsLeft + 1;
+    for (size_t k = glyphsLeft; k < actual.size(); ++k) {
+        const size_t part = k - glyphsLeft + 1;
+        TextChar c = last;
         c.code.clear();
         c.synthetic = false;
+        if (strongRightToLeft(actual[k])) {
+            c.advance = last.advance * double(parts - part) / double(parts);
+        } else {
+            c.x = last.x + last.advance * double(part) / double(parts);
+            c.advance = last.advance / double(parts);
+        }
         SX::sx_rect box = glyphs.back();
-        box.x += box.width;
-        box.width = 0;
+        box.x = c.x;
+        box.width = c.advance;
         appendRead(c, charStates.back(), styles.back(), box);
     }
     for (size_t k = 0; k < actual.size(); ++k) {
         chars[from + k].ch = actual[k];
+        chars[from + k].rtl = strongRightToLeft(actual[k]);
         text[from + k] = actual[k];
     }
+    // Written again as it was read: one span of the characters.
+    if (actual.size() > 1 || shown > 1)
+        chars[from].cluster = static_cast<unsigned>(actual.size());
 }
 
 void TextObject::setDefaultStyle(ContentTextStyle* style)
@@ -1238,34 +1259,38 @@ bool TextObject::emitOwn(EmitContext& e)
     size_t spanEnd = 0;
     for (size_t i = 0; i < chars.size(); ++i) {
         const TextChar& c = chars[i];
-        if (c.shaped) {
-            // Shaped glyphs each at their own place; a cluster of several characters or glyphs
-            // extracts as its characters.
+        // A cluster of several characters or glyphs extracts as its characters.
+        if (c.cluster > 0 && i >= spanEnd) {
             if (open)
                 out += "> Tj\n";
             open = false;
-            if (c.cluster > 0 && i >= spanEnd) {
-                std::wstring actual = text.substr(i, c.cluster);
-                if (c.rtl)
-                    std::reverse(actual.begin(), actual.end());
-                std::string units = "\xFE\xFF";
-                const auto unit = [&](unsigned v) {
-                    units.push_back(static_cast<char>(v >> 8));
-                    units.push_back(static_cast<char>(v & 0xFF));
-                };
-                for (const wchar_t ch : actual) {
-                    const auto u = static_cast<unsigned>(ch);
-                    if (u >= 0x10000) {
-                        unit(0xD800 + ((u - 0x10000) >> 10));
-                        unit(0xDC00 + ((u - 0x10000) & 0x3FF));
-                    } else {
-                        unit(u);
-                    }
+            std::wstring actual = text.substr(i, c.cluster);
+            if (c.rtl)
+                std::reverse(actual.begin(), actual.end());
+            std::string units = "\xFE\xFF";
+            const auto unit = [&](unsigned v) {
+                units.push_back(static_cast<char>(v >> 8));
+                units.push_back(static_cast<char>(v & 0xFF));
+            };
+            for (const wchar_t ch : actual) {
+                const auto u = static_cast<unsigned>(ch);
+                if (u >= 0x10000) {
+                    unit(0xD800 + ((u - 0x10000) >> 10));
+                    unit(0xDC00 + ((u - 0x10000) & 0x3FF));
+                } else {
+                    unit(u);
                 }
-                out += "/Span << /ActualText " +
-                       hexString(reinterpret_cast<const unsigned char*>(units.data()), units.size()) + " >> BDC\n";
-                spanEnd = i + c.cluster;
             }
+            out += "/Span << /ActualText " +
+                   hexString(reinterpret_cast<const unsigned char*>(units.data()), units.size()) + " >> BDC\n";
+            spanEnd = i + c.cluster;
+        }
+        const bool spanEnds = i + 1 == spanEnd;
+        if (c.shaped) {
+            // Shaped glyphs each at their own place.
+            if (open)
+                out += "> Tj\n";
+            open = false;
             const StyleData& d = *styles[i]->data();
             for (const PlacedGlyph& g : c.drawn) {
                 // A shaped glyph rises by its own offset only: the line keeps one baseline.
@@ -1273,7 +1298,7 @@ bool TextObject::emitOwn(EmitContext& e)
                 out += axes + num(g.x) + " " + num(g.y) + " Tm\n" +
                        hexString(reinterpret_cast<const unsigned char*>(g.code.data()), g.code.size()) + " Tj\n";
             }
-            if (i + 1 == spanEnd)
+            if (spanEnds)
                 out += "EMC\n";
             continue;
         }
@@ -1281,6 +1306,8 @@ bool TextObject::emitOwn(EmitContext& e)
             if (open)
                 out += "> Tj\n";
             open = false;
+            if (spanEnds)
+                out += "EMC\n";
             continue;
         }
         const StyleData& d = *styles[i]->data();
@@ -1302,6 +1329,10 @@ bool TextObject::emitOwn(EmitContext& e)
             out.push_back(hex[u & 15]);
         }
         nextX = c.x + c.advance;
+        if (spanEnds) {
+            out += "> Tj\nEMC\n";
+            open = false;
+        }
     }
     if (open)
         out += "> Tj\n";

@@ -97,6 +97,9 @@ private:
     SX::sx_color m_color = {};
 };
 
+// Whether ch is a strong right-to-left character (Hebrew, Arabic and the like).
+bool strongRightToLeft(wchar_t ch);
+
 // An empty text object with the default style of pdfcore.pds, appended to the content's
 // top-level collection; returns a new reference for the caller.
 TextObject* createTextObject(RichContentImpl* content);

@@ -76,7 +76,12 @@ QString record(IViewerEvent_TextEditor* e)
 // A viewer editing either the free text or the content line.
 struct Editing {
     Editing(Kind kind, const QString& freeText = QStringLiteral("Hello world"), int rotate = 0)
-        : kind(kind), path(writeFile(dir, QStringLiteral("e.pdf"), editorDocument(freeText, rotate))), f(path, 600, 500)
+        : Editing(kind, editorDocument(freeText, rotate))
+    {
+    }
+    // A document of the same layout (a free text, content lines: the last one is edited).
+    Editing(Kind kind, const QByteArray& document)
+        : kind(kind), path(writeFile(dir, QStringLiteral("e.pdf"), document)), f(path, 600, 500)
     {
         page.reset(f.doc->get_Pages()->Item(0));
         f.events.handler = [this](IViewerEvent* e) {
@@ -907,18 +912,23 @@ void TextEditorsTest::rightToLeftCarets_data()
     QTest::addColumn<QString>("typed");
     // From each caret stop to the next: '>' right, '<' left.
     QTest::addColumn<QString>("moves");
+    QTest::addColumn<bool>("saved"); // content: the line typed, saved and read again before the stops are taken
     const struct {
         int kind;
-        bool made;
+        bool made, saved;
         const char* name;
-    } targets[] = {{FreeText, false, "free text, "}, {ContentText, false, "page line, "}, {ContentText, true, "made text, "}};
+    } targets[] = {{FreeText, false, false, "free text, "},
+                   {ContentText, false, false, "page line, "},
+                   {ContentText, true, false, "made text, "},
+                   {ContentText, false, true, "saved line, "}};
     for (const auto& t : targets) {
         const QString k = QString::fromLatin1(t.name);
-        QTest::newRow(qPrintable(k + "arabic")) << t.kind << t.made << QStringLiteral("سلام") << QStringLiteral("<<<<");
+        QTest::newRow(qPrintable(k + "arabic")) << t.kind << t.made << QStringLiteral("سلام") << QStringLiteral("<<<<")
+                                               << t.saved;
         QTest::newRow(qPrintable(k + "hebrew between latin words"))
-            << t.kind << t.made << QStringLiteral("ab שלום cd") << QStringLiteral(">>><<<>>>>");
+            << t.kind << t.made << QStringLiteral("ab שלום cd") << QStringLiteral(">>><<<>>>>") << t.saved;
         QTest::newRow(qPrintable(k + "arabic with digits"))
-            << t.kind << t.made << QStringLiteral("باب 12") << QStringLiteral("<<<<>>");
+            << t.kind << t.made << QStringLiteral("باب 12") << QStringLiteral("<<<<>>") << t.saved;
     }
 }
 
@@ -929,13 +939,24 @@ void TextEditorsTest::rightToLeftCarets()
     QFETCH(bool, made);
     QFETCH(QString, typed);
     QFETCH(QString, moves);
-    Editing e{Kind(kind)};
+    QFETCH(bool, saved);
+    Editing typing{Kind(kind)};
     if (made)
-        e.editMadeText(L"");
+        typing.editMadeText(L"");
     else
-        e.act(QStringLiteral("C+A"));
-    e.type(typed);
-    QCOMPARE(e.stored(), typed);
+        typing.act(QStringLiteral("C+A"));
+    typing.type(typed);
+    QCOMPARE(typing.stored(), typed);
+    std::unique_ptr<Editing> reread;
+    if (saved) {
+        const QString file = typing.dir.filePath(QStringLiteral("saved.pdf"));
+        saveChecked(typing.f.doc.get(), file);
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        reread = std::make_unique<Editing>(Kind(kind), in.readAll());
+        QCOMPARE(reread->stored(), typed);
+    }
+    Editing& e = reread ? *reread : typing;
     const QVector<QLineF> s = e.stops();
     QCOMPARE(s.size(), typed.size() + 1);
     QString seen;
@@ -1019,6 +1040,22 @@ void TextEditorsTest::pageTextScripts()
             QVERIFY2(PdfTools::embeddedSubset(it.value(), &subset) && subset, qPrintable(it.value()));
     }
     QCOMPARE(savedLines(saved), QStringList{typed});
+    // Moved after a new reading, the line is written again from the operators read: still as typed.
+    const QString moved = out.filePath(QStringLiteral("moved.pdf"));
+    {
+        Ref<SX::PDF::IDocument> doc(open(saved));
+        Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+        SX::Content::IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+        for (unsigned i = 0; i < objects->get_Count(); ++i) {
+            SX::sx_matrix m;
+            objects->Item(i)->get_Matrix(&m);
+            m.dy += 20;
+            objects->Item(i)->set_Matrix(m);
+        }
+        saveChecked(doc.get(), moved);
+    }
+    QCOMPARE(letters(PdfTools::pageTexts(moved).value(0)), letters(typed));
+    QCOMPARE(savedLines(moved), QStringList{typed});
     if (family.isEmpty())
         return;
     if (!haveTool(QStringLiteral("mutool")) || !haveTool(QStringLiteral("hb-view")) || !haveTool(QStringLiteral("fc-match")))
