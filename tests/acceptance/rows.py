@@ -98,6 +98,16 @@ def fonts_of(path, page=None):
     return [{"name": l.split()[0].split("+")[-1], "emb": l[emb_at:emb_at + 3].strip()} for l in lines[2:] if l.strip()]
 
 
+def unembedded_fonts(path):
+    """The fonts of the file a reader has to find elsewhere: neither embedded nor a standard one."""
+    return [f for f in fonts_of(path) if f["emb"] != "yes" and f["name"] not in STANDARD_14]
+
+
+def extracted_text(path):
+    """pdftotext's text of the file, without the embedding controls poppler marks right-to-left runs with."""
+    return check_tool("pdftotext", path, "-").translate({c: None for c in range(0x202A, 0x202F)})
+
+
 def text_lines(path, page, limit):
     """The lines of text of a page as poppler finds them: (left, top, right, bottom) in points from the
     top left corner, each wide enough to mark and above limit."""
@@ -186,7 +196,7 @@ def annotations_row(make, page):
                 if a["/Subtype"] in ("/Highlight", "/Underline", "/StrikeOut", "/Squiggly", "/Square", "/Circle", "/Line", "/Ink"):
                     assert a.get("/C"), a
         with u.step("every font the save wrote is embedded"):
-            unembedded = [line for line in fonts_of(path) if line["emb"] != "yes" and line["name"] not in STANDARD_14]
+            unembedded = unembedded_fonts(path)
             assert not unembedded, unembedded
         with u.step("mutool draws them"):
             drawn = check_tool("mutool", "draw", "-F", "txt", "-o", "-", path, str(page))
@@ -842,12 +852,9 @@ def typewriter_row(text):
         with u.step("the text and its fonts"):
             typed = [a for a in saved_annots(path, 1) if a.get("/Subtype") == "/FreeText"]
             assert typed and typed[0].get("/Contents") == "u:" + text, typed
-            # poppler marks a right-to-left run with embedding controls.
-            extracted = check_tool("pdftotext", path, "-").translate({0x202A: None, 0x202B: None, 0x202C: None})
+            extracted = extracted_text(path)
             assert text in extracted.replace(" ", "") or text in extracted, extracted
-            fonts = fonts_of(path)
-            unembedded = [f for f in fonts if f["emb"] != "yes" and f["name"] not in STANDARD_14]
-            assert not unembedded, fonts
+            assert not unembedded_fonts(path), fonts_of(path)
     return run
 
 
@@ -1468,6 +1475,13 @@ def start_on_keys_page(u):
         return path, u.wait_page_stable()
 
 
+def edit_page_text_at(u, point):
+    """Takes the content tool's Edit text and clicks at point: the text there is edited, or a new one made."""
+    u.press(tip="Edit PDF content")
+    u.press(tip="Edit text")
+    u.desktop.click(*point)
+
+
 def leave_typing(u, beside):
     """Ends typing by Escape, takes the select tool and clicks beside the text; the page as it then is."""
     u.key("Escape")
@@ -1502,9 +1516,7 @@ def typing_keys_page_text(u):
     aspect = 396 / 612
     path, original = start_on_keys_page(u)
     with u.step("into the heading: end, two to the left, type; shift+home, type over it"):
-        u.press(tip="Edit PDF content")
-        u.press(tip="Edit text")
-        u.desktop.click(*u.page_point(0.15, 0.27, aspect=aspect))
+        edit_page_text_at(u, u.page_point(0.15, 0.27, aspect=aspect))
         u.key("End")
         u.key("Left")
         u.key("Left")
@@ -1533,22 +1545,17 @@ def page_text_row(text):
         aspect = 396 / 612
         path, original = start_on_keys_page(u)
         with u.step("a new text between the heading and the body, typed"):
-            u.press(tip="Edit PDF content")
-            u.press(tip="Edit text")
-            u.desktop.click(*u.page_point(0.3, 0.4, aspect=aspect))
+            edit_page_text_at(u, u.page_point(0.3, 0.4, aspect=aspect))
             u.type(text)
             typed = leave_typing(u, u.page_point(0.9, 0.05, aspect=aspect))
             assert typed != original
         with u.step("saved: the text as typed, its fonts embedded"):
             u.save(path)
             qpdf_clean(path)
-            # poppler marks a right-to-left run with embedding controls.
-            extracted = check_tool("pdftotext", path, "-").translate({c: None for c in range(0x202A, 0x202F)})
+            extracted = extracted_text(path)
             lines = ["".join(line.split()) for line in extracted.splitlines()]
             assert "".join(text.split()) in lines, extracted
-            fonts = fonts_of(path)
-            unembedded = [f for f in fonts if f["emb"] != "yes" and f["name"] not in STANDARD_14]
-            assert not unembedded, fonts
+            assert not unembedded_fonts(path), fonts_of(path)
     return run
 
 
