@@ -76,6 +76,7 @@ struct Parser {
     std::vector<TextObject*>* shown; // text objects that got characters from the current show operator
     bool inShow;
     bool inText;                    // between BT and ET
+    std::vector<TextObject*>* blockLines; // the lines of the open BT block
     std::vector<ActualSpan>* spans; // the open spans whose glyphs read as their /ActualText
 };
 
@@ -615,6 +616,7 @@ void op_BT(fz_context*, pdf_processor* proc)
     p->line = nullptr;
     p->inText = true;
     p->blockTexts->clear();
+    p->blockLines->clear();
 }
 
 void op_ET(fz_context*, pdf_processor* proc)
@@ -622,6 +624,9 @@ void op_ET(fz_context*, pdf_processor* proc)
     Parser* p = P(proc);
     p->line = nullptr;
     p->inText = false;
+    for (TextObject* line : *p->blockLines)
+        line->orderRead();
+    p->blockLines->clear();
     for (int r : *p->blockTexts)
         (*p->table)->records[size_t(r)].endText = p->cur;
     p->blockTexts->clear();
@@ -729,6 +734,7 @@ TextObject* lineFor(fz_context* ctx, Parser* p, const fz_matrix& userFromText, w
     p->lineEnd = {0, 0};
     add(p, t);
     p->line = t;
+    p->blockLines->push_back(t);
     return t;
 }
 
@@ -950,6 +956,7 @@ struct Scratch {
     std::vector<RemovedSection> removed;
     std::vector<TextObject*> shown;
     std::vector<ActualSpan> spans;
+    std::vector<TextObject*> blockLines;
 };
 
 std::vector<int>& openForms()
@@ -987,6 +994,7 @@ void parseContentAt(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_o
     sc.removed.clear();
     sc.shown.clear();
     sc.spans.clear();
+    sc.blockLines.clear();
 
     Parser* p = static_cast<Parser*>(pdf_new_processor(ctx, sizeof(Parser)));
     p->doc = doc;
@@ -1009,6 +1017,7 @@ void parseContentAt(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_o
     p->removed = &sc.removed;
     p->shown = &sc.shown;
     p->spans = &sc.spans;
+    p->blockLines = &sc.blockLines;
     pdf_processor* s = &p->super;
     s->op_q = Counted<decltype(&op_q), &op_q>::call;
     s->op_Q = Counted<decltype(&op_Q), &op_Q>::call;

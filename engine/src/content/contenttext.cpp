@@ -546,6 +546,66 @@ void TextObject::replaceRead(size_t from, const std::wstring& actual)
         chars[from].cluster = static_cast<unsigned>(actual.size());
 }
 
+void TextObject::orderRead()
+{
+    const size_t n = chars.size();
+    // Visual order shows in right-to-left letters that follow each other from left to right.
+    int forward = 0, backward = 0;
+    for (size_t i = 0, last = n; i < n; ++i) {
+        if (!strongRightToLeft(text[i]))
+            continue;
+        if (last < n)
+            (chars[i].x > chars[last].x ? forward : backward) += 1;
+        last = i;
+    }
+    if (forward <= backward)
+        return;
+    // The paragraph begins at its right end when its rightmost letter runs right to left; the
+    // levels of the text as drawn then give the runs to turn (the reordering is its own inverse).
+    std::vector<FriBidiChar> units(text.begin(), text.end());
+    std::vector<FriBidiCharType> types(n);
+    std::vector<FriBidiBracketType> brackets(n);
+    std::vector<FriBidiLevel> levels(n);
+    fribidi_get_bidi_types(units.data(), static_cast<FriBidiStrIndex>(n), types.data());
+    fribidi_get_bracket_types(units.data(), static_cast<FriBidiStrIndex>(n), types.data(), brackets.data());
+    FriBidiParType base = FRIBIDI_PAR_LTR;
+    for (size_t i = n; i-- > 0;)
+        if (FRIBIDI_IS_LETTER(types[i])) {
+            base = FRIBIDI_IS_RTL(types[i]) ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+            break;
+        }
+    if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), static_cast<FriBidiStrIndex>(n), &base,
+                                             levels.data()))
+        return;
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = i;
+    const int highest = *std::max_element(levels.begin(), levels.end());
+    for (int level = highest; level >= 1; --level)
+        for (size_t i = 0; i < n;) {
+            if (levels[i] < level) {
+                ++i;
+                continue;
+            }
+            size_t e = i;
+            while (e < n && levels[e] >= level)
+                ++e;
+            std::reverse(order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(e));
+            std::reverse(levels.begin() + static_cast<long>(i), levels.begin() + static_cast<long>(e));
+            i = e;
+        }
+    const auto permute = [&](auto& v) {
+        auto copy = v;
+        for (size_t i = 0; i < n; ++i)
+            v[i] = std::move(copy[order[i]]);
+    };
+    permute(chars);
+    permute(glyphs);
+    permute(charStates);
+    permute(styles);
+    permute(text);
+}
+
 void TextObject::setDefaultStyle(ContentTextStyle* style)
 {
     style->AddRef();

@@ -310,6 +310,9 @@ public:
     // The characters read from from on are glyphs that stand for actual (the parser): they become
     // its characters, each glyph the code of one of them in order (the last takes any more).
     void replaceRead(size_t from, const std::wstring& actual);
+    // A line read with its right-to-left runs in visual order (left to right, as other writers
+    // draw them) is put in logical order by the bidirectional algorithm (the parser, per line).
+    void orderRead();
     // A style of this object changed: positions and boxes are computed again.
     void styleChanged(ContentTextStyle* style);
     void setDefaultStyle(ContentTextStyle* style);

@@ -122,6 +122,8 @@ private slots:
     void typedOneByOneAsAtOnce();
     void standInFromNameAndDescriptor_data();
     void standInFromNameAndDescriptor();
+    void rightToLeftReadInOrder_data();
+    void rightToLeftReadInOrder();
 
 private:
     SX::Content::IRichText* line(Ref<SX::PDF::IDocument>& doc, Ref<SX::PDF::IPage>& page);
@@ -989,4 +991,52 @@ void TestContentText::standInFromNameAndDescriptor()
 }
 
 QTEST_MAIN(TestContentText)
+void TestContentText::rightToLeftReadInOrder_data()
+{
+    // Shown in Helvetica, whose ToUnicode map reads A to E as Arabic letters (alef, beh, hah, reh,
+    // meem); the drawn order and positions, and the text in the order it is read.
+    QTest::addColumn<QByteArray>("shown");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("a word drawn left to right") << QByteArray("10 40 Td (ABCDE) Tj") << QStringLiteral("مرحبا");
+    QTest::newRow("two words") << QByteArray("10 40 Td (ABC DE) Tj") << QStringLiteral("مر حبا");
+    QTest::newRow("digits between") << QByteArray("10 40 Td (AB 12 CD) Tj") << QStringLiteral("رح 12 با");
+    QTest::newRow("in a latin line") << QByteArray("10 40 Td (xy ABC zw) Tj") << QStringLiteral("xy حبا zw");
+    QTest::newRow("latin at the left end") << QByteArray("10 40 Td (xy ABCDE) Tj") << QStringLiteral("مرحبا xy");
+    // As this engine writes it: each letter placed, in the order read.
+    QTest::newRow("drawn right to left in order")
+        << QByteArray("100 40 Td (E) Tj -20 0 Td (D) Tj -20 0 Td (C) Tj") << QStringLiteral("مرح");
+}
+
+// Right-to-left text drawn by other writers in visual order reads in its logical order.
+void TestContentText::rightToLeftReadInOrder()
+{
+    QFETCH(QByteArray, shown);
+    QFETCH(QString, read);
+    QByteArray map;
+    const QList<QPair<char, ushort>> codes = {{'A', 0x627}, {'B', 0x628}, {'C', 0x62D}, {'D', 0x631}, {'E', 0x645},
+                                              {' ', 0x20},  {'1', 0x31},  {'2', 0x32},  {'x', 0x78},  {'y', 0x79},
+                                              {'z', 0x7A},  {'w', 0x77}};
+    for (const auto& c : codes)
+        map += "<" + QByteArray::number(uchar(c.first), 16).rightJustified(2, '0') + "> <" +
+               QByteArray::number(c.second, 16).rightJustified(4, '0') + ">\n";
+    const QByteArray cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                            "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+                            "1 begincodespacerange <00> <FF> endcodespacerange\n" +
+                            QByteArray::number(codes.size()) + " beginbfchar\n" + map +
+                            "endbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop end end\n";
+    const QString path = m_dir.filePath(QStringLiteral("visual.pdf"));
+    QVERIFY(PdfBuild::write(path, PdfBuild::pageWith("0 0 200 100", QByteArray(), "BT /F1 12 Tf " + shown + " ET",
+                                                     [&](PdfBuild::Builder& b) {
+                                                         const int toUnicode = b.addStream(QByteArray(), cmap);
+                                                         return "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica"
+                                                                " /ToUnicode " + PdfBuild::ref(toUnicode) + " >> >>";
+                                                     })));
+    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    SX::Content::IRichText* t = lastText(page->GetRichContent(0));
+    QVERIFY(t);
+    QCOMPARE(text(t->get_Text()), read);
+}
+
 #include "tst_contenttext.moc"
