@@ -521,9 +521,6 @@ void beginSection(fz_context* ctx, Parser* p, const char* tag, pdf_obj* raw, pdf
         ActualSpan span;
         span.depth = p->groups->size();
         span.text = widen(actual);
-        // Right-to-left clusters are written turned, as readers that turn the line expect.
-        if (std::any_of(span.text.begin(), span.text.end(), strongRightToLeft))
-            std::reverse(span.text.begin(), span.text.end());
         span.line = p->line;
         span.from = p->line ? p->line->chars.size() : 0;
         p->spans->push_back(std::move(span));

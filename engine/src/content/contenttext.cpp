@@ -516,25 +516,22 @@ void TextObject::replaceRead(size_t from, const std::wstring& actual)
         text.resize(from + keep);
     }
     // Characters beyond the glyphs draw nothing; the last glyph's extent is shared out among it
-    // and them, in their direction, for the caret (the glyph keeps its own place to be drawn).
+    // and them from left to right, as they were drawn, for the caret (the glyph keeps its origin).
     const size_t glyphsLeft = chars.size() - from;
-    const TextChar last = chars.back();
-    const size_t parts = actual.size() - glyphsLeft + 1;
-    for (size_t k = glyphsLeft; k < actual.size(); ++k) {
-        const size_t part = k - glyphsLeft + 1;
-        TextChar c = last;
-        c.code.clear();
-        c.synthetic = false;
-        if (strongRightToLeft(actual[k])) {
-            c.advance = last.advance * double(parts - part) / double(parts);
-        } else {
-            c.x = last.x + last.advance * double(part) / double(parts);
-            c.advance = last.advance / double(parts);
+    if (glyphsLeft < actual.size()) {
+        const size_t parts = actual.size() - glyphsLeft + 1;
+        const double width = chars.back().advance / double(parts);
+        chars.back().advance = width;
+        glyphs.back().width = width;
+        for (size_t part = 1; part < parts; ++part) {
+            TextChar c = chars.back();
+            c.code.clear();
+            c.synthetic = false;
+            c.x += width;
+            SX::sx_rect box = glyphs.back();
+            box.x += width;
+            appendRead(c, charStates.back(), styles.back(), box);
         }
-        SX::sx_rect box = glyphs.back();
-        box.x = c.x;
-        box.width = c.advance;
-        appendRead(c, charStates.back(), styles.back(), box);
     }
     for (size_t k = 0; k < actual.size(); ++k) {
         chars[from + k].ch = actual[k];
@@ -599,7 +596,21 @@ void TextObject::orderRead()
         for (size_t i = 0; i < n; ++i)
             v[i] = std::move(copy[order[i]]);
     };
+    // A cluster stays together when turned: its count moves to its new first character.
+    std::vector<size_t> placeOf(n);
+    for (size_t i = 0; i < n; ++i)
+        placeOf[order[i]] = i;
+    std::vector<unsigned> clusters(n, 0);
+    for (size_t i = 0; i < n; ++i)
+        if (chars[i].cluster > 0) {
+            size_t first = placeOf[i];
+            for (size_t k = i; k < std::min<size_t>(n, i + chars[i].cluster); ++k)
+                first = std::min(first, placeOf[k]);
+            clusters[first] = chars[i].cluster;
+        }
     permute(chars);
+    for (size_t i = 0; i < n; ++i)
+        chars[i].cluster = clusters[i];
     permute(glyphs);
     permute(charStates);
     permute(styles);
@@ -1265,6 +1276,44 @@ SX::Content::IGraphicState* TextObject::get_GraphicState()
     return m_gstate;
 }
 
+// The characters in the order they are drawn: a line that holds right-to-left or shaped text from
+// left to right, as readers expect a line they turn (a cluster's characters together, in their
+// order); any other line in the order of the text.
+std::vector<size_t> TextObject::drawingOrder() const
+{
+    std::vector<size_t> out;
+    out.reserve(chars.size());
+    for (size_t b = 0; b < chars.size();) {
+        size_t e = b + 1;
+        bool visual = chars[b].shaped || chars[b].rtl;
+        while (e < chars.size() && chars[e - 1].ch != L'\r' && std::fabs(chars[e].y - chars[b].y) < 1e-6) {
+            visual = visual || chars[e].shaped || chars[e].rtl;
+            ++e;
+        }
+        // Units of one character or one cluster, by their left edges.
+        std::vector<std::pair<size_t, size_t>> units;
+        for (size_t k = b; k < e;) {
+            const size_t n = std::max<size_t>(1, std::min<size_t>(chars[k].cluster, e - k));
+            units.emplace_back(k, n);
+            k += n;
+        }
+        const auto left = [&](const std::pair<size_t, size_t>& u) {
+            double x = chars[u.first].x;
+            for (size_t k = u.first; k < u.first + u.second; ++k)
+                x = std::min(x, chars[k].x);
+            return x;
+        };
+        if (visual)
+            std::stable_sort(units.begin(), units.end(),
+                             [&](const auto& a, const auto& b) { return left(a) < left(b) - 1e-6; });
+        for (const auto& u : units)
+            for (size_t k = u.first; k < u.first + u.second; ++k)
+                out.push_back(k);
+        b = e;
+    }
+    return out;
+}
+
 bool TextObject::emitOwn(EmitContext& e)
 {
     for (size_t i = 0; i < chars.size(); ++i) {
@@ -1317,10 +1366,10 @@ bool TextObject::emitOwn(EmitContext& e)
     };
     const std::string axes = yDown ? "1 0 0 -1 " : "1 0 0 1 ";
     size_t spanEnd = 0;
-    for (size_t i = 0; i < chars.size(); ++i) {
+    for (const size_t i : drawingOrder()) {
         const TextChar& c = chars[i];
         // A cluster of several characters or glyphs extracts as its characters.
-        if (c.cluster > 0 && i >= spanEnd) {
+        if (c.cluster > 0) {
             if (open)
                 out += "> Tj\n";
             open = false;
@@ -1346,6 +1395,8 @@ bool TextObject::emitOwn(EmitContext& e)
             spanEnd = i + c.cluster;
         }
         const bool spanEnds = i + 1 == spanEnd;
+        if (spanEnds)
+            spanEnd = 0;
         if (c.shaped) {
             // Shaped glyphs each at their own place.
             if (open)

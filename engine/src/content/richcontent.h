@@ -345,6 +345,7 @@ private:
     double advanceOf(size_t i) const;
     void layoutAll();
     bool placeShaped(size_t begin, size_t end, double x, double y);
+    std::vector<size_t> drawingOrder() const;
     double leadingAt(size_t i) const;
     ContentTextStyle* m_default = nullptr;
     TextGraphicState* m_gstate = nullptr;
