@@ -16,6 +16,13 @@
 
 namespace PdfTools {
 
+// The letters of a text in their order: pdftotext marks right-to-left runs with embedding controls
+// and guesses the spaces where the direction changes, so white space and those controls go.
+inline QString letters(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("[\\s\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]")));
+}
+
 // The text of each page, in order; empty when pdftotext cannot read the file.
 inline QStringList pageTexts(const QString& path, const QString& password = QString())
 {

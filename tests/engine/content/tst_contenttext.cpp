@@ -4,6 +4,7 @@
 #include "enginetest.h"
 
 #include "../../support/pdfbuild.h"
+#include "../../support/pdftools.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -1037,6 +1038,13 @@ void TestContentText::rightToLeftReadInOrder()
     SX::Content::IRichText* t = lastText(page->GetRichContent(0));
     QVERIFY(t);
     QCOMPARE(text(t->get_Text()), read);
+    // Edited, it is shaped in that order: a reader extracts it as read, with the new letter.
+    if (!haveTool(QStringLiteral("pdftotext")))
+        QSKIP("pdftotext is not installed");
+    t->InsertText(t->get_Length(), L"\u0644", 0);
+    saveChecked(doc.get(), QStringLiteral("visual-edited.pdf"));
+    const QString edited = m_dir.filePath(QStringLiteral("visual-edited.pdf"));
+    QCOMPARE(PdfTools::letters(PdfTools::pageTexts(edited).value(0)), PdfTools::letters(read + QChar(0x644)));
 }
 
 #include "tst_contenttext.moc"

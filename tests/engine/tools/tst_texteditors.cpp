@@ -12,7 +12,6 @@
 #include <QSet>
 #include <QGuiApplication>
 #include <QWindow>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -1027,11 +1026,7 @@ void TextEditorsTest::pageTextScripts()
         QCOMPARE(e.stored(), typed);
         saveChecked(e.f.doc.get(), saved);
     }
-    // pdftotext marks right-to-left runs with embedding controls and guesses the spaces where the
-    // direction changes: the letters and their order are what counts.
-    const auto letters = [](QString text) {
-        return text.remove(QRegularExpression(QStringLiteral("[\\s\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]")));
-    };
+    using PdfTools::letters;
     QCOMPARE(letters(PdfTools::pageTexts(saved).value(0)), letters(typed));
     const QMap<QString, QString> fonts = PdfTools::pageFonts(saved, 1);
     for (auto it = fonts.cbegin(); it != fonts.cend(); ++it) {
