@@ -787,7 +787,16 @@ void showString(fz_context* ctx, Parser* p, unsigned char* s, size_t len)
         c.y = origin.y;
         c.advance = endPoint.x - origin.x;
         c.code.assign(reinterpret_cast<const char*>(start), static_cast<size_t>(s - start));
-        appendChar(ctx, p, t, c, inObject);
+        // An invisible glyph over the one before it stands for a further character of that
+        // ligature: it takes its style, so that it draws once the line is shaped again.
+        const TextChar* before = t->chars.empty() ? nullptr : &t->chars.back();
+        if (g.render == 3 && before && !before->invisible && t->styles.back()->data()->render != 3 &&
+            c.x >= before->x - 0.01 && c.x <= before->x + before->advance + 0.01) {
+            c.invisible = true;
+            t->appendRead(c, snapshot(p), t->styles.back(), inObject);
+        } else {
+            appendChar(ctx, p, t, c, inObject);
+        }
         // The line's box grows with each glyph.
         if (t->box.width <= 0 && t->box.height <= 0)
             t->box = inObject;

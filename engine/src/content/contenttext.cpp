@@ -1078,21 +1078,29 @@ bool TextObject::placeShaped(size_t begin, size_t end, double x, double y)
     });
     // Each glyph at the size of the character it stands for.
     const auto unitAt = [&](const ShapedGlyph& g) { return unitOf(*styles[begin + std::min(g.first, line.size() - 1)]->data()); };
+    // The pen positions of the visible glyphs (an invisible part lies over its ligature).
+    std::vector<size_t> pens;
     std::vector<double> at(shaped.glyphs.size());
     double pen = x;
-    for (size_t gi = 0; gi < shaped.glyphs.size(); ++gi) {
-        at[gi] = pen;
-        pen += shaped.glyphs[gi].advance * unitAt(shaped.glyphs[gi]);
-    }
+    for (size_t gi = 0; gi < shaped.glyphs.size(); ++gi)
+        if (!shaped.glyphs[gi].invisible) {
+            pens.push_back(gi);
+            at[gi] = pen;
+            pen += shaped.glyphs[gi].advance * unitAt(shaped.glyphs[gi]);
+        }
     // A place on the shaped line (per unit of font size) in object space.
     const auto place = [&](double u) {
-        size_t gi = 0;
-        while (gi + 1 < shaped.glyphs.size() && shaped.glyphs[gi + 1].x <= u + 1e-9)
-            ++gi;
-        if (shaped.glyphs.empty())
+        if (pens.empty())
             return x;
-        return at[gi] + (u - shaped.glyphs[gi].x) * unitAt(shaped.glyphs[gi]);
+        size_t k = 0;
+        while (k + 1 < pens.size() && shaped.glyphs[pens[k + 1]].x <= u + 1e-9)
+            ++k;
+        const ShapedGlyph& g = shaped.glyphs[pens[k]];
+        return at[pens[k]] + (u - g.x) * unitAt(g);
     };
+    for (size_t gi = 0; gi < shaped.glyphs.size(); ++gi)
+        if (shaped.glyphs[gi].invisible)
+            at[gi] = place(shaped.glyphs[gi].x);
     for (size_t k = 0; k < line.size(); ++k) {
         TextChar& c = chars[begin + k];
         const double lead = place(shaped.lead[k]), trail = place(shaped.trail[k]);
@@ -1117,28 +1125,59 @@ bool TextObject::placeShaped(size_t begin, size_t end, double x, double y)
                 codes[gi].clear();
         }
     });
-    for (auto& [first, members] : clusters) {
+    for (const auto& [first, members] : clusters) {
         const ShapedGlyph& head = shaped.glyphs[members.front()];
-        if (head.rtl)
-            std::reverse(members.begin(), members.end());
         // A glyph the face's font cannot show: the characters draw themselves.
         if (std::any_of(members.begin(), members.end(), [&](size_t gi) { return codes[gi].empty(); }))
             continue;
+        // The visible glyphs in logical order; a right-to-left ligature's invisible parts each
+        // carry one of its characters.
+        std::vector<size_t> visible, parts;
+        for (size_t gi : members)
+            (shaped.glyphs[gi].invisible ? parts : visible).push_back(gi);
+        if (head.rtl)
+            std::reverse(visible.begin(), visible.end());
         const size_t count = std::min(head.count, line.size() - first);
+        std::vector<bool> carried(count, false);
+        std::vector<std::pair<size_t, size_t>> owners; // glyph, character of the cluster
+        for (size_t gi : parts) {
+            const std::wstring& t = shaped.glyphs[gi].text;
+            size_t k = 0;
+            while (k < count && (carried[k] || t.empty() || line[first + k] != t[0]))
+                ++k;
+            if (k == count)
+                continue;
+            carried[k] = true;
+            owners.emplace_back(gi, k);
+        }
+        // The visible glyphs go to the characters the parts do not carry, in order; glyphs beyond
+        // them to the last one.
+        std::vector<size_t> rest;
+        for (size_t k = 0; k < count; ++k)
+            if (!carried[k])
+                rest.push_back(k);
+        if (rest.empty())
+            rest.push_back(count - 1);
+        for (size_t j = 0; j < visible.size(); ++j)
+            owners.emplace_back(visible[j], rest[std::min(j, rest.size() - 1)]);
         for (size_t k = 0; k < count; ++k)
             chars[begin + first + k].shaped = true;
-        if (count > 1 || members.size() > 1)
+        // Several visible glyphs, or a cluster of several characters read left to right, extract
+        // as one text.
+        if (visible.size() > 1 || (count > 1 && !head.rtl))
             chars[begin + first].cluster = static_cast<unsigned>(count);
         const double size = std::fabs(styles[begin + first]->data()->size);
-        for (size_t j = 0; j < members.size(); ++j) {
-            const ShapedGlyph& g = shaped.glyphs[members[j]];
+        std::stable_sort(owners.begin(), owners.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        for (const auto& [gi, k] : owners) {
+            const ShapedGlyph& g = shaped.glyphs[gi];
             PlacedGlyph p;
             p.font = fonts[static_cast<size_t>(g.face)];
-            p.code = std::move(codes[members[j]]);
-            p.x = at[members[j]] + g.dx * unitAt(g);
+            p.code = std::move(codes[gi]);
+            p.x = at[gi] + g.dx * unitAt(g);
             p.y = y;
             p.rise = g.dy * size;
-            chars[begin + first + std::min(j, count - 1)].drawn.push_back(std::move(p));
+            p.invisible = g.invisible;
+            chars[begin + first + k].drawn.push_back(std::move(p));
         }
     }
     double after = shaped.rtl ? x : pen;
@@ -1337,8 +1376,8 @@ bool TextObject::emitOwn(EmitContext& e)
     double size = 0;
     Paint fill, stroke;
     bool colourSet = false;
-    // The text state of a style drawn in font, raised by rise.
-    const auto setState = [&](const StyleData& d, const FontHandle& runFont, double rise) {
+    // The text state of a style drawn in font, raised by rise, in a render mode.
+    const auto setState = [&](const StyleData& d, const FontHandle& runFont, double rise, int render) {
         if (font != runFont.get() || size != d.size) {
             out += "/" + fontResource(e, *runFont, names) + " " + num(d.size) + " Tf\n";
             font = runFont.get();
@@ -1354,8 +1393,8 @@ bool TextObject::emitOwn(EmitContext& e)
             out += num(tl = d.leading) + " TL\n";
         if (ts != rise)
             out += num(ts = rise) + " Ts\n";
-        if (tr != d.render)
-            out += std::to_string(tr = d.render) + " Tr\n";
+        if (tr != render)
+            out += std::to_string(tr = render) + " Tr\n";
         if (!colourSet || !samePaint(fill, d.fill))
             out += paintOperators(fill = d.fill, false);
         if (strokes(d.render) && (!colourSet || !samePaint(stroke, d.stroke)))
@@ -1405,7 +1444,7 @@ bool TextObject::emitOwn(EmitContext& e)
             const StyleData& d = *styles[i]->data();
             for (const PlacedGlyph& g : c.drawn) {
                 // A shaped glyph rises by its own offset only: the line keeps one baseline.
-                setState(d, g.font, g.rise);
+                setState(d, g.font, g.rise, g.invisible ? 3 : d.render);
                 out += axes + num(g.x) + " " + num(g.y) + " Tm\n" +
                        hexString(reinterpret_cast<const unsigned char*>(g.code.data()), g.code.size()) + " Tj\n";
             }
@@ -1422,12 +1461,23 @@ bool TextObject::emitOwn(EmitContext& e)
             continue;
         }
         const StyleData& d = *styles[i]->data();
+        if (c.invisible) {
+            if (open)
+                out += "> Tj\n";
+            open = false;
+            setState(d, d.font, d.rise, 3);
+            out += axes + num(c.x) + " " + num(c.y) + " Tm\n" +
+                   hexString(reinterpret_cast<const unsigned char*>(c.code.data()), c.code.size()) + " Tj\n";
+            if (spanEnds)
+                out += "EMC\n";
+            continue;
+        }
         const bool sameRun = open && cur && (cur == &d || sameStyle(*cur, d)) && std::fabs(c.x - nextX) < 1e-4 &&
                              std::fabs(c.y - runY) < 1e-4;
         if (!sameRun) {
             if (open)
                 out += "> Tj\n";
-            setState(d, d.font, d.rise);
+            setState(d, d.font, d.rise, d.render);
             out += axes + num(c.x) + " " + num(c.y) + " Tm\n<";
             open = true;
             cur = &d;

@@ -261,6 +261,7 @@ struct PlacedGlyph {
     std::string code;
     double x = 0, y = 0;
     double rise = 0;
+    bool invisible = false; // a ligature's further character over its part of it (render mode 3)
 };
 
 // One character of a text object: where it sits and what shows it.
@@ -272,6 +273,7 @@ struct TextChar {
     std::string code;   // the bytes that show it in its style's font; empty: a line break or a
                         // synthesised word space, which draw nothing
     bool synthetic = false; // a word space made for a gap between glyphs
+    bool invisible = false; // read in render mode 3 over the glyph before it: a ligature's further character
     // Of a shaped line (joined, reordered or right to left): the glyphs drawn for the character
     // instead of code, each at its own place (none for the later characters of a ligature); x and
     // advance are then the character's share of its cluster. A cluster's first character counts

@@ -278,6 +278,8 @@ private slots:
     void rightToLeftCarets();
     void pageTextScripts_data();
     void pageTextScripts();
+    void readLineEditedDrawsAsTyped_data();
+    void readLineEditedDrawsAsTyped();
 };
 
 // Rows run on both editors: the events (kind, text before, caret, selection; 6 shows the state
@@ -1063,6 +1065,46 @@ void TextEditorsTest::pageTextScripts()
     run(QStringLiteral("hb-view"), {"--font-size=24", "--margin=4", "--output-format=png", "-o", reference, file, typed});
     const QString differs = inkDifference(QImage(drawn).copy(40, 2 * 90, 520, 2 * 45), QImage(reference));
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+void TextEditorsTest::readLineEditedDrawsAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("at"); // where a letter goes in after the text is saved and read again
+    QTest::addColumn<QString>("letter");
+    QTest::newRow("lam-alef broken") << QStringLiteral("لا السَّلامُ عليكم") << 1 << QStringLiteral("م");
+    QTest::newRow("marks kept") << QStringLiteral("لا السَّلامُ عليكم") << 18 << QStringLiteral("ة");
+    QTest::newRow("in a latin sentence") << QStringLiteral("The word سلام means peace 42") << 10 << QStringLiteral("ب");
+    QTest::newRow("hebrew with digits") << QStringLiteral("שנת 2026 טובה") << 0 << QStringLiteral("ב");
+}
+
+// A page line typed, saved, read again and edited draws as the edited text typed at once: its
+// letters come back in their order and every glyph of the read line draws again.
+void TextEditorsTest::readLineEditedDrawsAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, at);
+    QFETCH(QString, letter);
+    const auto typedPage = [](const QString& s, QByteArray* saved) {
+        Editing e(ContentText);
+        e.act(QStringLiteral("C+A"));
+        e.type(s);
+        const QString file = e.dir.filePath(QStringLiteral("typed.pdf"));
+        saveChecked(e.f.doc.get(), file);
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        *saved = in.readAll();
+    };
+    QByteArray first, direct;
+    typedPage(typed, &first);
+    typedPage(QString(typed).insert(at, letter), &direct);
+    Editing again(ContentText, first);
+    QCOMPARE(again.stored(), typed);
+    again.editor->set_Caret(unsigned(at));
+    again.type(letter);
+    QCOMPARE(again.stored(), QString(typed).insert(at, letter));
+    Editing fresh(ContentText, direct);
+    QVERIFY(pixels(again.page.get()) == pixels(fresh.page.get()));
 }
 
 void TextEditorsTest::upDownKeepTheColumn_data()
