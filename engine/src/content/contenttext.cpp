@@ -559,20 +559,16 @@ void TextObject::orderRead()
         return;
     // The paragraph begins at its right end when its rightmost letter runs right to left; the
     // levels of the text as drawn then give the runs to turn (the reordering is its own inverse).
-    std::vector<FriBidiChar> units(text.begin(), text.end());
-    std::vector<FriBidiCharType> types(n);
-    std::vector<FriBidiBracketType> brackets(n);
-    std::vector<FriBidiLevel> levels(n);
-    fribidi_get_bidi_types(units.data(), static_cast<FriBidiStrIndex>(n), types.data());
-    fribidi_get_bracket_types(units.data(), static_cast<FriBidiStrIndex>(n), types.data(), brackets.data());
-    FriBidiParType base = FRIBIDI_PAR_LTR;
-    for (size_t i = n; i-- > 0;)
-        if (FRIBIDI_IS_LETTER(types[i])) {
-            base = FRIBIDI_IS_RTL(types[i]) ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+    BidiBase base = BidiBase::LeftToRight;
+    for (size_t i = n; i-- > 0;) {
+        const FriBidiCharType type = fribidi_get_bidi_type(static_cast<FriBidiChar>(text[i]));
+        if (FRIBIDI_IS_LETTER(type)) {
+            base = FRIBIDI_IS_RTL(type) ? BidiBase::RightToLeft : BidiBase::LeftToRight;
             break;
         }
-    if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), static_cast<FriBidiStrIndex>(n), &base,
-                                             levels.data()))
+    }
+    std::vector<int> levels = bidiLevels(text, base);
+    if (levels.empty())
         return;
     std::vector<size_t> order(n);
     for (size_t i = 0; i < n; ++i)

@@ -163,6 +163,24 @@ void shareClusterText(const HbFont& f, const std::wstring& line, std::vector<Sha
 
 } // namespace
 
+std::vector<int> bidiLevels(const std::wstring& text, BidiBase base, bool* rtl)
+{
+    const size_t n = text.size();
+    std::vector<FriBidiChar> chars(text.begin(), text.end());
+    std::vector<FriBidiCharType> types(n);
+    std::vector<FriBidiBracketType> brackets(n);
+    std::vector<FriBidiLevel> levels(n);
+    fribidi_get_bidi_types(chars.data(), static_cast<FriBidiStrIndex>(n), types.data());
+    fribidi_get_bracket_types(chars.data(), static_cast<FriBidiStrIndex>(n), types.data(), brackets.data());
+    FriBidiParType par = base == BidiBase::Auto ? FRIBIDI_PAR_ON : base == BidiBase::LeftToRight ? FRIBIDI_PAR_LTR : FRIBIDI_PAR_RTL;
+    if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), static_cast<FriBidiStrIndex>(n), &par,
+                                             levels.data()))
+        return {};
+    if (rtl)
+        *rtl = FRIBIDI_IS_RTL(par);
+    return std::vector<int>(levels.begin(), levels.end());
+}
+
 bool needsShaping(wchar_t ch)
 {
     return complexChar(ch) || rightToLeftChar(ch);
@@ -184,21 +202,14 @@ ShapedLine shapeLine(const std::wstring& line, const FaceInfo* preferred, int we
         return out;
 
     // Levels by the bidirectional algorithm, the paragraph's direction from its first strong character.
-    std::vector<FriBidiChar> chars(line.begin(), line.end());
-    std::vector<FriBidiCharType> types(n);
-    std::vector<FriBidiBracketType> brackets(n);
-    std::vector<FriBidiLevel> levels(n);
-    fribidi_get_bidi_types(chars.data(), static_cast<FriBidiStrIndex>(n), types.data());
-    fribidi_get_bracket_types(chars.data(), static_cast<FriBidiStrIndex>(n), types.data(), brackets.data());
-    FriBidiParType base = FRIBIDI_PAR_ON;
-    if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), static_cast<FriBidiStrIndex>(n), &base,
-                                             levels.data()))
-        std::fill(levels.begin(), levels.end(), 0);
-    out.rtl = FRIBIDI_IS_RTL(base);
+    const std::vector<FriBidiChar> chars(line.begin(), line.end());
+    std::vector<int> levels = bidiLevels(line, BidiBase::Auto, &out.rtl);
+    if (levels.empty())
+        levels.assign(n, 0);
     const int baseLevel = out.rtl ? 1 : 0;
     // Trailing white space takes the paragraph's level.
     for (size_t i = n; i > 0 && (line[i - 1] == L' ' || line[i - 1] == L'\t' || ignorable(line[i - 1])); --i)
-        levels[i - 1] = static_cast<FriBidiLevel>(baseLevel);
+        levels[i - 1] = baseLevel;
 
     // Runs of one level and script that a face shapes, and runs of the caller's own characters.
     std::vector<Segment> segments;

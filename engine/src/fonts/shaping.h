@@ -15,6 +15,12 @@ namespace pdfcore {
 bool needsShaping(const std::wstring& text);
 bool needsShaping(wchar_t ch);
 
+// The embedding levels the bidirectional algorithm gives the characters of one paragraph; its
+// direction from its first strong character (Auto) or as given. *rtl (may be null): the
+// paragraph runs right to left. Empty when the algorithm fails.
+enum class BidiBase { Auto, LeftToRight, RightToLeft };
+std::vector<int> bidiLevels(const std::wstring& text, BidiBase base, bool* rtl = nullptr);
+
 struct ShapedGlyph {
     int face = -1;    // index into ShapedLine::faces; -1: the caller draws character `first` itself
     unsigned gid = 0; // glyph id in that face
