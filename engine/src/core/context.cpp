@@ -1,5 +1,6 @@
 #include "context.h"
 
+#include "alloctrace.h"
 #include "log.h"
 #include "pds.h"
 
@@ -56,7 +57,7 @@ void createBaseContext(int storeMb)
 {
     if (g_base)
         return;
-    fz_context* base = fz_new_context(nullptr, &g_locksContext, static_cast<size_t>(storeMb) << 20);
+    fz_context* base = fz_new_context(traceAllocator(), &g_locksContext, static_cast<size_t>(storeMb) << 20);
     if (!base)
         fail(SX::SxErrorOutOfMemory, "cannot create the MuPDF context");
     fz_set_warning_callback(base, onFzWarning, nullptr);
@@ -97,7 +98,7 @@ bool hasBaseContext()
 
 PrivateContext::PrivateContext(size_t storeBytes) : m_saved(t_private)
 {
-    m_ctx = fz_new_context(nullptr, nullptr, storeBytes);
+    m_ctx = fz_new_context(traceAllocator(), nullptr, storeBytes);
     if (!m_ctx)
         return;
     fz_set_warning_callback(m_ctx, onFzWarning, nullptr);
