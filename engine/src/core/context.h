@@ -41,6 +41,12 @@ private:
 
 int codeForFzError(int fzCode);
 
+// Fills a font's table of glyph ids by character, which MuPDF makes a run of 256 characters at a
+// time on first use and without a lock; for a font that several threads share, before they do.
+// Two threads filling one run at once would each make it: one copy is lost, and a thread can read
+// a glyph id from the other's copy before it is filled. Throws MuPDF errors (inside a try block).
+void fillEncodingCache(fz_context* c, fz_font* font);
+
 // MuPDF's lock of a context, taken through its own callbacks: fz_lock as a Release build has it.
 // A build without NDEBUG would make fz_lock call the lock checks that Debian's MuPDF is built without.
 inline void fzLock(fz_context* c, int lock)

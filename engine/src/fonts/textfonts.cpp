@@ -762,11 +762,18 @@ fz_font* faceProgram(fz_context* ctx, const FaceInfo& face)
     fz_font* font = nullptr;
     fz_var(font);
     fz_try(ctx)
+    {
         font = fz_new_font_from_buffer(ctx, face.psName.empty() ? nullptr : face.psName.c_str(), buf, 0, 0);
+        // Shared by every thread from here on.
+        fillEncodingCache(ctx, font);
+    }
     fz_always(ctx)
         fz_drop_buffer(ctx, buf);
     fz_catch(ctx)
+    {
+        fz_drop_font(ctx, font);
         return nullptr;
+    }
     std::lock_guard<std::mutex> lock(mutex);
     fz_font*& slot = programs[key];
     if (slot) {

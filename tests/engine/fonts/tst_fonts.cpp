@@ -12,6 +12,10 @@
 using namespace EngineTest;
 using PdfBuild::ref;
 
+#ifdef PDFCORE_TEST_HOOKS
+extern "C" int pdfcoreTestStandardFontTables();
+#endif
+
 namespace {
 
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -126,6 +130,7 @@ private slots:
     void markedInstalledFaceIsASubset();
     void freeTextFontsAreSubsets_data();
     void freeTextFontsAreSubsets();
+    void standardFontTablesMadeAtStart();
 
 private:
     QString path(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
@@ -678,6 +683,19 @@ void TestFonts::freeTextFontsAreSubsets()
     Ref<SX::PDF::IPage> op(orig->get_Pages()->Item(0));
     QVERIFY2(darkPixels(p.get()) > darkPixels(op.get()) + 20,
              qPrintable(QStringLiteral("%1 %2").arg(darkPixels(p.get())).arg(darkPixels(op.get()))));
+}
+
+// Every thread shares the standard fonts, and MuPDF fills their tables of glyph boxes and glyph ids
+// on first use without a lock: left to first use, two threads drawing form fields at once could
+// each make one run of a table (one copy lost) or read a glyph id not yet filled in.
+void TestFonts::standardFontTablesMadeAtStart()
+{
+#ifdef PDFCORE_TEST_HOOKS
+    QVERIFY(root());
+    QCOMPARE(pdfcoreTestStandardFontTables(), 0);
+#else
+    QSKIP("needs the engine's test hooks");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestFonts)
