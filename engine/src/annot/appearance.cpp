@@ -246,22 +246,6 @@ void writeDashed(DocCore& core, AnnotData& a)
     });
 }
 
-// A PDF text string in hexadecimal: UTF-16BE after its byte order mark.
-std::string utf16Hex(const std::wstring& text)
-{
-    std::string out = "<FEFF";
-    char unit[16];
-    for (const wchar_t ch : text) {
-        const unsigned u = static_cast<unsigned>(ch);
-        if (u >= 0x10000)
-            snprintf(unit, sizeof unit, "%04X%04X", 0xD800 + ((u - 0x10000) >> 10), 0xDC00 + ((u - 0x10000) & 0x3FF));
-        else
-            snprintf(unit, sizeof unit, "%04X", u);
-        out += unit;
-    }
-    return out + ">";
-}
-
 std::string pdfString(const std::string& bytes)
 {
     std::string s = "(";
@@ -296,7 +280,7 @@ std::string shapedOps(const std::wstring& text, const std::vector<ShapedGlyph>& 
                 std::wstring actual = text.substr(g.first, g.count);
                 if (g.rtl)
                     std::reverse(actual.begin(), actual.end());
-                s += "/Span << /ActualText " + utf16Hex(actual) + " >> BDC\n";
+                s += "/Span << /ActualText <FEFF" + utf16HexUnits(actual) + "> >> BDC\n";
                 spanEnd = e;
             }
         }

@@ -347,11 +347,15 @@ __attribute__((noinline)) void redraw(fz_context* c, pdf_document* doc, pdf_anno
     const double bw = box.x1 - box.x0, bh = box.y1 - box.y0;
     const double pad = layout == Layout::Comb ? 0 : 2 * pdf_annot_border(c, annot);
     const int q = pdf_annot_quadding(c, annot);
+    // A single line shaped for its size is the line drawn.
+    ShapedRow firstRow;
     double size = daSize;
     if (size <= 0) {
         // Auto size: one line as large as fits the box (MuPDF's rule, measured in the new fonts).
         if (layout == Layout::SingleLine || layout == Layout::Comb) {
-            const double width = shapedPara[0] ? shapeRow(texts[0]).shaped.width : lineWidth(texts[0]);
+            if (shapedPara[0])
+                firstRow = shapeRow(texts[0]);
+            const double width = shapedPara[0] ? firstRow.shaped.width : lineWidth(texts[0]);
             size = bh - 2 * pad;
             if (width > 0)
                 size = std::min(size, (bw - 2 * pad) / width);
@@ -381,7 +385,7 @@ __attribute__((noinline)) void redraw(fz_context* c, pdf_document* doc, pdf_anno
     std::vector<ShapedRow> rows(lines.size());
     for (size_t i = 0; i < lines.size(); ++i)
         if (lineShaped[i])
-            rows[i] = shapeRow(lines[i]);
+            rows[i] = i == 0 && !firstRow.font.empty() ? firstRow : shapeRow(lines[i]);
 
     // The /DA font keeps its name; the others get names of their own.
     std::vector<std::string> names{daName};

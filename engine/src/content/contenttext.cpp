@@ -1,6 +1,7 @@
 #include "contenttext.h"
 
 #include "../annot/textstyle.h"
+#include "../fonts/fontembed.h"
 #include "../fonts/shaping.h"
 #include "../doc/doccore.h"
 #include "../core/context.h"
@@ -1411,22 +1412,7 @@ bool TextObject::emitOwn(EmitContext& e)
             std::wstring actual = text.substr(i, c.cluster);
             if (c.rtl)
                 std::reverse(actual.begin(), actual.end());
-            std::string units = "\xFE\xFF";
-            const auto unit = [&](unsigned v) {
-                units.push_back(static_cast<char>(v >> 8));
-                units.push_back(static_cast<char>(v & 0xFF));
-            };
-            for (const wchar_t ch : actual) {
-                const auto u = static_cast<unsigned>(ch);
-                if (u >= 0x10000) {
-                    unit(0xD800 + ((u - 0x10000) >> 10));
-                    unit(0xDC00 + ((u - 0x10000) & 0x3FF));
-                } else {
-                    unit(u);
-                }
-            }
-            out += "/Span << /ActualText " +
-                   hexString(reinterpret_cast<const unsigned char*>(units.data()), units.size()) + " >> BDC\n";
+            out += "/Span << /ActualText <FEFF" + utf16HexUnits(actual) + "> >> BDC\n";
             spanEnd = i + c.cluster;
         }
         const bool spanEnds = i + 1 == spanEnd;

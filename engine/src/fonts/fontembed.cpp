@@ -750,6 +750,21 @@ std::vector<unsigned char> subsetFont(const unsigned char* data, size_t size, co
     return out;
 }
 
+std::string utf16HexUnits(const std::wstring& text)
+{
+    std::string out;
+    char unit[16];
+    for (const wchar_t ch : text) {
+        const unsigned u = static_cast<unsigned>(ch);
+        if (u >= 0x10000)
+            snprintf(unit, sizeof unit, "%04X%04X", 0xD800 + ((u - 0x10000) >> 10), 0xDC00 + ((u - 0x10000) & 0x3FF));
+        else
+            snprintf(unit, sizeof unit, "%04X", u);
+        out += unit;
+    }
+    return out;
+}
+
 fz_buffer* toUnicodeCMap(fz_context* c, const std::map<int, int>& codes)
 {
     std::map<int, std::wstring> texts;
@@ -775,15 +790,7 @@ fz_buffer* toUnicodeCMap(fz_context* c, const std::map<int, std::wstring>& codes
             char unit[16];
             snprintf(unit, sizeof unit, "<%04X> <", it->first);
             text += unit;
-            for (const wchar_t ch : it->second) {
-                const int u = static_cast<int>(ch);
-                if (u >= 0x10000)
-                    snprintf(unit, sizeof unit, "%04X%04X", 0xD800 + ((u - 0x10000) >> 10), 0xDC00 + ((u - 0x10000) & 0x3FF));
-                else
-                    snprintf(unit, sizeof unit, "%04X", u);
-                text += unit;
-            }
-            text += ">\n";
+            text += utf16HexUnits(it->second) + ">\n";
         }
         text += "endbfchar\n";
     }

@@ -58,6 +58,8 @@ std::vector<unsigned char> subsetFont(const unsigned char* data, size_t size, co
                                       const std::vector<int>& chars, bool retainGids = true);
 
 // A ToUnicode CMap of two-byte codes (code -> character); the caller drops it.
+// Text as UTF-16BE in hexadecimal digits ("0041D83DDE00"), as CMaps and hex strings hold it.
+std::string utf16HexUnits(const std::wstring& text);
 fz_buffer* toUnicodeCMap(fz_context* ctx, const std::map<int, int>& codes);
 fz_buffer* toUnicodeCMap(fz_context* ctx, const std::map<int, std::wstring>& codes);
 

@@ -188,10 +188,10 @@ QList<QList<GlyphBox>> mutoolGlyphs(const QString& file)
 // "page:from-to[,from-to...]" per hit, space separated: the characters of mutool's text that each
 // quad of the hit covers, one range per quad.
 using Pieces = QList<QPair<int, int>>;
-QList<QPair<unsigned, Pieces>> expectedHits(const QString& spec)
+QList<QPair<unsigned, Pieces>> expectedHits(const QString& listed)
 {
     QList<QPair<unsigned, Pieces>> out;
-    for (const QString& hit : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& hit : listed.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList pageAndPieces = hit.split(QLatin1Char(':'));
         Pieces pieces;
         for (const QString& range : pageAndPieces[1].split(QLatin1Char(','))) {
