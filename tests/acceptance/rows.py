@@ -2028,3 +2028,15 @@ def damaged_file_told(u):
         assert "KEPT 2" in page_text(whole, 2), page_text(whole, 2)
         assert open(path, "rb").read() == original
         assert not [n for n in os.listdir(u.home) if ".wyn-" in n or ".sx-" in n], os.listdir(u.home)
+
+
+# Rows of one area each live in rows_<area>.py beside this file and register themselves with row().
+def _load_area_rows():
+    import importlib
+    import glob
+    here = os.path.dirname(os.path.abspath(__file__))
+    for path in sorted(glob.glob(os.path.join(here, "rows_*.py"))):
+        importlib.import_module(os.path.splitext(os.path.basename(path))[0])
+
+
+_load_area_rows()
