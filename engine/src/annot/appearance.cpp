@@ -266,9 +266,8 @@ std::string shapedOps(const std::wstring& text, const std::vector<ShapedGlyph>& 
     for (size_t gi = 0; gi < glyphs.size(); ++gi) {
         const ShapedGlyph& g = glyphs[gi];
         // A cluster of several glyphs or characters (a ligature, a mark, a vowel drawn before its
-        // consonant) extracts as its characters. Readers turn a right-to-left cluster of several
-        // glyphs with its line, so its text is reversed; a right-to-left ligature has its invisible
-        // parts instead.
+        // consonant) extracts as its characters; a right-to-left ligature has its invisible parts
+        // instead.
         if (gi >= spanEnd && g.face >= 0) {
             size_t e = gi + 1;
             while (e < glyphs.size() && glyphs[e].face == g.face && glyphs[e].first == g.first)
@@ -277,10 +276,7 @@ std::string shapedOps(const std::wstring& text, const std::vector<ShapedGlyph>& 
                                                glyphs.begin() + static_cast<std::ptrdiff_t>(e),
                                                [](const ShapedGlyph& h) { return !h.invisible; });
             if ((visible > 1 || (g.count > 1 && !g.rtl)) && g.first < text.size()) {
-                std::wstring actual = text.substr(g.first, g.count);
-                if (g.rtl)
-                    std::reverse(actual.begin(), actual.end());
-                s += "/Span << /ActualText <FEFF" + utf16HexUnits(actual) + "> >> BDC\n";
+                s += actualTextSpan(text.substr(g.first, g.count), g.rtl);
                 spanEnd = e;
             }
         }

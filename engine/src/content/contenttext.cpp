@@ -1409,10 +1409,7 @@ bool TextObject::emitOwn(EmitContext& e)
             if (open)
                 out += "> Tj\n";
             open = false;
-            std::wstring actual = text.substr(i, c.cluster);
-            if (c.rtl)
-                std::reverse(actual.begin(), actual.end());
-            out += "/Span << /ActualText <FEFF" + utf16HexUnits(actual) + "> >> BDC\n";
+            out += actualTextSpan(text.substr(i, c.cluster), c.rtl);
             spanEnd = i + c.cluster;
         }
         const bool spanEnds = i + 1 == spanEnd;

@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -763,6 +764,14 @@ std::string utf16HexUnits(const std::wstring& text)
         out += unit;
     }
     return out;
+}
+
+std::string actualTextSpan(std::wstring text, bool rightToLeft)
+{
+    if (!rightToLeft)
+        return "/Span << /ActualText <FEFF" + utf16HexUnits(text) + "> >> BDC\n";
+    std::reverse(text.begin(), text.end());
+    return "/Span << /ActualText <FEFF" + utf16HexUnits(text) + "> /" + kReversedActualText + " true >> BDC\n";
 }
 
 fz_buffer* toUnicodeCMap(fz_context* c, const std::map<int, int>& codes)

@@ -60,6 +60,13 @@ std::vector<unsigned char> subsetFont(const unsigned char* data, size_t size, co
 // A ToUnicode CMap of two-byte codes (code -> character); the caller drops it.
 // Text as UTF-16BE in hexadecimal digits ("0041D83DDE00"), as CMaps and hex strings hold it.
 std::string utf16HexUnits(const std::wstring& text);
+
+// The marked content that makes a cluster's glyphs extract as text ("/Span << /ActualText ... >> BDC").
+// Other readers turn a right-to-left cluster with its line, so its text is written reversed and marked
+// with kReversedActualText: our own readers take such text back into logical order.
+std::string actualTextSpan(std::wstring text, bool rightToLeft);
+constexpr const char* kReversedActualText = "WynReversed";
+
 fz_buffer* toUnicodeCMap(fz_context* ctx, const std::map<int, int>& codes);
 fz_buffer* toUnicodeCMap(fz_context* ctx, const std::map<int, std::wstring>& codes);
 

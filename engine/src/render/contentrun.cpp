@@ -1,6 +1,7 @@
 #include "contentrun.h"
 
 #include "../content/contentwriter.h"
+#include "../fonts/fontembed.h"
 #include "../core/log.h"
 #include "../core/root.h"
 
@@ -350,13 +351,30 @@ void pushMarked(fz_context* c, MarkedContent* m, unsigned char told)
     m->told[m->depth++] = told;
 }
 
-// Tells dev that actual text begins.
-void tellActualText(fz_context* c, fz_device* dev, const char* text)
+// The len bytes of utf8 into out with their characters in reverse order.
+void reverseUtf8(const char* utf8, size_t len, char* out)
+{
+    size_t at = 0;
+    while (at < len) {
+        int rune = 0;
+        const auto n = std::min(static_cast<size_t>(fz_chartorune(&rune, utf8 + at)), len - at);
+        memcpy(out + len - at - n, utf8 + at, n);
+        at += n;
+    }
+}
+
+// Tells dev that actual text begins; reversed: the text was written in reverse.
+void tellActualText(fz_context* c, fz_device* dev, const char* text, bool reversed)
 {
     const size_t prefix = strlen(kActualTextLayer);
-    char* name = static_cast<char*>(fz_malloc(c, prefix + strlen(text) + 1));
+    const size_t len = strlen(text);
+    char* name = static_cast<char*>(fz_malloc(c, prefix + len + 1));
     memcpy(name, kActualTextLayer, prefix);
-    strcpy(name + prefix, text);
+    if (reversed)
+        reverseUtf8(text, len, name + prefix);
+    else
+        memcpy(name + prefix, text, len);
+    name[prefix + len] = 0;
     fz_try(c)
         fz_begin_layer(c, dev, name);
     fz_always(c)
@@ -371,14 +389,16 @@ void beginMarked(fz_context* c, pdf_processor* proc, const char* tag, pdf_obj* r
     if (m->bdc)
         m->bdc(c, proc, tag, raw, cooked);
     pushMarked(c, m, 0);
-    pdf_obj* actual = pdf_dict_get(c, cooked ? cooked : raw, PDF_NAME(ActualText));
+    pdf_obj* props = cooked ? cooked : raw;
+    pdf_obj* actual = pdf_dict_get(c, props, PDF_NAME(ActualText));
     if (!pdf_is_string(c, actual))
         return;
     m->seen = 1;
     if (m->tells) {
         // MuPDF holds glyphs back until the text object ends: those before go out first.
         m->et(c, proc);
-        tellActualText(c, m->dev, pdf_to_text_string(c, actual));
+        const char* utf8 = pdf_to_text_string(c, actual);
+        tellActualText(c, m->dev, utf8, pdf_to_bool(c, pdf_dict_gets(c, props, kReversedActualText)));
         m->told[m->depth - 1] = 1;
     }
 }

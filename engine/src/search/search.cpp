@@ -9,6 +9,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QVector>
 
 #include <fribidi.h>
 
@@ -42,6 +43,31 @@ wchar_t fold(wchar_t c)
     return static_cast<wchar_t>(QChar::toCaseFolded(static_cast<uint>(c)));
 }
 
+// Arabic presentation forms (a letter's initial, medial, final or isolated shape, or a ligature of
+// several) as the letters they stand for, so that text written in them matches the letters typed:
+// each letter goes to out, the first with c's place. Other characters stand for themselves.
+template <class Out>
+void baseLetters(wchar_t c, Out&& out)
+{
+    const uint u = static_cast<uint>(c);
+    if ((u >= 0xFB50 && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF)) {
+        const QChar::Decomposition tag = QChar::decompositionTag(u);
+        if (tag == QChar::Initial || tag == QChar::Medial || tag == QChar::Final || tag == QChar::Isolated) {
+            bool first = true;
+            // A mark's isolated form is written after a space, which is no part of it.
+            for (const uint d : QChar::decomposition(u).toUcs4()) {
+                if (d != ' ') {
+                    out(static_cast<wchar_t>(d), first);
+                    first = false;
+                }
+            }
+            if (!first)
+                return;
+        }
+    }
+    out(c, true);
+}
+
 double along(const fz_point& p, const fz_point& dir)
 {
     return p.x * dir.x + p.y * dir.y;
@@ -64,19 +90,8 @@ bool continuesGlyph(const fz_stext_char* ch, wchar_t c, const fz_point& dir)
     return std::fabs(along(ch->quad.ur, dir) - along(ch->quad.ul, dir)) < 1e-3;
 }
 
-// One character of a line: its place in the line's visual order (left to right along the line) and
-// whether it continues the glyph of the character before it.
-struct LineChar {
-    wchar_t c;
-    const fz_stext_char* ch;
-    int visual;
-    bool joined;
-};
+} // namespace
 
-// The characters of a line in logical order. The text page keeps the order in which the content drew
-// them, and right-to-left text comes either in visual order or from the right, so a line that holds
-// any is laid out by position first, glyph by glyph, and then put in logical order by the bidi
-// algorithm. Lines without right-to-left text keep the content's order.
 std::vector<LineChar> logicalLine(const fz_stext_line* line)
 {
     std::vector<LineChar> chars;
@@ -84,7 +99,7 @@ std::vector<LineChar> logicalLine(const fz_stext_line* line)
     for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
         const wchar_t c = ch->c < 0 || ch->c > 0x10FFFF ? wchar_t(0xFFFD) : static_cast<wchar_t>(ch->c);
         rtl = rtl || isRightToLeft(c);
-        chars.push_back({c, ch, static_cast<int>(chars.size()), false});
+        chars.push_back({c, ch, static_cast<int>(chars.size()), false, static_cast<int>(chars.size())});
     }
     if (!rtl)
         return chars;
@@ -142,6 +157,8 @@ std::vector<LineChar> logicalLine(const fz_stext_line* line)
     }
     return out;
 }
+
+namespace {
 
 // One text block flattened for matching: lines in logical order joined by one space, runs of white
 // space as one.
@@ -213,7 +230,9 @@ void flatten(const fz_stext_block* block, bool foldCase, FlatBlock& out)
                     continue;
                 c = L' ';
             }
-            out.push(c, lc.ch, lineNo, lc.visual, lc.joined, foldCase);
+            baseLetters(c, [&](wchar_t letter, bool first) {
+                out.push(letter, lc.ch, lineNo, lc.visual, first ? lc.joined : true, foldCase);
+            });
         }
     }
 }
@@ -370,7 +389,7 @@ void SearchProviderImpl::Reset(const wchar_t* text, unsigned, unsigned flags)
                 if (query.empty() || query.back() != L' ')
                     query.push_back(L' ');
             } else {
-                query.push_back(foldCase ? fold(*p) : *p);
+                baseLetters(*p, [&](wchar_t letter, bool) { query.push_back(foldCase ? fold(letter) : letter); });
             }
         }
         m_query.swap(query);
@@ -440,9 +459,12 @@ SX::ISearchMatch* SearchProviderImpl::get_Match()
 
 namespace {
 
-// In front of a text page: the glyphs inside actual text stand for that text, the first glyph for all
-// of it and the others for nothing, as the producer asked (cairo, for one, maps clusters of several
-// glyphs, such as Arabic letters with their vowel marks, only that way). Plain data, as MuPDF calls it.
+// In front of a text page: the glyphs inside actual text stand for that text, as the producer asked
+// (cairo, for one, maps clusters of several glyphs, such as Arabic letters with their vowel marks,
+// only that way). Its characters are shared among the glyphs that advance, in the order drawn, the
+// last of them taking the rest: a cluster of several such glyphs (a Devanagari vowel drawn before
+// its consonant) keeps its width, so no gap splits the word. Glyphs without an advance (marks) read
+// as nothing. Plain data, as MuPDF calls it.
 struct ActualTextLayer {
     int* text; // code points; null for a layer that is not actual text
     int length;
@@ -467,6 +489,11 @@ ActualTextLayer* openActualText(ActualTextDevice* d)
     return nullptr;
 }
 
+bool advances(fz_context* c, const fz_text_span* span, const fz_text_item& item)
+{
+    return std::fabs(fz_advance_glyph(c, span->font, item.gid, span->wmode)) > 1e-3f;
+}
+
 // text as the text page is to get it; null when it gets text itself.
 fz_text* actualText(fz_context* c, ActualTextDevice* d, const fz_text* text)
 {
@@ -476,24 +503,44 @@ fz_text* actualText(fz_context* c, ActualTextDevice* d, const fz_text* text)
     fz_text* out = fz_new_text(c);
     fz_try(c)
     {
-        for (const fz_text_span* span = text->head; span && !at->used; span = span->next) {
-            for (int i = 0; i < span->len && !at->used; ++i) {
+        // The glyphs that hold characters: those that advance, or the first when none does.
+        int holders = 0;
+        for (const fz_text_span* span = text->head; span; span = span->next) {
+            for (int i = 0; i < span->len; ++i)
+                holders += span->items[i].gid >= 0 && advances(c, span, span->items[i]) ? 1 : 0;
+        }
+        const bool firstHolds = holders == 0;
+        if (firstHolds)
+            holders = 1;
+        const int n = at->used ? 0 : at->length;
+        int k = 0;
+        for (const fz_text_span* span = text->head; span && k < holders; span = span->next) {
+            for (int i = 0; i < span->len && k < holders; ++i) {
                 const fz_text_item& item = span->items[i];
-                if (item.gid < 0)
+                if (item.gid < 0 || (!firstHolds && !advances(c, span, item)))
                     continue;
+                // Characters [from, to) for holder k: one each, the last holder the rest; with fewer
+                // characters than holders, the last character goes to the last holder.
+                int from = k;
+                int to = k == holders - 1 ? n : k + 1;
+                if (n < holders) {
+                    from = k < n - 1 ? k : k == holders - 1 ? n - 1 : n;
+                    to = k < n - 1 ? k + 1 : k == holders - 1 ? n : n;
+                }
+                ++k;
                 fz_matrix trm = span->trm;
                 trm.e = item.x;
                 trm.f = item.y;
                 const auto dir = static_cast<fz_bidi_direction>(span->markup_dir);
                 const auto lang = static_cast<fz_text_language>(span->language);
-                // The letters after the first get no glyph: the text page puts them where the glyph
-                // ends, with it.
-                for (int k = 0; k < at->length; ++k)
-                    fz_show_glyph(c, out, span->font, trm, k == 0 ? item.gid : -1, at->text[k], span->wmode,
+                // The characters after the first get no glyph: the text page puts them where the
+                // glyph ends, with it.
+                for (int j = std::max(from, 0); j < to; ++j)
+                    fz_show_glyph(c, out, span->font, trm, j == from ? item.gid : -1, at->text[j], span->wmode,
                                   span->bidi_level, dir, lang);
-                at->used = 1;
             }
         }
+        at->used = 1;
     }
     fz_catch(c)
     {
@@ -641,9 +688,9 @@ fz_stext_page* newTextPage(const fz_rect& box, const fz_matrix& ctm, Draw&& draw
     return stext;
 }
 
-// The structured text of a page's content in page space (null when the page is gone), and the
-// page's transform. A cached display list is read after the mutex is released.
-fz_stext_page* pageText(DocCore& core, unsigned page, fz_matrix* ctm)
+} // namespace
+
+fz_stext_page* readPageText(DocCore& core, unsigned page, fz_matrix* ctm)
 {
     struct KeptList {
         fz_display_list* list = nullptr;
@@ -721,14 +768,12 @@ fz_stext_page* pageText(DocCore& core, unsigned page, fz_matrix* ctm)
     });
 }
 
-} // namespace
-
 std::vector<SearchProviderImpl::MatchRef> SearchProviderImpl::searchPage(unsigned page)
 {
     fz_stext_page* stext = nullptr;
     fz_matrix ctm = fz_identity;
     try {
-        stext = pageText(*m_core, page, &ctm);
+        stext = readPageText(*m_core, page, &ctm);
     } catch (const EngineError& e) {
         if (!pageFault(e.code()))
             throw;

@@ -14,6 +14,27 @@
 
 namespace pdfcore {
 
+// The structured text of a page's content as the search reads it: the actual text of marked content
+// stands for its glyphs. In page space; *ctm is the page's transform; null when the page is gone. A
+// cached display list is read after the document mutex is released. Throws EngineError.
+fz_stext_page* readPageText(DocCore& core, unsigned page, fz_matrix* ctm);
+
+// One character of a line: its place in the line's visual order (left to right along the line),
+// whether it continues the glyph of the character before it, and its place in the text page's line.
+struct LineChar {
+    wchar_t c;
+    const fz_stext_char* ch;
+    int visual;
+    bool joined;
+    int stream;
+};
+
+// The characters of a line in logical order. The text page keeps the order in which the content drew
+// them, and right-to-left text comes either in visual order or from the right, so a line that holds
+// any is laid out by position first, glyph by glyph, and then put in logical order by the bidi
+// algorithm. Lines without right-to-left text keep the content's order.
+std::vector<LineChar> logicalLine(const fz_stext_line* line);
+
 // The text of the block a match lies in, in logical order, and for each character whether it
 // continues the glyph of the one before it (a mark, or a letter of a ligature).
 struct SearchContext {

@@ -871,11 +871,22 @@ private:
         m_last = last;
         m_quads.clear();
         m_text.clear();
+        // The text of each line in logical order (right-to-left text is drawn in another).
+        std::vector<const PageChar*> lineChars;
+        auto endLine = [&] {
+            std::stable_sort(lineChars.begin(), lineChars.end(),
+                             [](const PageChar* a, const PageChar* b) { return a->order < b->order; });
+            for (const PageChar* ch : lineChars)
+                m_text += ch->c;
+            lineChars.clear();
+        };
         for (int i = first; i <= last; ++i) {
             const PageChar& ch = m_chars[i];
-            if (i > first && ch.line != m_chars[i - 1].line)
+            if (i > first && ch.line != m_chars[i - 1].line) {
+                endLine();
                 m_text += L'\n';
-            m_text += ch.c;
+            }
+            lineChars.push_back(&ch);
             if (i == first || ch.line != m_chars[i - 1].line) {
                 m_quads.push_back(ch.quad);
             } else {
@@ -883,6 +894,7 @@ private:
                 m_quads.back().p4 = ch.quad.p4;
             }
         }
+        endLine();
         host->setTextMarking(page, m_quads, m_text);
         return true;
     }

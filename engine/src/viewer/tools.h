@@ -22,6 +22,7 @@ struct PageChar {
     SX::sx_quad quad;   // p1 upper left, p2 upper right, p3 lower left, p4 lower right
     wchar_t c = 0;
     int line = 0;       // characters of one line share it
+    int order = 0;      // place in its line's logical order
 };
 
 // What a tool needs of the viewer it belongs to.

@@ -15,6 +15,7 @@
 #include "../doc/document.h"
 #include "../render/bitmap.h"
 #include "../render/pagerender.h"
+#include "../search/search.h"
 
 #include <wynwin/qtbridge.h>
 
@@ -1224,43 +1225,36 @@ std::vector<PageChar> ViewerImpl::pageChars(int page)
     std::vector<PageChar> out;
     if (!m_core || page < 0 || static_cast<size_t>(page) >= m_sizes.size())
         return out;
-    DocLock lock(*m_core);
-    std::vector<PageChar>* list = &out;
-    fzCall([&](fz_context* c) {
-        fz_page* p = nullptr;
-        fz_stext_page* text = nullptr;
-        fz_var(p);
-        fz_var(text);
-        fz_try(c)
-        {
-            fz_document* doc = reinterpret_cast<fz_document*>(m_core->doc());
-            p = fz_load_page(c, doc, page);
-            text = fz_new_stext_page_from_page(c, p, nullptr);
-            int line = 0;
-            for (fz_stext_block* b = text->first_block; b; b = b->next) {
-                if (b->type != FZ_STEXT_BLOCK_TEXT)
-                    continue;
-                for (fz_stext_line* l = b->u.t.first_line; l; l = l->next, ++line)
-                    for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
-                        PageChar t;
-                        t.quad = {{ch->quad.ul.x, ch->quad.ul.y}, {ch->quad.ur.x, ch->quad.ur.y},
-                                  {ch->quad.ll.x, ch->quad.ll.y}, {ch->quad.lr.x, ch->quad.lr.y}};
-                        t.c = static_cast<wchar_t>(ch->c);
-                        t.line = line;
-                        list->push_back(t);
-                    }
+    // As the search reads it: a file's actual text is what its glyphs copy as.
+    fz_matrix ctm = fz_identity;
+    fz_stext_page* text = readPageText(*m_core, static_cast<unsigned>(page), &ctm);
+    if (!text)
+        return out;
+    try {
+        int line = 0;
+        for (fz_stext_block* b = text->first_block; b; b = b->next) {
+            if (b->type != FZ_STEXT_BLOCK_TEXT)
+                continue;
+            for (fz_stext_line* l = b->u.t.first_line; l; l = l->next, ++line) {
+                const size_t first = out.size();
+                for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
+                    PageChar t;
+                    t.quad = {{ch->quad.ul.x, ch->quad.ul.y}, {ch->quad.ur.x, ch->quad.ur.y},
+                              {ch->quad.ll.x, ch->quad.ll.y}, {ch->quad.lr.x, ch->quad.lr.y}};
+                    t.c = static_cast<wchar_t>(ch->c);
+                    t.line = line;
+                    out.push_back(t);
+                }
+                const std::vector<LineChar> logical = logicalLine(l);
+                for (size_t k = 0; k < logical.size(); ++k)
+                    out[first + static_cast<size_t>(logical[k].stream)].order = static_cast<int>(k);
             }
         }
-        fz_always(c)
-        {
-            fz_drop_stext_page(c, text);
-            fz_drop_page(c, p);
-        }
-        fz_catch(c)
-        {
-            fz_rethrow(c);
-        }
-    });
+    } catch (...) {
+        fz_drop_stext_page(ctx(), text);
+        throw;
+    }
+    fz_drop_stext_page(ctx(), text);
     return out;
 }
 

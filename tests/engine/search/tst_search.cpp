@@ -228,6 +228,8 @@ private slots:
     void rightToLeft();
     void rightToLeftContext_data();
     void rightToLeftContext();
+    void presentationForms_data();
+    void presentationForms();
     void progressAndStop_data();
     void progressAndStop();
     void emptyQueryAndReset();
@@ -554,6 +556,56 @@ void TestSearch::rightToLeftContext()
         got << text(match->GetContextText(maxChars));
     }
     QCOMPARE(got, contexts);
+}
+
+void TestSearch::presentationForms_data()
+{
+    QTest::addColumn<QByteArray>("codes"); // drawn left to right, in visual order, as older producers wrote
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<unsigned>("flags");
+    QTest::addColumn<QString>("context"); // of the one hit; empty: no hit
+    // Codes 1-6: seen initial, lam medial, alef final, meem isolated, lam-alef final, beh isolated.
+    const QByteArray salam = "\\004\\003\\002\\001", ligature = "\\004\\005\\001";
+    const unsigned ww = SX::search_whole_words;
+    QTest::newRow("positional forms") << salam << QStringLiteral("سلام") << ww << QStringLiteral("سلام");
+    QTest::newRow("a ligature of two letters") << ligature << QStringLiteral("سلام") << ww << QStringLiteral("سلام");
+    QTest::newRow("within the ligature") << ligature << QStringLiteral("لا") << 0u << QStringLiteral("سلام");
+    QTest::newRow("typed in presentation forms") << salam << QStringLiteral("\uFEB3\uFEE0\uFE8E\uFEE1") << 0u
+                                                 << QStringLiteral("سلام");
+    QTest::newRow("the word after it") << "\\006 " + salam << QStringLiteral("سلام ب") << 0u << QStringLiteral("سلام ب");
+    QTest::newRow("no such word") << salam << QStringLiteral("سلم") << 0u << QString();
+}
+
+// Text written in Arabic presentation forms (a glyph name for each positional form) matches the
+// letters typed into the search field.
+void TestSearch::presentationForms()
+{
+    QFETCH(QByteArray, codes);
+    QFETCH(QString, query);
+    QFETCH(unsigned, flags);
+    QFETCH(QString, context);
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 1 /LastChar 6 "
+                           "/Widths [500 400 300 600 700 500] /Encoding << /Type /Encoding /Differences "
+                           "[1 /uniFEB3 /uniFEE0 /uniFE8E /uniFEE1 /uniFEFC /uniFE8F] >> >>");
+    const int content = b.addStream(QByteArray(), "BT /F1 20 Tf 20 100 Td (" + codes + ") Tj ET");
+    const int page = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 300 200] /Contents " +
+                           PdfBuild::ref(content) + " /Resources << /Font << /F1 " + PdfBuild::ref(font) + " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    const QString path = m_dir.filePath(QStringLiteral("forms.pdf"));
+    QVERIFY(PdfBuild::write(path, b.build(catalog)));
+    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::ISearchProvider> provider(doc->CreateSearchProvider());
+    provider->Reset(wide(query).c_str(), 0, flags);
+    QStringList got;
+    while (provider->FindNext(nullptr)) {
+        Ref<SX::ISearchMatch> match(provider->get_Match());
+        got << text(match->GetContextText(40));
+    }
+    QCOMPARE(got, context.isEmpty() ? QStringList() : QStringList{context});
 }
 
 void TestSearch::progressAndStop_data()

@@ -1037,6 +1037,16 @@ void TextEditorsTest::pageTextScripts()
             QVERIFY2(PdfTools::embeddedSubset(it.value(), &subset) && subset, qPrintable(it.value()));
     }
     QCOMPARE(savedLines(saved), QStringList{typed});
+    {
+        // Our own search finds every word as typed: clusters of several glyphs (letters with their
+        // marks, a vowel drawn before its consonant) included.
+        Ref<SX::PDF::IDocument> doc(open(saved));
+        Ref<SX::ISearchProvider> search(doc->CreateSearchProvider());
+        for (const QString& word : typed.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            search->Reset(wide(word).c_str(), 0, 0);
+            QVERIFY2(search->FindNext(nullptr), qPrintable(word));
+        }
+    }
     // Moved after a new reading, the line is written again from the operators read: still as typed.
     const QString moved = out.filePath(QStringLiteral("moved.pdf"));
     {

@@ -2,6 +2,8 @@
 // tracker zones, the tracker and rect-mark tools, and the re-entrancy of their events.
 #include "viewer/viewertest.h"
 
+#include <QFile>
+
 using namespace ViewerTest;
 using namespace wynwin;
 
@@ -90,10 +92,10 @@ QRectF pageBox(Fixture& f, SX::PDF::IAnnot* a)
 }
 
 // A page point as a view point.
-QPointF view(Fixture& f, QPointF page)
+QPointF view(Fixture& f, QPointF page, int index = 0)
 {
     SX::sx_point p{page.x(), page.y()};
-    f.canvas()->PageToCanvas(0, &p);
+    f.canvas()->PageToCanvas(index, &p);
     return QPointF(p.x - f.canvas()->get_HorzOffset(), p.y - f.canvas()->get_VertOffset());
 }
 
@@ -154,6 +156,8 @@ private slots:
     void selectText_data();
     void selectText();
     void selectionStaysUntilResetMarking();
+    void selectedWordCopiesAsRead_data();
+    void selectedWordCopiesAsRead();
     void pageContentGestures_data();
     void pageContentGestures();
     void pageContentDragOnRotatedPageAtZoom2();
@@ -570,6 +574,45 @@ void TestTools::selectionStaysUntilResetMarking()
     QCOMPARE(text(f.canvas()->get_TextMarkingText()), QStringLiteral("Hello"));
     tool->ResetTool();
     QVERIFY(!f.canvas()->get_HasTextMarking());
+}
+
+void TestTools::selectedWordCopiesAsRead_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QPointF>("where");
+    QTest::addColumn<QString>("selected");
+    // Glyphs "HXllo" that stand for "Hello" by their actual text; a second word after them.
+    PdfBuild::Page p;
+    p.mediaBox = "0 0 300 200";
+    p.content = "BT /F1 20 Tf 20 150 Td /Span << /ActualText (Hello) >> BDC (HXllo) Tj EMC ( there) Tj ET";
+    QTest::newRow("actual text") << file("actual.pdf", PdfBuild::document({p})) << QPointF(40, 43)
+                                 << QStringLiteral("Hello");
+    // cairo's letters with vowel marks, each pair of glyphs mapped by actual text only.
+    QTest::newRow("right to left, actual text") << QStringLiteral(TEST_DATA_DIR "/arabic-vowel-marks.pdf")
+                                                << QPointF(100, 30) << QStringLiteral("كَتَبَ");
+    // Page 2 draws the Arabic letters in visual order, from the left.
+    QTest::newRow("right to left, visual order") << QStringLiteral(TEST_DATA_DIR "/arabic-mixed-lines.pdf#2")
+                                                 << QPointF(120, 30) << QStringLiteral("مرحبا");
+}
+
+// A double-clicked word copies as the file's text reads: its actual text, in logical order.
+void TestTools::selectedWordCopiesAsRead()
+{
+    QFETCH(QString, path);
+    QFETCH(QPointF, where);
+    QFETCH(QString, selected);
+    const int hash = path.indexOf(QLatin1Char('#'));
+    const int page = hash < 0 ? 0 : path.mid(hash + 1).toInt() - 1;
+    QFile source(hash < 0 ? path : path.left(hash));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    Fixture f(file(QStringLiteral("word.pdf"), source.readAll()));
+    IViewer* v = f.viewer.get();
+    v->set_ToolMode(tool_mode_select_text);
+    auto* tool = static_cast<IToolStateSelectText*>(v->get_ToolState());
+    f.canvas()->GotoPage(static_cast<unsigned>(page), 0, 0);
+    tool->set_Page(page);
+    f.send(WM_LBUTTONDBLCLK, MK_LBUTTON, at(view(f, where, page)));
+    QCOMPARE(text(tool->get_SelectedText()), selected);
 }
 
 // Two filled rectangles: A at page x 50..150, y 100..150; B at x 200..250, y 30..80.
