@@ -26,6 +26,7 @@
 #include "keytokens.h"
 #include "pdfbuild.h"
 #include "pdftools.h"
+#include "producerpages.h"
 #include "testprompts.h"
 #include "wynuitest.h"
 
@@ -365,6 +366,11 @@ class TestContentEditing : public QObject {
         SX::Content::IRichObject* object = trunk && trunk->Exists() ? trunk->GetTargetObject() : nullptr;
         return object && object->get_RichType() == SX::rich_type_text ? SX::toQString(static_cast<SX::Content::IRichText*>(object)->get_Text())
                                                                       : QString();
+    }
+    QString producerPage(ProducerPages::Producer producer)
+    {
+        const QString path = newPath(QStringLiteral("producer.pdf"));
+        return PdfBuild::write(path, ProducerPages::document(producer)) ? path : QString();
     }
     QString newTypingPage()
     {
@@ -1136,6 +1142,39 @@ private slots:
         QCOMPARE(textOf(text.get()), QStringLiteral("ZuYour guide"));
         QCOMPARE(fonts(), typed);
         QCOMPARE(inkOf(sxDoc()), ink);
+    }
+
+    // Pages in the shapes other producers write: a click selects the object drawn where it is,
+    // also over a page-sized background another object painted first.
+    void producerObjects_data()
+    {
+        QTest::addColumn<int>("producer");
+        for (const ProducerPages::Shape& shape : ProducerPages::all())
+            QTest::newRow(shape.name) << int(shape.producer);
+    }
+    void producerObjects()
+    {
+        QFETCH(int, producer);
+        using P = ProducerPages::Places;
+        QVERIFY2(open(producerPage(ProducerPages::Producer(producer))).isEmpty(), "document");
+        const struct {
+            double x, y;
+            quint64 kind;
+            QString text;
+        } places[] = {{P::helloX, P::helloY, SX::ObjectTypes::ContentText, "Hel"},
+                      {P::secondX, P::secondY, SX::ObjectTypes::ContentText, "Second"},
+                      {P::imageX, P::imageY, SX::ObjectTypes::ContentRaster, QString()},
+                      {P::shapeX, P::shapeY, SX::ObjectTypes::ContentVector, QString()}};
+        for (const auto& place : places) {
+            click(viewAt(place.x, place.y));
+            QCOMPARE(mode()->selectedObjectsCount(), 1);
+            QCOMPARE(mode()->selectedObjectTypes(), place.kind);
+            QVERIFY2(textOf(selected().get()).startsWith(place.text), qPrintable(textOf(selected().get())));
+        }
+        // Empty page: only where a producer painted a background is there an object to select.
+        click(viewAt(P::emptyX, P::emptyY));
+        const bool background = ProducerPages::Producer(producer) == ProducerPages::Producer::FlippedNoSave;
+        QCOMPARE(mode()->selectedObjectsCount(), background ? 1 : 0);
     }
 };
 
