@@ -158,6 +158,34 @@ int inkOf(SX::PDF::IDocument* doc)
     return dark;
 }
 
+// The first page of a file as mutool draws it at 96 dots per inch; null when it cannot.
+QImage drawnFile(const QString& path)
+{
+    const QString png = path + QStringLiteral(".png");
+    QString errors;
+    PdfTools::toolOutput(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("96"),
+                                                    QStringLiteral("-o"), png, path, QStringLiteral("1")},
+                         &errors);
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
+// The pixels in which two drawings differ, in page points (96 dpi: 0.75 point a pixel), as one
+// box each; empty when they agree.
+QList<QRectF> differences(const QImage& a, const QImage& b)
+{
+    QList<QRectF> out;
+    if (a.size() != b.size())
+        return {QRectF(0, 0, 1e6, 1e6)};
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (la[x] != lb[x])
+                out << QRectF(x * 0.75, y * 0.75, 0.75, 0.75);
+    }
+    return out;
+}
+
 } // namespace
 
 class TestContentEditing : public QObject {
@@ -1175,6 +1203,126 @@ private slots:
         click(viewAt(P::emptyX, P::emptyY));
         const bool background = ProducerPages::Producer(producer) == ProducerPages::Producer::FlippedNoSave;
         QCOMPARE(mode()->selectedObjectsCount(), background ? 1 : 0);
+    }
+
+    // Edits on those pages: the saved page shows the edit and nothing else changed; undoing every
+    // step gives the page back pixel for pixel, redoing them the edited page.
+    void producerEdits_data()
+    {
+        QTest::addColumn<int>("producer");
+        QTest::addColumn<QString>("steps");
+        const QStringList steps = {"move:image", "move:hello", "delete:shape", "delete:second", "word", "text", "rect",
+                                   "word text rect delete:second"};
+        for (const ProducerPages::Shape& shape : ProducerPages::all())
+            for (const QString& s : steps)
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(shape.name, s))) << int(shape.producer) << s;
+    }
+    void producerEdits()
+    {
+        QFETCH(int, producer);
+        QFETCH(QString, steps);
+        using P = ProducerPages::Places;
+        const QString file = producerPage(ProducerPages::Producer(producer));
+        QVERIFY2(open(file).isEmpty(), "document");
+        const QImage original = drawnFile(file);
+        QVERIFY(!original.isNull());
+        const QString originalText = PdfTools::pageTexts(file).value(0);
+        QVERIFY(originalText.contains(QLatin1String("Hello")));
+
+        // The parts of the page each step may change, in page points.
+        QList<QRectF> allowed;
+        const QRectF image(72, 170, 120, 80), hello(70, 85, 100, 22), second(70, 115, 100, 22), shape(72, 300, 100, 50);
+        const QRectF free(290, 150, 300, 250); // where new objects go
+        const QPoint by(150, 0);               // view pixels a move goes
+        const int start = stack()->index();
+        for (const QString& step : steps.split(QLatin1Char(' '))) {
+            const QString what = step.section(QLatin1Char(':'), 1);
+            const QPointF at = what == "image" ? image.center() : what == "hello" ? QPointF(P::helloX, P::helloY)
+                             : what == "second" ? QPointF(P::secondX, P::secondY) : shape.center();
+            const int before = stack()->index();
+            if (step.startsWith(QLatin1String("move:"))) {
+                click(viewAt(at.x(), at.y()));
+                QCOMPARE(mode()->selectedObjectsCount(), 1);
+                const QPoint from = viewAt(at.x(), at.y());
+                drag(from, from + by);
+                const SX::sx_point moved = mode()->mapViewToPage(SX::fromQPoint(from + by), 0);
+                const QRectF was = what == "image" ? image : hello;
+                allowed << was << was.translated(moved.x - at.x(), moved.y - at.y());
+            } else if (step.startsWith(QLatin1String("delete:"))) {
+                click(viewAt(at.x(), at.y()));
+                QCOMPARE(mode()->selectedObjectsCount(), 1);
+                key(VK_DELETE);
+                allowed << (what == "second" ? second : shape);
+            } else if (step == "word") {
+                // The last word of the first line, typed over.
+                click(viewAt(120, P::helloY));
+                SX::ObjPtr<SX::IRefObject> line = selected();
+                QVERIFY(textOf(line.get()).endsWith(QLatin1String("world")));
+                mode()->startEditText(static_cast<SX::Content::IObjectTrunk*>(line.get()));
+                settle();
+                key(VK_END);
+                for (int i = 0; i < 5; ++i)
+                    key(VK_BACK);
+                type(QStringLiteral("there"));
+                mode()->setPcMode(SX::Viewer::tool_pc_mode_select);
+                settle();
+                allowed << hello.adjusted(0, 0, 30, 0);
+            } else if (step == "text") {
+                mode()->clearSelection();
+                useTool(Enums::ToolType::ContentEditTextTool);
+                click(viewAt(320, 200));
+                type(QStringLiteral("Added"));
+                useTool(Enums::ToolType::ContentSelectTool);
+                allowed << free;
+            } else if (step == "rect") {
+                useTool(Enums::ToolType::ContentDrawRectTool);
+                drag(viewAt(320, 260), viewAt(420, 320));
+                useTool(Enums::ToolType::ContentSelectTool);
+                allowed << free;
+            }
+            QVERIFY2(stack()->index() > before, qPrintable(step));
+        }
+        mode()->clearSelection();
+        settle();
+
+        const QString edited = newPath(QStringLiteral("edited.pdf"));
+        QCOMPARE(m_doc->saveAs(edited), DocWrapper::SaveResult::Saved);
+        const QImage drawnEdited = drawnFile(edited);
+        const QList<QRectF> changed = differences(original, drawnEdited);
+        QVERIFY2(!changed.isEmpty(), "the edit shows");
+        for (const QRectF& pixel : changed) {
+            bool inside = false;
+            for (const QRectF& r : allowed)
+                inside = inside || r.adjusted(-2, -2, 2, 2).contains(pixel);
+            QVERIFY2(inside, qPrintable(QStringLiteral("a pixel at %1, %2 changed").arg(pixel.x()).arg(pixel.y())));
+        }
+        const QString text = PdfTools::pageTexts(edited).value(0);
+        QCOMPARE(text.contains(QLatin1String("Second line")), !steps.contains(QLatin1String("delete:second")));
+        QCOMPARE(text.contains(QLatin1String("Added")), steps.contains(QLatin1String("text")));
+        QCOMPARE(text.contains(QLatin1String("there")), steps.contains(QLatin1String("word")));
+        QCOMPARE(text.contains(QLatin1String("world")), !steps.contains(QLatin1String("word")));
+
+        while (stack()->index() > start) {
+            stack()->undo();
+            settle();
+        }
+        const QString undone = newPath(QStringLiteral("undone.pdf"));
+        QCOMPARE(m_doc->saveAs(undone), DocWrapper::SaveResult::Saved);
+        const QList<QRectF> left = differences(original, drawnFile(undone));
+        QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("%1 pixels differ after undo, the first at %2, %3")
+                                                 .arg(left.size()).arg(left.value(0).x()).arg(left.value(0).y())));
+        QCOMPARE(PdfTools::pageTexts(undone).value(0), originalText);
+
+        while (stack()->canRedo()) {
+            stack()->redo();
+            settle();
+        }
+        const QString redone = newPath(QStringLiteral("redone.pdf"));
+        QCOMPARE(m_doc->saveAs(redone), DocWrapper::SaveResult::Saved);
+        const QList<QRectF> off = differences(drawnEdited, drawnFile(redone));
+        QVERIFY2(off.isEmpty(), qPrintable(QStringLiteral("%1 pixels differ after redo, the first at %2, %3")
+                                               .arg(off.size()).arg(off.value(0).x()).arg(off.value(0).y())));
+        QCOMPARE(PdfTools::pageTexts(redone).value(0), text);
     }
 };
 
