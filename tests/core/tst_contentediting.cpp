@@ -4,7 +4,9 @@
 // file another program made with a subset font and in CJK. Typing as users type, in page text and
 // in a typewriter: selections made by keys or the mouse typed over as one undo step, the caret
 // keys, and undo and redo through every earlier text. The typewriter's box follows its text and
-// its format, and the properties panel reads the format of the selection in an open editor.
+// its format, and the properties panel reads the format of the selection in an open editor. Pages in
+// the shapes other producers write: every object selected, edits saved as made and undone pixel for
+// pixel; another program's ink annotation moved as it is drawn.
 
 #include "core/currentdefaults.h"
 #include "core/docsecurity.h"
@@ -1323,6 +1325,56 @@ private slots:
         QVERIFY2(off.isEmpty(), qPrintable(QStringLiteral("%1 pixels differ after redo, the first at %2, %3")
                                                .arg(off.size()).arg(off.value(0).x()).arg(off.value(0).y())));
         QCOMPARE(PdfTools::pageTexts(redone).value(0), text);
+    }
+
+    // Another program's ink annotation dragged with the mouse moves as it is drawn, curves and
+    // all, in undo and redo too; the annotation beside it is written as a save without edits writes it.
+    void foreignInkMoved()
+    {
+        const QString file = newPath(QStringLiteral("ink.pdf"));
+        QVERIFY(PdfBuild::write(file, ProducerPages::inkDocument()));
+        QVERIFY2(open(file).isEmpty(), "document");
+        const QString plain = newPath(QStringLiteral("plain.pdf"));
+        QCOMPARE(m_doc->saveAs(plain), DocWrapper::SaveResult::Saved);
+        const QImage original = drawnFile(plain);
+        useTool(Enums::ToolType::AnnotsSelectTool);
+        // A point of the red stroke: PDF (150.5, 690.75).
+        const QPoint from = viewAt(150.5, 842 - 690.75);
+        click(from);
+        QCOMPARE(tool()->toolSelection().items.size(), 1);
+        const int start = stack()->index();
+        drag(from, from + QPoint(60, 40));
+        QCOMPARE(stack()->index(), start + 1);
+        QVERIFY2(stack()->text(start).startsWith(QLatin1String("Annots: Transform object from")), qPrintable(stack()->text(start)));
+        const auto show = [](const QString& path, const QString& object, bool stream) {
+            QStringList args{QStringLiteral("show")};
+            if (stream)
+                args << QStringLiteral("-b");
+            return PdfTools::toolOutput(QStringLiteral("mutool"), args << path << object);
+        };
+        const auto saved = [&](const QString& name) {
+            const QString path = newPath(name);
+            return m_doc->saveAs(path) == DocWrapper::SaveResult::Saved ? path : QString();
+        };
+        const QString moved = saved(QStringLiteral("moved.pdf"));
+        QVERIFY(!moved.isEmpty());
+        QCOMPARE(show(moved, "7", true).trimmed(), ProducerPages::inkCurves);
+        QVERIFY(show(moved, "5", false).contains("/N 7 0 R"));
+        QCOMPARE(show(moved, "6", false), show(plain, "6", false));
+        const QImage drawnMoved = drawnFile(moved);
+        QVERIFY(differences(original, drawnMoved).size() > 100);
+
+        stack()->undo();
+        settle();
+        const QString undone = saved(QStringLiteral("undone.pdf"));
+        QCOMPARE(show(undone, "7", true).trimmed(), ProducerPages::inkCurves);
+        QVERIFY(differences(original, drawnFile(undone)).isEmpty());
+        stack()->redo();
+        settle();
+        const QString redone = saved(QStringLiteral("redone.pdf"));
+        QCOMPARE(show(redone, "7", true).trimmed(), ProducerPages::inkCurves);
+        QVERIFY(differences(drawnMoved, drawnFile(redone)).isEmpty());
+        QCOMPARE(show(redone, "6", false), show(plain, "6", false));
     }
 };
 

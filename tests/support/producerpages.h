@@ -6,7 +6,7 @@
 //   text "Second line", baseline at y 130 from x 72, same font;
 //   an image of 4 x 2 coloured pixels over (72, 170)-(192, 250);
 //   a blue rectangle over (72, 300)-(172, 350).
-// The lower half of the page is empty.
+// The lower half of the page is empty. Further down: another program's ink annotations.
 
 #include "pdfbuild.h"
 
@@ -132,6 +132,33 @@ inline QByteArray document(Producer p)
     const int page = b.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 595 842] /Contents " + ref(stream) +
                            " /Resources << /Font << /" + n.font + " " + ref(font) + " >> /XObject << /" + n.image + " " +
                            ref(image) + " >> /ExtGState << /" + n.state + " " + ref(state) + " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
+    return b.build(catalog);
+}
+
+// Two ink annotations on an empty A4 page as another program writes them: few points, and an
+// appearance of curves that loop above the points (to PDF y 720, page y 122). Objects: catalog 1,
+// tree 2, content 3, page 4, the annotations 5 (red, to move) and 6 (blue), their appearances 7 and 8.
+inline const QByteArray inkCurves = "1 0 0 RG 2 w 110 610 m 110 720 190 720 190 610 c 150 600 l S";
+
+inline QByteArray inkDocument()
+{
+    using PdfBuild::ref;
+    PdfBuild::Builder b;
+    const int catalog = b.reserve(), tree = b.reserve();
+    const int content = b.addStream(QByteArray(), QByteArray());
+    const int page = b.reserve();
+    const int moved = b.reserve(), untouched = b.reserve();
+    const int movedAp = b.addStream(" /Type /XObject /Subtype /Form /BBox [100 590 200 730]", inkCurves);
+    const int untouchedAp = b.addStream(" /Type /XObject /Subtype /Form /BBox [300 500 400 640]",
+                                        "0 0 1 RG 2 w 310.25 526.750031 m 310 640 390 640 390.5 526.750031 c S");
+    b.set(moved, "<< /Type /Annot /Subtype /Ink /Rect [100 590 200 730] /C [1 0 0] /BS << /W 2 >> /InkList [[110.125 610 "
+                 "150.5 690.75 190 610]] /P " + ref(page) + " /AP << /N " + ref(movedAp) + " >> >>");
+    b.set(untouched, "<< /Type /Annot /Subtype /Ink /Rect [300 500 400 640] /C [0 0 1] /InkList [[310.25 526.750031 350.5 "
+                     "630.125 390.5 526.750031]] /P " + ref(page) + " /AP << /N " + ref(untouchedAp) + " >> >>");
+    b.set(page, "<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 595 842] /Contents " + ref(content) + " /Annots [" +
+                    ref(moved) + " " + ref(untouched) + "] >>");
     b.set(tree, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
     b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
     return b.build(catalog);
