@@ -1328,7 +1328,7 @@ private slots:
     }
 
     // Another program's ink annotation dragged with the mouse moves as it is drawn, curves and
-    // all, in undo and redo too; the annotation beside it is written as a save without edits writes it.
+    // all, in undo and redo too; the annotation beside it is written back as it was.
     void foreignInkMoved()
     {
         const QString file = newPath(QStringLiteral("ink.pdf"));
@@ -1360,7 +1360,12 @@ private slots:
         QVERIFY(!moved.isEmpty());
         QCOMPARE(show(moved, "7", true).trimmed(), ProducerPages::inkCurves);
         QVERIFY(show(moved, "5", false).contains("/N 7 0 R"));
-        QCOMPARE(show(moved, "6", false), show(plain, "6", false));
+        // The blue one as the file had it, to the last digit (qpdf shows a number as written).
+        const auto untouched = [](const QString& path) {
+            return PdfTools::toolOutput(QStringLiteral("qpdf"), {QStringLiteral("--show-object=6"), path})
+                .contains("/InkList [ [ 310.25 526.750031 350.5 630.125 390.5 526.750031 ] ]");
+        };
+        QVERIFY(untouched(moved));
         const QImage drawnMoved = drawnFile(moved);
         QVERIFY(differences(original, drawnMoved).size() > 100);
 
@@ -1374,7 +1379,7 @@ private slots:
         const QString redone = saved(QStringLiteral("redone.pdf"));
         QCOMPARE(show(redone, "7", true).trimmed(), ProducerPages::inkCurves);
         QVERIFY(differences(drawnMoved, drawnFile(redone)).isEmpty());
-        QCOMPARE(show(redone, "6", false), show(plain, "6", false));
+        QVERIFY(untouched(redone));
     }
 };
 

@@ -1316,7 +1316,7 @@ void TestAnnots::movedInkKeepsItsDrawing_data()
 }
 
 // Moving an ink annotation moves what is drawn, curves and all, with its rectangle and its
-// points; the other annotation is written as a save without edits writes it.
+// points; the other annotation is written back as it was.
 void TestAnnots::movedInkKeepsItsDrawing()
 {
     QFETCH(int, how);
@@ -1358,6 +1358,10 @@ void TestAnnots::movedInkKeepsItsDrawing()
     };
     QCOMPARE(show(out, "7", true).trimmed(), ProducerPages::inkCurves);
     QVERIFY(show(out, "5", false).contains("/AP <<\n    /N 7 0 R"));
-    QCOMPARE(show(out, "6", false), show(plain, "6", false));
+    // The other one as the file had it, to the last digit (qpdf keeps a number's text; MuPDF would
+    // write 526.750031 as 526.75009 had it to write the object anew).
+    const QByteArray other = run(QStringLiteral("qpdf"), {QStringLiteral("--show-object=6"), out});
+    QVERIFY2(other.contains("/InkList [ [ 310.25 526.750031 350.5 630.125 390.5 526.750031 ] ]"), other.constData());
+    QVERIFY2(other.contains("/Rect [ 300 500 400 640 ]"), other.constData());
     QCOMPARE(show(out, "8", true), show(plain, "8", true));
 }
