@@ -1213,8 +1213,8 @@ private slots:
     {
         QTest::addColumn<int>("producer");
         QTest::addColumn<QString>("steps");
-        const QStringList steps = {"move:image", "move:hello", "delete:shape", "delete:second", "word", "text", "rect",
-                                   "word text rect delete:second"};
+        const QStringList steps = {"move:image", "move:hello", "move:shape", "delete:image", "delete:shape", "delete:second",
+                                   "word", "text", "rect", "word text rect delete:second"};
         for (const ProducerPages::Shape& shape : ProducerPages::all())
             for (const QString& s : steps)
                 QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(shape.name, s))) << int(shape.producer) << s;
@@ -1248,13 +1248,13 @@ private slots:
                 const QPoint from = viewAt(at.x(), at.y());
                 drag(from, from + by);
                 const SX::sx_point moved = mode()->mapViewToPage(SX::fromQPoint(from + by), 0);
-                const QRectF was = what == "image" ? image : hello;
+                const QRectF was = what == "image" ? image : what == "hello" ? hello : shape;
                 allowed << was << was.translated(moved.x - at.x(), moved.y - at.y());
             } else if (step.startsWith(QLatin1String("delete:"))) {
                 click(viewAt(at.x(), at.y()));
                 QCOMPARE(mode()->selectedObjectsCount(), 1);
                 key(VK_DELETE);
-                allowed << (what == "second" ? second : shape);
+                allowed << (what == "second" ? second : what == "image" ? image : shape);
             } else if (step == "word") {
                 // The last word of the first line, typed over.
                 click(viewAt(120, P::helloY));
@@ -1304,27 +1304,29 @@ private slots:
         QCOMPARE(text.contains(QLatin1String("there")), steps.contains(QLatin1String("word")));
         QCOMPARE(text.contains(QLatin1String("world")), !steps.contains(QLatin1String("word")));
 
+        // Saved again: empty when mutool draws it as expected and pdftotext reads the text expected.
+        const auto savedAs = [&](const QString& name, const QImage& expected, const QString& expectedText) {
+            const QString path = newPath(name);
+            if (m_doc->saveAs(path) != DocWrapper::SaveResult::Saved)
+                return QStringLiteral("not saved");
+            const QList<QRectF> off = differences(expected, drawnFile(path));
+            if (!off.isEmpty())
+                return QStringLiteral("%1 pixels differ, the first at %2, %3").arg(off.size()).arg(off.first().x()).arg(off.first().y());
+            const QString read = PdfTools::pageTexts(path).value(0);
+            return read == expectedText ? QString() : QStringLiteral("the text reads \"%1\"").arg(read);
+        };
         while (stack()->index() > start) {
             stack()->undo();
             settle();
         }
-        const QString undone = newPath(QStringLiteral("undone.pdf"));
-        QCOMPARE(m_doc->saveAs(undone), DocWrapper::SaveResult::Saved);
-        const QList<QRectF> left = differences(original, drawnFile(undone));
-        QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("%1 pixels differ after undo, the first at %2, %3")
-                                                 .arg(left.size()).arg(left.value(0).x()).arg(left.value(0).y())));
-        QCOMPARE(PdfTools::pageTexts(undone).value(0), originalText);
-
+        QString error = savedAs(QStringLiteral("undone.pdf"), original, originalText);
+        QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("undone: ") + error));
         while (stack()->canRedo()) {
             stack()->redo();
             settle();
         }
-        const QString redone = newPath(QStringLiteral("redone.pdf"));
-        QCOMPARE(m_doc->saveAs(redone), DocWrapper::SaveResult::Saved);
-        const QList<QRectF> off = differences(drawnEdited, drawnFile(redone));
-        QVERIFY2(off.isEmpty(), qPrintable(QStringLiteral("%1 pixels differ after redo, the first at %2, %3")
-                                               .arg(off.size()).arg(off.value(0).x()).arg(off.value(0).y())));
-        QCOMPARE(PdfTools::pageTexts(redone).value(0), text);
+        error = savedAs(QStringLiteral("redone.pdf"), drawnEdited, text);
+        QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("redone: ") + error));
     }
 
     // Another program's ink annotation dragged with the mouse moves as it is drawn, curves and
