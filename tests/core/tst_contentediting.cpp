@@ -1205,6 +1205,16 @@ private slots:
         click(viewAt(P::emptyX, P::emptyY));
         const bool background = ProducerPages::Producer(producer) == ProducerPages::Producer::FlippedNoSave;
         QCOMPARE(mode()->selectedObjectsCount(), background ? 1 : 0);
+        // A rectangle drawn there, then clicked on its edge once nothing is selected.
+        useTool(Enums::ToolType::ContentDrawRectTool);
+        drag(viewAt(P::emptyX, P::emptyY), viewAt(P::emptyX + 100, P::emptyY + 60));
+        useTool(Enums::ToolType::ContentSelectTool);
+        mode()->clearSelection();
+        settle();
+        QCOMPARE(mode()->selectedObjectsCount(), 0);
+        click(viewAt(P::emptyX, P::emptyY + 30));
+        QCOMPARE(mode()->selectedObjectsCount(), 1);
+        QCOMPARE(mode()->selectedObjectTypes(), quint64(SX::ObjectTypes::ContentRect));
     }
 
     // Edits on those pages: the saved page shows the edit and nothing else changed; undoing every
