@@ -367,9 +367,9 @@ private:
         std::vector<SX::sx_rect> glyphs;
         std::vector<std::shared_ptr<const StyleData>> styles;
         std::vector<GStateSnap> charStates;
-        SX::sx_rect box;
-        double opacity;
-        bool laidOut;
+        SX::sx_rect box{0, 0, 0, 0};
+        double opacity = 1;
+        bool laidOut = false;
     };
     std::unique_ptr<ReadLine> m_read;
 };
