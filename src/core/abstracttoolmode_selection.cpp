@@ -326,8 +326,10 @@ SX::ObjPtr<SX::IRefObject> AbstractToolMode::Private::getFirstObjectAtViewPos(co
         return {};
     }
     const SX::sx_point p = q->mapViewToPage(viewPos, page);
+    // The finder lists every object under the point, topmost first: the one the user sees there is
+    // the first. Asking for all of them would find nothing over a page-sized background.
     const QList<SX::ObjPtr<SX::IRefObject>> found =
-        SX::Utils::findSxObjects(objectFinder.get(), SX::sx_rect{p.x, p.y, 0, 0}, kinds, false, "getFirstObjectAtViewPos");
+        SX::Utils::findSxObjects(objectFinder.get(), SX::sx_rect{p.x, p.y, 0, 0}, kinds, true, "getFirstObjectAtViewPos");
     if (found.size() != 1)
         return {};
     SX::IRefObject* object = found.first().get();

@@ -4,7 +4,9 @@
 // file another program made with a subset font and in CJK. Typing as users type, in page text and
 // in a typewriter: selections made by keys or the mouse typed over as one undo step, the caret
 // keys, and undo and redo through every earlier text. The typewriter's box follows its text and
-// its format, and the properties panel reads the format of the selection in an open editor.
+// its format, and the properties panel reads the format of the selection in an open editor. Pages in
+// the shapes other producers write: every object selected, edits saved as made and undone pixel for
+// pixel; another program's ink annotation moved as it is drawn.
 
 #include "core/currentdefaults.h"
 #include "core/docsecurity.h"
@@ -26,6 +28,7 @@
 #include "keytokens.h"
 #include "pdfbuild.h"
 #include "pdftools.h"
+#include "producerpages.h"
 #include "testprompts.h"
 #include "wynuitest.h"
 
@@ -155,6 +158,34 @@ int inkOf(SX::PDF::IDocument* doc)
         for (int x = 0; x < image.width(); ++x)
             dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
     return dark;
+}
+
+// The first page of a file as mutool draws it at 96 dots per inch; null when it cannot.
+QImage drawnFile(const QString& path)
+{
+    const QString png = path + QStringLiteral(".png");
+    QString errors;
+    PdfTools::toolOutput(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("96"),
+                                                    QStringLiteral("-o"), png, path, QStringLiteral("1")},
+                         &errors);
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
+// The pixels in which two drawings differ, in page points (96 dpi: 0.75 point a pixel), as one
+// box each; empty when they agree.
+QList<QRectF> differences(const QImage& a, const QImage& b)
+{
+    QList<QRectF> out;
+    if (a.size() != b.size())
+        return {QRectF(0, 0, 1e6, 1e6)};
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (la[x] != lb[x])
+                out << QRectF(x * 0.75, y * 0.75, 0.75, 0.75);
+    }
+    return out;
 }
 
 } // namespace
@@ -365,6 +396,11 @@ class TestContentEditing : public QObject {
         SX::Content::IRichObject* object = trunk && trunk->Exists() ? trunk->GetTargetObject() : nullptr;
         return object && object->get_RichType() == SX::rich_type_text ? SX::toQString(static_cast<SX::Content::IRichText*>(object)->get_Text())
                                                                       : QString();
+    }
+    QString producerPage(ProducerPages::Producer producer)
+    {
+        const QString path = newPath(QStringLiteral("producer.pdf"));
+        return PdfBuild::write(path, ProducerPages::document(producer)) ? path : QString();
     }
     QString newTypingPage()
     {
@@ -1136,6 +1172,226 @@ private slots:
         QCOMPARE(textOf(text.get()), QStringLiteral("ZuYour guide"));
         QCOMPARE(fonts(), typed);
         QCOMPARE(inkOf(sxDoc()), ink);
+    }
+
+    // Pages in the shapes other producers write: a click selects the object drawn where it is,
+    // also over a page-sized background another object painted first.
+    void producerObjects_data()
+    {
+        QTest::addColumn<int>("producer");
+        for (const ProducerPages::Shape& shape : ProducerPages::all())
+            QTest::newRow(shape.name) << int(shape.producer);
+    }
+    void producerObjects()
+    {
+        QFETCH(int, producer);
+        using P = ProducerPages::Places;
+        QVERIFY2(open(producerPage(ProducerPages::Producer(producer))).isEmpty(), "document");
+        const struct {
+            double x, y;
+            quint64 kind;
+            QString text;
+        } places[] = {{P::helloX, P::helloY, SX::ObjectTypes::ContentText, "Hel"},
+                      {P::secondX, P::secondY, SX::ObjectTypes::ContentText, "Second"},
+                      {P::imageX, P::imageY, SX::ObjectTypes::ContentRaster, QString()},
+                      {P::shapeX, P::shapeY, SX::ObjectTypes::ContentVector, QString()}};
+        for (const auto& place : places) {
+            click(viewAt(place.x, place.y));
+            QCOMPARE(mode()->selectedObjectsCount(), 1);
+            QCOMPARE(mode()->selectedObjectTypes(), place.kind);
+            QVERIFY2(textOf(selected().get()).startsWith(place.text), qPrintable(textOf(selected().get())));
+        }
+        // Empty page: only where a producer painted a background is there an object to select.
+        click(viewAt(P::emptyX, P::emptyY));
+        const bool background = ProducerPages::Producer(producer) == ProducerPages::Producer::FlippedNoSave;
+        QCOMPARE(mode()->selectedObjectsCount(), background ? 1 : 0);
+        // A rectangle drawn there, then clicked on its edge once nothing is selected.
+        useTool(Enums::ToolType::ContentDrawRectTool);
+        drag(viewAt(P::emptyX, P::emptyY), viewAt(P::emptyX + 100, P::emptyY + 60));
+        useTool(Enums::ToolType::ContentSelectTool);
+        mode()->clearSelection();
+        settle();
+        QCOMPARE(mode()->selectedObjectsCount(), 0);
+        click(viewAt(P::emptyX, P::emptyY + 30));
+        QCOMPARE(mode()->selectedObjectsCount(), 1);
+        QCOMPARE(mode()->selectedObjectTypes(), quint64(SX::ObjectTypes::ContentRect));
+    }
+
+    // Edits on those pages: the saved page shows the edit and nothing else changed; undoing every
+    // step gives the page back pixel for pixel, redoing them the edited page.
+    void producerEdits_data()
+    {
+        QTest::addColumn<int>("producer");
+        QTest::addColumn<QString>("steps");
+        const QStringList steps = {"move:image", "move:hello", "move:shape", "delete:image", "delete:shape", "delete:second",
+                                   "word", "text", "rect", "word text rect delete:second"};
+        for (const ProducerPages::Shape& shape : ProducerPages::all())
+            for (const QString& s : steps)
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(shape.name, s))) << int(shape.producer) << s;
+    }
+    void producerEdits()
+    {
+        QFETCH(int, producer);
+        QFETCH(QString, steps);
+        using P = ProducerPages::Places;
+        const QString file = producerPage(ProducerPages::Producer(producer));
+        QVERIFY2(open(file).isEmpty(), "document");
+        const QImage original = drawnFile(file);
+        QVERIFY(!original.isNull());
+        const QString originalText = PdfTools::pageTexts(file).value(0);
+        QVERIFY(originalText.contains(QLatin1String("Hello")));
+
+        // The parts of the page each step may change, in page points.
+        QList<QRectF> allowed;
+        const QRectF image(72, 170, 120, 80), hello(70, 85, 100, 22), second(70, 115, 100, 22), shape(72, 300, 100, 50);
+        const QRectF free(290, 150, 300, 250); // where new objects go
+        const QPoint by(150, 0);               // view pixels a move goes
+        const int start = stack()->index();
+        for (const QString& step : steps.split(QLatin1Char(' '))) {
+            const QString what = step.section(QLatin1Char(':'), 1);
+            const QPointF at = what == "image" ? image.center() : what == "hello" ? QPointF(P::helloX, P::helloY)
+                             : what == "second" ? QPointF(P::secondX, P::secondY) : shape.center();
+            const int before = stack()->index();
+            if (step.startsWith(QLatin1String("move:"))) {
+                click(viewAt(at.x(), at.y()));
+                QCOMPARE(mode()->selectedObjectsCount(), 1);
+                const QPoint from = viewAt(at.x(), at.y());
+                drag(from, from + by);
+                const SX::sx_point moved = mode()->mapViewToPage(SX::fromQPoint(from + by), 0);
+                const QRectF was = what == "image" ? image : what == "hello" ? hello : shape;
+                allowed << was << was.translated(moved.x - at.x(), moved.y - at.y());
+            } else if (step.startsWith(QLatin1String("delete:"))) {
+                click(viewAt(at.x(), at.y()));
+                QCOMPARE(mode()->selectedObjectsCount(), 1);
+                key(VK_DELETE);
+                allowed << (what == "second" ? second : what == "image" ? image : shape);
+            } else if (step == "word") {
+                // The last word of the first line, typed over.
+                click(viewAt(120, P::helloY));
+                SX::ObjPtr<SX::IRefObject> line = selected();
+                QVERIFY(textOf(line.get()).endsWith(QLatin1String("world")));
+                mode()->startEditText(static_cast<SX::Content::IObjectTrunk*>(line.get()));
+                settle();
+                key(VK_END);
+                for (int i = 0; i < 5; ++i)
+                    key(VK_BACK);
+                type(QStringLiteral("there"));
+                mode()->setPcMode(SX::Viewer::tool_pc_mode_select);
+                settle();
+                allowed << hello.adjusted(0, 0, 30, 0);
+            } else if (step == "text") {
+                mode()->clearSelection();
+                useTool(Enums::ToolType::ContentEditTextTool);
+                click(viewAt(320, 200));
+                type(QStringLiteral("Added"));
+                useTool(Enums::ToolType::ContentSelectTool);
+                allowed << free;
+            } else if (step == "rect") {
+                useTool(Enums::ToolType::ContentDrawRectTool);
+                drag(viewAt(320, 260), viewAt(420, 320));
+                useTool(Enums::ToolType::ContentSelectTool);
+                allowed << free;
+            }
+            QVERIFY2(stack()->index() > before, qPrintable(step));
+        }
+        mode()->clearSelection();
+        settle();
+
+        const QString edited = newPath(QStringLiteral("edited.pdf"));
+        QCOMPARE(m_doc->saveAs(edited), DocWrapper::SaveResult::Saved);
+        const QImage drawnEdited = drawnFile(edited);
+        const QList<QRectF> changed = differences(original, drawnEdited);
+        QVERIFY2(!changed.isEmpty(), "the edit shows");
+        for (const QRectF& pixel : changed) {
+            bool inside = false;
+            for (const QRectF& r : allowed)
+                inside = inside || r.adjusted(-2, -2, 2, 2).contains(pixel);
+            QVERIFY2(inside, qPrintable(QStringLiteral("a pixel at %1, %2 changed").arg(pixel.x()).arg(pixel.y())));
+        }
+        const QString text = PdfTools::pageTexts(edited).value(0);
+        QCOMPARE(text.contains(QLatin1String("Second line")), !steps.contains(QLatin1String("delete:second")));
+        QCOMPARE(text.contains(QLatin1String("Added")), steps.contains(QLatin1String("text")));
+        QCOMPARE(text.contains(QLatin1String("there")), steps.contains(QLatin1String("word")));
+        QCOMPARE(text.contains(QLatin1String("world")), !steps.contains(QLatin1String("word")));
+
+        // Saved again: empty when mutool draws it as expected and pdftotext reads the text expected.
+        const auto savedAs = [&](const QString& name, const QImage& expected, const QString& expectedText) {
+            const QString path = newPath(name);
+            if (m_doc->saveAs(path) != DocWrapper::SaveResult::Saved)
+                return QStringLiteral("not saved");
+            const QList<QRectF> off = differences(expected, drawnFile(path));
+            if (!off.isEmpty())
+                return QStringLiteral("%1 pixels differ, the first at %2, %3").arg(off.size()).arg(off.first().x()).arg(off.first().y());
+            const QString read = PdfTools::pageTexts(path).value(0);
+            return read == expectedText ? QString() : QStringLiteral("the text reads \"%1\"").arg(read);
+        };
+        while (stack()->index() > start) {
+            stack()->undo();
+            settle();
+        }
+        QString error = savedAs(QStringLiteral("undone.pdf"), original, originalText);
+        QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("undone: ") + error));
+        while (stack()->canRedo()) {
+            stack()->redo();
+            settle();
+        }
+        error = savedAs(QStringLiteral("redone.pdf"), drawnEdited, text);
+        QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("redone: ") + error));
+    }
+
+    // Another program's ink annotation dragged with the mouse moves as it is drawn, curves and
+    // all, in undo and redo too; the annotation beside it is written back as it was.
+    void foreignInkMoved()
+    {
+        const QString file = newPath(QStringLiteral("ink.pdf"));
+        QVERIFY(PdfBuild::write(file, ProducerPages::inkDocument()));
+        QVERIFY2(open(file).isEmpty(), "document");
+        const QString plain = newPath(QStringLiteral("plain.pdf"));
+        QCOMPARE(m_doc->saveAs(plain), DocWrapper::SaveResult::Saved);
+        const QImage original = drawnFile(plain);
+        useTool(Enums::ToolType::AnnotsSelectTool);
+        // A point of the red stroke: PDF (150.5, 690.75).
+        const QPoint from = viewAt(150.5, 842 - 690.75);
+        click(from);
+        QCOMPARE(tool()->toolSelection().items.size(), 1);
+        const int start = stack()->index();
+        drag(from, from + QPoint(60, 40));
+        QCOMPARE(stack()->index(), start + 1);
+        QVERIFY2(stack()->text(start).startsWith(QLatin1String("Annots: Transform object from")), qPrintable(stack()->text(start)));
+        const auto show = [](const QString& path, const QString& object, bool stream) {
+            QStringList args{QStringLiteral("show")};
+            if (stream)
+                args << QStringLiteral("-b");
+            return PdfTools::toolOutput(QStringLiteral("mutool"), args << path << object);
+        };
+        const auto saved = [&](const QString& name) {
+            const QString path = newPath(name);
+            return m_doc->saveAs(path) == DocWrapper::SaveResult::Saved ? path : QString();
+        };
+        const QString moved = saved(QStringLiteral("moved.pdf"));
+        QVERIFY(!moved.isEmpty());
+        QCOMPARE(show(moved, "7", true).trimmed(), ProducerPages::inkCurves);
+        QVERIFY(show(moved, "5", false).contains("/N 7 0 R"));
+        // The blue one as the file had it, to the last digit (qpdf shows a number as written).
+        const auto untouched = [](const QString& path) {
+            return PdfTools::toolOutput(QStringLiteral("qpdf"), {QStringLiteral("--show-object=6"), path})
+                .contains("/InkList [ [ 310.25 526.750031 350.5 630.125 390.5 526.750031 ] ]");
+        };
+        QVERIFY(untouched(moved));
+        const QImage drawnMoved = drawnFile(moved);
+        QVERIFY(differences(original, drawnMoved).size() > 100);
+
+        stack()->undo();
+        settle();
+        const QString undone = saved(QStringLiteral("undone.pdf"));
+        QCOMPARE(show(undone, "7", true).trimmed(), ProducerPages::inkCurves);
+        QVERIFY(differences(original, drawnFile(undone)).isEmpty());
+        stack()->redo();
+        settle();
+        const QString redone = saved(QStringLiteral("redone.pdf"));
+        QCOMPARE(show(redone, "7", true).trimmed(), ProducerPages::inkCurves);
+        QVERIFY(differences(drawnMoved, drawnFile(redone)).isEmpty());
+        QVERIFY(untouched(redone));
     }
 };
 

@@ -274,7 +274,32 @@ void AnnotData::regenerate()
         return;
     }
     staleAppearance = false;
+    movedAppearance = false;
     updateAppearance(*this);
+}
+
+bool AnnotData::translateWithAppearance(const SX::sx_rect& old, double dx, double dy)
+{
+    // Kinds MuPDF draws again from their points or rectangle: straight segments for ink, and a
+    // rectangle fitted to the points, which cuts off what another program drew beyond them.
+    const bool drawnFromGeometry = type == SX::PDF::annot_type_ink || type == SX::PDF::annot_type_line ||
+                                   type == SX::PDF::annot_type_square || type == SX::PDF::annot_type_circle ||
+                                   type == SX::PDF::annot_type_polygon || type == SX::PDF::annot_type_polyline;
+    if (!drawnFromGeometry || removed)
+        return false;
+    bool appearance = false;
+    fzCall([&](fz_context* c) {
+        appearance = pdf_is_stream(c, pdf_dict_get(c, pdf_dict_get(c, obj, PDF_NAME(AP)), PDF_NAME(N)));
+    });
+    if (!appearance)
+        return false;
+    transformKeys(*this, SX::sx_matrix{1, 0, 0, 1, dx, dy});
+    pdf_document* doc = dc->doc();
+    fzCall([&](fz_context* c) { writeRect(c, doc, obj, SX::sx_rect{old.x + dx, old.y + dy, old.width, old.height}); });
+    movedAppearance = true;
+    dc->pageChanged(pageNum);
+    dc->changed();
+    return true;
 }
 
 void AnnotData::changed()
@@ -443,6 +468,8 @@ void AnnotData::setRect(const SX::sx_rect& r)
             fail(SX::SxErrorInvalidParam, "invalid rectangle");
         SX::sx_rect old;
         fzCall([&](fz_context* c) { old = readRect(c, obj); });
+        if (r.width == old.width && r.height == old.height && translateWithAppearance(old, r.x - old.x, r.y - old.y))
+            return;
         if (hasGeometryKeys(type) && old.width > 0 && old.height > 0) {
             // Geometry moves and scales with the rectangle.
             const double sx = r.width / old.width, sy = r.height / old.height;
@@ -460,6 +487,8 @@ void AnnotData::transform(const SX::sx_matrix& m)
     A_OP("IAnnot::Transform", void)
         SX::sx_rect old;
         fzCall([&](fz_context* c) { old = readRect(c, obj); });
+        if (m.m11 == 1 && m.m12 == 0 && m.m21 == 0 && m.m22 == 1 && translateWithAppearance(old, m.dx, m.dy))
+            return;
         transformKeys(*this, m);
         const SX::sx_rect r = pdfcore::transform(m, old);
         pdf_document* doc = dc->doc();
@@ -691,6 +720,12 @@ void AnnotData::resetAppearance()
         // A widget asked for explicitly is redrawn from its field's value.
         if (type == SX::PDF::annot_type_widget && !removed)
             regenerateWidgetNow(*dc, obj);
+        // A moved appearance is still the right one: drawn again it would lose what its program drew.
+        if (movedAppearance) {
+            dc->pageChanged(pageNum);
+            dc->changed();
+            return;
+        }
         changed();
     A_END;
 }

@@ -48,6 +48,9 @@ public:
     int removedPopupIndex = -1;
     bool staleAppearance = false;
     bool pageDeleted = false; // its page was deleted while it was on it
+    // Only moved since its appearance was last drawn: the appearance went with /Rect and still
+    // shows the annotation, curves and all, as the program that drew it made it.
+    bool movedAppearance = false;
     SX::sx_color colorOut = {};
     SX::sx_color interiorOut = {};
     SX::sx_color textColorOut = {};
@@ -56,6 +59,9 @@ public:
     // The annotation changed: appearance, page display lists, events. Under the lock.
     void changed();
     void regenerate();
+    // Moves the annotation by the translation (dx, dy) with its appearance as it is; false
+    // (nothing done) when it has no appearance of that kind to keep.
+    bool translateWithAppearance(const SX::sx_rect& old, double dx, double dy);
     pdf_obj* pageObj(fz_context* c);
 
     // IAnnot

@@ -621,8 +621,10 @@ void op_ET(fz_context*, pdf_processor* proc)
     Parser* p = P(proc);
     p->line = nullptr;
     p->inText = false;
-    for (TextObject* line : *p->blockLines)
+    for (TextObject* line : *p->blockLines) {
         line->orderRead();
+        line->keepAsRead();
+    }
     p->blockLines->clear();
     for (int r : *p->blockTexts)
         (*p->table)->records[size_t(r)].endText = p->cur;

@@ -919,6 +919,44 @@ double TextObject::leadingAt(size_t i) const
     return 1.2 * size;
 }
 
+void TextObject::keepAsRead()
+{
+    auto read = std::make_unique<ReadLine>();
+    read->text = text;
+    read->chars = chars;
+    read->glyphs = glyphs;
+    read->charStates = charStates;
+    read->styles.reserve(styles.size());
+    for (const ContentTextStyle* s : styles)
+        read->styles.push_back(s->data());
+    read->box = box;
+    read->opacity = opacity;
+    read->laidOut = laidOut;
+    m_read = std::move(read);
+}
+
+bool TextObject::backAsRead()
+{
+    const ReadLine* read = m_read.get();
+    if (!read || laidOut || read->laidOut || text != read->text || chars.size() != read->chars.size() ||
+        opacity != read->opacity)
+        return false;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const TextChar& now = chars[i];
+        const TextChar& then = read->chars[i];
+        if (now.code != then.code || now.synthetic != then.synthetic || now.invisible != then.invisible ||
+            now.shaped != then.shaped || charStates[i] != read->charStates[i])
+            return false;
+        const StyleData& style = *styles[i]->data();
+        if (&style != read->styles[i].get() && !sameStyle(style, *read->styles[i]))
+            return false;
+    }
+    chars = read->chars;
+    glyphs = read->glyphs;
+    box = read->box;
+    return true;
+}
+
 void TextObject::relayout(size_t from)
 {
     if (laidOut) {

@@ -1142,6 +1142,8 @@ bool rebaseContent(fz_context* ctx, pdf_document* doc, RichContentImpl* content)
         p.first->origin = p.second->origin;
         p.first->state = p.second->state;
         p.first->changed = false;
+        if (p.first->type == SX::rich_type_text)
+            static_cast<TextObject*>(p.first)->keepAsRead();
     }
     src.table = table;
     content->regenerate = false;

@@ -81,7 +81,7 @@ std::string resourceName(fz_context* ctx, pdf_document* doc, pdf_obj* resources,
 
 void ObjectNode::touch()
 {
-    changed = true;
+    changed = !backAsRead();
     if (RichContentImpl* c = content())
         c->write();
 }

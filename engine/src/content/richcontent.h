@@ -81,6 +81,9 @@ public:
     // before returning (raising the page's change events). Call it after changing the model,
     // outside fzCall; it takes the document's lock itself, so it may be called with or without it.
     void touch();
+    // After an edit: the object is again as it was read (an undo brought it back), so it is
+    // written with the operators it was read from. Text takes back its read glyph positions.
+    virtual bool backAsRead() { return false; }
     // The content this object belongs to; null once removed.
     RichContentImpl* content() const;
 
@@ -251,6 +254,7 @@ private:
 
 class ContentTextStyle;
 class TextGraphicState;
+struct StyleData;
 
 struct FontRef;
 
@@ -323,6 +327,10 @@ public:
     void setTextOpacity(float value);
     // Positions from character from on (all of them for a laid-out object), then boxes.
     void relayout(size_t from);
+    // Keeps the line as it stands now as the one read from the stream (the parser at ET, and the
+    // writer when it reads back what it wrote).
+    void keepAsRead();
+    bool backAsRead() override;
 
     // Kept in step, one entry per character.
     std::wstring text;
@@ -351,6 +359,19 @@ private:
     double leadingAt(size_t i) const;
     ContentTextStyle* m_default = nullptr;
     TextGraphicState* m_gstate = nullptr;
+    // What keepAsRead kept: enough to tell that edits were undone, and the positions the line's
+    // own operators draw its glyphs at (kerning and spacing that a new layout would not give).
+    struct ReadLine {
+        std::wstring text;
+        std::vector<TextChar> chars;
+        std::vector<SX::sx_rect> glyphs;
+        std::vector<std::shared_ptr<const StyleData>> styles;
+        std::vector<GStateSnap> charStates;
+        SX::sx_rect box{0, 0, 0, 0};
+        double opacity = 1;
+        bool laidOut = false;
+    };
+    std::unique_ptr<ReadLine> m_read;
 };
 
 class CompositeObject final : public RichObj<SX::Content::StubIRichComposite<>> {

@@ -13,6 +13,8 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 namespace {
 
 const int registered = qRegisterMetaType<ObjectGeometry>("ObjectGeometry");
@@ -29,6 +31,24 @@ SX::Content::IRichObject* asRichObject(SX::IRefObject* object)
         return nullptr;
     auto* trunk = static_cast<SX::Content::IObjectTrunk*>(object);
     return trunk->Exists() ? trunk->GetTargetObject() : nullptr;
+}
+
+// True when to is from moved by one translation, which *by receives (within a thousandth of a point).
+bool translationOf(const QVector<QPolygonF>& from, const QVector<QPolygonF>& to, QPointF* by)
+{
+    if (from.size() != to.size() || from.isEmpty() || from.first().isEmpty())
+        return false;
+    *by = to.first().first() - from.first().first();
+    for (int i = 0; i < from.size(); ++i) {
+        if (from.at(i).size() != to.at(i).size())
+            return false;
+        for (int k = 0; k < from.at(i).size(); ++k) {
+            const QPointF off = to.at(i).at(k) - from.at(i).at(k) - *by;
+            if (std::fabs(off.x()) > 1e-3 || std::fabs(off.y()) > 1e-3)
+                return false;
+        }
+    }
+    return true;
 }
 
 SX::Content::IShape* shapeOf(SX::Content::IRichObject* rich)
@@ -285,6 +305,15 @@ bool ObjectGeometry::applyTo(SX::IRefObject* object) const
                     return true;
                 }
                 if (type == SX::PDF::annot_type_ink && hasSegments) {
+                    // Strokes that are the present ones moved: the engine moves the drawing as it is
+                    // (its curves, and the point lists as precise as they are).
+                    ObjectGeometry now;
+                    QPointF by;
+                    if (now.readFrom(object) && translationOf(now.segments, segments, &by)) {
+                        if (!by.isNull())
+                            annot->Transform({1, 0, 0, 1, by.x(), by.y()});
+                        return true;
+                    }
                     auto* ink = static_cast<SX::PDF::IInk*>(annot);
                     while (ink->get_SegmentCount() > 0)
                         ink->RemoveSegment(0);

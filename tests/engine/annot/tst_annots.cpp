@@ -2,6 +2,7 @@
 #include "../inkgrid.h"
 #include "../../support/pdfbuild.h"
 #include "../../support/pdftools.h"
+#include "../../support/producerpages.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -106,6 +107,8 @@ private slots:
     void insertFromKeepsAnnotations();
     void errors();
     void modifiedDate();
+    void movedInkKeepsItsDrawing_data();
+    void movedInkKeepsItsDrawing();
 };
 
 void TestAnnots::hasMarkup_data()
@@ -1285,3 +1288,80 @@ void TestAnnots::modifiedDate()
 
 QTEST_GUILESS_MAIN(TestAnnots)
 #include "tst_annots.moc"
+
+namespace {
+
+QList<SX::sx_point> inkPoints(IInk* ink)
+{
+    QList<SX::sx_point> out;
+    for (unsigned i = 0; i < ink->get_SegmentCount(); ++i) {
+        Ref<SX::Graphics::IPointsArray> points(ink->GetSegment(i));
+        for (unsigned k = 0; k < points->get_Count(); ++k) {
+            SX::sx_point p{};
+            points->GetPoint(k, &p);
+            out << p;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void TestAnnots::movedInkKeepsItsDrawing_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("moved") << 0;
+    QTest::newRow("rectangle moved") << 1;
+    QTest::newRow("moved, then its appearance reset") << 2;
+}
+
+// Moving an ink annotation moves what is drawn, curves and all, with its rectangle and its
+// points; the other annotation is written back as it was.
+void TestAnnots::movedInkKeepsItsDrawing()
+{
+    QFETCH(int, how);
+    QVERIFY(haveTool(QStringLiteral("mutool")));
+    QTemporaryDir dir;
+    const QString in = writeFile(dir, "ink.pdf", ProducerPages::inkDocument());
+    const QString plain = dir.filePath("plain.pdf"), out = dir.filePath("out.pdf");
+    {
+        Ref<IDocument> doc(open(in));
+        saveChecked(doc.get(), plain);
+        Ref<IPage> page(doc->get_Pages()->Item(0));
+        Ref<IAnnot> annot(page->get_Annots()->Item(0));
+        QCOMPARE(annot->get_Type(), int(annot_type_ink));
+        SX::sx_rect before{}, after{};
+        annot->get_Rect(&before);
+        const QList<SX::sx_point> points = inkPoints(static_cast<IInk*>(annot.get()));
+        if (how == 1)
+            annot->set_Rect({before.x + 12.5, before.y - 20.25, before.width, before.height});
+        else
+            annot->Transform({1, 0, 0, 1, 12.5, -20.25});
+        if (how == 2)
+            annot->ResetAppearance();
+        annot->get_Rect(&after);
+        QCOMPARE(after.x, before.x + 12.5);
+        QCOMPARE(after.y, before.y - 20.25);
+        QCOMPARE(after.width, before.width);
+        QCOMPARE(after.height, before.height);
+        const QList<SX::sx_point> moved = inkPoints(static_cast<IInk*>(annot.get()));
+        QCOMPARE(moved.size(), points.size());
+        for (int i = 0; i < points.size(); ++i)
+            QVERIFY(std::fabs(moved[i].x - points[i].x - 12.5) < 1e-3 && std::fabs(moved[i].y - points[i].y + 20.25) < 1e-3);
+        saveChecked(doc.get(), out);
+    }
+    const auto show = [](const QString& file, const QString& object, bool stream) {
+        QStringList args{QStringLiteral("show")};
+        if (stream)
+            args << QStringLiteral("-b");
+        return run(QStringLiteral("mutool"), args << file << object);
+    };
+    QCOMPARE(show(out, "7", true).trimmed(), ProducerPages::inkCurves);
+    QVERIFY(show(out, "5", false).contains("/AP <<\n    /N 7 0 R"));
+    // The other one as the file had it, to the last digit (qpdf keeps a number's text; MuPDF would
+    // write 526.750031 as 526.75009 had it to write the object anew).
+    const QByteArray other = run(QStringLiteral("qpdf"), {QStringLiteral("--show-object=6"), out});
+    QVERIFY2(other.contains("/InkList [ [ 310.25 526.750031 350.5 630.125 390.5 526.750031 ] ]"), other.constData());
+    QVERIFY2(other.contains("/Rect [ 300 500 400 640 ]"), other.constData());
+    QCOMPARE(show(out, "8", true), show(plain, "8", true));
+}

@@ -115,6 +115,8 @@ private slots:
     void changeMarksAndEvents();
     void regenerateRendersTheSame();
     void patchKeepsUntouchedOperators();
+    void undoneTextEditKeepsOperators_data();
+    void undoneTextEditKeepsOperators();
     void quotedLinesKeepPositions_data();
     void quotedLinesKeepPositions();
     void clipPainterDetached();
@@ -485,6 +487,46 @@ void TestContentWrite::patchKeepsUntouchedOperators()
     QVERIFY(plain.contains("q\n0 0 1 RG\n4 w\nQ\n"));
     QVERIFY(plain.contains("q\n20 0 0 10 120 10 cm\n/Im0 Do\nQ\n"));
     QVERIFY(plain.contains("BT\n/F1 10 Tf\n10 160 Td\n(Hello) Tj\n0 -15 Td\n(World) Tj\nET\n"));
+}
+
+void TestContentWrite::undoneTextEditKeepsOperators_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<bool>("undone"); // false: the edit stays
+    QTest::newRow("word typed again") << 0 << true;
+    QTest::newRow("moved there and back") << 1 << true;
+    QTest::newRow("removed and put back") << 2 << true;
+    QTest::newRow("word typed over") << 0 << false;
+}
+
+// A kerned line that was edited and then given back what it had is written with its own
+// operators again: the same glyph positions, not those of a new layout.
+void TestContentWrite::undoneTextEditKeepsOperators()
+{
+    QFETCH(int, edit);
+    QFETCH(bool, undone);
+    const QByteArray shown = "[(Hello)-333(w)28(orld)] TJ";
+    const QString in = write(document({"BT\n/F1 10 Tf\n10 160 Td\n" + shown + "\nET\n"}));
+    Box before{}, after{};
+    const QString out = edited(in, [&](IRichObjectCollection* objects) {
+        auto* line = static_cast<SX::Content::IRichText*>(objects->Item(0));
+        before = pageBox(line);
+        if (edit == 0) {
+            line->RemoveText(6, 5);
+            line->InsertText(6, undone ? L"world" : L"there", 0);
+        } else if (edit == 1) {
+            line->ApplyTransformation(translate(5, 0));
+            line->ApplyTransformation(translate(-5, 0));
+        } else {
+            line->set_Flags(SX::dyn_props_locked);
+            line->set_Flags(0);
+        }
+        after = pageBox(line);
+    });
+    QVERIFY(!out.isEmpty());
+    QCOMPARE(uncompressed(out).contains(shown), undone);
+    if (undone)
+        QVERIFY2(std::fabs(after.x1 - before.x1) < 1e-6, qPrintable(QStringLiteral("%1 %2").arg(before.x1).arg(after.x1)));
 }
 
 void TestContentWrite::quotedLinesKeepPositions_data()
