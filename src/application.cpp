@@ -268,16 +268,26 @@ void Application::openPdfFiles(const QStringList& paths)
 
 DocWrapper* Application::openDocWrapperOf(const QString& path) const
 {
-    // Links and relative paths name the same file as its real path.
-    const QString wanted = QFileInfo(path).canonicalFilePath();
-    if (wanted.isEmpty())
+    // Links, hard links and relative paths name the same file as its real path.
+    if (!QFileInfo::exists(path))
         return nullptr;
     for (const QPointer<DocWrapper>& doc : qAsConst(d->registeredDocWrappers)) {
-        if (doc && !doc->isNew()
-            && QFileInfo(doc->fileInfo().absoluteFilePath()).canonicalFilePath() == wanted)
+        if (doc && !doc->isNew() && isSameFile(doc->fileInfo().absoluteFilePath(), path))
             return doc.data();
     }
     return nullptr;
+}
+
+bool Application::refuseFileOfAnotherTab(const QString& path, const DocWrapper* doc, const char* what) const
+{
+    // Writing a file another tab holds would be undone, without a word, by that tab's next save.
+    const DocWrapper* holder = openDocWrapperOf(path);
+    if (!holder || holder == doc)
+        return false;
+    qCWarning(lcApp).noquote() << what << "refused: the file is open in another tab" << path;
+    Errors::showError(QCoreApplication::translate("FileDialogs", "\"%1\" is open in another tab. Close it there, or choose another name.")
+                          .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+    return true;
 }
 
 void Application::onSplashDestroyed()

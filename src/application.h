@@ -50,6 +50,9 @@ public:
     QList<DocWrapper*> docWrappers() const;
     // The open document of the file at path (links and relative paths resolved), if any.
     DocWrapper* openDocWrapperOf(const QString& path) const;
+    // True, and the user told so, when path is the file of an open document other than doc: what
+    // (a log word, "Save as") is then refused.
+    bool refuseFileOfAnotherTab(const QString& path, const DocWrapper* doc, const char* what) const;
     // Null for an empty text or when no registered document has it.
     DocWrapper* docWrapperByUuid(const QString& uuid) const;
 

@@ -13,6 +13,7 @@
 #include "uiprompts.h"
 #include "shared/defaultsprovider.h"
 #include "shared/errors.h"
+#include "shared/fileutils.h"
 #include "shared/logging.h"
 #include "sx/sxexceptions.h"
 #include "undostack.h"
@@ -333,9 +334,9 @@ DocWrapper::SaveResult DocWrapper::extractPages(const QString& path, QList<uint>
                       "DocWrapper::extractPages", lcDoc(), QtInfoMsg);
     QString error;
     bool written = false;
-    // Writing the extract over the open file would replace the document's own file behind its back.
-    if (!path.isEmpty() && !d->fileInfo.filePath().isEmpty() &&
-        QFileInfo(path).absoluteFilePath() == d->fileInfo.absoluteFilePath())
+    // Writing the extract over the open file, under any of its names, would replace the document's
+    // own file behind its back.
+    if (!path.isEmpty() && !d->fileInfo.filePath().isEmpty() && isSameFile(path, d->fileInfo.absoluteFilePath()))
         error = QStringLiteral("TargetIsOpenFile");
     else
         written = d->writeToFileWithProgress(path, Private::NoWriteFlag, error, pages);

@@ -32,6 +32,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -853,9 +854,10 @@ private slots:
         QTest::addColumn<QList<unsigned>>("removed"); // 1-based; for extract, the pages not chosen
         QTest::addColumn<QStringList>("outline"); // qpdf's "title page" after the write
         const QStringList all = {"One 1", "Two 2", "Three 3", "Four 4", "Six 6", "Third 3"};
-        const QStringList withoutThree = {"One 1", "Two 2", "Three 0", "Four 3", "Six 5", "Third 0"};
+        // An item into a removed page goes; its children take its place.
+        const QStringList withoutThree = {"One 1", "Two 2", "Four 3", "Six 5"};
         const QStringList withoutFive = {"One 1", "Two 2", "Three 3", "Four 4", "Six 5", "Third 3"};
-        const QStringList onlyTwo = {"One 0", "Two 1", "Three 0", "Four 0", "Six 0", "Third 0"};
+        const QStringList onlyTwo = {"Two 1"};
         for (const QString& how : {QStringLiteral("save"), QStringLiteral("save as"), QStringLiteral("extract")}) {
             QTest::newRow(qPrintable(how + ", none removed")) << how << QList<unsigned>{} << all;
             QTest::newRow(qPrintable(how + ", a page bookmarks and a link lead to")) << how << QList<unsigned>{3} << withoutThree;
@@ -864,7 +866,7 @@ private slots:
         }
         // Page 6 removed in the open document first, then pages 1 and 2 extracted.
         QTest::newRow("extract after a removal") << QStringLiteral("extract after a removal") << QList<unsigned>{3, 4, 5, 6}
-                                                 << QStringList{"One 1", "Two 2", "Three 0", "Four 0", "Six 0", "Third 0"};
+                                                 << QStringList{"One 1", "Two 2"};
     }
     void removedPagesLeaveNothing()
     {
@@ -914,11 +916,15 @@ private slots:
         QString errors;
         PdfTools::toolOutput(QStringLiteral("mutool"), {QStringLiteral("show"), out, QStringLiteral("outline")}, &errors);
         QVERIFY2(!errors.contains(QLatin1String("kid not found")), qPrintable(errors));
+        // Where a page of the document is in the file written: less one for each removed page before it.
+        const auto position = [&](unsigned page) {
+            return page - unsigned(std::count_if(removed.cbegin(), removed.cend(), [page](unsigned r) { return r < page; }));
+        };
         QStringList dests;
         if (!removed.contains(3))
-            dests << QStringLiteral("third %1").arg(outline.at(2).section(' ', 1));
+            dests << QStringLiteral("third %1").arg(position(3));
         if (!removed.contains(6))
-            dests << QStringLiteral("sixth %1").arg(outline.at(4).section(' ', 1));
+            dests << QStringLiteral("sixth %1").arg(position(6));
         dests.sort();
         QCOMPARE(PdfTools::namedDestinations(out), dests);
 

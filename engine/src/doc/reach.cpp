@@ -81,11 +81,10 @@ struct Removed {
 
 } // namespace
 
-void dropReferencesToRemovedPages(fz_context* c, pdf_document* doc)
+void collectTreePages(fz_context* c, pdf_document* doc, std::unordered_set<int>& live)
 {
-    // Every page the tree's kids lead to, whatever its counts say: a lookup by index walks the tree
-    // from its root each time, which on one flat list of thousands of pages is the whole save.
-    Numbers live;
+    // Whatever its counts say: a lookup by index walks the tree from its root each time, which on
+    // one flat list of thousands of pages is the whole save.
     {
         Numbers nodes;
         std::vector<pdf_obj*> stack{pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages")};
@@ -104,6 +103,12 @@ void dropReferencesToRemovedPages(fz_context* c, pdf_document* doc)
                 stack.push_back(pdf_array_get(c, kids, i));
         }
     }
+}
+
+void dropReferencesToRemovedPages(fz_context* c, pdf_document* doc)
+{
+    Numbers live;
+    collectTreePages(c, doc, live);
 
     Removed removed;
     walk(c, doc, Numbers(), [&](pdf_obj* obj, int num, pdf_obj*) {

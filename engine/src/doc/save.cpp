@@ -1,6 +1,7 @@
 #include "save.h"
 
 #include "objstreams.h"
+#include "outline.h"
 #include "passwords.h"
 #include "properties.h"
 #include "reach.h"
@@ -409,6 +410,8 @@ void prepare(DocCore& core, SaveJob& job)
         ++core.structGen;
         core.dropPageMap();
     }
+    if (core.pagesRemoved)
+        dropOutlineItemsIntoRemovedPages(core);
     fzCall([&](fz_context* c) {
         if (core.pagesRemoved) {
             dropReferencesToRemovedPages(c, doc);
