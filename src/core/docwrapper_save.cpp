@@ -21,7 +21,6 @@
 #include <wyndesktopapp/wynlogger.h>
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -33,6 +32,8 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,8 +158,37 @@ DocWrapper::SaveResult resultOf(bool written, const QString& error)
     return error.isEmpty() ? DocWrapper::SaveResult::Cancelled : DocWrapper::SaveResult::Failed;
 }
 
-// Files untouched for this long are no save still running (a write renews their time all along).
-constexpr qint64 LeftoverAgeSecs = 15 * 60;
+// A lock on a folder that saves hold shared while their temporary files live there, and the removal
+// of leftovers exclusive: a temporary file found while no save holds the folder has no writer, in
+// this instance or another. (The file itself cannot carry the lock: the engine writes it anew.) Where
+// the file system refuses the lock, leftovers stay.
+class FolderLock {
+public:
+    enum Use { ForSaving, ForCleaning };
+    FolderLock(const QString& folder, Use use)
+    {
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        int result = 0;
+        do
+            result = ::flock(m_fd, use == ForSaving ? LOCK_SH : LOCK_EX | LOCK_NB);
+        while (result != 0 && errno == EINTR);
+        m_held = result == 0;
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
 
 } // namespace
 
@@ -197,23 +227,28 @@ DocWrapper::SaveResult DocWrapper::Private::confirmOverwrite(const QString& path
 
 void DocWrapper::Private::removeSaveLeftovers(const QString& path)
 {
-    const QFileInfo info(path);
+    // A save writes beside the file a link leads to.
+    const QFileInfo info(path.isEmpty() ? QString() : resolvedTarget(path));
     if (info.fileName().isEmpty())
         return;
-    // This program's names only: its temporary files, and those the engine made beside them. A
-    // "<name>.tmp" may be the user's own file and is never touched.
-    static const QString patterns = QStringLiteral("^%1\\.(wyn-[A-Za-z0-9]{6}\\.tmp(\\.sx-[A-Za-z0-9]{6})?|tmp\\.sx-[A-Za-z0-9]{6})$");
-    const QRegularExpression leftover(patterns.arg(QRegularExpression::escape(info.fileName())));
-    const QDir folder = info.absoluteDir();
-    const QStringList names = folder.entryList({info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // Only while no save of any instance runs in the folder: what is left then has no writer.
+    FolderLock folder(info.absolutePath(), FolderLock::ForCleaning);
+    if (!folder.held()) {
+        qCInfo(lcDoc) << "A save runs in the folder, what interrupted saves left stays for now:" << info.absolutePath();
+        return;
+    }
+    // This program's names only: its temporary files, and those the engine made beside them.
+    // "<name>.tmp" or "<name>.tmp.sx-XXXXXX" may be the user's own files and are never touched.
+    static const QString pattern = QStringLiteral("^%1\\.wyn-[A-Za-z0-9]{6}\\.tmp(\\.sx-[A-Za-z0-9]{6})?$");
+    const QRegularExpression leftover(pattern.arg(QRegularExpression::escape(info.fileName())));
+    const QDir dir = info.absoluteDir();
+    const QStringList names = dir.entryList({info.fileName() + QStringLiteral(".wyn-*")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         if (!leftover.match(name).hasMatch())
             continue;
-        const QByteArray file = QFile::encodeName(folder.filePath(name));
+        const QByteArray file = QFile::encodeName(dir.filePath(name));
         struct stat st = {};
-        if (::lstat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-            now - qint64(st.st_mtim.tv_sec) < LeftoverAgeSecs)
+        if (::lstat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
             continue;
         if (::unlink(file.constData()) == 0)
             qCInfo(lcDoc) << "Removed what an interrupted save left:" << name;
@@ -462,6 +497,8 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
         return false;
     }
     removeSaveLeftovers(target);
+    // Held until the temporary file is gone, renamed or removed.
+    const FolderLock folderLock(QFileInfo(target).absolutePath(), FolderLock::ForSaving);
     // Also a new target goes through a temporary name: a half-written or unprocessed file never
     // carries the target's name.
     int why = 0;

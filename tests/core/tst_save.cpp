@@ -36,6 +36,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
@@ -474,6 +476,9 @@ private slots:
         }
         // The kills did not all land before the first save ended.
         QVERIFY(roundsAfterASave > 0);
+        // What the killed saves left beside the file goes at its next open.
+        QVERIFY(open(path));
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.wyn-*")}, QDir::Files | QDir::Hidden), QStringList());
     }
     void savesUntilKilled()
     {
@@ -1124,30 +1129,59 @@ private slots:
         QCOMPARE(contents(path), bytes);
     }
 
-    // What interrupted saves left beside a file goes when it is opened: this program's names only,
-    // untouched for a while.
+    // What interrupted saves left beside a file goes when it is opened, however new, once no save
+    // runs in its folder (one of another instance holds the folder's lock): this program's names only;
+    // the user's own files stay, byte for byte, the older "<name>.tmp.sx-XXXXXX" among them.
+    void interruptedSaveLeftoversGo_data()
+    {
+        QTest::addColumn<bool>("saveRunning");
+        QTest::addColumn<bool>("throughLink"); // the file opened by a symbolic link to it
+        QTest::addColumn<QStringList>("removed");
+        const QStringList ours = {"d.pdf.wyn-a1B2c3.tmp", "d.pdf.wyn-a1B2c3.tmp.sx-Zz9y8X", "d.pdf.wyn-young1.tmp"};
+        QTest::newRow("no save running") << false << false << ours;
+        QTest::newRow("opened through a link") << false << true << ours;
+        QTest::newRow("a save running in the folder") << true << false << QStringList();
+    }
     void interruptedSaveLeftoversGo()
     {
-        const QString folder = m_app.newFolder(QStringLiteral("leftovers"));
+        QFETCH(bool, saveRunning);
+        QFETCH(bool, throughLink);
+        QFETCH(QStringList, removed);
+        const QString folder = m_app.newFolder(QStringLiteral("leftovers-%1%2").arg(int(saveRunning)).arg(int(throughLink)));
         const QString path = QDir(folder).filePath(QStringLiteral("d.pdf"));
         QVERIFY(PdfBuild::write(path, PdfBuild::blankDocument(1)));
-        const QStringList old = {"d.pdf.wyn-a1B2c3.tmp", "d.pdf.wyn-a1B2c3.tmp.sx-Zz9y8X", "d.pdf.tmp.sx-q1w2e3"};
-        const QStringList kept = {"d.pdf.tmp", "d.pdf.wyn-young1.tmp", "d.pdf.notes", "e.pdf.wyn-a1B2c3.tmp",
-                                  "d.pdf.wyn-toolong1.tmp"};
-        const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
-        for (const QString& name : old + kept) {
-            QVERIFY(PdfBuild::write(QDir(folder).filePath(name), "x"));
-            if (name != QLatin1String("d.pdf.wyn-young1.tmp")) {
-                QFile file(QDir(folder).filePath(name));
-                QVERIFY(file.open(QIODevice::ReadWrite));
-                QVERIFY(file.setFileTime(hourAgo, QFileDevice::FileModificationTime));
-            }
+        const QStringList ours = {"d.pdf.wyn-a1B2c3.tmp", "d.pdf.wyn-a1B2c3.tmp.sx-Zz9y8X", "d.pdf.wyn-young1.tmp"};
+        const QStringList users = {"d.pdf.tmp", "d.pdf.tmp.sx-q1w2e3", "d.pdf.notes", "e.pdf.wyn-a1B2c3.tmp",
+                                   "d.pdf.wyn-toolong1.tmp", "d.pdf.wyn-a1B2c3.tmp.bak"};
+        QMap<QString, QByteArray> bytes;
+        for (const QString& name : ours + users) {
+            bytes.insert(name, name.toUtf8() + " of mine");
+            QVERIFY(PdfBuild::write(QDir(folder).filePath(name), bytes.value(name)));
         }
-        std::unique_ptr<DocWrapper> doc = open(path);
+        int held = -1;
+        if (saveRunning) {
+            held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+            QVERIFY(held >= 0);
+            QCOMPARE(::flock(held, LOCK_SH), 0);
+        }
+        QString opened = path;
+        if (throughLink) {
+            const QString linkFolder = m_app.newFolder(QStringLiteral("leftovers-link"));
+            opened = QDir(linkFolder).filePath(QStringLiteral("link.pdf"));
+            QVERIFY(QFile::link(path, opened));
+        }
+        std::unique_ptr<DocWrapper> doc = open(opened);
+        if (held >= 0)
+            ::close(held);
         QVERIFY(doc);
-        QStringList expected = kept + QStringList{QStringLiteral("d.pdf")};
+        QStringList expected = QStringList{QStringLiteral("d.pdf")} + users + ours;
+        for (const QString& name : removed)
+            expected.removeOne(name);
         expected.sort();
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), expected);
+        for (const QString& name : expected)
+            if (name != QLatin1String("d.pdf"))
+                QCOMPARE(contents(QDir(folder).filePath(name)), bytes.value(name));
     }
 };
 
