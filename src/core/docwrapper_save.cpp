@@ -35,6 +35,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -111,6 +112,49 @@ bool notWritable(const QString& path)
     return ::geteuid() == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
 }
 
+// What the file at target is besides its bytes goes to the new file that replaces it: owner and
+// group, extended attributes (its ACL among them, and what other programs keep there) and mode. The
+// owner first: a change of owner clears the set-id bits. Only the superuser may give a file away; a
+// user keeps the group where the user belongs to it. False when something could not be kept.
+bool keepAttributes(const QString& target, const QString& file)
+{
+    const QByteArray from = QFile::encodeName(target);
+    const QByteArray to = QFile::encodeName(file);
+    struct stat st = {};
+    if (::stat(from.constData(), &st) != 0)
+        return true;
+    bool kept = true;
+    struct stat now = {};
+    if (::stat(to.constData(), &now) == 0 && (now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
+        ::chown(to.constData(), st.st_uid, st.st_gid) != 0) {
+        qCWarning(lcDoc) << "Save: cannot keep the owner of" << target << std::strerror(errno);
+        if (now.st_gid != st.st_gid && ::chown(to.constData(), uid_t(-1), st.st_gid) != 0)
+            qCWarning(lcDoc) << "Save: cannot keep the group of" << target << std::strerror(errno);
+        kept = false;
+    }
+    const ssize_t listSize = ::listxattr(from.constData(), nullptr, 0);
+    if (listSize > 0) {
+        QByteArray names(int(listSize), '\0');
+        const ssize_t got = ::listxattr(from.constData(), names.data(), size_t(names.size()));
+        for (const QByteArray& name : names.left(int(std::max<ssize_t>(got, 0))).split('\0')) {
+            if (name.isEmpty())
+                continue;
+            const ssize_t size = ::getxattr(from.constData(), name.constData(), nullptr, 0);
+            QByteArray value(int(std::max<ssize_t>(size, 0)), '\0');
+            if (size < 0 || ::getxattr(from.constData(), name.constData(), value.data(), size_t(value.size())) != size ||
+                ::setxattr(to.constData(), name.constData(), value.constData(), size_t(value.size()), 0) != 0) {
+                qCWarning(lcDoc) << "Save: cannot keep the extended attribute" << name << "of" << target << std::strerror(errno);
+                kept = false;
+            }
+        }
+    }
+    if (::chmod(to.constData(), st.st_mode & 07777) != 0) {
+        qCWarning(lcDoc) << "Save: cannot keep the permissions of" << target << std::strerror(errno);
+        kept = false;
+    }
+    return kept;
+}
+
 bool renameOver(const QString& from, const QString& to, int& why)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
@@ -137,7 +181,10 @@ bool replaceByRename(const QString& writePath, const QString& target)
         const QString beside = createTemporaryBeside(target, made);
         // QFile::copy does not write over a file, not even its own empty one.
         if (!beside.isEmpty() && QFile::remove(beside) && QFile::copy(writePath, beside) && synced(beside)) {
-            QFile::setPermissions(beside, QFile::permissions(writePath));
+            if (QFileInfo::exists(target))
+                keepAttributes(target, beside);
+            else
+                QFile::setPermissions(beside, QFile::permissions(writePath));
             if (renameOver(beside, target, why)) {
                 QFile::remove(writePath);
                 return true;
@@ -496,6 +543,17 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
         error = QStringLiteral("FileNotWritable");
         return false;
     }
+    // A new file under this name leaves the file's other names with the old version: the user says
+    // whether to go on.
+    struct stat targetStat = {};
+    if (::stat(QFile::encodeName(target).constData(), &targetStat) == 0 && targetStat.st_nlink > 1) {
+        qCWarning(lcDoc) << "Save: the file has other hard links:" << target << targetStat.st_nlink;
+        UiPrompts* prompts = UiPrompts::instance();
+        if (!prompts || prompts->askSeparateHardLinks(target, int(targetStat.st_nlink) - 1) != 1) {
+            qCInfo(lcDoc) << "Save: cancelled, the hard links stay together";
+            return false;
+        }
+    }
     removeSaveLeftovers(target);
     // Held until the temporary file is gone, renamed or removed.
     const FolderLock folderLock(QFileInfo(target).absolutePath(), FolderLock::ForSaving);
@@ -592,9 +650,8 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
     if (progress)
         progress->setMessage(QCoreApplication::translate("Dialog_LoadFileProgress", "Finish saving ..."));
 
-    // The new file takes the old one's permissions: a private file stays private.
-    if (QFileInfo::exists(target) && !QFile::setPermissions(writePath, QFile::permissions(target)))
-        qCWarning(lcDoc) << "Save: cannot copy the permissions of" << target;
+    // The new file takes the old one's owner, attributes and permissions: a private file stays private.
+    keepAttributes(target, writePath);
     // One rename: the target is the old file until the new one takes its name, never missing.
     qCInfo(lcDoc) << "Save: replace source file with temporary";
     if (!replaceByRename(writePath, target))

@@ -39,6 +39,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <unistd.h>
 
@@ -75,6 +76,13 @@ public:
     {
         changedAsked << path;
         return changedChoice;
+    }
+    int hardLinksChoice = 1;
+    QStringList hardLinksAsked;
+    int askSeparateHardLinks(const QString& path, int otherLinks) override
+    {
+        hardLinksAsked << QStringLiteral("%1 %2").arg(QFileInfo(path).fileName()).arg(otherLinks);
+        return hardLinksChoice;
     }
     int askSaveOverIncompleteFile(const QString& path, int pages, int filePages) override
     {
@@ -1127,6 +1135,103 @@ private slots:
         QCOMPARE(m_prompts->incompleteAsked.size(), 1);
         QCOMPARE(PdfTools::qpdfPageCount(other), pages);
         QCOMPARE(contents(path), bytes);
+    }
+
+    // A save replaces the file by a new one: what the file was besides its bytes stays, owner and
+    // group (given away by the superuser), mode, extended attributes and ACL; a file with other
+    // names (hard links) asks first, the other names keep the old bytes.
+    void saveKeepsWhatTheFileIs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("answer");     // to the hard-link question
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("mode 0640") << "mode" << 1 << QStringList() << true;
+        QTest::newRow("user attributes") << "xattr" << 1 << QStringList() << true;
+        QTest::newRow("an ACL") << "acl" << 1 << QStringList() << true;
+        QTest::newRow("another user's file saved by the superuser") << "owner" << 1 << QStringList() << true;
+        QTest::newRow("a second name, SAVE") << "link" << 1 << QStringList{"doc.pdf 1"} << true;
+        QTest::newRow("a second name, CANCEL") << "link" << 0 << QStringList{"doc.pdf 1"} << false;
+    }
+    void saveKeepsWhatTheFileIs()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, answer);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, saved);
+        if (kind == QLatin1String("owner") && ::geteuid() != 0)
+            QSKIP("only the superuser gives files away");
+        const QString folder = m_app.newFolder(QStringLiteral("attributes-%1-%2").arg(kind).arg(answer));
+        const QString path = copyOf(AppFixture::Sample::Words, folder);
+        QVERIFY(!path.isEmpty());
+        const QByteArray name = QFile::encodeName(path);
+        const QString other = QDir(folder).filePath(QStringLiteral("other name.pdf"));
+        // A POSIX ACL as the kernel keeps it: user::rw- user:65534:r-- group::r-- mask::r-- other::---.
+        QByteArray acl;
+        const auto entry = [&acl](quint16 tag, quint16 perm, quint32 id) {
+            acl += QByteArray(reinterpret_cast<const char*>(&tag), 2) + QByteArray(reinterpret_cast<const char*>(&perm), 2) +
+                   QByteArray(reinterpret_cast<const char*>(&id), 4);
+        };
+        const quint32 version = 2;
+        acl = QByteArray(reinterpret_cast<const char*>(&version), 4);
+        entry(0x01, 6, 0xFFFFFFFF);
+        entry(0x02, 4, 65534);
+        entry(0x04, 4, 0xFFFFFFFF);
+        entry(0x10, 4, 0xFFFFFFFF);
+        entry(0x20, 0, 0xFFFFFFFF);
+        const QByteArray attribute = "written by the scanner";
+        if (kind == QLatin1String("mode"))
+            QCOMPARE(::chmod(name.constData(), 0640), 0);
+        else if (kind == QLatin1String("xattr") &&
+                 ::setxattr(name.constData(), "user.origin", attribute.constData(), size_t(attribute.size()), 0) != 0)
+            QSKIP("the file system keeps no user attributes");
+        else if (kind == QLatin1String("acl") &&
+                 ::setxattr(name.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0)
+            QSKIP("the file system keeps no ACL");
+        else if (kind == QLatin1String("owner"))
+            QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+        else if (kind == QLatin1String("link"))
+            QCOMPARE(::link(name.constData(), QFile::encodeName(other).constData()), 0);
+        struct stat before = {};
+        QCOMPARE(::stat(name.constData(), &before), 0);
+        const QByteArray original = contents(path);
+
+        std::unique_ptr<DocWrapper> doc = open(path);
+        QVERIFY(doc);
+        QVERIFY(doc->pagesModel()->removePages({0}));
+        m_prompts->hardLinksAsked.clear();
+        m_prompts->hardLinksChoice = answer;
+        QCOMPARE(doc->save(), saved ? DocWrapper::SaveResult::Saved : DocWrapper::SaveResult::Cancelled);
+        QCOMPARE(m_prompts->hardLinksAsked, asked);
+        QCOMPARE(engineCount(path), saved ? int(AppFixture::words().size()) - 1 : int(AppFixture::words().size()));
+        QVERIFY(qpdfChecks(path, QString()));
+        struct stat after = {};
+        QCOMPARE(::stat(name.constData(), &after), 0);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        const auto attributeOf = [&](const char* key) {
+            QByteArray value(256, '\0');
+            const ssize_t n = ::getxattr(name.constData(), key, value.data(), size_t(value.size()));
+            return n < 0 ? QByteArray() : value.left(int(n));
+        };
+        if (kind == QLatin1String("xattr"))
+            QCOMPARE(attributeOf("user.origin"), attribute);
+        if (kind == QLatin1String("acl"))
+            QCOMPARE(attributeOf("system.posix_acl_access"), acl);
+        if (kind == QLatin1String("link")) {
+            // The other name keeps the old bytes; saved once, the file has its own name alone and
+            // the next save asks nothing.
+            QCOMPARE(contents(other), original);
+            QCOMPARE(int(after.st_nlink), saved ? 1 : 2);
+            if (saved) {
+                m_prompts->hardLinksAsked.clear();
+                doc->setModified();
+                QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+                QCOMPARE(m_prompts->hardLinksAsked, QStringList());
+            }
+        }
+        QCOMPARE(leftovers(folder), QStringList());
     }
 
     // What interrupted saves left beside a file goes when it is opened, however new, once no save
