@@ -77,12 +77,19 @@ public:
     static QString imagesFileFilter();
     // A new name for a working copy inside tempDocsFolder.
     static QString temporaryFilePath();
-    // "<application data>/tempdocs", created when missing.
+    // This instance's folder of working copies, "<application data>/tempdocs/<process id>", created
+    // when missing and locked for as long as the instance runs.
     static QString tempDocsFolder();
+    // At start: removes the working copies of instances no longer running (folders no one locks).
+    static void removeStaleWorkingCopies();
 
     // Called when this process hands its paths to the running instance: the temporary documents
     // folder belongs to that instance and stays.
     void setHandedOver();
+
+private:
+    // At exit: this instance's folder of working copies goes, with its lock.
+    static void removeOwnWorkingCopies();
 
 signals:
     void docWrapperCreated(DocWrapper* docWrapper);

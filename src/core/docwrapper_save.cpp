@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -208,7 +209,8 @@ DocWrapper::SaveResult resultOf(bool written, const QString& error)
 // A lock on a folder that saves hold shared while their temporary files live there, and the removal
 // of leftovers exclusive: a temporary file found while no save holds the folder has no writer, in
 // this instance or another. (The file itself cannot carry the lock: the engine writes it anew.) Where
-// the file system refuses the lock, leftovers stay.
+// the file system refuses the lock, leftovers stay. A save waits a while for a removal under way, and
+// then goes on without the lock rather than not at all.
 class FolderLock {
 public:
     enum Use { ForSaving, ForCleaning };
@@ -217,11 +219,18 @@ public:
         m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_fd < 0)
             return;
-        int result = 0;
-        do
-            result = ::flock(m_fd, use == ForSaving ? LOCK_SH : LOCK_EX | LOCK_NB);
-        while (result != 0 && errno == EINTR);
-        m_held = result == 0;
+        const int operation = use == ForSaving ? LOCK_SH | LOCK_NB : LOCK_EX | LOCK_NB;
+        for (int attempt = 0; attempt < (use == ForSaving ? 200 : 1); ++attempt) {
+            if (::flock(m_fd, operation) == 0) {
+                m_held = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                break;
+            QThread::msleep(10);
+        }
+        if (use == ForSaving)
+            qCWarning(lcDoc) << "Save: no lock on the folder" << folder << std::strerror(errno);
     }
     ~FolderLock()
     {
