@@ -114,10 +114,14 @@ public:
     explicit CrashReporting(const QString& version)
         : m_installer(version)
     {
-        const QString engineLog = WynApplication::appDataLocation() + QStringLiteral("/sx.log");
+        // Where the engine writes it, last; none when the engine's log is turned off.
+        const QString engineLog = SX::engineLogFilePath();
         m_logFiles = QObject::connect(&WynLogger::instance(), &WynLogger::logFileNamesChanged, qApp,
                                       [this, engineLog](const QStringList& files) {
-                                          m_installer.setLogFiles(QStringList(files) << engineLog);
+                                          QStringList all = files;
+                                          if (!engineLog.isEmpty())
+                                              all << engineLog;
+                                          m_installer.setLogFiles(all);
                                       });
     }
     ~CrashReporting() { QObject::disconnect(m_logFiles); }
