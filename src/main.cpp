@@ -149,8 +149,8 @@ int main(int argc, char* argv[])
     app.setVersion(QStringLiteral(WYN_VERSION));
     TerminationSignals termination;
     CrashReporting crashReporting(app.buildVersion());
-    for (const QString& line : WinDpiHandler::instance()->log().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        qInfo().noquote() << line;
+    if (WinDpiHandler::instance()->isInitialized())
+        qInfo().noquote() << QStringLiteral("\nWinDpiHandler init log:\n") + WinDpiHandler::instance()->log();
     app.setHelpUrl(QString());
     setupLogging();
 

@@ -206,6 +206,10 @@ DocWrapper::Private::PostSaveResult DocWrapper::Private::collectRemovedItems(Pos
 
 void DocWrapper::Private::collectRemovedObjects(PostSavePass& pass, int i)
 {
+    if (!SX::Utils::getSxPage(pass.copy, unsigned(i))) {
+        qCWarning(lcDoc) << "Post-save: getSxPage failed for page" << i << "pages count" << pass.count;
+        return;
+    }
     SX::SafePtr<SX::Content::IRichContent> content = SX::Utils::getSxRichContent(pass.copy, unsigned(i), "Post-save");
     if (!content) {
         qCWarning(lcDoc) << "Post-save: getSxRichContent failed for page" << i << "pages count" << pass.count;

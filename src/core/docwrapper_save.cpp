@@ -640,6 +640,8 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
             qCInfo(lcDoc) << "BadPagesFoundAndCancelled";
             return fail(QString());
         }
+        if (replacing && choice == 1)
+            qCInfo(lcDoc) << "BadPagesFoundAndContinued";
         if (replacing && choice == 2) {
             const QString other = prompts->getSavePdfFileName(q->tabTitle());
             if (other.isEmpty()) {

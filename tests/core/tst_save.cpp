@@ -554,30 +554,50 @@ private slots:
                                        << QStringList{"Save: Begin write changes to temporary file:",
                                                       "Post-save: write post-save changes",
                                                       "Finish save, temporary file is removed"};
+        // Rewrite fails is unused here: the written file is replaced by one with bad pages, and the
+        // user goes on.
+        QTest::newRow("new bad pages, saved all the same")
+            << false << QStringList{"Save: Begin write changes to temporary file:", "Post-save: getSxRichContent failed for page",
+                                    "New bad pages found:", "BadPagesFoundAndContinued",
+                                    "Save: replace source file with temporary", "Save: write to file OK"};
     }
     void saveLogsItsSteps()
     {
         QFETCH(bool, rewriteFails);
         QFETCH(QStringList, lines);
-        const QString folder = m_app.newFolder(QStringLiteral("log-%1").arg(rewriteFails));
+        const bool badPages = lines.contains(QStringLiteral("BadPagesFoundAndContinued"));
+        const QString folder = m_app.newFolder(QStringLiteral("log-%1-%2").arg(rewriteFails).arg(badPages));
         const QString path = copyOf(AppFixture::Sample::Words, folder);
         QVERIFY(!path.isEmpty());
+        if (badPages)
+            QVERIFY(writeFile(path, PdfBuild::blankDocument(4)));
         std::unique_ptr<DocWrapper> doc = open(path);
         QVERIFY(doc);
-        QVERIFY(doc->pagesModel()->removePages({1}));
+        if (badPages) {
+            for (unsigned page = 0; page < 4; ++page)
+                doc->pagesModel()->setPageFlag(page, PagesModel::HasModifiedContent, true);
+            doc->setModified();
+        } else {
+            QVERIFY(doc->pagesModel()->removePages({1}));
+        }
         DialogScript<WynMessageBox> errorBox({});
         LogCapture log;
         if (rewriteFails)
             DocWrapper::Private::afterEngineWriteForTest = [](const QString&) {
                 qputenv("PDFCORE_TEST_WRITE_FAIL", "200:28");
             };
+        std::unique_ptr<WrittenFileReplaced> replaced;
+        if (badPages)
+            replaced = std::make_unique<WrittenFileReplaced>(contents(m_app.path(AppFixture::Sample::BadPage)));
+        m_prompts->badPagesChoice = 1;
         doc->save();
+        replaced.reset();
         DocWrapper::Private::afterEngineWriteForTest = nullptr;
         qunsetenv("PDFCORE_TEST_WRITE_FAIL");
         QStringList steps;
         for (const QString& text : log.texts(QStringLiteral("pdf.doc")))
             for (const QString& line : lines)
-                if (text.startsWith(line))
+                if (text.startsWith(line) && !steps.endsWith(line))
                     steps << line;
         QCOMPARE(steps, lines);
     }
