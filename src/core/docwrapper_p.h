@@ -44,7 +44,8 @@ public:
     bool initStageDone();
     void makeConnections();
 
-    enum WriteFlag { NoWriteFlag = 0, ResetModified = 1, ClearSecurity = 2 };
+    // ExtractPages: the file holds the chosen pages only, and no bookmark into another one.
+    enum WriteFlag { NoWriteFlag = 0, ResetModified = 1, ClearSecurity = 2, ExtractPages = 4 };
     using WriteFlags = QFlags<WriteFlag>;
 
     // On the GUI thread: runs writeToFile as one pool task behind the progress view. pages lists the

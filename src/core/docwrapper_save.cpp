@@ -430,7 +430,7 @@ DocWrapper::SaveResult DocWrapper::extractPages(const QString& path, QList<uint>
     if (!path.isEmpty() && !d->fileInfo.filePath().isEmpty() && isSameFile(path, d->fileInfo.absoluteFilePath()))
         error = QStringLiteral("TargetIsOpenFile");
     else
-        written = d->writeToFileWithProgress(path, Private::NoWriteFlag, error, pages);
+        written = d->writeToFileWithProgress(path, Private::ExtractPages, error, pages);
     d->lastSaveError = error;
     if (written) {
         BadPdfMetrics::fileSaved(QFileInfo(path), pages.size(), d->saveBadPages);

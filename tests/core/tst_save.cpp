@@ -887,15 +887,21 @@ private slots:
         QTest::addColumn<QList<unsigned>>("removed"); // 1-based; for extract, the pages not chosen
         QTest::addColumn<QStringList>("outline"); // qpdf's "title page" after the write
         const QStringList all = {"One 1", "Two 2", "Three 3", "Four 4", "Six 6", "Third 3"};
-        // An item into a removed page goes; its children take its place.
-        const QStringList withoutThree = {"One 1", "Two 2", "Four 3", "Six 5"};
+        // A save keeps every bookmark, leading nowhere where its page went; an extract keeps none into
+        // a page it does not hold, the children of such a bookmark taking its place.
+        const QStringList withoutThree = {"One 1", "Two 2", "Three 0", "Four 3", "Six 5", "Third 0"};
         const QStringList withoutFive = {"One 1", "Two 2", "Three 3", "Four 4", "Six 5", "Third 3"};
-        const QStringList onlyTwo = {"Two 1"};
+        const QStringList onlyTwo = {"One 0", "Two 1", "Three 0", "Four 0", "Six 0", "Third 0"};
+        const QStringList extractedWithoutThree = {"One 1", "Two 2", "Four 3", "Six 5"};
+        const QStringList extractedOnlyTwo = {"Two 1"};
         for (const QString& how : {QStringLiteral("save"), QStringLiteral("save as"), QStringLiteral("extract")}) {
+            const bool extract = how == QLatin1String("extract");
             QTest::newRow(qPrintable(how + ", none removed")) << how << QList<unsigned>{} << all;
-            QTest::newRow(qPrintable(how + ", a page bookmarks and a link lead to")) << how << QList<unsigned>{3} << withoutThree;
+            QTest::newRow(qPrintable(how + ", a page bookmarks and a link lead to"))
+                << how << QList<unsigned>{3} << (extract ? extractedWithoutThree : withoutThree);
             QTest::newRow(qPrintable(how + ", a page only a link leads to")) << how << QList<unsigned>{5} << withoutFive;
-            QTest::newRow(qPrintable(how + ", all but one")) << how << QList<unsigned>{1, 3, 4, 5, 6} << onlyTwo;
+            QTest::newRow(qPrintable(how + ", all but one"))
+                << how << QList<unsigned>{1, 3, 4, 5, 6} << (extract ? extractedOnlyTwo : onlyTwo);
         }
         // Page 6 removed in the open document first, then pages 1 and 2 extracted.
         QTest::newRow("extract after a removal") << QStringLiteral("extract after a removal") << QList<unsigned>{3, 4, 5, 6}

@@ -2,7 +2,6 @@
 
 #include "document.h"
 #include "properties.h"
-#include "reach.h"
 
 #include "../core/linkitem.h"
 #include "../core/stubs.h"
@@ -11,7 +10,6 @@
 #include <cmath>
 #include <map>
 #include <set>
-#include <unordered_set>
 #include <vector>
 
 namespace pdfcore {
@@ -106,82 +104,6 @@ const OutlineTree& treeOf(DocCore& core)
     s.tree = std::move(t);
     s.built = true;
     return s.tree;
-}
-
-// Writes the sibling links of the given parents' children and the counts of the whole outline.
-void relinkOutline(DocCore& core, const std::map<int, std::vector<int>>& lists)
-{
-    pdf_document* doc = core.doc();
-    OutlineTree t = treeOf(core);
-    for (const auto& l : lists)
-        t.children[l.first] = l.second;
-    // Made here, not inside MuPDF's error handling, which skips destructors.
-    std::vector<int> order{kRootKey};
-    std::map<int, int> visible;
-    fzCall([&](fz_context* c) {
-        pdf_obj* root = pdf_dict_get(c, catalogOf(c, doc), PDF_NAME(Outlines));
-        auto ref = [&](int key) { return key == kRootKey ? root : pdf_new_indirect(c, doc, key, 0); };
-        auto put = [&](pdf_obj* dict, pdf_obj* name, int key) {
-            pdf_obj* r = ref(key);
-            pdf_dict_put(c, dict, name, r);
-            if (key != kRootKey)
-                pdf_drop_obj(c, r);
-        };
-        auto dictOf = [&](int key) { return key == kRootKey ? pdf_resolve_indirect(c, root) : pdf_load_object(c, doc, key); };
-        auto done = [&](int key, pdf_obj* d) {
-            if (key != kRootKey)
-                pdf_drop_obj(c, d);
-        };
-        for (const auto& l : lists) {
-        const int parentKey = l.first;
-        const std::vector<int>& kids = l.second;
-        pdf_obj* parent = dictOf(parentKey);
-        if (kids.empty()) {
-            pdf_dict_del(c, parent, PDF_NAME(First));
-            pdf_dict_del(c, parent, PDF_NAME(Last));
-        } else {
-            put(parent, PDF_NAME(First), kids.front());
-            put(parent, PDF_NAME(Last), kids.back());
-        }
-        done(parentKey, parent);
-        for (size_t i = 0; i < kids.size(); ++i) {
-            pdf_obj* item = dictOf(kids[i]);
-            put(item, PDF_NAME(Parent), parentKey);
-            if (i > 0)
-                put(item, PDF_NAME(Prev), kids[i - 1]);
-            else
-                pdf_dict_del(c, item, PDF_NAME(Prev));
-            if (i + 1 < kids.size())
-                put(item, PDF_NAME(Next), kids[i + 1]);
-            else
-                pdf_dict_del(c, item, PDF_NAME(Next));
-            done(kids[i], item);
-        }
-        }
-        // Counts, children before parents: open items count their visible descendants, closed
-        // ones the negative of what opening them would show.
-        for (size_t i = 0; i < order.size(); ++i) {
-            auto it = t.children.find(order[i]);
-            if (it != t.children.end())
-                order.insert(order.end(), it->second.begin(), it->second.end());
-        }
-        for (auto it = order.rbegin(); it != order.rend(); ++it) {
-            const int key = *it;
-            pdf_obj* d = dictOf(key);
-            const bool open = key == kRootKey || pdf_to_int(c, pdf_dict_get(c, d, PDF_NAME(Count))) > 0;
-            int shown = 0;
-            auto ch = t.children.find(key);
-            if (ch != t.children.end())
-                for (int k : ch->second)
-                    shown += 1 + visible[k];
-            if (shown == 0)
-                pdf_dict_del(c, d, PDF_NAME(Count));
-            else
-                pdf_dict_put_int(c, d, PDF_NAME(Count), open ? shown : -shown);
-            visible[key] = open ? shown : 0;
-            done(key, d);
-        }
-    });
 }
 
 } // namespace
@@ -610,81 +532,85 @@ private:
         });
         return array;
     }
-    void relink(const std::map<int, std::vector<int>>& lists) { relinkOutline(*m_core, lists); }
+    // Writes the sibling links of the given parents' children and the counts of the whole outline.
+    void relink(const std::map<int, std::vector<int>>& lists)
+    {
+        pdf_document* doc = m_core->doc();
+        OutlineTree t = treeOf(*m_core);
+        for (const auto& l : lists)
+            t.children[l.first] = l.second;
+        // Made here, not inside MuPDF's error handling, which skips destructors.
+        std::vector<int> order{kRootKey};
+        std::map<int, int> visible;
+        fzCall([&](fz_context* c) {
+            pdf_obj* root = pdf_dict_get(c, catalogOf(c, doc), PDF_NAME(Outlines));
+            auto ref = [&](int key) { return key == kRootKey ? root : pdf_new_indirect(c, doc, key, 0); };
+            auto put = [&](pdf_obj* dict, pdf_obj* name, int key) {
+                pdf_obj* r = ref(key);
+                pdf_dict_put(c, dict, name, r);
+                if (key != kRootKey)
+                    pdf_drop_obj(c, r);
+            };
+            auto dictOf = [&](int key) { return key == kRootKey ? pdf_resolve_indirect(c, root) : pdf_load_object(c, doc, key); };
+            auto done = [&](int key, pdf_obj* d) {
+                if (key != kRootKey)
+                    pdf_drop_obj(c, d);
+            };
+            for (const auto& l : lists) {
+            const int parentKey = l.first;
+            const std::vector<int>& kids = l.second;
+            pdf_obj* parent = dictOf(parentKey);
+            if (kids.empty()) {
+                pdf_dict_del(c, parent, PDF_NAME(First));
+                pdf_dict_del(c, parent, PDF_NAME(Last));
+            } else {
+                put(parent, PDF_NAME(First), kids.front());
+                put(parent, PDF_NAME(Last), kids.back());
+            }
+            done(parentKey, parent);
+            for (size_t i = 0; i < kids.size(); ++i) {
+                pdf_obj* item = dictOf(kids[i]);
+                put(item, PDF_NAME(Parent), parentKey);
+                if (i > 0)
+                    put(item, PDF_NAME(Prev), kids[i - 1]);
+                else
+                    pdf_dict_del(c, item, PDF_NAME(Prev));
+                if (i + 1 < kids.size())
+                    put(item, PDF_NAME(Next), kids[i + 1]);
+                else
+                    pdf_dict_del(c, item, PDF_NAME(Next));
+                done(kids[i], item);
+            }
+            }
+            // Counts, children before parents: open items count their visible descendants, closed
+            // ones the negative of what opening them would show.
+            for (size_t i = 0; i < order.size(); ++i) {
+                auto it = t.children.find(order[i]);
+                if (it != t.children.end())
+                    order.insert(order.end(), it->second.begin(), it->second.end());
+            }
+            for (auto it = order.rbegin(); it != order.rend(); ++it) {
+                const int key = *it;
+                pdf_obj* d = dictOf(key);
+                const bool open = key == kRootKey || pdf_to_int(c, pdf_dict_get(c, d, PDF_NAME(Count))) > 0;
+                int shown = 0;
+                auto ch = t.children.find(key);
+                if (ch != t.children.end())
+                    for (int k : ch->second)
+                        shown += 1 + visible[k];
+                if (shown == 0)
+                    pdf_dict_del(c, d, PDF_NAME(Count));
+                else
+                    pdf_dict_put_int(c, d, PDF_NAME(Count), open ? shown : -shown);
+                visible[key] = open ? shown : 0;
+                done(key, d);
+            }
+        });
+    }
 
     int m_key;
     bool m_deleted = false;
 };
-
-// ---- items into removed pages
-
-void dropOutlineItemsIntoRemovedPages(DocCore& core)
-{
-    pdf_document* doc = core.doc();
-    const OutlineTree t = treeOf(core);
-    // A looped outline is not edited (checkEditable): its items keep their place, without a target.
-    if (t.loop || t.parent.empty())
-        return;
-    // Made here, not inside MuPDF's error handling, which skips destructors.
-    std::unordered_set<int> live;
-    std::set<int> dead;
-    std::vector<int> keys;
-    for (const auto& p : t.parent)
-        keys.push_back(p.first);
-    fzCall([&](fz_context* c) {
-        collectTreePages(c, doc, live);
-        for (int key : keys) {
-            pdf_obj* d = pdf_load_object(c, doc, key);
-            pdf_obj* dest = pdf_dict_get(c, d, PDF_NAME(Dest));
-            if (!dest) {
-                pdf_obj* action = pdf_dict_get(c, d, PDF_NAME(A));
-                if (pdf_name_eq(c, pdf_dict_get(c, action, PDF_NAME(S)), PDF_NAME(GoTo)))
-                    dest = pdf_dict_get(c, action, PDF_NAME(D));
-            }
-            pdf_obj* page = pdf_array_get(c, resolveDest(c, doc, dest), 0);
-            if (pdf_is_indirect(c, page) && !live.count(pdf_to_num(c, page)) &&
-                pdf_name_eq(c, pdf_dict_get(c, page, PDF_NAME(Type)), PDF_NAME(Page)))
-                dead.insert(key);
-            pdf_drop_obj(c, d);
-        }
-    });
-    if (dead.empty())
-        return;
-    // Children before parents: an item taken out leaves its kept children in its place.
-    std::vector<int> order{kRootKey};
-    for (size_t i = 0; i < order.size(); ++i) {
-        auto it = t.children.find(order[i]);
-        if (it != t.children.end())
-            order.insert(order.end(), it->second.begin(), it->second.end());
-    }
-    std::map<int, std::vector<int>> kept;
-    std::map<int, std::vector<int>> lists;
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        std::vector<int> kids;
-        auto before = t.children.find(*it);
-        if (before != t.children.end()) {
-            for (int k : before->second) {
-                if (dead.count(k))
-                    kids.insert(kids.end(), kept[k].begin(), kept[k].end());
-                else
-                    kids.push_back(k);
-            }
-        }
-        if (!dead.count(*it) && (before == t.children.end() ? !kids.empty() : kids != before->second))
-            lists[*it] = kids;
-        kept[*it] = std::move(kids);
-    }
-    relinkOutline(core, lists);
-    ++core.viewGen;
-    OutlineState& s = stateOf(core);
-    for (int key : dead) {
-        auto w = s.wrappers.find(key);
-        if (w != s.wrappers.end()) {
-            w->second->markDeleted();
-            s.wrappers.erase(w);
-        }
-    }
-}
 
 // ---- the document's entry points
 

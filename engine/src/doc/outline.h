@@ -13,9 +13,4 @@ class OutlineState;
 // /Names /Dests tree, each node once.
 pdf_obj* resolveDest(fz_context* c, pdf_document* doc, pdf_obj* dest);
 
-// Takes every outline item whose destination is a page outside the page tree out of the outline,
-// its children moving up into its place (they go too when they lead there as well). For a save
-// after pages were removed; outside fzCall, under the document's lock.
-void dropOutlineItemsIntoRemovedPages(DocCore& core);
-
 } // namespace pdfcore

@@ -81,10 +81,11 @@ struct Removed {
 
 } // namespace
 
-void collectTreePages(fz_context* c, pdf_document* doc, std::unordered_set<int>& live)
+void dropReferencesToRemovedPages(fz_context* c, pdf_document* doc)
 {
-    // Whatever its counts say: a lookup by index walks the tree from its root each time, which on
-    // one flat list of thousands of pages is the whole save.
+    // Every page the tree's kids lead to, whatever its counts say: a lookup by index walks the tree
+    // from its root each time, which on one flat list of thousands of pages is the whole save.
+    Numbers live;
     {
         Numbers nodes;
         std::vector<pdf_obj*> stack{pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages")};
@@ -103,12 +104,6 @@ void collectTreePages(fz_context* c, pdf_document* doc, std::unordered_set<int>&
                 stack.push_back(pdf_array_get(c, kids, i));
         }
     }
-}
-
-void dropReferencesToRemovedPages(fz_context* c, pdf_document* doc)
-{
-    Numbers live;
-    collectTreePages(c, doc, live);
 
     Removed removed;
     walk(c, doc, Numbers(), [&](pdf_obj* obj, int num, pdf_obj*) {

@@ -5,17 +5,11 @@
 
 #include <mupdf/pdf.h>
 
-#include <unordered_set>
-
 namespace pdfcore {
 
-// Adds the object number of every page the page tree's kids lead to. Inside fzCall.
-void collectTreePages(fz_context* c, pdf_document* doc, std::unordered_set<int>& live);
-
 // Takes every reference to a page outside the page tree out of the document: destinations into it
-// (links stay without a target; named destinations go; outline items into it are taken out before,
-// by dropOutlineItemsIntoRemovedPages), annotations of it listed elsewhere (form fields), and any
-// other entry naming it. Inside fzCall.
+// (outline items keep their place without one; links stay without a target; named destinations go),
+// annotations of it listed elsewhere (form fields), and any other entry naming it. Inside fzCall.
 void dropReferencesToRemovedPages(fz_context* c, pdf_document* doc);
 
 // A reference to an object number the cross-reference table does not reach reads as null, until

@@ -1,7 +1,6 @@
 #include "save.h"
 
 #include "objstreams.h"
-#include "outline.h"
 #include "passwords.h"
 #include "properties.h"
 #include "reach.h"
@@ -410,8 +409,6 @@ void prepare(DocCore& core, SaveJob& job)
         ++core.structGen;
         core.dropPageMap();
     }
-    if (core.pagesRemoved)
-        dropOutlineItemsIntoRemovedPages(core);
     fzCall([&](fz_context* c) {
         if (core.pagesRemoved) {
             dropReferencesToRemovedPages(c, doc);

@@ -4,7 +4,6 @@
 #include "enginetest.h"
 
 #include "../../support/pdfbuild.h"
-#include "../../support/pdftools.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -371,46 +370,6 @@ private slots:
         Ref<SX::PDF::IDocument> reopened(open(out));
         Ref<Item> root(reopened->get_OutlineRoot());
         QCOMPARE(treeOf(root.get()), tree);
-    }
-
-    // Pages taken out of the tree take their outline items with them: an item into a removed page
-    // goes, its children move up into its place, whatever way it names the page (array, named
-    // destination, GoTo action). qpdf reads where each kept item leads ("title page", 0 for none:
-    // B1 and B2 have no destination in the fixture).
-    void removedPagesTakeTheirItems_data()
-    {
-        QTest::addColumn<QList<int>>("removed"); // page indexes, removed from the last
-        QTest::addColumn<QStringList>("outline");
-        QTest::newRow("none") << QList<int>{} << QStringList{"A 1", "B 2", "B1 0", "B2 0", "C 2", "D 3"};
-        QTest::newRow("first page: its item") << QList<int>{0} << QStringList{"B 1", "B1 0", "B2 0", "C 1", "D 2"};
-        QTest::newRow("second page: children move up, named destination goes")
-            << QList<int>{1} << QStringList{"A 1", "B1 0", "B2 0", "D 2"};
-        QTest::newRow("last page: through a GoTo action") << QList<int>{2} << QStringList{"A 1", "B 2", "B1 0", "B2 0", "C 2"};
-        QTest::newRow("two pages") << QList<int>{1, 0} << QStringList{"B1 0", "B2 0", "D 1"};
-    }
-    void removedPagesTakeTheirItems()
-    {
-        QFETCH(QList<int>, removed);
-        QFETCH(QStringList, outline);
-        static int written = 0;
-        const QString out = path(QString("removed-%1.pdf").arg(++written));
-        QStringList tree;
-        {
-            Ref<SX::PDF::IDocument> doc(open(m_fixture));
-            for (int index : removed)
-                doc->get_Pages()->Remove(unsigned(index));
-            save(doc.get(), out);
-            Ref<Item> root(doc->get_OutlineRoot());
-            tree = treeOf(root.get());
-        }
-        checkWritten(out);
-        if (haveTool("qpdf"))
-            QCOMPARE(PdfTools::outline(out), outline);
-        // The open document's outline is the written one.
-        Ref<SX::PDF::IDocument> reopened(open(out));
-        Ref<Item> root(reopened->get_OutlineRoot());
-        QCOMPARE(treeOf(root.get()), tree);
-        QCOMPARE(tree.size(), outline.size());
     }
 
     void editErrors()
