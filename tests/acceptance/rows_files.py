@@ -13,6 +13,19 @@ def extract_page(u, path):
     u.choose_file("Extract selected pages as", path)
 
 
+def refused_after_replace_question(u):
+    """Qt's dialog may ask first whether to replace the existing file: yes; then the refusal, taken."""
+    def shown():
+        state = u.state()
+        if state.one(text="is open in another tab"):
+            return "refused"
+        return "question" if state.one(text="already exists") else None
+    while wait_for(shown, 20, "the question or the refusal") == "question":
+        u.dialog_button("Yes")
+        wait_for(lambda: not u.state().one(text="already exists"), 20, "the question gone")
+    u.dialog_button("OK")
+
+
 # One document per file holds for extraction too: an extract never lands on a file another tab holds,
 # and keeps no bookmark into a page it does not hold.
 @row("extract-onto-open-file")
@@ -30,13 +43,7 @@ def extract_onto_open_file(u):
         before = open(other, "rb").read()
         u.desktop.click(*thumbnail(u, 3))
         extract_page(u, other)
-        # Qt's dialog asks first whether to replace an existing file.
-        wait_for(lambda: u.state().one(text="is open in another tab") or u.state().one(text="already exists"), 20,
-                 "a question or the refusal")
-        if u.state().one(text="already exists"):
-            u.dialog_button("Yes")
-        wait_for(lambda: u.state().one(text="is open in another tab"), 20, "the refusal")
-        u.dialog_button("OK")
+        refused_after_replace_question(u)
         u.window("Extract selected pages as")
         u.key("Escape")
         u.wait_idle()

@@ -431,22 +431,26 @@ private slots:
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
         QRandomGenerator random(4104);
-        for (int round = 0; round < 6; ++round) {
-            const QString started = path + QStringLiteral(".started");
-            QFile::remove(started);
-            QProcess child;
+        QDir().mkpath(QDir(root).filePath(QStringLiteral("tmp")));
+        // This test program as a later run of the program, in the same home, running until marker
+        // exists; variable names what it does meanwhile.
+        const auto startChild = [&](QProcess& child, const QString& variable, const QString& marker) {
+            QFile::remove(marker);
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QStringLiteral("WYN_TEST_HOME"), root);
-            environment.insert(QStringLiteral("WYN_TEST_APPEND_LOOP"), path);
             environment.insert(QStringLiteral("TMPDIR"), QDir(root).filePath(QStringLiteral("tmp")));
-            QDir().mkpath(QDir(root).filePath(QStringLiteral("tmp")));
+            environment.insert(variable, variable == QLatin1String("WYN_TEST_APPEND_LOOP") ? path : marker);
             child.setProcessEnvironment(environment);
             child.setStandardOutputFile(QProcess::nullDevice());
             child.setStandardErrorFile(QProcess::nullDevice());
             child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("appendsUntilKilled")});
-            QVERIFY(child.waitForStarted());
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started) || child.state() == QProcess::NotRunning, 60000);
-            QVERIFY2(child.state() == QProcess::Running, "the appending child ended on its own");
+            return child.waitForStarted() && QTest::qWaitFor([&] { return QFile::exists(marker) || child.state() == QProcess::NotRunning; }, 60000) &&
+                   child.state() == QProcess::Running;
+        };
+        for (int round = 0; round < 6; ++round) {
+            QProcess child;
+            QVERIFY2(startChild(child, QStringLiteral("WYN_TEST_APPEND_LOOP"), path + QStringLiteral(".started")),
+                     "the appending child did not start, or ended on its own");
             QThread::msleep(ulong(random.bounded(5, 400)));
             child.kill();
             QVERIFY(child.waitForFinished(10000));
@@ -455,16 +459,7 @@ private slots:
             // (at its end it would take its own folder anyway).
             QProcess again;
             const QString running = path + QStringLiteral(".running");
-            QFile::remove(running);
-            environment.remove(QStringLiteral("WYN_TEST_APPEND_LOOP"));
-            environment.insert(QStringLiteral("WYN_TEST_RUN_UNTIL"), running);
-            again.setProcessEnvironment(environment);
-            again.setStandardOutputFile(QProcess::nullDevice());
-            again.setStandardErrorFile(QProcess::nullDevice());
-            again.start(QCoreApplication::applicationFilePath(), {QStringLiteral("appendsUntilKilled")});
-            QVERIFY(again.waitForStarted());
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(running) || again.state() == QProcess::NotRunning, 60000);
-            QVERIFY2(again.state() == QProcess::Running, "the program started again ended on its own");
+            QVERIFY2(startChild(again, QStringLiteral("WYN_TEST_RUN_UNTIL"), running), "the program started again did not run");
 
             QStringList plainCopies;
             QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
