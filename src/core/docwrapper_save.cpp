@@ -116,22 +116,20 @@ bool notWritable(const QString& path)
 // What the file at target is besides its bytes goes to the new file that replaces it: owner and
 // group, extended attributes (its ACL among them, and what other programs keep there) and mode. The
 // owner first: a change of owner clears the set-id bits. Only the superuser may give a file away; a
-// user keeps the group where the user belongs to it. False when something could not be kept.
-bool keepAttributes(const QString& target, const QString& file)
+// user keeps the group where the user belongs to it. What cannot be kept is logged.
+void keepAttributes(const QString& target, const QString& file)
 {
     const QByteArray from = QFile::encodeName(target);
     const QByteArray to = QFile::encodeName(file);
     struct stat st = {};
     if (::stat(from.constData(), &st) != 0)
-        return true;
-    bool kept = true;
+        return;
     struct stat now = {};
     if (::stat(to.constData(), &now) == 0 && (now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
         ::chown(to.constData(), st.st_uid, st.st_gid) != 0) {
         qCWarning(lcDoc) << "Save: cannot keep the owner of" << target << std::strerror(errno);
         if (now.st_gid != st.st_gid && ::chown(to.constData(), uid_t(-1), st.st_gid) != 0)
             qCWarning(lcDoc) << "Save: cannot keep the group of" << target << std::strerror(errno);
-        kept = false;
     }
     const ssize_t listSize = ::listxattr(from.constData(), nullptr, 0);
     if (listSize > 0) {
@@ -143,17 +141,12 @@ bool keepAttributes(const QString& target, const QString& file)
             const ssize_t size = ::getxattr(from.constData(), name.constData(), nullptr, 0);
             QByteArray value(int(std::max<ssize_t>(size, 0)), '\0');
             if (size < 0 || ::getxattr(from.constData(), name.constData(), value.data(), size_t(value.size())) != size ||
-                ::setxattr(to.constData(), name.constData(), value.constData(), size_t(value.size()), 0) != 0) {
+                ::setxattr(to.constData(), name.constData(), value.constData(), size_t(value.size()), 0) != 0)
                 qCWarning(lcDoc) << "Save: cannot keep the extended attribute" << name << "of" << target << std::strerror(errno);
-                kept = false;
-            }
         }
     }
-    if (::chmod(to.constData(), st.st_mode & 07777) != 0) {
+    if (::chmod(to.constData(), st.st_mode & 07777) != 0)
         qCWarning(lcDoc) << "Save: cannot keep the permissions of" << target << std::strerror(errno);
-        kept = false;
-    }
-    return kept;
 }
 
 bool renameOver(const QString& from, const QString& to, int& why)
