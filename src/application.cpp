@@ -30,8 +30,10 @@
 #include <wyndesktopapp/wynlogger.h>
 #include <wyndesktopapp/wynupdatechecker.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
@@ -41,6 +43,13 @@
 
 #include <sx/sxenums.h>
 #include <sx/sxpdf.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -112,7 +121,7 @@ Application::~Application()
     MergeService::unload();
     SX::unload();
     if (!d->handedOver)
-        removeDirRecursively(appDataLocation() + QStringLiteral("/tempdocs"));
+        removeOwnWorkingCopies();
     d.reset();
 }
 
@@ -123,6 +132,8 @@ Application* Application::instance()
 
 bool Application::init()
 {
+    // Left by instances that were killed or crashed; they may be decrypted copies.
+    removeStaleWorkingCopies();
     const SX::LibraryInitResult engine = SX::init();
     if (engine.code != 0) {
         if (engine.code == 1)
@@ -268,16 +279,26 @@ void Application::openPdfFiles(const QStringList& paths)
 
 DocWrapper* Application::openDocWrapperOf(const QString& path) const
 {
-    // Links and relative paths name the same file as its real path.
-    const QString wanted = QFileInfo(path).canonicalFilePath();
-    if (wanted.isEmpty())
+    // Links, hard links and relative paths name the same file as its real path.
+    if (!QFileInfo::exists(path))
         return nullptr;
     for (const QPointer<DocWrapper>& doc : qAsConst(d->registeredDocWrappers)) {
-        if (doc && !doc->isNew()
-            && QFileInfo(doc->fileInfo().absoluteFilePath()).canonicalFilePath() == wanted)
+        if (doc && !doc->isNew() && isSameFile(doc->fileInfo().absoluteFilePath(), path))
             return doc.data();
     }
     return nullptr;
+}
+
+bool Application::refuseFileOfAnotherTab(const QString& path, const DocWrapper* doc, const char* what) const
+{
+    // Writing a file another tab holds would be undone, without a word, by that tab's next save.
+    const DocWrapper* holder = openDocWrapperOf(path);
+    if (!holder || holder == doc)
+        return false;
+    qCWarning(lcApp).noquote() << what << "refused: the file is open in another tab" << path;
+    Errors::showError(QCoreApplication::translate("FileDialogs", "\"%1\" is open in another tab. Close it there, or choose another name.")
+                          .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+    return true;
 }
 
 void Application::onSplashDestroyed()
@@ -416,7 +437,9 @@ bool Application::appendPdfInto(DocWrapper* doc, uint position)
     }
 
     QPointer<DocWrapper> merged = new DocWrapper(resultPath, this);
-    // The merged file is decrypted: it must not outlive a failure.
+    // The merged file may be a decrypted copy: once read, it has no name. The engine holds the
+    // bytes it read (a private unnamed copy, or the open file itself).
+    removeFile(resultPath);
     const auto dropMerged = [&] {
         if (merged)
             merged->deleteLater();
@@ -610,13 +633,96 @@ QString Application::temporaryFilePath()
     return tempDocsFolder() + QLatin1Char('/') + id + QStringLiteral(".pdf");
 }
 
+namespace {
+
+// This instance's folder of working copies and the lock it holds for as long as it runs, on a file
+// in it (the folder itself is locked by the saves into it): a folder whose lock nobody holds belongs
+// to an instance that is gone.
+struct InstanceFolder {
+    QMutex mutex;
+    QString path;
+    int fd = -1;
+};
+
+InstanceFolder& instanceFolder()
+{
+    static InstanceFolder folder;
+    return folder;
+}
+
+QString tempDocsRoot()
+{
+    return WynApplication::appDataLocation() + QStringLiteral("/tempdocs");
+}
+
+const QString InstanceLockName = QStringLiteral("/.instance");
+
+constexpr QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+} // namespace
+
 QString Application::tempDocsFolder()
 {
-    const QString folder = appDataLocation() + QStringLiteral("/tempdocs");
+    const QString root = tempDocsRoot();
+    const QString folder = root + QLatin1Char('/') + QString::number(QCoreApplication::applicationPid());
+    InstanceFolder& own = instanceFolder();
+    QMutexLocker lock(&own.mutex);
     // Working copies may be decrypted: only the user may look in.
-    if (ensureDirExists(folder))
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (own.path != folder || !QFileInfo(folder).isDir()) {
+        if (own.fd >= 0)
+            ::close(own.fd);
+        own.fd = -1;
+        own.path.clear();
+        if (ensureDirExists(folder)) {
+            QFile::setPermissions(root, OwnerOnly);
+            QFile::setPermissions(folder, OwnerOnly);
+            own.fd = ::open(QFile::encodeName(folder + InstanceLockName).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (own.fd < 0 || ::flock(own.fd, LOCK_EX | LOCK_NB) != 0)
+                qCWarning(lcApp) << "Working copies: no lock on" << folder << std::strerror(errno);
+            own.path = folder;
+        }
+    }
     return folder;
+}
+
+void Application::removeStaleWorkingCopies()
+{
+    const QDir root(tempDocsRoot());
+    if (!root.exists())
+        return;
+    const QString own = instanceFolder().path;
+    for (const QFileInfo& entry : root.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString path = entry.absoluteFilePath();
+        if (path == own)
+            continue;
+        if (entry.isDir() && !entry.isSymLink()) {
+            // Held: the folder of an instance that runs. Without a lock file, the instance died as it
+            // made the folder.
+            const int fd = ::open(QFile::encodeName(path + InstanceLockName).constData(), O_RDWR | O_CLOEXEC);
+            const bool gone = fd >= 0 ? ::flock(fd, LOCK_EX | LOCK_NB) == 0 : errno == ENOENT;
+            if (gone && removeDirRecursively(path))
+                qCInfo(lcApp) << "Removed the working copies of an instance no longer running:" << entry.fileName();
+            if (fd >= 0)
+                ::close(fd);
+        } else if (QFile::remove(path)) {
+            // Copies of the older layout, straight in the folder, belong to no instance that locks.
+            qCInfo(lcApp) << "Removed a working copy left behind:" << entry.fileName();
+        }
+    }
+}
+
+void Application::removeOwnWorkingCopies()
+{
+    InstanceFolder& own = instanceFolder();
+    QMutexLocker lock(&own.mutex);
+    if (!own.path.isEmpty())
+        removeDirRecursively(own.path);
+    if (own.fd >= 0)
+        ::close(own.fd);
+    own.fd = -1;
+    own.path.clear();
+    // The last instance takes the folder with it.
+    QDir().rmdir(tempDocsRoot());
 }
 
 void Application::setHandedOver()

@@ -50,6 +50,9 @@ public:
     QList<DocWrapper*> docWrappers() const;
     // The open document of the file at path (links and relative paths resolved), if any.
     DocWrapper* openDocWrapperOf(const QString& path) const;
+    // True, and the user told so, when path is the file of an open document other than doc: what
+    // (a log word, "Save as") is then refused.
+    bool refuseFileOfAnotherTab(const QString& path, const DocWrapper* doc, const char* what) const;
     // Null for an empty text or when no registered document has it.
     DocWrapper* docWrapperByUuid(const QString& uuid) const;
 
@@ -74,12 +77,19 @@ public:
     static QString imagesFileFilter();
     // A new name for a working copy inside tempDocsFolder.
     static QString temporaryFilePath();
-    // "<application data>/tempdocs", created when missing.
+    // This instance's folder of working copies, "<application data>/tempdocs/<process id>", created
+    // when missing and locked for as long as the instance runs.
     static QString tempDocsFolder();
+    // At start: removes the working copies of instances no longer running (folders no one locks).
+    static void removeStaleWorkingCopies();
 
     // Called when this process hands its paths to the running instance: the temporary documents
     // folder belongs to that instance and stays.
     void setHandedOver();
+
+private:
+    // At exit: this instance's folder of working copies goes, with its lock.
+    static void removeOwnWorkingCopies();
 
 signals:
     void docWrapperCreated(DocWrapper* docWrapper);

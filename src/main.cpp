@@ -114,10 +114,14 @@ public:
     explicit CrashReporting(const QString& version)
         : m_installer(version)
     {
-        const QString engineLog = WynApplication::appDataLocation() + QStringLiteral("/sx.log");
+        // Where the engine writes it, last; none when the engine's log is turned off.
+        const QString engineLog = SX::engineLogFilePath();
         m_logFiles = QObject::connect(&WynLogger::instance(), &WynLogger::logFileNamesChanged, qApp,
                                       [this, engineLog](const QStringList& files) {
-                                          m_installer.setLogFiles(QStringList(files) << engineLog);
+                                          QStringList all = files;
+                                          if (!engineLog.isEmpty())
+                                              all << engineLog;
+                                          m_installer.setLogFiles(all);
                                       });
     }
     ~CrashReporting() { QObject::disconnect(m_logFiles); }
@@ -145,8 +149,8 @@ int main(int argc, char* argv[])
     app.setVersion(QStringLiteral(WYN_VERSION));
     TerminationSignals termination;
     CrashReporting crashReporting(app.buildVersion());
-    for (const QString& line : WinDpiHandler::instance()->log().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        qInfo().noquote() << line;
+    if (WinDpiHandler::instance()->isInitialized())
+        qInfo().noquote() << QStringLiteral("\nWinDpiHandler init log:\n") + WinDpiHandler::instance()->log();
     app.setHelpUrl(QString());
     setupLogging();
 

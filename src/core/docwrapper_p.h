@@ -44,7 +44,8 @@ public:
     bool initStageDone();
     void makeConnections();
 
-    enum WriteFlag { NoWriteFlag = 0, ResetModified = 1, ClearSecurity = 2 };
+    // ExtractPages: the file holds the chosen pages only, and no bookmark into another one.
+    enum WriteFlag { NoWriteFlag = 0, ResetModified = 1, ClearSecurity = 2, ExtractPages = 4 };
     using WriteFlags = QFlags<WriteFlag>;
 
     // On the GUI thread: runs writeToFile as one pool task behind the progress view. pages lists the
@@ -114,7 +115,8 @@ public:
     static DiskState diskStateOf(const QString& path);
     // Before a save over path: Saved to go on, Cancelled or OtherName as the user answered.
     SaveResult confirmOverwrite(const QString& path) const;
-    // Removes what interrupted saves of path left beside it (this program's temporary names only).
+    // Removes what interrupted saves of path left beside it (this program's temporary names only),
+    // while no save runs in that folder.
     static void removeSaveLeftovers(const QString& path);
     // Off the GUI thread: posts the named repaint request there and answers true.
     bool postedToGuiThread(const char* method, bool pages, bool annots);

@@ -57,6 +57,34 @@ void authenticate(SX::PDF::IPasswordSecurity* handler, const QString& userPasswo
 
 using Trunks = AbstractContentCommand::Trunks;
 
+// The page an outline item leads to in the document, -1 when it leads to none (no destination, a
+// web address, another file).
+int outlinePage(SX::PDF::IOutlineItem* item)
+{
+    SX::ObjPtr<SX::ILinkItem> link(item->AsLinkItem());
+    return link && link->get_IsLocal() ? int(link->get_PageIndex()) : -1;
+}
+
+// Takes the outline items below parent that lead to one of the pages out of the outline; the
+// children of such an item move up into its place (and go too when they lead there as well). Items
+// deeper than a reader could show are left as they are.
+void dropOutlineItemsInto(SX::PDF::IOutlineItem* parent, const QSet<int>& pages, int depth)
+{
+    if (depth > 64)
+        return;
+    SX::ObjPtr<SX::PDF::IOutlineItem> child(parent->get_FirstChild());
+    while (child) {
+        SX::ObjPtr<SX::PDF::IOutlineItem> next(parent->GetNextChild(child.get()));
+        dropOutlineItemsInto(child.get(), pages, depth + 1);
+        if (pages.contains(outlinePage(child.get()))) {
+            while (SX::ObjPtr<SX::PDF::IOutlineItem> kid = child->get_FirstChild())
+                kid->MoveTo(parent, child.get());
+            parent->RemoveChild(child.get());
+        }
+        child = std::move(next);
+    }
+}
+
 using Request = DocWrapper::Private::PostSaveRequest;
 using Result = DocWrapper::Private::PostSaveResult;
 
@@ -206,6 +234,10 @@ DocWrapper::Private::PostSaveResult DocWrapper::Private::collectRemovedItems(Pos
 
 void DocWrapper::Private::collectRemovedObjects(PostSavePass& pass, int i)
 {
+    if (!SX::Utils::getSxPage(pass.copy, unsigned(i))) {
+        qCWarning(lcDoc) << "Post-save: getSxPage failed for page" << i << "pages count" << pass.count;
+        return;
+    }
     SX::SafePtr<SX::Content::IRichContent> content = SX::Utils::getSxRichContent(pass.copy, unsigned(i), "Post-save");
     if (!content) {
         qCWarning(lcDoc) << "Post-save: getSxRichContent failed for page" << i << "pages count" << pass.count;
@@ -250,6 +282,19 @@ DocWrapper::Private::PostSaveResult DocWrapper::Private::removeHiddenPages(PostS
 {
     qCInfo(lcDoc) << "Post-save: there are" << pass.hidden.size() << "temporary pages. Try remove it";
     SX::PDF::IPages* pages = pass.pages;
+    // An extract keeps no bookmark into a page it does not hold: such a bookmark would lead nowhere.
+    if (pass.request.flags.testFlag(ExtractPages) && !pass.hidden.isEmpty()) {
+        QSet<int> gone;
+        for (unsigned index : qAsConst(pass.hidden))
+            gone.insert(int(index));
+        SX::PDF::IDocument* copy = pass.copy.get();
+        if (!SX::guarded(QStringLiteral("Post-save: drop outline items into removed pages"), [copy, &gone] {
+                SX::ObjPtr<SX::PDF::IOutlineItem> root(copy->get_OutlineRoot());
+                if (root)
+                    dropOutlineItemsInto(root.get(), gone, 0);
+            }))
+            qCWarning(lcDoc) << "Post-save: outline items into removed pages stay";
+    }
     // From the highest index down: the lower indexes stay valid.
     for (int k = pass.hidden.size() - 1; k >= 0; --k) {
         if (passCancelled(pass))

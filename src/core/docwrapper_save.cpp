@@ -13,6 +13,7 @@
 #include "uiprompts.h"
 #include "shared/defaultsprovider.h"
 #include "shared/errors.h"
+#include "shared/fileutils.h"
 #include "shared/logging.h"
 #include "sx/sxexceptions.h"
 #include "undostack.h"
@@ -20,10 +21,10 @@
 #include <wyndesktopapp/wynlogger.h>
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -32,7 +33,10 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -109,6 +113,42 @@ bool notWritable(const QString& path)
     return ::geteuid() == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
 }
 
+// What the file at target is besides its bytes goes to the new file that replaces it: owner and
+// group, extended attributes (its ACL among them, and what other programs keep there) and mode. The
+// owner first: a change of owner clears the set-id bits. Only the superuser may give a file away; a
+// user keeps the group where the user belongs to it. What cannot be kept is logged.
+void keepAttributes(const QString& target, const QString& file)
+{
+    const QByteArray from = QFile::encodeName(target);
+    const QByteArray to = QFile::encodeName(file);
+    struct stat st = {};
+    if (::stat(from.constData(), &st) != 0)
+        return;
+    struct stat now = {};
+    if (::stat(to.constData(), &now) == 0 && (now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
+        ::chown(to.constData(), st.st_uid, st.st_gid) != 0) {
+        qCWarning(lcDoc) << "Save: cannot keep the owner of" << target << std::strerror(errno);
+        if (now.st_gid != st.st_gid && ::chown(to.constData(), uid_t(-1), st.st_gid) != 0)
+            qCWarning(lcDoc) << "Save: cannot keep the group of" << target << std::strerror(errno);
+    }
+    const ssize_t listSize = ::listxattr(from.constData(), nullptr, 0);
+    if (listSize > 0) {
+        QByteArray names(int(listSize), '\0');
+        const ssize_t got = ::listxattr(from.constData(), names.data(), size_t(names.size()));
+        for (const QByteArray& name : names.left(int(std::max<ssize_t>(got, 0))).split('\0')) {
+            if (name.isEmpty())
+                continue;
+            const ssize_t size = ::getxattr(from.constData(), name.constData(), nullptr, 0);
+            QByteArray value(int(std::max<ssize_t>(size, 0)), '\0');
+            if (size < 0 || ::getxattr(from.constData(), name.constData(), value.data(), size_t(value.size())) != size ||
+                ::setxattr(to.constData(), name.constData(), value.constData(), size_t(value.size()), 0) != 0)
+                qCWarning(lcDoc) << "Save: cannot keep the extended attribute" << name << "of" << target << std::strerror(errno);
+        }
+    }
+    if (::chmod(to.constData(), st.st_mode & 07777) != 0)
+        qCWarning(lcDoc) << "Save: cannot keep the permissions of" << target << std::strerror(errno);
+}
+
 bool renameOver(const QString& from, const QString& to, int& why)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
@@ -135,7 +175,10 @@ bool replaceByRename(const QString& writePath, const QString& target)
         const QString beside = createTemporaryBeside(target, made);
         // QFile::copy does not write over a file, not even its own empty one.
         if (!beside.isEmpty() && QFile::remove(beside) && QFile::copy(writePath, beside) && synced(beside)) {
-            QFile::setPermissions(beside, QFile::permissions(writePath));
+            if (QFileInfo::exists(target))
+                keepAttributes(target, beside);
+            else
+                QFile::setPermissions(beside, QFile::permissions(writePath));
             if (renameOver(beside, target, why)) {
                 QFile::remove(writePath);
                 return true;
@@ -156,8 +199,45 @@ DocWrapper::SaveResult resultOf(bool written, const QString& error)
     return error.isEmpty() ? DocWrapper::SaveResult::Cancelled : DocWrapper::SaveResult::Failed;
 }
 
-// Files untouched for this long are no save still running (a write renews their time all along).
-constexpr qint64 LeftoverAgeSecs = 15 * 60;
+// A lock on a folder that saves hold shared while their temporary files live there, and the removal
+// of leftovers exclusive: a temporary file found while no save holds the folder has no writer, in
+// this instance or another. (The file itself cannot carry the lock: the engine writes it anew.) Where
+// the file system refuses the lock, leftovers stay. A save waits a while for a removal under way, and
+// then goes on without the lock rather than not at all.
+class FolderLock {
+public:
+    enum Use { ForSaving, ForCleaning };
+    FolderLock(const QString& folder, Use use)
+    {
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        const int operation = use == ForSaving ? LOCK_SH | LOCK_NB : LOCK_EX | LOCK_NB;
+        for (int attempt = 0; attempt < (use == ForSaving ? 200 : 1); ++attempt) {
+            if (::flock(m_fd, operation) == 0) {
+                m_held = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                break;
+            QThread::msleep(10);
+        }
+        if (use == ForSaving)
+            qCWarning(lcDoc) << "Save: no lock on the folder" << folder << std::strerror(errno);
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
 
 } // namespace
 
@@ -196,23 +276,28 @@ DocWrapper::SaveResult DocWrapper::Private::confirmOverwrite(const QString& path
 
 void DocWrapper::Private::removeSaveLeftovers(const QString& path)
 {
-    const QFileInfo info(path);
+    // A save writes beside the file a link leads to.
+    const QFileInfo info(path.isEmpty() ? QString() : resolvedTarget(path));
     if (info.fileName().isEmpty())
         return;
-    // This program's names only: its temporary files, and those the engine made beside them. A
-    // "<name>.tmp" may be the user's own file and is never touched.
-    static const QString patterns = QStringLiteral("^%1\\.(wyn-[A-Za-z0-9]{6}\\.tmp(\\.sx-[A-Za-z0-9]{6})?|tmp\\.sx-[A-Za-z0-9]{6})$");
-    const QRegularExpression leftover(patterns.arg(QRegularExpression::escape(info.fileName())));
-    const QDir folder = info.absoluteDir();
-    const QStringList names = folder.entryList({info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // Only while no save of any instance runs in the folder: what is left then has no writer.
+    FolderLock folder(info.absolutePath(), FolderLock::ForCleaning);
+    if (!folder.held()) {
+        qCInfo(lcDoc) << "A save runs in the folder, what interrupted saves left stays for now:" << info.absolutePath();
+        return;
+    }
+    // This program's names only: its temporary files, and those the engine made beside them.
+    // "<name>.tmp" or "<name>.tmp.sx-XXXXXX" may be the user's own files and are never touched.
+    static const QString pattern = QStringLiteral("^%1\\.wyn-[A-Za-z0-9]{6}\\.tmp(\\.sx-[A-Za-z0-9]{6})?$");
+    const QRegularExpression leftover(pattern.arg(QRegularExpression::escape(info.fileName())));
+    const QDir dir = info.absoluteDir();
+    const QStringList names = dir.entryList({info.fileName() + QStringLiteral(".wyn-*")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         if (!leftover.match(name).hasMatch())
             continue;
-        const QByteArray file = QFile::encodeName(folder.filePath(name));
+        const QByteArray file = QFile::encodeName(dir.filePath(name));
         struct stat st = {};
-        if (::lstat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-            now - qint64(st.st_mtim.tv_sec) < LeftoverAgeSecs)
+        if (::lstat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
             continue;
         if (::unlink(file.constData()) == 0)
             qCInfo(lcDoc) << "Removed what an interrupted save left:" << name;
@@ -333,12 +418,12 @@ DocWrapper::SaveResult DocWrapper::extractPages(const QString& path, QList<uint>
                       "DocWrapper::extractPages", lcDoc(), QtInfoMsg);
     QString error;
     bool written = false;
-    // Writing the extract over the open file would replace the document's own file behind its back.
-    if (!path.isEmpty() && !d->fileInfo.filePath().isEmpty() &&
-        QFileInfo(path).absoluteFilePath() == d->fileInfo.absoluteFilePath())
+    // Writing the extract over the open file, under any of its names, would replace the document's
+    // own file behind its back.
+    if (!path.isEmpty() && !d->fileInfo.filePath().isEmpty() && isSameFile(path, d->fileInfo.absoluteFilePath()))
         error = QStringLiteral("TargetIsOpenFile");
     else
-        written = d->writeToFileWithProgress(path, Private::NoWriteFlag, error, pages);
+        written = d->writeToFileWithProgress(path, Private::ExtractPages, error, pages);
     d->lastSaveError = error;
     if (written) {
         BadPdfMetrics::fileSaved(QFileInfo(path), pages.size(), d->saveBadPages);
@@ -460,7 +545,20 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
         error = QStringLiteral("FileNotWritable");
         return false;
     }
+    // A new file under this name leaves the file's other names with the old version: the user says
+    // whether to go on.
+    struct stat targetStat = {};
+    if (::stat(QFile::encodeName(target).constData(), &targetStat) == 0 && targetStat.st_nlink > 1) {
+        qCWarning(lcDoc) << "Save: the file has other hard links:" << target << targetStat.st_nlink;
+        UiPrompts* prompts = UiPrompts::instance();
+        if (!prompts || prompts->askSeparateHardLinks(target, int(targetStat.st_nlink) - 1) != 1) {
+            qCInfo(lcDoc) << "Save: cancelled, the hard links stay together";
+            return false;
+        }
+    }
     removeSaveLeftovers(target);
+    // Held until the temporary file is gone, renamed or removed.
+    const FolderLock folderLock(QFileInfo(target).absolutePath(), FolderLock::ForSaving);
     // Also a new target goes through a temporary name: a half-written or unprocessed file never
     // carries the target's name.
     int why = 0;
@@ -535,6 +633,8 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
             qCInfo(lcDoc) << "BadPagesFoundAndCancelled";
             return fail(QString());
         }
+        if (replacing && choice == 1)
+            qCInfo(lcDoc) << "BadPagesFoundAndContinued";
         if (replacing && choice == 2) {
             const QString other = prompts->getSavePdfFileName(q->tabTitle());
             if (other.isEmpty()) {
@@ -554,9 +654,8 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
     if (progress)
         progress->setMessage(QCoreApplication::translate("Dialog_LoadFileProgress", "Finish saving ..."));
 
-    // The new file takes the old one's permissions: a private file stays private.
-    if (QFileInfo::exists(target) && !QFile::setPermissions(writePath, QFile::permissions(target)))
-        qCWarning(lcDoc) << "Save: cannot copy the permissions of" << target;
+    // The new file takes the old one's owner, attributes and permissions: a private file stays private.
+    keepAttributes(target, writePath);
     // One rename: the target is the old file until the new one takes its name, never missing.
     qCInfo(lcDoc) << "Save: replace source file with temporary";
     if (!replaceByRename(writePath, target))

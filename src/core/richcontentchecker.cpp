@@ -49,9 +49,9 @@ bool pageIsGood(SX::PDF::IPage* page, int index, bool probeEditing)
             });
     }
     // The holder logs a failed release under the interface's name.
-    if (!content.release())
-        good = false;
-    return good;
+    bool released = false;
+    SX::guarded(QStringLiteral("IPage(%1)->IRichContent->Release()").arg(index), [&content, &released] { released = content.release(); });
+    return good && released;
 }
 
 } // namespace

@@ -243,7 +243,7 @@ void ToolModesProvider::setCurrentToolType(Enums::ToolType requested)
         return;
     }
     TraceLogger trace(QStringLiteral("Change tool from %1 to %2").arg(int(current)).arg(int(type)),
-                      "ToolModesProvider::setCurrentToolType", lcTools(), QtDebugMsg);
+                      "ToolModesProvider::setCurrentToolType", lcTools(), QtInfoMsg);
     if (ViewerHostWidget* host = m_doc ? m_doc->viewerHostWidget() : nullptr)
         host->setFocus();
     AbstractToolMode* next = getTool(type);

@@ -45,4 +45,8 @@ public:
     // The document holds less than the damaged file at path (pages of filePages, when more than
     // pages, did not read): a save over it would lose the rest. 2 save under another name, 0 cancel.
     virtual int askSaveOverIncompleteFile(const QString& path, int pages, int filePages) = 0;
+
+    // The file at path has otherLinks more names (hard links); the new file a save puts there has
+    // this name alone, the others keep the version they hold now. 1 save, 0 cancel.
+    virtual int askSeparateHardLinks(const QString& path, int otherLinks) = 0;
 };

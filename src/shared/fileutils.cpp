@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 bool ensureDirExists(const QString& path)
 {
     if (path.isEmpty())
@@ -14,6 +16,17 @@ bool ensureDirExists(const QString& path)
     if (!dir.exists())
         dir.mkpath(QStringLiteral("."));
     return QFileInfo(path).isDir();
+}
+
+bool isSameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    struct stat sa = {};
+    struct stat sb = {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
 bool removeDirRecursively(const QString& path)

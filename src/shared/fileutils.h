@@ -13,6 +13,9 @@ bool ensureDirExists(const QString& path);
 // anything stays, or when the path names something that is not a folder (left alone). Symbolic links
 // are removed themselves and never followed.
 bool removeDirRecursively(const QString& path);
+// True when both paths name one file: the same inode (through symbolic or hard links alike) when
+// both exist, else the same absolute path.
+bool isSameFile(const QString& a, const QString& b);
 // "<folder>/<name>", or "<folder>/<base> (n).<suffix>" with the first n that names nothing there yet.
 QString uniqueFilePath(const QString& folder, const QString& fileName);
 // The size in the largest fitting unit up to TB, with one decimal: "1.5KB".

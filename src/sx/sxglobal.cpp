@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -59,6 +60,16 @@ QString engineResourceFileName()
 QString engineCjkResourceFileName()
 {
     return QStringLiteral("pdfcore-cjk.pds");
+}
+
+QString engineLogFilePath()
+{
+    if (qEnvironmentVariableIsSet("PDFCORE_LOG"))
+        return QFile::decodeName(qgetenv("PDFCORE_LOG"));
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty())
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/pdfcore/sx.log");
 }
 
 LibraryInitResult init()

@@ -27,6 +27,10 @@ IAppSettings* sdkAppSettings();
 IMatrixUtility* sdkMatrix();
 FontsHelper* sdkFontsHelper();
 
+// The file the engine logs to: "PDFCORE_LOG" when set (empty: no log), else
+// "$XDG_STATE_HOME/pdfcore/sx.log" (the state folder defaulting to ~/.local/state).
+QString engineLogFilePath();
+
 // The engine's file names, in the order init tests them.
 QString engineLibraryFileName();
 QString engineResourceFileName();

@@ -61,6 +61,10 @@ struct IncompleteFileTexts {
     Q_DECLARE_TR_FUNCTIONS(Dialog_IncompleteFile)
 };
 
+struct HardLinksTexts {
+    Q_DECLARE_TR_FUNCTIONS(Dialog_HardLinks)
+};
+
 QString configFilePath(const QString& name)
 {
     QString folder = WynApplication::appConfigLocation();
@@ -288,6 +292,23 @@ int Ui::askFileChangedOnDisk(const QString& path)
                                   ChangedOnDiskTexts::tr("OVERWRITE"), ChangedOnDiskTexts::tr("SAVE AS"),
                                   ChangedOnDiskTexts::tr("CANCEL"));
     return result == 1 || result == 2 ? result : 0;
+}
+
+int Ui::askSeparateHardLinks(const QString& path, int otherLinks)
+{
+    if (onOtherThread()) {
+        int result = 0;
+        QMetaObject::invokeMethod(this, "askSeparateHardLinks", Qt::BlockingQueuedConnection, Q_RETURN_ARG(int, result),
+                                  Q_ARG(QString, path), Q_ARG(int, otherLinks));
+        return result;
+    }
+    const QString text = HardLinksTexts::tr("\"%1\" has %n other name(s) (hard links) in the file system. Saving "
+                                            "gives it a file of its own: the other names keep the version they show now.",
+                                            nullptr, otherLinks)
+                             .arg(path);
+    const int result = messageBox(plainText(text), HardLinksTexts::tr("File with other names"), Question,
+                                  HardLinksTexts::tr("CANCEL"), HardLinksTexts::tr("SAVE"));
+    return result == 2 ? 1 : 0;
 }
 
 int Ui::askSaveOverIncompleteFile(const QString& path, int pages, int filePages)

@@ -56,6 +56,7 @@ public:
     int showSaveFileErrors(const QSet<uint>& pages, bool offerChoice) override;
     Q_INVOKABLE int askFileChangedOnDisk(const QString& path) override;
     Q_INVOKABLE int askSaveOverIncompleteFile(const QString& path, int pages, int filePages) override;
+    Q_INVOKABLE int askSeparateHardLinks(const QString& path, int otherLinks) override;
 
     Q_INVOKABLE QString getOpenImagesFileName(const QString& title, const QString& filter) override;
     Q_INVOKABLE QStringList getOpenImagesFileNames(const QString& title, const QString& filter) override;

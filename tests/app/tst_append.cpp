@@ -15,6 +15,7 @@
 
 #include "appfixture.h"
 #include "cancellingprogress.h"
+#include "pdfbuild.h"
 #include "pdftools.h"
 #include "applicationmain.h"
 #include "logcapture.h"
@@ -22,23 +23,31 @@
 #include "wynuitest.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSemaphore>
+#include <QThread>
 #include <QtTest>
 
 namespace {
+
+const QByteArray SecretWord = "Kestrelwing";
 
 using PdfTools::encryption;
 using PdfTools::pageTexts;
 using PdfTools::qpdfChecks;
 
+// The working copies, without the instance's lock file.
 QStringList tempDocs()
 {
-    return QDir(Application::tempDocsFolder()).entryList(QDir::Files | QDir::Hidden);
+    QStringList files = QDir(Application::tempDocsFolder()).entryList(QDir::Files | QDir::Hidden);
+    files.removeOne(QStringLiteral(".instance"));
+    return files;
 }
 
 // The protection as readers see it: revision 2 reads no rights bits above the sixth, so its P is
@@ -261,8 +270,8 @@ private slots:
         const QModelIndexList selected = merged->pagesSelectionModel()->selectedRows();
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected.first().row(), expectedAt);
-        // Only the merged document's working copy is left.
-        QCOMPARE(tempDocs().size(), 1);
+        // No working copy is left: the merged file has no name once the document read it.
+        QCOMPARE(tempDocs(), QStringList());
 
         QCOMPARE(merged->save(), DocWrapper::SaveResult::Saved);
         QCOMPARE(pageTexts(path), expected);
@@ -396,6 +405,114 @@ private slots:
         QStringList expected = AppFixture::words();
         expected << AppFixture::plainWord();
         QCOMPARE(pageTexts(path, user), expected);
+    }
+
+    // A protected document appended to again and again is killed at any moment; the program starts
+    // again. Then no plain PDF holding the document's secret text is left anywhere under the user's
+    // folders: a merged copy has no name once read, and a start removes the working copies of
+    // instances no longer running.
+    void killedAppendLeavesNoPlainCopy()
+    {
+        const QString root = m_samples.root();
+        const QString folder = m_samples.newFolder(QStringLiteral("killedappend"));
+        const QString plain = QDir(folder).filePath(QStringLiteral("secret-plain.pdf"));
+        const QString path = QDir(folder).filePath(QStringLiteral("secret.pdf"));
+        PdfBuild::Page page;
+        page.content = "BT /F1 24 Tf 20 40 Td (" + SecretWord + ") Tj ET";
+        QVERIFY(PdfBuildWrite(plain, PdfBuild::document({page, page})));
+        QString errors;
+        PdfTools::toolOutput(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), AppFixture::userPassword(), AppFixture::ownerPassword(),
+                                                      QStringLiteral("128"), QStringLiteral("--use-aes=y"), QStringLiteral("--"), plain, path},
+                             &errors);
+        QVERIFY2(QFile::exists(path), qPrintable(errors));
+        QVERIFY(QFile::remove(plain));
+        const QByteArray original = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QRandomGenerator random(4104);
+        QDir().mkpath(QDir(root).filePath(QStringLiteral("tmp")));
+        // This test program as a later run of the program, in the same home, running until marker
+        // exists; variable names what it does meanwhile.
+        const auto startChild = [&](QProcess& child, const QString& variable, const QString& marker) {
+            QFile::remove(marker);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("WYN_TEST_HOME"), root);
+            environment.insert(QStringLiteral("TMPDIR"), QDir(root).filePath(QStringLiteral("tmp")));
+            environment.insert(variable, variable == QLatin1String("WYN_TEST_APPEND_LOOP") ? path : marker);
+            child.setProcessEnvironment(environment);
+            child.setStandardOutputFile(QProcess::nullDevice());
+            child.setStandardErrorFile(QProcess::nullDevice());
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("appendsUntilKilled")});
+            return child.waitForStarted() && QTest::qWaitFor([&] { return QFile::exists(marker) || child.state() == QProcess::NotRunning; }, 60000) &&
+                   child.state() == QProcess::Running;
+        };
+        for (int round = 0; round < 6; ++round) {
+            QProcess child;
+            QVERIFY2(startChild(child, QStringLiteral("WYN_TEST_APPEND_LOOP"), path + QStringLiteral(".started")),
+                     "the appending child did not start, or ended on its own");
+            QThread::msleep(ulong(random.bounded(5, 400)));
+            child.kill();
+            QVERIFY(child.waitForFinished(10000));
+
+            // The program again: its start takes what the killed one left. Looked at while it runs
+            // (at its end it would take its own folder anyway).
+            QProcess again;
+            const QString running = path + QStringLiteral(".running");
+            QVERIFY2(startChild(again, QStringLiteral("WYN_TEST_RUN_UNTIL"), running), "the program started again did not run");
+
+            QStringList plainCopies;
+            QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString file = it.next();
+                QFile f(file);
+                if (!f.open(QIODevice::ReadOnly) || f.read(5) != "%PDF-")
+                    continue;
+                f.close();
+                if (PdfTools::encryption(file, QString()).trimmed() == QLatin1String("File is not encrypted") &&
+                    PdfTools::pageTexts(file).join(QLatin1Char(' ')).contains(QString::fromLatin1(SecretWord)))
+                    plainCopies << file;
+            }
+            QVERIFY2(plainCopies.isEmpty(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(plainCopies.join(QStringLiteral(", ")))));
+            // Only this test's own instance keeps a folder of working copies.
+            QCOMPARE(QDir(Application::tempDocsFolder() + QStringLiteral("/..")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                     QStringList{QString::number(QCoreApplication::applicationPid())});
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), original);
+            QVERIFY(QFile::remove(running));
+            QVERIFY(again.waitForFinished(60000));
+            QCOMPARE(again.exitCode(), 0);
+        }
+    }
+    void appendsUntilKilled()
+    {
+        // Started again: runs until told to end (its marker goes).
+        const QString running = qEnvironmentVariable("WYN_TEST_RUN_UNTIL");
+        if (!running.isEmpty()) {
+            QFile marker(running);
+            QVERIFY(marker.open(QIODevice::WriteOnly));
+            marker.close();
+            QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(running), 120000);
+            return;
+        }
+        const QString path = qEnvironmentVariable("WYN_TEST_APPEND_LOOP");
+        if (path.isEmpty())
+            QSKIP("the child of killedAppendLeavesNoPlainCopy");
+        {
+            PasswordScript script({"u:" + AppFixture::userPassword(), "o:" + AppFixture::ownerPassword(), "b:2"});
+            app()->openPdfFiles({path});
+        }
+        QTRY_VERIFY(!app()->docWrappers().isEmpty());
+        QVERIFY(app()->docWrappers().first()->docSecurity()->isFullyUnlocked());
+        m_picked = m_samples.path(AppFixture::Sample::Plain);
+        QFile marker(path + QStringLiteral(".started"));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        for (;;) {
+            QVERIFY(app()->appendPdfInto(app()->docWrappers().first(), 0));
+            flushDeletes();
+        }
     }
 
     // What the library answers for each kind of file, and the code it leaves for the log.

@@ -506,7 +506,9 @@ void TestApplication::imageFilesAndTemporaryPaths()
     QCOMPARE(Application::imagesFileFilter(), QStringLiteral("Image Files (*.png *.jpg *.jpeg *.svg *.bmp *.tif *.tiff)"));
 
     const QString folder = Application::tempDocsFolder();
-    QCOMPARE(folder, WynApplication::appDataLocation() + QStringLiteral("/tempdocs"));
+    // One folder per running instance, with the lock that tells it runs.
+    QCOMPARE(folder, WynApplication::appDataLocation() + QStringLiteral("/tempdocs/") + QString::number(QCoreApplication::applicationPid()));
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/.instance")));
     QVERIFY(QFileInfo(folder).isDir());
     QCOMPARE(QFile::permissions(folder) & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), QFile::Permissions());
     const QString first = Application::temporaryFilePath();

@@ -254,6 +254,14 @@ private slots:
         }
     }
 
+    static QStringList rowsOf(const QAbstractItemModel* model)
+    {
+        QStringList rows;
+        for (int row = 0; row < model->rowCount(); ++row)
+            rows << model->index(row, 0).data(Qt::UserRole).toString();
+        return rows;
+    }
+
     // A load cancelled from the progress dialog while page cancelAt is checked, or at the password
     // prompt, ends the whole request: nothing is registered, the file after it is not opened, and the
     // document, its widgets, the dialog and the wait cursor are gone.
@@ -278,6 +286,7 @@ private slots:
         auto* ui = qobject_cast<Ui*>(WynUi::instance());
         QVERIFY(ui);
         const int recents = ui->recentsModel()->rowCount();
+        const QStringList recentsBefore = rowsOf(ui->recentsModel());
         CancelAtPage progress(ProgressDialog::instance(), cancelAt);
         ProgressView::setInstanceProvider([&progress]() -> ProgressView* { return &progress; });
         BoxAnswers boxes;
@@ -288,6 +297,10 @@ private slots:
         QCOMPARE(created.count(), 0);
         QVERIFY(app()->docWrappers().isEmpty());
         QCOMPARE(ui->recentsModel()->rowCount(), recents);
+        // Neither added nor moved up: a file listed before stays where it was.
+        for (const QString& file : {path, next})
+            QVERIFY2(recentsBefore.indexOf(QFileInfo(file).absoluteFilePath()) == rowsOf(ui->recentsModel()).indexOf(QFileInfo(file).absoluteFilePath()),
+                     qPrintable(file));
         QCOMPARE(boxes.boxes.size(), 0);
         QCOMPARE(script.dialogs, steps.isEmpty() ? 0 : 1);
         if (cancelAt >= 0) {

@@ -34,6 +34,7 @@ class TestMetricsStartup : public QObject {
     Q_OBJECT
 
     QScopedPointer<QTemporaryDir> m_home;
+    QString m_engineLog; // PDFCORE_LOG for the program when not empty
     QString m_log;
 
     QString nativeFile() const { return m_home->filePath(QStringLiteral("config/Wynfield/Wynfield PDF Editor.conf")); }
@@ -58,6 +59,10 @@ class TestMetricsStartup : public QObject {
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/state"));
+        env.remove(QStringLiteral("PDFCORE_LOG"));
+        if (!m_engineLog.isEmpty())
+            env.insert(QStringLiteral("PDFCORE_LOG"), m_engineLog);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         env.remove(QStringLiteral("QT_LOGGING_RULES"));
@@ -102,6 +107,7 @@ private slots:
     void init()
     {
         m_home.reset(new QTemporaryDir);
+        m_engineLog.clear();
         QVERIFY(m_home->isValid());
         QVERIFY(QDir(m_home->path()).mkdir(QStringLiteral("runtime")));
         QFile::setPermissions(m_home->filePath(QStringLiteral("runtime")),
@@ -224,9 +230,26 @@ private slots:
     }
 
     // A crash of the program leaves a report with the run's log files, the engine log last, and the
-    // device id that the statistics requests carry.
+    // device id that the statistics requests carry. The engine log is copied from where the engine
+    // writes it: its state folder, or the file PDFCORE_LOG names.
+    void crashReport_data()
+    {
+        QTest::addColumn<QString>("engineLog"); // relative to the home; empty: the default place
+        QTest::newRow("engine log in the state folder") << QString();
+        QTest::newRow("engine log named by PDFCORE_LOG") << QStringLiteral("elsewhere/engine.log");
+    }
     void crashReport()
     {
+        QFETCH(QString, engineLog);
+        m_engineLog = engineLog.isEmpty() ? QString() : m_home->filePath(engineLog);
+        const QString logPath = engineLog.isEmpty() ? m_home->filePath(QStringLiteral("state/pdfcore/sx.log")) : m_engineLog;
+        QVERIFY(QDir().mkpath(QFileInfo(logPath).absolutePath()));
+        const QByteArray engineLine = "warning: an engine line before the crash\n";
+        {
+            QFile log(logPath);
+            QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(log.write(engineLine), qint64(engineLine.size()));
+        }
         LocalHttpServer server;
         configure(QStringLiteral("1"), server.url(QStringLiteral("/?")));
         QProcess program;
@@ -256,7 +279,12 @@ private slots:
         // The run's log file is copied; the engine log is named last.
         const QStringList attached = report.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^file: ")));
         QVERIFY2(attached.size() >= 2, qPrintable(report.left(1000)));
-        QVERIFY(attached.last().endsWith(QLatin1String("-sx.log (Log file)")));
+        const QString engineCopy = attached.last().mid(6).section(QLatin1String(" (Log file)"), 0, 0);
+        QVERIFY2(engineCopy.endsWith(QStringLiteral("-") + QFileInfo(logPath).fileName()) && files.contains(engineCopy),
+                 qPrintable(engineCopy + QLatin1Char(' ') + files.join(QLatin1Char(' '))));
+        QFile engineCopied(folder.filePath(engineCopy));
+        QVERIFY(engineCopied.open(QIODevice::ReadOnly));
+        QVERIFY(engineCopied.readAll().startsWith(engineLine));
         const QString firstLog = attached.first().mid(6).section(QLatin1String(" (Log file)"), 0, 0);
         QVERIFY2(firstLog.endsWith(QLatin1String(".txt")) && files.contains(firstLog), qPrintable(firstLog));
         QFile copy(folder.filePath(firstLog));

@@ -43,6 +43,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int PageCount = 12;
@@ -114,6 +116,8 @@ private slots:
         window->show();
         WynUi::setFileDialogHook([this](const WynUi::FileDialogRequest& request) {
             m_fileRequests << request.title + QLatin1Char('|') + QFileInfo(request.startPath).fileName();
+            if (!m_savePaths.isEmpty())
+                return QStringList{m_savePaths.takeFirst()};
             return m_savePath.isEmpty() ? QStringList() : QStringList{m_savePath};
         });
         m_folder = m_samples.newFolder(QStringLiteral("thumbnails"));
@@ -140,6 +144,7 @@ private slots:
         flushDeletes();
         QGuiApplication::clipboard()->clear();
         m_savePath.clear();
+        m_savePaths.clear();
         m_fileRequests.clear();
     }
 
@@ -402,24 +407,62 @@ private slots:
         QVERIFY(boxes.boxes.isEmpty());
     }
 
-    // The open file itself is no target: it stays as it was and nothing is announced as done.
-    void extractOntoItselfRefused()
+    // A file an open document holds is no target, under any of its names: the document's own file
+    // is refused by the write, another tab's as Save As refuses it (the name is asked again). Every
+    // file stays as it was, byte for byte, and nothing is announced as done.
+    void extractOntoAnOpenFileRefused_data()
     {
+        QTest::addColumn<QString>("target"); // "own" or "other" file, by "path", "symlink" or "hardlink"
+        QTest::addColumn<int>("asked");      // file dialogs (the second one answered with no name)
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("own file") << "own path" << 1 << "";
+        QTest::newRow("symbolic link to the own file") << "own symlink" << 1 << "";
+        QTest::newRow("hard link to the own file") << "own hardlink" << 1 << "";
+        QTest::newRow("another tab's file") << "other path" << 2 << "is open in another tab";
+        QTest::newRow("symbolic link to another tab's file") << "other symlink" << 2 << "is open in another tab";
+        QTest::newRow("hard link to another tab's file") << "other hardlink" << 2 << "is open in another tab";
+    }
+    void extractOntoAnOpenFileRefused()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, asked);
+        QFETCH(QString, refusal);
+        DocWrapper* other = openTwelve(QStringLiteral("other.pdf"));
+        QVERIFY(other);
+        const QString otherPath = other->fileInfo().absoluteFilePath();
         DocWrapper* doc = openTwelve();
-        QVERIFY(doc);
+        QVERIFY(doc && doc != other);
         select({0});
-        m_savePath = doc->fileInfo().absoluteFilePath();
-        const QByteArray before = [&] {
-            QFile f(m_savePath);
+        const QString held = target.startsWith(QLatin1String("own")) ? doc->fileInfo().absoluteFilePath() : otherPath;
+        QString name = held;
+        const QString alias = QDir(m_folder).filePath(QStringLiteral("alias.pdf"));
+        QFile::remove(alias);
+        if (target.endsWith(QLatin1String("symlink"))) {
+            QVERIFY(QFile::link(held, alias));
+            name = alias;
+        } else if (target.endsWith(QLatin1String("hardlink"))) {
+            QCOMPARE(::link(QFile::encodeName(held).constData(), QFile::encodeName(alias).constData()), 0);
+            name = alias;
+        }
+        const auto bytes = [](const QString& path) {
+            QFile f(path);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
+        };
+        const QByteArray ownBefore = bytes(doc->fileInfo().absoluteFilePath());
+        const QByteArray otherBefore = bytes(otherPath);
+        m_savePaths = QStringList{name};
         BoxAnswers boxes([](WynMessageBox*) { return 1; });
         actions()->triggerAction(Enums::Pages_ExtractSelected);
-        for (const ShownBox& box : boxes.boxes)
-            QVERIFY(box.title != QStringLiteral("Extract pages done!"));
-        QFile after(m_savePath);
-        QVERIFY(after.open(QIODevice::ReadOnly));
-        QCOMPARE(after.readAll(), before);
+        QCOMPARE(m_fileRequests.size(), asked);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY(boxes.boxes.first().title != QStringLiteral("Extract pages done!"));
+        if (!refusal.isEmpty())
+            QVERIFY2(boxes.boxes.first().text.contains(refusal), qPrintable(boxes.boxes.first().text));
+        QCOMPARE(bytes(doc->fileInfo().absoluteFilePath()), ownBefore);
+        QCOMPARE(bytes(otherPath), otherBefore);
+        QCOMPARE(QFileInfo(alias).isSymLink(), target.endsWith(QLatin1String("symlink")));
+        QCOMPARE(QDir(m_folder).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
+        QFile::remove(alias);
     }
 
     // Pages of one document never paste into another: paste stays disabled there.
@@ -579,6 +622,7 @@ private:
 
     QString m_dataDir;
     QString m_folder;
+    QStringList m_savePaths; // answers of the file dialog, one per request, before m_savePath
     QString m_savePath;
     QStringList m_fileRequests;
     AppFixture::Fixture m_samples; // only its sample files: the application loads the engine

@@ -91,6 +91,7 @@ public:
     int showSaveFileErrors(const QSet<uint>&, bool) override { return 0; }
     int askFileChangedOnDisk(const QString&) override { return 0; }
     int askSaveOverIncompleteFile(const QString&, int, int) override { return 0; }
+    int askSeparateHardLinks(const QString&, int) override { return 0; }
     void askUserPass(const QString&, PasswordCheckFuncPtr userCheck) override
     {
         asked.ref();

@@ -32,10 +32,14 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <unistd.h>
 
@@ -72,6 +76,13 @@ public:
     {
         changedAsked << path;
         return changedChoice;
+    }
+    int hardLinksChoice = 1;
+    QStringList hardLinksAsked;
+    int askSeparateHardLinks(const QString& path, int otherLinks) override
+    {
+        hardLinksAsked << QStringLiteral("%1 %2").arg(QFileInfo(path).fileName()).arg(otherLinks);
+        return hardLinksChoice;
     }
     int askSaveOverIncompleteFile(const QString& path, int pages, int filePages) override
     {
@@ -473,6 +484,9 @@ private slots:
         }
         // The kills did not all land before the first save ended.
         QVERIFY(roundsAfterASave > 0);
+        // What the killed saves left beside the file goes at its next open.
+        QVERIFY(open(path));
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.wyn-*")}, QDir::Files | QDir::Hidden), QStringList());
     }
     void savesUntilKilled()
     {
@@ -540,30 +554,50 @@ private slots:
                                        << QStringList{"Save: Begin write changes to temporary file:",
                                                       "Post-save: write post-save changes",
                                                       "Finish save, temporary file is removed"};
+        // Rewrite fails is unused here: the written file is replaced by one with bad pages, and the
+        // user goes on.
+        QTest::newRow("new bad pages, saved all the same")
+            << false << QStringList{"Save: Begin write changes to temporary file:", "Post-save: getSxRichContent failed for page",
+                                    "New bad pages found:", "BadPagesFoundAndContinued",
+                                    "Save: replace source file with temporary", "Save: write to file OK"};
     }
     void saveLogsItsSteps()
     {
         QFETCH(bool, rewriteFails);
         QFETCH(QStringList, lines);
-        const QString folder = m_app.newFolder(QStringLiteral("log-%1").arg(rewriteFails));
+        const bool badPages = lines.contains(QStringLiteral("BadPagesFoundAndContinued"));
+        const QString folder = m_app.newFolder(QStringLiteral("log-%1-%2").arg(rewriteFails).arg(badPages));
         const QString path = copyOf(AppFixture::Sample::Words, folder);
         QVERIFY(!path.isEmpty());
+        if (badPages)
+            QVERIFY(writeFile(path, PdfBuild::blankDocument(4)));
         std::unique_ptr<DocWrapper> doc = open(path);
         QVERIFY(doc);
-        QVERIFY(doc->pagesModel()->removePages({1}));
+        if (badPages) {
+            for (unsigned page = 0; page < 4; ++page)
+                doc->pagesModel()->setPageFlag(page, PagesModel::HasModifiedContent, true);
+            doc->setModified();
+        } else {
+            QVERIFY(doc->pagesModel()->removePages({1}));
+        }
         DialogScript<WynMessageBox> errorBox({});
         LogCapture log;
         if (rewriteFails)
             DocWrapper::Private::afterEngineWriteForTest = [](const QString&) {
                 qputenv("PDFCORE_TEST_WRITE_FAIL", "200:28");
             };
+        std::unique_ptr<WrittenFileReplaced> replaced;
+        if (badPages)
+            replaced = std::make_unique<WrittenFileReplaced>(contents(m_app.path(AppFixture::Sample::BadPage)));
+        m_prompts->badPagesChoice = 1;
         doc->save();
+        replaced.reset();
         DocWrapper::Private::afterEngineWriteForTest = nullptr;
         qunsetenv("PDFCORE_TEST_WRITE_FAIL");
         QStringList steps;
         for (const QString& text : log.texts(QStringLiteral("pdf.doc")))
             for (const QString& line : lines)
-                if (text.startsWith(line))
+                if (text.startsWith(line) && !steps.endsWith(line))
                     steps << line;
         QCOMPARE(steps, lines);
     }
@@ -853,18 +887,25 @@ private slots:
         QTest::addColumn<QList<unsigned>>("removed"); // 1-based; for extract, the pages not chosen
         QTest::addColumn<QStringList>("outline"); // qpdf's "title page" after the write
         const QStringList all = {"One 1", "Two 2", "Three 3", "Four 4", "Six 6", "Third 3"};
+        // A save keeps every bookmark, leading nowhere where its page went; an extract keeps none into
+        // a page it does not hold, the children of such a bookmark taking its place.
         const QStringList withoutThree = {"One 1", "Two 2", "Three 0", "Four 3", "Six 5", "Third 0"};
         const QStringList withoutFive = {"One 1", "Two 2", "Three 3", "Four 4", "Six 5", "Third 3"};
         const QStringList onlyTwo = {"One 0", "Two 1", "Three 0", "Four 0", "Six 0", "Third 0"};
+        const QStringList extractedWithoutThree = {"One 1", "Two 2", "Four 3", "Six 5"};
+        const QStringList extractedOnlyTwo = {"Two 1"};
         for (const QString& how : {QStringLiteral("save"), QStringLiteral("save as"), QStringLiteral("extract")}) {
+            const bool extract = how == QLatin1String("extract");
             QTest::newRow(qPrintable(how + ", none removed")) << how << QList<unsigned>{} << all;
-            QTest::newRow(qPrintable(how + ", a page bookmarks and a link lead to")) << how << QList<unsigned>{3} << withoutThree;
+            QTest::newRow(qPrintable(how + ", a page bookmarks and a link lead to"))
+                << how << QList<unsigned>{3} << (extract ? extractedWithoutThree : withoutThree);
             QTest::newRow(qPrintable(how + ", a page only a link leads to")) << how << QList<unsigned>{5} << withoutFive;
-            QTest::newRow(qPrintable(how + ", all but one")) << how << QList<unsigned>{1, 3, 4, 5, 6} << onlyTwo;
+            QTest::newRow(qPrintable(how + ", all but one"))
+                << how << QList<unsigned>{1, 3, 4, 5, 6} << (extract ? extractedOnlyTwo : onlyTwo);
         }
         // Page 6 removed in the open document first, then pages 1 and 2 extracted.
         QTest::newRow("extract after a removal") << QStringLiteral("extract after a removal") << QList<unsigned>{3, 4, 5, 6}
-                                                 << QStringList{"One 1", "Two 2", "Three 0", "Four 0", "Six 0", "Third 0"};
+                                                 << QStringList{"One 1", "Two 2"};
     }
     void removedPagesLeaveNothing()
     {
@@ -914,11 +955,15 @@ private slots:
         QString errors;
         PdfTools::toolOutput(QStringLiteral("mutool"), {QStringLiteral("show"), out, QStringLiteral("outline")}, &errors);
         QVERIFY2(!errors.contains(QLatin1String("kid not found")), qPrintable(errors));
+        // Where a page of the document is in the file written: less one for each removed page before it.
+        const auto position = [&](unsigned page) {
+            return page - unsigned(std::count_if(removed.cbegin(), removed.cend(), [page](unsigned r) { return r < page; }));
+        };
         QStringList dests;
         if (!removed.contains(3))
-            dests << QStringLiteral("third %1").arg(outline.at(2).section(' ', 1));
+            dests << QStringLiteral("third %1").arg(position(3));
         if (!removed.contains(6))
-            dests << QStringLiteral("sixth %1").arg(outline.at(4).section(' ', 1));
+            dests << QStringLiteral("sixth %1").arg(position(6));
         dests.sort();
         QCOMPARE(PdfTools::namedDestinations(out), dests);
 
@@ -1118,30 +1163,156 @@ private slots:
         QCOMPARE(contents(path), bytes);
     }
 
-    // What interrupted saves left beside a file goes when it is opened: this program's names only,
-    // untouched for a while.
-    void interruptedSaveLeftoversGo()
+    // A save replaces the file by a new one: what the file was besides its bytes stays, owner and
+    // group (given away by the superuser), mode, extended attributes and ACL; a file with other
+    // names (hard links) asks first, the other names keep the old bytes.
+    void saveKeepsWhatTheFileIs_data()
     {
-        const QString folder = m_app.newFolder(QStringLiteral("leftovers"));
-        const QString path = QDir(folder).filePath(QStringLiteral("d.pdf"));
-        QVERIFY(PdfBuild::write(path, PdfBuild::blankDocument(1)));
-        const QStringList old = {"d.pdf.wyn-a1B2c3.tmp", "d.pdf.wyn-a1B2c3.tmp.sx-Zz9y8X", "d.pdf.tmp.sx-q1w2e3"};
-        const QStringList kept = {"d.pdf.tmp", "d.pdf.wyn-young1.tmp", "d.pdf.notes", "e.pdf.wyn-a1B2c3.tmp",
-                                  "d.pdf.wyn-toolong1.tmp"};
-        const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
-        for (const QString& name : old + kept) {
-            QVERIFY(PdfBuild::write(QDir(folder).filePath(name), "x"));
-            if (name != QLatin1String("d.pdf.wyn-young1.tmp")) {
-                QFile file(QDir(folder).filePath(name));
-                QVERIFY(file.open(QIODevice::ReadWrite));
-                QVERIFY(file.setFileTime(hourAgo, QFileDevice::FileModificationTime));
-            }
-        }
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("answer");     // to the hard-link question
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("mode 0640") << "mode" << 1 << QStringList() << true;
+        QTest::newRow("user attributes") << "xattr" << 1 << QStringList() << true;
+        QTest::newRow("an ACL") << "acl" << 1 << QStringList() << true;
+        QTest::newRow("another user's file saved by the superuser") << "owner" << 1 << QStringList() << true;
+        QTest::newRow("a second name, SAVE") << "link" << 1 << QStringList{"doc.pdf 1"} << true;
+        QTest::newRow("a second name, CANCEL") << "link" << 0 << QStringList{"doc.pdf 1"} << false;
+    }
+    void saveKeepsWhatTheFileIs()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, answer);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, saved);
+        if (kind == QLatin1String("owner") && ::geteuid() != 0)
+            QSKIP("only the superuser gives files away");
+        const QString folder = m_app.newFolder(QStringLiteral("attributes-%1-%2").arg(kind).arg(answer));
+        const QString path = copyOf(AppFixture::Sample::Words, folder);
+        QVERIFY(!path.isEmpty());
+        const QByteArray name = QFile::encodeName(path);
+        const QString other = QDir(folder).filePath(QStringLiteral("other name.pdf"));
+        // A POSIX ACL as the kernel keeps it: user::rw- user:65534:r-- group::r-- mask::r-- other::---.
+        QByteArray acl;
+        const auto entry = [&acl](quint16 tag, quint16 perm, quint32 id) {
+            acl += QByteArray(reinterpret_cast<const char*>(&tag), 2) + QByteArray(reinterpret_cast<const char*>(&perm), 2) +
+                   QByteArray(reinterpret_cast<const char*>(&id), 4);
+        };
+        const quint32 version = 2;
+        acl = QByteArray(reinterpret_cast<const char*>(&version), 4);
+        entry(0x01, 6, 0xFFFFFFFF);
+        entry(0x02, 4, 65534);
+        entry(0x04, 4, 0xFFFFFFFF);
+        entry(0x10, 4, 0xFFFFFFFF);
+        entry(0x20, 0, 0xFFFFFFFF);
+        const QByteArray attribute = "written by the scanner";
+        if (kind == QLatin1String("mode"))
+            QCOMPARE(::chmod(name.constData(), 0640), 0);
+        else if (kind == QLatin1String("xattr") &&
+                 ::setxattr(name.constData(), "user.origin", attribute.constData(), size_t(attribute.size()), 0) != 0)
+            QSKIP("the file system keeps no user attributes");
+        else if (kind == QLatin1String("acl") &&
+                 ::setxattr(name.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0)
+            QSKIP("the file system keeps no ACL");
+        else if (kind == QLatin1String("owner"))
+            QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+        else if (kind == QLatin1String("link"))
+            QCOMPARE(::link(name.constData(), QFile::encodeName(other).constData()), 0);
+        struct stat before = {};
+        QCOMPARE(::stat(name.constData(), &before), 0);
+        const QByteArray original = contents(path);
+
         std::unique_ptr<DocWrapper> doc = open(path);
         QVERIFY(doc);
-        QStringList expected = kept + QStringList{QStringLiteral("d.pdf")};
+        QVERIFY(doc->pagesModel()->removePages({0}));
+        m_prompts->hardLinksAsked.clear();
+        m_prompts->hardLinksChoice = answer;
+        QCOMPARE(doc->save(), saved ? DocWrapper::SaveResult::Saved : DocWrapper::SaveResult::Cancelled);
+        QCOMPARE(m_prompts->hardLinksAsked, asked);
+        QCOMPARE(engineCount(path), saved ? int(AppFixture::words().size()) - 1 : int(AppFixture::words().size()));
+        QVERIFY(qpdfChecks(path, QString()));
+        struct stat after = {};
+        QCOMPARE(::stat(name.constData(), &after), 0);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        const auto attributeOf = [&](const char* key) {
+            QByteArray value(256, '\0');
+            const ssize_t n = ::getxattr(name.constData(), key, value.data(), size_t(value.size()));
+            return n < 0 ? QByteArray() : value.left(int(n));
+        };
+        if (kind == QLatin1String("xattr"))
+            QCOMPARE(attributeOf("user.origin"), attribute);
+        if (kind == QLatin1String("acl"))
+            QCOMPARE(attributeOf("system.posix_acl_access"), acl);
+        if (kind == QLatin1String("link")) {
+            // The other name keeps the old bytes; saved once, the file has its own name alone and
+            // the next save asks nothing.
+            QCOMPARE(contents(other), original);
+            QCOMPARE(int(after.st_nlink), saved ? 1 : 2);
+            if (saved) {
+                m_prompts->hardLinksAsked.clear();
+                doc->setModified();
+                QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+                QCOMPARE(m_prompts->hardLinksAsked, QStringList());
+            }
+        }
+        QCOMPARE(leftovers(folder), QStringList());
+    }
+
+    // What interrupted saves left beside a file goes when it is opened, however new, once no save
+    // runs in its folder (one of another instance holds the folder's lock): this program's names only;
+    // the user's own files stay, byte for byte, the older "<name>.tmp.sx-XXXXXX" among them.
+    void interruptedSaveLeftoversGo_data()
+    {
+        QTest::addColumn<bool>("saveRunning");
+        QTest::addColumn<bool>("throughLink"); // the file opened by a symbolic link to it
+        QTest::addColumn<QStringList>("removed");
+        const QStringList ours = {"d.pdf.wyn-a1B2c3.tmp", "d.pdf.wyn-a1B2c3.tmp.sx-Zz9y8X", "d.pdf.wyn-young1.tmp"};
+        QTest::newRow("no save running") << false << false << ours;
+        QTest::newRow("opened through a link") << false << true << ours;
+        QTest::newRow("a save running in the folder") << true << false << QStringList();
+    }
+    void interruptedSaveLeftoversGo()
+    {
+        QFETCH(bool, saveRunning);
+        QFETCH(bool, throughLink);
+        QFETCH(QStringList, removed);
+        const QString folder = m_app.newFolder(QStringLiteral("leftovers-%1%2").arg(int(saveRunning)).arg(int(throughLink)));
+        const QString path = QDir(folder).filePath(QStringLiteral("d.pdf"));
+        QVERIFY(PdfBuild::write(path, PdfBuild::blankDocument(1)));
+        const QStringList ours = {"d.pdf.wyn-a1B2c3.tmp", "d.pdf.wyn-a1B2c3.tmp.sx-Zz9y8X", "d.pdf.wyn-young1.tmp"};
+        const QStringList users = {"d.pdf.tmp", "d.pdf.tmp.sx-q1w2e3", "d.pdf.notes", "e.pdf.wyn-a1B2c3.tmp",
+                                   "d.pdf.wyn-toolong1.tmp", "d.pdf.wyn-a1B2c3.tmp.bak"};
+        QMap<QString, QByteArray> bytes;
+        for (const QString& name : ours + users) {
+            bytes.insert(name, name.toUtf8() + " of mine");
+            QVERIFY(PdfBuild::write(QDir(folder).filePath(name), bytes.value(name)));
+        }
+        int held = -1;
+        if (saveRunning) {
+            held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+            QVERIFY(held >= 0);
+            QCOMPARE(::flock(held, LOCK_SH), 0);
+        }
+        QString opened = path;
+        if (throughLink) {
+            const QString linkFolder = m_app.newFolder(QStringLiteral("leftovers-link"));
+            opened = QDir(linkFolder).filePath(QStringLiteral("link.pdf"));
+            QVERIFY(QFile::link(path, opened));
+        }
+        std::unique_ptr<DocWrapper> doc = open(opened);
+        if (held >= 0)
+            ::close(held);
+        QVERIFY(doc);
+        QStringList expected = QStringList{QStringLiteral("d.pdf")} + users + ours;
+        for (const QString& name : removed)
+            expected.removeOne(name);
         expected.sort();
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), expected);
+        for (const QString& name : expected)
+            if (name != QLatin1String("d.pdf"))
+                QCOMPARE(contents(QDir(folder).filePath(name)), bytes.value(name));
     }
 };
 

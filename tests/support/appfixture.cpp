@@ -26,12 +26,20 @@ namespace {
 
 using PdfBuild::ref;
 
-QTemporaryDir* environmentRoot()
+// The temporary root, empty when it could not be made. A child that a test starts as a later run of
+// the program shares the test's home: WYN_TEST_HOME names it, and the child leaves it to the test.
+QString environmentRoot()
 {
     static std::unique_ptr<QTemporaryDir> dir;
-    if (!dir) {
-        dir.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/wynpdf-test-XXXXXX")));
-        const QString root = dir->path();
+    static QString root;
+    if (root.isEmpty()) {
+        root = qEnvironmentVariable("WYN_TEST_HOME");
+        if (root.isEmpty()) {
+            dir.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/wynpdf-test-XXXXXX")));
+            if (!dir->isValid())
+                return QString();
+            root = dir->path();
+        }
         const struct {
             const char* variable;
             const char* folder;
@@ -46,7 +54,7 @@ QTemporaryDir* environmentRoot()
         QFile::setPermissions(root + QStringLiteral("/runtime"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    return dir.get();
+    return root;
 }
 
 std::wstring wide(const QString& text)
@@ -415,8 +423,7 @@ QString ownerPassword()
 
 QString prepareEnvironment()
 {
-    QTemporaryDir* dir = environmentRoot();
-    return dir->isValid() ? dir->path() : QString();
+    return environmentRoot();
 }
 
 void nameApplication()

@@ -139,6 +139,19 @@ inline QStringList outline(const QString& path)
     return items;
 }
 
+// Poppler's document information entries ("Title", "Keywords" ...), each as it reads it.
+inline QMap<QString, QString> infoEntries(const QString& path)
+{
+    QMap<QString, QString> entries;
+    const QString text = QString::fromUtf8(toolOutput(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path}));
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const int colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            entries.insert(line.left(colon), line.mid(colon + 1).trimmed());
+    }
+    return entries;
+}
+
 // Poppler's named destinations: "name page" each, sorted.
 inline QStringList namedDestinations(const QString& path)
 {

@@ -24,6 +24,7 @@ public:
     int showSaveFileErrors(const QSet<uint>&, bool) override { return 1; }
     int askFileChangedOnDisk(const QString&) override { return 0; }
     int askSaveOverIncompleteFile(const QString&, int, int) override { return 0; }
+    int askSeparateHardLinks(const QString&, int) override { return 0; }
     void askUserPass(const QString&, PasswordCheckFuncPtr) override {}
     void askOwnerPass(const QString&, PasswordCheckFuncPtr, bool) override {}
     void askUserAndOwnerPass(const QString&, PasswordCheckFuncPtr, PasswordCheckFuncPtr) override {}

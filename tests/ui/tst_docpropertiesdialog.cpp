@@ -11,6 +11,8 @@
 
 #include "appfixture.h"
 #include "dialogscript.h"
+#include "pdfbuild.h"
+#include "pdftools.h"
 #include "wynuitest.h"
 
 #include <wyndesktopapp/widgets/wynbutton.h>
@@ -336,6 +338,58 @@ private slots:
         QCOMPARE(after.subject, before.subject);
         QCOMPARE(doc.isModified(), button == 1);
         QCOMPARE(metrics, button == 1 ? QStringList{"props=1"} : QStringList());
+    }
+
+    // What the file holds after the dialog and a save: an entry the user did not edit is written
+    // back whole, however long; the limit holds only for what is typed.
+    void entriesWrittenBack_data()
+    {
+        QTest::addColumn<int>("titleLength");  // of the file's title, all "a"
+        QTest::addColumn<QString>("field");    // the field typed into
+        QTest::addColumn<QString>("typed");    // "<" is a backspace
+        QTest::addColumn<int>("savedTitle");   // the saved title: that many "a" ...
+        QTest::addColumn<QString>("titleTail"); // ... and this
+        QTest::addColumn<QString>("savedKeywords");
+        QTest::newRow("long title, keywords typed") << 480 << "keywords" << ", c" << 480 << "" << "k, c";
+        QTest::newRow("long title, keywords emptied") << 480 << "keywords" << "<" << 480 << "" << "";
+        QTest::newRow("long title, one letter taken off it") << 480 << "title" << "<" << 479 << "" << "k";
+        QTest::newRow("long title, typed into: no longer") << 300 << "title" << "<bb" << 299 << "b" << "k";
+        QTest::newRow("short title, typing stops at 255") << 250 << "title" << "bbbbbbbbbb" << 250 << "bbbbb" << "k";
+    }
+    void entriesWrittenBack()
+    {
+        QFETCH(int, titleLength);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(int, savedTitle);
+        QFETCH(QString, titleTail);
+        QFETCH(QString, savedKeywords);
+        const QString path = m_dir.filePath(QStringLiteral("long-%1.pdf").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        QVERIFY(PdfBuild::write(path, PdfBuild::document({PdfBuild::Page()}, "<< /Title (" + QByteArray(titleLength, 'a') +
+                                                                               ") /Keywords (k) /Author (me) >>")));
+        DocWrapper doc(path, nullptr);
+        QVERIFY(doc.isValid());
+        DialogScript<DocPropertiesDialog> script({
+            [&](DocPropertiesDialog* d) {
+                WynLineEdit* edit = field == QLatin1String("title") ? d->titleField() : d->keywordsField();
+                edit->setFocus();
+                edit->end(false);
+                for (const QChar c : typed) {
+                    if (c == QLatin1Char('<'))
+                        QTest::keyClick(edit, Qt::Key_Backspace);
+                    else
+                        QTest::keyClicks(edit, QString(c));
+                }
+            },
+            [](DocPropertiesDialog* d) { QVERIFY(DialogSteps::press(d, 1)); },
+        });
+        m_ui->showDocPropertiesDialog(&doc);
+        QVERIFY(!script.leftOpen);
+        QCOMPARE(doc.save(), DocWrapper::SaveResult::Saved);
+        const QMap<QString, QString> info = PdfTools::infoEntries(path);
+        QCOMPARE(info.value(QStringLiteral("Title")), QString(savedTitle, QLatin1Char('a')) + titleTail);
+        QCOMPARE(info.value(QStringLiteral("Keywords")), savedKeywords);
+        QCOMPARE(info.value(QStringLiteral("Author")), QStringLiteral("me"));
     }
 
     void enterOnlyWithChanges()

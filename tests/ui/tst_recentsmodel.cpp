@@ -273,6 +273,36 @@ private slots:
         QCOMPARE(rowPaths(model), (QStringList{m_files[2], m_files[1]}));
     }
 
+    // A save renames a new file over the old one, once or many times: the model keeps watching the
+    // file under its name, and a later deletion still takes it off the list at once.
+    void deletedAfterSavesLeaves_data()
+    {
+        QTest::addColumn<int>("saves");
+        QTest::newRow("no save") << 0;
+        QTest::newRow("one save") << 1;
+        QTest::newRow("three saves") << 3;
+    }
+    void deletedAfterSavesLeaves()
+    {
+        QFETCH(int, saves);
+        writeListFile(stringsBytes(QStringList(m_files.mid(0, 2))));
+        RecentsModel model(listPath(), MaxCount);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        for (int i = 0; i < saves; ++i) {
+            const QString written = m_files[1] + QStringLiteral(".new");
+            makeFile(written);
+            QCOMPARE(std::rename(QFile::encodeName(written).constData(), QFile::encodeName(m_files[1]).constData()), 0);
+            // The row tells of its new file once the model watches it.
+            const int before = changed.count();
+            QVERIFY(changed.count() > before || changed.wait(5000));
+        }
+        QCOMPARE(removed.count(), 0);
+        QVERIFY(QFile::remove(m_files[1]));
+        QVERIFY(removed.count() > 0 || removed.wait(5000));
+        QCOMPARE(rowPaths(model), QStringList{m_files[0]});
+    }
+
     void changedButExistingFileStays()
     {
         writeListFile(stringsBytes(QStringList(m_files.mid(0, 2))));

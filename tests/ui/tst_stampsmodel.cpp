@@ -325,6 +325,69 @@ private slots:
         QCOMPARE(texts(model), QStringList{QStringLiteral("Two edited")} + standardTexts());
     }
 
+    // After a write the image folder holds the images the file names, and only those; a file kept
+    // aside because it did not read may name others, which then stay.
+    void imageFolderHoldsWhatTheFileNames_data()
+    {
+        QTest::addColumn<QString>("removed");  // "red" or "blue" image stamp, "text", or nothing
+        QTest::addColumn<bool>("keptAside");   // an unreadable stamps.dat was there before
+        QTest::addColumn<QStringList>("images"); // the colours whose images are left
+        QTest::newRow("image stamp removed") << "red" << false << QStringList{"blue"};
+        QTest::newRow("both image stamps removed") << "red blue" << false << QStringList();
+        QTest::newRow("text stamp removed") << "text" << false << QStringList{"blue", "red"};
+        QTest::newRow("a stray image") << "" << false << QStringList{"blue", "red"};
+        QTest::newRow("image stamp removed, a file kept aside") << "red" << true << QStringList{"blue", "red", "stray"};
+    }
+    void imageFolderHoldsWhatTheFileNames()
+    {
+        QFETCH(QString, removed);
+        QFETCH(bool, keptAside);
+        QFETCH(QStringList, images);
+        QDir cache(Stamp::customStampsFolder());
+        for (const QString& name : cache.entryList(QDir::Files | QDir::Hidden))
+            QVERIFY(cache.remove(name));
+        if (keptAside)
+            writeFile("not a stamps file");
+        QMap<QString, QString> nameOf;
+        {
+            StampsModel model(path());
+            QVERIFY(model.addStamp(textStamp(QStringLiteral("Text"))).isValid());
+            for (const QString& colour : {QStringLiteral("red"), QStringLiteral("blue")}) {
+                QVERIFY(model.addStamp(imageFile(colour + QStringLiteral(".png"), QColor(colour))).isValid());
+                nameOf.insert(colour, stampAt(model, 0).imageName);
+            }
+            QVERIFY(model.writeToFile());
+        }
+        // An image left by an earlier version of the list.
+        QImage stray(4, 4, QImage::Format_RGB32);
+        stray.fill(Qt::green);
+        QVERIFY(stray.save(cache.filePath(QStringLiteral("stray.png")), "png"));
+        nameOf.insert(QStringLiteral("stray"), QStringLiteral("stray.png"));
+        StampsModel model(path());
+        for (const QString& what : removed.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            int row = -1;
+            for (int r = 0; r < model.rowCount(); ++r) {
+                const Stamp s = stampAt(model, r);
+                if (what == QLatin1String("text") ? s.text == QLatin1String("Text") : s.imageName == nameOf.value(what))
+                    row = r;
+            }
+            QVERIFY(row >= 0);
+            QVERIFY(model.removeStamp(model.index(row)));
+        }
+        QVERIFY(model.writeToFile());
+        QStringList expected;
+        for (const QString& colour : images)
+            expected << nameOf.value(colour);
+        expected.sort();
+        QCOMPARE(cache.entryList(QDir::Files | QDir::Hidden), expected);
+        // What is left still reads.
+        StampsModel reread(path());
+        int withImage = 0;
+        for (int r = 0; r < reread.rowCount(); ++r)
+            withImage += stampAt(reread, r).hasImage() ? 1 : 0;
+        QCOMPARE(withImage, int(images.size() - images.count(QStringLiteral("stray")) - (keptAside ? 1 : 0)));
+    }
+
     void refusedStamps_data()
     {
         QTest::addColumn<Stamp>("stamp");

@@ -19,6 +19,8 @@
 #include <QLocale>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int CaptionLabelType = 18;
@@ -64,6 +66,9 @@ void keepOnOneLine(WynLabel* label)
 class DocPropertiesDialog::Private {
 public:
     DocPropertiesStruct loaded;
+    // The loaded entries as the fields were given them: a field still showing its loaded text
+    // gives back the entry as it was.
+    QString shownTitle, shownSubject, shownKeywords, shownAuthor;
     DocSecurityStruct security;
     bool hasSecurity = false;
     bool pageSizesVary = false;
@@ -212,10 +217,17 @@ void DocPropertiesDialog::setDocPropertiesStruct(const DocPropertiesStruct& prop
     if (!d->folderField->setPath(file.filePath().isEmpty() ? QString() : file.absoluteFilePath()))
         d->folderField->clear();
     d->fileNameField->setTextSilently(file.fileName());
-    d->titleField->setTextSilently(props.title);
-    d->subjectField->setTextSilently(props.subject);
-    d->keywordsField->setTextSilently(props.keywords);
-    d->authorField->setTextSilently(props.author);
+    // The limit is on typing: an entry already longer is shown whole, and the field may hold as
+    // much again, never less.
+    const auto load = [](WynLineEdit* field, const QString& text) {
+        field->setMaxLength(std::max(EntryMaxLength, text.size()));
+        field->setTextSilently(text);
+        return field->text();
+    };
+    d->shownTitle = load(d->titleField, props.title);
+    d->shownSubject = load(d->subjectField, props.subject);
+    d->shownKeywords = load(d->keywordsField, props.keywords);
+    d->shownAuthor = load(d->authorField, props.author);
 
     d->values[Created]->setText(dateText(props.createdDate));
     d->values[Modified]->setText(dateText(props.modifiedDate));
@@ -251,17 +263,20 @@ void DocPropertiesDialog::setDocSecurityStruct(const DocSecurityStruct& security
 DocPropertiesStruct DocPropertiesDialog::docPropertiesStruct() const
 {
     DocPropertiesStruct props = d->loaded;
-    props.title = d->titleField->text();
-    props.subject = d->subjectField->text();
-    props.keywords = d->keywordsField->text();
-    props.author = d->authorField->text();
+    const auto edited = [](const WynLineEdit* field, const QString& shown, const QString& loaded) {
+        return field->text() == shown ? loaded : field->text();
+    };
+    props.title = edited(d->titleField, d->shownTitle, d->loaded.title);
+    props.subject = edited(d->subjectField, d->shownSubject, d->loaded.subject);
+    props.keywords = edited(d->keywordsField, d->shownKeywords, d->loaded.keywords);
+    props.author = edited(d->authorField, d->shownAuthor, d->loaded.author);
     return props;
 }
 
 bool DocPropertiesDialog::isChanged() const
 {
-    return d->titleField->text() != d->loaded.title || d->subjectField->text() != d->loaded.subject
-           || d->keywordsField->text() != d->loaded.keywords || d->authorField->text() != d->loaded.author;
+    return d->titleField->text() != d->shownTitle || d->subjectField->text() != d->shownSubject
+           || d->keywordsField->text() != d->shownKeywords || d->authorField->text() != d->shownAuthor;
 }
 
 void DocPropertiesDialog::Private::keepValuesOnOneLine()

@@ -536,14 +536,8 @@ bool MainWindow::saveDocWrapperAs(DocWrapper* doc)
         return false;
     QString name = ui->getSavePdfFileName(doc->tabTitle());
     while (!name.isEmpty()) {
-        // Replacing a file another tab holds would be undone, without a word, by that tab's next save.
         Application* app = Application::instance();
-        DocWrapper* holder = app ? app->openDocWrapperOf(name) : nullptr;
-        if (holder && holder != doc) {
-            qCWarning(lcUiMainWindow) << "Save as refused: the file is open in another tab" << name;
-            Errors::showError(QCoreApplication::translate("FileDialogs",
-                                                          "\"%1\" is open in another tab. Close it there, or choose another name.")
-                                  .arg(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath())));
+        if (app && app->refuseFileOfAnotherTab(name, doc, "Save as")) {
             name = ui->getSavePdfFileName(doc->tabTitle());
             continue;
         }

@@ -82,6 +82,7 @@ void RecentsModel::addFile(const QString& path, bool save)
         endInsertRows();
         trimToMaxCount();
     } else {
+        watch(file);
         beginMoveRows(QModelIndex(), row, row, QModelIndex(), 0);
         d->files.move(row, 0);
         endMoveRows();
@@ -124,8 +125,16 @@ void RecentsModel::clear(bool save)
 void RecentsModel::onFileChanged(const QString& path)
 {
     const QFileInfo file = absoluteInfo(path);
-    if (file.exists())
+    if (file.exists()) {
+        // Replaced by a rename (a save): the watch went with the old file, the new one needs its own.
+        // The row's file is another one now: views hear of it.
+        const int row = rowOf(file);
+        if (row >= 0) {
+            watch(file);
+            emit dataChanged(index(row), index(row));
+        }
         return;
+    }
     const int row = rowOf(file);
     if (row >= 0) {
         beginRemoveRows(QModelIndex(), row, row);
@@ -182,6 +191,13 @@ void RecentsModel::trimToMaxCount()
     while (d->files.size() > d->maxCount)
         d->watcher.removePath(d->files.takeLast().absoluteFilePath());
     endRemoveRows();
+}
+
+void RecentsModel::watch(const QFileInfo& file)
+{
+    const QString path = file.absoluteFilePath();
+    if (!d->watcher.files().contains(path))
+        d->watcher.addPath(path);
 }
 
 int RecentsModel::rowOf(const QFileInfo& file) const

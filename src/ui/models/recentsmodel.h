@@ -36,6 +36,8 @@ private:
     void writeToFile() const;
     void trimToMaxCount();
     int rowOf(const QFileInfo& file) const;
+    // Watches the file unless it is watched already.
+    void watch(const QFileInfo& file);
 
     class Private;
     std::unique_ptr<Private> d;

@@ -7,7 +7,9 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QMimeData>
 #include <QSaveFile>
 
@@ -67,6 +69,8 @@ public:
     QModelIndex insertFirst(const Stamp& stamp);
     // Keeps a file whose header did not read before it is replaced.
     bool keepUnreadableFile();
+    // After a write: the images of the cache folder no stamp of the file names go.
+    void removeUnnamedImages() const;
 
     StampsModel* q;
     const QString filePath;
@@ -103,6 +107,26 @@ QModelIndex StampsModel::Private::insertFirst(const Stamp& stamp)
     q->endInsertRows();
     qCDebug(lcDocStamps) << "Stamp was added sucessfully" << stamp;
     return q->index(0);
+}
+
+void StampsModel::Private::removeUnnamedImages() const
+{
+    // A file kept aside because it did not read may name images of its own.
+    if (QFileInfo::exists(filePath + QStringLiteral(".bak")))
+        return;
+    QSet<QString> named;
+    for (const auto& stamp : stamps)
+        if (stamp->hasImage())
+            named.insert(stamp->imageName);
+    const QDir folder(Stamp::customStampsFolder());
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (named.contains(name))
+            continue;
+        if (QFile::remove(folder.filePath(name)))
+            qCInfo(lcDocStamps) << "Removed stamp image no stamp names:" << name;
+        else
+            qCWarning(lcDocStamps) << "Cant remove stamp image no stamp names:" << name;
+    }
 }
 
 bool StampsModel::Private::keepUnreadableFile()
@@ -218,6 +242,7 @@ bool StampsModel::writeToFile()
         qCWarning(lcDocStamps) << "Cant write" << d->filePath << "- the previous file is kept:" << file.errorString();
         return false;
     }
+    d->removeUnnamedImages();
     return true;
 }
 

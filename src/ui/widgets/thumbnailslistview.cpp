@@ -197,11 +197,18 @@ void ThumbnailsListView::Private::extractSelected()
     if (!document || pages.isEmpty() || !ui)
         return;
     const QString proposed = extractFileName(document->fileInfo().completeBaseName(), pages);
-    const QString path = ui->getSaveFileName(ExtractTexts::tr("Extract selected pages as..."),
-                                             QCoreApplication::translate("FileDialogs", "PDF Files (*.pdf)"), proposed);
-    if (path.isEmpty())
-        return;
+    const auto askName = [&] {
+        return ui->getSaveFileName(ExtractTexts::tr("Extract selected pages as..."),
+                                   QCoreApplication::translate("FileDialogs", "PDF Files (*.pdf)"), proposed);
+    };
     QPointer<DocWrapper> guard(document);
+    QString path = askName();
+    // The one-document-per-file rule of Save As: an extract never replaces another tab's file.
+    Application* app = Application::instance();
+    while (!path.isEmpty() && app && app->refuseFileOfAnotherTab(path, document, "Extract"))
+        path = askName();
+    if (path.isEmpty() || !guard)
+        return;
     if (document->extractPages(path, pages) != DocWrapper::SaveResult::Saved)
         return;
     const QString done =
