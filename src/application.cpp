@@ -32,6 +32,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QLayout>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
@@ -186,6 +188,18 @@ void Application::setupStartupChecks()
                       service("DownloadUrl"));
     if (WynUpdateChecker* checker = updateChecker())
         checker->setSeed(service("UpdateSeed", QStringLiteral(WYN_UPDATE_SEED)));
+}
+
+void Application::prepaintMainWindow()
+{
+    WynUi* services = WynUi::instance();
+    QWidget* window = services ? services->mainWindow() : nullptr;
+    if (!window || window->isVisible() || !isSplashVisible() || d->registeredDocWrappers.isEmpty())
+        return;
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    QImage image(window->size(), QImage::Format_ARGB32_Premultiplied);
+    window->render(&image);
 }
 
 void Application::translateUi()

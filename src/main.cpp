@@ -190,6 +190,7 @@ int main(int argc, char* argv[])
     if (!files.isEmpty()) {
         qCInfo(lcApplication) << "Open files from command line:" << files;
         app.openPdfFiles(files.split(PathSeparator, Qt::KeepEmptyParts, Qt::CaseSensitive));
+        app.prepaintMainWindow();
     }
 
     // A termination request during the start-up ended no loop that is still to come.
