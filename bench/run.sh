@@ -61,6 +61,13 @@
 # open_paint_five_manuals_ms five copies of the manual opened by one request until every tab has
 # shown its page 1 (target <= 1500); open_gui_max_step_ms the longest GUI-thread step of those opens
 # (target <= 50). Medians of three runs; "-" without the manual.
+# The screen figures (bench/screenbench.py, beside qpdfview, installed by bench/install-deps.sh; medians
+# of three alternating rounds on the R manual, "-" without it): screen_start_manual_ms from exec until
+# page 1 has settled on the screen, screen_five_manuals_ms the same with five copies from one command,
+# screen_end_manual_ms from End until the screen settled, screen_pagedown_200_ms the last change of the
+# screen after the last of 200 PageDown keys 20 ms apart, screen_rss_200_pages_mb the resident memory
+# then; rss_manual_10_cycles_mb is the program's memory after ten closes and reopens of the manual
+# (wynpdf-endbench), beside that after its first open, with the bounds of the caches the user cannot see.
 # Usage: bench/run.sh [BUILD_DIR]   (needs python3 and mutool from Debian mupdf-tools)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -333,6 +340,34 @@ if [ -x "$OPENBENCH" ]; then
 fi
 ratio_or_dash() { if [ "$1" = - ] || [ "$2" = - ]; then echo -; else ratio "$1" "$2"; fi; }
 
+# What the user sees, from the screen of an Xvfb of its own (bench/screenbench.py): the program as
+# started from a command (bench/ourviewer.sh) and qpdfview, alternating, three rounds, medians.
+screen_start=-; screen_start_peer=-; screen_five=-; screen_five_peer=-; screen_end=-; screen_end_peer=-
+screen_pagedown=-; screen_pagedown_peer=-; screen_rss=-; screen_rss_peer=-
+PY=${PY:-/usr/bin/python3}
+[ -x "$PY" ] || PY=python3
+if [ -r "$MANUAL" ] && [ -x /usr/bin/qpdfview ]; then
+    mkdir -p "$WORK/screen"
+    screen_out=$(SCREENBENCH_FIVE=1 OURVIEWER_HOME="$WORK/screen" xvfb-run -a -s '-screen 0 1280x1024x24' \
+        "$PY" "$HERE/screenbench.py" 3 "$MANUAL" "ours@PDF Editor=$HERE/ourviewer.sh $BUILD {files}" \
+        "qpdfview=env HOME=$WORK/screen XDG_CONFIG_HOME=$WORK/screen/qpdfview qpdfview {files}" 2>/dev/null || true)
+    screen_median() { echo "$screen_out" | awk -v k="$1" -v n="$2" '$1 == k && $2 == n && $3 != "-" { print $3 }' | median; }
+    screen_or_dash() { local v; v=$(screen_median "$1" "$2"); echo "${v:--}"; }
+    screen_start=$(screen_or_dash start-ms ours); screen_start_peer=$(screen_or_dash start-ms qpdfview)
+    screen_five=$(screen_or_dash five-ms ours); screen_five_peer=$(screen_or_dash five-ms qpdfview)
+    screen_end=$(screen_or_dash end-ms ours); screen_end_peer=$(screen_or_dash end-ms qpdfview)
+    screen_pagedown=$(screen_or_dash pagedown-ms ours); screen_pagedown_peer=$(screen_or_dash pagedown-ms qpdfview)
+    screen_rss=$(screen_or_dash rss-mb ours); screen_rss_peer=$(screen_or_dash rss-mb qpdfview)
+fi
+rss_first=-; rss_cycles=-; rss_closed=-; bounds=-
+if [ -x "$ENDBENCH" ] && [ -f "$MANUAL" ]; then
+    cycles_out=$("$ENDBENCH" "$MANUAL" 10 2>/dev/null || true)
+    rss_first=$(echo "$cycles_out" | field rss-end-mb); rss_first=${rss_first:--}
+    rss_cycles=$(echo "$cycles_out" | field rss-cycles-mb); rss_cycles=${rss_cycles:--}
+    rss_closed=$(echo "$cycles_out" | field rss-closed-mb); rss_closed=${rss_closed:--}
+    bounds=$(echo "$cycles_out" | awk '$1 ~ /^bound-/ { printf "%s%s %s", sep, substr($1, 7), $2; sep = ", " }')
+fi
+
 echo "cores $(nproc)"
 echo "render_96dpi $(ratio "$ours_render" "$(ratio "$mutool_render" 100)")"
 echo "render_96dpi_aliased $(ratio "$ours_render_aliased" "$(ratio "$mutool_render_aliased" 100)")"
@@ -372,3 +407,9 @@ echo "open_paint_flat3000_ms $paint_flat (mupdf x11 viewer from exec to page 1 s
 echo "open_flat_ms 1000: $flat_1000 2000: $flat_2000 4000: $flat_4000 (4000/1000 ratio $(ratio_or_dash "$flat_4000" "$flat_1000"), linear: about 4)"
 echo "open_paint_five_manuals_ms $paint_five (target <= 1500)"
 echo "open_gui_max_step_ms $gui_max (target <= 50)"
+echo "screen_start_manual_ms $screen_start (qpdfview $screen_start_peer ms, ratio $(ratio_or_dash "$screen_start" "$screen_start_peer"); exec to page 1 settled on screen, the splash's 2000 ms included, target <= 2050)"
+echo "screen_five_manuals_ms $screen_five (qpdfview $screen_five_peer ms, ratio $(ratio_or_dash "$screen_five" "$screen_five_peer"); target <= 2500)"
+echo "screen_end_manual_ms $screen_end (qpdfview $screen_end_peer ms, ratio $(ratio_or_dash "$screen_end" "$screen_end_peer"), target <= 1.0)"
+echo "screen_pagedown_200_ms $screen_pagedown (qpdfview $screen_pagedown_peer ms, ratio $(ratio_or_dash "$screen_pagedown" "$screen_pagedown_peer"), target <= 1.0; last change after the last of 200 keys 20 ms apart)"
+echo "screen_rss_200_pages_mb $screen_rss (qpdfview $screen_rss_peer MB, ratio $(ratio_or_dash "$screen_rss" "$screen_rss_peer"), target <= 1.0)"
+echo "rss_manual_10_cycles_mb $rss_cycles (after the first open and End $rss_first MB, ratio $(ratio_or_dash "$rss_cycles" "$rss_first"), target <= 1.1; closed $rss_closed MB; bounds: $bounds)"
