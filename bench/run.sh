@@ -53,7 +53,7 @@
 # paint showing page 1 with all its tiles, beside MuPDF's X11 viewer (/usr/bin/mupdf, Debian mupdf,
 # installed by bench/install-deps.sh) on the same file in an Xvfb of its own (xvfb-run), from exec until its
 # window shows page 1 (bench/viewerpaint.py; medians of five runs alternating with ours, target
-# <= 1.0x; "-" without the viewer), and the same on 2 cores (taskset -c 0,1; target <= 2000);
+# <= 1.0x; "-" without the viewer), and the same on 2 cores (taskset on two of the allowed cores; target <= 2000);
 # open_paint_manual_mutool_draw_ms is ours against mutool draw of page 1 at 96 dpi as a whole
 # process (exec to file written), for reference;
 # open_paint_flat3000_ms the same for a generated file of 3,000 pages in one flat page list;
@@ -82,6 +82,8 @@ python3 "$HERE/mkfiles.py" "$WORK" --flat
 LIGHT="$WORK/light100.pdf"
 LONG="$WORK/long2415.pdf"
 
+# Two of the cores this process may run on (on a shared machine they need not be 0 and 1).
+TWO_CPUS=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 now_ns() { date +%s%N; }
 # Wall time of a whole command in milliseconds.
@@ -312,7 +314,7 @@ if [ -x "$OPENBENCH" ]; then
     beside_viewer "$FLAT3000"
     paint_flat=$beside_ours
     paint_flat_viewer=$beside_viewer
-    paint_flat_2=$(paint_field taskset -c 0,1 "$OPENBENCH" --paint 3 "$FLAT3000")
+    paint_flat_2=$(paint_field taskset -c "$TWO_CPUS" "$OPENBENCH" --paint 3 "$FLAT3000")
     paint_flat_mutool=$(for i in 1 2 3; do wall_ms mutool draw -q -F pam -o /dev/null -r 96 "$FLAT3000" 1; done | median)
     flat_1000=$(paint_field "$OPENBENCH" --paint 3 "$WORK/flat1000.pdf")
     flat_2000=$(paint_field "$OPENBENCH" --paint 3 "$WORK/flat2000.pdf")
@@ -324,7 +326,7 @@ if [ -x "$OPENBENCH" ]; then
         beside_viewer "$MANUAL"
         paint_manual=$beside_ours
         paint_manual_viewer=$beside_viewer
-        paint_manual_2=$(paint_field taskset -c 0,1 "$OPENBENCH" --paint 3 "$MANUAL")
+        paint_manual_2=$(paint_field taskset -c "$TWO_CPUS" "$OPENBENCH" --paint 3 "$MANUAL")
         paint_manual_mutool=$(for i in 1 2 3; do wall_ms mutool draw -q -F pam -o /dev/null -r 96 "$MANUAL" 1; done | median)
         copies=()
         for k in 1 2 3 4 5; do
