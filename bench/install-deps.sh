@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the benchmarks need beyond scripts/install-deps.sh: MuPDF's X11 viewer, measured
+# Installs what the benchmarks need beyond scripts/install-deps.sh: MuPDF's X11 viewer and qpdfview, measured
 # beside our open. Idempotent; never asks for a password (sudo -n), so that it fails rather than waits.
 set -euo pipefail
-PACKAGES=(mupdf)
+PACKAGES=(mupdf qpdfview)
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

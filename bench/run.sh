@@ -53,7 +53,7 @@
 # paint showing page 1 with all its tiles, beside MuPDF's X11 viewer (/usr/bin/mupdf, Debian mupdf,
 # installed by bench/install-deps.sh) on the same file in an Xvfb of its own (xvfb-run), from exec until its
 # window shows page 1 (bench/viewerpaint.py; medians of five runs alternating with ours, target
-# <= 1.0x; "-" without the viewer), and the same on 2 cores (taskset -c 0,1; target <= 2000);
+# <= 1.0x; "-" without the viewer), and the same on 2 cores (taskset on two of the allowed cores; target <= 2000);
 # open_paint_manual_mutool_draw_ms is ours against mutool draw of page 1 at 96 dpi as a whole
 # process (exec to file written), for reference;
 # open_paint_flat3000_ms the same for a generated file of 3,000 pages in one flat page list;
@@ -61,6 +61,13 @@
 # open_paint_five_manuals_ms five copies of the manual opened by one request until every tab has
 # shown its page 1 (target <= 1500); open_gui_max_step_ms the longest GUI-thread step of those opens
 # (target <= 50). Medians of three runs; "-" without the manual.
+# The screen figures (bench/screenbench.py, beside qpdfview, installed by bench/install-deps.sh; medians
+# of three alternating rounds on the R manual, "-" without it): screen_start_manual_ms from exec until
+# page 1 has settled on the screen, screen_five_manuals_ms the same with five copies from one command,
+# screen_end_manual_ms from End until the screen settled, screen_pagedown_200_ms the last change of the
+# screen after the last of 200 PageDown keys 20 ms apart, screen_rss_200_pages_mb the resident memory
+# then; rss_manual_10_cycles_mb is the program's memory after ten closes and reopens of the manual
+# (wynpdf-endbench), beside that after its first open, with the bounds of the caches the user cannot see.
 # Usage: bench/run.sh [BUILD_DIR]   (needs python3 and mutool from Debian mupdf-tools)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -75,6 +82,8 @@ python3 "$HERE/mkfiles.py" "$WORK" --flat
 LIGHT="$WORK/light100.pdf"
 LONG="$WORK/long2415.pdf"
 
+# Two of the cores this process may run on (on a shared machine they need not be 0 and 1).
+TWO_CPUS=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 now_ns() { date +%s%N; }
 # Wall time of a whole command in milliseconds.
@@ -305,7 +314,7 @@ if [ -x "$OPENBENCH" ]; then
     beside_viewer "$FLAT3000"
     paint_flat=$beside_ours
     paint_flat_viewer=$beside_viewer
-    paint_flat_2=$(paint_field taskset -c 0,1 "$OPENBENCH" --paint 3 "$FLAT3000")
+    paint_flat_2=$(paint_field taskset -c "$TWO_CPUS" "$OPENBENCH" --paint 3 "$FLAT3000")
     paint_flat_mutool=$(for i in 1 2 3; do wall_ms mutool draw -q -F pam -o /dev/null -r 96 "$FLAT3000" 1; done | median)
     flat_1000=$(paint_field "$OPENBENCH" --paint 3 "$WORK/flat1000.pdf")
     flat_2000=$(paint_field "$OPENBENCH" --paint 3 "$WORK/flat2000.pdf")
@@ -317,7 +326,7 @@ if [ -x "$OPENBENCH" ]; then
         beside_viewer "$MANUAL"
         paint_manual=$beside_ours
         paint_manual_viewer=$beside_viewer
-        paint_manual_2=$(paint_field taskset -c 0,1 "$OPENBENCH" --paint 3 "$MANUAL")
+        paint_manual_2=$(paint_field taskset -c "$TWO_CPUS" "$OPENBENCH" --paint 3 "$MANUAL")
         paint_manual_mutool=$(for i in 1 2 3; do wall_ms mutool draw -q -F pam -o /dev/null -r 96 "$MANUAL" 1; done | median)
         copies=()
         for k in 1 2 3 4 5; do
@@ -332,6 +341,34 @@ if [ -x "$OPENBENCH" ]; then
     gui_max=$(printf '%s\n' "${stalls[@]}" | sort -g | tail -1)
 fi
 ratio_or_dash() { if [ "$1" = - ] || [ "$2" = - ]; then echo -; else ratio "$1" "$2"; fi; }
+
+# What the user sees, from the screen of an Xvfb of its own (bench/screenbench.py): the program as
+# started from a command (bench/ourviewer.sh) and qpdfview, alternating, three rounds, medians.
+screen_start=-; screen_start_peer=-; screen_five=-; screen_five_peer=-; screen_end=-; screen_end_peer=-
+screen_pagedown=-; screen_pagedown_peer=-; screen_rss=-; screen_rss_peer=-
+PY=${PY:-/usr/bin/python3}
+[ -x "$PY" ] || PY=python3
+if [ -r "$MANUAL" ] && [ -x /usr/bin/qpdfview ]; then
+    mkdir -p "$WORK/screen"
+    screen_out=$(SCREENBENCH_FIVE=1 OURVIEWER_HOME="$WORK/screen" xvfb-run -a -s '-screen 0 1280x1024x24' \
+        "$PY" "$HERE/screenbench.py" 3 "$MANUAL" "ours@PDF Editor=$HERE/ourviewer.sh $BUILD {files}" \
+        "qpdfview=env HOME=$WORK/screen XDG_CONFIG_HOME=$WORK/screen/qpdfview qpdfview {files}" 2>/dev/null || true)
+    screen_median() { echo "$screen_out" | awk -v k="$1" -v n="$2" '$1 == k && $2 == n && $3 != "-" { print $3 }' | median; }
+    screen_or_dash() { local v; v=$(screen_median "$1" "$2"); echo "${v:--}"; }
+    screen_start=$(screen_or_dash start-ms ours); screen_start_peer=$(screen_or_dash start-ms qpdfview)
+    screen_five=$(screen_or_dash five-ms ours); screen_five_peer=$(screen_or_dash five-ms qpdfview)
+    screen_end=$(screen_or_dash end-ms ours); screen_end_peer=$(screen_or_dash end-ms qpdfview)
+    screen_pagedown=$(screen_or_dash pagedown-ms ours); screen_pagedown_peer=$(screen_or_dash pagedown-ms qpdfview)
+    screen_rss=$(screen_or_dash rss-mb ours); screen_rss_peer=$(screen_or_dash rss-mb qpdfview)
+fi
+rss_first=-; rss_cycles=-; rss_closed=-; bounds=-
+if [ -x "$ENDBENCH" ] && [ -f "$MANUAL" ]; then
+    cycles_out=$("$ENDBENCH" "$MANUAL" 10 2>/dev/null || true)
+    rss_first=$(echo "$cycles_out" | field rss-end-mb); rss_first=${rss_first:--}
+    rss_cycles=$(echo "$cycles_out" | field rss-cycles-mb); rss_cycles=${rss_cycles:--}
+    rss_closed=$(echo "$cycles_out" | field rss-closed-mb); rss_closed=${rss_closed:--}
+    bounds=$(echo "$cycles_out" | awk '$1 ~ /^bound-/ { printf "%s%s %s", sep, substr($1, 7), $2; sep = ", " }')
+fi
 
 echo "cores $(nproc)"
 echo "render_96dpi $(ratio "$ours_render" "$(ratio "$mutool_render" 100)")"
@@ -372,3 +409,9 @@ echo "open_paint_flat3000_ms $paint_flat (mupdf x11 viewer from exec to page 1 s
 echo "open_flat_ms 1000: $flat_1000 2000: $flat_2000 4000: $flat_4000 (4000/1000 ratio $(ratio_or_dash "$flat_4000" "$flat_1000"), linear: about 4)"
 echo "open_paint_five_manuals_ms $paint_five (target <= 1500)"
 echo "open_gui_max_step_ms $gui_max (target <= 50)"
+echo "screen_start_manual_ms $screen_start (qpdfview $screen_start_peer ms, ratio $(ratio_or_dash "$screen_start" "$screen_start_peer"); exec to page 1 settled on screen, the splash's 2000 ms included, target <= 2050)"
+echo "screen_five_manuals_ms $screen_five (qpdfview $screen_five_peer ms, ratio $(ratio_or_dash "$screen_five" "$screen_five_peer"); target <= 2500)"
+echo "screen_end_manual_ms $screen_end (qpdfview $screen_end_peer ms, ratio $(ratio_or_dash "$screen_end" "$screen_end_peer"), target <= 1.0)"
+echo "screen_pagedown_200_ms $screen_pagedown (qpdfview $screen_pagedown_peer ms, ratio $(ratio_or_dash "$screen_pagedown" "$screen_pagedown_peer"), target <= 1.0; last change after the last of 200 keys 20 ms apart)"
+echo "screen_rss_200_pages_mb $screen_rss (qpdfview $screen_rss_peer MB, ratio $(ratio_or_dash "$screen_rss" "$screen_rss_peer"), target <= 1.0)"
+echo "rss_manual_10_cycles_mb $rss_cycles (after the first open and End $rss_first MB, ratio $(ratio_or_dash "$rss_cycles" "$rss_first"), target <= 1.1; closed $rss_closed MB; bounds: $bounds)"

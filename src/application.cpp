@@ -33,6 +33,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QLayout>
 #include <QMutex>
 #include <QPointer>
 #include <QScopeGuard>
@@ -197,6 +199,18 @@ void Application::setupStartupChecks()
                       service("DownloadUrl"));
     if (WynUpdateChecker* checker = updateChecker())
         checker->setSeed(service("UpdateSeed", QStringLiteral(WYN_UPDATE_SEED)));
+}
+
+void Application::prepaintMainWindow()
+{
+    WynUi* services = WynUi::instance();
+    QWidget* window = services ? services->mainWindow() : nullptr;
+    if (!window || window->isVisible() || !isSplashVisible() || d->registeredDocWrappers.isEmpty())
+        return;
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    QImage image(window->size(), QImage::Format_ARGB32_Premultiplied);
+    window->render(&image);
 }
 
 void Application::translateUi()

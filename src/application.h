@@ -32,6 +32,9 @@ public:
     // After init: the default-application check and the update check, with the service addresses of
     // the native store's group "Services" (empty by default, and then nothing is sent).
     void setupStartupChecks();
+    // While the splash is up: paints the hidden main window once into an image, so that what its
+    // first frame shows (the current page's tiles, the thumbnails) renders before it is shown.
+    void prepaintMainWindow();
     void translateUi() override;
     WynStyle* createStyle() override;
 

@@ -9,6 +9,7 @@
 #include "sx/sxglobal.h"
 
 #include <wyndesktopapp/platform/linux/windpihandler.h>
+#include <wyndesktopapp/widgets/wynsplash.h>
 #include <wyndesktopapp/widgets/wynwindow.h>
 #include <wyndesktopapp/wynlogger.h>
 #include <wyndesktopapp/wynui.h>
@@ -164,8 +165,10 @@ int main(int argc, char* argv[])
     app.setSettings(new SettingsProvider(WynApplication::appConfigLocation() + QStringLiteral("/wynpdfeditor.ini"),
                                          QSettings::IniFormat, &app));
     app.setupTranslator(QStringLiteral("wynpdfeditor"));
-    app.showSplash(QStringLiteral(":/splash.svg"), 2000, 400, 1, 3, QStringLiteral("Segoe UI"), 14, QPoint(11, 8),
-                   QPoint(11, 8), QColor(), QColor());
+    // The splash's minimum time runs from the program's start, which is when the user began to wait.
+    if (WynSplash* splash = app.showSplash(QStringLiteral(":/splash.svg"), 2000, 400, 1, 3, QStringLiteral("Segoe UI"),
+                                           14, QPoint(11, 8), QPoint(11, 8), QColor(), QColor()))
+        splash->countFrom(WynSplash::processAgeMs());
     app.prepareNetworkAccessManager();
 
     if (!app.init())
@@ -191,6 +194,7 @@ int main(int argc, char* argv[])
     if (!files.isEmpty()) {
         qCInfo(lcApplication) << "Open files from command line:" << files;
         app.openPdfFiles(files.split(PathSeparator, Qt::KeepEmptyParts, Qt::CaseSensitive));
+        app.prepaintMainWindow();
     }
 
     // A termination request during the start-up ended no loop that is still to come.

@@ -397,8 +397,10 @@ void WynApplication::setupFileAssociation(const QString& extension, const QStrin
     WynSettings* settings = d->settings;
     if (!settings)
         return;
-    const bool isDefault = handler->isDefault();
     const bool checkIsNotDefault = settings->get_checkIsNotDefault();
+    // Asking the system runs xdg-mime (and the desktop probes it starts) on the GUI thread while the
+    // program starts: with the check off the start asks nothing, and the key keeps what it stored.
+    const bool isDefault = checkIsNotDefault ? handler->isDefault() : settings->get_registerAsDefaultApp();
     // The settings show the real state.
     settings->set_registerAsDefaultApp(isDefault);
 

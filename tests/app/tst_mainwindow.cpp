@@ -5,6 +5,7 @@
 #include "application.h"
 #include "core/docwrapper.h"
 #include "core/models/pagesmodel.h"
+#include "core/models/pagesmodel_p.h"
 #include "core/undostack.h"
 #include "core/printhandler.h"
 #include "shared/actionsprovider.h"
@@ -31,6 +32,7 @@
 #include <wyndesktopapp/widgets/wynlineedit.h>
 #include <wyndesktopapp/widgets/wynpopupmenu.h>
 #include <wyndesktopapp/widgets/wynpopupmenubutton.h>
+#include <wyndesktopapp/widgets/wynsplash.h>
 #include <wyndesktopapp/widgets/wyntitlebar.h>
 
 #include <QBoxLayout>
@@ -113,6 +115,8 @@ private slots:
     void closingSavesGeometry();
 
     void statusBarWithoutDocument();
+    void prepaintWhileSplash_data();
+    void prepaintWhileSplash();
     void statusBarFollowsDocument_data();
     void statusBarFollowsDocument();
     void statusBarFollowsPageEdits();
@@ -524,6 +528,39 @@ void TestMainWindow::statusBarFollowsDocument_data()
     QTest::addColumn<bool>("forward");
     QTest::newRow("one page") << 1 << false;
     QTest::newRow("ten pages") << 10 << true;
+}
+
+// While the splash is up, the hidden window is painted once into an image: what its first frame
+// shows starts rendering then (the side panel's thumbnails among it) and the window stays hidden.
+// Without a splash nothing is painted.
+void TestMainWindow::prepaintWhileSplash_data()
+{
+    QTest::addColumn<bool>("splash");
+    QTest::newRow("splash up") << true;
+    QTest::newRow("no splash") << false;
+}
+
+void TestMainWindow::prepaintWhileSplash()
+{
+    QFETCH(bool, splash);
+    const bool wasVisible = window()->isVisible();
+    window()->hide();
+    // The side panel shows the thumbnails, as at the program's start.
+    app()->actionsProvider()->triggerAction(Enums::NavBar_ShowTab, QVariant::fromValue(Enums::Thumbnails));
+    QPointer<WynSplash> shown;
+    if (splash)
+        shown = app()->showSplash(QStringLiteral(":/missing.svg"), 600000, 600000, 1, 3, QStringLiteral("Sans"), 14,
+                                  QPoint(), QPoint(), QColor(), QColor());
+    DocWrapper* doc = open(QStringLiteral("prepaint.pdf"), 3);
+    QVERIFY(doc);
+    PagesModel::Private* pages = PagesModel::Private::get(doc->pagesModel());
+    const int before = pages->rendersStarted;
+    app()->prepaintMainWindow();
+    QVERIFY(!window()->isVisible());
+    QCOMPARE(pages->rendersStarted > before, splash);
+    delete shown.data();
+    if (wasVisible)
+        window()->show();
 }
 
 void TestMainWindow::statusBarFollowsDocument()

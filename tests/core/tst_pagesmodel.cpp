@@ -792,6 +792,39 @@ private slots:
         QCOMPARE(sharp.devicePixelRatio(), 2.0);
     }
 
+    // A long document keeps the images of a bounded number of pages, those nearest the page last
+    // delivered; a dropped page read again renders again.
+    void thumbnailsBounded()
+    {
+        const unsigned kept = PagesModel::Private::MaxKeptThumbnails;
+        const int count = int(kept) + 12;
+        std::unique_ptr<DocWrapper> doc = document(count);
+        QVERIFY(doc);
+        PagesModel* model = doc->pagesModel();
+        PagesModel::Private* d = PagesModel::Private::get(model);
+        const auto shown = [d] {
+            QList<int> rows;
+            for (unsigned i = 0; i < unsigned(d->pages.size()); ++i) {
+                if (!d->pages[i]->thumbnail->isDirty())
+                    rows << int(i);
+            }
+            return rows;
+        };
+        for (int i = 0; i < count; ++i)
+            model->index(i).data(PagesModel::ThumbnailRole);
+        QTRY_VERIFY(!d->pages[unsigned(count - 1)]->thumbnail->isDirty());
+        QList<int> rows = shown();
+        QCOMPARE(rows.size(), int(kept));
+        QCOMPARE(rows.first(), count - int(kept));
+        QVERIFY(model->index(0).data(PagesModel::ThumbnailRole).value<QPixmap>().isNull());
+        QTRY_VERIFY(!model->index(0).data(PagesModel::ThumbnailRole).value<QPixmap>().isNull());
+        rows = shown();
+        QCOMPARE(rows.size(), int(kept));
+        QVERIFY(rows.contains(0));
+        QVERIFY(!rows.contains(count - 1));
+        QCOMPARE(d->rendersStarted, count + 1);
+    }
+
     // The paint goes before renders that wait, so that a worker rendering page after page keeps it
     // waiting for one render at most; the lock excludes every other taker meanwhile.
     void renderLockPriority()

@@ -141,8 +141,8 @@ private slots:
         QCOMPARE(box.popupMenu()->centralWidget()->layout()->indexOf(edit), 0);
     }
 
-    // Construction only adds the items; the faces go on in slices of the event loop, or all at once
-    // when the popup opens first.
+    // Construction only adds the items; the faces go on in slices of the event loop once the box is
+    // shown, or all at once when the popup opens first.
     void facesLater_data()
     {
         QTest::addColumn<bool>("open");
@@ -164,6 +164,22 @@ private slots:
         WynButton* b = button(rig.box, QStringLiteral("Arial"));
         QVERIFY(b);
         QCOMPARE(b->WynButtonPainter::font().family(), QStringLiteral("Arial"));
+    }
+
+    // A box not on screen (a hidden panel, or a program still starting) loads no faces: the slices
+    // wait until it is shown, and stop while it is hidden again.
+    void facesWaitForShow()
+    {
+        QWidget window;
+        auto* box = new FontFamiliesComboBox(&window, families());
+        Private* d = Private::get(box);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(!d->filled());
+        QCOMPARE(d->nextStyled, 0);
+        window.show();
+        QTRY_VERIFY(d->filled());
+        QCOMPARE(button(box, QStringLiteral("Arial"))->WynButtonPainter::font().family(), QStringLiteral("Arial"));
     }
 
     // Texts typed one after the other within the delay: one filter pass for the last one.

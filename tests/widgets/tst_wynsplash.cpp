@@ -119,6 +119,48 @@ private slots:
 
     // A dialog's loop run from inside the splash's repaint (an error box asked while a file loads at
     // start) waits for the main window: the splash still reaches its minimum time and shows it.
+    // The minimum time ends on time whatever the animation's pace, and counts the wait the user had
+    // before the splash was made; until then the splash stays.
+    void minimumTimeOwnClock_data()
+    {
+        QTest::addColumn<int>("minDuration");
+        QTest::addColumn<int>("waitedBefore");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<bool>("reached");
+        QTest::newRow("slow animation") << 100 << 0 << 600000 << true;
+        QTest::newRow("waited before") << 600000 << 599950 << 600000 << true;
+        QTest::newRow("waited longer than the minimum") << 600000 << 700000 << 600000 << true;
+        QTest::newRow("waited a little") << 600000 << 100 << 10 << false;
+    }
+    void minimumTimeOwnClock()
+    {
+        QFETCH(int, minDuration);
+        QFETCH(int, waitedBefore);
+        QFETCH(int, interval);
+        QFETCH(bool, reached);
+        WynSplashHost::instance()->mainWindow = [] { return static_cast<WynWindow*>(nullptr); };
+        QPointer<WynSplash> splash = makeSplash(minDuration, interval);
+        splash->countFrom(waitedBefore);
+        splash->show();
+        if (reached) {
+            QTRY_VERIFY(splash->isMinDurationDone());
+            return;
+        }
+        // Several animation steps later the minimum is still ahead.
+        QSet<QString> texts;
+        QTRY_VERIFY((texts.insert(splash->loadingText()), texts.size() == 3));
+        QVERIFY(!splash->isMinDurationDone());
+        delete splash;
+    }
+
+    // This test's process started moments ago: a wrong field read would give nothing or years.
+    void processAge()
+    {
+        const qint64 age = WynSplash::processAgeMs();
+        QVERIFY(age > 0);
+        QVERIFY(age < 3600 * 1000);
+    }
+
     void nestedLoopInRepaintStillShowsTheMainWindow()
     {
         WynWindow mainWindow;

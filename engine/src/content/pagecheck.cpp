@@ -294,7 +294,8 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
             source.file = core.file;
             source.password = core.security.filePassword();
         }
-        source.storeBytes = static_cast<size_t>(std::max(16, config().storeMb / 4)) << 20;
+        // The readers are short-lived: their store keeps the size it had beside the larger viewer store.
+        source.storeBytes = static_cast<size_t>(std::max(64, config().storeMb / 4)) << 20;
         const size_t pages = state.pages;
         if (pages == 0) {
             // An irregular tree still goes page by page.

@@ -33,9 +33,9 @@ struct CjkFallbackItem {
 };
 
 struct EngineConfig {
-    int storeMb = 256;
+    int storeMb = 64;
     int tileSize = 256;
-    int tileCacheMb = 192;
+    int tileCacheMb = 48;
     int dlistCachePages = 48;
     int dlistBudgetMs = 10000;
     int contentReadMb = 256;

@@ -5,12 +5,16 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+
+#include <ctime>
+#include <unistd.h>
 
 WynSplashHost* WynSplashHost::instance()
 {
@@ -30,6 +34,7 @@ public:
     void onMinDurationReached();
     void finishOn(WynWindow* window);
     void closeWhenShown();
+    void reachMinDuration();
 
     QPointer<WynSplash> owner;
     QString loadingText;
@@ -44,6 +49,9 @@ public:
     QElapsedTimer finishClock;
     QPointer<WynWindow> finishWindow;
     QElapsedTimer elapsedTimer;
+    // Fires at the minimum time itself: the animation's steps come late under load.
+    QTimer minTimer;
+    qint64 waitedBeforeMs = 0; // of the user's wait, what passed before the splash was made
     int animationInterval = 0;
     int minDuration = 0;
     int minDots = 0;
@@ -67,10 +75,16 @@ void WynSplash::Private::animate()
     owner->repaint();
     if (!alive)
         return;
-    if (elapsedTimer.elapsed() >= minDuration && !minDurationDone) {
-        minDurationDone = true;
-        emit owner->minDurationReached();
-    }
+    if (elapsedTimer.elapsed() + waitedBeforeMs >= minDuration)
+        reachMinDuration();
+}
+
+void WynSplash::Private::reachMinDuration()
+{
+    if (minDurationDone)
+        return;
+    minDurationDone = true;
+    emit owner->minDurationReached();
 }
 
 void WynSplash::Private::onMinDurationReached()
@@ -160,6 +174,10 @@ WynSplash::WynSplash(const QRect& geometry, const QPixmap& pixmap, const QString
     d->elapsedTimer.start();
     d->animationTimer.setSingleShot(true);
     d->animationTimer.start(0);
+    d->minTimer.setSingleShot(true);
+    d->minTimer.setTimerType(Qt::PreciseTimer);
+    connect(&d->minTimer, &QTimer::timeout, this, [this] { d->reachMinDuration(); });
+    d->minTimer.start(qMax(0, minDuration));
 
     setAttribute(Qt::WA_DeleteOnClose);
     if (area.isValid()) {
@@ -204,6 +222,35 @@ QRect WynSplash::versionRect() const
 bool WynSplash::isMinDurationDone() const
 {
     return d->minDurationDone;
+}
+
+void WynSplash::countFrom(qint64 alreadyWaitedMs)
+{
+    const qint64 waited = qMax(alreadyWaitedMs, d->elapsedTimer.elapsed());
+    // What the clock started at construction does not know yet.
+    d->waitedBeforeMs = waited - d->elapsedTimer.elapsed();
+    if (!d->minDurationDone)
+        d->minTimer.start(int(qBound<qint64>(0, d->minDuration - waited, d->minDuration)));
+}
+
+qint64 WynSplash::processAgeMs()
+{
+    // Field 22 of /proc/self/stat: the start in clock ticks since boot, the clock CLOCK_BOOTTIME runs on.
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // The command name in parentheses may hold spaces: the fields are counted after its end.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    constexpr int StartTimeField = 22 - 3;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    timespec now {};
+    if (fields.size() <= StartTimeField || ticks <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return 0;
+    bool ok = false;
+    const qint64 start = fields.at(StartTimeField).toLongLong(&ok) * 1000 / ticks;
+    const qint64 nowMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return ok && nowMs >= start ? nowMs - start : 0;
 }
 
 void WynSplash::drawContents(QPainter* painter)

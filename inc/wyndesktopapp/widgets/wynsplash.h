@@ -44,6 +44,11 @@ public:
     QRect loadingRect() const;
     QRect versionRect() const;
     bool isMinDurationDone() const;
+    // Counts the minimum time as begun alreadyWaitedMs before now: the user's wait starts at the
+    // program's start, before the splash could be shown.
+    void countFrom(qint64 alreadyWaitedMs);
+    // Milliseconds since this process started (0 where the system does not tell).
+    static qint64 processAgeMs();
 
 signals:
     void minDurationReached();

@@ -1050,10 +1050,27 @@ void PagesModel::onThumbnailReady(Thumbnail* thumbnail, uint pageIndex, const QI
             QPixmap pixmap = QPixmap::fromImage(copy);
             pixmap.setDevicePixelRatio(d->devicePixelRatio);
             it->thumbnail->setPixmap(pixmap);
+            d->boundThumbnails(pageIndex);
             const QModelIndex changed = index(int(pageIndex));
             emit dataChanged(changed, changed);
         },
         Qt::QueuedConnection);
+}
+
+void PagesModel::Private::boundThumbnails(unsigned near)
+{
+    std::vector<unsigned> shown;
+    for (unsigned i = 0; i < unsigned(pages.size()); ++i) {
+        if (pages[i] && !pages[i]->thumbnail->isDirty())
+            shown.push_back(i);
+    }
+    if (shown.size() <= MaxKeptThumbnails)
+        return;
+    const auto distance = [near](unsigned i) { return i > near ? i - near : near - i; };
+    std::nth_element(shown.begin(), shown.begin() + MaxKeptThumbnails, shown.end(),
+                     [&](unsigned a, unsigned b) { return distance(a) < distance(b); });
+    for (auto it = shown.begin() + MaxKeptThumbnails; it != shown.end(); ++it)
+        pages[*it]->thumbnail->clear();
 }
 
 // ---- proxy

@@ -53,6 +53,12 @@ public:
     void beginLayoutChange();
     void finishBatch();
     void renderAfterBatch();
+    // Keeps the images of at most MaxKeptThumbnails pages, dropping those farthest from near.
+    void boundThumbnails(unsigned near);
+
+    // The views show pages that lie together, and a page scrolled back to renders again: the
+    // images of a long document stay bounded (about 270 KB a page, both sizes).
+    static constexpr unsigned MaxKeptThumbnails = 120;
 
     PagesModel* q;
     QPointer<DocWrapper> doc;

@@ -76,10 +76,10 @@ void FontFamiliesComboBox::Private::fillCombo(const QVector<SX::FontsHelper::UiC
     owner->popupMenu()->itemLayout()->addStretch();
     styleTimer.setInterval(0);
     QObject::connect(&styleTimer, &QTimer::timeout, owner, [this] { styleItems(StyleSliceMs); });
+    // The slices start when the box is first shown: loading the faces while the program starts or
+    // while the box sits in a hidden panel would only hold the GUI thread from what the user waits for.
     if (fonts.isEmpty())
         finishFill();
-    else
-        styleTimer.start();
 }
 
 void FontFamiliesComboBox::Private::styleItems(qint64 budgetMs)
@@ -233,6 +233,19 @@ void FontFamiliesComboBox::onFilterTextChanged(const QString& text)
         return;
     d->pendingFilter = text;
     d->filterTimer.start();
+}
+
+void FontFamiliesComboBox::showEvent(QShowEvent* event)
+{
+    WynAnimatedComboBox::showEvent(event);
+    if (!d->fillDone && !d->styleTimer.isActive())
+        d->styleTimer.start();
+}
+
+void FontFamiliesComboBox::hideEvent(QHideEvent* event)
+{
+    d->styleTimer.stop();
+    WynAnimatedComboBox::hideEvent(event);
 }
 
 void FontFamiliesComboBox::adjustPopupWidth(bool* allow)

@@ -26,6 +26,8 @@ public slots:
 
 protected:
     void adjustPopupWidth(bool* allow) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     std::unique_ptr<Private> d;

@@ -140,12 +140,14 @@ void TestWynStartupChecks::defaultAppPrompt_data()
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("defaultAfter");
     QTest::addColumn<bool>("checkAfter");
+    QTest::addColumn<bool>("systemAsked"); // the start ran xdg-mime
 
-    QTest::newRow("first run asks nothing") << true << true << false << true << true << false << false << true;
-    QTest::newRow("yes makes it the default") << false << true << false << true << true << true << true << true;
-    QTest::newRow("no, and do not ask again") << false << true << false << false << false << true << false << false;
-    QTest::newRow("asked not to check") << false << false << false << true << true << false << false << false;
-    QTest::newRow("already the default") << false << true << true << true << true << false << true << true;
+    QTest::newRow("first run asks nothing") << true << true << false << true << true << false << false << true << true;
+    QTest::newRow("yes makes it the default") << false << true << false << true << true << true << true << true << true;
+    QTest::newRow("no, and do not ask again") << false << true << false << false << false << true << false << false << true;
+    // With the check off the start runs no tool at all and the key keeps its stored value.
+    QTest::newRow("asked not to check") << false << false << false << true << true << false << false << false << false;
+    QTest::newRow("already the default") << false << true << true << true << true << false << true << true << true;
 }
 
 void TestWynStartupChecks::defaultAppPrompt()
@@ -158,8 +160,19 @@ void TestWynStartupChecks::defaultAppPrompt()
     QFETCH(bool, asked);
     QFETCH(bool, defaultAfter);
     QFETCH(bool, checkAfter);
+    QFETCH(bool, systemAsked);
     if (!haveXdgMime())
         QSKIP("xdg-mime is not installed");
+
+    // xdg-mime behind a script that notes each call.
+    const QString calls = homePath(QStringLiteral("xdg-mime-calls"));
+    QFile::remove(calls);
+    const QString wrapper = homePath(QStringLiteral("sys/xdg-mime"));
+    writeFile(wrapper, "#!/bin/sh\necho \"$*\" >> '" + QFile::encodeName(calls) + "'\nexec '"
+                           + QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("xdg-mime")))
+                           + "' \"$@\"\n");
+    QFile::setPermissions(wrapper, QFile::permissions(wrapper) | QFileDevice::ExeOwner);
+    AssocFilesHandler::setXdgMimeProgram(wrapper);
 
     installProgram(chosen);
     m_settings->set_checkIsNotDefault(checkIsNotDefault);
@@ -171,8 +184,11 @@ void TestWynStartupChecks::defaultAppPrompt()
 
     app()->setupFileAssociation(QStringLiteral(".pdf"), QStringLiteral("Wynfield PDF Editor"),
                                 QStringLiteral("Wynfield.PDFEditor.PDF"), QStringLiteral("https://help.example/"));
-    // The key shows the real state at once; the prompt waits for the start-up delay.
-    QCOMPARE(m_settings->get_registerAsDefaultApp(), chosen);
+    QCOMPARE(QFile::exists(calls), systemAsked);
+    // The key shows the real state at once when the system was asked; the prompt waits for the
+    // start-up delay.
+    const bool keyAfter = systemAsked ? chosen : !chosen;
+    QCOMPARE(m_settings->get_registerAsDefaultApp(), keyAfter);
     QVERIFY(ui()->asked.isEmpty());
     QTest::qWait(50);
 
@@ -182,8 +198,8 @@ void TestWynStartupChecks::defaultAppPrompt()
     QCOMPARE(app()->assocFilesHandler()->isDefault(), defaultAfter);
     QCOMPARE(m_settings->get_checkIsNotDefault(), checkAfter);
     // Storing the real state and the answer both leave the system to the prompt alone.
-    QCOMPARE(m_settings->get_registerAsDefaultApp(), chosen);
-    QCOMPARE(registerChanged.count(), 1);
+    QCOMPARE(m_settings->get_registerAsDefaultApp(), keyAfter);
+    QCOMPARE(registerChanged.count(), systemAsked ? 1 : 0);
 }
 
 void TestWynStartupChecks::registerKeyActsOnSystem()
