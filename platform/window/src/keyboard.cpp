@@ -545,6 +545,11 @@ QWidget* focusHostOf(NativeWindow* window)
     return window;
 }
 
+NativeWindow* nativeFocusIn(QWidget* host)
+{
+    return nativeFocusOf(host);
+}
+
 void focusWindowGone(NativeWindow* window)
 {
     for (auto it = g_hosts.begin(); it != g_hosts.end(); ++it) {
