@@ -30,6 +30,7 @@
 #include <wyndesktopapp/wynlogger.h>
 #include <wyndesktopapp/wynupdatechecker.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -160,6 +161,15 @@ bool Application::init()
         qCDebug(lcViewerKeyboard) << "Block standard SX::IWinViewer implementation";
         if (ViewerHostWidget* host = doc->viewerHostWidget())
             host->setOverrideKeyEventAccepted(true);
+    });
+    // Keys act on selected pages in the page grid, and in the thumbnails while they hold the focus.
+    d->actionsProvider->setPagesHaveKeysHandler([this] {
+        DocWrapper* doc = currentDocWrapper();
+        ToolModesProvider* tools = doc && doc->isValid() ? doc->toolModesProvider() : nullptr;
+        if (!tools || !ActionsProvider::instance()->isEnabled(Enums::Pages_RotateSelectedCCW))
+            return false;
+        const QWidget* focus = QApplication::focusWidget();
+        return tools->currentToolMode() == Enums::ToolMode::ManagePagesMode || (focus && focus->inherits("ThumbnailsListView"));
     });
     d->actionsEnabler = new ActionsEnabler(this);
     d->cursorsProvider = new CursorsProvider(this);

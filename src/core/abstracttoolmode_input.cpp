@@ -120,7 +120,8 @@ bool AbstractToolMode::onSxViewerEvent(SX::Viewer::IViewerEvent* event)
         int x = 0, y = 0;
         SX::guarded(QStringLiteral("sxEvent->GetPosition()"), [&] { mouse->GetPosition(&x, &y); });
         const QPoint pos(x, y);
-        if (pos != d->lastMousePos) {
+        // The engine's leave still tells where the mouse was; the mouse is over the viewer no more.
+        if (code != SX::mouse_act_leave && pos != d->lastMousePos) {
             // The zone decides whether anything is picked under the mouse: it must be the one here,
             // not the one of the previous position.
             d->lastMousePos = pos;

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -54,6 +55,12 @@ const Enums::ActionType WindowShortcutActions[] = {
     Enums::Viewer_Fullscreen,
     Enums::Viewer_ZoomIn,
     Enums::Viewer_ZoomOut,
+};
+
+// Actions whose keys one key press can give together, the page action first: on a US keyboard
+// Ctrl+Shift+= is Ctrl++.
+const std::pair<Enums::ActionType, Enums::ActionType> SharedKeyActions[] = {
+    {Enums::Pages_RotateSelectedCCW, Enums::Viewer_ZoomIn},
 };
 
 } // namespace
@@ -276,12 +283,37 @@ void ActionsProvider::registerShotcutsForWindow(QWidget* window)
         auto* shortcut = new QShortcut(key, window);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, key, actionType] { onShortcutActivated(key, actionType); });
+        connect(shortcut, &QShortcut::activatedAmbiguously, this,
+                [this, key, actionType] { onShortcutAmbiguous(key, actionType); });
     }
 }
 
 void ActionsProvider::setShortcutActivatedHandler(std::function<void()> handler)
 {
     m_shortcutActivatedHandler = std::move(handler);
+}
+
+void ActionsProvider::setPagesHaveKeysHandler(std::function<bool()> handler)
+{
+    m_pagesHaveKeys = std::move(handler);
+}
+
+Enums::ActionType ActionsProvider::actionForAmbiguousKey(Enums::ActionType actionType) const
+{
+    for (const auto& shared : SharedKeyActions) {
+        if (actionType == shared.first || actionType == shared.second)
+            return m_pagesHaveKeys && m_pagesHaveKeys() ? shared.first : shared.second;
+    }
+    return Enums::Empty_Action;
+}
+
+void ActionsProvider::onShortcutAmbiguous(const QKeySequence& key, Enums::ActionType actionType)
+{
+    // Qt offers such a press to one of the shortcuts, and to the next one at the next press.
+    const Enums::ActionType chosen = actionForAmbiguousKey(actionType);
+    qCDebug(lcViewerKeyboard) << key << "is also another shortcut's key; chosen:" << chosen;
+    if (chosen != Enums::Empty_Action)
+        onShortcutActivated(shortcutForAction(chosen), chosen);
 }
 
 void ActionsProvider::onShortcutActivated(const QKeySequence& key, Enums::ActionType actionType)

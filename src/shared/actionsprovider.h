@@ -67,6 +67,12 @@ public:
     // Runs when a window shortcut fires, before its action is scheduled. The document side sets it so
     // that the engine's viewer of the current document leaves the same key alone.
     void setShortcutActivatedHandler(std::function<void()> handler);
+    // True while keys act on selected pages: the page grid, or the page thumbnails with the focus.
+    // One key press can give two window shortcuts (Ctrl+Shift+= is also Ctrl++ on a US keyboard);
+    // it then does the page action there and the view action elsewhere.
+    void setPagesHaveKeysHandler(std::function<bool()> handler);
+    // Of the two actions of one such key press, the one done now.
+    Enums::ActionType actionForAmbiguousKey(Enums::ActionType actionType) const;
 
 signals:
     void triggered(Enums::ActionType actionType, QVariant userData);
@@ -76,7 +82,9 @@ private slots:
 
 private:
     void onShortcutActivated(const QKeySequence& key, Enums::ActionType actionType);
+    void onShortcutAmbiguous(const QKeySequence& key, Enums::ActionType actionType);
 
     QMap<Enums::ActionType, ActionEntry> m_entries;
     std::function<void()> m_shortcutActivatedHandler;
+    std::function<bool()> m_pagesHaveKeys;
 };

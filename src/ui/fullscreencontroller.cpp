@@ -10,18 +10,21 @@
 #include "ui/widgets/hintpopup.h"
 
 #include <sx/sx.h>
+#include <sx/sxenums.h>
 #include <sx/sxpdf.h>
 #include <sx/sxviewer.h>
 #include <wyndesktopapp/painting/wynpainting.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 #include <wynwin/qtbridge.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QStyle>
 #include <QVector>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -31,11 +34,15 @@ namespace {
 
 const wchar_t* const WindowClassName = L"WynPdfEdtorFullscreenWindow";
 constexpr unsigned FullscreenDrawOptions = 5;
+// Fields are not highlighted in full screen; everything else is drawn as the document's viewer draws it.
+constexpr unsigned FieldHighlightOptions = SX::draw_opt_highlight_fields | SX::draw_opt_highlight_req_fields;
 constexpr unsigned FullscreenClipboardRestrictions = 1;
 constexpr int ExitHintButtonType = 5;
 constexpr int HintMargin = 20;
 constexpr int PageHintBottomGap = 40;
 constexpr int ZoomStep = 25;
+// A wheel notch moves as far as it moves the document's viewer: its bars take 30 steps of a line.
+constexpr int WheelPixelsPerLine = 30;
 
 const char* const ExitHintText = QT_TRANSLATE_NOOP("Window_Fullscreen", "Press ESC to exit\nfullscreen mode");
 const char* const PageHintText = QT_TRANSLATE_NOOP("Window_Fullscreen", "%1 of %2");
@@ -46,6 +53,17 @@ LRESULT fullscreenViewerWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 bool isExitKey(WPARAM key)
 {
     return key == VK_ESCAPE || key == VK_F11;
+}
+
+// With Ctrl: 1 zooms in, -1 out, 0 is no zoom key. The keypad's keys, and the main keyboard's
+// plus and minus as the document's viewer takes them.
+int zoomDirection(WPARAM key)
+{
+    if (key == WPARAM(VK_ADD) || key == WPARAM(VK_OEM_PLUS))
+        return 1;
+    if (key == WPARAM(VK_SUBTRACT) || key == WPARAM(VK_OEM_MINUS))
+        return -1;
+    return 0;
 }
 
 } // namespace
@@ -61,6 +79,7 @@ public:
     void updatePageHint();
     void onWindowDestroyed();
     void zoomViewer(bool zoomIn);
+    void scrollViewer(int wheelDelta);
     // The page the document's viewer shows, for the full-screen viewer to start on.
     static unsigned startPage(DocWrapper* document);
 
@@ -160,17 +179,31 @@ LRESULT fullscreenViewerWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 {
     const HWND parent = GetParent(hwnd);
     FullscreenController::Private* p = parent ? privateOf(parent) : nullptr;
+    WNDPROC previous = p ? p->previousWindowProc : nullptr;
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
     if (msg == WM_KEYDOWN) {
         if (isExitKey(wParam)) {
             DestroyWindow(parent);
             return 1;
         }
-        if ((wParam == VK_ADD || wParam == VK_SUBTRACT) && GetKeyState(VK_CONTROL) < 0 && p) {
-            p->zoomViewer(wParam == VK_ADD);
+        if (const int direction = ctrl ? zoomDirection(wParam) : 0) {
+            if (p)
+                p->zoomViewer(direction > 0);
             return 1;
         }
     }
-    WNDPROC previous = p ? p->previousWindowProc : nullptr;
+    // Space pages on as in a reader, Shift+Space back; the viewer itself pages with Page Down and Up.
+    if ((msg == WM_KEYDOWN || msg == WM_KEYUP) && wParam == WPARAM(VK_SPACE) && !ctrl) {
+        const WPARAM page = GetKeyState(VK_SHIFT) < 0 ? WPARAM(VK_PRIOR) : WPARAM(VK_NEXT);
+        return CallWindowProcW(previous, hwnd, msg, page, lParam);
+    }
+    // The viewer zooms with Ctrl and the wheel itself; without Ctrl the wheel scrolls, which in the
+    // document's viewer its scroll bars do.
+    if (msg == WM_MOUSEWHEEL && !(GET_KEYSTATE_WPARAM(wParam) & MK_CONTROL)) {
+        if (p)
+            p->scrollViewer(GET_WHEEL_DELTA_WPARAM(wParam));
+        return 0;
+    }
     return CallWindowProcW(previous, hwnd, msg, wParam, lParam);
 }
 
@@ -208,6 +241,18 @@ void FullscreenController::Private::zoomViewer(bool zoomIn)
             return;
         const int zoom = int(canvas->get_Zoom() * 100);
         canvas->set_Zoom(FullscreenController::steppedZoom(zoom, zoomIn) / 100.0);
+    });
+}
+
+void FullscreenController::Private::scrollViewer(int wheelDelta)
+{
+    SX::Viewer::IViewer* v = viewer;
+    if (!v || wheelDelta == 0)
+        return;
+    const int pixels = -wheelDelta * WheelPixelsPerLine * std::max(1, QApplication::wheelScrollLines()) / 120;
+    SX::guarded(QStringLiteral("fullscreen sxCanvas scroll"), [v, pixels] {
+        if (SX::Viewer::ICanvas* canvas = v->get_Canvas())
+            canvas->set_VertOffset(canvas->get_VertOffset() + pixels);
     });
 }
 
@@ -277,6 +322,12 @@ bool FullscreenController::Private::createFullscreenViewer(QWidget* qtWindow, Do
     SX::Viewer::IViewer* v = viewer;
     if (!v || !viewerWindow)
         return fail();
+    // Links, the focus on a click and Ctrl with the wheel work as in the document's viewer.
+    SX::guarded(QStringLiteral("fullscreen sxWinViewer options"), [wv] {
+        wv->set_AutoFocus(true);
+        wv->set_FollowLinks(true);
+        wv->set_CtrlWheelZoom(true);
+    });
 
     devicePixelRatio = qtWindow->devicePixelRatioF();
     const unsigned dpi = unsigned(std::lround(96 * devicePixelRatio));
@@ -309,9 +360,11 @@ bool FullscreenController::Private::createFullscreenViewer(QWidget* qtWindow, Do
         if (SX::Viewer::ICanvas* canvas = v->get_Canvas())
             canvas->GotoPage(page, 0.0, 0.0);
     });
-    SX::guarded(QStringLiteral("fullscreen sxViewer options"), [v, wv] {
+    const unsigned documentOptions = document->viewerConfig() ? unsigned(document->viewerConfig()->drawOptions()) : 0u;
+    const unsigned drawOptions = (FullscreenDrawOptions | documentOptions) & ~FieldHighlightOptions;
+    SX::guarded(QStringLiteral("fullscreen sxViewer options"), [v, wv, drawOptions] {
         if (SX::Viewer::IViewerSettings* settings = v->get_Settings()) {
-            settings->set_DrawOptions(FullscreenDrawOptions);
+            settings->set_DrawOptions(drawOptions);
             settings->Apply();
         }
         if (SX::Viewer::ISystemClipboard* clipboard = wv->get_SystemClipboard())

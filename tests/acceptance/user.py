@@ -227,9 +227,10 @@ class User:
         v = self.control(name="ViewerHostWidget")
         return v["rect"]
 
-    def page_rect(self):
-        """The largest white area of the viewer: the current page as shown."""
-        x, y, w, h = self.viewer_rect()
+    def page_rect(self, within=None):
+        """The largest white area of the viewer (or of the screen rectangle within): the current page
+        as shown."""
+        x, y, w, h = within or self.viewer_rect()
         img = self.desktop.grab((x, y, w, h))
         best = None
         mid = h // 3

@@ -334,6 +334,39 @@ private slots:
         QCOMPARE(int(tool()->cursorType()), int(CursorsProvider::Arrow));
         select({});
     }
+
+    // The circle of the pencil and the eraser goes when the mouse leaves the viewer, and stays gone
+    // when the engine's own leave, which still tells where the mouse was, follows.
+    void mouseLeaveTakesTheCircle_data()
+    {
+        QTest::addColumn<int>("toolType");
+        QTest::newRow("eraser") << int(Enums::ToolType::AnnotsEraserTool);
+        QTest::newRow("pencil") << int(Enums::ToolType::AnnotsPencilTool);
+    }
+    void mouseLeaveTakesTheCircle()
+    {
+        QFETCH(int, toolType);
+        useAnnots();
+        tools()->setCurrentToolType(Enums::ToolType(toolType));
+        QStringList circle;
+        ViewerHostWidget* host = m_doc->viewerHostWidget();
+        // Disconnected with the test's end, also when a check fails.
+        QObject scope;
+        connect(host, &ViewerHostWidget::drawOverlayCircle, &scope, [&circle] { circle << QStringLiteral("draw"); });
+        connect(host, &ViewerHostWidget::clearOverlayCircle, &scope, [&circle] { circle << QStringLiteral("clear"); });
+        // On the page, 30 points below the square, where nothing lies.
+        const QRectF square = viewRect(named("square"));
+        sendMouse(WM_MOUSEMOVE, 0, QPointF(square.center().x(), square.bottom() + square.height() * 0.6));
+        QTRY_COMPARE(circle.value(circle.size() - 1), QStringLiteral("draw"));
+        QVERIFY(tool()->cursorType() != CursorsProvider::Arrow);
+
+        sendMouse(WM_MOUSELEAVE, 0, QPointF());
+        // The cursor is looked at again once the leave is handled.
+        QTRY_COMPARE(int(tool()->cursorType()), int(CursorsProvider::Arrow));
+        QCOMPARE(circle.value(circle.size() - 1), QStringLiteral("clear"));
+        QVERIFY(tool()->lastMousePos().isNull());
+        tools()->setCurrentToolType(Enums::ToolType::AnnotsSelectTool);
+    }
 };
 
 APPFIXTURE_MAIN(TestToolModeInput)

@@ -192,7 +192,8 @@ private slots:
         layout->addWidget(host());
         m_window->setGeometry(80, 80, 640, 480);
         // The program's shortcut handler: a shortcut that fires keeps its key from the engine.
-        for (const QKeySequence& keys : {QKeySequence(Qt::CTRL + Qt::Key_S), QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_F11)}) {
+        for (const QKeySequence& keys : {QKeySequence(Qt::CTRL + Qt::Key_S), QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_F11),
+                                         QKeySequence(Qt::CTRL + Qt::Key_Plus)}) {
             auto* shortcut = new QShortcut(keys, m_window.get());
             shortcut->setEnabled(false);
             connect(shortcut, &QShortcut::activated, this, [this] {
@@ -369,6 +370,10 @@ private slots:
                                        << QStringList{"WM_KEYUP 53"};
         QTest::newRow("ctrl shortcut, off") << int(Qt::Key_S) << int(Qt::ControlModifier) << false << 0
                                             << QStringList{"WM_KEYDOWN 53", "WM_KEYUP 53"};
+        // Ctrl+Shift+= on a US keyboard is Ctrl++.
+        QTest::newRow("ctrl shift symbol, shortcut without shift") << int(Qt::Key_Plus) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                                                   << true << 1
+                                                                   << QStringList{"WM_KEYDOWN 10", "WM_KEYUP bb", "WM_KEYUP 10"};
         QTest::newRow("escape shortcut") << int(Qt::Key_Escape) << 0 << true << 1 << QStringList{"WM_KEYUP 1b"};
         QTest::newRow("escape, no shortcut") << int(Qt::Key_Escape) << 0 << false << 0
                                              << QStringList{"WM_KEYDOWN 1b", "WM_KEYUP 1b"};

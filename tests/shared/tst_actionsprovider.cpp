@@ -53,6 +53,8 @@ private slots:
     void shortcutTable();
     void windowShortcuts();
     void windowShortcutTriggersOnce();
+    void sharedKeyDoesOneThing_data();
+    void sharedKeyDoesOneThing();
     void readmeListsTheShortcuts();
 
 private:
@@ -377,9 +379,9 @@ void TestActionsProvider::readmeListsTheShortcuts()
         {"Select all pages (page grid)", Enums::Pages_SelectAll},
         {"Remove the selected pages (page grid)", Enums::Pages_RemoveSelected},
         {"Rotate the selected pages clockwise", Enums::Pages_RotateSelectedCW},
-        {"Rotate the selected pages counter-clockwise", Enums::Pages_RotateSelectedCCW},
+        {"Rotate the selected pages counter-clockwise (page grid, thumbnails)", Enums::Pages_RotateSelectedCCW},
         {"Leave the current tool or edit", Enums::Tools_EscapeKey},
-        {"Zoom in", Enums::Viewer_ZoomIn},
+        {"Zoom in (outside the page grid and thumbnails)", Enums::Viewer_ZoomIn},
         {"Zoom out", Enums::Viewer_ZoomOut},
         {"Full screen", Enums::Viewer_Fullscreen},
     };
@@ -475,6 +477,50 @@ void TestActionsProvider::windowShortcutTriggersOnce()
     QCoreApplication::processEvents();
     QCOMPARE(handled, 2);
     QCOMPARE(spy.count(), 1);
+}
+
+// A key press that gives two window shortcuts reaches one of them as ambiguous (the next press the
+// other): either way it does one action, the page action where pages have the keys.
+void TestActionsProvider::sharedKeyDoesOneThing_data()
+{
+    QTest::addColumn<Enums::ActionType>("offeredTo");
+    QTest::addColumn<bool>("pagesHaveKeys");
+    QTest::addColumn<Enums::ActionType>("done");
+    QTest::newRow("zoom in's, in the viewer") << Enums::Viewer_ZoomIn << false << Enums::Viewer_ZoomIn;
+    QTest::newRow("rotate's, in the viewer") << Enums::Pages_RotateSelectedCCW << false << Enums::Viewer_ZoomIn;
+    QTest::newRow("zoom in's, in the pages") << Enums::Viewer_ZoomIn << true << Enums::Pages_RotateSelectedCCW;
+    QTest::newRow("rotate's, in the pages") << Enums::Pages_RotateSelectedCCW << true << Enums::Pages_RotateSelectedCCW;
+    QTest::newRow("any other key") << Enums::File_Save << true << Enums::Empty_Action;
+}
+
+void TestActionsProvider::sharedKeyDoesOneThing()
+{
+    QFETCH(Enums::ActionType, offeredTo);
+    QFETCH(bool, pagesHaveKeys);
+    QFETCH(Enums::ActionType, done);
+    QWidget window;
+    m_actions->registerShotcutsForWindow(&window);
+    m_actions->setPagesHaveKeysHandler([pagesHaveKeys] { return pagesHaveKeys; });
+    int handled = 0;
+    m_actions->setShortcutActivatedHandler([&handled] { ++handled; });
+    QSignalSpy spy(m_actions.get(), &ActionsProvider::triggered);
+    QShortcut* offered = nullptr;
+    for (QShortcut* shortcut : window.findChildren<QShortcut*>()) {
+        if (shortcut->key() == shortcutForAction(offeredTo))
+            offered = shortcut;
+    }
+    QVERIFY(offered);
+    emit offered->activatedAmbiguously();
+    QCoreApplication::processEvents();
+    if (done == Enums::Empty_Action) {
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(handled, 0);
+        return;
+    }
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<Enums::ActionType>(), done);
+    // The engine's viewer leaves the key alone as for any other shortcut.
+    QCOMPARE(handled, 1);
 }
 
 QTEST_MAIN(TestActionsProvider)

@@ -12,6 +12,7 @@
 
 #include "appfixture.h"
 
+#include <sx/sxenums.h>
 #include <sx/sxviewer.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 #include <wynwin/qtbridge.h>
@@ -23,6 +24,7 @@
 #include <QStyleFactory>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 class TestFullscreen : public QObject {
@@ -92,6 +94,9 @@ private slots:
     {
         m_doc->viewerConfig()->setZoom(150);
         m_doc->viewerConfig()->setLayoutMode(Enums::FacingContinuous);
+        m_doc->viewerConfig()->setEnableFormFilling(true, true, true);
+        const unsigned documentOptions = unsigned(m_doc->viewerConfig()->drawOptions());
+        QVERIFY(documentOptions & SX::draw_opt_highlight_fields);
         const wynwin::HWND documentViewer = m_doc->viewerHostWidget()->sxHwnd();
         FullscreenController controller;
         controller.enterFullscreen(m_window.get(), m_doc.get());
@@ -104,7 +109,10 @@ private slots:
         QCOMPARE(widget->geometry(), m_window->screen()->geometry());
         QCOMPARE(controller.viewerConfig()->zoom(), 150);
         QCOMPARE(controller.viewerConfig()->layoutMode(), Enums::FacingContinuous);
-        QCOMPARE(controller.sxViewer()->get_Settings()->get_DrawOptions(), 5u);
+        // Drawn as the document's viewer draws (smooth line art and all), without field highlights.
+        const unsigned highlights = SX::draw_opt_highlight_fields | SX::draw_opt_highlight_req_fields;
+        QCOMPARE(controller.sxViewer()->get_Settings()->get_DrawOptions(), (documentOptions | 5u) & ~highlights);
+        QVERIFY(documentOptions & SX::draw_opt_allow_smooth_lines);
 
         auto* hint = qobject_cast<WynButton*>(controller.exitHint());
         QVERIFY(hint && hint->isVisible());
@@ -166,6 +174,76 @@ private slots:
         // And it starts again.
         controller.enterFullscreen(m_window.get(), m_doc.get());
         QVERIFY(controller.isFullscreen());
+    }
+
+    // Keys and the wheel through Qt, as the window manager's activation leaves them: the viewer
+    // pages, scrolls and zooms, the document's own viewer stays where it was.
+    void navigationAndZoom_data()
+    {
+        QTest::addColumn<int>("key");        // 0: the wheel
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("wheel");
+        QTest::addColumn<int>("scroll");     // 1 down, -1 up, 0 as it was
+        QTest::addColumn<int>("page");       // the current page after, -1 for any
+        QTest::addColumn<int>("zoom");
+        const int ctrl = Qt::ControlModifier;
+        const int keypad = Qt::KeypadModifier;
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 0 << 0 << 1 << -1 << 100;
+        QTest::newRow("Space") << int(Qt::Key_Space) << 0 << 0 << 1 << -1 << 100;
+        QTest::newRow("Shift+Space") << int(Qt::Key_Space) << int(Qt::ShiftModifier) << 0 << -1 << -1 << 100;
+        QTest::newRow("Down") << int(Qt::Key_Down) << 0 << 0 << 1 << -1 << 100;
+        QTest::newRow("End") << int(Qt::Key_End) << 0 << 0 << 1 << 2 << 100;
+        QTest::newRow("Home") << int(Qt::Key_Home) << 0 << 0 << -1 << 0 << 100;
+        QTest::newRow("wheel down") << 0 << 0 << -120 << 1 << -1 << 100;
+        QTest::newRow("wheel up") << 0 << 0 << 120 << -1 << -1 << 100;
+        QTest::newRow("Ctrl+wheel up") << 0 << ctrl << 120 << 0 << 1 << 125;
+        QTest::newRow("Ctrl+keypad minus") << int(Qt::Key_Minus) << (ctrl | keypad) << 0 << 0 << 1 << 75;
+        QTest::newRow("Ctrl+keypad plus") << int(Qt::Key_Plus) << (ctrl | keypad) << 0 << 0 << 1 << 125;
+        QTest::newRow("Ctrl+minus") << int(Qt::Key_Minus) << ctrl << 0 << 0 << 1 << 75;
+        QTest::newRow("Ctrl+plus") << int(Qt::Key_Plus) << (ctrl | int(Qt::ShiftModifier)) << 0 << 0 << 1 << 125;
+    }
+    void navigationAndZoom()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, wheel);
+        QFETCH(int, scroll);
+        QFETCH(int, page);
+        QFETCH(int, zoom);
+        m_doc->viewerConfig()->setZoom(100);
+        const unsigned documentBefore = documentPage();
+        FullscreenController controller;
+        controller.enterFullscreen(m_window.get(), m_doc.get());
+        QVERIFY(controller.isFullscreen());
+        QWidget* widget = wynwin::WidgetFromHwnd(controller.fullscreenWindow());
+        QTRY_VERIFY(widget->isActiveWindow());
+        QCOMPARE(wynwin::GetFocus(), controller.viewerWindow());
+        SX::Viewer::ICanvas* canvas = controller.sxViewer()->get_Canvas();
+        canvas->GotoPage(1, 0.0, 100.0);
+        const int offset = canvas->get_VertOffset();
+        QVERIFY(offset > 0);
+
+        if (key) {
+            QTest::keyClick(widget, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        } else {
+            QWidget* viewer = wynwin::WidgetFromHwnd(controller.viewerWindow());
+            const QPointF at(viewer->width() / 2.0, viewer->height() / 2.0);
+            QWheelEvent event(at, QPointF(viewer->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, wheel), Qt::NoButton,
+                              Qt::KeyboardModifiers(modifiers), Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewer, &event);
+        }
+        QCOMPARE(int(std::lround(canvas->get_Zoom() * 100)), zoom);
+        if (zoom == 100) {
+            const int moved = canvas->get_VertOffset() - offset;
+            QVERIFY2(scroll > 0 ? moved > 0 : scroll < 0 ? moved < 0 : moved == 0, qPrintable(QString::number(moved)));
+        }
+        if (wheel && !modifiers)
+            QCOMPARE(std::abs(canvas->get_VertOffset() - offset), 30 * QApplication::wheelScrollLines());
+        if (page >= 0)
+            QCOMPARE(int(canvas->get_CurrentPage()), page);
+        QVERIFY(controller.isFullscreen());
+        QCOMPARE(documentPage(), documentBefore);
+        QCOMPARE(m_doc->viewerConfig()->zoom(), 100);
     }
 
     // A real Esc press goes through Qt to the viewer that holds the focus.

@@ -437,6 +437,10 @@ public:
     void layoutPages();
     double fitZoom() const;
     void relayout(bool keepAnchor);
+    // After a new window size or fit: the page that was current stays current, shown whole when it
+    // fits the window (else filling it), with the least scrolling. whole asks for that also when the
+    // page stayed current by itself.
+    void keepPage(int page, bool whole);
     Anchor anchorAt(int vx, int vy, int page = -1) const;
     void restore(const Anchor& a);
     void clampOffsets();
@@ -495,6 +499,7 @@ public:
     int m_ww = 0, m_wh = 0;
     std::vector<int> m_visible;
     int m_current = 0;
+    int m_tieKeeps = -1;   // while a new size or fit keeps a page current (keepPage)
 
     SX::Graphics::IRegion* m_marking = nullptr;
     int m_markingPage = -1;
@@ -773,6 +778,27 @@ void ViewerImpl::relayout(bool keepAnchor)
         clampOffsets();
 }
 
+void ViewerImpl::keepPage(int page, bool whole)
+{
+    if (page < 0 || page >= static_cast<int>(m_rects.size()) || collapsed(static_cast<size_t>(page)))
+        return;
+    // Between pages of equal visible area the kept one stays current.
+    m_tieKeeps = page;
+    computeVisible();
+    if (!whole && m_current == page)
+        return;
+    const QRect& r = m_rects[static_cast<size_t>(page)];
+    const int g = gap();
+    auto span = [g](int offset, int start, int length, int view) {
+        if (length + 2 * g <= view)
+            return std::clamp(offset, start + length + g - view, start - g);
+        return std::clamp(offset, start, start + length - view);
+    };
+    m_voff = span(m_voff, r.y(), r.height(), m_wh);
+    m_hoff = span(m_hoff, r.x(), r.width(), m_ww);
+    clampOffsets();
+}
+
 ViewState ViewerImpl::capture() const
 {
     ViewState s;
@@ -804,7 +830,7 @@ void ViewerImpl::computeVisible()
             continue;
         m_visible.push_back(static_cast<int>(i));
         const long long area = static_cast<long long>(r.width()) * r.height();
-        if (area > bestArea) {
+        if (area > bestArea || (area == bestArea && static_cast<int>(i) == m_tieKeeps)) {
             bestArea = area;
             best = static_cast<int>(i);
         }
@@ -819,6 +845,7 @@ void ViewerImpl::commit(const ViewState& before)
 {
     clampOffsets();
     computeVisible();
+    m_tieKeeps = -1;
     m_forms.relocate();
     if (m_hwnd) {
         for (int bar : {SB_HORZ, SB_VERT}) {
@@ -1483,6 +1510,7 @@ LRESULT ViewerImpl::procedure(UINT msg, WPARAM wp, LPARAM lp)
         m_ww = LOWORD(static_cast<std::uintptr_t>(lp));
         m_wh = HIWORD(static_cast<std::uintptr_t>(lp));
         relayout(m_fit != SX::fit_none);
+        keepPage(before.current, m_fit == SX::fit_page || m_fit == SX::fit_height);
         commit(before);
         return 0;
     }
@@ -1943,6 +1971,8 @@ void CanvasImpl::set_FitMode(int mode)
         const ViewState before = v->capture();
         v->m_fit = mode;
         v->relayout(true);
+        // A fit to the page's height is asked for to see the current page whole.
+        v->keepPage(before.current, mode == SX::fit_page || mode == SX::fit_height);
         v->commit(before);
     });
 }

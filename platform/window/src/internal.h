@@ -143,6 +143,8 @@ void checkCaptureStillOurs();
 // ---- keyboard and focus (keyboard.cpp) ----
 QWidget* focusHostOf(NativeWindow* window);
 void focusWindowGone(NativeWindow* window);
+// The native window given the focus inside host, also while host's window is not active yet.
+NativeWindow* nativeFocusIn(QWidget* host);
 bool routeHostEvent(QWidget* host, QEvent* event); // true: consumed
 LRESULT sendKeyToQtWidget(QWidget* widget, UINT msg, WPARAM wParam, LPARAM lParam);
 void ensureKeyStateFilter();

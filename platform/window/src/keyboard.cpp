@@ -518,6 +518,25 @@ void translateKey(NativeWindow* target, QKeyEvent* k)
     }
 }
 
+// Qt's shortcut pass for a key handed back. An event of the display server also matches the keys
+// its symbol gives on the keyboard's other levels (Ctrl+Shift+= is also Ctrl++ on a US keyboard);
+// the pass is given no scan code here, so those are offered after the key itself: the symbol
+// without the Shift that made it, then the key's own unshifted symbol.
+bool offerToShortcuts(QWidget* widget, ulong timestamp, int key, Qt::KeyboardModifiers mods, int vk,
+                      const QString& text, bool autoRepeat)
+{
+    QPointer<QWidget> guard(widget);
+    if (qt_sendShortcutOverrideEvent(widget, timestamp, key, mods, text, autoRepeat, 1))
+        return true;
+    if (!(mods & Qt::ShiftModifier) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+        return false;
+    if (guard && qt_sendShortcutOverrideEvent(widget, timestamp, key, mods & ~Qt::ShiftModifier, text, autoRepeat, 1))
+        return true;
+    Qt::KeyboardModifiers extra;
+    const int base = qtKeyFromVk(vk, &extra);
+    return guard && base && base != key && qt_sendShortcutOverrideEvent(widget, timestamp, base, mods, text, autoRepeat, 1);
+}
+
 QRect g_caretRect; // client device pixels of g_caretWindow
 HWND g_caretWindow = nullptr;
 
@@ -543,6 +562,11 @@ QWidget* focusHostOf(NativeWindow* window)
         w = w->parentWidget();
     }
     return window;
+}
+
+NativeWindow* nativeFocusIn(QWidget* host)
+{
+    return nativeFocusOf(host);
 }
 
 void focusWindowGone(NativeWindow* window)
@@ -679,7 +703,7 @@ LRESULT sendKeyToQtWidget(QWidget* widget, UINT msg, WPARAM wParam, LPARAM lPara
     ++g_handOver;
     LRESULT result = 0;
     QPointer<QWidget> guard(widget);
-    if (press && !isChar && qt_sendShortcutOverrideEvent(widget, timestamp, key, mods, text, autoRepeat, 1)) {
+    if (press && !isChar && offerToShortcuts(widget, timestamp, key, mods, static_cast<int>(wParam), text, autoRepeat)) {
         result = 1;
     } else if (guard) {
         QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, mods, scan, nativeVk, nativeMods, text,

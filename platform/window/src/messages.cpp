@@ -183,10 +183,13 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_ACTIVATE:
         if (w && (LOWORD(wParam) == WA_ACTIVE || LOWORD(wParam) == WA_CLICKACTIVE)) {
+            // A child focused while the window was still coming up keeps the focus: the window
+            // manager activates a new window only after it was shown.
             const HWND focus = GetFocus();
+            const NativeWindow* given = nativeFocusIn(w);
             bool inside = false;
             for (NativeWindow* t : layerTree(w))
-                inside = inside || t->hwnd == focus;
+                inside = inside || t->hwnd == focus || t == given;
             if (!inside)
                 SetFocus(IsWindow(w->lastFocusInside) ? w->lastFocusInside : hwnd);
         }

@@ -108,6 +108,8 @@ private slots:
     void currentPageAndItems();
     void nestedPageTreeKeepsOrder();
     void eventsOfZoomFitScrollAndResize();
+    void fitAndResizeKeepTheCurrentPage_data();
+    void fitAndResizeKeepTheCurrentPage();
     void relayoutAfterInsertRaisesRangeChange();
     void toolModeChangeIsSynchronous();
     void keysScrollUnlessCancelled_data();
@@ -340,6 +342,60 @@ void TestViewer::eventsOfZoomFitScrollAndResize()
     checkScrollInfo();
     QCOMPARE(thrownCode([&] { c->set_FitMode(7); }), int(SX::SxErrorInvalidParam));
     QCOMPARE(thrownCode([&] { c->set_PageLayout(3); }), int(SX::SxErrorInvalidParam));
+}
+
+void TestViewer::fitAndResizeKeepTheCurrentPage_data()
+{
+    QTest::addColumn<int>("startFit");    // fit mode before, 0 for 100 %
+    QTest::addColumn<int>("offset");      // vertical canvas offset before
+    QTest::addColumn<int>("fit");         // fit mode asked for, -1 for none
+    QTest::addColumn<QSize>("window");    // new window size, empty for none
+    QTest::addColumn<bool>("whole");      // the current page then in view from top to bottom
+
+    // Pages 200 x 100 pt in a 400 x 200 window. At 100 % a page is 133 px high, one every 136 px:
+    // from 351 the view shows the end of page 2 and page 3 whole. Fitted to the page (or height) a
+    // page is 194 px high, and the window's centre alone would keep page 3 cut.
+    QTest::newRow("fit page across pages") << 0 << 351 << int(SX::fit_page) << QSize() << true;
+    QTest::newRow("fit height across pages") << 0 << 351 << int(SX::fit_height) << QSize() << true;
+    // Lower than a page: page 2's end would be the larger part.
+    QTest::newRow("lower window") << 0 << 351 << -1 << QSize(400, 100) << false;
+    // Fit width at 400 px: pages 200 px high every 203 px, page 3 the larger part from 589. At half
+    // the width and twice the height pages 2 to 4 would be whole, the tie going to page 2.
+    QTest::newRow("narrower window, fit width") << int(SX::fit_width) << 589 << -1 << QSize(200, 400) << false;
+    QTest::newRow("smaller window, fit page") << int(SX::fit_page) << 500 << -1 << QSize(300, 150) << true;
+}
+
+void TestViewer::fitAndResizeKeepTheCurrentPage()
+{
+    QFETCH(int, startFit);
+    QFETCH(int, offset);
+    QFETCH(int, fit);
+    QFETCH(QSize, window);
+    QFETCH(bool, whole);
+
+    Fixture f(file("keep.pdf", pages(6)), 400, 200);
+    ICanvas* c = f.canvas();
+    if (startFit)
+        c->set_FitMode(startFit);
+    c->set_VertOffset(offset);
+    QCOMPARE(c->get_CurrentPage(), 3u);
+    f.events.seen.clear();
+    if (fit >= 0)
+        c->set_FitMode(fit);
+    if (!window.isEmpty())
+        SetWindowPos(f.hwnd(), nullptr, 0, 0, window.width(), window.height(), SWP_NOMOVE | SWP_NOZORDER);
+    QCOMPARE(c->get_CurrentPage(), 3u);
+    QVERIFY(!f.events.types().contains(SX::viewer_event_change_act_page));
+    unsigned ww = 0, wh = 0;
+    f.viewer->GetWindowSize(&ww, &wh);
+    const QRect view(c->get_HorzOffset(), c->get_VertOffset(), int(ww), int(wh));
+    const QRect page = f.pageRect(3);
+    // Whole from its top to its bottom edge; fit height may leave it wider than the window.
+    const bool topToBottom = view.top() <= page.top() && page.bottom() <= view.bottom();
+    QVERIFY2(!whole || topToBottom, qPrintable(QStringLiteral("page %1 to %2 in view %3 to %4")
+                                                   .arg(page.top()).arg(page.bottom()).arg(view.top())
+                                                   .arg(view.bottom())));
+    QVERIFY(view.intersects(page));
 }
 
 void TestViewer::relayoutAfterInsertRaisesRangeChange()

@@ -43,6 +43,7 @@ private slots:
     void cleanup() { Recorder::reset(); }
 
     void popupOverTheMonitor();
+    void childFocusedBeforeActivationKeepsTheFocus();
     void closeEventBecomesWmClose();
     void ownedWindowsGoFirst();
 
@@ -100,6 +101,33 @@ void TestWinTopLevel::popupOverTheMonitor()
     QCOMPARE(viewerMessages.last(), WM_NCDESTROY);
     QCOMPARE(Recorder::messages(screen, {WM_PAINT, WM_ERASEBKGND, WM_ACTIVATE, WM_KILLFOCUS}).last(), WM_NCDESTROY);
     QVERIFY(IsWindow(owner));
+}
+
+// The window manager activates a shown window later: a child given the focus meanwhile keeps it,
+// and the keys typed then reach it.
+void TestWinTopLevel::childFocusedBeforeActivationKeepsTheFocus()
+{
+    QWidget mainWindow;
+    mainWindow.resize(400, 300);
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowActive(&mainWindow));
+    HWND screen = CreateWindowExW(0, kScreenClass, L"Full screen", WS_POPUP, 0, 0, 300, 200,
+                                  HwndFromWidget(&mainWindow), nullptr, GetModuleHandleW(nullptr), nullptr);
+    QVERIFY(screen);
+    HWND viewer = createChild(kViewerClass, screen, 0, 0, 300, 200);
+    QVERIFY(SetWindowPos(screen, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW));
+    SetFocus(viewer);
+    QWidget* screenWidget = WidgetFromHwnd(screen);
+    QVERIFY(!screenWidget->isActiveWindow());
+    QTRY_VERIFY(screenWidget->isActiveWindow());
+    QVERIFY(!Recorder::only({WM_ACTIVATE}).isEmpty());
+    QCOMPARE(GetFocus(), viewer);
+
+    Recorder::log.clear();
+    QTest::keyClick(screenWidget, Qt::Key_PageDown);
+    QCOMPARE(Recorder::messages(viewer).value(0), WM_KEYDOWN);
+    QVERIFY(Recorder::messages(screen).isEmpty());
+    QVERIFY(DestroyWindow(screen));
 }
 
 void TestWinTopLevel::closeEventBecomesWmClose()
