@@ -120,6 +120,33 @@ private slots:
         QCOMPARE(ViewerNavigator::scrollForSpan(500, left, right, 100, 400), scroll);
     }
 
+    // Vertically a target is kept off the edges of the view: an eighth of the mask's height, at least
+    // 10 pixels, stays above or below it.
+    void rowsInsideMask_data()
+    {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("bottom");
+        QTest::addColumn<int>("maskBottom");
+        QTest::addColumn<int>("scroll");
+        // mask 100..420: 40 pixels of room
+        QTest::newRow("inside the room stays") << 140 << 380 << 420 << 500;
+        QTest::newRow("on the very top edge") << 100 << 120 << 420 << 500 - 40;
+        QTest::newRow("just under the top edge") << 110 << 130 << 420 << 500 - 30;
+        QTest::newRow("above the view") << -300 << -280 << 420 << 500 - 440;
+        QTest::newRow("on the bottom edge") << 400 << 420 << 420 << 500 + 40;
+        QTest::newRow("taller than the room: top wins") << 120 << 400 << 420 << 500 - 20;
+        // mask 100..140: the least room, 10 pixels
+        QTest::newRow("low mask") << 95 << 110 << 140 << 500 - 15;
+    }
+    void rowsInsideMask()
+    {
+        QFETCH(int, top);
+        QFETCH(int, bottom);
+        QFETCH(int, maskBottom);
+        QFETCH(int, scroll);
+        QCOMPARE(ViewerNavigator::scrollForRows(500, top, bottom, 100, maskBottom), scroll);
+    }
+
     void centred_data()
     {
         QTest::addColumn<int>("canvasWidth");
@@ -196,8 +223,9 @@ private slots:
         m_doc->gotoPdfOutline(nullptr);
     }
 
-    // A rectangle gone to, as a search hit is shown, ends wholly inside the host's mask, whichever
-    // way the view scrolls: the parts of the host under the tool bars and scroll bars do not count.
+    // A rectangle gone to, as a search hit is shown, ends wholly inside the host's mask and off its
+    // top and bottom edges, whichever way the view scrolls: the parts of the host under the tool bars
+    // and scroll bars do not count.
     void rectInsideMask_data()
     {
         QTest::addColumn<int>("fromPage");
@@ -231,7 +259,8 @@ private slots:
                           host->mapFromSxViewer(QPoint(int(bottomRight.x), int(bottomRight.y)) - offset));
         host->clearMask();
         c->set_Zoom(1.0);
-        QVERIFY2(mask.contains(shown), qPrintable(QStringLiteral("(%1, %2 - %3, %4) outside (%5, %6 - %7, %8)")
+        const int room = mask.height() / 8 - 1;
+        QVERIFY2(mask.adjusted(0, room, 0, -room).contains(shown), qPrintable(QStringLiteral("(%1, %2 - %3, %4) outside (%5, %6 - %7, %8)")
                                                       .arg(shown.left()).arg(shown.top()).arg(shown.right()).arg(shown.bottom())
                                                       .arg(mask.left()).arg(mask.top()).arg(mask.right()).arg(mask.bottom())));
     }

@@ -1,0 +1,107 @@
+"""Rows of editing as a user meets it: searching, inserting pages, the drop-down lists, saving under a
+new name, printing into a file, filling forms and stamps; each by real keys and mouse, what was
+written checked by qpdf, mutool and poppler."""
+
+import os
+
+import fixtures
+from desktop import StepFailed, center, wait_for
+from rows import row
+from user import debug_shot
+
+
+# Searching: the options search again, a clicked hit is shown off the view's edges, a new search takes
+# the old hit's marking away, and "No results found" is said only of a search that found nothing.
+SEARCH_PAGES = 6
+
+
+def is_marking(r, g, b):
+    """The viewer's marking of a hit: its pink over the white page."""
+    return r > 235 and 120 < g < 205 and 150 < b < 225 and b > g + 10
+
+
+def search_results(u):
+    return u.control(name="SearchResultsView")
+
+
+def search_for(u, word):
+    box = u.control(cls="WynLineEdit", path="SearchWidget")
+    u.desktop.click(*center(box["rect"]))
+    wait_for(lambda: u.control(cls="WynLineEdit", path="SearchWidget").get("focus"), 10, "the search box focused")
+    u.key("ctrl+a")
+    u.type(word)
+    u.key("Return")
+
+
+def wait_hits(u, count, what):
+    wait_for(lambda: search_results(u)["rowCount"] == count and search_results(u).get("header")
+             == ("Results: %d" % count if count else "No results found"), 60, "%d hits %s" % (count, what))
+
+
+def marking_rows(u):
+    """The screen rows of the viewer that show the marking of a hit, across the shown page."""
+    _, y, _, h = u.viewer_rect()
+    x, _, w, _ = wait_for(u.page_rect, 20, "a page on screen")
+    img = u.desktop.grab((x, y, w, h))
+    rows = []
+    for yy in range(0, h, 2):
+        line = img.rgb[yy * w * 3:(yy + 1) * w * 3]
+        if any(is_marking(line[i], line[i + 1], line[i + 2]) for i in range(0, len(line), 6)):
+            rows.append(y + yy)
+    return rows
+
+
+@row("search-options-and-hits")
+def search_options_and_hits(u):
+    with u.step("start on two files"):
+        # "quick" twice in each page's body and once, as "Quick", in the first page's heading; "jump"
+        # twice in each body, once as a whole word.
+        path = fixtures.pages_file(u.file("search.pdf"), ["Quick start"] + ["PAGE %d" % i for i in
+                                                                           range(2, SEARCH_PAGES + 1)])
+        other = fixtures.pages_file(u.file("other.pdf"), ["OTHER"])
+        u.start([other, path])
+        u.wait_page_painted()
+    with u.step("before any search nothing is said to be missing"):
+        u.key("ctrl+f")
+        assert search_results(u).get("header", "") == "", search_results(u)
+    with u.step("a search"):
+        search_for(u, "quick")
+        wait_hits(u, 2 * SEARCH_PAGES + 1, "for quick")
+    with u.step("ticking Match case searches again"):
+        u.press(text="Match case")
+        wait_hits(u, 2 * SEARCH_PAGES, "for quick in its case")
+        u.press(text="Match case")
+        wait_hits(u, 2 * SEARCH_PAGES + 1, "for quick in any case")
+    with u.step("ticking Whole words only searches again"):
+        search_for(u, "jump")
+        wait_hits(u, 2 * SEARCH_PAGES, "for jump")
+        u.press(text="Whole words only")
+        wait_hits(u, SEARCH_PAGES, "for jump as a whole word")
+    with u.step("a clicked hit is shown off the view's edges"):
+        x, y, w, h = u.viewer_rect()
+        last = wait_for(lambda: (lambda r: "rect" in r and r)(search_results(u)["rows"][-1]), 20, "the last hit listed")
+        u.desktop.click(*center(last["rect"]))
+        wait_for(lambda: u.control(cls="WynLineEdit", path="StatusBar")["text"] == str(SEARCH_PAGES), 20,
+                 "page %d current" % SEARCH_PAGES)
+        u.wait_page_stable()
+        marked = wait_for(lambda: marking_rows(u), 20, "the hit marked")
+        debug_shot(u, "hit")
+        margin = 20
+        assert marked[0] >= y + margin and marked[-1] <= y + h - margin, (marked[0], marked[-1], y, h)
+    with u.step("a new search takes the marking of the old hit away"):
+        search_for(u, "zebras")
+        wait_hits(u, SEARCH_PAGES, "for zebras")
+        u.wait_page_stable()
+        assert not marking_rows(u), marking_rows(u)
+    with u.step("a search that finds nothing says so"):
+        search_for(u, "walrus")
+        wait_hits(u, 0, "for walrus")
+    with u.step("in the other document, not searched, nothing is said to be missing"):
+        bar = u.state().one(cls="DocumentsTabBar")
+        tab = [t for t in bar["tabs"] if t["text"] == "other.pdf"][0]
+        u.desktop.click(*center(tab["rect"]))
+        wait_for(lambda: u.state().one(cls="DocumentsTabBar")["current"] == bar["tabs"].index(tab), 20,
+                 "the other tab current")
+        wait_for(lambda: search_results(u)["rowCount"] == 0, 20, "the other document's results")
+        assert u.control(cls="WynLineEdit", path="SearchWidget")["text"] == "walrus"
+        assert search_results(u).get("header", "") == "", search_results(u)
