@@ -7,7 +7,7 @@ import os
 import fixtures
 from desktop import StepFailed, center, wait_for
 from rows import row
-from user import debug_shot
+from user import check_tool, debug_shot, qpdf_clean
 
 
 # Searching: the options search again, a clicked hit is shown off the view's edges, a new search takes
@@ -105,3 +105,74 @@ def search_options_and_hits(u):
         wait_for(lambda: search_results(u)["rowCount"] == 0, 20, "the other document's results")
         assert u.control(cls="WynLineEdit", path="SearchWidget")["text"] == "walrus"
         assert search_results(u).get("header", "") == "", search_results(u)
+
+
+# Inserting pages one after another: each inserted page becomes current and selected, so the next one
+# goes in after it, whatever the size of the page before.
+INSERTS = [("A6", "Portrait", (298, 420)), ("A6", "Landscape", (420, 298)), ("A7", "Portrait", (210, 298)),
+           ("A7", "Landscape", (298, 210)), ("A8", "Portrait", (147, 210)), ("A8", "Landscape", (210, 147))]
+
+
+def list_entry(u, combo, label, window, again=False):
+    """Opens the drop-down list named combo in window and clicks its entry label, scrolled to with the
+    wheel when the list holds more than it shows; an entry already chosen only when again."""
+    chosen = lambda: u.control(name=combo, window=window)["text"].split("\t")[0] == label
+    if chosen() and not again:
+        return
+    u.desktop.click(*center(u.control(name=combo, window=window)["rect"]))
+
+    def entry():
+        for win in u.state().windows:
+            if win["name"] == "MainWindow" or win["title"] == window:
+                continue
+            for w in win["widgets"]:
+                if w.get("text", "").split("\t")[0] == label and w["rect"][2] > 0:
+                    return win, w
+        return None
+    popup, item = wait_for(entry, 10, "the entry '%s' listed" % label)
+    x, y, w, h = popup["rect"]
+    for _ in range(40):
+        popup, item = wait_for(entry, 10, "the entry '%s' listed" % label)
+        iy = item["rect"][1] + item["rect"][3] // 2
+        if y < iy < y + h:
+            break
+        u.desktop.click(x + w // 2, y + h // 2, button=5 if iy >= y + h else 4)
+    u.desktop.click(*center(item["rect"]))
+    wait_for(lambda: not entry(), 10, "the list closed")
+    wait_for(chosen, 10, "'%s' chosen" % label)
+
+
+def page_sizes(path):
+    sizes = []
+    for line in check_tool("pdfinfo", "-f", "1", "-l", "99", path).splitlines():
+        if line.startswith("Page") and "size:" in line:
+            words = line.split("size:")[1].split()
+            sizes.append((round(float(words[0])), round(float(words[2]))))
+    return sizes
+
+
+@row("inserted-pages-follow")
+def inserted_pages_follow(u):
+    with u.step("start on a one-page file"):
+        path = fixtures.pages_file(u.file("inserts.pdf"), ["FIRST"])
+        u.start([path])
+        u.wait_page_painted()
+    for number, (size, orientation, _) in enumerate(INSERTS, 2):
+        with u.step("insert %s %s" % (size, orientation)):
+            u.menu("Pages", "Add page...")
+            u.window("New Page")
+            list_entry(u, "pageSizeCombo", size, "New Page")
+            list_entry(u, "pageOrientationCombo", orientation, "New Page")
+            u.dialog_button("OK", window="New Page")
+            wait_for(lambda: u.control(name="", cls="QLabel", text="/ %d" % number), 30, "%d pages" % number)
+            u.wait_idle()
+        with u.step("the inserted page current"):
+            wait_for(lambda: u.control(cls="WynLineEdit", path="StatusBar")["text"] == str(number), 20,
+                     "page %d current" % number)
+    with u.step("saved in the order inserted"):
+        u.save(path)
+        qpdf_clean(path)
+        sizes = page_sizes(path)
+        wanted = [(612, 792)] + [s for _, _, s in INSERTS]
+        assert len(sizes) == len(wanted) and all(abs(a[0] - b[0]) <= 1 and abs(a[1] - b[1]) <= 1
+                                                 for a, b in zip(sizes, wanted)), sizes
