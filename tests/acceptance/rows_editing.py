@@ -176,3 +176,35 @@ def inserted_pages_follow(u):
         wanted = [(612, 792)] + [s for _, _, s in INSERTS]
         assert len(sizes) == len(wanted) and all(abs(a[0] - b[0]) <= 1 and abs(a[1] - b[1]) <= 1
                                                  for a, b in zip(sizes, wanted)), sizes
+
+
+# Save As in a home without a Desktop folder: the document's own name offered in the home folder; a name
+# typed without a suffix is saved as a PDF file.
+@row("save-as-offers-own-name")
+def save_as_offers_own_name(u):
+    with u.step("start on a file, in a home without a Desktop"):
+        assert not os.path.exists(u.file("Desktop"))
+        path = fixtures.pages_file(u.file("report.pdf"), ["REPORT"])
+        u.start([path])
+        u.wait_page_painted()
+    with u.step("Save As offers the document's name in the home folder"):
+        u.menu("File", "Save as...")
+        win = u.window("as...")
+        name = wait_for(lambda: [w for w in u.state().window(title="as...")["widgets"] if w["name"] == "fileNameEdit"],
+                        20, "the file name box")[0]
+        assert name["text"] == "report.pdf", name["text"]
+        folder = [w for w in win["widgets"] if w["name"] == "lookInCombo"]
+        assert folder and folder[0]["text"].rstrip("/") == u.home.rstrip("/"), (folder, u.home)
+    with u.step("a name typed without a suffix"):
+        u.desktop.click(*center(name["rect"]))
+        u.key("ctrl+a")
+        u.type("renamed")
+        u.key("Return")
+        saved = u.file("renamed.pdf")
+        wait_for(lambda: "renamed.pdf" in u.tab_names(), 60, "the tab named renamed.pdf")
+        u.wait_idle()
+    with u.step("written as a PDF file with the suffix"):
+        wait_for(lambda: os.path.exists(saved), 30, saved)
+        qpdf_clean(saved)
+        assert "REPORT" in check_tool("pdftotext", saved, "-")
+        assert not os.path.exists(u.file("renamed")), os.listdir(u.home)
