@@ -7,7 +7,7 @@ import os
 import fixtures
 from desktop import StepFailed, center, wait_for
 from rows import row
-from user import check_tool, debug_shot, qpdf_clean
+from user import check_tool, debug_shot, pdf_pages, qpdf_clean
 
 
 # Searching: the options search again, a clicked hit is shown off the view's edges, a new search takes
@@ -208,3 +208,36 @@ def save_as_offers_own_name(u):
         qpdf_clean(saved)
         assert "REPORT" in check_tool("pdftotext", saved, "-")
         assert not os.path.exists(u.file("renamed")), os.listdir(u.home)
+
+
+# Printing into a file asks once: the file named in the print dialog is the one written (a PDF file for a
+# ".pdf" name, as the dialog's file output says), and no second dialog comes up.
+@row("print-to-named-file")
+def print_to_named_file(u):
+    with u.step("start on a three-page file"):
+        path = fixtures.pages_file(u.file("three.pdf"), ["PAGE %d" % i for i in range(1, 4)])
+        u.start([path])
+        u.wait_page_painted()
+    target = u.file("named.pdf")
+    with u.step("the print dialog, a file named in it"):
+        u.key("ctrl+p")
+        u.window("Print")
+        u.dialog_button("&Options >>", "Options >>")
+        box = u.control(name="filename", window="Print")
+        u.desktop.click(*center(box["rect"]))
+        u.key("ctrl+a")
+        u.type(target)
+        u.dialog_button("&Print", "Print")
+    with u.step("that file written, nothing more asked"):
+        asked = []
+
+        def written():
+            asked.extend(w["title"] for w in u.state().windows if w["name"] != "MainWindow" and "file" in w["title"])
+            return os.path.exists(target) and open(target, "rb").read().rstrip().endswith(b"%%EOF")
+        wait_for(written, 60, "the printed file")
+        u.wait_idle()
+        assert not asked, asked
+        assert sorted(n for n in os.listdir(u.home) if n.endswith((".ps", ".pdf"))) == ["named.pdf", "three.pdf"]
+    with u.step("a PDF file of the three pages"):
+        qpdf_clean(target)
+        assert pdf_pages(target) == 3, pdf_pages(target)
