@@ -241,3 +241,38 @@ def print_to_named_file(u):
     with u.step("a PDF file of the three pages"):
         qpdf_clean(target)
         assert pdf_pages(target) == 3, pdf_pages(target)
+
+
+# A focused form field shows only its live text: the value saved in the file is not drawn under it.
+@row("form-field-live-text-only")
+def form_field_live_text_only(u):
+    from rows import form_point, field_values
+    from user import is_ink
+    with u.step("a form whose name field holds a saved value"):
+        path = fixtures.form_file(u.file("form.pdf"))
+        u.start([path])
+        u.wait_page_painted()
+        u.press(text="Fill forms")
+        u.desktop.click(*form_point(u, 200, 343))
+        u.type("Alice")
+        u.key("Return")
+        u.desktop.click(*form_point(u, 560, 30))
+        u.save(path)
+        assert field_values(path)["name"] == "u:Alice", field_values(path)
+        u.quit()
+        u.start([path])
+        u.wait_page_painted()
+        u.press(text="Fill forms")
+    x0, y0 = form_point(u, 165, 352)
+    x1, y1 = form_point(u, 395, 334)
+    ink = lambda: u.desktop.grab((x0, y0, x1 - x0, y1 - y0)).count(is_ink, 1)
+    with u.step("the saved value shown"):
+        wait_for(lambda: ink() > 20, 20, "the saved value on the page")
+    with u.step("the field focused and emptied: nothing of the saved value under it"):
+        u.desktop.click(*form_point(u, 200, 343))
+        wait_for(lambda: u.state().data.get("focus", "").startswith("QLineEdit"), 20, "the field's editor focused")
+        u.key("ctrl+a", "Delete")
+        wait_for(lambda: ink() == 0, 20, "an empty field (ink %d)" % ink())
+    with u.step("typed text alone"):
+        u.type("Bo")
+        wait_for(lambda: 0 < ink(), 20, "the typed text")
