@@ -276,3 +276,40 @@ def form_field_live_text_only(u):
     with u.step("typed text alone"):
         u.type("Bo")
         wait_for(lambda: 0 < ink(), 20, "the typed text")
+
+
+# The drop-down lists of the New Document dialog without the mouse: Tab leaves the page-count box for
+# the lists, the arrows and Return choose in an open list; a click on the chosen entry closes the list.
+@row("lists-by-keys")
+def lists_by_keys(u):
+    with u.step("the New Document dialog"):
+        u.start([])
+        u.key("ctrl+n")
+        u.window("New Document")
+        debug_shot(u, "dialog")
+        size = lambda: u.control(name="pageSizeCombo", window="New Document")["text"].split("\t")[0]
+        orientation = lambda: u.control(name="pageOrientationCombo", window="New Document")["text"].split("\t")[0]
+        first_size = size()
+    with u.step("Tab from the page count to the size list; Down, Return in the open list"):
+        spin = u.control(name="pageCountSpin", window="New Document")
+        u.desktop.click(*center(spin["rect"]))
+        u.key("Tab")
+        wait_for(lambda: u.control(name="pageSizeCombo", window="New Document").get("focus"), 10,
+                 "the size list focused")
+        u.key("space")
+        wait_for(lambda: len(u.state().windows) > 2, 10, "the list open")
+        u.key("Down", "Return")
+        wait_for(lambda: len(u.state().windows) == 2 and size() != first_size, 10, "another size chosen")
+        chosen = size()
+    with u.step("Up on the closed list steps back"):
+        u.key("Up")
+        wait_for(lambda: size() == first_size, 10, "the first size again")
+    with u.step("a click on the chosen entry closes the list"):
+        list_entry(u, "pageOrientationCombo", orientation(), "New Document", again=True)
+        assert len(u.state().windows) == 2
+    with u.step("created with the size chosen by keys"):
+        u.key("Down")
+        wait_for(lambda: size() == chosen, 10, "the size chosen again")
+        u.dialog_button("OK", window="New Document")
+        wait_for(lambda: len(u.tab_names()) == 1, 30, "the new document's tab")
+        u.wait_idle()
