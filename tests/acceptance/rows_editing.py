@@ -298,6 +298,7 @@ def lists_by_keys(u):
                  "the size list focused")
         u.key("space")
         wait_for(lambda: len(u.state().windows) > 2, 10, "the list open")
+        debug_shot(u, "size-list")
         u.key("Down", "Return")
         wait_for(lambda: len(u.state().windows) == 2 and size() != first_size, 10, "another size chosen")
         chosen = size()
