@@ -73,6 +73,14 @@ public:
     }
 
     QString boxText() const { return box.WynButtonPainter::text(); }
+    // The items a, b, c with the texts A, B, C; a current.
+    void abc()
+    {
+        box.addItem(QStringLiteral("a"), QStringLiteral("A"));
+        box.addItem(QStringLiteral("b"), QStringLiteral("B"));
+        box.addItem(QStringLiteral("c"), QStringLiteral("C"));
+        box.setCurrentData(QStringLiteral("a"));
+    }
 
     WynAnimatedComboBox box;
     QStringList signalWords;
@@ -181,10 +189,7 @@ void TestWynAnimatedComboBox::choosing()
     QFETCH(QStringList, checked);
 
     Rig rig;
-    rig.box.addItem(QStringLiteral("a"), QStringLiteral("A"));
-    rig.box.addItem(QStringLiteral("b"), QStringLiteral("B"));
-    rig.box.addItem(QStringLiteral("c"), QStringLiteral("C"));
-    rig.box.setCurrentData(QStringLiteral("a"));
+    rig.abc();
     rig.signalWords.clear();
 
     for (const QString& step : script.split(';')) {
@@ -378,10 +383,7 @@ void TestWynAnimatedComboBox::keys()
     QFETCH(bool, open);
 
     Rig rig;
-    rig.box.addItem(QStringLiteral("a"), QStringLiteral("A"));
-    rig.box.addItem(QStringLiteral("b"), QStringLiteral("B"));
-    rig.box.addItem(QStringLiteral("c"), QStringLiteral("C"));
-    rig.box.setCurrentData(QStringLiteral("a"));
+    rig.abc();
     rig.box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&rig.box));
     QCOMPARE(rig.box.focusPolicy(), Qt::TabFocus);
