@@ -234,7 +234,7 @@ void ViewerNavigator::gotoPage(unsigned page)
                           d->horzOffset() - ceilToInt(info.maskRect.left() * d->host->devicePixelRatioF()));
 }
 
-void ViewerNavigator::gotoRect(unsigned page, const QRectF& rect, bool navigate)
+void ViewerNavigator::gotoRect(unsigned page, const QRectF& rect, bool navigate, bool roomAround)
 {
     const SX::sx_rect sxRect = SX::fromQRectF(rect);
     if (!d->isValidPage(page) || !d->canvas)
@@ -260,7 +260,8 @@ void ViewerNavigator::gotoRect(unsigned page, const QRectF& rect, bool navigate)
         const int maskBottom = d->mapper->mapToSxViewer(mask.bottomLeft()).y();
         const int top = int(std::lround(topLeft.y)) - scroll;
         const int bottom = int(std::lround(bottomRight.y)) - scroll;
-        const int wanted = scrollForRows(scroll, top, bottom, maskTop, maskBottom);
+        const int wanted = roomAround ? scrollForRows(scroll, top, bottom, maskTop, maskBottom)
+                                      : scrollForSpan(scroll, top, bottom, maskTop, maskBottom);
         if (wanted != scroll)
             d->host->setScrollPos(Qt::Vertical, wanted);
     }
@@ -294,7 +295,7 @@ void ViewerNavigator::gotoRegion(unsigned page, SX::Graphics::IRegion* region)
     SX::sx_rect box{};
     if (!SX::guarded(QStringLiteral("sxRegion->GetBoundingBox()"), [&] { region->GetBoundingBox(&box); }))
         return;
-    gotoRect(page, SX::toQRectF(box), true);
+    gotoRect(page, SX::toQRectF(box), true, true);
 }
 
 void ViewerNavigator::clearMarkedRegion()

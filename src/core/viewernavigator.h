@@ -29,8 +29,9 @@ public:
     ~ViewerNavigator() override;
 
     void gotoPage(unsigned page);
-    // rect in page coordinates; navigate lets the engine show the rectangle first.
-    void gotoRect(unsigned page, const QRectF& rect, bool navigate);
+    // rect in page coordinates; navigate lets the engine show the rectangle first; roomAround keeps
+    // it off the top and bottom edges of the view (a search hit read in its context).
+    void gotoRect(unsigned page, const QRectF& rect, bool navigate, bool roomAround = false);
     void gotoRegion(unsigned page, SX::Graphics::IRegion* region);
     // Drops the marked region (a shown search hit); the text marking stays.
     void clearMarkedRegion();

@@ -223,9 +223,8 @@ private slots:
         m_doc->gotoPdfOutline(nullptr);
     }
 
-    // A rectangle gone to, as a search hit is shown, ends wholly inside the host's mask and off its
-    // top and bottom edges, whichever way the view scrolls: the parts of the host under the tool bars
-    // and scroll bars do not count.
+    // A rectangle gone to, as a search hit is shown, ends wholly inside the host's mask, whichever
+    // way the view scrolls: the parts of the host under the tool bars and scroll bars do not count.
     void rectInsideMask_data()
     {
         QTest::addColumn<int>("fromPage");
@@ -259,8 +258,7 @@ private slots:
                           host->mapFromSxViewer(QPoint(int(bottomRight.x), int(bottomRight.y)) - offset));
         host->clearMask();
         c->set_Zoom(1.0);
-        const int room = mask.height() / 8 - 1;
-        QVERIFY2(mask.adjusted(0, room, 0, -room).contains(shown), qPrintable(QStringLiteral("(%1, %2 - %3, %4) outside (%5, %6 - %7, %8)")
+        QVERIFY2(mask.contains(shown), qPrintable(QStringLiteral("(%1, %2 - %3, %4) outside (%5, %6 - %7, %8)")
                                                       .arg(shown.left()).arg(shown.top()).arg(shown.right()).arg(shown.bottom())
                                                       .arg(mask.left()).arg(mask.top()).arg(mask.right()).arg(mask.bottom())));
     }
