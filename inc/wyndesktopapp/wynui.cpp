@@ -326,6 +326,11 @@ QString WynUi::getSaveFileName(const QString& title, const QString& filter, cons
         if (!candidateName.isEmpty())
             start += QDir::separator() + candidateName;
         result = chooseFiles(FileDialogRequest::SaveFile, title, start, filter).value(0);
+        // A name typed without a suffix gets the filter's, as the dialog gives it.
+        const QString suffix = defaultSuffix(normalizeFileFilter(filter));
+        if (!result.isEmpty() && !suffix.isEmpty() && QFileInfo(result).suffix().isEmpty()
+            && !QFileInfo(result).isDir())
+            result += QLatin1Char('.') + suffix;
     }
     return result;
 }
@@ -380,9 +385,16 @@ QStringList WynUi::runFileDialog(FileDialogRequest request)
         return QFileDialog::getOpenFileNames(request.parent, request.title, request.startPath, request.filter,
                                              nullptr, request.options);
     case FileDialogRequest::SaveFile: {
-        const QString file = QFileDialog::getSaveFileName(request.parent, request.title, request.startPath,
-                                                          request.filter, nullptr, request.options);
-        return file.isEmpty() ? QStringList() : QStringList{file};
+        // The dialog itself adds the filter's suffix to a bare name, so that it asks before replacing
+        // the file of that full name.
+        QFileDialog dialog(request.parent, request.title, request.startPath, request.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOptions(request.options);
+        dialog.setDefaultSuffix(defaultSuffix(request.filter));
+        if (dialog.exec() != QDialog::Accepted)
+            return QStringList();
+        return dialog.selectedFiles().mid(0, 1);
     }
     }
     return QStringList();
@@ -390,10 +402,32 @@ QStringList WynUi::runFileDialog(FileDialogRequest request)
 
 QString WynUi::startFolder() const
 {
-    if (WynSettings* s = settings())
-        return s->get_lastOpenFilePath();
-    const QStringList desktop = QStandardPaths::standardLocations(QStandardPaths::DesktopLocation);
-    return desktop.value(0);
+    WynSettings* s = settings();
+    const QString stored =
+        s ? s->get_lastOpenFilePath() : QStandardPaths::standardLocations(QStandardPaths::DesktopLocation).value(0);
+    // A folder that is not there (a home without a Desktop) would open the dialog elsewhere with the
+    // folder's name typed in as the file's name.
+    if (!stored.isEmpty() && QFileInfo(stored).isDir())
+        return stored;
+    return QDir::homePath();
+}
+
+QString WynUi::defaultSuffix(const QString& filter)
+{
+    // The first pattern of the first filter, when it names one suffix: "PDF Files (*.pdf)" gives "pdf".
+    const QString first = filter.section(QStringLiteral(";;"), 0, 0);
+    const int open = first.indexOf(QLatin1Char('('));
+    const int close = first.indexOf(QLatin1Char(')'), open + 1);
+    if (open < 0 || close < 0)
+        return QString();
+    const QString pattern = first.mid(open + 1, close - open - 1).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    if (!pattern.startsWith(QLatin1String("*.")))
+        return QString();
+    const QString suffix = pattern.mid(2);
+    for (const QChar c : suffix)
+        if (!c.isLetterOrNumber())
+            return QString();
+    return suffix;
 }
 
 void WynUi::rememberFolderOf(const QString& path)

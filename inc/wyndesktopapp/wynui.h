@@ -134,6 +134,8 @@ public:
     static QString makeLink(const QString& url, const QString& text, bool underline);
     // Full-width parentheses become ASCII ones, so that the dialog recognises the patterns.
     static QString normalizeFileFilter(const QString& filter);
+    // The suffix a save dialog with this filter gives a name typed without one, or empty.
+    static QString defaultSuffix(const QString& filter);
     // Outside text (file names, engine texts) as rich text that shows exactly those characters.
     static QString plainText(const QString& text);
 

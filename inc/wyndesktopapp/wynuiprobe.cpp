@@ -7,6 +7,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTextEdit>
 #include <QWindow>
 
@@ -95,6 +97,11 @@ void addContent(QJsonObject& o, const QWidget* w)
             addRows(rows, view, view->rootIndex(), 0);
             o.insert(QStringLiteral("rows"), rows);
             o.insert(QStringLiteral("rowCount"), view->model()->rowCount(view->rootIndex()));
+            // A table's header can say what the rows are (or that there are none).
+            auto* table = qobject_cast<const QTableView*>(view);
+            if (table && !table->horizontalHeader()->isHidden())
+                o.insert(QStringLiteral("header"),
+                         view->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString());
         }
     } else if (auto* menu = qobject_cast<const QMenu*>(w)) {
         QJsonArray items;

@@ -765,6 +765,12 @@ void DocWrapper::gotoRegion(unsigned page, SX::Graphics::IRegion* region)
         d->viewerNavigator->gotoRegion(page, region);
 }
 
+void DocWrapper::clearMarkedRegion()
+{
+    if (d->viewerNavigator)
+        d->viewerNavigator->clearMarkedRegion();
+}
+
 void DocWrapper::gotoPdfOutline(SX::PDF::IOutlineItem* item)
 {
     if (d->viewerNavigator)

@@ -123,6 +123,7 @@ public:
     void gotoPage(unsigned page);
     void gotoRect(unsigned page, const QRectF& rect);
     void gotoRegion(unsigned page, SX::Graphics::IRegion* region);
+    void clearMarkedRegion();
     void gotoPdfOutline(SX::PDF::IOutlineItem* item);
     void gotoLink(SX::ILinkItem* link);
     void switchToSelectAnnotsMode(int page, SX::PDF::IAnnot* annot);

@@ -14,7 +14,6 @@
 #include <sx/sxpdf.h>
 #include <sx/sxroot.h>
 
-#include <wyndesktopapp/wynui.h>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -137,13 +136,10 @@ void removeCutOutput(const QString& path)
         QFile::remove(path);
 }
 
-// The chosen file's name with the PostScript suffix.
-QString postScriptName(const QString& typed)
+// A file name that asks for a PDF file rather than PostScript.
+bool isPdfName(const QString& path)
 {
-    if (typed.isEmpty())
-        return QString();
-    const QFileInfo info(typed);
-    return info.completeBaseName() + QStringLiteral(".ps");
+    return QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -269,40 +265,43 @@ bool PrintHandler::doPrintEx()
     record.dwResultAction = 1;
     d->readChoice(rangesText);
 
-    // Into a file: the engine writes PostScript, never Qt's PDF output.
+    // Into the file named in the print dialog, asked nowhere else: PostScript written by the engine,
+    // or, for a name that says PDF (the dialog's own file output), Qt's PDF of the printed sheets.
     SX::ObjPtr<SX::IStream> stream;
     QString outputPath;
-    if (record.Flags & R::PD_PRINTTOFILE) {
-        const QString title = QCoreApplication::translate("FileDialogs", "Print \"%1\" to file...").arg(doc->tabTitle());
-        const QString filter = QCoreApplication::translate("FileDialogs", "PostScript Files (*.ps)");
-        WynUi* ui = WynUi::instance();
-        outputPath = ui ? ui->getSaveFileName(title, filter, postScriptName(d->printer.outputFileName())) : QString();
-        if (outputPath.isEmpty()) {
-            qCWarning(lcDocPrint) << "Cancel printing by user choice (no file selected).";
-            return false;
-        }
+    const bool toFile = record.Flags & R::PD_PRINTTOFILE;
+    if (toFile) {
+        outputPath = d->printer.outputFileName();
         qCDebug(lcDocPrint) << "Print to file:" << outputPath;
-        SX::IFactory* factory = SX::sdkFactory();
-        const std::wstring path = QFileInfo(outputPath).absoluteFilePath().toStdWString();
-        QString code;
-        if (!factory ||
-            !SX::guardedWithCode(QStringLiteral("IFactory::CreateOutputStream(%1)").arg(outputPath),
-                                 [&] { stream = factory->CreateOutputStream(path.c_str()); }, code) ||
-            stream.isNull()) {
-            Errors::showError(Errors::UnknownError, QStringLiteral("PrintHandler::doPrintEx"), code);
-            return false;
+        if (isPdfName(outputPath)) {
+            if (d->printer.outputFormat() != QPrinter::PdfFormat) {
+                d->printer.setOutputFormat(QPrinter::PdfFormat);
+                d->printer.setOutputFileName(outputPath);
+            }
+        } else {
+            SX::IFactory* factory = SX::sdkFactory();
+            const std::wstring path = QFileInfo(outputPath).absoluteFilePath().toStdWString();
+            QString code;
+            if (!factory ||
+                !SX::guardedWithCode(QStringLiteral("IFactory::CreateOutputStream(%1)").arg(outputPath),
+                                     [&] { stream = factory->CreateOutputStream(path.c_str()); }, code) ||
+                stream.isNull()) {
+                Errors::showError(Errors::UnknownError, QStringLiteral("PrintHandler::doPrintEx"), code);
+                return false;
+            }
         }
     }
 
     const QString printerName = d->printer.printerName();
-    if (printerName.isEmpty() && stream.isNull()) {
+    if (printerName.isEmpty() && !toFile) {
         qCWarning(lcDocPrint) << "Printer name is empty";
         return false;
     }
 
     SX::PDF::IDocument* sxDoc = doc->sxPdfDocument();
     const std::wstring jobTitle = doc->tabTitle().toStdWString();
-    const std::wstring deviceName = printerName.toStdWString();
+    // Qt's file printer has no queue: its file stands for the device the engine wants named.
+    const std::wstring deviceName = (printerName.isEmpty() && toFile ? outputPath : printerName).toStdWString();
     qCDebug(lcDocPrint) << "Try to init prontProvider."
                         << "JobTitle:" << doc->tabTitle() << "dmDeviceName" << printerName;
     SX::ObjPtr<SX::IPrintProvider> provider;
@@ -343,7 +342,7 @@ bool PrintHandler::doPrintEx()
     provider = nullptr;
     stream = nullptr;
     if (!printed) {
-        // A cut PostScript file is of no use; the user hears why nothing came out.
+        // A cut file is of no use; the user hears why nothing came out.
         removeCutOutput(outputPath);
         Errors::showError(Errors::UnknownError, QStringLiteral("PrintHandler::doPrintEx"), code);
     }

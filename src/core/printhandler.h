@@ -1,5 +1,6 @@
 #pragma once
-// Printing of one document through the system print dialog, to a printer or into a PostScript file.
+// Printing of one document through the system print dialog, to a printer or into the file named there
+// (PostScript, or PDF for a name ending in .pdf).
 // The printer and the dialog's choices live as long as the document, so each dialog opens with the
 // previous ones (the copy count starts at one every time). GUI thread only.
 

@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -181,6 +182,13 @@ int ViewerNavigator::scrollForSpan(int scroll, int left, int right, int maskLeft
     return scroll;
 }
 
+int ViewerNavigator::scrollForRows(int scroll, int top, int bottom, int maskTop, int maskBottom)
+{
+    // scrollForSpan keeps 10 pixels; the band is narrowed by the rest of the room.
+    const int room = std::max(10, (maskBottom - maskTop) / 8) - 10;
+    return scrollForSpan(scroll, top, bottom, maskTop + room, maskBottom - room);
+}
+
 int ViewerNavigator::centredScrollPos(int canvasWidth, int hostWidth, qreal ratio, const QRect& mask)
 {
     const int centred = (canvasWidth - ceilToInt(hostWidth * ratio)) / 2;
@@ -226,7 +234,7 @@ void ViewerNavigator::gotoPage(unsigned page)
                           d->horzOffset() - ceilToInt(info.maskRect.left() * d->host->devicePixelRatioF()));
 }
 
-void ViewerNavigator::gotoRect(unsigned page, const QRectF& rect, bool navigate)
+void ViewerNavigator::gotoRect(unsigned page, const QRectF& rect, bool navigate, bool roomAround)
 {
     const SX::sx_rect sxRect = SX::fromQRectF(rect);
     if (!d->isValidPage(page) || !d->canvas)
@@ -252,7 +260,8 @@ void ViewerNavigator::gotoRect(unsigned page, const QRectF& rect, bool navigate)
         const int maskBottom = d->mapper->mapToSxViewer(mask.bottomLeft()).y();
         const int top = int(std::lround(topLeft.y)) - scroll;
         const int bottom = int(std::lround(bottomRight.y)) - scroll;
-        const int wanted = scrollForSpan(scroll, top, bottom, maskTop, maskBottom);
+        const int wanted = roomAround ? scrollForRows(scroll, top, bottom, maskTop, maskBottom)
+                                      : scrollForSpan(scroll, top, bottom, maskTop, maskBottom);
         if (wanted != scroll)
             d->host->setScrollPos(Qt::Vertical, wanted);
     }
@@ -286,7 +295,20 @@ void ViewerNavigator::gotoRegion(unsigned page, SX::Graphics::IRegion* region)
     SX::sx_rect box{};
     if (!SX::guarded(QStringLiteral("sxRegion->GetBoundingBox()"), [&] { region->GetBoundingBox(&box); }))
         return;
-    gotoRect(page, SX::toQRectF(box), true);
+    gotoRect(page, SX::toQRectF(box), true, true);
+}
+
+void ViewerNavigator::clearMarkedRegion()
+{
+    SX::Viewer::ICanvas* canvas = d->canvas;
+    if (!canvas)
+        return;
+    SX::ObjPtr<SX::Graphics::IRegion> marked(
+        SX::guarded(QStringLiteral("sxCanvas->get_MarkedRegion()"), [canvas] { return canvas->get_MarkedRegion(); }, nullptr));
+    if (!marked)
+        return;
+    // Page 0 rather than -1: -1 would drop the text marking as well.
+    navigateGuarded(true, "ResetMarking failed.", [canvas] { canvas->ResetMarking(nullptr, 0); });
 }
 
 void ViewerNavigator::gotoLink(SX::ILinkItem* link)

@@ -385,8 +385,12 @@ QString Ui::getAppendPdfFileName()
 
 QString Ui::getSavePdfFileName(const QString& docTitle)
 {
+    // The document's own name is offered (a new document's title with the suffix).
+    QString candidate = docTitle;
+    if (!candidate.isEmpty() && QFileInfo(candidate).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+        candidate += QStringLiteral(".pdf");
     return getSaveFileName(QCoreApplication::translate("FileDialogs", "Save PDF file \"%1\" as...").arg(docTitle),
-                           pdfFilter());
+                           pdfFilter(), candidate);
 }
 
 void Ui::askUserPass(const QString& fileName, PasswordCheckFuncPtr userCheckFunc)

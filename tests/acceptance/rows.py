@@ -723,17 +723,12 @@ def print_dialog_into_file(u, choice):
         name = u.control(name="filename", window="Print")
         u.desktop.click(*center(name["rect"]))
         u.key("ctrl+a")
-        u.type(u.file("printed.pdf"))
+        u.type(u.file("printed.ps"))
 
 
 def printed_file_pages(u, path):
-    """After Print: the PostScript file proposed, accepted, written; the pages it shows."""
-    with u.step("the PostScript file named"):
-        u.window("to file")
-        wait_for(lambda: "printed.ps" in [w.get("text") for w in u.state().window(title="to file")["widgets"]],
-                 10, "the proposed name printed.ps")
-        u.key("Return")
-        target = u.file("printed.ps")
+    """After Print: the file named in the print dialog written, nothing more asked; the pages it shows."""
+    target = u.file("printed.ps")
     with u.step("the printed file written"):
         wait_for(lambda: os.path.exists(target) and os.path.getsize(target) > 0, 60, "the printed file")
         u.wait_idle()

@@ -27,7 +27,9 @@
 #include "passwordscript.h"
 #include "wynuitest.h"
 
+#include <sx/sxgraphics.h>
 #include <sx/sxpdf.h>
+#include <sx/sxviewer.h>
 
 #include <wyndesktopapp/widgets/wynbutton.h>
 #include <wyndesktopapp/widgets/wynlineedit.h>
@@ -35,6 +37,7 @@
 #include <wyndesktopapp/wynui.h>
 
 #include "sx/sxobjecttypes.h"
+#include "sx/sxptr.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>
@@ -189,13 +192,14 @@ void TestSidePages::searchOptions_data()
     QTest::addColumn<bool>("matchCase");
     QTest::addColumn<bool>("wholeWords");
     QTest::addColumn<int>("hits");
+    QTest::addColumn<int>("hitsOtherCase"); // after a click on "Match case"
     // "Word and word" / "words, sword"
-    QTest::newRow("plain") << "word" << false << false << 4;
-    QTest::newRow("match case") << "Word" << true << false << 1;
-    QTest::newRow("whole words") << "word" << false << true << 2;
-    QTest::newRow("both") << "word" << true << true << 1;
-    QTest::newRow("spaces kept") << " and " << false << false << 1;
-    QTest::newRow("nothing") << "zebra" << false << false << 0;
+    QTest::newRow("plain") << "word" << false << false << 4 << 3;
+    QTest::newRow("match case") << "Word" << true << false << 1 << 4;
+    QTest::newRow("whole words") << "word" << false << true << 2 << 1;
+    QTest::newRow("both") << "word" << true << true << 1 << 2;
+    QTest::newRow("spaces kept") << " and " << false << false << 1 << 1;
+    QTest::newRow("nothing") << "zebra" << false << false << 0 << 0;
 }
 
 void TestSidePages::searchOptions()
@@ -204,11 +208,14 @@ void TestSidePages::searchOptions()
     QFETCH(bool, matchCase);
     QFETCH(bool, wholeWords);
     QFETCH(int, hits);
+    QFETCH(int, hitsOtherCase);
     DocWrapper* doc = open(AppFixture::Sample::SearchText);
     QVERIFY(doc);
+    SearchModel* model = doc->searchModel();
+    // Nothing was searched: the header claims no missing results.
+    QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QString());
     SearchWidget* page = search(doc, query, matchCase, wholeWords);
     QVERIFY(page);
-    SearchModel* model = doc->searchModel();
     QCOMPARE(model->searchText(), query);
     QCOMPARE(model->matchCase(), matchCase);
     QCOMPARE(model->wholeWords(), wholeWords);
@@ -217,10 +224,14 @@ void TestSidePages::searchOptions()
     QCOMPARE(model->rowCount(), hits);
     const QString header = model->headerData(0, Qt::Horizontal).toString();
     QCOMPARE(header, hits ? QStringLiteral("Results: %1").arg(hits) : QStringLiteral("No results found"));
-    // Toggling an option alone starts nothing.
-    page->matchCaseBox()->setChecked(!matchCase);
-    QCOMPARE(model->rowCount(), hits);
-    QCOMPARE(model->matchCase(), matchCase);
+    // The user's click on an option searches again with it; the whole-words option stays.
+    WynButton* box = page->matchCaseBox();
+    QCursor::setPos(box->mapToGlobal(box->rect().center()));
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+    QTRY_COMPARE(model->matchCase(), !matchCase);
+    QTRY_VERIFY(!model->isSearching());
+    QCOMPARE(model->wholeWords(), wholeWords);
+    QCOMPARE(model->rowCount(), hitsOtherCase);
 }
 
 void TestSidePages::searchFieldAndButton()
@@ -289,6 +300,14 @@ void TestSidePages::searchStepsThroughHits()
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(view->currentIndex()).center());
     QTest::qWait(50);
     QCOMPARE(pageChanges.size(), 0);
+    // A new search takes the marking of the hit shown before off the page.
+    SX::Viewer::ICanvas* canvas = doc->sxViewer()->get_Canvas();
+    SX::ObjPtr<SX::Graphics::IRegion> marked(canvas->get_MarkedRegion());
+    QVERIFY(marked);
+    search(doc, QStringLiteral("zebra"));
+    QTRY_VERIFY(!doc->searchModel()->isSearching());
+    marked = canvas->get_MarkedRegion();
+    QVERIFY(!marked);
 }
 
 void TestSidePages::searchResultsPerDocument()
@@ -300,6 +319,8 @@ void TestSidePages::searchResultsPerDocument()
     QVERIFY(second && second != first);
     QCOMPARE(page->resultsView()->model(), static_cast<QAbstractItemModel*>(second->searchModel()));
     QCOMPARE(page->searchField()->text(), QStringLiteral("word"));
+    // The word was not searched in this document: no "No results found" for it.
+    QCOMPARE(second->searchModel()->headerData(0, Qt::Horizontal).toString(), QString());
     app()->setCurrentDocWrapper(first);
     QCoreApplication::processEvents();
     QCOMPARE(page->resultsView()->model(), static_cast<QAbstractItemModel*>(first->searchModel()));

@@ -291,8 +291,8 @@ private slots:
         QCOMPARE(r.x, before.x);
     }
 
-    // Over an empty part of a page the preview follows the mouse; beside the page, and after a
-    // press moved it, it is gone. After zooming to 200 % the stamp is twice the size.
+    // Over an empty part of a page the preview follows the mouse; beside the page, after a press
+    // moved it, and once a click placed the stamp, it is gone. After zooming to 200 % the stamp is twice the size.
     void stampPreview()
     {
         tools()->setCurrentToolType(T::AnnotsManageStampsTool);
@@ -309,6 +309,14 @@ private slots:
         sendMouse(WM_MOUSEMOVE, MK_LBUTTON, view(QPointF(250, 150)) + QPoint(20, 0));
         QVERIFY(!mode->isStampPreviewVisible());
         sendMouse(WM_LBUTTONUP, 0, view(QPointF(250, 150)) + QPoint(20, 0));
+
+        // A click places a stamp under the pointer, selected: no preview copy over it.
+        sendMouse(WM_MOUSEMOVE, 0, view(QPointF(250, 300)));
+        QVERIFY(mode->isStampPreviewVisible());
+        sendMouse(WM_LBUTTONDOWN, MK_LBUTTON, view(QPointF(250, 300)));
+        sendMouse(WM_LBUTTONUP, 0, view(QPointF(250, 300)));
+        settle();
+        QVERIFY(!mode->isStampPreviewVisible());
 
         m_doc->sxViewer()->get_Canvas()->set_Zoom(2.0);
         settle();

@@ -106,13 +106,14 @@ private slots:
     void unwritableFile_data();
     void unwritableFile();
     void postScriptRendersBack();
+    void pdfNameWritesPdf();
     void rangesText_data();
     void rangesText();
     void flagsText_data();
     void flagsText();
 
 private:
-    // Installs the dialog seam playing choice; the file dialog answers fileAnswer.
+    // Installs the dialog seam playing choice; a file output is named fileAnswer in the dialog.
     void play(const Choice& choice);
     PrintHandler* handler() const { return DocWrapper::Private::get(m_doc.get())->printHandler; }
 
@@ -173,7 +174,7 @@ void TestPrintHandler::cleanup()
 
 void TestPrintHandler::play(const Choice& choice)
 {
-    const QString typed = m_dir + "/typed.pdf";
+    const QString typed = m_fileAnswer;
     PrintHandler::setDialogHook([this, choice, typed](QPrinter* printer, const PrintDlgRecord& record, QString* ranges) {
         m_seenRecords << record;
         m_seenCopies << printer->copyCount();
@@ -249,11 +250,8 @@ void TestPrintHandler::dialogChoices()
     m_doc->print();
 
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
-    QCOMPARE(m_fileRequests.size(), 1);
-    QCOMPARE(m_fileRequests[0].kind, WynUi::FileDialogRequest::SaveFile);
-    QCOMPARE(m_fileRequests[0].title, QStringLiteral("Print \"numbered.pdf\" to file..."));
-    QCOMPARE(m_fileRequests[0].filter, QStringLiteral("PostScript Files (*.ps)"));
-    QVERIFY2(m_fileRequests[0].startPath.endsWith("typed.ps"), qPrintable(m_fileRequests[0].startPath));
+    // The file named in the print dialog is written; nothing asks for another.
+    QVERIFY(m_fileRequests.isEmpty());
 
     const QStringList lines = log.texts(QStringLiteral("pdf.doc.print"));
     QVERIFY2(lines.contains(QStringLiteral("Set print provider page set to %1").arg(pageSet)), qPrintable(lines.join('\n')));
@@ -375,8 +373,6 @@ void TestPrintHandler::typedPages()
 {
     QFETCH(QString, typed);
     QFETCH(QList<int>, pages);
-    const QString qtFile = m_dir + "/qt-output.pdf";
-    QFile::remove(qtFile);
     bool wasEnabled = false;
     QString offered;
     bool offeredChecked = false;
@@ -403,7 +399,7 @@ void TestPrintHandler::typedPages()
                 dialog->reject();
                 return;
             }
-            file->setText(qtFile);
+            file->setText(m_fileAnswer);
             wasEnabled = radio->isEnabled();
             radio->click();
             edit->setText(typed);
@@ -415,7 +411,7 @@ void TestPrintHandler::typedPages()
     QVERIFY(handler()->doPrintEx());
     QVERIFY(wasEnabled);
     QCOMPARE(printedPages(m_fileAnswer), pages);
-    QVERIFY(!QFile::exists(qtFile));
+    QVERIFY(m_fileRequests.isEmpty());
 
     answer(false);
     QVERIFY(!handler()->doPrintEx());
@@ -426,37 +422,29 @@ void TestPrintHandler::typedPages()
 void TestPrintHandler::cancelled_data()
 {
     QTest::addColumn<Choice>("choice");
-    QTest::addColumn<bool>("noFileChosen");
-    QTest::addColumn<int>("fileDialogs");
     QTest::addColumn<QString>("warning");
 
     Choice cancel;
     cancel.result = QDialog::Rejected;
-    QTest::newRow("print dialog cancelled") << cancel << false << 0 << QString();
-    QTest::newRow("file dialog cancelled") << Choice() << true << 1
-                                           << "Cancel printing by user choice (no file selected).";
+    QTest::newRow("print dialog cancelled") << cancel << QString();
     Choice noPrinter;
     noPrinter.toFile = false;
-    QTest::newRow("no printer") << noPrinter << false << 0 << "Printer name is empty";
+    QTest::newRow("no printer") << noPrinter << "Printer name is empty";
 }
 
 void TestPrintHandler::cancelled()
 {
     QFETCH(Choice, choice);
-    QFETCH(bool, noFileChosen);
-    QFETCH(int, fileDialogs);
     QFETCH(QString, warning);
 
     if (!choice.toFile && !QPrinter().printerName().isEmpty())
         QSKIP("a system printer is installed: the test would print on it");
     const QString target = m_fileAnswer;
-    if (noFileChosen)
-        m_fileAnswer.clear();
     play(choice);
     LogCapture log;
     BoxAnswers boxes;
     QVERIFY(!handler()->doPrintEx());
-    QCOMPARE(m_fileRequests.size(), fileDialogs);
+    QVERIFY(m_fileRequests.isEmpty());
     QVERIFY(!QFile::exists(target));
     QVERIFY(boxes.boxes.isEmpty());
     if (!warning.isEmpty())
@@ -520,6 +508,28 @@ void TestPrintHandler::postScriptRendersBack()
                  qPrintable(QColor(got).name() + " " + QColor(want).name()));
     }
     QVERIFY(!QFile::exists(m_dir + "/rendered-3.png"));
+}
+
+// A name ending in .pdf, as the system dialog's file output offers, gets a PDF file of the chosen
+// pages under that very name.
+void TestPrintHandler::pdfNameWritesPdf()
+{
+    m_fileAnswer = m_dir + "/named.PDF";
+    QFile::remove(m_fileAnswer);
+    Choice choice;
+    choice.range = QPrinter::PageRange;
+    choice.rangesField = "2,5-6";
+    play(choice);
+    BoxAnswers boxes;
+    QVERIFY(handler()->doPrintEx());
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
+    QVERIFY(m_fileRequests.isEmpty());
+    QFile file(m_fileAnswer);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("%PDF-"));
+    QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 3);
+    QVERIFY(!QFile::exists(m_dir + "/named.ps"));
 }
 
 void TestPrintHandler::rangesText_data()

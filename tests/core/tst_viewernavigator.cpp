@@ -120,6 +120,33 @@ private slots:
         QCOMPARE(ViewerNavigator::scrollForSpan(500, left, right, 100, 400), scroll);
     }
 
+    // Vertically a target is kept off the edges of the view: an eighth of the mask's height, at least
+    // 10 pixels, stays above or below it.
+    void rowsInsideMask_data()
+    {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("bottom");
+        QTest::addColumn<int>("maskBottom");
+        QTest::addColumn<int>("scroll");
+        // mask 100..420: 40 pixels of room
+        QTest::newRow("inside the room stays") << 140 << 380 << 420 << 500;
+        QTest::newRow("on the very top edge") << 100 << 120 << 420 << 500 - 40;
+        QTest::newRow("just under the top edge") << 110 << 130 << 420 << 500 - 30;
+        QTest::newRow("above the view") << -300 << -280 << 420 << 500 - 440;
+        QTest::newRow("on the bottom edge") << 400 << 420 << 420 << 500 + 40;
+        QTest::newRow("taller than the room: top wins") << 120 << 400 << 420 << 500 - 20;
+        // mask 100..140: the least room, 10 pixels
+        QTest::newRow("low mask") << 95 << 110 << 140 << 500 - 15;
+    }
+    void rowsInsideMask()
+    {
+        QFETCH(int, top);
+        QFETCH(int, bottom);
+        QFETCH(int, maskBottom);
+        QFETCH(int, scroll);
+        QCOMPARE(ViewerNavigator::scrollForRows(500, top, bottom, 100, maskBottom), scroll);
+    }
+
     void centred_data()
     {
         QTest::addColumn<int>("canvasWidth");

@@ -215,6 +215,69 @@ private slots:
         QVERIFY(answer.isEmpty());
     }
 
+    // Save As offers the document's own name in the remembered folder, or in the home folder when
+    // that folder is gone; a name typed without a suffix is saved as a PDF file.
+    void saveAsNameAndFolder_data()
+    {
+        QTest::addColumn<bool>("folderThere");
+        QTest::addColumn<QString>("docTitle");
+        QTest::addColumn<QString>("offered"); // the file name at the end of the start path
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("own name in the folder") << true << "Report.pdf" << "Report.pdf" << "Report.pdf" << "Report.pdf";
+        QTest::newRow("no folder: the home") << false << "Report.pdf" << "Report.pdf" << "Other.pdf" << "Other.pdf";
+        QTest::newRow("new document named with the suffix")
+            << true << "New Document 1" << "New Document 1.pdf" << "Kept" << "Kept.pdf";
+        QTest::newRow("upper-case suffix kept") << true << "Scan.PDF" << "Scan.PDF" << "Scan.PDF" << "Scan.PDF";
+        QTest::newRow("another suffix kept") << true << "a.pdf" << "a.pdf" << "notes.txt" << "notes.txt";
+        QTest::newRow("a dot inside a folder's name") << true << "a.pdf" << "a.pdf" << "v1.2/plain" << "v1.2/plain.pdf";
+    }
+
+    void saveAsNameAndFolder()
+    {
+        QFETCH(bool, folderThere);
+        QFETCH(QString, docTitle);
+        QFETCH(QString, offered);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        const QString folder = m_dir.filePath(folderThere ? QStringLiteral("documents") : QStringLiteral("Desktop"));
+        if (folderThere)
+            QVERIFY(QDir().mkpath(folder));
+        m_settings->set_lastOpenFilePath(folder);
+        SettingsProvider* settings = m_settings.get();
+        WynUi::setSettingsProvider([settings] { return settings; });
+        const QString start = folderThere ? folder : QDir::homePath();
+        QList<WynUi::FileDialogRequest> requests;
+        WynUi::setFileDialogHook([&](const WynUi::FileDialogRequest& request) {
+            requests << request;
+            return QStringList{start + QLatin1Char('/') + typed};
+        });
+        const QString answer = m_ui->getSavePdfFileName(docTitle);
+        WynUi::setFileDialogHook(nullptr);
+        WynUi::setSettingsProvider(nullptr);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().startPath, start + QDir::separator() + offered);
+        QCOMPARE(answer, start + QLatin1Char('/') + saved);
+    }
+
+    void defaultSuffix_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("one pattern") << "PDF Files (*.pdf)" << "pdf";
+        QTest::newRow("the first of several") << "Images (*.png *.jpg);;All files (*)" << "png";
+        QTest::newRow("any file") << "All files (*)" << "";
+        QTest::newRow("no patterns") << "PDF Files" << "";
+        QTest::newRow("no filter") << "" << "";
+    }
+
+    void defaultSuffix()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, suffix);
+        QCOMPARE(WynUi::defaultSuffix(filter), suffix);
+    }
+
     void imageDialogs_data()
     {
         QTest::addColumn<bool>("multiple");

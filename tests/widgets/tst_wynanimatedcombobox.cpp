@@ -73,6 +73,14 @@ public:
     }
 
     QString boxText() const { return box.WynButtonPainter::text(); }
+    // The items a, b, c with the texts A, B, C; a current.
+    void abc()
+    {
+        box.addItem(QStringLiteral("a"), QStringLiteral("A"));
+        box.addItem(QStringLiteral("b"), QStringLiteral("B"));
+        box.addItem(QStringLiteral("c"), QStringLiteral("C"));
+        box.setCurrentData(QStringLiteral("a"));
+    }
 
     WynAnimatedComboBox box;
     QStringList signalWords;
@@ -100,6 +108,8 @@ private slots:
     void followsModel();
     void modelDroppedAndReplaced();
     void popupTakesBoxWidth();
+    void keys_data();
+    void keys();
 };
 
 void TestWynAnimatedComboBox::refillPolicies_data()
@@ -179,10 +189,7 @@ void TestWynAnimatedComboBox::choosing()
     QFETCH(QStringList, checked);
 
     Rig rig;
-    rig.box.addItem(QStringLiteral("a"), QStringLiteral("A"));
-    rig.box.addItem(QStringLiteral("b"), QStringLiteral("B"));
-    rig.box.addItem(QStringLiteral("c"), QStringLiteral("C"));
-    rig.box.setCurrentData(QStringLiteral("a"));
+    rig.abc();
     rig.signalWords.clear();
 
     for (const QString& step : script.split(';')) {
@@ -340,6 +347,69 @@ void TestWynAnimatedComboBox::popupTakesBoxWidth()
     box->showPopupWithoutAnimation();
     QCOMPARE(box->popupMenu()->minimumWidth(), 300);
     box->closePopup();
+}
+
+// Without the mouse: the arrows step through the items of the box with the focus; in the open list
+// they mark an item that Return takes and Escape drops; a click on the current item closes the list.
+void TestWynAnimatedComboBox::keys_data()
+{
+    QTest::addColumn<QString>("script"); // "open", a key name, or "click VALUE"
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QStringList>("signalWords");
+    QTest::addColumn<QStringList>("checked");
+    QTest::addColumn<bool>("open");
+    // a is current.
+    QTest::newRow("closed: down") << "Down" << "b" << QStringList{"changed b", "clicked b"} << QStringList{"b"} << false;
+    QTest::newRow("closed: up at the first") << "Up" << "a" << QStringList{} << QStringList{"a"} << false;
+    QTest::newRow("closed: space opens") << "Space" << "a" << QStringList{} << QStringList{"a"} << true;
+    QTest::newRow("open: down marks only") << "open;Down" << "a" << QStringList{} << QStringList{"b"} << true;
+    QTest::newRow("open: down, down, Return") << "open;Down;Down;Return" << "c"
+                                              << QStringList{"changed c", "clicked c"} << QStringList{"c"} << false;
+    QTest::newRow("open: past the end") << "open;End;Down;Return" << "c" << QStringList{"changed c", "clicked c"}
+                                        << QStringList{"c"} << false;
+    QTest::newRow("open: Escape drops the mark") << "open;Down;Escape" << "a" << QStringList{} << QStringList{"a"}
+                                                 << false;
+    QTest::newRow("open: Return on the current") << "open;Return" << "a" << QStringList{} << QStringList{"a"} << false;
+    QTest::newRow("open: click on the current closes") << "open;click a" << "a" << QStringList{} << QStringList{"a"}
+                                                       << false;
+}
+
+void TestWynAnimatedComboBox::keys()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, current);
+    QFETCH(QStringList, signalWords);
+    QFETCH(QStringList, checked);
+    QFETCH(bool, open);
+
+    Rig rig;
+    rig.abc();
+    rig.box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.box));
+    QCOMPARE(rig.box.focusPolicy(), Qt::TabFocus);
+    rig.signalWords.clear();
+    const QMap<QString, Qt::Key> keys{{"Down", Qt::Key_Down}, {"Up", Qt::Key_Up},      {"Space", Qt::Key_Space},
+                                      {"End", Qt::Key_End},   {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}};
+    for (const QString& step : script.split(';')) {
+        if (step == "open") {
+            rig.box.showPopupWithoutAnimation();
+            QTRY_VERIFY(rig.box.isPopupVisible());
+        } else if (step.startsWith("click ")) {
+            rig.click(step.mid(6));
+        } else {
+            QWidget* target = rig.box.isPopupVisible() ? static_cast<QWidget*>(rig.box.popupMenu()) : &rig.box;
+            QTest::keyClick(target, keys.value(step));
+            QCoreApplication::processEvents();
+        }
+    }
+    QCOMPARE(rig.box.currentData().toString(), current);
+    QCOMPARE(rig.signalWords, signalWords);
+    QCOMPARE(rig.checkedItems(), checked);
+    if (open)
+        QVERIFY(rig.box.isPopupVisible());
+    else
+        QTRY_VERIFY(!rig.box.isPopupVisible());
+    rig.box.closePopup();
 }
 
 QTEST_MAIN(TestWynAnimatedComboBox)

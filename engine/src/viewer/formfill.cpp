@@ -505,7 +505,12 @@ QRect FormFiller::editorRect(const Hit& hit) const
     const double r = w ? w->devicePixelRatioF() : 1.0;
     const QPointF a = m_host->pageToView(hit.page, hit.box.topLeft()) / r;
     const QPointF b = m_host->pageToView(hit.page, hit.box.bottomRight()) / r;
-    return QRectF(a, b).normalized().toAlignedRect();
+    // Inside the field's border, which stays in view.
+    const double inset = m_editorBorder * m_host->pixelsPerPoint() / r;
+    const QRectF box = QRectF(a, b).normalized();
+    if (inset > 0 && box.width() > 4 * inset && box.height() > 4 * inset)
+        return box.adjusted(inset, inset, -inset, -inset).toAlignedRect();
+    return box.toAlignedRect();
 }
 
 void FormFiller::openEditor(const Hit& hit)
@@ -517,6 +522,8 @@ void FormFiller::openEditor(const Hit& hit)
     QString da;
     int q = 0, maxLen = 0;
     std::vector<std::pair<std::wstring, std::wstring>> options;   // label, value of a combo box
+    QColor background(Qt::white);   // the field's own, else the page's white
+    double border = 0;              // points
     {
         DocLock lock(*m_core);
         pdf_document* doc = m_core->doc();
@@ -537,6 +544,20 @@ void FormFiller::openEditor(const Hit& hit)
                 q = pdf_to_int(c, qObj ? qObj : pdf_dict_get(c, acroform, PDF_NAME(Q)));
                 maxLen = pdf_to_int(c, inheritedFieldValue(c, field, PDF_NAME(MaxLen)));
                 value = textOf(c, inheritedFieldValue(c, field, PDF_NAME(V)));
+                pdf_obj* mk = pdf_dict_get(c, w, PDF_NAME(MK));
+                pdf_obj* bg = pdf_dict_get(c, mk, PDF_NAME(BG));
+                const int channels = pdf_array_len(c, bg);
+                auto channel = [&](int i) { return std::clamp(pdf_to_real(c, pdf_array_get(c, bg, i)), 0.0f, 1.0f); };
+                if (channels == 1)
+                    background = QColor::fromRgbF(channel(0), channel(0), channel(0));
+                else if (channels == 3)
+                    background = QColor::fromRgbF(channel(0), channel(1), channel(2));
+                else if (channels == 4)
+                    background = QColor::fromCmykF(channel(0), channel(1), channel(2), channel(3));
+                if (pdf_array_len(c, pdf_dict_get(c, mk, PDF_NAME(BC))) > 0) {
+                    pdf_obj* bw = pdf_dict_getp(c, w, "BS/W");
+                    border = bw ? std::max(0.0f, pdf_to_real(c, bw)) : 1.0;
+                }
                 pdf_obj* opt = inheritedFieldValue(c, field, PDF_NAME(Opt));
                 for (int i = 0; hit.type == PDF_WIDGET_TYPE_COMBOBOX && i < pdf_array_len(c, opt) && i < 100000; ++i) {
                     pdf_obj* o = pdf_array_get(c, opt, i);
@@ -603,6 +624,7 @@ void FormFiller::openEditor(const Hit& hit)
     QFont font = editor->font();
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * m_host->pixelsPerPoint() /
                                                                 parent->devicePixelRatioF()))));
+    m_editorBorder = border;
     const QRect place = editorRect(hit);
     if (!combo && line && (hit.flags & PDF_TX_FIELD_IS_COMB) && maxLen > 0) {
         // A comb: one character in each of maxLen equal cells, as the appearance draws them.
@@ -613,6 +635,15 @@ void FormFiller::openEditor(const Hit& hit)
         line->setTextMargins(static_cast<int>(std::max(0.0, (cell - glyph) / 2)), 0, 0, 0);
     }
     editor->setFont(font);
+    // The editor covers the field's saved appearance inside its border: the style draws line edits
+    // without a panel, and the old text would show under the live one.
+    editor->setAutoFillBackground(true);
+    QPalette palette = editor->palette();
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Window, background);
+    editor->setPalette(palette);
+    if (line)
+        line->setAutoFillBackground(true);
     m_edited = hit;
     m_original = value;
     m_editor = editor;

@@ -96,6 +96,7 @@ private:
     QPointer<QWidget> m_editor;     // QLineEdit, QPlainTextEdit or editable QComboBox, child of the viewer's window
     QObject* m_editorFilter = nullptr;
     std::wstring m_original;
+    double m_editorBorder = 0;      // the edited field's border width in points
     bool m_closing = false;
     QPointer<QMenu> m_menu;
 

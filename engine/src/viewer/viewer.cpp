@@ -500,6 +500,11 @@ public:
     std::vector<int> m_visible;
     int m_current = 0;
     int m_tieKeeps = -1;   // while a new size or fit keeps a page current (keepPage)
+    // The page a go-to-page asked for: current while it is in view, even beside a page of which more
+    // shows (a short page at the end of the document cannot come to the top), until the view scrolls
+    // up or down by other means or the pages change in number.
+    int m_wantedCurrent = -1;
+    bool m_goingToPage = false;
 
     SX::Graphics::IRegion* m_marking = nullptr;
     int m_markingPage = -1;
@@ -835,6 +840,8 @@ void ViewerImpl::computeVisible()
             best = static_cast<int>(i);
         }
     }
+    if (m_wantedCurrent >= 0 && std::find(m_visible.begin(), m_visible.end(), m_wantedCurrent) != m_visible.end())
+        best = m_wantedCurrent;
     if (bestArea >= 0)
         m_current = best;
     else if (m_sizes.empty())
@@ -893,6 +900,8 @@ void ViewerImpl::scrollTo(int h, int v, bool byViewer)
     if (byViewer && raisePlain(SX::viewer_event_scroll_canvas))
         return;
     const ViewState before = capture();
+    if (!m_goingToPage && v != m_voff)
+        m_wantedCurrent = -1;
     m_hoff = h;
     m_voff = v;
     commit(before);
@@ -918,6 +927,12 @@ void ViewerImpl::gotoPage(unsigned page, double x, double y)
     const int left = static_cast<int>(std::lround(r.x() + x * s)) - g;
     if (r.right() < m_hoff || r.left() >= m_hoff + m_ww)
         h = left;
+    struct Going {
+        bool& flag;
+        ~Going() { flag = false; }
+    } going{m_goingToPage};
+    m_goingToPage = true;
+    m_wantedCurrent = static_cast<int>(page);
     scrollTo(h, static_cast<int>(std::lround(r.y() + y * s)) - g, false);
 }
 
@@ -1677,7 +1692,10 @@ void ViewerImpl::Relayout(unsigned, unsigned flags)
     op("IViewer::Relayout", [&] {
         const ViewState before = capture();
         const Anchor a = anchorAt(0, 0, m_current < static_cast<int>(m_rects.size()) ? m_current : -1);
+        const size_t count = m_sizes.size();
         reloadSizes();
+        if (m_sizes.size() != count)
+            m_wantedCurrent = -1;
         if (m_fit != SX::fit_none)
             m_zoom = fitZoom();
         layoutPages();

@@ -4,11 +4,31 @@
 
 #include <QAbstractItemModel>
 #include <QBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLayout>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
+
+// Hands the events of the object it watches to a function; true takes the event.
+class EventHook final : public QObject {
+public:
+    EventHook(std::function<bool(QEvent*)> hook, QObject* parent) : QObject(parent), m_hook(std::move(hook)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return m_hook(event) || QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(QEvent*)> m_hook;
+};
 
 struct Item {
     QVariant data;
@@ -54,7 +74,76 @@ public:
     int popupWidthMode;
     // The menu's width was fixed when it last opened.
     bool menuWidthFixed = false;
+    // The item the arrow keys point at in the open list, shown checked until Return takes it.
+    int keyed = -1;
+
+    // The keys of the open list: the arrows move the marked item, Return takes it.
+    bool listKey(QKeyEvent* event);
+    // The marked item moved by step (the box closed: the current item itself).
+    void step(int step, bool open);
+    void dropKeyed();
+    void choose(int index);
 };
+
+bool WynAnimatedComboBox::Private::listKey(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        step(event->key() == Qt::Key_Up ? -1 : 1, true);
+        return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        step(event->key() == Qt::Key_Home ? -int(items.size()) : int(items.size()), true);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const int chosen = keyed;
+        dropKeyed();
+        if (chosen >= 0 && chosen < items.size() && items.at(chosen).button != currentButton)
+            choose(chosen);
+        owner->closePopup();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void WynAnimatedComboBox::Private::step(int by, bool open)
+{
+    if (items.isEmpty())
+        return;
+    const int from = open && keyed >= 0 ? keyed : indexOfButton(currentButton);
+    const int to = from < 0 ? (by > 0 ? 0 : int(items.size()) - 1) : std::clamp(from + by, 0, int(items.size()) - 1);
+    if (!open) {
+        if (to != from)
+            choose(to);
+        return;
+    }
+    // Shown by the check mark alone: nothing is chosen before Return.
+    for (int i = 0; i < items.size(); ++i)
+        items.at(i).button->setChecked(i == to);
+    keyed = to;
+    owner->popupMenu()->ensureItemVisible(items.at(to).button);
+}
+
+void WynAnimatedComboBox::Private::choose(int index)
+{
+    // As a click on the item's button does it.
+    WynButton* button = items.at(index).button;
+    button->setChecked(true);
+    itemToggled(button, true);
+}
+
+void WynAnimatedComboBox::Private::dropKeyed()
+{
+    if (keyed < 0)
+        return;
+    keyed = -1;
+    for (const Item& item : qAsConst(items))
+        item.button->setChecked(item.button == currentButton);
+}
 
 int WynAnimatedComboBox::Private::indexOf(const QVariant& data) const
 {
@@ -82,9 +171,12 @@ void WynAnimatedComboBox::Private::showCurrentText()
 void WynAnimatedComboBox::Private::itemToggled(WynButton* button, bool checked)
 {
     if (!checked) {
-        // Clicking the current item again changes nothing, and its button stays checked.
-        if (button == currentButton)
+        // Clicking the current item again changes nothing, and its button stays checked; the
+        // list closes as for any other choice.
+        if (button == currentButton) {
             button->setChecked(true);
+            owner->closePopup();
+        }
         return;
     }
     const int index = indexOfButton(button);
@@ -220,6 +312,20 @@ WynAnimatedComboBox::WynAnimatedComboBox(QWidget* parent, QSizePolicy::Policy ho
 {
     setPopupOffset(0, 0);
     setSizePolicy(horizontalPolicy, QSizePolicy::Fixed);
+    // Reached by Tab (a click leaves the focus where it is): the keys choose without the mouse.
+    setFocusPolicy(Qt::TabFocus);
+    if (WynPopupMenu* menu = popupMenu()) {
+        Private* p = d.get();
+        menu->installEventFilter(new EventHook(
+            [p](QEvent* event) {
+                if (event->type() == QEvent::KeyPress)
+                    return p->listKey(static_cast<QKeyEvent*>(event));
+                if (event->type() == QEvent::Hide)
+                    p->dropKeyed();
+                return false;
+            },
+            this));
+    }
 }
 
 WynAnimatedComboBox::~WynAnimatedComboBox()
@@ -241,6 +347,17 @@ WynButton* WynAnimatedComboBox::addItem(const QVariant& data, const QString& tex
     item.button->setText(item.text + d->suffix);
     WynButton* button = item.button;
     connect(button, &WynButton::toggled, this, [this, button](bool checked) { d->itemToggled(button, checked); });
+    // The current item's button keeps its check against a click, which toggles nothing: the
+    // release closes the list as a choice would.
+    button->installEventFilter(new EventHook(
+        [this, button](QEvent* event) {
+            if (event->type() == QEvent::MouseButtonRelease && button == d->currentButton && button->isChecked()
+                && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
+                && button->rect().contains(static_cast<QMouseEvent*>(event)->pos()))
+                QTimer::singleShot(0, this, [this] { closePopup(); });
+            return false;
+        },
+        button));
     d->items.append(item);
     if (d->popupWidthMode == FixedWidth)
         updateGeometry();
@@ -451,6 +568,19 @@ QSize WynAnimatedComboBox::sizeHint() const
 
 bool WynAnimatedComboBox::event(QEvent* event)
 {
+    // The box with the focus: the arrows step through the items, Space, F4 or Alt+Down open the list.
+    if (event->type() == QEvent::KeyPress && isEnabled()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool alt = key->modifiers() & Qt::AltModifier;
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && !alt) {
+            d->step(key->key() == Qt::Key_Up ? -1 : 1, false);
+            return true;
+        }
+        if (key->key() == Qt::Key_Space || key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && alt)) {
+            showPopup();
+            return true;
+        }
+    }
     return WynPopupMenuButton::event(event);
 }
 

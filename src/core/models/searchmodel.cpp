@@ -58,6 +58,8 @@ public:
     QList<SearchResult> results;
     std::shared_ptr<SearchRun> run;
     ProgressView* view = nullptr;
+    // Whether a search was started in this document: before one the header tells nothing.
+    bool searched = false;
 };
 
 SearchModel::SearchModel(DocWrapper* doc) : QAbstractListModel(doc), d(new Private(this, doc))
@@ -122,6 +124,11 @@ bool SearchModel::isSearching() const
     return d->run && !d->run->ending;
 }
 
+bool SearchModel::hasSearched() const
+{
+    return d->searched;
+}
+
 void SearchModel::Private::doSearch()
 {
     TraceLogger trace(QStringLiteral("Search"), QtInfoMsg);
@@ -129,9 +136,13 @@ void SearchModel::Private::doSearch()
     if (params.text.isEmpty())
         return;
 
+    searched = true;
     q->beginResetModel();
     results.clear();
     q->endResetModel();
+    // The hit shown from the previous results would stay marked beside the new ones.
+    if (doc)
+        doc->clearMarkedRegion();
 
     view = ProgressView::instance();
     const unsigned pages = doc ? doc->pageCount() : 0;
@@ -285,6 +296,8 @@ QVariant SearchModel::headerData(int section, Qt::Orientation orientation, int r
     case Qt::DisplayRole:
         if (isSearching())
             return QCoreApplication::translate("MainWindow_Search", "Search in progress...");
+        if (!d->searched)
+            return QString();
         if (d->results.isEmpty())
             return QCoreApplication::translate("MainWindow_Search", "No results found");
         return QCoreApplication::translate("MainWindow_Search", "Results: %n", nullptr, d->results.size());

@@ -51,6 +51,8 @@ public:
     void start();
     // Whether a search is running.
     bool isSearching() const;
+    // Whether a search was started in this document since it was opened.
+    bool hasSearched() const;
 
     // Marks the result's area in the viewer and scrolls it into view.
     void navigate(const QModelIndex& index);

@@ -271,6 +271,9 @@ void AnnotsToolMode::onLeftRelease(const QPoint& viewPos)
         target.moveCenter(viewPos);
         qCDebug(lcToolsAnnots) << "Begin create stamp on page" << page << "TargetViewRect:" << target;
         const SX::ObjPtr<SX::PDF::IStamp> annot = createStamp(unsigned(page), target, m_stamp);
+        // The placed stamp is under the pointer now: its preview would be a second copy over it
+        // until the pointer moves off.
+        hideStampPreview();
         select(unsigned(page), annot.get(), false, true);
         qCDebug(lcToolsAnnots) << "End create stamp";
     }

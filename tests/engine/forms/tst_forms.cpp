@@ -11,6 +11,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QScopeGuard>
+#include <QStyleFactory>
 
 using namespace ViewerTest;
 using namespace wynwin;
@@ -285,6 +288,7 @@ private slots:
     void nothingOutsideFormFilling_data();
     void nothingOutsideFormFilling();
     void editorFollowsZoomAndFocusLossCommits();
+    void editorHidesTheSavedAppearance();
     void multiLineEnterIsALineBreak();
     void tabWalksThePageFields_data();
     void tabWalksThePageFields();
@@ -479,6 +483,46 @@ void TestForms::editorFollowsZoomAndFocusLossCommits()
     editor(f)->setText(QStringLiteral("Yan"));
     click(f, QPointF(150, 190));
     QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("name")), QStringLiteral("Yan"));
+}
+
+// The open editor is opaque over its field: the saved appearance ("old") does not show under the
+// live text, even with the editor emptied, under a style that draws line edits without a panel (as
+// the program's does).
+void TestForms::editorHidesTheSavedAppearance()
+{
+    class NoPanelStyle : public QProxyStyle {
+    public:
+        void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                           const QWidget* widget) const override
+        {
+            if (element != PE_PanelLineEdit)
+                QProxyStyle::drawPrimitive(element, option, painter, widget);
+        }
+    };
+    const QString styleName = QApplication::style()->objectName();
+    QApplication::setStyle(new NoPanelStyle);
+    const auto restore = qScopeGuard([&] { QApplication::setStyle(QStyleFactory::create(styleName)); });
+    Fixture f(fixture(QStringLiteral("form.pdf")), 500, 400);
+    f.host.show();
+    enableForms(f, true);
+    const auto inkUnder = [&](const QRect& area) {
+        const QImage shot = f.host.grab().toImage();
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += qGray(shot.pixel(x, y)) < 128;
+        return n;
+    };
+    click(f, kName);
+    QLineEdit* e = editor(f);
+    QVERIFY(e);
+    const QRect area = e->geometry().adjusted(1, 1, -1, -1);
+    e->hide();
+    // Drawn once its tiles are in.
+    QTRY_VERIFY_WITH_TIMEOUT(inkUnder(area) > 10, 20000);
+    e->show();
+    e->clear();
+    QCOMPARE(inkUnder(area), 0);
 }
 
 void TestForms::multiLineEnterIsALineBreak()

@@ -275,6 +275,16 @@ void TestViewer::currentPageAndItems()
     c->set_VertOffset(383);
     QVERIFY(f.events.seen.isEmpty());
 
+    // The last page gone to cannot come to the top, and the page above shows as much: the page gone
+    // to is current all the same, until the view scrolls by other means.
+    c->GotoPage(4, 0.0, 0.0);
+    QCOMPARE(c->get_VertOffset(), 383);
+    QCOMPARE(c->get_CurrentPage(), 4u);
+    QCOMPARE(f.events.types(), QList<int>{SX::viewer_event_change_act_page});
+    QCOMPARE(f.events.seen.last().value, 4u);
+    c->set_VertOffset(380);
+    QCOMPARE(c->get_CurrentPage(), 3u);
+
     c->GotoPage(0, 0.0, 0.0);
     QCOMPARE(c->get_VertOffset(), 0);
     c->GotoPage(1, 0.0, 0.0);
