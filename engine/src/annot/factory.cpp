@@ -300,13 +300,7 @@ private:
                 content->source.holder = pdf_keep_obj(c, form);
                 pdf_obj* resources = pdf_dict_get(c, form, PDF_NAME(Resources));
                 content->source.resources = pdf_is_dict(c, resources) ? pdf_keep_obj(c, resources) : pdf_new_dict(c, doc, 1);
-                fz_buffer* stream = pdf_load_stream(c, form);
-                fz_try(c)
-                    parseContent(c, doc, stream, content->source.resources, formToPage, content);
-                fz_always(c)
-                    fz_drop_buffer(c, stream);
-                fz_catch(c)
-                    fz_rethrow(c);
+                parseOwnedContent(c, doc, pdf_load_stream(c, form), content->source.resources, formToPage, content);
             });
         } catch (...) {
             content->Release();

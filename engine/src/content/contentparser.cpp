@@ -1153,6 +1153,17 @@ void parseContent(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj
     parseContentAt(ctx, doc, stream, resources, pdfToPage, &content->objects(), src.table, 0);
 }
 
+void parseOwnedContent(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
+                       const fz_matrix& pdfToPage, RichContentImpl* content)
+{
+    fz_try(ctx)
+        parseContent(ctx, doc, stream, resources, pdfToPage, content);
+    fz_always(ctx)
+        fz_drop_buffer(ctx, stream);
+    fz_catch(ctx)
+        fz_rethrow(ctx);
+}
+
 OpTablePtr parseInto(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
                      const fz_matrix& pdfToPage, ObjectCollection* target)
 {

@@ -505,6 +505,9 @@ std::unique_ptr<DocLock> editLock(RichContentImpl* content);
 
 void parseContent(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
                   const fz_matrix& pdfToPage, RichContentImpl* content);
+// parseContent of a stream the caller hands over: dropped whatever happens.
+void parseOwnedContent(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
+                       const fz_matrix& pdfToPage, RichContentImpl* content);
 // The same into a collection, with a table of its own (copies).
 OpTablePtr parseInto(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
                      const fz_matrix& pdfToPage, ObjectCollection* target);

@@ -116,6 +116,8 @@ private:
     // Before a change of rotation or boxes: content holding shapes is read in the page space it
     // was written in, so that the change carries the shapes' geometry along.
     void readShapesBeforeGeometryChange();
+    // SetMediaBox and SetCropBox: key set to the box (what names the call in errors).
+    void setBox(const char* what, pdf_obj* key, double x, double y, double width, double height);
 
     pdf_obj* m_obj;
     int m_num;

@@ -107,13 +107,8 @@ RichContentImpl* readPageContent(pdf_document* doc, pdf_obj* page, int num, cons
                 resources = pdf_dict_put_dict(c, page, PDF_NAME(Resources), 4);
             }
             content->source.resources = pdf_keep_obj(c, resources);
-            fz_buffer* stream = loadContents(c, pdf_dict_get(c, page, PDF_NAME(Contents)));
-            fz_try(c)
-                parseContent(c, doc, stream, resources, ctm, content);
-            fz_always(c)
-                fz_drop_buffer(c, stream);
-            fz_catch(c)
-                fz_rethrow(c);
+            parseOwnedContent(c, doc, loadContents(c, pdf_dict_get(c, page, PDF_NAME(Contents))), resources, ctm,
+                              content);
         });
     } catch (...) {
         content->Release();
@@ -383,18 +378,20 @@ void PageImpl::get_MediaBox(SX::sx_rect* box)
     });
 }
 
-void PageImpl::SetMediaBox(double x, double y, double width, double height)
+void PageImpl::setBox(const char* what, pdf_obj* key, double x, double y, double width, double height)
 {
-    guarded("IPage::SetMediaBox", [&] {
+    guarded(what, [&] {
         checkFinite({x, y, width, height});
         if (width < 0 || height < 0)
             fail(SX::SxErrorInvalidParam, "negative size");
         PAGE_OP();
         readShapesBeforeGeometryChange();
         fzCall([&](fz_context* c) {
-            pdf_dict_put_rect(c, m_obj, PDF_NAME(MediaBox),
+            pdf_dict_put_rect(c, m_obj, key,
                               fz_make_rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width),
                                            static_cast<float>(y + height)));
+            if (key != PDF_NAME(MediaBox))
+                return;
             // A page shown again after hiding must not stay behind its tiny own crop box.
             pdf_obj* crop = pdf_dict_get(c, m_obj, PDF_NAME(CropBox));
             if (crop && width >= 1 && height >= 1) {
@@ -407,6 +404,11 @@ void PageImpl::SetMediaBox(double x, double y, double width, double height)
         m_core->followPageSpace(m_num, m_obj);
         m_core->changed(SX::doc_event_resize_page, index());
     });
+}
+
+void PageImpl::SetMediaBox(double x, double y, double width, double height)
+{
+    setBox("IPage::SetMediaBox", PDF_NAME(MediaBox), x, y, width, height);
 }
 
 void PageImpl::get_CropBox(SX::sx_rect* box)
@@ -424,21 +426,7 @@ void PageImpl::get_CropBox(SX::sx_rect* box)
 
 void PageImpl::SetCropBox(double x, double y, double width, double height)
 {
-    guarded("IPage::SetCropBox", [&] {
-        checkFinite({x, y, width, height});
-        if (width < 0 || height < 0)
-            fail(SX::SxErrorInvalidParam, "negative size");
-        PAGE_OP();
-        readShapesBeforeGeometryChange();
-        fzCall([&](fz_context* c) {
-            pdf_dict_put_rect(c, m_obj, PDF_NAME(CropBox),
-                              fz_make_rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width),
-                                           static_cast<float>(y + height)));
-        });
-        m_core->pageChanged(m_num);
-        m_core->followPageSpace(m_num, m_obj);
-        m_core->changed(SX::doc_event_resize_page, index());
-    });
+    setBox("IPage::SetCropBox", PDF_NAME(CropBox), x, y, width, height);
 }
 
 SX::IString* PageImpl::get_Tag()
