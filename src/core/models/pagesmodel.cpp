@@ -438,39 +438,60 @@ bool PagesModel::insertPage(unsigned index, const QPageLayout& layout)
     return true;
 }
 
-bool PagesModel::copyPages(unsigned target, const QList<unsigned>& pages)
+UndoStack* PagesModel::batchPages(const QList<unsigned>& pages, unsigned* target, QList<unsigned>* list) const
 {
     DocWrapper* doc = d->doc;
-    SX::PDF::IPages* collection = d->sxPages;
     UndoStack* stack = doc ? doc->undoStack() : nullptr;
-    if (!stack || !collection)
-        return false;
-    const QList<unsigned> list = belowCount(pages, d->enginePageCount());
-    qCDebug(lcDocPagesModel) << "Copy pages to:" << target << "Page indexes" << list;
-    if (list.isEmpty())
-        return false;
+    if (!stack || !d->sxPages)
+        return nullptr;
+    *list = belowCount(pages, d->enginePageCount());
+    if (list->isEmpty())
+        return nullptr;
     // Removed pages wait at the end for their undo; nothing goes in behind them.
-    target = std::min(target, visiblePageCount());
-    if (!guardedPageOperation(QStringLiteral("PagesModel::copyPages"), "Copy pages failed:",
-                              errorsTr("Sorry, copy pages failed."), [&] {
-        // Held by reference, last first: each copy goes in at the same target, which leaves the
-        // copies there in the order of the list; the sources are found again after each insert.
+    *target = std::min(*target, visiblePageCount());
+    return stack;
+}
+
+bool PagesModel::pushHeldPages(const QString& callText, const char* logText, const QString& failureText,
+                               const QString& macroText, const QList<QPair<unsigned, unsigned>>& list,
+                               const std::function<void(UndoStack*, unsigned, unsigned)>& push)
+{
+    SX::PDF::IPages* collection = d->sxPages;
+    UndoStack* stack = d->doc->undoStack();
+    return guardedPageOperation(callText, logText, failureText, [&] {
+        // Held by reference: the pages are found again after each change.
         PagesMacroScope reading(nullptr, this, list.size() > 1, QString());
         const int steps = 2 * list.size();
         int done = 0;
-        QList<SX::ObjPtr<SX::PDF::IPage>> held;
-        for (int i = list.size() - 1; i >= 0; --i) {
-            held << SX::ObjPtr<SX::PDF::IPage>(collection->Item(list.at(i)));
+        QList<QPair<SX::ObjPtr<SX::PDF::IPage>, unsigned>> held;
+        for (const auto& entry : list) {
+            held << qMakePair(SX::ObjPtr<SX::PDF::IPage>(collection->Item(entry.first)), entry.second);
             paceBatch(++done, steps);
         }
-        PagesMacroScope macro(stack, this, list.size() > 1, QStringLiteral("Pages: Copy multiple pages"));
-        for (const SX::ObjPtr<SX::PDF::IPage>& page : held) {
-            const int index = collection->IndexOf(page);
+        PagesMacroScope macro(stack, this, list.size() > 1, macroText);
+        for (const auto& entry : held) {
+            const int index = collection->IndexOf(entry.first);
             if (index >= 0)
-                stack->pushPageCopyCommand(unsigned(index), target);
+                push(stack, unsigned(index), entry.second);
             paceBatch(++done, steps);
         }
-    }))
+    });
+}
+
+bool PagesModel::copyPages(unsigned target, const QList<unsigned>& pages)
+{
+    QList<unsigned> list;
+    if (!batchPages(pages, &target, &list))
+        return false;
+    qCDebug(lcDocPagesModel) << "Copy pages to:" << target << "Page indexes" << list;
+    // Last first: each copy goes in at the same target, which leaves the copies there in the order
+    // of the list.
+    QList<QPair<unsigned, unsigned>> copies;
+    for (int i = list.size() - 1; i >= 0; --i)
+        copies << qMakePair(list.at(i), target);
+    if (!pushHeldPages(QStringLiteral("PagesModel::copyPages"), "Copy pages failed:", errorsTr("Sorry, copy pages failed."),
+                       QStringLiteral("Pages: Copy multiple pages"), copies,
+                       [](UndoStack* stack, unsigned index, unsigned to) { stack->pushPageCopyCommand(index, to); }))
         return false;
     qCDebug(lcDocPagesModel) << "Copy pages done";
     SessionMetrics::countPanelAction(SessionMetrics::ThumbnailsPanel);
@@ -479,37 +500,22 @@ bool PagesModel::copyPages(unsigned target, const QList<unsigned>& pages)
 
 bool PagesModel::movePages(unsigned target, const QList<unsigned>& pages)
 {
-    DocWrapper* doc = d->doc;
-    SX::PDF::IPages* collection = d->sxPages;
-    UndoStack* stack = doc ? doc->undoStack() : nullptr;
-    if (!stack || !collection)
+    QList<unsigned> list;
+    if (!batchPages(pages, &target, &list))
         return false;
-    const QList<unsigned> list = belowCount(pages, d->enginePageCount());
     qCDebug(lcDocPagesModel) << "Move pages to:" << target << "Page numbers" << list;
-    if (list.isEmpty())
-        return false;
-    target = std::min(target, visiblePageCount());
     unsigned before = 0;
-    if (!guardedPageOperation(QStringLiteral("PagesModel::movePages"), "Move pages failed:",
-                              errorsTr("Sorry, move pages failed."), [&] {
-        PagesMacroScope reading(nullptr, this, list.size() > 1, QString());
-        const int steps = 2 * list.size();
-        int done = 0;
-        QList<QPair<SX::ObjPtr<SX::PDF::IPage>, unsigned>> held;
-        for (int i = 0; i < list.size(); ++i) {
-            if (list.at(i) < target)
-                ++before;
-            held << qMakePair(SX::ObjPtr<SX::PDF::IPage>(collection->Item(list.at(i))), target + unsigned(i) - before);
-            paceBatch(++done, steps);
-        }
-        PagesMacroScope macro(stack, this, list.size() > 1, QStringLiteral("Pages: Move multiple pages"));
-        for (const auto& entry : held) {
-            const int index = collection->IndexOf(entry.first);
-            if (index >= 0 && unsigned(index) != entry.second)
-                stack->pushPageMoveCommand(unsigned(index), entry.second);
-            paceBatch(++done, steps);
-        }
-    }))
+    QList<QPair<unsigned, unsigned>> moves;
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i) < target)
+            ++before;
+        moves << qMakePair(list.at(i), target + unsigned(i) - before);
+    }
+    if (!pushHeldPages(QStringLiteral("PagesModel::movePages"), "Move pages failed:", errorsTr("Sorry, move pages failed."),
+                       QStringLiteral("Pages: Move multiple pages"), moves, [](UndoStack* stack, unsigned index, unsigned to) {
+                           if (index != to)
+                               stack->pushPageMoveCommand(index, to);
+                       }))
         return false;
     d->gotoPage(target - before);
     qCDebug(lcDocPagesModel) << "Move pages done";

@@ -10,12 +10,15 @@
 #include <QSortFilterProxyModel>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class DocWrapper;
 class QPageLayout;
 class Thumbnail;
 struct ThumbnailWorkerState;
+
+class UndoStack;
 
 class PagesModel : public QAbstractListModel {
     Q_OBJECT
@@ -120,6 +123,16 @@ signals:
 
 private:
     friend class ThumbnailWorker;
+    // Copy and move: the pages of list (source, where it goes) held first, in that order, then each
+    // found again and handed to push (its index now, where it goes) for the undo stack, all in one
+    // undo step titled macroText when there are several. False when the engine failed.
+    bool pushHeldPages(const QString& callText, const char* logText, const QString& failureText,
+                       const QString& macroText, const QList<QPair<unsigned, unsigned>>& list,
+                       const std::function<void(UndoStack*, unsigned, unsigned)>& push);
+    // What a copy or move works on: the undo stack, pages below the engine's count, target before
+    // the removed pages that wait at the end. Null when there is nothing to do.
+    UndoStack* batchPages(const QList<unsigned>& pages, unsigned* target, QList<unsigned>* list) const;
+
     // Pool thread: hands a finished image to the GUI thread. With a worker given, the image is
     // taken only while that worker is still the slot's current render.
     void onThumbnailReady(Thumbnail* thumbnail, uint pageIndex, const QImage& image,
