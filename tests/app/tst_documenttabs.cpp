@@ -130,12 +130,8 @@ void TestDocumentTabs::initTestCase()
     QVERIFY(m_files.isValid());
     qRegisterMetaType<Enums::ActionType>();
     qRegisterMetaType<DocWrapper*>();
-    useTestEngineAndSettings(m_dataDir);
-    QVERIFY(app()->init());
-    emit app()->splashDestroyed();
+    QVERIFY(startMainWindow(m_dataDir));
     QVERIFY(window());
-    window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window()));
 }
 
 void TestDocumentTabs::cleanup()

@@ -137,12 +137,8 @@ void TestMainWindowActions::initTestCase()
 {
     m_cancelCreate = std::make_unique<DialogScript<CreateDocumentDialog>>(QVector<DialogScript<CreateDocumentDialog>::Step>{});
     qRegisterMetaType<Enums::ActionType>();
-    useTestEngineAndSettings(m_dataDir);
-    QVERIFY(app()->init());
-    emit app()->splashDestroyed();
+    QVERIFY(startMainWindow(m_dataDir));
     QVERIFY(window());
-    window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window()));
 }
 
 void TestMainWindowActions::cleanup()

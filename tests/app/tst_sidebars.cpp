@@ -149,13 +149,8 @@ DocWrapper* TestSideBars::open(AppFixture::Sample sample, const QStringList& pas
 void TestSideBars::initTestCase()
 {
     qRegisterMetaType<Enums::ActionType>();
-    useTestEngineAndSettings(m_dataDir);
-    QVERIFY(app()->init());
-    emit app()->splashDestroyed();
+    QVERIFY(startMainWindow(m_dataDir, QSize(1400, 865)));
     QVERIFY(window());
-    window()->resize(1400, 865);
-    window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window()));
 }
 
 void TestSideBars::cleanup()

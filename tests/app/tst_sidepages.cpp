@@ -150,13 +150,8 @@ private:
 
 void TestSidePages::initTestCase()
 {
-    useTestEngineAndSettings(m_dataDir);
-    QVERIFY(app()->init());
-    emit app()->splashDestroyed();
+    QVERIFY(startMainWindow(m_dataDir, QSize(1400, 865)));
     QVERIFY(window());
-    window()->resize(1400, 865);
-    window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window()));
     // Focus moves, and with them the end of a title edit, only in the active window.
     window()->activateWindow();
     QApplication::setActiveWindow(window());

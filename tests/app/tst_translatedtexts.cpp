@@ -197,12 +197,8 @@ void TestTranslatedTexts::initTestCase()
     // The add-image tool asks for a file at once: nothing is chosen.
     WynUi::setFileDialogHook([](const WynUi::FileDialogRequest&) { return QStringList(); });
     qRegisterMetaType<Enums::ActionType>();
-    useTestEngineAndSettings(m_dataDir);
-    QVERIFY(app()->init());
-    emit app()->splashDestroyed();
+    QVERIFY(startMainWindow(m_dataDir));
     QVERIFY(window());
-    window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window()));
     // A change of language retranslates what was built: the texts below are the retranslated ones.
     app()->translateUi();
 }

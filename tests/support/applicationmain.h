@@ -13,6 +13,9 @@
 
 #include "appfixture.h"
 
+#include <wyndesktopapp/widgets/wynwindow.h>
+#include <wyndesktopapp/wynui.h>
+
 #include <QFile>
 #include <QSettings>
 #include <QTest>
@@ -24,6 +27,24 @@ inline void useTestEngineAndSettings(const QString& dataDir)
     SX::Internal::setEngineFolder(QStringLiteral(APP_BIN_DIR));
     Application* app = Application::instance();
     app->setSettings(new SettingsProvider(dataDir + QStringLiteral("/wynpdfeditor.ini"), QSettings::IniFormat, app));
+}
+
+// Starts the application as the program does, past its splash, and shows its main window (at size,
+// when given); false when it did not start or the window was never exposed.
+inline bool startMainWindow(const QString& dataDir, const QSize& size = QSize())
+{
+    useTestEngineAndSettings(dataDir);
+    Application* app = Application::instance();
+    if (!app->init())
+        return false;
+    emit app->splashDestroyed();
+    WynWindow* window = WynUi::instance()->mainWindow();
+    if (!window)
+        return false;
+    if (size.isValid())
+        window->resize(size);
+    window->show();
+    return QTest::qWaitForWindowExposed(window);
 }
 #endif
 
