@@ -12,9 +12,9 @@
 #include <QCursor>
 #include <QListView>
 #include <QPointer>
-#include <QStyle>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
