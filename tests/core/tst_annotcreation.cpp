@@ -146,11 +146,23 @@ class TestAnnotCreation : public QObject, AnnotsFixture {
             {208.5, 35, Qt::white, "right of the box"},   {100, 3, Qt::white, "above the box"},
             {100, 8.5, stamp.backgroundColor, "inside its top edge"}, {100, 63.5, stamp.backgroundColor, "inside its bottom edge"},
             {100, 68.5, Qt::white, "below the box"},
+            // The corners of the stamp's own painting: a radius of 5, no round ends.
+            {6.6, 6.6, Qt::white, "outside its rounded corner"}, {8.5, 12, stamp.backgroundColor, "inside its corner"},
+            {204.5, 60, stamp.backgroundColor, "inside its bottom right corner"},
         };
         for (const auto& p : probes)
             if (!near(at(p.x, p.y), p.colour))
                 return QStringLiteral("%1: %2, not %3").arg(p.where, at(p.x, p.y).name(), p.colour.name());
-        // The text, drawn over the fill, inside the content area (10, 10)-(202, 62).
+        // Between the border and the content area (10, 10)-(202, 62) no text is drawn.
+        for (double y = 7.3; y < 9.7; y += 0.25)
+            for (double x = 12; x < 200; x += 0.25)
+                if (!near(at(x, y), stamp.backgroundColor) || !near(at(x, 72 - y), stamp.backgroundColor))
+                    return QStringLiteral("text touches the border at (%1, %2)").arg(x).arg(y);
+        for (double x = 7.3; x < 9.7; x += 0.25)
+            for (double y = 12; y < 60; y += 0.25)
+                if (!near(at(x, y), stamp.backgroundColor) || !near(at(212 - x, y), stamp.backgroundColor))
+                    return QStringLiteral("text touches the border at (%1, %2)").arg(x).arg(y);
+        // The text, drawn over the fill, inside the content area.
         int written = 0;
         for (double y = 10; y < 62; y += 0.25)
             for (double x = 10; x < 202; x += 0.25)
@@ -254,6 +266,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("made");
         QTest::newRow("text stamp") << "text" << true;
+        QTest::newRow("text stamp with its date") << "dated" << true;
         QTest::newRow("png image stamp") << "png" << true;
         QTest::newRow("jpeg image stamp") << "jpg" << true;
         QTest::newRow("image name outside the cache") << "outside" << false;
@@ -265,7 +278,8 @@ private slots:
         tools()->setCurrentToolType(T::AnnotsManageStampsTool);
         settle();
         Stamp stamp;
-        if (kind == "text") {
+        if (kind == "text" || kind == "dated") {
+            stamp.addDate = kind == "dated";
             stamp.text = QStringLiteral("APPROVED");
             stamp.backgroundColor = QColor(255, 220, 0);
             stamp.foregroundColor = Qt::darkGreen;
@@ -297,15 +311,16 @@ private slots:
         SX::ObjPtr<SX::PDF::ICompositeImage> image(annot->get_Image());
         QVERIFY(image);
         // A text stamp's box is grown by its margin of 5 view pixels on every side.
-        const int b = kind == "text" ? 5 : 0;
+        const bool text = stamp.isTextStamp();
+        const int b = text ? 5 : 0;
         SX::sx_rect r2;
         annot->get_Rect(&r2);
         const SX::sx_rect expected = tool()->mapViewRectToPage(SX::fromQRect(target.adjusted(-b, -b, b, b)), 0);
         QCOMPARE(qRound(r2.width), qRound(expected.width));
         QCOMPARE(qRound(r2.height), qRound(expected.height));
         // A text stamp is vector content, not a picture of itself.
-        QCOMPARE(image->get_IsRaster(), kind != "text");
-        if (kind == "text") {
+        QCOMPARE(image->get_IsRaster(), !text);
+        if (text) {
             const QString fault = textStampFault(r2, stamp);
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }

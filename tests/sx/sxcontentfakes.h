@@ -96,6 +96,8 @@ public:
     void SetArrowHead(double, double, int) override {}
     void Update() override {}
     SX::Content::IRichObjectCollection* get_Items() override { return items; }
+    double get_CornerRadius() override { return -1; }
+    void set_CornerRadius(double) override {}
 
     int type;
     SX::Content::IRichObjectCollection* items = nullptr;

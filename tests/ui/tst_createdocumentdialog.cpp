@@ -16,6 +16,10 @@
 #include <wyndesktopapp/widgets/wynspinbox.h>
 #include <wyndesktopapp/wynapplication.h>
 
+#include <wyndesktopapp/widgets/wynpopupmenu.h>
+
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -116,6 +120,53 @@ private slots:
         QCOMPARE(next.pageLayout().fullRectPoints().size(), QSize(792, 612));
         QVERIFY(next.pageCountSpin()->isHidden());
         QVERIFY(next.pageCountLabel()->isHidden());
+    }
+
+    // Every entry of the open size list shows whole: no entry is narrower than its text asks, and the
+    // list's scroll bar covers none of them.
+    void sizeEntriesShowWhole_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("new document") << int(CreateDocumentDialog::NewDocument);
+        QTest::newRow("new page") << int(CreateDocumentDialog::NewPage);
+    }
+    void sizeEntriesShowWhole()
+    {
+        QFETCH(int, mode);
+        CreateDocumentDialog dialog(mode, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        WynAnimatedComboBox* box = dialog.sizeCombo();
+        // The list opened on its widest entry.
+        WynButton* widest = nullptr;
+        for (const auto& item : box->items()) {
+            if (!widest || item.second->sizeHint().width() > widest->sizeHint().width())
+                widest = item.second;
+        }
+        QVERIFY(widest);
+        for (const auto& item : box->items()) {
+            if (item.second == widest)
+                box->setCurrentData(item.first);
+        }
+        box->showPopupWithoutAnimation();
+        QVERIFY(box->isPopupVisible());
+        QScrollArea* area = box->popupMenu()->scrollArea();
+        QVERIFY(area);
+        QTRY_VERIFY(widest->isVisible());
+        QVERIFY(area->verticalScrollBar()->isVisible());
+        // The bar may be drawn over the viewport: what it covers is hidden.
+        QScrollBar* bar = area->verticalScrollBar();
+        const int visibleRight = std::min(area->viewport()->mapTo(area, QPoint(area->viewport()->width(), 0)).x(),
+                                          bar->mapTo(area, QPoint(0, 0)).x());
+        for (const auto& item : box->items()) {
+            WynButton* entry = item.second;
+            const QString text = entry->WynButtonPainter::text();
+            QVERIFY2(entry->width() >= entry->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1: %2 < %3").arg(text).arg(entry->width()).arg(entry->sizeHint().width())));
+            const int right = entry->mapTo(area, QPoint(entry->width(), 0)).x();
+            QVERIFY2(right <= visibleRight, qPrintable(QStringLiteral("%1: %2 > %3").arg(text).arg(right).arg(visibleRight)));
+        }
+        box->closePopup();
     }
 
     // A stored size that is no row reads as A4.

@@ -277,6 +277,10 @@ struct SX_API IShape : IRefObject {
     virtual void Update() = 0;
     // Borrowed: the drawing items.
     virtual IRichObjectCollection* get_Items() = 0;
+    // New. The corner radius of the rounded shape types, in the shape's own units; negative: the
+    // type's default (relative to the shorter side). Takes effect at Update().
+    virtual double get_CornerRadius() = 0;
+    virtual void set_CornerRadius(double radius) = 0;
 
 protected:
     ~IShape() override = default;

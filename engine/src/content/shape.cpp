@@ -298,6 +298,15 @@ void ShapeImpl::set_Angle(double degrees)
     });
 }
 
+void ShapeImpl::set_CornerRadius(double radius)
+{
+    guarded("IShape::set_CornerRadius", [&] {
+        if (!std::isfinite(radius))
+            fail(SX::SxErrorInvalidParam, "corner radius not finite");
+        cornerRadius = radius < 0 ? -1 : radius;
+    });
+}
+
 SX::IString* ShapeImpl::get_Description()
 {
     return guarded("IShape::get_Description", [&]() -> SX::IString* {
@@ -449,7 +458,8 @@ std::string ShapeImpl::marker()
     const Geometry f = folded();
     return "/SxShape <</ShapeType " + std::to_string(type) + " /Offset [" + num(f.offset.x) + " " + num(f.offset.y) +
            "] /Size [" + num(f.sx) + " " + num(f.sy) + "] /Angle " + num(f.angle) + " /Head [" + num(headLength) +
-           " " + num(headWidth) + " " + std::to_string(headEnabled) + "]>> BDC\n";
+           " " + num(headWidth) + " " + std::to_string(headEnabled) + "]" +
+           (cornerRadius >= 0 ? " /Radius " + num(cornerRadius) : std::string()) + ">> BDC\n";
 }
 
 void recognizeShape(fz_context* ctx, GroupObject* group, const char* tag, pdf_obj* props)
@@ -473,6 +483,9 @@ void recognizeShape(fz_context* ctx, GroupObject* group, const char* tag, pdf_ob
         shape->headWidth = number(ctx, head, 1, 10);
         shape->headEnabled = number(ctx, head, 2, 1) != 0 ? 1 : 0;
     }
+    pdf_obj* radius = pdf_dict_gets(ctx, props, "Radius");
+    if (pdf_is_number(ctx, radius) && pdf_to_real(ctx, radius) >= 0)
+        shape->cornerRadius = pdf_to_real(ctx, radius);
     group->shape = shape;
 }
 

@@ -23,6 +23,8 @@ public:
     void SetArrowHead(double length, double width, int enabled) override;
     void Update() override;
     SX::Content::IRichObjectCollection* get_Items() override;
+    double get_CornerRadius() override { return cornerRadius; }
+    void set_CornerRadius(double radius) override;
 
     // Rebuilds the drawing items from the geometry (adding the missing vector items).
     void rebuild();

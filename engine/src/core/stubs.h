@@ -354,6 +354,8 @@ public:
     void SetArrowHead(double, double, int) override { ::pdfcore::notImplemented("IShape::SetArrowHead"); }
     void Update() override { ::pdfcore::notImplemented("IShape::Update"); }
     IRichObjectCollection* get_Items() override { ::pdfcore::notImplemented("IShape::get_Items"); }
+    double get_CornerRadius() override { ::pdfcore::notImplemented("IShape::get_CornerRadius"); }
+    void set_CornerRadius(double) override { ::pdfcore::notImplemented("IShape::set_CornerRadius"); }
 };
 }} // namespace
 

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -27,6 +28,13 @@ constexpr int HoverDelayRole = 11;
 constexpr int MinimumWidthRole = 12;
 constexpr int VisibleItemMargin = 50;
 constexpr int ScrollBarMenuType = 35;
+
+// A scroll area whose viewport can leave room for a scroll bar that is drawn over it.
+class MenuScrollArea final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    using QScrollArea::setViewportMargins;
+};
 
 } // namespace
 
@@ -280,7 +288,8 @@ void WynPopupMenu::setScrollable(Qt::Orientations orientations)
     auto* holder = new WynWidget(this);
     auto* holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
-    d->scrollArea = new QScrollArea(holder);
+    auto* area = new MenuScrollArea(holder);
+    d->scrollArea = area;
     holderLayout->addWidget(d->scrollArea);
     // The old central widget stays in the layout until it is deleted, later.
     centralWidget()->hide();
@@ -299,6 +308,12 @@ void WynPopupMenu::setScrollable(Qt::Orientations orientations)
         new WynQMenuStyler(bar, ScrollBarMenuType);
         connect(bar, &QScrollBar::valueChanged, this, &WynPopupMenu::contentScrolled);
     }
+    // A custom-painted bar is drawn over the viewport: the items would run under it, their right
+    // ends hidden. The viewport leaves the bar its thickness, which the size hint counts already.
+    QScrollBar* vertical = d->scrollArea->verticalScrollBar();
+    if ((orientations & Qt::Vertical) && !(orientations & Qt::Horizontal)
+        && vertical->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, vertical))
+        area->setViewportMargins(0, 0, scrollBarExtent(Qt::Vertical), 0);
 }
 
 bool WynPopupMenu::isScrollable() const

@@ -219,7 +219,8 @@ void Stamp::buildContent(SX::Content::IRichContent* content, const QSizeF& canva
     if (!content || !isTextStamp())
         return;
     const double lineWidth = styleMetric(1008, 1) * m_scale;
-    const double inner = styleMetric(1009, 5) * m_scale - lineWidth;
+    const double radius = styleMetric(1009, 5) * m_scale;
+    const double inner = radius - lineWidth;
     const QRectF body = QRectF(QPointF(lineWidth, lineWidth), canvas).adjusted(margin, margin, -margin, -margin);
     const QRectF area = body.adjusted(inner, inner, -inner, -inner);
     SX::Content::IContentFactory* factory = content->get_ObjectFactory();
@@ -228,6 +229,8 @@ void Stamp::buildContent(SX::Content::IRichContent* content, const QSizeF& canva
     SX::Content::IShape* shape = box->get_Shape();
     shape->SetOffset(SX::fromQPointF(body.center()));
     shape->SetScale(body.width(), body.height());
+    // The corners of the stamp's own painting, not the engine's default for stamp canvases.
+    shape->set_CornerRadius(radius);
     const SX::ObjPtr<SX::Content::IPen> pen(factory->CreatePen(lineWidth));
     const SX::ObjPtr<SX::Content::IBrush> outline(factory->CreateSolidBrush(SX::fromQColor(foregroundColor)));
     const SX::ObjPtr<SX::Content::IBrush> fill(factory->CreateSolidBrush(SX::fromQColor(backgroundColor)));

@@ -10,6 +10,7 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstring>
 
 Q_DECLARE_METATYPE(SX::sx_point)
@@ -210,6 +211,8 @@ private slots:
     void paintEdits();
     void shapes_data();
     void shapes();
+    void cornerRadius_data();
+    void cornerRadius();
     void shapeMarkerParsed_data();
     void shapeMarkerParsed();
     void shapeWrittenAndRead();
@@ -529,6 +532,48 @@ void TestContentGraphics::shapes()
                                  : type == 54 ? "shape_type_strunc_rect" : "shape_type_triangle"));
 }
 
+// (radius) -> the rounded rectangle's corners: a radius set replaces the default, one wider than
+// half the shorter side makes round ends, a negative one brings the default back.
+void TestContentGraphics::cornerRadius_data()
+{
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<double>("read"); // get_CornerRadius
+    QTest::addColumn<QString>("top"); // the path up to the end of its top edge
+
+    QTest::newRow("set") << 3.0 << 3.0 << "nonzero (80,40)-(120,60): complex closed (100,40) L(117,40) C(";
+    QTest::newRow("wider than the half side") << 25.0 << 25.0 << "nonzero (80,40)-(120,60): complex closed (100,40) L(110,40) C(";
+    QTest::newRow("zero: square corners") << 0.0 << 0.0 << "nonzero (80,40)-(120,60): polygon closed (100,40) L(120,40) L(120,60) L(80,60) L(80,40)";
+    QTest::newRow("negative: the default") << -7.0 << -1.0 << "nonzero (80,40)-(120,60): complex closed (100,40) L(116,40) C(";
+}
+
+void TestContentGraphics::cornerRadius()
+{
+    QFETCH(double, radius);
+    QFETCH(double, read);
+    QFETCH(QString, top);
+    Ref<SX::PDF::IDocument> doc;
+    Ref<SX::PDF::IPage> page;
+    IContentFactory* f = open(m_file, doc, page)->get_ObjectFactory();
+    Ref<IRichGroup> group(f->CreateShape(SX::shape_type_rounded_rect));
+    IShape* shape = group->get_Shape();
+    QCOMPARE(shape->get_CornerRadius(), -1.0);
+    shape->SetOffset({100, 50});
+    shape->SetScale(40, 20);
+    shape->set_CornerRadius(radius);
+    QCOMPARE(shape->get_CornerRadius(), read);
+    shape->Update();
+    const QString path = pathText(static_cast<IRichVector*>(shape->get_Items()->Item(0))->get_Path());
+    QVERIFY2(path.startsWith(top), qPrintable(path));
+    // Written with the shape and read back.
+    char mark[256];
+    pdfcoreTestOpeningMark(group.get(), mark, sizeof mark);
+    QCOMPARE(QByteArray(mark).contains("/Radius"), read >= 0);
+
+    // A radius that is no number is refused and changes nothing.
+    QCOMPARE(thrownCode([&] { shape->set_CornerRadius(std::nan("")); }), int(SX::SxErrorInvalidParam));
+    QCOMPARE(shape->get_CornerRadius(), read);
+}
+
 void TestContentGraphics::shapeMarkerParsed_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -539,6 +584,9 @@ void TestContentGraphics::shapeMarkerParsed_data()
                             << "51 (100,50) (40,20) 30";
     QTest::newRow("arrow") << "/SxShape <</ShapeType 3 /Offset [10.5 20] /Size [-30 40] /Angle 0 /Head [12 9 0]>>" + body
                            << "3 (10.5,20) (-30,40) 0";
+    QTest::newRow("rounded rectangle with its radius")
+        << "/SxShape <</ShapeType 53 /Offset [100 50] /Size [40 20] /Angle 0 /Head [10 10 1] /Radius 3>>" + body
+        << "53 (100,50) (40,20) 0 radius 3";
     QTest::newRow("unknown type stays a plain group") << "/SxShape <</ShapeType 999 /Offset [1 2]>>" + body << "plain";
     QTest::newRow("other tag") << "/Span <</ShapeType 51>>" + body << "plain";
 }
@@ -568,7 +616,10 @@ void TestContentGraphics::shapeMarkerParsed()
     s->GetOffset(&o);
     double sx, sy;
     s->GetScale(&sx, &sy);
-    QCOMPARE(QStringLiteral("%1 %2 %3 %4").arg(s->get_ShapeType()).arg(pt(o), pt({sx, sy}), num(s->get_Angle())), expected);
+    QString read = QStringLiteral("%1 %2 %3 %4").arg(s->get_ShapeType()).arg(pt(o), pt({sx, sy}), num(s->get_Angle()));
+    if (s->get_CornerRadius() >= 0)
+        read += " radius " + num(s->get_CornerRadius());
+    QCOMPARE(read, expected);
     QCOMPARE(s->get_Items()->get_Count(), 1u);
     // Written again, the marker keeps every value, the arrow head too.
     char mark[256];
