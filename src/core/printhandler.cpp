@@ -14,7 +14,6 @@
 #include <sx/sxpdf.h>
 #include <sx/sxroot.h>
 
-
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDialog>

@@ -2,9 +2,11 @@
 
 #include "toolstate.h"
 
+#include "../annot/textstyle.h"
 #include "../core/context.h"
 #include "../core/log.h"
 #include "../doc/doccore.h"
+#include "../render/pagerender.h"
 
 #include <wynwin/qtbridge.h>
 
@@ -547,13 +549,16 @@ void FormFiller::openEditor(const Hit& hit)
                 pdf_obj* mk = pdf_dict_get(c, w, PDF_NAME(MK));
                 pdf_obj* bg = pdf_dict_get(c, mk, PDF_NAME(BG));
                 const int channels = pdf_array_len(c, bg);
-                auto channel = [&](int i) { return std::clamp(pdf_to_real(c, pdf_array_get(c, bg, i)), 0.0f, 1.0f); };
-                if (channels == 1)
-                    background = QColor::fromRgbF(channel(0), channel(0), channel(0));
-                else if (channels == 3)
-                    background = QColor::fromRgbF(channel(0), channel(1), channel(2));
-                else if (channels == 4)
-                    background = QColor::fromCmykF(channel(0), channel(1), channel(2), channel(3));
+                if (channels == 1 || channels == 3 || channels == 4) {
+                    // Converted as the appearance's colour is.
+                    float v[4];
+                    for (int i = 0; i < channels; ++i)
+                        v[i] = pdf_to_real(c, pdf_array_get(c, bg, i));
+                    const SX::sx_color color = colorFromComponents(v, channels, false);
+                    unsigned char rgba[4];
+                    colorToRgba(&color, rgba);
+                    background = QColor(rgba[0], rgba[1], rgba[2]);
+                }
                 if (pdf_array_len(c, pdf_dict_get(c, mk, PDF_NAME(BC))) > 0) {
                     pdf_obj* bw = pdf_dict_getp(c, w, "BS/W");
                     border = bw ? std::max(0.0f, pdf_to_real(c, bw)) : 1.0;
