@@ -3,6 +3,7 @@ program started from the application folder with its own home, input through the
 xdotool), and waits on conditions. What the program shows is read from the screen and, for where a
 control is and what it says, from its read-only UI probe (WYN_UI_PROBE)."""
 
+import hashlib
 import json
 import os
 import shutil
@@ -87,6 +88,9 @@ class Desktop:
     def __init__(self, out_dir):
         self.out_dir = out_dir
         self.procs = []
+        # A socket path has at most 107 bytes, and the out folder can be deep: the programs' runtime
+        # folders lie in a short folder of their own.
+        self.runtime_root = tempfile.mkdtemp(prefix="wynrt-", dir="/tmp" if os.path.isdir("/tmp") else None)
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp",
@@ -131,6 +135,13 @@ class Desktop:
                     p.wait(5)
                 except subprocess.TimeoutExpired:
                     p.kill()
+        shutil.rmtree(self.runtime_root, ignore_errors=True)
+
+    def runtime_dir(self, home):
+        """The runtime folder of the programs started with this home: one per home, short."""
+        path = os.path.join(self.runtime_root, hashlib.sha1(home.encode()).hexdigest()[:12])
+        os.makedirs(path, mode=0o700, exist_ok=True)
+        return path
 
     # Input, through the X server.
     def xdotool(self, *args):
@@ -235,8 +246,8 @@ class Program:
         self.desktop = desktop
         self.home = home
         self.bin_dir = bin_dir
-        self.probe_path = os.path.join(home, "runtime", "probe.sock")
-        os.makedirs(os.path.join(home, "runtime"), mode=0o700, exist_ok=True)
+        runtime = desktop.runtime_dir(home)
+        self.probe_path = os.path.join(runtime, "probe.sock")
         self.config_dir = os.path.join(home, "config", "Wynfield", "Wynfield PDF Editor")
         os.makedirs(self.config_dir, exist_ok=True)
         ini = os.path.join(self.config_dir, "wynpdfeditor.ini")
@@ -248,7 +259,7 @@ class Program:
                 f.write("[General]\n")
                 for k, v in values.items():
                     f.write("%s=%s\n" % (k, v))
-        self.env = dict(desktop.env, HOME=home, XDG_RUNTIME_DIR=os.path.join(home, "runtime"),
+        self.env = dict(desktop.env, HOME=home, XDG_RUNTIME_DIR=runtime,
                         XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_DATA_HOME=os.path.join(home, "data"),
                         XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_STATE_HOME=os.path.join(home, "state"),
                         QT_QPA_PLATFORM="xcb", LC_ALL="C", WYN_UI_PROBE=self.probe_path)

@@ -1290,8 +1290,6 @@ def password_prompt(u, how):
         u.wait_page_painted()
 
 
-# Short names: the program's single-instance socket lies in the row's folder, and a socket path has
-# at most 107 bytes.
 for _name, _how in (("password-command-line", "on the command line"), ("password-handed-over", "handed over")):
     ROWS[_name] = functools.partial(password_prompt, how=_how)
 
