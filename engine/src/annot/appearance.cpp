@@ -389,168 +389,177 @@ std::vector<TextCaret> freeTextCarets(AnnotData& a, const std::wstring& text)
 namespace {
 
 // Free texts: our own layout, the same the free-text editor uses.
-void writeFreeText(DocCore& core, AnnotData& a)
-{
-    const TextStyle style = readTextStyle(a);
-    pdf_document* doc = core.doc();
-    const char* contents = "";
-    fzCall([&](fz_context* c) { contents = textUtf8(c, pdf_dict_get(c, a.obj, PDF_NAME(Contents))); });
-    const std::wstring text = normaliseBreaks(widen(contents));
-    std::string content;
-    fz_rect box;
-    fz_matrix matrix;
-    bool needsCjk = false;
-    bool needsCid = false;
-    const int ordering = cjkOrdering(text);
-    fz_font* base = nullptr;
-    fzCall([&](fz_context* c) { base = fz_new_base14_font(c, base14For(style)); });
-    struct DropFont {
-        fz_font* f;
-        ~DropFont()
-        {
-            try {
-                fz_drop_font(ctx(), f);
-            } catch (...) {
-            }
+class FreeTextWriter {
+public:
+    FreeTextWriter(DocCore& core, AnnotData& a)
+        : a(a), doc(core.doc()), style(readTextStyle(a)), text(readText(a)), base(baseFont(style)),
+          f(freeTextFrame(a, text, style)), lay(f.lay)
+    {
+    }
+    ~FreeTextWriter()
+    {
+        try {
+            fz_drop_font(ctx(), base);
+        } catch (...) {
         }
-    } dropBase{base};
-    const FreeTextFrame f = freeTextFrame(a, text, style);
-    const double w = f.w, h = f.h, bw = f.bw;
-    const TextLayout& lay = f.lay;
+    }
+    FreeTextWriter(const FreeTextWriter&) = delete;
+    FreeTextWriter& operator=(const FreeTextWriter&) = delete;
+
+    void write()
+    {
+        prepareLines();
+        encode();
+        put(contentOps());
+    }
+
+private:
+    static std::wstring readText(AnnotData& a)
+    {
+        const char* contents = "";
+        fzCall([&](fz_context* c) { contents = textUtf8(c, pdf_dict_get(c, a.obj, PDF_NAME(Contents))); });
+        return normaliseBreaks(widen(contents));
+    }
+
+    static fz_font* baseFont(const TextStyle& style)
+    {
+        fz_font* base = nullptr;
+        fzCall([&](fz_context* c) { base = fz_new_base14_font(c, base14For(style)); });
+        return base;
+    }
+
+    // Sized per line, and the faces of shaped glyphs over all lines gathered (named /FS0 ...).
+    void prepareLines()
+    {
+        const size_t count = lay.lines.size();
+        glyphs.resize(count);
+        codes.resize(count);
+        shapedFaceOf.resize(count);
+        glyphCodes.resize(count);
+        byGlyph.resize(count);
+        for (size_t li = 0; li < count; ++li) {
+            const LaidLine& line = lay.lines[li];
+            glyphs[li].resize(line.text.size());
+            codes[li].resize(line.text.size());
+            byGlyph[li].assign(line.text.size(), false);
+            for (const ShapedGlyph& g : line.glyphs)
+                for (size_t k = g.first; g.face >= 0 && k < g.first + g.count && k < line.text.size(); ++k)
+                    byGlyph[li][k] = true;
+            for (const FaceInfo& face : line.faces) {
+                size_t at = 0;
+                while (at < shapedFaces.size() && !(shapedFaces[at].file == face.file && shapedFaces[at].index == face.index))
+                    ++at;
+                if (at == shapedFaces.size())
+                    shapedFaces.push_back(face);
+                shapedFaceOf[li].push_back(static_cast<int>(at));
+            }
+            glyphCodes[li].resize(line.glyphs.size());
+        }
+        cjkCodes = codes;
+    }
+
     // What the content needs from MuPDF, read first: the content is written outside fzCall.
-    bool opacity = false;
-    PdfColor fillColor;
-    std::vector<std::vector<int>> glyphs(lay.lines.size());
-    // Codes of the characters the installed face shows (empty for the others).
-    std::vector<std::vector<std::string>> codes(lay.lines.size());
-    for (size_t li = 0; li < lay.lines.size(); ++li) {
-        glyphs[li].resize(lay.lines[li].text.size());
-        codes[li].resize(lay.lines[li].text.size());
+    void encode()
+    {
+        const bool serif = std::string(base14For(style)).compare(0, 5, "Times") == 0;
+        const int ordering = cjkOrdering(text);
+        fzCall([&](fz_context* c) {
+            opacity = pdf_is_number(c, pdf_dict_get(c, a.obj, PDF_NAME(CA)));
+            fillColor = colorOf(c, pdf_dict_get(c, a.obj, PDF_NAME(C)));
+            if (f.installed)
+                installed = fontForFace(c, doc, f.face, false);
+            for (const FaceInfo& face : shapedFaces)
+                shapedFonts.push_back(fontForFace(c, doc, face, false));
+            for (size_t li = 0; li < lay.lines.size(); ++li)
+                for (size_t gi = 0; gi < lay.lines[li].glyphs.size(); ++gi) {
+                    const ShapedGlyph& g = lay.lines[li].glyphs[gi];
+                    if (g.face < 0)
+                        continue;
+                    const FontHandle& font = shapedFonts[static_cast<size_t>(shapedFaceOf[li][static_cast<size_t>(g.face)])];
+                    if (!font || !encodeGlyph(c, doc, *font, g.gid, g.text, &glyphCodes[li][gi]))
+                        glyphCodes[li][gi].clear();
+                }
+            for (size_t li = 0; li < lay.lines.size(); ++li)
+                for (size_t k = 0; k < lay.lines[li].text.size(); ++k)
+                    if (!byGlyph[li][k])
+                        encodeCharAt(c, li, k, ordering, serif);
+        });
     }
-    // Codes of the CJK characters in the CJK font (an installed face embedded when there is one).
-    std::vector<std::vector<std::string>> cjkCodes = codes;
-    // Glyphs used in the engine's own fonts, so that a save embeds only those.
-    std::vector<std::pair<int, int>> standardUse, cidUse;
-    FontHandle installed, cjk, standard;
-    // Faces of shaped glyphs over all lines (named /FS0 ...), and each glyph's code in its face.
-    std::vector<FaceInfo> shapedFaces;
-    std::vector<FontHandle> shapedFonts;
-    std::vector<std::vector<int>> shapedFaceOf(lay.lines.size());
-    std::vector<std::vector<std::string>> glyphCodes(lay.lines.size());
-    std::vector<std::vector<bool>> byGlyph(lay.lines.size());
-    for (size_t li = 0; li < lay.lines.size(); ++li) {
-        const LaidLine& line = lay.lines[li];
-        byGlyph[li].assign(line.text.size(), false);
-        for (const ShapedGlyph& g : line.glyphs)
-            for (size_t k = g.first; g.face >= 0 && k < g.first + g.count && k < line.text.size(); ++k)
-                byGlyph[li][k] = true;
-        for (const FaceInfo& face : line.faces) {
-            size_t at = 0;
-            while (at < shapedFaces.size() && !(shapedFaces[at].file == face.file && shapedFaces[at].index == face.index))
-                ++at;
-            if (at == shapedFaces.size())
-                shapedFaces.push_back(face);
-            shapedFaceOf[li].push_back(static_cast<int>(at));
+
+    // One character: in the installed face of the family, the standard face, the same face
+    // embedded for characters beyond WinAnsi, else the CJK face.
+    void encodeCharAt(fz_context* c, size_t li, size_t k, int ordering, bool serif)
+    {
+        const wchar_t wc = lay.lines[li].text[k];
+        const int ch = static_cast<int>(wc);
+        if (installed && encodeChar(c, doc, *installed, ch, &codes[li][k]))
+            return;
+        if (standardFaceHas(wc)) {
+            if (ch != '\r')
+                standardUse.emplace_back(fz_encode_character(c, base, ch), ch);
+            return;
         }
-        glyphCodes[li].resize(line.glyphs.size());
+        glyphs[li][k] = fz_encode_character(c, base, ch);
+        if (glyphs[li][k] > 0) {
+            cidUse.emplace_back(glyphs[li][k], ch);
+            return;
+        }
+        if (!cjk)
+            cjk = cjkFont(c, doc, ordering, serif);
+        if (!encodeChar(c, doc, *cjk, ch, &cjkCodes[li][k]))
+            cjkCodes[li][k].assign(2, '\0');
     }
-    const bool serif = std::string(base14For(style)).compare(0, 5, "Times") == 0;
-    fzCall([&](fz_context* c) {
-        opacity = pdf_is_number(c, pdf_dict_get(c, a.obj, PDF_NAME(CA)));
-        fillColor = colorOf(c, pdf_dict_get(c, a.obj, PDF_NAME(C)));
-        if (f.installed)
-            installed = fontForFace(c, doc, f.face, false);
-        for (const FaceInfo& face : shapedFaces)
-            shapedFonts.push_back(fontForFace(c, doc, face, false));
-        for (size_t li = 0; li < lay.lines.size(); ++li)
-            for (size_t gi = 0; gi < lay.lines[li].glyphs.size(); ++gi) {
-                const ShapedGlyph& g = lay.lines[li].glyphs[gi];
-                if (g.face < 0)
-                    continue;
-                const FontHandle& font = shapedFonts[static_cast<size_t>(shapedFaceOf[li][static_cast<size_t>(g.face)])];
-                if (!font || !encodeGlyph(c, doc, *font, g.gid, g.text, &glyphCodes[li][gi]))
-                    glyphCodes[li][gi].clear();
-            }
-        for (size_t li = 0; li < lay.lines.size(); ++li)
-            for (size_t k = 0; k < lay.lines[li].text.size(); ++k) {
-                if (byGlyph[li][k])
-                    continue;
-                const int ch = static_cast<int>(lay.lines[li].text[k]);
-                if (installed && encodeChar(c, doc, *installed, ch, &codes[li][k]))
-                    continue;
-                if (standardFaceHas(lay.lines[li].text[k])) {
-                    if (ch != '\r')
-                        standardUse.emplace_back(fz_encode_character(c, base, ch), ch);
-                    continue;
-                }
-                glyphs[li][k] = fz_encode_character(c, base, ch);
-                if (glyphs[li][k] > 0) {
-                    cidUse.emplace_back(glyphs[li][k], ch);
-                    continue;
-                }
-                if (!cjk)
-                    cjk = cjkFont(c, doc, ordering, serif);
-                if (!encodeChar(c, doc, *cjk, ch, &cjkCodes[li][k]))
-                    cjkCodes[li][k].assign(2, '\0');
-            }
-    });
-    std::string s = "q\n";
-    if (opacity)
-        s += "/GS0 gs\n";
-    const std::string fill = colorOp(fillColor, false);
-    if (!fill.empty())
-        s += fill + "0 0 " + num(w) + " " + num(h) + " re f\n";
-    if (bw > 0)
-        s += num(bw) + " w 0 G " + num(bw / 2) + " " + num(bw / 2) + " " + num(w - bw) + " " + num(h - bw) + " re S\n";
-    s += "0 0 " + num(w) + " " + num(h) + " re W n\n";
-    const std::string rgb = num(style.rgb[0]) + " " + num(style.rgb[1]) + " " + num(style.rgb[2]);
-    s += rgb + " rg\n";
-    // A family without a bold face gets outlined glyphs, one without an italic face slanted ones.
-    if (f.fakeBold)
-        s += rgb + " RG " + num(style.size / 30) + " w\n";
-    // Every run sets its own font: a font no run uses is not listed.
-    s += "BT\n";
-    if (f.fakeBold)
-        s += "2 Tr\n";
-    if (f.hscale != 100)
-        s += num(f.hscale) + " Tz\n";
-    const std::string slant = f.fakeItalic ? "1 0 0.21 1 " : "1 0 0 1 ";
-    bool needsStandard = false;
-    std::string underline;
-    for (size_t li = 0; li < lay.lines.size(); ++li) {
+
+    // Runs per face: 0 the standard face (WinAnsi bytes), 1 the same face embedded for the
+    // characters beyond WinAnsi it has (glyph ids), 2 the CJK face (UTF-16BE), 3 the installed
+    // face of the family (its codes).
+    int faceOf(size_t li, size_t k) const
+    {
+        if (!codes[li][k].empty())
+            return 3;
+        if (standardFaceHas(lay.lines[li].text[k]))
+            return 0;
+        return glyphs[li][k] > 0 ? 1 : 2;
+    }
+
+    std::string codeOf(int face, size_t li, size_t k) const
+    {
+        const unsigned ch = static_cast<unsigned>(lay.lines[li].text[k]);
+        std::string run;
+        char hex[16];
+        if (face == 0) {
+            run.push_back(static_cast<char>(fz_windows_1252_from_unicode(static_cast<int>(ch))));
+            return run;
+        }
+        if (face == 1) {
+            snprintf(hex, sizeof hex, "%04X", glyphs[li][k]);
+            return std::string(hex);
+        }
+        for (const char byte : face == 3 ? codes[li][k] : cjkCodes[li][k]) {
+            snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(byte));
+            run += hex;
+        }
+        return run;
+    }
+
+    void noteFace(int face)
+    {
+        needsStandard = needsStandard || face == 0;
+        needsCid = needsCid || face == 1;
+        needsCjk = needsCjk || face == 2;
+    }
+
+    std::string fontOp(int face) const
+    {
+        static const char* names[] = {"/F1 ", "/F3 ", "/F2 ", "/F4 "};
+        return names[face] + num(style.size) + " Tf ";
+    }
+
+    std::string lineOps(size_t li, const std::string& slant)
+    {
         const LaidLine& line = lay.lines[li];
         const double x = f.lineX[li], y = f.lineY[li];
-        s += slant + num(x) + " " + num(y) + " Tm\n";
-        // Runs per face: the installed face of the family (its codes), the standard face (WinAnsi
-        // bytes), the same face embedded for the characters beyond WinAnsi it has (glyph ids),
-        // the CJK face (UTF-16BE).
-        auto faceOf = [&](size_t k) {
-            if (!codes[li][k].empty())
-                return 3;
-            if (standardFaceHas(line.text[k]))
-                return 0;
-            return glyphs[li][k] > 0 ? 1 : 2;
-        };
-        static const char* names[] = {"/F1 ", "/F3 ", "/F2 ", "/F4 "};
-        const auto codeOf = [&](int face, size_t k) {
-            const unsigned ch = static_cast<unsigned>(line.text[k]);
-            std::string run;
-            char hex[16];
-            if (face == 0) {
-                run.push_back(static_cast<char>(fz_windows_1252_from_unicode(static_cast<int>(ch))));
-                return run;
-            }
-            const std::string& bytes = face == 3 ? codes[li][k] : cjkCodes[li][k];
-            if (face == 1) {
-                snprintf(hex, sizeof hex, "%04X", glyphs[li][k]);
-                return std::string(hex);
-            }
-            for (const char byte : bytes) {
-                snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(byte));
-                run += hex;
-            }
-            return run;
-        };
+        std::string s = slant + num(x) + " " + num(y) + " Tm\n";
         if (!line.glyphs.empty()) {
             // Shaped: every glyph at its own place, left to right.
             const double scale = style.size * f.hscale / 100.0;
@@ -566,87 +575,145 @@ void writeFreeText(DocCore& core, AnnotData& a)
                 }
                 if (g.first >= line.text.size())
                     return {};
-                const int face = faceOf(g.first);
-                needsStandard = needsStandard || face == 0;
-                needsCid = needsCid || face == 1;
-                needsCjk = needsCjk || face == 2;
-                return names[face] + num(style.size) + " Tf " +
-                       (face == 0 ? pdfString(codeOf(face, g.first)) : "<" + codeOf(face, g.first) + ">");
+                const int face = faceOf(li, g.first);
+                noteFace(face);
+                const std::string code = codeOf(face, li, g.first);
+                return fontOp(face) + (face == 0 ? pdfString(code) : "<" + code + ">");
             });
         }
         size_t k = line.glyphs.empty() ? 0 : line.text.size();
         while (k < line.text.size()) {
-            const int face = faceOf(k);
+            const int face = faceOf(li, k);
             std::string run;
-            for (; k < line.text.size() && faceOf(k) == face; ++k)
-                run += codeOf(face, k);
-            needsStandard = needsStandard || face == 0;
-            needsCid = needsCid || face == 1;
-            needsCjk = needsCjk || face == 2;
-            s += std::string(names[face]) + num(style.size) + " Tf " + (face == 0 ? pdfString(run) : "<" + run + ">") +
-                 " Tj\n";
+            for (; k < line.text.size() && faceOf(li, k) == face; ++k)
+                run += codeOf(face, li, k);
+            noteFace(face);
+            s += fontOp(face) + (face == 0 ? pdfString(run) : "<" + run + ">") + " Tj\n";
         }
-        if (style.underline && line.width > 0)
-            underline += num(x) + " " + num(y - style.size * 0.12) + " m " + num(x + line.width) + " " +
-                         num(y - style.size * 0.12) + " l\n";
+        return s;
     }
-    s += "ET\n";
-    if (!underline.empty())
-        s += num(std::max(0.5, style.size / 18)) + " w " + num(style.rgb[0]) + " " + num(style.rgb[1]) + " " +
-             num(style.rgb[2]) + " RG\n" + underline + "S\n";
-    s += "Q\n";
-    content = s;
-    box = fz_make_rect(0, 0, static_cast<float>(w), static_cast<float>(h));
-    matrix = f.matrix;
-    fzCall([&](fz_context* c) {
-        fz_buffer* buf = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(content.data()),
-                                                        content.size());
-        pdf_obj* res = nullptr;
-        fz_font* font = nullptr;
-        fz_var(res);
-        fz_var(font);
-        fz_try(c)
-        {
-            res = opacityResources(c, doc, a.obj);
-            pdf_obj* fonts = pdf_dict_put_dict(c, res, PDF_NAME(Font), 2);
-            // The standard font stays a reference unless a save embeds it (then with the glyphs
-            // noted); the face embedded for characters beyond WinAnsi goes in as a subset.
-            auto addOwn = [&](const char* key, pdf_obj* own, const std::vector<std::pair<int, int>>& use) {
-                noteAddedFont(c, doc, own);
-                for (const auto& u : use)
-                    noteGlyphUse(c, doc, own, u.first, u.second);
-                pdf_dict_puts_drop(c, fonts, key, own);
-            };
-            // The engine's own dictionary, not MuPDF's: MuPDF's standard font serves its own
-            // appearances as well, whose glyphs no note here would cover.
-            if (needsStandard) {
-                standard = standardFont(c, doc, base14For(style));
-                for (const auto& u : standardUse)
-                    noteGlyphUse(c, doc, standard->dict, u.first, u.second);
-                pdf_dict_puts(c, fonts, "F1", standard->dict);
+
+    std::string contentOps()
+    {
+        const double w = f.w, h = f.h, bw = f.bw;
+        std::string s = "q\n";
+        if (opacity)
+            s += "/GS0 gs\n";
+        const std::string fill = colorOp(fillColor, false);
+        if (!fill.empty())
+            s += fill + "0 0 " + num(w) + " " + num(h) + " re f\n";
+        if (bw > 0)
+            s += num(bw) + " w 0 G " + num(bw / 2) + " " + num(bw / 2) + " " + num(w - bw) + " " + num(h - bw) + " re S\n";
+        s += "0 0 " + num(w) + " " + num(h) + " re W n\n";
+        const std::string rgb = num(style.rgb[0]) + " " + num(style.rgb[1]) + " " + num(style.rgb[2]);
+        s += rgb + " rg\n";
+        // A family without a bold face gets outlined glyphs, one without an italic face slanted ones.
+        if (f.fakeBold)
+            s += rgb + " RG " + num(style.size / 30) + " w\n";
+        // Every run sets its own font: a font no run uses is not listed.
+        s += "BT\n";
+        if (f.fakeBold)
+            s += "2 Tr\n";
+        if (f.hscale != 100)
+            s += num(f.hscale) + " Tz\n";
+        const std::string slant = f.fakeItalic ? "1 0 0.21 1 " : "1 0 0 1 ";
+        std::string underline;
+        for (size_t li = 0; li < lay.lines.size(); ++li) {
+            s += lineOps(li, slant);
+            const double x = f.lineX[li], y = f.lineY[li] - style.size * 0.12;
+            if (style.underline && lay.lines[li].width > 0)
+                underline += num(x) + " " + num(y) + " m " + num(x + lay.lines[li].width) + " " + num(y) + " l\n";
+        }
+        s += "ET\n";
+        if (!underline.empty())
+            s += num(std::max(0.5, style.size / 18)) + " w " + rgb + " RG\n" + underline + "S\n";
+        return s + "Q\n";
+    }
+
+    void putFonts(fz_context* c, pdf_obj* res)
+    {
+        pdf_obj* fonts = pdf_dict_put_dict(c, res, PDF_NAME(Font), 2);
+        // The engine's own dictionary, not MuPDF's: MuPDF's standard font serves its own
+        // appearances as well, whose glyphs no note here would cover. It stays a reference unless a
+        // save embeds it (then with the glyphs noted).
+        if (needsStandard) {
+            standard = standardFont(c, doc, base14For(style));
+            for (const auto& u : standardUse)
+                noteGlyphUse(c, doc, standard->dict, u.first, u.second);
+            pdf_dict_puts(c, fonts, "F1", standard->dict);
+        }
+        if (installed)
+            pdf_dict_puts(c, fonts, "F4", installed->dict);
+        if (needsCid) {
+            // The face embedded for characters beyond WinAnsi goes in as a subset.
+            pdf_obj* own = pdf_add_cid_font(c, doc, base);
+            noteAddedFont(c, doc, own);
+            for (const auto& u : cidUse)
+                noteGlyphUse(c, doc, own, u.first, u.second);
+            pdf_dict_puts_drop(c, fonts, "F3", own);
+        }
+        if (needsCjk && cjk)
+            pdf_dict_puts(c, fonts, "F2", cjk->dict);
+        for (size_t k = 0; k < shapedFonts.size(); ++k)
+            if (shapedFonts[k])
+                pdf_dict_puts(c, fonts, ("FS" + std::to_string(k)).c_str(), shapedFonts[k]->dict);
+    }
+
+    void put(const std::string& content)
+    {
+        const fz_rect box = fz_make_rect(0, 0, static_cast<float>(f.w), static_cast<float>(f.h));
+        const fz_matrix matrix = f.matrix;
+        fzCall([&](fz_context* c) {
+            fz_buffer* buf = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(content.data()),
+                                                            content.size());
+            pdf_obj* res = nullptr;
+            fz_var(res);
+            fz_try(c)
+            {
+                res = opacityResources(c, doc, a.obj);
+                putFonts(c, res);
+                putAppearance(c, doc, a.obj, box, matrix, res, buf);
             }
-            if (installed)
-                pdf_dict_puts(c, fonts, "F4", installed->dict);
-            if (needsCid)
-                addOwn("F3", pdf_add_cid_font(c, doc, base), cidUse);
-            if (needsCjk && cjk)
-                pdf_dict_puts(c, fonts, "F2", cjk->dict);
-            for (size_t k = 0; k < shapedFonts.size(); ++k)
-                if (shapedFonts[k])
-                    pdf_dict_puts(c, fonts, ("FS" + std::to_string(k)).c_str(), shapedFonts[k]->dict);
-            putAppearance(c, doc, a.obj, box, matrix, res, buf);
-        }
-        fz_always(c)
-        {
-            fz_drop_font(c, font);
-            pdf_drop_obj(c, res);
-            fz_drop_buffer(c, buf);
-        }
-        fz_catch(c)
-        {
-            fz_rethrow(c);
-        }
-    });
+            fz_always(c)
+            {
+                pdf_drop_obj(c, res);
+                fz_drop_buffer(c, buf);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
+        });
+    }
+
+    AnnotData& a;
+    pdf_document* doc;
+    const TextStyle style;
+    const std::wstring text;
+    fz_font* base;
+    const FreeTextFrame f;
+    const TextLayout& lay;
+    bool opacity = false;
+    PdfColor fillColor;
+    bool needsStandard = false, needsCid = false, needsCjk = false;
+    // Per line and character: the glyph in the standard face, the code in the installed face, the
+    // code in the CJK font (an installed face embedded when there is one); empty where unused.
+    std::vector<std::vector<int>> glyphs;
+    std::vector<std::vector<std::string>> codes, cjkCodes;
+    // Glyphs used in the engine's own fonts, so that a save embeds only those.
+    std::vector<std::pair<int, int>> standardUse, cidUse;
+    FontHandle installed, cjk, standard;
+    // Faces of shaped glyphs over all lines, and each glyph's code in its face.
+    std::vector<FaceInfo> shapedFaces;
+    std::vector<FontHandle> shapedFonts;
+    std::vector<std::vector<int>> shapedFaceOf;
+    std::vector<std::vector<std::string>> glyphCodes;
+    std::vector<std::vector<bool>> byGlyph;
+};
+
+void writeFreeText(DocCore& core, AnnotData& a)
+{
+    FreeTextWriter(core, a).write();
 }
 
 bool ownStampAppearance(fz_context* c, pdf_obj* obj)
