@@ -161,85 +161,91 @@ void shareClusterText(const HbFont& f, const std::wstring& line, std::vector<Sha
     }
 }
 
-} // namespace
 
-std::vector<int> bidiLevels(const std::wstring& text, BidiBase base, bool* rtl)
-{
-    const size_t n = text.size();
-    std::vector<FriBidiChar> chars(text.begin(), text.end());
-    std::vector<FriBidiCharType> types(n);
-    std::vector<FriBidiBracketType> brackets(n);
-    std::vector<FriBidiLevel> levels(n);
-    fribidi_get_bidi_types(chars.data(), static_cast<FriBidiStrIndex>(n), types.data());
-    fribidi_get_bracket_types(chars.data(), static_cast<FriBidiStrIndex>(n), types.data(), brackets.data());
-    FriBidiParType par = base == BidiBase::Auto ? FRIBIDI_PAR_ON : base == BidiBase::LeftToRight ? FRIBIDI_PAR_LTR : FRIBIDI_PAR_RTL;
-    if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), static_cast<FriBidiStrIndex>(n), &par,
-                                             levels.data()))
-        return {};
-    if (rtl)
-        *rtl = FRIBIDI_IS_RTL(par);
-    return std::vector<int>(levels.begin(), levels.end());
-}
-
-bool needsShaping(wchar_t ch)
-{
-    return complexChar(ch) || rightToLeftChar(ch);
-}
-
-bool needsShaping(const std::wstring& text)
-{
-    return std::any_of(text.begin(), text.end(), [](wchar_t ch) { return needsShaping(ch); });
-}
-
-ShapedLine shapeLine(const std::wstring& line, const FaceInfo* preferred, int weight, bool italic,
-                     const std::function<double(size_t)>& ownAdvance)
-{
-    ShapedLine out;
-    const size_t n = line.size();
-    out.lead.assign(n, 0);
-    out.trail.assign(n, 0);
-    if (n == 0)
-        return out;
-
-    // Levels by the bidirectional algorithm, the paragraph's direction from its first strong character.
-    const std::vector<FriBidiChar> chars(line.begin(), line.end());
-    std::vector<int> levels = bidiLevels(line, BidiBase::Auto, &out.rtl);
-    if (levels.empty())
-        levels.assign(n, 0);
-    const int baseLevel = out.rtl ? 1 : 0;
-    // Trailing white space takes the paragraph's level.
-    for (size_t i = n; i > 0 && (line[i - 1] == L' ' || line[i - 1] == L'\t' || ignorable(line[i - 1])); --i)
-        levels[i - 1] = baseLevel;
-
-    // Runs of one level and script that a face shapes, and runs of the caller's own characters.
-    std::vector<Segment> segments;
-    std::vector<hb_script_t> scripts(n);
-    for (size_t i = 0; i < n; ++i)
-        scripts[i] = scriptOf(line[i]);
-    // Neutral characters take the script of the text before them, else of the text after.
-    for (size_t i = 1; i < n; ++i)
-        if (neutralScript(scripts[i]))
-            scripts[i] = scripts[i - 1];
-    for (size_t i = n - 1; i > 0; --i)
-        if (neutralScript(scripts[i - 1]))
-            scripts[i - 1] = scripts[i];
-    const auto shapedChar = [&](size_t i) { return complexChar(line[i]) || (levels[i] & 1); };
-    size_t i = 0;
-    while (i < n) {
-        Segment s;
-        s.start = i;
-        s.level = levels[i];
-        const bool shaped = shapedChar(i);
-        ++i;
-        while (i < n && levels[i] == s.level && shapedChar(i) == shaped && (!shaped || scripts[i] == scripts[s.start]))
-            ++i;
-        s.end = i;
-        s.face = shaped ? -2 : -1;
-        segments.push_back(std::move(s));
+// One line shaped: its runs of one level and script in the faces that have them, the caller's
+// own characters between, in visual order.
+class LineShaper {
+public:
+    LineShaper(const std::wstring& line, const FaceInfo* preferred, int weight, bool italic,
+               const std::function<double(size_t)>& ownAdvance)
+        : line(line), n(line.size()), chars(line.begin(), line.end()), preferred(preferred), weight(weight),
+          italic(italic), ownAdvance(ownAdvance)
+    {
     }
 
-    std::vector<std::shared_ptr<const HbFont>> hbFonts;
-    const auto faceIndex = [&](const FaceInfo& face) -> int {
+    ShapedLine run()
+    {
+        out.lead.assign(n, 0);
+        out.trail.assign(n, 0);
+        if (n == 0)
+            return std::move(out);
+        readLevels();
+        readScripts();
+        split();
+        for (Segment& s : segments) {
+            if (s.face == -1)
+                continue;
+            s.face = chooseFace(s);
+            if (s.face >= 0)
+                shape(s);
+        }
+        for (Segment& s : segments)
+            if (s.face < 0)
+                ownGlyphs(s);
+        visualOrder();
+        place();
+        clusterExtents();
+        return std::move(out);
+    }
+
+private:
+    // Levels by the bidirectional algorithm, the paragraph's direction from its first strong character.
+    void readLevels()
+    {
+        levels = bidiLevels(line, BidiBase::Auto, &out.rtl);
+        if (levels.empty())
+            levels.assign(n, 0);
+        const int baseLevel = out.rtl ? 1 : 0;
+        // Trailing white space takes the paragraph's level.
+        for (size_t i = n; i > 0 && (line[i - 1] == L' ' || line[i - 1] == L'\t' || ignorable(line[i - 1])); --i)
+            levels[i - 1] = baseLevel;
+    }
+
+    // Neutral characters take the script of the text before them, else of the text after.
+    void readScripts()
+    {
+        scripts.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            scripts[i] = scriptOf(line[i]);
+        for (size_t i = 1; i < n; ++i)
+            if (neutralScript(scripts[i]))
+                scripts[i] = scripts[i - 1];
+        for (size_t i = n - 1; i > 0; --i)
+            if (neutralScript(scripts[i - 1]))
+                scripts[i - 1] = scripts[i];
+    }
+
+    // Runs of one level and script that a face shapes, and runs of the caller's own characters.
+    void split()
+    {
+        const auto shapedChar = [&](size_t i) { return complexChar(line[i]) || (levels[i] & 1); };
+        size_t i = 0;
+        while (i < n) {
+            Segment s;
+            s.start = i;
+            s.level = levels[i];
+            const bool shaped = shapedChar(i);
+            ++i;
+            while (i < n && levels[i] == s.level && shapedChar(i) == shaped && (!shaped || scripts[i] == scripts[s.start]))
+                ++i;
+            s.end = i;
+            s.face = shaped ? -2 : -1;
+            segments.push_back(std::move(s));
+        }
+    }
+
+    int faceIndex(const FaceInfo& face)
+    {
         for (size_t k = 0; k < out.faces.size(); ++k)
             if (out.faces[k].file == face.file && out.faces[k].index == face.index)
                 return static_cast<int>(k);
@@ -249,43 +255,39 @@ ShapedLine shapeLine(const std::wstring& line, const FaceInfo* preferred, int we
         out.faces.push_back(face);
         hbFonts.push_back(f);
         return static_cast<int>(out.faces.size() - 1);
-    };
-    for (Segment& s : segments) {
-        if (s.face == -1)
-            continue;
-        s.face = -1;
-        // The face asked for, else an installed face that has every character of the run.
+    }
+
+    // The face asked for, else an installed face that has every character of the run; -1: none.
+    int chooseFace(const Segment& s)
+    {
         if (preferred && !preferred->file.empty()) {
             const int k = faceIndex(*preferred);
             if (k >= 0 && covers(*hbFonts[k], line, s.start, s.end))
-                s.face = k;
+                return k;
         }
-        if (s.face < 0) {
-            // A face found before for this weight and slant serves again: typing asks once per key.
-            for (const FaceInfo& face : recentFallbacks(weight, italic)) {
-                auto f = hbFontOf(face);
-                if (f && covers(*f, line, s.start, s.end)) {
-                    s.face = faceIndex(face);
-                    break;
-                }
+        // A face found before for this weight and slant serves again: typing asks once per key.
+        for (const FaceInfo& face : recentFallbacks(weight, italic)) {
+            auto f = hbFontOf(face);
+            if (f && covers(*f, line, s.start, s.end))
+                return faceIndex(face);
+        }
+        std::wstring wanted;
+        for (size_t j = s.start; j < s.end; ++j)
+            if (!ignorable(line[j]) && line[j] != L' ')
+                wanted += line[j];
+        FaceInfo face;
+        if (!wanted.empty() && findFaceCovering(wanted, weight, italic, &face)) {
+            const int k = faceIndex(face);
+            if (k >= 0 && covers(*hbFonts[k], line, s.start, s.end)) {
+                rememberFallback(face, weight, italic);
+                return k;
             }
         }
-        if (s.face < 0) {
-            std::wstring wanted;
-            for (size_t j = s.start; j < s.end; ++j)
-                if (!ignorable(line[j]) && line[j] != L' ')
-                    wanted += line[j];
-            FaceInfo face;
-            if (!wanted.empty() && findFaceCovering(wanted, weight, italic, &face)) {
-                const int k = faceIndex(face);
-                if (k >= 0 && covers(*hbFonts[k], line, s.start, s.end)) {
-                    s.face = k;
-                    rememberFallback(face, weight, italic);
-                }
-            }
-        }
-        if (s.face < 0)
-            continue;
+        return -1;
+    }
+
+    void shape(Segment& s)
+    {
         const HbFont& f = *hbFonts[s.face];
         hb_buffer_t* buf = hb_buffer_create();
         hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t*>(chars.data()), static_cast<int>(n),
@@ -320,9 +322,9 @@ ShapedLine shapeLine(const std::wstring& line, const FaceInfo* preferred, int we
         hb_buffer_destroy(buf);
         shareClusterText(f, line, &s.glyphs);
     }
-    for (Segment& s : segments) {
-        if (s.face >= 0)
-            continue;
+
+    void ownGlyphs(Segment& s) const
+    {
         for (size_t j = s.start; j < s.end; ++j) {
             ShapedGlyph glyph;
             glyph.first = j;
@@ -337,84 +339,147 @@ ShapedLine shapeLine(const std::wstring& line, const FaceInfo* preferred, int we
 
     // Visual order: from the highest level down to the lowest odd one, every stretch of runs at
     // that level or above is reversed.
-    int highest = 0, lowestOdd = 255;
-    for (const Segment& s : segments) {
-        highest = std::max(highest, s.level);
-        if (s.level & 1)
-            lowestOdd = std::min(lowestOdd, s.level);
-    }
-    for (int level = highest; level >= lowestOdd && level > 0; --level) {
-        size_t k = 0;
-        while (k < segments.size()) {
-            if (segments[k].level < level) {
-                ++k;
-                continue;
+    void visualOrder()
+    {
+        int highest = 0, lowestOdd = 255;
+        for (const Segment& s : segments) {
+            highest = std::max(highest, s.level);
+            if (s.level & 1)
+                lowestOdd = std::min(lowestOdd, s.level);
+        }
+        for (int level = highest; level >= lowestOdd && level > 0; --level) {
+            size_t k = 0;
+            while (k < segments.size()) {
+                if (segments[k].level < level) {
+                    ++k;
+                    continue;
+                }
+                size_t e = k;
+                while (e < segments.size() && segments[e].level >= level)
+                    ++e;
+                std::reverse(segments.begin() + static_cast<std::ptrdiff_t>(k), segments.begin() + static_cast<std::ptrdiff_t>(e));
+                k = e;
             }
-            size_t e = k;
-            while (e < segments.size() && segments[e].level >= level)
-                ++e;
-            std::reverse(segments.begin() + static_cast<std::ptrdiff_t>(k), segments.begin() + static_cast<std::ptrdiff_t>(e));
-            k = e;
         }
     }
 
-    std::vector<double> left(n, 1e300), right(n, -1e300);
-    double x = 0;
-    for (const Segment& s : segments)
-        for (ShapedGlyph g : s.glyphs) {
-            g.x = x;
-            for (size_t j = g.first; j < g.first + g.count && j < n; ++j) {
-                left[j] = std::min(left[j], x);
-                right[j] = std::max(right[j], x + g.advance);
+    // The glyphs placed left to right, with each character's extent.
+    void place()
+    {
+        left.assign(n, 1e300);
+        right.assign(n, -1e300);
+        double x = 0;
+        for (const Segment& s : segments)
+            for (ShapedGlyph g : s.glyphs) {
+                g.x = x;
+                for (size_t j = g.first; j < g.first + g.count && j < n; ++j) {
+                    left[j] = std::min(left[j], x);
+                    right[j] = std::max(right[j], x + g.advance);
+                }
+                x += g.advance;
+                out.glyphs.push_back(g);
+                if (g.rtl && g.face >= 0 && g.text.size() >= 2)
+                    addLigatureParts(g);
             }
-            x += g.advance;
-            out.glyphs.push_back(g);
-            // Readers turn a right-to-left line character by character, a glyph's several
-            // characters with it: a ligature keeps its last character (its left end), and the
-            // others follow as invisible glyphs over their parts of it, right to left.
-            const std::wstring t = g.text;
-            if (!g.rtl || g.face < 0 || t.size() < 2)
-                continue;
-            out.glyphs.back().text = t.substr(t.size() - 1);
-            const size_t m = t.size();
-            for (size_t k = 0; k + 1 < m; ++k) {
-                hb_codepoint_t gid = 0;
-                if (!hb_font_get_nominal_glyph(hbFonts[static_cast<size_t>(g.face)]->font,
-                                               static_cast<hb_codepoint_t>(t[k]), &gid))
-                    continue;
-                ShapedGlyph part = g;
-                part.gid = gid;
-                part.x = g.x + g.advance * double(m - 1 - k) / double(m);
-                part.advance = part.dx = part.dy = 0;
-                part.text = t.substr(k, 1);
-                part.invisible = true;
-                out.glyphs.push_back(part);
-            }
-        }
-    out.width = x;
-    // The characters of one cluster share its extent, in their direction.
-    for (size_t j = 0; j < n;) {
-        size_t e = j + 1;
-        while (e < n && left[e] == left[j] && right[e] == right[j])
-            ++e;
-        const bool rtl = levels[j] & 1;
-        double l = left[j], r = right[j];
-        if (l > r)
-            l = r = (l > 1e299 ? 0 : l);
-        const size_t m = e - j;
-        for (size_t k = 0; k < m; ++k) {
-            const double a = l + (r - l) * double(k) / double(m), b = l + (r - l) * double(k + 1) / double(m);
-            if (rtl) {
-                out.lead[j + k] = r - (a - l);
-                out.trail[j + k] = r - (b - l);
-            } else {
-                out.lead[j + k] = a;
-                out.trail[j + k] = b;
-            }
-        }
-        j = e;
+        out.width = x;
     }
-    return out;
+
+    // Readers turn a right-to-left line character by character, a glyph's several characters with
+    // it: a ligature keeps its last character (its left end), and the others follow as invisible
+    // glyphs over their parts of it, right to left.
+    void addLigatureParts(const ShapedGlyph& g)
+    {
+        const std::wstring t = g.text;
+        out.glyphs.back().text = t.substr(t.size() - 1);
+        const size_t m = t.size();
+        for (size_t k = 0; k + 1 < m; ++k) {
+            hb_codepoint_t gid = 0;
+            if (!hb_font_get_nominal_glyph(hbFonts[static_cast<size_t>(g.face)]->font, static_cast<hb_codepoint_t>(t[k]), &gid))
+                continue;
+            ShapedGlyph part = g;
+            part.gid = gid;
+            part.x = g.x + g.advance * double(m - 1 - k) / double(m);
+            part.advance = part.dx = part.dy = 0;
+            part.text = t.substr(k, 1);
+            part.invisible = true;
+            out.glyphs.push_back(part);
+        }
+    }
+
+    // The characters of one cluster share its extent, in their direction.
+    void clusterExtents()
+    {
+        for (size_t j = 0; j < n;) {
+            size_t e = j + 1;
+            while (e < n && left[e] == left[j] && right[e] == right[j])
+                ++e;
+            const bool rtl = levels[j] & 1;
+            double l = left[j], r = right[j];
+            if (l > r)
+                l = r = (l > 1e299 ? 0 : l);
+            const size_t m = e - j;
+            for (size_t k = 0; k < m; ++k) {
+                const double a = l + (r - l) * double(k) / double(m), b = l + (r - l) * double(k + 1) / double(m);
+                if (rtl) {
+                    out.lead[j + k] = r - (a - l);
+                    out.trail[j + k] = r - (b - l);
+                } else {
+                    out.lead[j + k] = a;
+                    out.trail[j + k] = b;
+                }
+            }
+            j = e;
+        }
+    }
+
+    const std::wstring& line;
+    const size_t n;
+    const std::vector<FriBidiChar> chars;
+    const FaceInfo* preferred;
+    const int weight;
+    const bool italic;
+    const std::function<double(size_t)>& ownAdvance;
+    ShapedLine out;
+    std::vector<int> levels;
+    std::vector<hb_script_t> scripts;
+    std::vector<Segment> segments;
+    std::vector<std::shared_ptr<const HbFont>> hbFonts;
+    std::vector<double> left, right;
+};
+} // namespace
+
+std::vector<int> bidiLevels(const std::wstring& text, BidiBase base, bool* rtl)
+{
+    const size_t n = text.size();
+    std::vector<FriBidiChar> chars(text.begin(), text.end());
+    std::vector<FriBidiCharType> types(n);
+    std::vector<FriBidiBracketType> brackets(n);
+    std::vector<FriBidiLevel> levels(n);
+    fribidi_get_bidi_types(chars.data(), static_cast<FriBidiStrIndex>(n), types.data());
+    fribidi_get_bracket_types(chars.data(), static_cast<FriBidiStrIndex>(n), types.data(), brackets.data());
+    FriBidiParType par = base == BidiBase::Auto ? FRIBIDI_PAR_ON : base == BidiBase::LeftToRight ? FRIBIDI_PAR_LTR : FRIBIDI_PAR_RTL;
+    if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), static_cast<FriBidiStrIndex>(n), &par,
+                                             levels.data()))
+        return {};
+    if (rtl)
+        *rtl = FRIBIDI_IS_RTL(par);
+    return std::vector<int>(levels.begin(), levels.end());
+}
+
+bool needsShaping(wchar_t ch)
+{
+    return complexChar(ch) || rightToLeftChar(ch);
+}
+
+bool needsShaping(const std::wstring& text)
+{
+    return std::any_of(text.begin(), text.end(), [](wchar_t ch) { return needsShaping(ch); });
+}
+
+ShapedLine shapeLine(const std::wstring& line, const FaceInfo* preferred, int weight, bool italic,
+                     const std::function<double(size_t)>& ownAdvance)
+{
+    return LineShaper(line, preferred, weight, italic, ownAdvance).run();
 }
 
 std::vector<double> shapedAdvances(const std::wstring& text, const FaceInfo* preferred, int weight, bool italic,
