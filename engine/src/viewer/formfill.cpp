@@ -192,6 +192,125 @@ std::wstring wide(const QString& s)
     return s.toStdWString();
 }
 
+// What a field's inline editor shows.
+struct EditedField {
+    std::wstring value;
+    QString da;
+    int q = 0, maxLen = 0;
+    std::vector<std::pair<std::wstring, std::wstring>> options; // label, value of a combo box
+    QColor background = Qt::white;                              // the field's own, else the page's white
+    double border = 0;                                          // points
+};
+
+// The MK background converted as the appearance's colour is; false when there is none.
+bool readBackground(fz_context* c, pdf_obj* mk, QColor* out)
+{
+    pdf_obj* bg = pdf_dict_get(c, mk, PDF_NAME(BG));
+    const int channels = pdf_array_len(c, bg);
+    if (channels != 1 && channels != 3 && channels != 4)
+        return false;
+    float v[4];
+    for (int i = 0; i < channels; ++i)
+        v[i] = pdf_to_real(c, pdf_array_get(c, bg, i));
+    const SX::sx_color color = colorFromComponents(v, channels, false);
+    unsigned char rgba[4];
+    colorToRgba(&color, rgba);
+    *out = QColor(rgba[0], rgba[1], rgba[2]);
+    return true;
+}
+
+// Inside fzCall, under the document mutex.
+void readEditedField(fz_context* c, pdf_document* doc, pdf_obj* w, bool combo, EditedField* out, std::string* daText)
+{
+    pdf_obj* field = fieldOfWidgetObj(c, w);
+    pdf_obj* acroform = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm");
+    pdf_obj* daObj = inheritedFieldValue(c, w, PDF_NAME(DA));
+    if (!daObj)
+        daObj = pdf_dict_get(c, acroform, PDF_NAME(DA));
+    *daText = pdf_to_str_buf(c, daObj);
+    pdf_obj* qObj = inheritedFieldValue(c, w, PDF_NAME(Q));
+    out->q = pdf_to_int(c, qObj ? qObj : pdf_dict_get(c, acroform, PDF_NAME(Q)));
+    out->maxLen = pdf_to_int(c, inheritedFieldValue(c, field, PDF_NAME(MaxLen)));
+    out->value = textOf(c, inheritedFieldValue(c, field, PDF_NAME(V)));
+    pdf_obj* mk = pdf_dict_get(c, w, PDF_NAME(MK));
+    readBackground(c, mk, &out->background);
+    if (pdf_array_len(c, pdf_dict_get(c, mk, PDF_NAME(BC))) > 0) {
+        pdf_obj* bw = pdf_dict_getp(c, w, "BS/W");
+        out->border = bw ? std::max(0.0f, pdf_to_real(c, bw)) : 1.0;
+    }
+    pdf_obj* opt = inheritedFieldValue(c, field, PDF_NAME(Opt));
+    for (int i = 0; combo && i < pdf_array_len(c, opt) && i < 100000; ++i) {
+        pdf_obj* o = pdf_array_get(c, opt, i);
+        // An entry is its value, or [value label].
+        if (pdf_is_array(c, o))
+            out->options.emplace_back(textOf(c, pdf_array_get(c, o, 1)), textOf(c, pdf_array_get(c, o, 0)));
+        else
+            out->options.emplace_back(textOf(c, o), textOf(c, o));
+    }
+}
+
+EditedField readEditedField(DocCore& core, int page, int widget, bool combo)
+{
+    EditedField out;
+    DocLock lock(core);
+    pdf_document* doc = core.doc();
+    std::string daText;
+    fzCall([&](fz_context* c) {
+        if (page >= pdf_count_pages(c, doc))
+            return;
+        pdf_obj* w = pdf_load_object(c, doc, widget);
+        fz_try(c)
+            readEditedField(c, doc, w, combo, &out, &daText);
+        fz_always(c)
+            pdf_drop_obj(c, w);
+        fz_catch(c)
+            fz_rethrow(c);
+    });
+    out.da = QString::fromLatin1(daText.c_str());
+    return out;
+}
+
+// The editor of a field of type and flags: a combo box that takes a text of its own, a plain text
+// edit for a multi-line field, else a line edit; line is the line edit of either of those.
+QWidget* newEditor(int type, int flags, const EditedField& field, QWidget* parent, QLineEdit** line, QComboBox** combo)
+{
+    const QString text = QString::fromStdWString(field.value);
+    const Qt::Alignment align = field.q == 1 ? Qt::AlignHCenter : field.q == 2 ? Qt::AlignRight : Qt::AlignLeft;
+    if (type == PDF_WIDGET_TYPE_COMBOBOX) {
+        auto* box = new QComboBox(parent);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        for (const auto& o : field.options)
+            box->addItem(QString::fromStdWString(o.first), QString::fromStdWString(o.second));
+        const int shown = box->findData(text);
+        box->setCurrentIndex(shown);
+        box->setEditText(shown >= 0 ? box->itemText(shown) : text);
+        *line = box->lineEdit();
+        (*line)->setObjectName(QLatin1String(kEditorName));
+        *combo = box;
+        return box;
+    }
+    if (flags & PDF_TX_FIELD_IS_MULTILINE) {
+        auto* e = new QPlainTextEdit(parent);
+        e->setPlainText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+        e->setFrameShape(QFrame::NoFrame);
+        QTextOption option = e->document()->defaultTextOption();
+        option.setAlignment(align);
+        e->document()->setDefaultTextOption(option);
+        e->moveCursor(QTextCursor::End);
+        return e;
+    }
+    auto* e = new QLineEdit(text, parent);
+    e->setFrame(false);
+    e->setAlignment(align | Qt::AlignVCenter);
+    if (field.maxLen > 0)
+        e->setMaxLength(field.maxLen);
+    if (flags & PDF_TX_FIELD_IS_PASSWORD)
+        e->setEchoMode(QLineEdit::Password);
+    *line = e;
+    return e;
+}
+
 } // namespace
 
 struct FormFiller::Change {
@@ -520,120 +639,22 @@ void FormFiller::openEditor(const Hit& hit)
     QWidget* parent = windowWidget();
     if (!parent || !m_core)
         return;
-    std::wstring value;
-    QString da;
-    int q = 0, maxLen = 0;
-    std::vector<std::pair<std::wstring, std::wstring>> options;   // label, value of a combo box
-    QColor background(Qt::white);   // the field's own, else the page's white
-    double border = 0;              // points
-    {
-        DocLock lock(*m_core);
-        pdf_document* doc = m_core->doc();
-        std::string daText;
-        fzCall([&](fz_context* c) {
-            if (hit.page >= pdf_count_pages(c, doc))
-                return;
-            pdf_obj* w = pdf_load_object(c, doc, hit.widget);
-            fz_try(c)
-            {
-                pdf_obj* field = fieldOfWidgetObj(c, w);
-                pdf_obj* acroform = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm");
-                pdf_obj* daObj = inheritedFieldValue(c, w, PDF_NAME(DA));
-                if (!daObj)
-                    daObj = pdf_dict_get(c, acroform, PDF_NAME(DA));
-                daText = pdf_to_str_buf(c, daObj);
-                pdf_obj* qObj = inheritedFieldValue(c, w, PDF_NAME(Q));
-                q = pdf_to_int(c, qObj ? qObj : pdf_dict_get(c, acroform, PDF_NAME(Q)));
-                maxLen = pdf_to_int(c, inheritedFieldValue(c, field, PDF_NAME(MaxLen)));
-                value = textOf(c, inheritedFieldValue(c, field, PDF_NAME(V)));
-                pdf_obj* mk = pdf_dict_get(c, w, PDF_NAME(MK));
-                pdf_obj* bg = pdf_dict_get(c, mk, PDF_NAME(BG));
-                const int channels = pdf_array_len(c, bg);
-                if (channels == 1 || channels == 3 || channels == 4) {
-                    // Converted as the appearance's colour is.
-                    float v[4];
-                    for (int i = 0; i < channels; ++i)
-                        v[i] = pdf_to_real(c, pdf_array_get(c, bg, i));
-                    const SX::sx_color color = colorFromComponents(v, channels, false);
-                    unsigned char rgba[4];
-                    colorToRgba(&color, rgba);
-                    background = QColor(rgba[0], rgba[1], rgba[2]);
-                }
-                if (pdf_array_len(c, pdf_dict_get(c, mk, PDF_NAME(BC))) > 0) {
-                    pdf_obj* bw = pdf_dict_getp(c, w, "BS/W");
-                    border = bw ? std::max(0.0f, pdf_to_real(c, bw)) : 1.0;
-                }
-                pdf_obj* opt = inheritedFieldValue(c, field, PDF_NAME(Opt));
-                for (int i = 0; hit.type == PDF_WIDGET_TYPE_COMBOBOX && i < pdf_array_len(c, opt) && i < 100000; ++i) {
-                    pdf_obj* o = pdf_array_get(c, opt, i);
-                    // An entry is its value, or [value label].
-                    if (pdf_is_array(c, o))
-                        options.emplace_back(textOf(c, pdf_array_get(c, o, 1)), textOf(c, pdf_array_get(c, o, 0)));
-                    else
-                        options.emplace_back(textOf(c, o), textOf(c, o));
-                }
-            }
-            fz_always(c)
-            {
-                pdf_drop_obj(c, w);
-            }
-            fz_catch(c)
-            {
-                fz_rethrow(c);
-            }
-        });
-        da = QString::fromLatin1(daText.c_str());
-    }
-    const QString text = QString::fromStdWString(value);
-    double size = daFontSize(da);
+    const EditedField field = readEditedField(*m_core, hit.page, hit.widget, hit.type == PDF_WIDGET_TYPE_COMBOBOX);
+    double size = daFontSize(field.da);
     if (size <= 0)   // auto size: what fits the field's height
         size = std::max(4.0, std::min(12.0, hit.box.height() * 0.7));
-    const Qt::Alignment align = q == 1 ? Qt::AlignHCenter : q == 2 ? Qt::AlignRight : Qt::AlignLeft;
-    QWidget* editor = nullptr;
     QLineEdit* line = nullptr;
     QComboBox* combo = nullptr;
-    if (hit.type == PDF_WIDGET_TYPE_COMBOBOX) {
-        // A combo box that takes a text of its own: its options, or what is typed.
-        combo = new QComboBox(parent);
-        combo->setEditable(true);
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        for (const auto& o : options)
-            combo->addItem(QString::fromStdWString(o.first), QString::fromStdWString(o.second));
-        const int shown = combo->findData(text);
-        combo->setCurrentIndex(shown);
-        combo->setEditText(shown >= 0 ? combo->itemText(shown) : text);
-        line = combo->lineEdit();
-        line->setObjectName(QLatin1String(kEditorName));
-        editor = combo;
-    } else if (hit.flags & PDF_TX_FIELD_IS_MULTILINE) {
-        auto* e = new QPlainTextEdit(parent);
-        e->setPlainText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
-        e->setFrameShape(QFrame::NoFrame);
-        QTextOption option = e->document()->defaultTextOption();
-        option.setAlignment(align);
-        e->document()->setDefaultTextOption(option);
-        e->moveCursor(QTextCursor::End);
-        editor = e;
-    } else {
-        auto* e = new QLineEdit(text, parent);
-        e->setFrame(false);
-        e->setAlignment(align | Qt::AlignVCenter);
-        if (maxLen > 0)
-            e->setMaxLength(maxLen);
-        if (hit.flags & PDF_TX_FIELD_IS_PASSWORD)
-            e->setEchoMode(QLineEdit::Password);
-        line = e;
-        editor = e;
-    }
+    QWidget* editor = newEditor(hit.type, hit.flags, field, parent, &line, &combo);
     editor->setObjectName(QLatin1String(kEditorName));
     QFont font = editor->font();
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * m_host->pixelsPerPoint() /
                                                                 parent->devicePixelRatioF()))));
-    m_editorBorder = border;
+    m_editorBorder = field.border;
     const QRect place = editorRect(hit);
-    if (!combo && line && (hit.flags & PDF_TX_FIELD_IS_COMB) && maxLen > 0) {
+    if (!combo && line && (hit.flags & PDF_TX_FIELD_IS_COMB) && field.maxLen > 0) {
         // A comb: one character in each of maxLen equal cells, as the appearance draws them.
-        const double cell = place.width() / static_cast<double>(maxLen);
+        const double cell = place.width() / static_cast<double>(field.maxLen);
         const double glyph = QFontMetricsF(font).averageCharWidth();
         font.setLetterSpacing(QFont::AbsoluteSpacing, std::max(0.0, cell - glyph));
         line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -644,15 +665,23 @@ void FormFiller::openEditor(const Hit& hit)
     // without a panel, and the old text would show under the live one.
     editor->setAutoFillBackground(true);
     QPalette palette = editor->palette();
-    palette.setColor(QPalette::Base, background);
-    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::Base, field.background);
+    palette.setColor(QPalette::Window, field.background);
     editor->setPalette(palette);
     if (line)
         line->setAutoFillBackground(true);
     m_edited = hit;
-    m_original = value;
+    m_original = field.value;
     m_editor = editor;
-    const bool multiline = (hit.flags & PDF_TX_FIELD_IS_MULTILINE) != 0;
+    watchEditor(editor, line, combo, (hit.flags & PDF_TX_FIELD_IS_MULTILINE) != 0);
+    editor->setGeometry(place);
+    editor->show();
+    editor->raise();
+    editor->setFocus(Qt::MouseFocusReason);
+}
+
+void FormFiller::watchEditor(QWidget* editor, QLineEdit* line, QComboBox* combo, bool multiline)
+{
     m_editorFilter = new Filter([this, multiline](QEvent* e) {
         if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
@@ -691,10 +720,6 @@ void FormFiller::openEditor(const Hit& hit)
             }
         });
     }
-    editor->setGeometry(place);
-    editor->show();
-    editor->raise();
-    editor->setFocus(Qt::MouseFocusReason);
 }
 
 void FormFiller::closeEditor(bool write)

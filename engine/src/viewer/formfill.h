@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class QComboBox;
+class QLineEdit;
 class QMenu;
 
 namespace pdfcore {
@@ -72,6 +74,8 @@ private:
     // Tab and Shift+Tab: the open editor is written and the neighbour's editor opens.
     void moveToNeighbour(bool back);
     void openEditor(const Hit& hit);
+    // Keys and focus of the open editor: Escape, Return, Tab and focus loss end or move it.
+    void watchEditor(QWidget* editor, QLineEdit* line, QComboBox* combo, bool multiline);
     void closeEditor(bool write);
     void openChoices(const Hit& hit);
     // Ctrl (add) adds a row to or takes it from the selection of a multi-select list.
