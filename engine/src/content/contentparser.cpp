@@ -981,21 +981,18 @@ Scratch& scratch(int depth)
     return *levels[depth];
 }
 
-void parseContentAt(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
-                    const fz_matrix& pdfToPage, ObjectCollection* target, const OpTablePtr& table, int depth)
+// A fresh parser over the scratch of its depth.
+Parser* newParser(fz_context* ctx, pdf_document* doc, pdf_obj* resources, const fz_matrix& pdfToPage,
+                  ObjectCollection* target, const OpTablePtr& table, int depth)
 {
     Scratch& sc = scratch(depth);
-    std::vector<GState>& stack = sc.stack;
-    std::vector<ObjectCollection*>& targets = sc.targets;
-    std::vector<GroupObject*>& groups = sc.groups;
-    std::vector<pdf_font_desc*>& fonts = sc.fonts;
-    stack.assign(1, GState());
+    sc.stack.assign(1, GState());
     sc.path.clear();
     sc.snap.reset();
-    targets.assign(1, target);
+    sc.targets.assign(1, target);
     target->userToOwner = pdfToPage;
-    groups.clear();
-    fonts.clear();
+    sc.groups.clear();
+    sc.fonts.clear();
     sc.table = table;
     sc.blockTexts.clear();
     sc.groupMarks.clear();
@@ -1010,10 +1007,10 @@ void parseContentAt(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_o
     p->depth = depth;
     p->openForms = &openForms();
     p->pdfToPage = pdfToPage;
-    p->stack = &stack;
-    p->targets = &targets;
-    p->groups = &groups;
-    p->fonts = &fonts;
+    p->stack = &sc.stack;
+    p->targets = &sc.targets;
+    p->groups = &sc.groups;
+    p->fonts = &sc.fonts;
     p->pathBox = fz_empty_rect;
     p->path = &sc.path;
     p->snap = &sc.snap;
@@ -1026,7 +1023,11 @@ void parseContentAt(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_o
     p->shown = &sc.shown;
     p->spans = &sc.spans;
     p->blockLines = &sc.blockLines;
-    pdf_processor* s = &p->super;
+    return p;
+}
+
+void setOperators(pdf_processor* s)
+{
     s->op_q = Counted<decltype(&op_q), &op_q>::call;
     s->op_Q = Counted<decltype(&op_Q), &op_Q>::call;
     s->op_cm = Counted<decltype(&op_cm), &op_cm>::call;
@@ -1108,6 +1109,33 @@ void parseContentAt(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_o
     s->op_BX = countOnly<>;
     s->op_EX = countOnly<>;
 
+}
+
+// Sections left open at the end close here.
+void closeOpenSections(std::vector<GroupObject*>& groups, std::vector<ObjectCollection*>& targets)
+{
+    while (!groups.empty()) {
+        GroupObject* g = groups.back();
+        groups.pop_back();
+        targets.pop_back();
+        if (!g)
+            continue;
+        if (g->children()->nodes().empty()) {
+            g->Release();
+        } else {
+            g->updateBox();
+            targets.back()->append(g);
+        }
+    }
+}
+
+void parseContentAt(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
+                    const fz_matrix& pdfToPage, ObjectCollection* target, const OpTablePtr& table, int depth)
+{
+    Parser* p = newParser(ctx, doc, resources, pdfToPage, target, table, depth);
+    Scratch& sc = scratch(depth);
+    pdf_processor* s = &p->super;
+    setOperators(s);
     fz_try(ctx)
     {
         pdf_process_glyph(ctx, s, doc, resources, stream);
@@ -1117,23 +1145,10 @@ void parseContentAt(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_o
     fz_always(ctx)
     {
         pdf_drop_processor(ctx, s);
-        for (pdf_font_desc* f : fonts)
+        for (pdf_font_desc* f : sc.fonts)
             pdf_drop_font(ctx, f);
-        fonts.clear();
-        // Sections left open at the end close here.
-        while (!groups.empty()) {
-            GroupObject* g = groups.back();
-            groups.pop_back();
-            targets.pop_back();
-            if (!g)
-                continue;
-            if (g->children()->nodes().empty()) {
-                g->Release();
-            } else {
-                g->updateBox();
-                targets.back()->append(g);
-            }
-        }
+        sc.fonts.clear();
+        closeOpenSections(sc.groups, sc.targets);
     }
     fz_catch(ctx)
     {
