@@ -585,12 +585,9 @@ void forwardBDC(fz_context* ctx, pdf_processor* chain, const char* tag, pdf_obj*
         fz_rethrow(ctx);
 }
 
-pdf_processor* newFilter(fz_context* ctx, pdf_processor* chain, FilterPolicy* policy)
+// The graphics state, the saved states and the matrix.
+void forwardStateOps(pdf_processor* s)
 {
-    auto* f = static_cast<Filter*>(pdf_new_processor(ctx, sizeof(Filter)));
-    f->chain = chain;
-    f->policy = policy;
-    pdf_processor* s = &f->super;
     SX_FORWARD(op_w, true);
     SX_FORWARD(op_j, true);
     SX_FORWARD(op_J, true);
@@ -614,6 +611,10 @@ pdf_processor* newFilter(fz_context* ctx, pdf_processor* chain, FilterPolicy* po
     SX_FORWARD(op_gs_ca, false);
     SX_FORWARD(op_gs_CA, false);
     SX_FORWARD(op_gs_SMask, false);
+    SX_FORWARD(op_gs_OP, false);
+    SX_FORWARD(op_gs_op, false);
+    SX_FORWARD(op_gs_OPM, false);
+    SX_FORWARD(op_gs_UseBlackPtComp, false);
     s->op_gs_end = [](fz_context* ctx, pdf_processor* proc) {
         Filter* f = F(proc);
         f->inGs = 0;
@@ -623,6 +624,11 @@ pdf_processor* newFilter(fz_context* ctx, pdf_processor* chain, FilterPolicy* po
     SX_FORWARD(op_q, true);
     SX_FORWARD(op_Q, true);
     SX_FORWARD(op_cm, true);
+}
+
+// Paths, their painting and clipping.
+void forwardPathOps(pdf_processor* s)
+{
     SX_FORWARD(op_m, true);
     SX_FORWARD(op_l, true);
     SX_FORWARD(op_c, true);
@@ -642,6 +648,11 @@ pdf_processor* newFilter(fz_context* ctx, pdf_processor* chain, FilterPolicy* po
     SX_FORWARD(op_n, true);
     SX_FORWARD(op_W, true);
     SX_FORWARD(op_Wstar, true);
+}
+
+// Text objects and their state.
+void forwardTextOps(pdf_processor* s)
+{
     SX_FORWARD(op_BT, true);
     SX_FORWARD(op_ET, true);
     SX_FORWARD(op_Tc, true);
@@ -661,6 +672,11 @@ pdf_processor* newFilter(fz_context* ctx, pdf_processor* chain, FilterPolicy* po
     SX_FORWARD(op_dquote, true);
     SX_FORWARD(op_d0, true);
     SX_FORWARD(op_d1, true);
+}
+
+// Colour spaces, colours, patterns.
+void forwardColorOps(pdf_processor* s)
+{
     SX_NAMED(op_CS, PDF_NAME(ColorSpace), SX_ARGS(, const char* name, fz_colorspace* cs), SX_ARGS(, n, cs));
     SX_NAMED(op_cs, PDF_NAME(ColorSpace), SX_ARGS(, const char* name, fz_colorspace* cs), SX_ARGS(, n, cs));
     SX_NAMED(op_SC_pattern, PDF_NAME(Pattern), SX_ARGS(, const char* name, pdf_pattern* pat, int k, float* c),
@@ -677,6 +693,11 @@ pdf_processor* newFilter(fz_context* ctx, pdf_processor* chain, FilterPolicy* po
     SX_FORWARD(op_rg, true);
     SX_FORWARD(op_K, true);
     SX_FORWARD(op_k, true);
+}
+
+// Images, shadings, forms and marked content: watched and renamed.
+void forwardObjectOps(pdf_processor* s)
+{
     SX_NAMED(op_BI, PDF_NAME(ColorSpace), SX_ARGS(, fz_image* image, const char* name), SX_ARGS(, image, n));
     s->op_sh = [](fz_context* ctx, pdf_processor* proc, const char* name, fz_shade* sh) {
         Filter* f = F(proc);
@@ -737,10 +758,19 @@ pdf_processor* newFilter(fz_context* ctx, pdf_processor* chain, FilterPolicy* po
     SX_FORWARD(op_EMC, true);
     SX_FORWARD(op_BX, true);
     SX_FORWARD(op_EX, true);
-    SX_FORWARD(op_gs_OP, false);
-    SX_FORWARD(op_gs_op, false);
-    SX_FORWARD(op_gs_OPM, false);
-    SX_FORWARD(op_gs_UseBlackPtComp, false);
+}
+
+pdf_processor* newFilter(fz_context* ctx, pdf_processor* chain, FilterPolicy* policy)
+{
+    auto* f = static_cast<Filter*>(pdf_new_processor(ctx, sizeof(Filter)));
+    f->chain = chain;
+    f->policy = policy;
+    pdf_processor* s = &f->super;
+    forwardStateOps(s);
+    forwardPathOps(s);
+    forwardTextOps(s);
+    forwardColorOps(s);
+    forwardObjectOps(s);
     return s;
 }
 
@@ -855,6 +885,124 @@ void skipShows(Patch& p, const OpRecord& r)
 }
 
 // Plans the patch; false when an edit cannot be placed in the stream as read.
+// A group's own markers: a shape's marker holds its geometry in owner space, which a turned or
+// cropped page moves, so it is written as the shape is now; a removal marker read around the
+// object is written again only as the flag is now.
+void planMarkers(Patch& p, const OpRecord& r, ObjectNode* n, bool removedNow)
+{
+    if (r.type == SX::rich_type_group && n && r.first >= 0) {
+        const std::string mark = static_cast<GroupObject*>(n)->openingMark();
+        if (!mark.empty()) {
+            p.mode[size_t(r.first)] = Replace;
+            p.repl[r.first] = mark;
+        }
+    }
+    if (r.removedOpen >= 0 && r.removedClose >= 0) {
+        p.mode[size_t(r.removedOpen)] = Skip;
+        p.mode[size_t(r.removedClose)] = Skip;
+    }
+    if (r.type == SX::rich_type_group && removedNow && r.first >= 0 && r.last >= 0) {
+        p.pre[r.first].insert(0, std::string("/") + removedMark + " BMC\n");
+        p.post[r.last].append("EMC\n");
+    }
+}
+
+void planRemoved(Patch& p, const OpRecord& r)
+{
+    if (r.type == SX::rich_type_text)
+        skipShows(p, r);
+    else if (r.clip)
+        p.mode[size_t(r.last)] = ToN;
+    else
+        for (int i = r.first; i <= r.last; ++i)
+            p.mode[size_t(i)] = Skip;
+}
+
+// An object read as r and changed since (n): written on its own, or wrapped where it stands.
+// A text line is detached (detached set); false when it cannot be.
+bool planChanged(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Patch& p, const OpRecord& r,
+                 ObjectNode* n, bool removedNow, bool* detached)
+{
+    const SX::sx_matrix now = userMatrix(n);
+    const SX::sx_matrix read = multiply(r.matrix, content->source.toUser);
+    const bool renamed = !r.newName.empty();
+    if (!n->changed && sameMatrix(now, read) && !renamed && !removedNow && r.removedOpen < 0)
+        return true;
+    const fz_matrix ctmThere = n->state ? n->state->ctm : fz_identity;
+    const auto alone = [&] { return standalone(ctx, doc, content->source.resources, n, ctmThere, false, now); };
+    if (n->type == SX::rich_type_text) {
+        if (r.endText < 0)
+            return false;
+        skipShows(p, r);
+        p.post[r.endText].append(alone());
+        *detached = true;
+        return true;
+    }
+    // A vector whose path or painting changed is written on its own in place of what was read.
+    bool redrawn = false;
+    if (n->type == SX::rich_type_vector) {
+        auto* v = static_cast<VectorObject*>(n);
+        redrawn = !v->shading && (paintBits(v->filled, v->stroked, v->evenOdd) != r.paint || pathHash(v->path) != r.pathHash);
+    }
+    if (redrawn && !r.clip) {
+        for (int i = r.first; i <= r.last; ++i)
+            p.mode[size_t(i)] = Skip;
+        p.post[r.last].append(alone());
+        return true;
+    }
+    if (r.clip) {
+        // Painting also sets a clip: the clip stays where it is, the object is painted on its own before it.
+        p.mode[size_t(r.last)] = ToN;
+        p.pre[r.first].append(alone());
+        return true;
+    }
+    // Wrapped where it stands: q, cm from its old to its new placement, its state, its operators, Q.
+    // With L its object space in the CTM's space (L = read * ctm^-1), the new CTM is
+    // L^-1 * now, which is X * ctm for X = ctm * read^-1 * now * ctm^-1.
+    const fz_matrix X = fz_concat(fz_concat(fz_concat(ctmThere, fz_invert_matrix(fzm(read))), fzm(now)),
+                                  fz_invert_matrix(ctmThere));
+    std::string wrap = (removedNow ? std::string("/") + removedMark + " BMC\n" : std::string()) + "q\n" + matrixOp(X);
+    if (n->changed)
+        wrap += capture(ctx, doc, content->source.resources, [&](Emitter& e) { e.state(n); });
+    p.pre[r.first].append(wrap);
+    if (renamed) {
+        p.mode[size_t(r.first)] = Replace;
+        p.repl[r.first] = nameOp(r.newName) + " Do\n";
+    }
+    p.post[r.last].insert(0, removedNow ? "Q\nEMC\n" : "Q\n");
+    return true;
+}
+
+// A detached line is painted after the rest of its block: only where nothing later in the block
+// overlaps it. A show operator shared with a line that stays must stay.
+bool detachedLinesFit(const OpTable& base, const Walk& w, const Patch& p, const std::vector<int>& detachedText)
+{
+    const auto isDetached = [&](size_t k) {
+        return std::find(detachedText.begin(), detachedText.end(), int(k)) != detachedText.end();
+    };
+    for (int k : detachedText) {
+        const OpRecord& r = base.records[size_t(k)];
+        const SX::sx_rect box = w.alive[size_t(k)]->pageBox();
+        for (size_t j = 0; j < base.records.size(); ++j) {
+            const OpRecord& o = base.records[j];
+            ObjectNode* other = w.alive[j];
+            if (int(j) == k || !other || o.type != SX::rich_type_text || o.endText != r.endText || o.first <= r.first)
+                continue;
+            if (!isDetached(j) && boxesMeet(box, other->pageBox()))
+                return false;
+        }
+    }
+    for (size_t k = 0; k < base.records.size(); ++k) {
+        const OpRecord& r = base.records[k];
+        if (!w.alive[k] || r.type != SX::rich_type_text || isDetached(k))
+            continue;
+        for (const ShowOp& s : r.shows)
+            if (p.mode[size_t(s.op)] != Keep)
+                return false;
+    }
+    return true;
+}
+
 bool planPatch(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Patch& p, std::string* tail)
 {
     OpTable* base = content->source.table.get();
@@ -865,121 +1013,29 @@ bool planPatch(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Pat
     if (w.baseAfterFresh || w.freshInBaseGroup)
         return false;
     p.mode.assign(size_t(base->count), Keep);
-    const SX::sx_matrix toUser = content->source.toUser;
     std::vector<int> detachedText;
-    for (size_t k = 0; k < base->records.size(); ++k) {
-        OpRecord& r = base->records[k];
-        ObjectNode* n = w.alive[k];
-        if (r.type == SX::rich_type_group && n && r.first >= 0) {
-            // A shape's marker holds its geometry in owner space, which a turned or cropped page
-            // moves: it is written as the shape is now.
-            const std::string mark = static_cast<GroupObject*>(n)->openingMark();
-            if (!mark.empty()) {
-                p.mode[size_t(r.first)] = Replace;
-                p.repl[r.first] = mark;
-            }
-        }
-        // A removal marker read around the object is written again only as the flag is now.
-        const bool removedNow = n && (n->flags & SX::dyn_props_locked);
-        if (r.removedOpen >= 0 && r.removedClose >= 0) {
-            p.mode[size_t(r.removedOpen)] = Skip;
-            p.mode[size_t(r.removedClose)] = Skip;
-        }
-        if (r.type == SX::rich_type_group && removedNow && r.first >= 0 && r.last >= 0) {
-            p.pre[r.first].insert(0, std::string("/") + removedMark + " BMC\n");
-            p.post[r.last].append("EMC\n");
-        }
-        if (r.type == SX::rich_type_group || r.first < 0)
-            continue;
-        if (!n) {
-            // Removed.
-            if (r.type == SX::rich_type_text)
-                skipShows(p, r);
-            else if (r.clip)
-                p.mode[size_t(r.last)] = ToN;
-            else
-                for (int i = r.first; i <= r.last; ++i)
-                    p.mode[size_t(i)] = Skip;
-            continue;
-        }
-        const SX::sx_matrix now = userMatrix(n);
-        const SX::sx_matrix read = multiply(r.matrix, toUser);
-        const bool renamed = !r.newName.empty();
-        const bool marked = r.removedOpen >= 0;
-        if (!n->changed && sameMatrix(now, read) && !renamed && !removedNow && !marked)
-            continue;
-        const fz_matrix ctmThere = n->state ? n->state->ctm : fz_identity;
-        if (n->type == SX::rich_type_text) {
-            if (r.endText < 0)
-                return false;
-            skipShows(p, r);
-            p.post[r.endText].append(standalone(ctx, doc, content->source.resources, n, ctmThere, false, now));
-            detachedText.push_back(int(k));
-            continue;
-        }
-        // A vector whose path or painting changed is written on its own in place of what was read.
-        bool redrawn = false;
-        if (n->type == SX::rich_type_vector) {
-            auto* v = static_cast<VectorObject*>(n);
-            redrawn = !v->shading && (paintBits(v->filled, v->stroked, v->evenOdd) != r.paint || pathHash(v->path) != r.pathHash);
-        }
-        if (redrawn && !r.clip) {
-            for (int i = r.first; i <= r.last; ++i)
-                p.mode[size_t(i)] = Skip;
-            p.post[r.last].append(standalone(ctx, doc, content->source.resources, n, ctmThere, false, now));
-            continue;
-        }
-        if (r.clip) {
-            // Painting also sets a clip: the clip stays where it is, the object is painted on its own before it.
-            p.mode[size_t(r.last)] = ToN;
-            p.pre[r.first].append(standalone(ctx, doc, content->source.resources, n, ctmThere, false, now));
-            continue;
-        }
-        // Wrapped where it stands: q, cm from its old to its new placement, its state, its operators, Q.
-        // With L its object space in the CTM's space (L = read * ctm^-1), the new CTM is
-        // L^-1 * now, which is X * ctm for X = ctm * read^-1 * now * ctm^-1.
-        const fz_matrix X = fz_concat(fz_concat(fz_concat(ctmThere, fz_invert_matrix(fzm(read))), fzm(now)),
-                                      fz_invert_matrix(ctmThere));
-        std::string wrap = (removedNow ? std::string("/") + removedMark + " BMC\n" : std::string()) + "q\n" + matrixOp(X);
-        if (n->changed)
-            wrap += capture(ctx, doc, content->source.resources, [&](Emitter& e) { e.state(n); });
-        p.pre[r.first].append(wrap);
-        if (renamed) {
-            p.mode[size_t(r.first)] = Replace;
-            p.repl[r.first] = nameOp(r.newName) + " Do\n";
-        }
-        p.post[r.last].insert(0, removedNow ? "Q\nEMC\n" : "Q\n");
-    }
-    // A detached line is painted after the rest of its block: only where nothing later in the
-    // block overlaps it.
-    for (int k : detachedText) {
-        const OpRecord& r = base->records[size_t(k)];
-        const SX::sx_rect box = w.alive[size_t(k)]->pageBox();
-        for (size_t j = 0; j < base->records.size(); ++j) {
-            const OpRecord& o = base->records[j];
-            ObjectNode* other = w.alive[j];
-            if (int(j) == k || !other || o.type != SX::rich_type_text || o.endText != r.endText || o.first <= r.first)
-                continue;
-            if (std::find(detachedText.begin(), detachedText.end(), int(j)) != detachedText.end())
-                continue;
-            if (boxesMeet(box, other->pageBox()))
-                return false;
-        }
-    }
-    // A show operator shared with a line that stays must stay.
     for (size_t k = 0; k < base->records.size(); ++k) {
         const OpRecord& r = base->records[k];
         ObjectNode* n = w.alive[k];
-        if (!n || r.type != SX::rich_type_text || std::find(detachedText.begin(), detachedText.end(), int(k)) != detachedText.end())
+        const bool removedNow = n && (n->flags & SX::dyn_props_locked);
+        planMarkers(p, r, n, removedNow);
+        if (r.type == SX::rich_type_group || r.first < 0)
             continue;
-        for (const ShowOp& s : r.shows)
-            if (p.mode[size_t(s.op)] != Keep)
-                return false;
+        if (!n) {
+            planRemoved(p, r);
+            continue;
+        }
+        bool detached = false;
+        if (!planChanged(ctx, doc, content, p, r, n, removedNow, &detached))
+            return false;
+        if (detached)
+            detachedText.push_back(int(k));
     }
+    if (!detachedLinesFit(*base, w, p, detachedText))
+        return false;
     // New objects after everything that was there.
-    for (ObjectNode* n : w.fresh) {
+    for (ObjectNode* n : w.fresh)
         tail->append(standalone(ctx, doc, content->source.resources, n, fz_identity, true, userMatrix(n)));
-    }
     return true;
 }
 
