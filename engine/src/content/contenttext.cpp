@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 
 namespace pdfcore {
@@ -452,6 +453,82 @@ void clearShaping(TextChar& c)
     c.drawn.clear();
 }
 
+
+// The pen positions of a shaped line's visible glyphs from x on (an invisible part lies over its
+// ligature), each glyph at the size of the character it stands for.
+struct ShapedPens {
+    ShapedPens(const ShapedLine& shaped, double x, std::function<double(const ShapedGlyph&)> unitAt)
+        : shaped(shaped), x(x), unitAt(std::move(unitAt)), at(shaped.glyphs.size())
+    {
+        end = x;
+        for (size_t gi = 0; gi < shaped.glyphs.size(); ++gi)
+            if (!shaped.glyphs[gi].invisible) {
+                pens.push_back(gi);
+                at[gi] = end;
+                end += shaped.glyphs[gi].advance * this->unitAt(shaped.glyphs[gi]);
+            }
+        for (size_t gi = 0; gi < shaped.glyphs.size(); ++gi)
+            if (shaped.glyphs[gi].invisible)
+                at[gi] = place(shaped.glyphs[gi].x);
+    }
+
+    // A place on the shaped line (per unit of font size) in object space.
+    double place(double u) const
+    {
+        if (pens.empty())
+            return x;
+        size_t k = 0;
+        while (k + 1 < pens.size() && shaped.glyphs[pens[k + 1]].x <= u + 1e-9)
+            ++k;
+        const ShapedGlyph& g = shaped.glyphs[pens[k]];
+        return at[pens[k]] + (u - g.x) * unitAt(g);
+    }
+
+    const ShapedLine& shaped;
+    const double x;
+    const std::function<double(const ShapedGlyph&)> unitAt;
+    std::vector<size_t> pens;
+    std::vector<double> at; // by glyph
+    double end = 0;         // the pen after the last glyph
+};
+
+// The glyphs (members) of the cluster of count characters at first of line, each with the
+// character of the cluster it goes to, in logical order: a right-to-left ligature's invisible
+// parts each carry one of its characters, the visible glyphs go to the characters the parts do
+// not carry, in order, and glyphs beyond them to the last one. visibleCount: the visible glyphs.
+std::vector<std::pair<size_t, size_t>> clusterOwners(const ShapedLine& shaped, const std::vector<size_t>& members,
+                                                     const std::wstring& line, size_t first, size_t count,
+                                                     size_t* visibleCount)
+{
+    std::vector<size_t> visible, parts;
+    for (size_t gi : members)
+        (shaped.glyphs[gi].invisible ? parts : visible).push_back(gi);
+    if (shaped.glyphs[members.front()].rtl)
+        std::reverse(visible.begin(), visible.end());
+    std::vector<bool> carried(count, false);
+    std::vector<std::pair<size_t, size_t>> owners; // glyph, character of the cluster
+    for (size_t gi : parts) {
+        const std::wstring& t = shaped.glyphs[gi].text;
+        size_t k = 0;
+        while (k < count && (carried[k] || t.empty() || line[first + k] != t[0]))
+            ++k;
+        if (k == count)
+            continue;
+        carried[k] = true;
+        owners.emplace_back(gi, k);
+    }
+    std::vector<size_t> rest;
+    for (size_t k = 0; k < count; ++k)
+        if (!carried[k])
+            rest.push_back(k);
+    if (rest.empty())
+        rest.push_back(count - 1);
+    for (size_t j = 0; j < visible.size(); ++j)
+        owners.emplace_back(visible[j], rest[std::min(j, rest.size() - 1)]);
+    std::stable_sort(owners.begin(), owners.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    *visibleCount = visible.size();
+    return owners;
+}
 } // namespace
 
 bool strongRightToLeft(wchar_t ch)
@@ -1111,41 +1188,18 @@ bool TextObject::placeShaped(size_t begin, size_t end, double x, double y)
         for (size_t k = 0; k < fonts.size(); ++k)
             fonts[k] = fontForFace(c, doc, shaped.faces[k], false);
     });
-    // Each glyph at the size of the character it stands for.
-    const auto unitAt = [&](const ShapedGlyph& g) { return unitOf(*styles[begin + std::min(g.first, line.size() - 1)]->data()); };
-    // The pen positions of the visible glyphs (an invisible part lies over its ligature).
-    std::vector<size_t> pens;
-    std::vector<double> at(shaped.glyphs.size());
-    double pen = x;
-    for (size_t gi = 0; gi < shaped.glyphs.size(); ++gi)
-        if (!shaped.glyphs[gi].invisible) {
-            pens.push_back(gi);
-            at[gi] = pen;
-            pen += shaped.glyphs[gi].advance * unitAt(shaped.glyphs[gi]);
-        }
-    // A place on the shaped line (per unit of font size) in object space.
-    const auto place = [&](double u) {
-        if (pens.empty())
-            return x;
-        size_t k = 0;
-        while (k + 1 < pens.size() && shaped.glyphs[pens[k + 1]].x <= u + 1e-9)
-            ++k;
-        const ShapedGlyph& g = shaped.glyphs[pens[k]];
-        return at[pens[k]] + (u - g.x) * unitAt(g);
-    };
-    for (size_t gi = 0; gi < shaped.glyphs.size(); ++gi)
-        if (shaped.glyphs[gi].invisible)
-            at[gi] = place(shaped.glyphs[gi].x);
+    const ShapedPens pens(shaped, x, [&](const ShapedGlyph& g) {
+        return unitOf(*styles[begin + std::min(g.first, line.size() - 1)]->data());
+    });
     for (size_t k = 0; k < line.size(); ++k) {
         TextChar& c = chars[begin + k];
-        const double lead = place(shaped.lead[k]), trail = place(shaped.trail[k]);
+        const double lead = pens.place(shaped.lead[k]), trail = pens.place(shaped.trail[k]);
         c.x = std::min(lead, trail);
         c.advance = std::fabs(trail - lead);
         c.y = y;
         c.rtl = lead > trail;
     }
-    // The glyphs of a cluster go to its characters in logical order; glyphs beyond its characters
-    // to its last one.
+    // The glyphs of a cluster go to its characters.
     std::map<size_t, std::vector<size_t>> clusters;
     for (size_t gi = 0; gi < shaped.glyphs.size(); ++gi)
         if (shaped.glyphs[gi].face >= 0)
@@ -1161,61 +1215,33 @@ bool TextObject::placeShaped(size_t begin, size_t end, double x, double y)
         }
     });
     for (const auto& [first, members] : clusters) {
-        const ShapedGlyph& head = shaped.glyphs[members.front()];
         // A glyph the face's font cannot show: the characters draw themselves.
         if (std::any_of(members.begin(), members.end(), [&](size_t gi) { return codes[gi].empty(); }))
             continue;
-        // The visible glyphs in logical order; a right-to-left ligature's invisible parts each
-        // carry one of its characters.
-        std::vector<size_t> visible, parts;
-        for (size_t gi : members)
-            (shaped.glyphs[gi].invisible ? parts : visible).push_back(gi);
-        if (head.rtl)
-            std::reverse(visible.begin(), visible.end());
+        const ShapedGlyph& head = shaped.glyphs[members.front()];
         const size_t count = std::min(head.count, line.size() - first);
-        std::vector<bool> carried(count, false);
-        std::vector<std::pair<size_t, size_t>> owners; // glyph, character of the cluster
-        for (size_t gi : parts) {
-            const std::wstring& t = shaped.glyphs[gi].text;
-            size_t k = 0;
-            while (k < count && (carried[k] || t.empty() || line[first + k] != t[0]))
-                ++k;
-            if (k == count)
-                continue;
-            carried[k] = true;
-            owners.emplace_back(gi, k);
-        }
-        // The visible glyphs go to the characters the parts do not carry, in order; glyphs beyond
-        // them to the last one.
-        std::vector<size_t> rest;
-        for (size_t k = 0; k < count; ++k)
-            if (!carried[k])
-                rest.push_back(k);
-        if (rest.empty())
-            rest.push_back(count - 1);
-        for (size_t j = 0; j < visible.size(); ++j)
-            owners.emplace_back(visible[j], rest[std::min(j, rest.size() - 1)]);
+        size_t visibleGlyphs = 0;
+        const auto owners = clusterOwners(shaped, members, line, first, count, &visibleGlyphs);
         for (size_t k = 0; k < count; ++k)
             chars[begin + first + k].shaped = true;
         // Several visible glyphs, or a cluster of several characters read left to right, extract
         // as one text.
-        if (visible.size() > 1 || (count > 1 && !head.rtl))
+        if (visibleGlyphs > 1 || (count > 1 && !head.rtl))
             chars[begin + first].cluster = static_cast<unsigned>(count);
         const double size = std::fabs(styles[begin + first]->data()->size);
-        std::stable_sort(owners.begin(), owners.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
         for (const auto& [gi, k] : owners) {
             const ShapedGlyph& g = shaped.glyphs[gi];
             PlacedGlyph p;
             p.font = fonts[static_cast<size_t>(g.face)];
             p.code = std::move(codes[gi]);
-            p.x = at[gi] + g.dx * unitAt(g);
+            p.x = pens.at[gi] + g.dx * pens.unitAt(g);
             p.y = y;
             p.rise = g.dy * size;
             p.invisible = g.invisible;
             chars[begin + first + k].drawn.push_back(std::move(p));
         }
     }
-    double after = shaped.rtl ? x : pen;
+    double after = shaped.rtl ? x : pens.end;
     for (size_t k = visible; k < end; ++k) {
         TextChar& c = chars[k];
         c.advance = advanceOf(k);
