@@ -529,6 +529,99 @@ std::vector<std::pair<size_t, size_t>> clusterOwners(const ShapedLine& shaped, c
     *visibleCount = visible.size();
     return owners;
 }
+
+// A text object's operators: the text state set only where it changes, a run of characters of
+// one style placed one after another in one show.
+class TextRunWriter {
+public:
+    TextRunWriter(EmitContext& e, bool yDown) : e(e), axes(yDown ? "1 0 0 -1 " : "1 0 0 1 ") {}
+
+    std::string out = "BT\n";
+
+    void closeRun()
+    {
+        if (open)
+            out += "> Tj\n";
+        open = false;
+    }
+
+    // One glyph at its own place.
+    void glyph(const StyleData& d, const FontHandle& runFont, double rise, int render, double x, double y,
+               const std::string& code)
+    {
+        closeRun();
+        setState(d, runFont, rise, render);
+        out += axes + num(x) + " " + num(y) + " Tm\n" +
+               hexString(reinterpret_cast<const unsigned char*>(code.data()), code.size()) + " Tj\n";
+    }
+
+    // A character of style d, in the run of the one before it when it follows it on its line.
+    void character(const StyleData& d, const TextChar& c)
+    {
+        const bool sameRun = open && cur && (cur == &d || sameStyle(*cur, d)) && std::fabs(c.x - nextX) < 1e-4 &&
+                             std::fabs(c.y - runY) < 1e-4;
+        if (!sameRun) {
+            closeRun();
+            setState(d, d.font, d.rise, d.render);
+            out += axes + num(c.x) + " " + num(c.y) + " Tm\n<";
+            open = true;
+            cur = &d;
+            runY = c.y;
+        }
+        static const char* hex = "0123456789ABCDEF";
+        for (char b : c.code) {
+            const auto u = static_cast<unsigned char>(b);
+            out.push_back(hex[u >> 4]);
+            out.push_back(hex[u & 15]);
+        }
+        nextX = c.x + c.advance;
+    }
+
+private:
+    // The text state of a style drawn in runFont, raised by rise, in a render mode.
+    void setState(const StyleData& d, const FontHandle& runFont, double rise, int render)
+    {
+        if (font != runFont.get() || size != d.size) {
+            out += "/" + fontResource(e, *runFont, names) + " " + num(d.size) + " Tf\n";
+            font = runFont.get();
+            size = d.size;
+        }
+        if (tc != d.charSpace)
+            out += num(tc = d.charSpace) + " Tc\n";
+        if (tw != d.wordSpace)
+            out += num(tw = d.wordSpace) + " Tw\n";
+        if (tz != d.scale)
+            out += num((tz = d.scale) * 100) + " Tz\n";
+        if (tl != d.leading)
+            out += num(tl = d.leading) + " TL\n";
+        if (ts != rise)
+            out += num(ts = rise) + " Ts\n";
+        if (tr != render)
+            out += std::to_string(tr = render) + " Tr\n";
+        if (!colourSet || !samePaint(fill, d.fill))
+            out += paintOperators(fill = d.fill, false);
+        if (strokes(d.render) && (!colourSet || !samePaint(stroke, d.stroke)))
+            out += paintOperators(stroke = d.stroke, true);
+        if (strokes(d.render) && lineWidth != d.pen.width)
+            out += num(lineWidth = d.pen.width) + " w\n";
+        colourSet = true;
+    }
+
+    EmitContext& e;
+    const std::string axes;
+    std::map<const FontRef*, std::string> names;
+    const StyleData* cur = nullptr;
+    bool open = false;
+    double nextX = 0, runY = 0;
+    // BT keeps the text state of what came before: the first run sets all of it.
+    double tc = std::nan(""), tw = std::nan(""), tz = std::nan(""), tl = std::nan(""), ts = std::nan("");
+    int tr = -1;
+    double lineWidth = std::nan("");
+    const FontRef* font = nullptr;
+    double size = 0;
+    Paint fill, stroke;
+    bool colourSet = false;
+};
 } // namespace
 
 bool strongRightToLeft(wchar_t ch)
@@ -1423,125 +1516,41 @@ bool TextObject::emitOwn(EmitContext& e)
             if (!g.font || !g.font->dict)
                 return false;
     }
-    std::string out = "BT\n";
-    std::map<const FontRef*, std::string> names;
-    const StyleData* cur = nullptr;
-    bool open = false;
-    double nextX = 0, runY = 0;
-    // BT keeps the text state of what came before: the first run sets all of it.
-    const double unset = std::nan("");
-    double tc = unset, tw = unset, tz = unset, tl = unset, ts = unset;
-    int tr = -1;
-    double lineWidth = unset;
-    const FontRef* font = nullptr;
-    double size = 0;
-    Paint fill, stroke;
-    bool colourSet = false;
-    // The text state of a style drawn in font, raised by rise, in a render mode.
-    const auto setState = [&](const StyleData& d, const FontHandle& runFont, double rise, int render) {
-        if (font != runFont.get() || size != d.size) {
-            out += "/" + fontResource(e, *runFont, names) + " " + num(d.size) + " Tf\n";
-            font = runFont.get();
-            size = d.size;
-        }
-        if (tc != d.charSpace)
-            out += num(tc = d.charSpace) + " Tc\n";
-        if (tw != d.wordSpace)
-            out += num(tw = d.wordSpace) + " Tw\n";
-        if (tz != d.scale)
-            out += num((tz = d.scale) * 100) + " Tz\n";
-        if (tl != d.leading)
-            out += num(tl = d.leading) + " TL\n";
-        if (ts != rise)
-            out += num(ts = rise) + " Ts\n";
-        if (tr != render)
-            out += std::to_string(tr = render) + " Tr\n";
-        if (!colourSet || !samePaint(fill, d.fill))
-            out += paintOperators(fill = d.fill, false);
-        if (strokes(d.render) && (!colourSet || !samePaint(stroke, d.stroke)))
-            out += paintOperators(stroke = d.stroke, true);
-        if (strokes(d.render) && lineWidth != d.pen.width)
-            out += num(lineWidth = d.pen.width) + " w\n";
-        colourSet = true;
-    };
-    const std::string axes = yDown ? "1 0 0 -1 " : "1 0 0 1 ";
+    TextRunWriter w(e, yDown);
     size_t spanEnd = 0;
     for (const size_t i : drawingOrder()) {
         const TextChar& c = chars[i];
         // A cluster of several characters or glyphs extracts as its characters.
         if (c.cluster > 0) {
-            if (open)
-                out += "> Tj\n";
-            open = false;
-            out += actualTextSpan(text.substr(i, c.cluster), c.rtl);
+            w.closeRun();
+            w.out += actualTextSpan(text.substr(i, c.cluster), c.rtl);
             spanEnd = i + c.cluster;
         }
         const bool spanEnds = i + 1 == spanEnd;
         if (spanEnds)
             spanEnd = 0;
-        if (c.shaped) {
-            // Shaped glyphs each at their own place.
-            if (open)
-                out += "> Tj\n";
-            open = false;
-            const StyleData& d = *styles[i]->data();
-            for (const PlacedGlyph& g : c.drawn) {
-                // A shaped glyph rises by its own offset only: the line keeps one baseline.
-                setState(d, g.font, g.rise, g.invisible ? 3 : d.render);
-                out += axes + num(g.x) + " " + num(g.y) + " Tm\n" +
-                       hexString(reinterpret_cast<const unsigned char*>(g.code.data()), g.code.size()) + " Tj\n";
-            }
-            if (spanEnds)
-                out += "EMC\n";
-            continue;
-        }
-        if (c.code.empty()) {
-            if (open)
-                out += "> Tj\n";
-            open = false;
-            if (spanEnds)
-                out += "EMC\n";
-            continue;
-        }
         const StyleData& d = *styles[i]->data();
-        if (c.invisible) {
-            if (open)
-                out += "> Tj\n";
-            open = false;
-            setState(d, d.font, d.rise, 3);
-            out += axes + num(c.x) + " " + num(c.y) + " Tm\n" +
-                   hexString(reinterpret_cast<const unsigned char*>(c.code.data()), c.code.size()) + " Tj\n";
-            if (spanEnds)
-                out += "EMC\n";
-            continue;
+        if (c.shaped) {
+            // Shaped glyphs each at their own place; one rises by its own offset only: the line
+            // keeps one baseline.
+            w.closeRun();
+            for (const PlacedGlyph& g : c.drawn)
+                w.glyph(d, g.font, g.rise, g.invisible ? 3 : d.render, g.x, g.y, g.code);
+        } else if (c.code.empty()) {
+            w.closeRun();
+        } else if (c.invisible) {
+            w.glyph(d, d.font, d.rise, 3, c.x, c.y, c.code);
+        } else {
+            w.character(d, c);
         }
-        const bool sameRun = open && cur && (cur == &d || sameStyle(*cur, d)) && std::fabs(c.x - nextX) < 1e-4 &&
-                             std::fabs(c.y - runY) < 1e-4;
-        if (!sameRun) {
-            if (open)
-                out += "> Tj\n";
-            setState(d, d.font, d.rise, d.render);
-            out += axes + num(c.x) + " " + num(c.y) + " Tm\n<";
-            open = true;
-            cur = &d;
-            runY = c.y;
-        }
-        static const char* hex = "0123456789ABCDEF";
-        for (char b : c.code) {
-            const auto u = static_cast<unsigned char>(b);
-            out.push_back(hex[u >> 4]);
-            out.push_back(hex[u & 15]);
-        }
-        nextX = c.x + c.advance;
         if (spanEnds) {
-            out += "> Tj\nEMC\n";
-            open = false;
+            w.closeRun();
+            w.out += "EMC\n";
         }
     }
-    if (open)
-        out += "> Tj\n";
-    out += "ET\n";
-    fz_append_data(e.ctx, e.out, out.data(), out.size());
+    w.closeRun();
+    w.out += "ET\n";
+    fz_append_data(e.ctx, e.out, w.out.data(), w.out.size());
     return true;
 }
 
