@@ -275,10 +275,12 @@ int cjkOrdering(const std::wstring& text)
     return ordering;
 }
 
-TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& style, double width, fz_font* face,
-                      const FaceInfo* faceInfo)
+namespace {
+
+// Each character's advance per unit of font size: in the face given, else the standard face of
+// the style, else the face the appearance draws CJK text with; 0.5 each when MuPDF fails.
+std::vector<float> charAdvances(fz_context* c, const std::wstring& text, const TextStyle& style, fz_font* face)
 {
-    TextLayout out;
     std::vector<float> adv(text.size(), 0.f);
     fz_font* font = nullptr;
     fz_font* cjk = nullptr;
@@ -300,7 +302,6 @@ TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& 
                 adv[i] = fz_advance_glyph(c, font, glyph, 0);
                 continue;
             }
-            // Measured in the face the appearance draws CJK text with.
             if (!cjk)
                 cjk = cjkProgram(c, cjkOrdering(text), strncmp(base14For(style), "Times", 5) == 0);
             adv[i] = fz_advance_glyph(c, cjk, fz_encode_character(c, cjk, ch), 0);
@@ -317,6 +318,61 @@ TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& 
     }
     if (failed)
         std::fill(adv.begin(), adv.end(), 0.5f);
+    return adv;
+}
+
+// Where the line from lineStart on ends in a paragraph ending at end: before the first character
+// beyond width, after the last space before it; at least one character.
+size_t lineCut(const std::wstring& text, size_t lineStart, size_t end, const std::vector<float>& adv, double scale,
+               double width)
+{
+    double w = 0;
+    size_t i = lineStart, lastSpace = std::wstring::npos;
+    while (i < end && (w + adv[i] * scale <= width || i == lineStart)) {
+        if (text[i] == L' ')
+            lastSpace = i;
+        w += adv[i] * scale;
+        ++i;
+    }
+    if (i < end && lastSpace != std::wstring::npos && lastSpace > lineStart)
+        return lastSpace + 1;
+    return i;
+}
+
+// A line's glyphs shaped, and its carets from the shaped line; trailing blanks follow the line's
+// end in its direction.
+void shapeLaidLine(LaidLine& line, size_t visible, const std::vector<float>& adv, const std::vector<float>& own,
+                   double scale, int weight, const TextStyle& style, const FaceInfo* faceInfo)
+{
+    const size_t from = line.start;
+    const ShapedLine shaped = shapeLine(line.text.substr(0, visible), faceInfo, weight, style.italic,
+                                        [&](size_t k) { return own[from + k]; });
+    line.glyphs = shaped.glyphs;
+    line.faces = shaped.faces;
+    line.width = shaped.width * scale;
+    line.ends.resize(line.text.size());
+    double after = shaped.rtl ? 0 : line.width;
+    for (size_t k = 0; k < line.text.size(); ++k) {
+        if (k < visible) {
+            line.offsets[k] = shaped.lead[k] * scale;
+            line.ends[k] = shaped.trail[k] * scale;
+            continue;
+        }
+        const double w = adv[from + k] * scale;
+        line.offsets[k] = after;
+        after += shaped.rtl ? -w : w;
+        line.ends[k] = after;
+    }
+    line.offsets[line.text.size()] = line.text.size() > visible ? after : visible > 0 ? line.ends[visible - 1] : 0.0;
+}
+
+} // namespace
+
+TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& style, double width, fz_font* face,
+                      const FaceInfo* faceInfo)
+{
+    TextLayout out;
+    std::vector<float> adv = charAdvances(c, text, style, face);
     // Shaped text breaks by the advances of its glyphs; each line is shaped again on its own.
     const std::vector<float> own = adv;
     const bool shaping = needsShaping(text);
@@ -338,25 +394,14 @@ TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& 
     const double scale = style.size * style.stretch / 100.0;
     out.lineHeight = style.size * 1.15;
     out.ascent = style.size * 0.9;
-    size_t pos = 0;
-    while (pos <= text.size()) {
+    for (size_t pos = 0; pos <= text.size();) {
         size_t end = text.find(L'\r', pos);
         if (end == std::wstring::npos)
             end = text.size();
         // One paragraph, wrapped.
         size_t lineStart = pos;
         while (true) {
-            double w = 0;
-            size_t i = lineStart, lastSpace = std::wstring::npos;
-            while (i < end && (w + adv[i] * scale <= width || i == lineStart)) {
-                if (text[i] == L' ')
-                    lastSpace = i;
-                w += adv[i] * scale;
-                ++i;
-            }
-            size_t cut = i;
-            if (i < end && lastSpace != std::wstring::npos && lastSpace > lineStart)
-                cut = lastSpace + 1;
+            const size_t cut = lineCut(text, lineStart, end, adv, scale, width);
             LaidLine line;
             line.start = lineStart;
             line.text = text.substr(lineStart, cut - lineStart);
@@ -368,30 +413,8 @@ TextLayout layoutText(fz_context* c, const std::wstring& text, const TextStyle& 
             line.offsets.resize(line.text.size() + 1, 0.0);
             for (size_t k = 0; k < line.text.size(); ++k)
                 line.offsets[k + 1] = line.offsets[k] + adv[lineStart + k] * scale;
-            if (shaping && needsShaping(line.text)) {
-                const size_t from = lineStart;
-                const ShapedLine shaped = shapeLine(line.text.substr(0, visible), faceInfo, weight, style.italic,
-                                                    [&](size_t k) { return own[from + k]; });
-                line.glyphs = shaped.glyphs;
-                line.faces = shaped.faces;
-                line.width = shaped.width * scale;
-                line.ends.resize(line.text.size());
-                // Trailing blanks follow the line's end in its direction.
-                double after = shaped.rtl ? 0 : line.width;
-                for (size_t k = 0; k < line.text.size(); ++k) {
-                    if (k < visible) {
-                        line.offsets[k] = shaped.lead[k] * scale;
-                        line.ends[k] = shaped.trail[k] * scale;
-                        continue;
-                    }
-                    const double w = adv[lineStart + k] * scale;
-                    line.offsets[k] = after;
-                    after += shaped.rtl ? -w : w;
-                    line.ends[k] = after;
-                }
-                line.offsets[line.text.size()] =
-                    line.text.size() > visible ? after : visible > 0 ? line.ends[visible - 1] : 0.0;
-            }
+            if (shaping && needsShaping(line.text))
+                shapeLaidLine(line, visible, adv, own, scale, weight, style, faceInfo);
             out.lines.push_back(line);
             lineStart = cut;
             if (lineStart >= end)
