@@ -1,10 +1,10 @@
 #include "ui/mainwindow/welcomepage.h"
 
-#include "application.h"
 #include "shared/actionsprovider.h"
 #include "shared/style.h"
 #include "ui/models/recentsmodel.h"
 #include "ui/ui.h"
+#include "ui/uihost.h"
 
 #include <wyndesktopapp/eventfilters/wynqmenustyler.h>
 #include <wyndesktopapp/painting/wynicon.h>
@@ -153,14 +153,14 @@ WelcomePage::WelcomePage(QWidget* parent)
             return;
         d->recentsView->setCurrentIndex(QModelIndex());
         const QString path = index.data(Qt::UserRole).toString();
-        Application* app = Application::instance();
+        UiHost* host = UiHost::instance();
         // The list drops vanished files by itself.
-        if (app && app->actionsProvider() && QFileInfo::exists(path))
-            app->actionsProvider()->asyncTriggerAction(Enums::File_Open, path);
+        if (host && host->actionsProvider() && QFileInfo::exists(path))
+            host->actionsProvider()->asyncTriggerAction(Enums::File_Open, path);
     });
 
-    if (Application* app = Application::instance()) {
-        if (ActionsProvider* actions = app->actionsProvider()) {
+    if (UiHost* host = UiHost::instance()) {
+        if (ActionsProvider* actions = host->actionsProvider()) {
             actions->registerButton(Enums::File_Open, d->openButton, QVariant());
             actions->registerButton(Enums::File_Create, d->createButton, QVariant());
         }

@@ -1,7 +1,6 @@
 #include "ui/mainwindow/sidebarpages/objectpropertieswidget.h"
 #include "ui/mainwindow/sidebarpages/objectpropertieswidget_p.h"
 
-#include "application.h"
 #include "core/abstracttoolmode.h"
 #include "core/currentdefaults.h"
 #include "core/docsecurity.h"
@@ -14,6 +13,7 @@
 #include "sx/sxfontshelper.h"
 #include "sx/sxglobal.h"
 #include "sx/sxobjecttypes.h"
+#include "ui/uihost.h"
 #include "ui/widgets/arrangementtoolbar.h"
 #include "ui/widgets/colorpickerwidget.h"
 #include "ui/widgets/descriptionedit.h"
@@ -704,8 +704,8 @@ QString ObjectPropertiesWidget::title() const
     Enums::ToolType type = Enums::ToolType::Null;
     if (ToolModesProvider* tools = docWrapper() ? docWrapper()->toolModesProvider() : nullptr)
         type = tools->currentToolType();
-    else if (Application* app = Application::instance())
-        type = app->currentToolType();
+    else if (UiHost* host = UiHost::instance())
+        type = host->currentToolType();
     const char* text = toolTitle(type);
     return text ? Texts::tr(text) : QString();
 }
