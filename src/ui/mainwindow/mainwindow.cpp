@@ -308,6 +308,9 @@ public:
             host->createNewDocument(layout, pageCount);
     }
 
+    // The actions on the followed document.
+    void runDocumentAction(Enums::ActionType actionType, const QVariant& userData);
+
     // Closes the document without asking; the application removes its tab.
     static void closeDocument(DocWrapper* doc)
     {
@@ -556,36 +559,26 @@ bool MainWindow::saveDocWrapperAs(DocWrapper* doc)
     return false;
 }
 
-void MainWindow::onActionTriggered(Enums::ActionType actionType, const QVariant& userData)
+void MainWindow::Private::runDocumentAction(Enums::ActionType actionType, const QVariant& userData)
 {
-    // The document actions below need the followed document; the warning names the action.
+    // These actions need the followed document; the warning names the action.
     auto documentFor = [this](const char* action) -> DocWrapper* {
-        if (hasValidDocWrapper())
-            return docWrapper();
+        if (owner->hasValidDocWrapper())
+            return owner->docWrapper();
         qWarning("%s action: no current doc, ignore", action);
         return nullptr;
     };
-    ClipboardProvider* clipboard = nullptr;
-    if (UiHost* host = UiHost::instance())
-        clipboard = host->clipboardProvider();
     switch (actionType) {
-    case Enums::File_Create:
-        d->createDocument();
-        return;
-    case Enums::File_Open:
-        qCDebug(lcActionsProvider) << "File_Open action: userData:" << userData;
-        d->openFiles(userData);
-        return;
     case Enums::File_Save:
         if (DocWrapper* doc = documentFor("File_Save")) {
             qCDebug(lcActionsProvider) << "File_Save action: try save";
-            saveDocWrapper(doc);
+            owner->saveDocWrapper(doc);
         }
         return;
     case Enums::File_SaveAs:
         if (DocWrapper* doc = documentFor("File_SaveAs")) {
             qCDebug(lcActionsProvider) << "File_SaveAs action: try save";
-            saveDocWrapperAs(doc);
+            owner->saveDocWrapperAs(doc);
         }
         return;
     case Enums::File_Print:
@@ -593,10 +586,6 @@ void MainWindow::onActionTriggered(Enums::ActionType actionType, const QVariant&
             qCDebug(lcActionsProvider) << "File_Print action: try print";
             doc->print();
         }
-        return;
-    case Enums::File_Quit:
-        qCDebug(lcActionsProvider) << "File_Quit action: call mainWindow->close()";
-        close();
         return;
     case Enums::Edit_Undo:
         if (DocWrapper* doc = documentFor("Edit_Undo")) {
@@ -611,18 +600,6 @@ void MainWindow::onActionTriggered(Enums::ActionType actionType, const QVariant&
             if (QUndoStack* stack = doc->qUndoStack())
                 stack->redo();
         }
-        return;
-    case Enums::Edit_Cut:
-        if (clipboard)
-            clipboard->cut();
-        return;
-    case Enums::Edit_Copy:
-        if (clipboard)
-            clipboard->copy();
-        return;
-    case Enums::Edit_Paste:
-        if (clipboard)
-            clipboard->paste();
         return;
     case Enums::Tools_BeginToolMode:
         if (DocWrapper* doc = documentFor("Tools_BeginToolMode")) {
@@ -644,9 +621,6 @@ void MainWindow::onActionTriggered(Enums::ActionType actionType, const QVariant&
                 tools->setCurrentToolType(tool);
         }
         return;
-    case Enums::Help_Intro:
-        d->startIntro();
-        return;
     case Enums::Tools_EscapeKey:
         if (DocWrapper* doc = documentFor("Tools_EscapeKey")) {
             qCDebug(lcActionsProvider) << "Tools_EscapeKey action: propagate to toolModesProvider";
@@ -667,6 +641,44 @@ void MainWindow::onActionTriggered(Enums::ActionType actionType, const QVariant&
         }
         return;
     default:
+        return;
+    }
+}
+
+void MainWindow::onActionTriggered(Enums::ActionType actionType, const QVariant& userData)
+{
+    ClipboardProvider* clipboard = nullptr;
+    if (UiHost* host = UiHost::instance())
+        clipboard = host->clipboardProvider();
+    switch (actionType) {
+    case Enums::File_Create:
+        d->createDocument();
+        return;
+    case Enums::File_Open:
+        qCDebug(lcActionsProvider) << "File_Open action: userData:" << userData;
+        d->openFiles(userData);
+        return;
+    case Enums::File_Quit:
+        qCDebug(lcActionsProvider) << "File_Quit action: call mainWindow->close()";
+        close();
+        return;
+    case Enums::Edit_Cut:
+        if (clipboard)
+            clipboard->cut();
+        return;
+    case Enums::Edit_Copy:
+        if (clipboard)
+            clipboard->copy();
+        return;
+    case Enums::Edit_Paste:
+        if (clipboard)
+            clipboard->paste();
+        return;
+    case Enums::Help_Intro:
+        d->startIntro();
+        return;
+    default:
+        d->runDocumentAction(actionType, userData);
         return;
     }
 }
