@@ -75,11 +75,6 @@ ALLOWED = {
     "app": {"app", "ui", "core", "shared", "bridge"} | _PROGRAM_BASE,
 }
 
-# The application object's header: the user interface reaches the application object as the Qt
-# application instance, so it may include it; the document core has its own host and may not.
-APPLICATION_HEADER = "src/application.h"
-APPLICATION_READERS = {"ui"}
-
 # Include roots of each layer's targets, in the compiler's order.
 _PROGRAM_ROOTS = ["src", "src/sx", "engine/include", "platform/window/include", "inc", "inc/wyndesktopapp"]
 ROOTS = {
@@ -182,8 +177,6 @@ def check(tree):
                 continue
             target_layer = layer_of(target)
             if target_layer is None or target_layer in ALLOWED[layer]:
-                continue
-            if target == APPLICATION_HEADER and layer in APPLICATION_READERS:
                 continue
             findings.append((rel, number, "includes %s, a header of %s: %s must not include it"
                              % (target, NAMES[target_layer], INCLUDER[layer])))
@@ -295,7 +288,7 @@ SELF_CASES = [
     ("src/ui/mainwindow.cpp", [
         ('#include "mainwindow.h"', None),
         ('#include "core/models/pagesmodel.h"', None),
-        ('#include "application.h"', None),
+        ('#include "application.h"', "app"),
         ('#include "commandline.h"', "app"),
     ]),
     ("src/main.cpp", [

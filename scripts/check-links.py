@@ -84,11 +84,6 @@ TARGET_LAYERS = {
     "pdfcore-check": "sx",
 }
 
-# Links upward that the layers allow: the user interface still reaches the application object, so
-# the two link as one group. The link is not followed: linking the interface is not linking the
-# application.
-ALLOWED_UPWARD = {("wynpdf-ui", "wynpdf-app")}
-
 LINKED_TYPES = {"STATIC_LIBRARY", "SHARED_LIBRARY", "MODULE_LIBRARY", "OBJECT_LIBRARY", "INTERFACE_LIBRARY",
                 "EXECUTABLE"}
 NAME_RE = re.compile(r"[A-Za-z0-9_.+-]+(?:::[A-Za-z0-9_.+-]+)*")
@@ -146,7 +141,7 @@ def highest_reached(name, graph):
     while queue:
         current = queue.pop(0)
         for linked in graph.get(current, ("", "", []))[2]:
-            if linked in chains or (current, linked) in ALLOWED_UPWARD:
+            if linked in chains:
                 continue
             chains[linked] = chains[current] + [linked]
             queue.append(linked)
@@ -190,7 +185,7 @@ _PROGRAM = [
     "wynpdf-sx|STATIC_LIBRARY|src|pdfcore_headers;wyndesktopapp;Qt5::Widgets",
     "wynpdf-shared|STATIC_LIBRARY|src|wynpdf-sx;wyndesktopapp",
     "wynpdf-core|STATIC_LIBRARY|src|wynpdf-shared;Qt5::Concurrent",
-    "wynpdf-ui|STATIC_LIBRARY|src|wynpdf-core;wynpdf-app",
+    "wynpdf-ui|STATIC_LIBRARY|src|wynpdf-core",
     "wynpdf-app|STATIC_LIBRARY|src|wynpdf-ui",
     "wynpdfeditor|EXECUTABLE|src|wynpdf-app",
     "wyndesktopapp|STATIC_LIBRARY|inc/wyndesktopapp|Qt5::Widgets;wynplatform",
@@ -216,6 +211,10 @@ SELF_CASES = [
         "wynpdf-core|STATIC_LIBRARY|src|wynpdf-shared;Qt5::Concurrent;wynpdf-app",
         "tst_undostack|EXECUTABLE|tests/core|Qt5::Test;wynpdf-core",
     ], {"wynpdf-core": "app", "wynpdf-ui": "app", "tst_undostack": "app"}),
+    ("the user interface links the application", [
+        "wynpdf-ui|STATIC_LIBRARY|src|wynpdf-core;wynpdf-app",
+        "tst_flowlayout|EXECUTABLE|tests/ui|Qt5::Test;wynpdf-ui",
+    ], {"wynpdf-ui": "app", "tst_flowlayout": "app"}),
     ("a core test links the user interface", [
         "tst_undostack|EXECUTABLE|tests/core|Qt5::Test;wynpdf-ui",
     ], {"tst_undostack": "ui"}),

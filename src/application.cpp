@@ -25,6 +25,7 @@
 #include "sx/sxglobal.h"
 #include "ui/models/recentsmodel.h"
 #include "ui/ui.h"
+#include "ui/uihost.h"
 
 #include <wyndesktopapp/painting/wynstyle.h>
 #include <wyndesktopapp/wynlogger.h>
@@ -56,13 +57,15 @@
 
 namespace {
 
-// The document core's view of the application.
-class ApplicationCoreHost final : public CoreHost {
+// The document core's and the user interface's view of the application.
+class ApplicationHost final : public UiHost {
 public:
-    explicit ApplicationCoreHost(Application* app) : m_app(app)
+    explicit ApplicationHost(Application* app) : m_app(app)
     {
         connect(app, &Application::currentDocWrapperChanged, this, &CoreHost::currentDocWrapperChanged);
         connect(app, &Application::maintenanceModeStateChanged, this, &CoreHost::maintenanceModeStateChanged);
+        connect(app, &Application::docWrapperCreated, this, &UiHost::docWrapperCreated);
+        connect(app, &Application::docWrapperDestroyed, this, &UiHost::docWrapperDestroyed);
     }
 
     DocWrapper* currentDocWrapper() const override { return m_app->currentDocWrapper(); }
@@ -73,6 +76,26 @@ public:
     DefaultsProvider* defaultsProvider() const override { return m_app->defaultsProvider(); }
     bool maintenanceModeState() const override { return m_app->maintenanceModeState(); }
 
+    QList<DocWrapper*> docWrappers() const override { return m_app->docWrappers(); }
+    void setCurrentDocWrapper(DocWrapper* doc) override { m_app->setCurrentDocWrapper(doc); }
+    void openPdfFiles(const QStringList& paths) override { m_app->openPdfFiles(paths); }
+    bool appendPdfInto(DocWrapper* doc, uint position) override { return m_app->appendPdfInto(doc, position); }
+    void createNewDocument(const QPageLayout& layout, int pageCount) override
+    {
+        m_app->createNewDocument(layout, pageCount);
+    }
+    void closeDocWrapper(DocWrapper* doc) override { m_app->closeDocWrapper(doc); }
+    bool refuseFileOfAnotherTab(const QString& path, const DocWrapper* doc, const char* what) const override
+    {
+        return m_app->refuseFileOfAnotherTab(path, doc, what);
+    }
+    Enums::ToolType currentToolType() const override { return m_app->currentToolType(); }
+    Enums::ToolMode currentToolMode() const override { return m_app->currentToolMode(); }
+    bool maintenanceModeAvailable() const override { return m_app->maintenanceModeAvailable(); }
+    Qt::KeyboardModifiers maintenanceModeKeyModifiers() const override { return m_app->maintenanceModeKeyModifiers(); }
+    QString maintenanceModeCodeWord() const override { return m_app->maintenanceModeCodeWord(); }
+    void setMaintenanceModeState(bool on) override { m_app->setMaintenanceModeState(on); }
+
 private:
     Application* m_app;
 };
@@ -82,7 +105,7 @@ private:
 class Application::Private {
 public:
     // Registered for the application's whole life; it goes with this state, after the documents.
-    std::unique_ptr<ApplicationCoreHost> coreHost;
+    std::unique_ptr<ApplicationHost> host;
     bool isSplashDestroyed = false;
     QStringList postponedPaths;
     QPointer<ActionsProvider> actionsProvider;
@@ -105,7 +128,7 @@ Application::Application(int& argc, char** argv)
     // Before any settings object reads the file.
     registerSettingsTypes();
     qRegisterMetaType<DocWrapper*>("DocWrapper*");
-    d->coreHost = std::make_unique<ApplicationCoreHost>(this);
+    d->host = std::make_unique<ApplicationHost>(this);
     connect(this, &WynApplication::splashDestroyed, this, &Application::onSplashDestroyed);
 }
 

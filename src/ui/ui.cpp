@@ -1,6 +1,5 @@
 #include "ui/ui.h"
 
-#include "application.h"
 #include "core/docproperties.h"
 #include "core/docsecurity.h"
 #include "core/docwrapper.h"
@@ -20,6 +19,7 @@
 #include "ui/models/pagesizesmodel.h"
 #include "ui/models/recentsmodel.h"
 #include "ui/models/stampsmodel.h"
+#include "ui/uihost.h"
 
 #include <wyndesktopapp/painting/wynstyle.h>
 #include <wyndesktopapp/widgets/wynmessagebox.h>
@@ -176,9 +176,9 @@ WynWindow* Ui::createMainWindow()
 {
     auto* window = new MainWindow;
     connect(window, &MainWindow::closed, this, &Ui::onMainWindowClosed);
-    Application* app = Application::instance();
+    UiHost* host = UiHost::instance();
     SettingsProvider* settings = SettingsProvider::instance();
-    if (app && app->maintenanceModeState() && settings
+    if (host && host->maintenanceModeState() && settings
         && settings->value(QLatin1String(ServiceWindowVisibilityKey)).toBool())
         showServiceModeWindow();
     return window;

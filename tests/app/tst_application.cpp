@@ -11,6 +11,7 @@
 #include "sx/sxglobal.h"
 #include "ui/models/recentsmodel.h"
 #include "ui/ui.h"
+#include "ui/uihost.h"
 
 #include "applicationmain.h"
 #include "passwordscript.h"
@@ -93,6 +94,7 @@ private slots:
     void imageFilesAndTemporaryPaths();
     void maintenanceMode();
     void coreHostAnswersForTheApplication();
+    void uiHostAnswersForTheApplication();
 
 private:
     Application* app() const { return Application::instance(); }
@@ -567,6 +569,45 @@ void TestApplication::coreHostAnswersForTheApplication()
     QCOMPARE(maintenance.count(), 2);
     QCOMPARE(maintenance.at(0).at(0).toBool(), true);
     QVERIFY(!host->maintenanceModeState());
+}
+
+// The user interface reaches the documents, their coming and going and the mode through its host,
+// which is the core's host too.
+void TestApplication::uiHostAnswersForTheApplication()
+{
+    UiHost* host = UiHost::instance();
+    QVERIFY(host);
+    QCOMPARE(static_cast<CoreHost*>(host), CoreHost::instance());
+
+    QSignalSpy created(host, &UiHost::docWrapperCreated);
+    QSignalSpy destroyed(host, &UiHost::docWrapperDestroyed);
+    host->openPdfFiles({pdf("A.pdf"), pdf("B.pdf")});
+    const QList<DocWrapper*> docs = app()->docWrappers();
+    QCOMPARE(docs.size(), 2);
+    QCOMPARE(host->docWrappers(), docs);
+    QCOMPARE(created.count(), 2);
+    QCOMPARE(created.at(1).at(0).value<DocWrapper*>(), docs.at(1));
+
+    host->setCurrentDocWrapper(docs.at(0));
+    QCOMPARE(app()->currentDocWrapper(), docs.at(0));
+    QCOMPARE(host->currentToolType(), app()->currentToolType());
+    QCOMPARE(host->currentToolMode(), app()->currentToolMode());
+    QVERIFY(host->refuseFileOfAnotherTab(docs.at(1)->fileInfo().filePath(), docs.at(0), "Save as"));
+    QVERIFY(!host->refuseFileOfAnotherTab(docs.at(0)->fileInfo().filePath(), docs.at(0), "Save as"));
+    QCOMPARE(m_boxes->boxes.size(), 1);
+
+    host->closeDocWrapper(docs.at(1));
+    QCOMPARE(destroyed.count(), 1);
+    QCOMPARE(destroyed.at(0).at(0).value<DocWrapper*>(), docs.at(1));
+    QTRY_COMPARE(app()->docWrappers().size(), 1);
+
+    QCOMPARE(host->maintenanceModeAvailable(), app()->maintenanceModeAvailable());
+    QCOMPARE(host->maintenanceModeKeyModifiers(), app()->maintenanceModeKeyModifiers());
+    QCOMPARE(host->maintenanceModeCodeWord(), app()->maintenanceModeCodeWord());
+    host->setMaintenanceModeState(true);
+    QVERIFY(app()->maintenanceModeState());
+    host->setMaintenanceModeState(false);
+    QVERIFY(!app()->maintenanceModeState());
 }
 
 APPLICATION_TEST_MAIN(TestApplication)

@@ -1,9 +1,9 @@
 #include "ui/contextmenus/pagecontextmenu.h"
 
-#include "application.h"
 #include "core/docwrapper.h"
 #include "core/toolmodesprovider.h"
 #include "shared/actionsprovider.h"
+#include "ui/uihost.h"
 
 #include <wyndesktopapp/widgets/wynbutton.h>
 #include <wyndesktopapp/widgets/wyndelimiter.h>
@@ -83,8 +83,8 @@ PageContextMenu::~PageContextMenu() = default;
 WynButton* PageContextMenu::addActionItem(Enums::ActionType type, const QVariant& userData)
 {
     WynButton* button = addButton(ItemButtonType);
-    if (Application* app = Application::instance())
-        app->actionsProvider()->registerButton(type, button, userData);
+    if (UiHost* host = UiHost::instance())
+        host->actionsProvider()->registerButton(type, button, userData);
     const QKeySequence shortcut = shortcutForAction(type);
     if (!shortcut.isEmpty())
         button->setSecondaryText(shortcut.toString(QKeySequence::PortableText));
@@ -122,8 +122,8 @@ void PageContextMenu::applyMode(int mode, bool hasFormFields)
 void PageContextMenu::showForMode(int mode)
 {
     bool hasFormFields = false;
-    if (Application* app = Application::instance())
-        if (DocWrapper* doc = app->currentDocWrapper())
+    if (UiHost* host = UiHost::instance())
+        if (DocWrapper* doc = host->currentDocWrapper())
             hasFormFields = doc->toolModesProvider() && doc->toolModesProvider()->hasFormFields();
     applyMode(mode, hasFormFields);
     showAtCursor();

@@ -1,6 +1,5 @@
 #include "ui/mainwindow/documentscontainer.h"
 
-#include "application.h"
 #include "core/docwrapper.h"
 #include "shared/logging.h"
 #include "ui/mainwindow/documentstabbar.h"
@@ -8,6 +7,7 @@
 #include "ui/mainwindow/painteroverlay.h"
 #include "ui/mainwindow/viewerscrollarea.h"
 #include "ui/mainwindow/welcomepage.h"
+#include "ui/uihost.h"
 
 #include <wyndesktopapp/painting/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
@@ -193,8 +193,8 @@ public:
             }
             viewersStack->setCurrentWidget(page);
         }
-        Application* app = Application::instance();
-        DocWrapper* current = app ? app->currentDocWrapper() : nullptr;
+        UiHost* host = UiHost::instance();
+        DocWrapper* current = host ? host->currentDocWrapper() : nullptr;
         if (current != data.docWrapper.data())
             emit owner->currentTabChanged(data.docWrapper);
     }
@@ -312,8 +312,8 @@ DocumentsContainer::DocumentsContainer(QWidget* parent)
     d->tabBar->setCurrentIndex(0);
     d->viewersStack->setCurrentWidget(d->welcomePageContainer);
     // The application may be in page management already when the area is made.
-    if (Application* app = Application::instance()) {
-        if (app->currentToolMode() == Enums::ToolMode::ManagePagesMode) {
+    if (UiHost* host = UiHost::instance()) {
+        if (host->currentToolMode() == Enums::ToolMode::ManagePagesMode) {
             d->managePagesMode = true;
             d->updateCurrentWidget();
         }

@@ -1,12 +1,12 @@
 #include "ui/mainwindow/leftsidebar.h"
 
-#include "application.h"
 #include "core/toolmodesprovider.h"
 #include "shared/actionsprovider.h"
 #include "ui/mainwindow/sidebarpages/formstoolwidget.h"
 #include "ui/mainwindow/sidebarpages/objectpropertieswidget.h"
 #include "ui/mainwindow/sidebarpages/stampsgallerywidget.h"
 #include "ui/mainwindow/sidebarscontainer.h"
+#include "ui/uihost.h"
 
 #include <wyndesktopapp/painting/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
@@ -181,8 +181,8 @@ LeftSideBar::LeftSideBar(SideBarsContainer* parent)
     pagesStack()->addWidget(d->stampsPage);
     pagesStack()->addWidget(d->formsPage);
     connect(headerButton(0), &WynButton::clicked, this, [this] { setExpanded(!isExpanded()); });
-    Application* app = Application::instance();
-    const T tool = app ? app->currentToolType() : T::Null;
+    UiHost* host = UiHost::instance();
+    const T tool = host ? host->currentToolType() : T::Null;
     onCurrentToolModeChanged(toolModeForToolType(tool));
     onCurrentToolChanged(tool);
 }

@@ -1,6 +1,5 @@
 #include "ui/mainwindow/mainwindow.h"
 
-#include "application.h"
 #include "core/docwrapper.h"
 #include "shared/actionsprovider.h"
 #include "shared/clipboardprovider.h"
@@ -23,6 +22,7 @@
 #include "ui/dialogs/createdocumentdialog.h"
 #include "ui/models/recentsmodel.h"
 #include "ui/ui.h"
+#include "ui/uihost.h"
 
 #include <wyndesktopapp/painting/wynstyle.h>
 #include <wyndesktopapp/widgets/wyndelimiter.h>
@@ -256,17 +256,17 @@ public:
 
     void connectParts()
     {
-        Application* app = Application::instance();
-        if (!app)
+        UiHost* host = UiHost::instance();
+        if (!host)
             return;
-        if (ActionsProvider* actions = app->actionsProvider())
+        if (ActionsProvider* actions = host->actionsProvider())
             connect(actions, &ActionsProvider::triggered, owner, &MainWindow::onActionTriggered);
-        connect(documentsContainer, &DocumentsContainer::currentTabChanged, app, &Application::setCurrentDocWrapper);
+        connect(documentsContainer, &DocumentsContainer::currentTabChanged, host, &UiHost::setCurrentDocWrapper);
         connect(documentsContainer, &DocumentsContainer::tabCloseRequest, owner, &MainWindow::onTabCloseRequest);
         connect(sideBarsContainer, &SideBarsContainer::viewerAvailableGeometryChanged, documentsContainer,
                 &DocumentsContainer::onViewerAvailableGeometryChanged);
-        connect(app, &Application::docWrapperCreated, owner, &MainWindow::onDocWrapperCreated);
-        connect(app, &Application::docWrapperDestroyed, documentsContainer,
+        connect(host, &UiHost::docWrapperCreated, owner, &MainWindow::onDocWrapperCreated);
+        connect(host, &UiHost::docWrapperDestroyed, documentsContainer,
                 qOverload<DocWrapper*>(&DocumentsContainer::closeTab));
     }
 
@@ -291,8 +291,8 @@ public:
             return;
         }
         qCDebug(lcUiMainWindow) << "File_Open action: filesToOpen:" << files;
-        if (Application* app = Application::instance())
-            app->openPdfFiles(files);
+        if (UiHost* host = UiHost::instance())
+            host->openPdfFiles(files);
     }
 
     void createDocument()
@@ -304,9 +304,12 @@ public:
         const QPageLayout layout = dialog.pageLayout();
         const int pageCount = dialog.pageCount();
         qCDebug(lcUiMainWindow) << "File_Create action: create new pdf, layout:" << layout << ", count:" << pageCount;
-        if (Application* app = Application::instance())
-            app->createNewDocument(layout, pageCount);
+        if (UiHost* host = UiHost::instance())
+            host->createNewDocument(layout, pageCount);
     }
+
+    // The actions on the followed document.
+    void runDocumentAction(Enums::ActionType actionType, const QVariant& userData);
 
     // Closes the document without asking; the application removes its tab.
     static void closeDocument(DocWrapper* doc)
@@ -314,8 +317,8 @@ public:
         WynUi* ui = WynUi::instance();
         if (ui)
             ui->lockUi();
-        if (Application* app = Application::instance())
-            app->closeDocWrapper(doc);
+        if (UiHost* host = UiHost::instance())
+            host->closeDocWrapper(doc);
         if (ui)
             ui->unlockUi();
     }
@@ -328,8 +331,8 @@ MainWindow::MainWindow(QWidget* parent)
     qCDebug(lcUiMainWindow) << "Begin create main window" << this;
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setObjectName(QStringLiteral("MainWindow"));
-    if (Application* app = Application::instance()) {
-        if (ActionsProvider* actions = app->actionsProvider())
+    if (UiHost* host = UiHost::instance()) {
+        if (ActionsProvider* actions = host->actionsProvider())
             actions->registerShotcutsForWindow(this);
     }
     setAcceptDrops(true);
@@ -373,15 +376,15 @@ void MainWindow::translateUi()
 void MainWindow::readState()
 {
     WynWindow::readState();
-    Application* app = Application::instance();
-    ActionsProvider* actions = app ? app->actionsProvider() : nullptr;
+    UiHost* host = UiHost::instance();
+    ActionsProvider* actions = host ? host->actionsProvider() : nullptr;
     if (!actions)
         return;
     // Which tab was open is not kept: a bar left expanded opens on the thumbnails.
     const bool rightExpanded = d->sideBarsContainer->rightSideBar()->isExpanded();
     actions->triggerAction(Enums::NavBar_ShowTab,
                            QVariant::fromValue(rightExpanded ? Enums::Thumbnails : Enums::TabsClosed));
-    const Enums::ToolType tool = app->currentToolType();
+    const Enums::ToolType tool = host->currentToolType();
     actions->setChecked(Enums::Tools_BeginToolMode, QVariant::fromValue(toolModeForToolType(tool)));
     actions->setChecked(Enums::Tools_BeginTool, QVariant::fromValue(tool));
 }
@@ -536,8 +539,8 @@ bool MainWindow::saveDocWrapperAs(DocWrapper* doc)
         return false;
     QString name = ui->getSavePdfFileName(doc->tabTitle());
     while (!name.isEmpty()) {
-        Application* app = Application::instance();
-        if (app && app->refuseFileOfAnotherTab(name, doc, "Save as")) {
+        UiHost* host = UiHost::instance();
+        if (host && host->refuseFileOfAnotherTab(name, doc, "Save as")) {
             name = ui->getSavePdfFileName(doc->tabTitle());
             continue;
         }
@@ -556,36 +559,26 @@ bool MainWindow::saveDocWrapperAs(DocWrapper* doc)
     return false;
 }
 
-void MainWindow::onActionTriggered(Enums::ActionType actionType, const QVariant& userData)
+void MainWindow::Private::runDocumentAction(Enums::ActionType actionType, const QVariant& userData)
 {
-    // The document actions below need the followed document; the warning names the action.
+    // These actions need the followed document; the warning names the action.
     auto documentFor = [this](const char* action) -> DocWrapper* {
-        if (hasValidDocWrapper())
-            return docWrapper();
+        if (owner->hasValidDocWrapper())
+            return owner->docWrapper();
         qWarning("%s action: no current doc, ignore", action);
         return nullptr;
     };
-    ClipboardProvider* clipboard = nullptr;
-    if (Application* app = Application::instance())
-        clipboard = app->clipboardProvider();
     switch (actionType) {
-    case Enums::File_Create:
-        d->createDocument();
-        return;
-    case Enums::File_Open:
-        qCDebug(lcActionsProvider) << "File_Open action: userData:" << userData;
-        d->openFiles(userData);
-        return;
     case Enums::File_Save:
         if (DocWrapper* doc = documentFor("File_Save")) {
             qCDebug(lcActionsProvider) << "File_Save action: try save";
-            saveDocWrapper(doc);
+            owner->saveDocWrapper(doc);
         }
         return;
     case Enums::File_SaveAs:
         if (DocWrapper* doc = documentFor("File_SaveAs")) {
             qCDebug(lcActionsProvider) << "File_SaveAs action: try save";
-            saveDocWrapperAs(doc);
+            owner->saveDocWrapperAs(doc);
         }
         return;
     case Enums::File_Print:
@@ -593,10 +586,6 @@ void MainWindow::onActionTriggered(Enums::ActionType actionType, const QVariant&
             qCDebug(lcActionsProvider) << "File_Print action: try print";
             doc->print();
         }
-        return;
-    case Enums::File_Quit:
-        qCDebug(lcActionsProvider) << "File_Quit action: call mainWindow->close()";
-        close();
         return;
     case Enums::Edit_Undo:
         if (DocWrapper* doc = documentFor("Edit_Undo")) {
@@ -611,18 +600,6 @@ void MainWindow::onActionTriggered(Enums::ActionType actionType, const QVariant&
             if (QUndoStack* stack = doc->qUndoStack())
                 stack->redo();
         }
-        return;
-    case Enums::Edit_Cut:
-        if (clipboard)
-            clipboard->cut();
-        return;
-    case Enums::Edit_Copy:
-        if (clipboard)
-            clipboard->copy();
-        return;
-    case Enums::Edit_Paste:
-        if (clipboard)
-            clipboard->paste();
         return;
     case Enums::Tools_BeginToolMode:
         if (DocWrapper* doc = documentFor("Tools_BeginToolMode")) {
@@ -644,9 +621,6 @@ void MainWindow::onActionTriggered(Enums::ActionType actionType, const QVariant&
                 tools->setCurrentToolType(tool);
         }
         return;
-    case Enums::Help_Intro:
-        d->startIntro();
-        return;
     case Enums::Tools_EscapeKey:
         if (DocWrapper* doc = documentFor("Tools_EscapeKey")) {
             qCDebug(lcActionsProvider) << "Tools_EscapeKey action: propagate to toolModesProvider";
@@ -667,6 +641,44 @@ void MainWindow::onActionTriggered(Enums::ActionType actionType, const QVariant&
         }
         return;
     default:
+        return;
+    }
+}
+
+void MainWindow::onActionTriggered(Enums::ActionType actionType, const QVariant& userData)
+{
+    ClipboardProvider* clipboard = nullptr;
+    if (UiHost* host = UiHost::instance())
+        clipboard = host->clipboardProvider();
+    switch (actionType) {
+    case Enums::File_Create:
+        d->createDocument();
+        return;
+    case Enums::File_Open:
+        qCDebug(lcActionsProvider) << "File_Open action: userData:" << userData;
+        d->openFiles(userData);
+        return;
+    case Enums::File_Quit:
+        qCDebug(lcActionsProvider) << "File_Quit action: call mainWindow->close()";
+        close();
+        return;
+    case Enums::Edit_Cut:
+        if (clipboard)
+            clipboard->cut();
+        return;
+    case Enums::Edit_Copy:
+        if (clipboard)
+            clipboard->copy();
+        return;
+    case Enums::Edit_Paste:
+        if (clipboard)
+            clipboard->paste();
+        return;
+    case Enums::Help_Intro:
+        d->startIntro();
+        return;
+    default:
+        d->runDocumentAction(actionType, userData);
         return;
     }
 }
@@ -732,8 +744,8 @@ void MainWindow::onDocWrapperChanged()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     qCDebug(lcUiMainWindow) << "Try close main window";
-    if (Application* app = Application::instance()) {
-        QList<DocWrapper*> docs = app->docWrappers();
+    if (UiHost* host = UiHost::instance()) {
+        QList<DocWrapper*> docs = host->docWrappers();
         // The last opened first; documents closed before a refusal stay closed.
         while (!docs.isEmpty()) {
             DocWrapper* doc = docs.takeLast();
@@ -768,18 +780,18 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::keyPressEvent(QKeyEvent* event)
 {
-    Application* app = Application::instance();
-    if (app && app->maintenanceModeAvailable() && event->modifiers() == app->maintenanceModeKeyModifiers()) {
+    UiHost* host = UiHost::instance();
+    if (host && host->maintenanceModeAvailable() && event->modifiers() == host->maintenanceModeKeyModifiers()) {
         // With Ctrl and Alt held X11 gives a control character as the text; the key names the letter.
         QString text = event->text();
         if ((text.isEmpty() || !text.at(0).isPrint()) && event->key() >= Qt::Key_Space && event->key() <= Qt::Key_AsciiTilde)
             text = QString(QChar(event->key()));
         if (!text.isEmpty()) {
             d->typedText += text;
-            const QString codeWord = app->maintenanceModeCodeWord();
+            const QString codeWord = host->maintenanceModeCodeWord();
             if (!codeWord.isEmpty() && codeWord.startsWith(d->typedText, Qt::CaseInsensitive)) {
                 if (codeWord.compare(d->typedText, Qt::CaseInsensitive) == 0) {
-                    app->setMaintenanceModeState(!app->maintenanceModeState());
+                    host->setMaintenanceModeState(!host->maintenanceModeState());
                     d->typedText.clear();
                 }
                 event->accept();
@@ -810,8 +822,8 @@ void MainWindow::dragLeaveEvent(QDragLeaveEvent* event)
 void MainWindow::dropEvent(QDropEvent* event)
 {
     // The documents open once the drop has finished; names gone by then are dropped by File_Open.
-    if (Application* app = Application::instance())
-        if (ActionsProvider* actions = app->actionsProvider())
+    if (UiHost* host = UiHost::instance())
+        if (ActionsProvider* actions = host->actionsProvider())
             actions->asyncTriggerAction(Enums::File_Open, QVariant(d->droppedFiles));
     d->droppedFiles.clear();
     event->acceptProposedAction();

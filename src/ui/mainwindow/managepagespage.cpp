@@ -1,9 +1,9 @@
 #include "ui/mainwindow/managepagespage.h"
 
-#include "application.h"
 #include "shared/actionsprovider.h"
 #include "shared/enums.h"
 #include "shared/style.h"
+#include "ui/uihost.h"
 #include "ui/widgets/thumbnailslistview.h"
 
 #include <wyndesktopapp/painting/wynstyle.h>
@@ -56,8 +56,8 @@ ManagePagesToolBar::ManagePagesToolBar(QWidget* parent)
     const int spacing = style ? style->metric(ToolBarSpacingMetric) : 6;
     layout->setSpacing(spacing);
     layout->addStretch();
-    Application* app = Application::instance();
-    ActionsProvider* actions = app ? app->actionsProvider() : nullptr;
+    UiHost* host = UiHost::instance();
+    ActionsProvider* actions = host ? host->actionsProvider() : nullptr;
     int i = 0;
     for (const ToolEntry& entry : toolEntries) {
         const QString icon = QString::fromLatin1(entry.icon);

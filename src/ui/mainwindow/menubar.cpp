@@ -1,9 +1,9 @@
 #include "ui/mainwindow/menubar.h"
 
-#include "application.h"
 #include "shared/actionsprovider.h"
 #include "ui/models/recentsmodel.h"
 #include "ui/ui.h"
+#include "ui/uihost.h"
 
 #include <wyndesktopapp/painting/wynpainting.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
@@ -52,8 +52,8 @@ public:
 
     ActionsProvider* actions() const
     {
-        Application* app = Application::instance();
-        return app ? app->actionsProvider() : nullptr;
+        UiHost* host = UiHost::instance();
+        return host ? host->actionsProvider() : nullptr;
     }
 
     WynPopupMenu* addMenu(const char* text)
@@ -174,10 +174,10 @@ MenuBar::MenuBar(QWidget* parent)
     if (ActionsProvider* provider = d->actions())
         provider->registerButton(Enums::Settings_ShowServiceWindow, d->serviceButton);
     // The registry has no visibility rules yet; the service button follows the maintenance mode here.
-    Application* app = Application::instance();
-    d->serviceButton->setVisible(app && app->maintenanceModeState());
-    if (app)
-        connect(app, &Application::maintenanceModeStateChanged, d->serviceButton, &QWidget::setVisible);
+    UiHost* host = UiHost::instance();
+    d->serviceButton->setVisible(host && host->maintenanceModeState());
+    if (host)
+        connect(host, &UiHost::maintenanceModeStateChanged, d->serviceButton, &QWidget::setVisible);
     addStretch();
 
     translateUi();

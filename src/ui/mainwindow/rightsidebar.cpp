@@ -1,12 +1,12 @@
 #include "ui/mainwindow/rightsidebar.h"
 
-#include "application.h"
 #include "shared/actionsprovider.h"
 #include "shared/logging.h"
 #include "ui/mainwindow/sidebarpages/annotslistwidget.h"
 #include "ui/mainwindow/sidebarpages/bookmarkswidget.h"
 #include "ui/mainwindow/sidebarpages/searchwidget.h"
 #include "ui/mainwindow/sidebarpages/thumbnailswidget.h"
+#include "ui/uihost.h"
 
 #include <wyndesktopapp/painting/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
@@ -116,8 +116,8 @@ RightSideBar::RightSideBar(QWidget* parent)
             provider->triggerAction(Enums::NavBar_ShowTab,
                                     QVariant::fromValue(isExpanded() ? Enums::TabsClosed : d->lastTab));
     });
-    Application* app = Application::instance();
-    setVisible(!app || app->currentToolMode() != Enums::ToolMode::ManagePagesMode);
+    UiHost* host = UiHost::instance();
+    setVisible(!host || host->currentToolMode() != Enums::ToolMode::ManagePagesMode);
     container->setObjectName(QStringLiteral("TabButtonsContainer"));
 }
 

@@ -1,21 +1,21 @@
 #include "ui/mainwindow/sessionmetricsconnector.h"
 
-#include "application.h"
 #include "core/docwrapper.h"
 #include "core/undostack.h"
 #include "metrics/metrics.h"
+#include "ui/uihost.h"
 
 SessionMetricsConnector::SessionMetricsConnector(QObject* parent)
     : QObject(parent)
 {
-    Application* app = Application::instance();
-    if (!app)
+    UiHost* host = UiHost::instance();
+    if (!host)
         return;
-    connect(app, &Application::docWrapperCreated, this,
-            [app] { SessionMetrics::updateMaxTabs(app->docWrappers().size()); });
+    connect(host, &UiHost::docWrapperCreated, this,
+            [host] { SessionMetrics::updateMaxTabs(host->docWrappers().size()); });
     // The closing document is still registered while its closing is announced.
-    connect(app, &Application::docWrapperDestroyed, this, [app](DocWrapper* closing) {
-        QList<DocWrapper*> open = app->docWrappers();
+    connect(host, &UiHost::docWrapperDestroyed, this, [host](DocWrapper* closing) {
+        QList<DocWrapper*> open = host->docWrappers();
         open.removeAll(closing);
         SessionMetrics::updateMaxTabs(open.size());
     });

@@ -1,8 +1,8 @@
 #include "ui/mainwindow/titlebaractions.h"
 
-#include "application.h"
 #include "shared/actionsprovider.h"
 #include "shared/enums.h"
+#include "ui/uihost.h"
 
 #include <wyndesktopapp/painting/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
@@ -53,8 +53,8 @@ TitleBarActions::TitleBarActions(QWidget* parent)
     d->layout->setSpacing(6);
     d->layout->addSpacing(10);
     WynStyle* style = WynStyle::instance();
-    Application* app = Application::instance();
-    ActionsProvider* actions = app ? app->actionsProvider() : nullptr;
+    UiHost* host = UiHost::instance();
+    ActionsProvider* actions = host ? host->actionsProvider() : nullptr;
     for (const Entry& entry : entries) {
         const QString icon = QString::fromLatin1(entry.icon);
         WynButton* button = style ? style->createButton(IconButtonType, icon, this) : new WynButton(this);

@@ -1,10 +1,10 @@
 #include "ui/mainwindow/welcomepage.h"
 
-#include "application.h"
 #include "shared/actionsprovider.h"
 #include "shared/style.h"
 #include "ui/models/recentsmodel.h"
 #include "ui/ui.h"
+#include "ui/uihost.h"
 
 #include <wyndesktopapp/eventfilters/wynqmenustyler.h>
 #include <wyndesktopapp/painting/wynicon.h>
@@ -39,6 +39,30 @@ WynIcon loadIcon(const char* path)
     WynApplication* app = WynApplication::instance();
     WynIconsProvider* icons = app ? app->iconsProvider() : nullptr;
     return icons ? icons->icon(path) : WynIcon();
+}
+
+// The recent files' rows: icon, name and folder, in the welcome page's colours and sizes.
+void styleRecentsView(WynListView* view, WynStyle* style)
+{
+    auto* delegate = new WynItemDelegate(view);
+    if (style) {
+        delegate->setBackgroundColors(style->stateColors(13));
+        delegate->setTextColors(style->stateColors(0));
+        delegate->setFont(style->font(WynStyle::Regular, 1));
+        delegate->setSecondaryFont(style->font(WynStyle::Regular, 0));
+    }
+    delegate->setSpacing(6);
+    delegate->setIconColorized(true);
+    delegate->setPadding(QMargins(4, 3, 5, 3));
+    delegate->setMargins(QMargins(0, 0, 5, 0));
+    delegate->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    delegate->setSecondaryTextOpacity(0.6);
+    delegate->setTextSeparator(RecentsModel::separator());
+    view->setItemDelegate(delegate);
+    view->setFixedHeight(style ? style->metric(RecentsHeightMetric) : 286);
+    view->setMinimumWidth(style ? style->metric(RecentsMinWidthMetric) : 279);
+    view->verticalScrollBar()->setProperty("__SB_CUSTOM_PAINT", 1);
+    view->verticalScrollBar()->setProperty("__SB_OUTER_MARGIN", 1);
 }
 
 } // namespace
@@ -126,41 +150,23 @@ WelcomePage::WelcomePage(QWidget* parent)
     buttons->addStretch();
     bottom->addLayout(buttons, 1);
 
-    auto* delegate = new WynItemDelegate(d->recentsView);
-    if (style) {
-        delegate->setBackgroundColors(style->stateColors(13));
-        delegate->setTextColors(style->stateColors(0));
-        delegate->setFont(style->font(WynStyle::Regular, 1));
-        delegate->setSecondaryFont(style->font(WynStyle::Regular, 0));
-    }
-    delegate->setSpacing(6);
-    delegate->setIconColorized(true);
-    delegate->setPadding(QMargins(4, 3, 5, 3));
-    delegate->setMargins(QMargins(0, 0, 5, 0));
-    delegate->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    delegate->setSecondaryTextOpacity(0.6);
-    delegate->setTextSeparator(RecentsModel::separator());
-    d->recentsView->setItemDelegate(delegate);
-    d->recentsView->setFixedHeight(style ? style->metric(RecentsHeightMetric) : 286);
-    d->recentsView->setMinimumWidth(style ? style->metric(RecentsMinWidthMetric) : 279);
+    styleRecentsView(d->recentsView, style);
     d->recentsView->viewport()->installEventFilter(this);
     if (auto* ui = qobject_cast<Ui*>(WynUi::instance()))
         d->recentsView->setModel(ui->recentsModel());
-    d->recentsView->verticalScrollBar()->setProperty("__SB_CUSTOM_PAINT", 1);
-    d->recentsView->verticalScrollBar()->setProperty("__SB_OUTER_MARGIN", 1);
     connect(d->recentsView, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (!index.isValid())
             return;
         d->recentsView->setCurrentIndex(QModelIndex());
         const QString path = index.data(Qt::UserRole).toString();
-        Application* app = Application::instance();
+        UiHost* host = UiHost::instance();
         // The list drops vanished files by itself.
-        if (app && app->actionsProvider() && QFileInfo::exists(path))
-            app->actionsProvider()->asyncTriggerAction(Enums::File_Open, path);
+        if (host && host->actionsProvider() && QFileInfo::exists(path))
+            host->actionsProvider()->asyncTriggerAction(Enums::File_Open, path);
     });
 
-    if (Application* app = Application::instance()) {
-        if (ActionsProvider* actions = app->actionsProvider()) {
+    if (UiHost* host = UiHost::instance()) {
+        if (ActionsProvider* actions = host->actionsProvider()) {
             actions->registerButton(Enums::File_Open, d->openButton, QVariant());
             actions->registerButton(Enums::File_Create, d->createButton, QVariant());
         }

@@ -1,6 +1,5 @@
 #include "ui/widgets/thumbnailslistview.h"
 
-#include "application.h"
 #include "core/docsecurity.h"
 #include "core/docwrapper.h"
 #include "core/models/pagesmodel.h"
@@ -10,6 +9,7 @@
 #include "shared/logging.h"
 #include "ui/contextmenus/contextmenuprovider.h"
 #include "ui/dialogs/createdocumentdialog.h"
+#include "ui/uihost.h"
 #include "ui/widgets/thumbnaildelegate.h"
 
 #include <wyndesktopapp/wynui.h>
@@ -182,11 +182,11 @@ void ThumbnailsListView::Private::rotateSelected(bool clockwise)
 void ThumbnailsListView::Private::appendPdfFile()
 {
     const int at = insertPosition();
-    Application* app = Application::instance();
+    UiHost* host = UiHost::instance();
     // The document is replaced by the merged one: nothing of it is used afterwards.
     // Counted by the append itself.
-    if (app)
-        app->appendPdfInto(doc(), uint(at));
+    if (host)
+        host->appendPdfInto(doc(), uint(at));
 }
 
 void ThumbnailsListView::Private::extractSelected()
@@ -204,8 +204,8 @@ void ThumbnailsListView::Private::extractSelected()
     QPointer<DocWrapper> guard(document);
     QString path = askName();
     // The one-document-per-file rule of Save As: an extract never replaces another tab's file.
-    Application* app = Application::instance();
-    while (!path.isEmpty() && app && app->refuseFileOfAnotherTab(path, document, "Extract"))
+    UiHost* host = UiHost::instance();
+    while (!path.isEmpty() && host && host->refuseFileOfAnotherTab(path, document, "Extract"))
         path = askName();
     if (path.isEmpty() || !guard)
         return;
@@ -216,8 +216,8 @@ void ThumbnailsListView::Private::extractSelected()
     const int answer = ui->messageBox(WynUi::plainText(done), ExtractDoneTexts::tr("Extract pages done!"), WynUi::Info,
                                       ExtractDoneTexts::tr("OK"), ExtractDoneTexts::tr("OPEN AND EDIT"));
     if (answer == 2) {
-        if (Application* app = Application::instance())
-            app->openPdfFiles({path});
+        if (UiHost* host = UiHost::instance())
+            host->openPdfFiles({path});
     }
 }
 

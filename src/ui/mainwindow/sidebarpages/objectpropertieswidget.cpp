@@ -1,7 +1,6 @@
 #include "ui/mainwindow/sidebarpages/objectpropertieswidget.h"
 #include "ui/mainwindow/sidebarpages/objectpropertieswidget_p.h"
 
-#include "application.h"
 #include "core/abstracttoolmode.h"
 #include "core/currentdefaults.h"
 #include "core/docsecurity.h"
@@ -14,6 +13,7 @@
 #include "sx/sxfontshelper.h"
 #include "sx/sxglobal.h"
 #include "sx/sxobjecttypes.h"
+#include "ui/uihost.h"
 #include "ui/widgets/arrangementtoolbar.h"
 #include "ui/widgets/colorpickerwidget.h"
 #include "ui/widgets/descriptionedit.h"
@@ -209,47 +209,7 @@ void ObjectPropertiesWidget::Private::build()
 {
     const WynStyle& style = WynStyleLookup::theme();
     DefaultsProvider* defaults = currentDefaults();
-
-    auto* formatButtons = new QHBoxLayout;
-    formatButtons->setContentsMargins(0, 0, 0, 0);
-    formatButtons->setSpacing(2);
-    auto button = [&](const char* icon, const char* name) {
-        WynButton* b = style.createButton(CheckableIconButtonType, QLatin1String(icon), q);
-        b->setObjectName(QLatin1String(name));
-        b->setCheckable(true);
-        return b;
-    };
-    bold = button(":/svg/text-format-bold-18.svg", "BoldButton");
-    italic = button(":/svg/text-format-italic-18.svg", "ItalicButton");
-    underline = button(":/svg/text-format-underline-18.svg", "UnderlineButton");
-    alignLeft = button(":/svg/text-align-left-18.svg", "AlignLeftButton");
-    alignCenter = button(":/svg/text-align-center-18.svg", "AlignCenterButton");
-    alignRight = button(":/svg/text-align-right-18.svg", "AlignRightButton");
-    formatButtons->addWidget(bold);
-    formatButtons->addWidget(italic);
-    formatButtons->addWidget(underline);
-    formatButtons->addStretch();
-    for (WynButton* b : {alignLeft, alignCenter, alignRight}) {
-        formatButtons->addWidget(b);
-        // A click never unchecks the current alignment.
-        b->setKeepChecked(true);
-        QObject::connect(b, &WynButton::toggled, q, [this, b](bool checked) { onAlignmentToggled(b, checked); });
-    }
-
-    textWidget = column(q, "TextWidget");
-    fontSize = new NumberEditor(NumberEditor::RealValue, NumberEditor::Slider | NumberEditor::ComboBox | NumberEditor::Icon, textWidget);
-    fontSize->setObjectName(QStringLiteral("FontSizeEditor"));
-    SX::FontsHelper* fonts = SX::sdkFontsHelper();
-    fontFamily = new FontFamiliesComboBox(textWidget, fonts ? fonts->uiComboFonts() : QVector<SX::FontsHelper::UiComboFont>());
-    fontFamily->setObjectName(QStringLiteral("FontFamilyCombo"));
-    textColor = new ColorPickerWidget(DefaultsProvider::colors(), true, defaults, textWidget);
-    textColor->setObjectName(QStringLiteral("TextColorPicker"));
-    auto* textLayout = static_cast<QVBoxLayout*>(textWidget->layout());
-    textLayout->addWidget(fontSize);
-    textLayout->addLayout(formatButtons);
-    textLayout->addWidget(fontFamily);
-    textLayout->addWidget(textColor);
-
+    buildTextColumn(style, defaults);
     strokeWidget = column(q, "StrokeWidget");
     strokeWidth = new NumberEditor(NumberEditor::RealValue, NumberEditor::Slider | NumberEditor::ComboBox, strokeWidget);
     strokeWidth->setObjectName(QStringLiteral("StrokeWidthEditor"));
@@ -298,7 +258,56 @@ void ObjectPropertiesWidget::Private::build()
     arrangementRow = new PropertyRow(grid, arrangement, PropertyRow::LabelAbove);
     descriptionRow = new PropertyRow(grid, description, PropertyRow::LabelAbove);
     eraserRow = new PropertyRow(grid, eraserDiameter, PropertyRow::LabelAbove);
+    setUpEditors(style);
+    connectEditors();
+}
 
+// The font size, the character and alignment buttons, the family and the text colour.
+void ObjectPropertiesWidget::Private::buildTextColumn(const WynStyle& style, DefaultsProvider* defaults)
+{
+    auto* formatButtons = new QHBoxLayout;
+    formatButtons->setContentsMargins(0, 0, 0, 0);
+    formatButtons->setSpacing(2);
+    auto button = [&](const char* icon, const char* name) {
+        WynButton* b = style.createButton(CheckableIconButtonType, QLatin1String(icon), q);
+        b->setObjectName(QLatin1String(name));
+        b->setCheckable(true);
+        return b;
+    };
+    bold = button(":/svg/text-format-bold-18.svg", "BoldButton");
+    italic = button(":/svg/text-format-italic-18.svg", "ItalicButton");
+    underline = button(":/svg/text-format-underline-18.svg", "UnderlineButton");
+    alignLeft = button(":/svg/text-align-left-18.svg", "AlignLeftButton");
+    alignCenter = button(":/svg/text-align-center-18.svg", "AlignCenterButton");
+    alignRight = button(":/svg/text-align-right-18.svg", "AlignRightButton");
+    formatButtons->addWidget(bold);
+    formatButtons->addWidget(italic);
+    formatButtons->addWidget(underline);
+    formatButtons->addStretch();
+    for (WynButton* b : {alignLeft, alignCenter, alignRight}) {
+        formatButtons->addWidget(b);
+        // A click never unchecks the current alignment.
+        b->setKeepChecked(true);
+        QObject::connect(b, &WynButton::toggled, q, [this, b](bool checked) { onAlignmentToggled(b, checked); });
+    }
+
+    textWidget = column(q, "TextWidget");
+    fontSize = new NumberEditor(NumberEditor::RealValue, NumberEditor::Slider | NumberEditor::ComboBox | NumberEditor::Icon, textWidget);
+    fontSize->setObjectName(QStringLiteral("FontSizeEditor"));
+    SX::FontsHelper* fonts = SX::sdkFontsHelper();
+    fontFamily = new FontFamiliesComboBox(textWidget, fonts ? fonts->uiComboFonts() : QVector<SX::FontsHelper::UiComboFont>());
+    fontFamily->setObjectName(QStringLiteral("FontFamilyCombo"));
+    textColor = new ColorPickerWidget(DefaultsProvider::colors(), true, defaults, textWidget);
+    textColor->setObjectName(QStringLiteral("TextColorPicker"));
+    auto* textLayout = static_cast<QVBoxLayout*>(textWidget->layout());
+    textLayout->addWidget(fontSize);
+    textLayout->addLayout(formatButtons);
+    textLayout->addWidget(fontFamily);
+    textLayout->addWidget(textColor);
+}
+
+void ObjectPropertiesWidget::Private::setUpEditors(const WynStyle& style)
+{
     textColor->setAllowNoColor(false);
     strokeColor->setAllowNoColor(false);
 
@@ -321,7 +330,10 @@ void ObjectPropertiesWidget::Private::build()
     eraserDiameter->setRange(DefaultsProvider::minEraserDiameter(), DefaultsProvider::maxEraserDiameter());
     eraserDiameter->setSingleStep(5);
     eraserDiameter->setItems(DefaultsProvider::eraserDiameters());
+}
 
+void ObjectPropertiesWidget::Private::connectEditors()
+{
     // Only user actions write: the pickers' brushChanged and the editors' valueChanged stay unused.
     QObject::connect(fontFamily, &WynAnimatedComboBox::itemClicked, q, [this] { applyCharFormat(); });
     for (WynButton* b : {bold, italic, underline})
@@ -704,8 +716,8 @@ QString ObjectPropertiesWidget::title() const
     Enums::ToolType type = Enums::ToolType::Null;
     if (ToolModesProvider* tools = docWrapper() ? docWrapper()->toolModesProvider() : nullptr)
         type = tools->currentToolType();
-    else if (Application* app = Application::instance())
-        type = app->currentToolType();
+    else if (UiHost* host = UiHost::instance())
+        type = host->currentToolType();
     const char* text = toolTitle(type);
     return text ? Texts::tr(text) : QString();
 }

@@ -12,6 +12,7 @@
 class AbstractToolMode;
 class ArrangementToolBar;
 class ColorPickerWidget;
+class DefaultsProvider;
 class DescriptionEdit;
 class FontFamiliesComboBox;
 class NumberEditor;
@@ -19,6 +20,7 @@ class ObjectPreviewWidget;
 class PropertyRow;
 class QLabel;
 class WynButton;
+class WynStyle;
 
 class ObjectPropertiesWidget::Private {
 public:
@@ -26,6 +28,9 @@ public:
     static Private* get(ObjectPropertiesWidget* page) { return page->d.get(); }
 
     void build();
+    void buildTextColumn(const WynStyle& style, DefaultsProvider* defaults);
+    void setUpEditors(const WynStyle& style);
+    void connectEditors();
     void applyCharFormat();
     void updateEditorsValues();
     void updateHints();

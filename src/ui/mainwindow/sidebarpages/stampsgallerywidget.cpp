@@ -1,6 +1,5 @@
 #include "ui/mainwindow/sidebarpages/stampsgallerywidget.h"
 
-#include "application.h"
 #include "core/docwrapper.h"
 #include "core/toolmodes/annotstoolmode.h"
 #include "core/toolmodesprovider.h"
@@ -11,6 +10,7 @@
 #include "ui/dialogs/createstampdialog.h"
 #include "ui/models/stampsmodel.h"
 #include "ui/ui.h"
+#include "ui/uihost.h"
 #include "ui/widgets/descriptionedit.h"
 #include "ui/widgets/propertyrow.h"
 
@@ -136,8 +136,8 @@ StampsView::StampsView(QAbstractItemModel* model, QWidget* parent)
 
 double StampsView::documentScale()
 {
-    Application* app = Application::instance();
-    DocWrapper* doc = app ? app->currentDocWrapper() : nullptr;
+    UiHost* host = UiHost::instance();
+    DocWrapper* doc = host ? host->currentDocWrapper() : nullptr;
     ViewerConfig* config = doc ? doc->viewerConfig() : nullptr;
     return config && config->zoom() > 0 ? config->zoom() / 100.0 : 1.0;
 }
@@ -436,7 +436,7 @@ void StampsGalleryWidget::addNewStamp()
         } else if (result == 2) {
             Ui* ui = qobject_cast<Ui*>(WynUi::instance());
             const QString path =
-                ui ? ui->getOpenImagesFileName(Texts::tr("Select image for stamp"), Application::imagesFileFilter()) : QString();
+                ui ? ui->getOpenImagesFileName(Texts::tr("Select image for stamp"), CoreHost::imagesFileFilter()) : QString();
             if (!path.isEmpty()) {
                 added = stamps->addStamp(path);
                 if (!added.isValid())
