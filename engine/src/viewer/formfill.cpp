@@ -311,6 +311,41 @@ QWidget* newEditor(int type, int flags, const EditedField& field, QWidget* paren
     return e;
 }
 
+
+// MuPDF turns on every button of the state; outside a group in unison only the one clicked stays on.
+void toggleButton(fz_context* c, pdf_annot* a, pdf_obj* field, std::vector<pdf_obj*>* group)
+{
+    pdf_obj* w = pdf_annot_obj(c, a);
+    pdf_toggle_widget(c, a);
+    const int ff = pdf_to_int(c, inheritedFieldValue(c, field, PDF_NAME(Ff)));
+    pdf_obj* state = pdf_dict_get(c, w, PDF_NAME(AS));
+    if ((ff & PDF_BTN_FIELD_IS_RADIO) && !(ff & PDF_BTN_FIELD_IS_RADIOS_IN_UNISON) && pdf_is_name(c, state) &&
+        !pdf_name_eq(c, state, PDF_NAME(Off))) {
+        group->clear();
+        fieldWidgets(c, field, group);
+        for (pdf_obj* other : *group)
+            if (pdf_to_num(c, other) != pdf_to_num(c, w) && pdf_name_eq(c, pdf_dict_get(c, other, PDF_NAME(AS)), state))
+                pdf_dict_put(c, other, PDF_NAME(AS), PDF_NAME(Off));
+    }
+}
+
+// Automatic updates are off: the new values wait for their appearances (of the field's widgets, or
+// of all); buttons still show the state chosen. pages: the page objects of those widgets.
+void deferAppearances(fz_context* c, DocCore& core, pdf_obj* field, bool all, int page, std::vector<pdf_obj*>* widgets,
+                      std::set<int>* pages)
+{
+    pdf_document* doc = core.doc();
+    if (all)
+        allWidgets(c, doc, widgets);
+    else
+        fieldWidgets(c, field, widgets);
+    core.form->defer(c, *widgets);
+    for (pdf_obj* w : *widgets) {
+        const int index = pageOfWidget(c, doc, w, page);
+        if (index >= 0)
+            pages->insert(pdf_to_num(c, pdf_lookup_page_obj(c, doc, index)));
+    }
+}
 } // namespace
 
 struct FormFiller::Change {
@@ -487,6 +522,37 @@ bool FormFiller::mouse(wynwin::UINT msg, QPointF view, unsigned keys)
     return true;
 }
 
+void FormFiller::setValue(fz_context* c, pdf_document* doc, pdf_annot* a, pdf_obj* field, const Change& change,
+                          const std::vector<const char*>& rows, std::vector<pdf_obj*>* group, bool* relayout, bool* all)
+{
+    switch (change.kind) {
+    case Change::Text:
+        pdf_set_text_field_value(c, a, change.value.c_str());
+        *relayout = true;
+        break;
+    case Change::Choice:
+        pdf_set_choice_field_value(c, a, change.value.c_str());
+        *relayout = true;
+        break;
+    case Change::Choices:
+        pdf_choice_widget_set_value(c, a, static_cast<int>(rows.size()), const_cast<const char**>(rows.data()));
+        *relayout = true;
+        break;
+    case Change::Toggle:
+        toggleButton(c, a, field, group);
+        break;
+    case Change::Reset: {
+        // Only a ResetForm action runs; JavaScript and every other action are ignored.
+        pdf_obj* action = pdf_dict_get(c, pdf_annot_obj(c, a), PDF_NAME(A));
+        if (pdf_name_eq(c, pdf_dict_get(c, action, PDF_NAME(S)), PDF_NAME(ResetForm))) {
+            resetForm(c, doc, action);
+            *all = true;
+        }
+        break;
+    }
+    }
+}
+
 bool FormFiller::apply(const Hit& hit, const Change& change)
 {
     if (!m_core)
@@ -513,47 +579,8 @@ bool FormFiller::apply(const Hit& hit, const Change& change)
                 valueState(c, field, &before, &group);
                 fz_try(c)
                 {
-                    switch (change.kind) {
-                    case Change::Text:
-                        pdf_set_text_field_value(c, a, change.value.c_str());
-                        relayout = true;
-                        break;
-                    case Change::Choice:
-                        pdf_set_choice_field_value(c, a, change.value.c_str());
-                        relayout = true;
-                        break;
-                    case Change::Choices:
-                        pdf_choice_widget_set_value(c, a, static_cast<int>(rows.size()), rows.data());
-                        relayout = true;
-                        break;
-                    case Change::Toggle: {
-                        pdf_toggle_widget(c, a);
-                        // MuPDF turns on every button of the state; outside a group in unison only
-                        // the one clicked stays on.
-                        const int ff = pdf_to_int(c, inheritedFieldValue(c, field, PDF_NAME(Ff)));
-                        pdf_obj* state = pdf_dict_get(c, w, PDF_NAME(AS));
-                        if ((ff & PDF_BTN_FIELD_IS_RADIO) && !(ff & PDF_BTN_FIELD_IS_RADIOS_IN_UNISON) &&
-                            pdf_is_name(c, state) && !pdf_name_eq(c, state, PDF_NAME(Off))) {
-                            group.clear();
-                            fieldWidgets(c, field, &group);
-                            for (pdf_obj* other : group)
-                                if (pdf_to_num(c, other) != pdf_to_num(c, w) &&
-                                    pdf_name_eq(c, pdf_dict_get(c, other, PDF_NAME(AS)), state))
-                                    pdf_dict_put(c, other, PDF_NAME(AS), PDF_NAME(Off));
-                        }
-                        break;
-                    }
-                    case Change::Reset: {
-                        // Only a ResetForm action runs; JavaScript and every other action are ignored.
-                        pdf_obj* action = pdf_dict_get(c, w, PDF_NAME(A));
-                        if (pdf_name_eq(c, pdf_dict_get(c, action, PDF_NAME(S)), PDF_NAME(ResetForm))) {
-                            resetForm(c, doc, action);
-                            all = true;
-                            changed = true;
-                        }
-                        break;
-                    }
-                    }
+                    setValue(c, doc, a, field, change, rows, &group, &relayout, &all);
+                    changed = all;
                     if (change.kind != Change::Reset) {
                         valueState(c, field, &after, &group);
                         changed = after != before;
@@ -567,18 +594,7 @@ bool FormFiller::apply(const Hit& hit, const Change& change)
             if (!changed)
                 return;
             if (deferred) {
-                // Automatic updates are off: the new values wait for their appearances; buttons
-                // still show the state chosen.
-                if (all)
-                    allWidgets(c, doc, &widgets);
-                else
-                    fieldWidgets(c, field, &widgets);
-                m_core->form->defer(c, widgets);
-                for (pdf_obj* w : widgets) {
-                    const int index = pageOfWidget(c, doc, w, hit.page);
-                    if (index >= 0)
-                        pages.insert(pdf_to_num(c, pdf_lookup_page_obj(c, doc, index)));
-                }
+                deferAppearances(c, *m_core, field, all, hit.page, &widgets, &pages);
                 return;
             }
             pdf_obj* acroform = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm");

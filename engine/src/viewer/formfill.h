@@ -83,6 +83,9 @@ private:
     // Applies a change to the widget of hit under the document mutex, regenerates the appearances
     // and raises the events. False when nothing changed.
     bool apply(const Hit& hit, const Change& change);
+    // The change itself, inside fzCall; all: every field of the form changed (a reset).
+    static void setValue(fz_context* c, pdf_document* doc, pdf_annot* a, pdf_obj* field, const Change& change,
+                         const std::vector<const char*>& rows, std::vector<pdf_obj*>* group, bool* relayout, bool* all);
     void applyFromQt(const Hit& hit, const Change& change);
     QWidget* windowWidget() const;
     QRect editorRect(const Hit& hit) const;
