@@ -650,6 +650,85 @@ int referencesTo(fz_context* c, pdf_document* doc, int target)
     return n;
 }
 
+
+// Whether the form holder (of a composite in owner) is drawn by this placement alone: one
+// placement in the page's tree, one reference to it, and resources of the owner's own. all is
+// scratch made outside MuPDF's error handling, which skips destructors.
+bool drawnHereOnly(fz_context* c, pdf_document* doc, RichContentImpl* owner, pdf_obj* holder,
+                   std::vector<CompositeObject*>* all)
+{
+    RichContentImpl* top = owner;
+    while (top->ownerNode() && top->ownerNode()->content())
+        top = top->ownerNode()->content();
+    collectComposites(&top->objects(), all);
+    const int num = pdf_to_num(c, holder);
+    int placements = 0;
+    for (CompositeObject* other : *all) {
+        auto* oc = static_cast<RichContentImpl*>(other->get_Content());
+        if (oc->source.holder && pdf_to_num(c, oc->source.holder) == num)
+            ++placements;
+    }
+    pdf_obj* xobjects = pdf_dict_get(c, owner->source.resources, PDF_NAME(XObject));
+    return placements == 1 && referencesTo(c, doc, num) == 1 && pdf_is_dict(c, xobjects) &&
+           (!pdf_is_indirect(c, xobjects) || referencesTo(c, doc, pdf_to_num(c, xobjects)) == 1) &&
+           (!pdf_is_indirect(c, owner->source.resources) || referencesTo(c, doc, pdf_to_num(c, owner->source.resources)) == 1) &&
+           (owner->ownerNode() || pdf_dict_get(c, owner->source.holder, PDF_NAME(Resources)));
+}
+
+// A new empty form with the dictionary of holder, named in the owner's resources for the
+// composite's placement to draw; the source then holds it.
+void copyForm(fz_context* c, pdf_document* doc, RichContentImpl* owner, CompositeObject* composite, ContentSource& source)
+{
+    pdf_obj* dict = pdf_copy_dict(c, source.holder);
+    pdf_obj* copy = nullptr;
+    fz_var(copy);
+    fz_try(c)
+    {
+        pdf_dict_del(c, dict, PDF_NAME(Filter));
+        pdf_dict_del(c, dict, PDF_NAME(DecodeParms));
+        pdf_dict_del(c, dict, PDF_NAME(Length));
+        fz_buffer* empty = fz_new_buffer(c, 1);
+        fz_try(c)
+            copy = pdf_add_stream(c, doc, empty, dict, 0);
+        fz_always(c)
+            fz_drop_buffer(c, empty);
+        fz_catch(c)
+            fz_rethrow(c);
+        OpRecord& r = composite->table->records[size_t(composite->origin)];
+        r.newName = addResource(c, doc, owner->source.resources, PDF_NAME(XObject), "SxFm", copy);
+        pdf_drop_obj(c, source.holder);
+        source.holder = copy;
+        copy = nullptr;
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, dict);
+        pdf_drop_obj(c, copy);
+    }
+    fz_catch(c)
+        fz_rethrow(c);
+}
+
+// The content's new stream: a form's own (of a composite, or an appearance), else one stream of
+// our own that replaces the page's stream or array of streams.
+void writeStream(fz_context* c, pdf_document* doc, ContentSource& source, bool composite, fz_buffer* buf)
+{
+    fz_try(c)
+    {
+        if (composite || pdf_is_stream(c, source.holder)) {
+            pdf_update_stream(c, doc, source.holder, buf, 0);
+        } else if (source.written) {
+            pdf_update_stream(c, doc, source.written, buf, 0);
+        } else {
+            source.written = pdf_add_stream(c, doc, buf, nullptr, 0);
+            pdf_dict_put(c, source.holder, PDF_NAME(Contents), source.written);
+        }
+    }
+    fz_always(c)
+        fz_drop_buffer(c, buf);
+    fz_catch(c)
+        fz_rethrow(c);
+}
 } // namespace
 
 void RichContentImpl::write()
@@ -670,81 +749,17 @@ void RichContentImpl::write()
     if (!source.holder || !source.table)
         fail(SX::SxErrorInvalidUse, "this content cannot be written");
     bool repoint = false;
-    // Made here, not inside MuPDF's error handling, which skips destructors.
     std::vector<CompositeObject*> all;
-    std::string name;
     fzCall([&](fz_context* c) {
         if (composite && !source.privateForm) {
             // A form drawn elsewhere too is copied, and only this placement draws the copy.
-            RichContentImpl* top = owner;
-            while (top->ownerNode() && top->ownerNode()->content())
-                top = top->ownerNode()->content();
-            collectComposites(&top->objects(), &all);
-            const int num = pdf_to_num(c, source.holder);
-            int placements = 0;
-            for (CompositeObject* other : all) {
-                auto* oc = static_cast<RichContentImpl*>(other->get_Content());
-                if (oc->source.holder && pdf_to_num(c, oc->source.holder) == num)
-                    ++placements;
-            }
-            pdf_obj* xobjects = pdf_dict_get(c, owner->source.resources, PDF_NAME(XObject));
-            const bool single = placements == 1 && referencesTo(c, doc, num) == 1 && pdf_is_dict(c, xobjects) &&
-                                (!pdf_is_indirect(c, xobjects) || referencesTo(c, doc, pdf_to_num(c, xobjects)) == 1) &&
-                                (!pdf_is_indirect(c, owner->source.resources) ||
-                                 referencesTo(c, doc, pdf_to_num(c, owner->source.resources)) == 1) &&
-                                (owner->ownerNode() || pdf_dict_get(c, owner->source.holder, PDF_NAME(Resources)));
-            if (!single) {
-                pdf_obj* dict = pdf_copy_dict(c, source.holder);
-                pdf_obj* copy = nullptr;
-                fz_var(copy);
-                fz_try(c)
-                {
-                    pdf_dict_del(c, dict, PDF_NAME(Filter));
-                    pdf_dict_del(c, dict, PDF_NAME(DecodeParms));
-                    pdf_dict_del(c, dict, PDF_NAME(Length));
-                    fz_buffer* empty = fz_new_buffer(c, 1);
-                    fz_try(c)
-                        copy = pdf_add_stream(c, doc, empty, dict, 0);
-                    fz_always(c)
-                        fz_drop_buffer(c, empty);
-                    fz_catch(c)
-                        fz_rethrow(c);
-                    name = addResource(c, doc, owner->source.resources, PDF_NAME(XObject), "SxFm", copy);
-                    OpRecord& r = composite->table->records[size_t(composite->origin)];
-                    r.newName = name;
-                    pdf_drop_obj(c, source.holder);
-                    source.holder = copy;
-                    copy = nullptr;
-                    repoint = true;
-                }
-                fz_always(c)
-                {
-                    pdf_drop_obj(c, dict);
-                    pdf_drop_obj(c, copy);
-                }
-                fz_catch(c)
-                    fz_rethrow(c);
+            if (!drawnHereOnly(c, doc, owner, source.holder, &all)) {
+                copyForm(c, doc, owner, composite, source);
+                repoint = true;
             }
             source.privateForm = true;
         }
-        fz_buffer* buf = buildContent(c, doc, this);
-        fz_try(c)
-        {
-            if (composite || pdf_is_stream(c, source.holder)) {
-                // A form (of a composite, or an appearance): its own stream.
-                pdf_update_stream(c, doc, source.holder, buf, 0);
-            } else if (source.written) {
-                pdf_update_stream(c, doc, source.written, buf, 0);
-            } else {
-                // One stream of our own replaces the page's stream or array of streams.
-                source.written = pdf_add_stream(c, doc, buf, nullptr, 0);
-                pdf_dict_put(c, source.holder, PDF_NAME(Contents), source.written);
-            }
-        }
-        fz_always(c)
-            fz_drop_buffer(c, buf);
-        fz_catch(c)
-            fz_rethrow(c);
+        writeStream(c, doc, source, composite != nullptr, buildContent(c, doc, this));
     });
     m_modified = true;
     if (composite) {
