@@ -152,16 +152,18 @@ void ServiceModeWindow::Private::addButton(QLayout* layout, const QString& text,
     QObject::connect(button, &QPushButton::clicked, window, [handler = std::move(handler)] { handler(); });
 }
 
-QWidget* ServiceModeWindow::Private::createDialogsTab()
+// Progress emulations.
+void ServiceModeWindow::Private::addProgressRow(QFormLayout* form)
 {
-    auto* tab = new QWidget(window);
-    auto* form = new QFormLayout(tab);
-
     FlowLayout* row = addRow(form, QStringLiteral("Progress:"));
     addButton(row, QStringLiteral("Simple progress"), [w = window] { ProgressEmulation::startSimple(w); });
     addButton(row, QStringLiteral("Progress with preparing"), [w = window] { ProgressEmulation::startWithPreparing(w); });
+}
 
-    row = addRow(form, QStringLiteral("Message boxes:"));
+// Message boxes, and text inputs that keep what was typed for the run.
+void ServiceModeWindow::Private::addBoxRows(QFormLayout* form)
+{
+    FlowLayout* row = addRow(form, QStringLiteral("Message boxes:"));
     struct BoxTest {
         QString name;
         QString message;
@@ -211,8 +213,12 @@ QWidget* ServiceModeWindow::Private::createDialogsTab()
                                   test.buttons.value(0), test.buttons.value(1));
         });
     }
+}
 
-    row = addRow(form, QStringLiteral("Passwords:"));
+// Password prompts checked against the test passwords of the settings.
+void ServiceModeWindow::Private::addPasswordRow(QFormLayout* form)
+{
+    FlowLayout* row = addRow(form, QStringLiteral("Passwords:"));
     SettingsProvider* settings = SettingsProvider::instance();
     const QString userPassword = settings ? settings->get_serviceTestUserPassword() : QString();
     const QString ownerPassword = settings ? settings->get_serviceTestOwnerPassword() : QString();
@@ -251,8 +257,12 @@ QWidget* ServiceModeWindow::Private::createDialogsTab()
     auto* hint = new QLabel(QStringLiteral("Test document passwords: user '%1', owner '%2'").arg(userPassword, ownerPassword));
     hint->setTextFormat(Qt::PlainText);
     row->addWidget(hint);
+}
 
-    row = addRow(form, QStringLiteral("Notifications:"));
+// Notifications of every length, with links.
+void ServiceModeWindow::Private::addNotificationRow(QFormLayout* form)
+{
+    FlowLayout* row = addRow(form, QStringLiteral("Notifications:"));
     const QString link1 = WynUi::makeLink(QStringLiteral("https://www.wikipedia.org/"), QStringLiteral("Wikipedia"), true);
     const QString link2 = WynUi::makeLink(QStringLiteral("https://www.gnu.org/"), QStringLiteral("GNU"), true);
     const QString link3 = WynUi::makeLink(QStringLiteral("https://www.kernel.org/"), QStringLiteral("Linux Kernel"), true);
@@ -281,8 +291,12 @@ QWidget* ServiceModeWindow::Private::createDialogsTab()
             if (WynNotificationManager* toasts = wynUi()->notificationManager())
                 toasts->showNotification(test.title, test.message, test.seconds);
         });
+}
 
-    row = addRow(form, QStringLiteral("Wyn dialogs:"));
+// The framework's dialogs, and the file dialogs asked for here and from another thread.
+void ServiceModeWindow::Private::addFrameworkDialogRows(QFormLayout* form)
+{
+    FlowLayout* row = addRow(form, QStringLiteral("Wyn dialogs:"));
     addButton(row, QStringLiteral("Update available"), [] {
         wynUi()->showUpdateAvailable(QStringLiteral("x.yy"), QStringLiteral("https://example.com/changelog"),
                                      QStringLiteral("https://example.com/download"));
@@ -304,8 +318,12 @@ QWidget* ServiceModeWindow::Private::createDialogsTab()
         addButton(row, test.name, [test, format] { showResult(format.arg(test.call())); });
         addButton(asyncRow, test.name, [test, format] { showResult(format.arg(runOnPool(test.call))); });
     }
+}
 
-    row = addRow(form, QCoreApplication::applicationName() + QStringLiteral(" dialogs:"));
+// The program's own dialogs: new document, new page, stamps.
+void ServiceModeWindow::Private::addProgramDialogRow(QFormLayout* form)
+{
+    FlowLayout* row = addRow(form, QCoreApplication::applicationName() + QStringLiteral(" dialogs:"));
     addButton(row, QStringLiteral("Create doc"), [w = window] {
         CreateDocumentDialog dialog(CreateDocumentDialog::NewDocument, w);
         if (dialog.exec() == 1)
@@ -350,6 +368,18 @@ QWidget* ServiceModeWindow::Private::createDialogsTab()
             showResult(QStringLiteral("Edit stamp cancelled"));
         }
     });
+}
+
+QWidget* ServiceModeWindow::Private::createDialogsTab()
+{
+    auto* tab = new QWidget(window);
+    auto* form = new QFormLayout(tab);
+    addProgressRow(form);
+    addBoxRows(form);
+    addPasswordRow(form);
+    addNotificationRow(form);
+    addFrameworkDialogRows(form);
+    addProgramDialogRow(form);
     // Many rows: they scroll rather than make the window taller.
     return scrollable(tab);
 }

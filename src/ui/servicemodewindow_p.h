@@ -71,6 +71,13 @@ public:
     void showApplyFontDialog();
     // A plain push button of the window in the layout; a click runs handler.
     void addButton(QLayout* layout, const QString& text, std::function<void()> handler);
+    // The rows of the "Dialogs" tab.
+    void addProgressRow(QFormLayout* form);
+    void addBoxRows(QFormLayout* form);
+    void addPasswordRow(QFormLayout* form);
+    void addNotificationRow(QFormLayout* form);
+    void addFrameworkDialogRows(QFormLayout* form);
+    void addProgramDialogRow(QFormLayout* form);
     // The two "Commands:" rows of the "Stats&Buttons" tab: viewer commands, tool-mode commands.
     void addCommandRows(QFormLayout* form);
 
