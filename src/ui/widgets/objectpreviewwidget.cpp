@@ -96,6 +96,64 @@ QPainterPath stickyNotePath(const QRectF& q)
     return path;
 }
 
+
+// A hexagon across the square in the middle of r.
+QPainterPath polygonPath(const QRect& r)
+{
+    const int side = std::min(r.width(), r.height()) - 11;
+    QRect s(0, 0, side, side);
+    s.moveCenter(r.center());
+    const double cy = s.center().y();
+    QPainterPath path;
+    path.moveTo(s.left(), cy);
+    path.lineTo(s.left() + qRound(0.2 * side), s.top());
+    path.lineTo(s.left() + qRound(0.8 * side), s.top());
+    path.lineTo(s.right(), cy);
+    path.lineTo(s.left() + qRound(0.8 * side), s.bottom());
+    path.lineTo(s.left() + qRound(0.2 * side), s.bottom());
+    path.closeSubpath();
+    return path;
+}
+
+// A zigzag of three strokes in the middle of r.
+QPainterPath polylinePath(const QRect& r)
+{
+    QRect a(0, 0, r.height(), qRound(0.3 * r.height()));
+    a.moveCenter(r.center());
+    const int w = a.width();
+    QPainterPath path;
+    path.moveTo(a.left(), a.bottom());
+    path.lineTo(a.left() + qRound(0.33 * w), a.top());
+    path.lineTo(a.left() + qRound(0.66 * w), a.bottom());
+    path.lineTo(a.right(), a.top());
+    return path;
+}
+
+// A band with rounded ends, as a marker draws it.
+QPainterPath areaHighlightPath(const QRect& r)
+{
+    const int s = std::min(r.width(), r.height()) / 4;
+    const QRectF a = QRectF(r.adjusted(s, s, -s, -s));
+    QPainterPath path;
+    path.moveTo(a.topLeft());
+    path.lineTo(a.topRight());
+    path.cubicTo(a.topRight() + QPointF(10, 5), a.bottomRight() + QPointF(10, -5), a.bottomRight());
+    path.lineTo(a.bottomLeft());
+    path.cubicTo(a.bottomLeft() + QPointF(-10, -5), a.topLeft() + QPointF(-10, 5), a.topLeft());
+    path.closeSubpath();
+    return path;
+}
+
+// One stroke of a pen across r.
+QPainterPath inkPath(const QRect& r)
+{
+    const QRectF a = QRectF(r.adjusted(10, 10, -10, -10));
+    const double w = a.width(), h = a.height();
+    QPainterPath path(QPointF(0, h / 2));
+    path.cubicTo(QPointF(0.4 * w, 0), QPointF(0.6 * w, h), QPointF(w, h / 2));
+    path.translate(a.topLeft());
+    return path;
+}
 } // namespace
 
 class ObjectPreviewWidget::Private {
@@ -114,6 +172,9 @@ public:
     QPixmap makeCheckers(const QRect& r, qreal dpr) const;
     QPixmap makeDrawing(const QRect& r, qreal dpr) const;
     void drawObject(QPainter& p, const QRect& r) const;
+    // The sample text of a text markup, marked as its type marks it.
+    void drawMarkup(QPainter& p, const QRect& r, quint64 type) const;
+    void drawPath(QPainter& p, const QPainterPath& path, const QBrush& fill) const;
 
     quint64 objectType = 0;
     QColor textColor;
@@ -183,6 +244,39 @@ QPixmap ObjectPreviewWidget::Private::makeDrawing(const QRect& r, qreal dpr) con
     return pixmap;
 }
 
+void ObjectPreviewWidget::Private::drawPath(QPainter& p, const QPainterPath& path, const QBrush& fill) const
+{
+    p.setPen(pen);
+    p.setBrush(fill);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawPath(path);
+}
+
+void ObjectPreviewWidget::Private::drawMarkup(QPainter& p, const QRect& r, quint64 type) const
+{
+    const QRectF b = drawSampleText(p, r.adjusted(3, 3, -3, -3), sampleText, markupFont, textColor);
+    const QFontMetricsF fm(markupFont);
+    if (type == T::AnnotHighlight) {
+        p.setOpacity(0.5);
+        p.fillRect(b.adjusted(-1, -1, 1, 1), brush);
+    } else if (type == T::AnnotStrikeout) {
+        const double y = b.y() + fm.ascent() - fm.xHeight();
+        p.setPen(pen);
+        p.drawLine(QPointF(b.left(), y), QPointF(b.right(), y));
+    } else if (type == T::AnnotUnderline) {
+        const double y = b.y() + fm.ascent() + 2;
+        p.setPen(pen);
+        p.drawLine(QPointF(b.left(), y), QPointF(b.right(), y));
+    } else {
+        const double y = b.y() + fm.ascent() + 2;
+        p.save();
+        p.translate(0, y);
+        const QPixmap wave = ObjectPreviewWidget::wavePixmap(1.0, pen);
+        p.fillRect(QRectF(b.x(), 0, b.width(), wave.height()), QBrush(wave));
+        p.restore();
+    }
+}
+
 void ObjectPreviewWidget::Private::drawObject(QPainter& p, const QRect& r) const
 {
     const quint64 type = objectType;
@@ -203,35 +297,9 @@ void ObjectPreviewWidget::Private::drawObject(QPainter& p, const QRect& r) const
         p.setRenderHint(QPainter::Antialiasing);
         p.drawEllipse(WynPainting::alignedRect(Qt::AlignCenter, inner, QSize(side, side), true));
     } else if (type == T::AnnotPolygon) {
-        const int side = std::min(r.width(), r.height()) - 11;
-        QRect s(0, 0, side, side);
-        s.moveCenter(r.center());
-        const double cy = s.center().y();
-        QPainterPath path;
-        path.moveTo(s.left(), cy);
-        path.lineTo(s.left() + qRound(0.2 * side), s.top());
-        path.lineTo(s.left() + qRound(0.8 * side), s.top());
-        path.lineTo(s.right(), cy);
-        path.lineTo(s.left() + qRound(0.8 * side), s.bottom());
-        path.lineTo(s.left() + qRound(0.2 * side), s.bottom());
-        path.closeSubpath();
-        p.setPen(pen);
-        p.setBrush(brush);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.drawPath(path);
+        drawPath(p, polygonPath(r), brush);
     } else if (type == T::AnnotPolyline) {
-        QRect a(0, 0, r.height(), qRound(0.3 * r.height()));
-        a.moveCenter(r.center());
-        const int w = a.width();
-        QPainterPath path;
-        path.moveTo(a.left(), a.bottom());
-        path.lineTo(a.left() + qRound(0.33 * w), a.top());
-        path.lineTo(a.left() + qRound(0.66 * w), a.bottom());
-        path.lineTo(a.right(), a.top());
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.drawPath(path);
+        drawPath(p, polylinePath(r), Qt::NoBrush);
     } else if (type == T::AnnotFreeText || type == T::ContentText) {
         if (hasPen || brush.style() != Qt::NoBrush) {
             p.setPen(pen);
@@ -251,52 +319,15 @@ void ObjectPreviewWidget::Private::drawObject(QPainter& p, const QRect& r) const
         p.drawLine(QPointF(x, q.top() + 10), QPointF(q.right() - 5, q.top() + 10));
         p.drawLine(QPointF(x, q.top() + 14), QPointF(q.right() - 10, q.top() + 14));
     } else if (type == T::AnnotAreaHighlight) {
-        const int s = std::min(r.width(), r.height()) / 4;
-        const QRectF a = QRectF(r.adjusted(s, s, -s, -s));
-        QPainterPath path;
-        path.moveTo(a.topLeft());
-        path.lineTo(a.topRight());
-        path.cubicTo(a.topRight() + QPointF(10, 5), a.bottomRight() + QPointF(10, -5), a.bottomRight());
-        path.lineTo(a.bottomLeft());
-        path.cubicTo(a.bottomLeft() + QPointF(-10, -5), a.topLeft() + QPointF(-10, 5), a.topLeft());
-        path.closeSubpath();
         p.setPen(Qt::NoPen);
         p.setBrush(brush);
         p.setOpacity(0.5);
-        p.drawPath(path);
+        p.drawPath(areaHighlightPath(r));
     } else if (type == T::AnnotHighlight || type == T::AnnotUnderline || type == T::AnnotStrikeout ||
                type == T::AnnotSquiggly) {
-        const QRectF b = drawSampleText(p, r.adjusted(3, 3, -3, -3), sampleText, markupFont, textColor);
-        const QFontMetricsF fm(markupFont);
-        if (type == T::AnnotHighlight) {
-            p.setOpacity(0.5);
-            p.fillRect(b.adjusted(-1, -1, 1, 1), brush);
-        } else if (type == T::AnnotStrikeout) {
-            const double y = b.y() + fm.ascent() - fm.xHeight();
-            p.setPen(pen);
-            p.drawLine(QPointF(b.left(), y), QPointF(b.right(), y));
-        } else if (type == T::AnnotUnderline) {
-            const double y = b.y() + fm.ascent() + 2;
-            p.setPen(pen);
-            p.drawLine(QPointF(b.left(), y), QPointF(b.right(), y));
-        } else {
-            const double y = b.y() + fm.ascent() + 2;
-            p.save();
-            p.translate(0, y);
-            const QPixmap wave = ObjectPreviewWidget::wavePixmap(1.0, pen);
-            p.fillRect(QRectF(b.x(), 0, b.width(), wave.height()), QBrush(wave));
-            p.restore();
-        }
+        drawMarkup(p, r, type);
     } else if (type == T::AnnotInk) {
-        const QRectF a = QRectF(r.adjusted(10, 10, -10, -10));
-        const double w = a.width(), h = a.height();
-        QPainterPath path(QPointF(0, h / 2));
-        path.cubicTo(QPointF(0.4 * w, 0), QPointF(0.6 * w, h), QPointF(w, h / 2));
-        path.translate(a.topLeft());
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(path);
+        drawPath(p, inkPath(r), Qt::NoBrush);
     } else if (type == EraserType) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(eraserPen);
