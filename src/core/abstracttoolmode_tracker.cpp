@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -49,6 +50,80 @@ double distanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b)
     const double t = std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0);
     const QPointF nearest = a + ab * t;
     return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
+
+// The handle points of a content line, arrow, circle or rectangle in view space; false for other shapes.
+bool contentShapeOutline(SX::Content::IShape* shape, const std::function<QPointF(const SX::sx_point&)>& toView,
+                         Outline* outline)
+{
+    const int type = shape->get_ShapeType();
+    QVector<QPointF> unit;
+    if (type == SX::shape_type_simple_line || type == SX::shape_type_arrow) {
+        unit = {{0, 0}, {1, 1}};
+    } else if (type == SX::shape_type_circle) {
+        unit = {{0, -0.5}, {-0.5, 0}, {0, 0.5}, {0.5, 0}, {0, -0.5}};
+        outline->closed = true;
+    } else if (type == SX::shape_type_simple_rect) {
+        unit = {{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}, {-0.5, -0.5}};
+        outline->closed = true;
+    } else {
+        return false;
+    }
+    SX::sx_point offset{0, 0};
+    shape->GetOffset(&offset);
+    double sx = 1, sy = 1;
+    shape->GetScale(&sx, &sy);
+    const double angle = outline->closed ? shape->get_Angle() * kPi / 180.0 : 0.0;
+    const double c = std::cos(angle), s = std::sin(angle);
+    for (const QPointF& u : unit) {
+        const double px = u.x() * sx, py = u.y() * sy;
+        outline->points << toView({offset.x + px * c - py * s, offset.y + px * s + py * c});
+    }
+    return true;
+}
+
+// The points of a line, polygon or polyline annotation (a polygon's closed); false for other types.
+bool annotOutlinePoints(SX::PDF::IAnnot* annot, int type, QVector<SX::sx_point>* points, bool* closed)
+{
+    if (type == SX::PDF::annot_type_line) {
+        auto* line = static_cast<SX::PDF::ILineAnnot*>(annot);
+        SX::sx_point a{0, 0}, b{0, 0};
+        line->GetPoints(&a, &b);
+        *points = {a, b};
+        return true;
+    }
+    if (type != SX::PDF::annot_type_polygon && type != SX::PDF::annot_type_polyline)
+        return false;
+    auto* polygon = static_cast<SX::PDF::IPolygonAnnot*>(annot);
+    const unsigned count = polygon->get_VertexCount();
+    for (unsigned i = 0; i < count; ++i) {
+        SX::sx_point p{0, 0};
+        polygon->GetVertex(i, &p);
+        *points << p;
+    }
+    if (type == SX::PDF::annot_type_polygon && !points->isEmpty()) {
+        *points << points->first();
+        *closed = true;
+    }
+    return true;
+}
+
+// A handle, the body of a closed outline, or near an open one (within the hit distance at zoom).
+Enums::TrackerZone zoneOnOutline(const Outline& outline, const QPointF& p, double zoom)
+{
+    for (const QPointF& handle : outline.points) {
+        if (std::abs(p.x() - handle.x()) <= kShapeHandleSide / 2 && std::abs(p.y() - handle.y()) <= kShapeHandleSide / 2)
+            return Enums::TrackerZone::ShapeHandle;
+    }
+    if (outline.closed) {
+        // Inside a closed shape the mouse can take it by its body.
+        return QPolygonF(outline.points).containsPoint(p, Qt::OddEvenFill) ? Enums::TrackerZone::Move : Enums::TrackerZone::None;
+    }
+    for (int i = 1; i < outline.points.size(); ++i) {
+        if (distanceToSegment(p, outline.points.at(i - 1), outline.points.at(i)) < zoom * kLineHitDistance)
+            return Enums::TrackerZone::Move;
+    }
+    return Enums::TrackerZone::None;
 }
 
 Enums::TrackerZone fromEngineZone(int zone)
@@ -127,7 +202,10 @@ Enums::TrackerZone AbstractToolMode::trackerZoneAtViewPos(const SX::sx_point& vi
     bool hasOutline = false;
     Outline outline;
     const int page = SX::guarded(QStringLiteral("sxToolState->get_Page()"), [state] { return state->get_Page(); }, -1);
-    SX::IMatrixUtility* utility = SX::sdkMatrix();
+    const auto toView = [this, page](const SX::sx_point& onPage) {
+        const SX::sx_point v = mapPageToView(onPage, page);
+        return QPointF(v.x, v.y);
+    };
     if (SX::Viewer::IToolStatePageContent* pc = sxToolStatePageContent()) {
         const int mode = SX::guarded(QStringLiteral("sxToolStatePageContent->get_Mode()"), [pc] { return pc->get_Mode(); }, 0);
         const unsigned count =
@@ -141,34 +219,7 @@ Enums::TrackerZone AbstractToolMode::trackerZoneAtViewPos(const SX::sx_point& vi
                 SX::Content::IRichObject* target = trunk->GetTargetObject();
                 auto* group = target && target->get_RichType() == SX::rich_type_group ? static_cast<SX::Content::IRichGroup*>(target) : nullptr;
                 SX::Content::IShape* shape = group ? group->get_Shape() : nullptr;
-                if (!shape)
-                    return;
-                const int type = shape->get_ShapeType();
-                QVector<QPointF> unit;
-                if (type == SX::shape_type_simple_line || type == SX::shape_type_arrow) {
-                    unit = {{0, 0}, {1, 1}};
-                } else if (type == SX::shape_type_circle) {
-                    unit = {{0, -0.5}, {-0.5, 0}, {0, 0.5}, {0.5, 0}, {0, -0.5}};
-                    outline.closed = true;
-                } else if (type == SX::shape_type_simple_rect) {
-                    unit = {{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}, {-0.5, -0.5}};
-                    outline.closed = true;
-                } else {
-                    return;
-                }
-                hasOutline = true;
-                SX::sx_point offset{0, 0};
-                shape->GetOffset(&offset);
-                double sx = 1, sy = 1;
-                shape->GetScale(&sx, &sy);
-                const double angle = outline.closed ? shape->get_Angle() * kPi / 180.0 : 0.0;
-                const double c = std::cos(angle), s = std::sin(angle);
-                for (const QPointF& u : unit) {
-                    const double px = u.x() * sx, py = u.y() * sy;
-                    const SX::sx_point onPage{offset.x + px * c - py * s, offset.y + px * s + py * c};
-                    const SX::sx_point v = mapPageToView(onPage, page);
-                    outline.points << QPointF(v.x, v.y);
-                }
+                hasOutline = shape && contentShapeOutline(shape, toView, &outline);
             });
         }
     } else if (SX::Viewer::IToolStateShape* shapeState = sxToolStateShape()) {
@@ -178,57 +229,23 @@ Enums::TrackerZone AbstractToolMode::trackerZoneAtViewPos(const SX::sx_point& vi
         if (annot && activity != SX::sx_tool_shape_create) {
             const int type = annotTypeOf(annot.get());
             QVector<SX::sx_point> points;
-            SX::guarded(QStringLiteral("AbstractToolMode::trackerZoneAtViewPos annotation outline"), [&] {
-                if (type == SX::PDF::annot_type_line) {
-                    auto* line = static_cast<SX::PDF::ILineAnnot*>(annot.get());
-                    SX::sx_point a{0, 0}, b{0, 0};
-                    line->GetPoints(&a, &b);
-                    points = {a, b};
-                    hasOutline = true;
-                } else if (type == SX::PDF::annot_type_polygon || type == SX::PDF::annot_type_polyline) {
-                    auto* polygon = static_cast<SX::PDF::IPolygonAnnot*>(annot.get());
-                    const unsigned count = polygon->get_VertexCount();
-                    for (unsigned i = 0; i < count; ++i) {
-                        SX::sx_point p{0, 0};
-                        polygon->GetVertex(i, &p);
-                        points << p;
-                    }
-                    if (type == SX::PDF::annot_type_polygon && !points.isEmpty()) {
-                        points << points.first();
-                        outline.closed = true;
-                    }
-                    hasOutline = true;
-                }
-            });
+            SX::guarded(QStringLiteral("AbstractToolMode::trackerZoneAtViewPos annotation outline"),
+                        [&] { hasOutline = annotOutlinePoints(annot.get(), type, &points, &outline.closed); });
             const SX::sx_matrix m = pageMatrix(page);
+            SX::IMatrixUtility* utility = SX::sdkMatrix();
             for (SX::sx_point p : points) {
                 if (utility)
                     SX::guarded(QStringLiteral("IMatrixUtility::TransformPoint()"), [&] { utility->TransformPoint(m, &p); });
-                const SX::sx_point v = mapPageToView(p, page);
-                outline.points << QPointF(v.x, v.y);
+                outline.points << toView(p);
             }
         }
     }
 
     if (!hasOutline)
         return fromEngineZone(engineZone);
-
-    const QPointF p(viewPos.x, viewPos.y);
-    for (const QPointF& handle : outline.points) {
-        if (std::abs(p.x() - handle.x()) <= kShapeHandleSide / 2 && std::abs(p.y() - handle.y()) <= kShapeHandleSide / 2)
-            return Enums::TrackerZone::ShapeHandle;
-    }
-    if (outline.closed) {
-        // Inside a closed shape the mouse can take it by its body.
-        return QPolygonF(outline.points).containsPoint(p, Qt::OddEvenFill) ? Enums::TrackerZone::Move : Enums::TrackerZone::None;
-    }
     SX::Viewer::ICanvas* canvas = sxCanvas;
     const double zoom = canvas ? SX::guarded(QStringLiteral("sxCanvas->get_Zoom()"), [canvas] { return canvas->get_Zoom(); }, 1.0) : 1.0;
-    for (int i = 1; i < outline.points.size(); ++i) {
-        if (distanceToSegment(p, outline.points.at(i - 1), outline.points.at(i)) < zoom * kLineHitDistance)
-            return Enums::TrackerZone::Move;
-    }
-    return Enums::TrackerZone::None;
+    return zoneOnOutline(outline, QPointF(viewPos.x, viewPos.y), zoom);
 }
 
 bool AbstractToolMode::isOverTracker(const SX::sx_point& viewPos) const
