@@ -182,6 +182,89 @@ int annotTypeOf(SX::PDF::IAnnot* annot)
     return annot ? SX::guarded(QStringLiteral("sxAnnot->get_Type()"), [annot] { return annot->get_Type(); }, 0) : 0;
 }
 
+
+// Runs one group of tracker style calls, guarded.
+template <class F>
+void style(const char* context, F&& calls)
+{
+    SX::guarded(QString::fromLatin1(context), calls);
+}
+
+// The tracker of page content in a mode of the page-content tool state.
+void styleContentTracker(SX::Viewer::IToolStatePageContent* pc, SX::Viewer::ITrackerStyle* tracker,
+                         SX::Viewer::IHandleStyle* handles)
+{
+    const SX::sx_color& accent = accentColor();
+    const SX::sx_color& grey = greyColor();
+    const SX::sx_color& white = whiteColor();
+    const int mode = SX::guarded(QStringLiteral("sxToolStatePageContent->get_Mode()"), [pc] { return pc->get_Mode(); }, 0);
+    if (mode == SX::Viewer::tool_pc_mode_select) {
+        qCDebug(lcToolsTracker) << "Change tracker style to: Select PC";
+        style("AbstractToolMode::updateTrackerStyle select", [&] {
+            tracker->set_Kind(SX::tracker_kind_rotate);
+            tracker->SetFrame(&accent, nullptr, 1.0);
+            tracker->SetItemFrames(&grey, 1.0);
+            handles->SetHandles(&accent, &white, 5.0);
+            handles->SetRotateHandle(&accent, &white, 5.0, 15.0);
+        });
+    } else if (mode == SX::Viewer::tool_pc_mode_edit_text) {
+        qCDebug(lcToolsTracker) << "Change tracker style to: Edit PC Text";
+        style("AbstractToolMode::updateTrackerStyle edit text", [&] {
+            tracker->set_Kind(SX::tracker_kind_frame);
+            tracker->SetFrame(&accent, nullptr, 1.0);
+            tracker->set_Padding(0.0);
+            handles->SetHandles(&accent, nullptr, 0.0);
+        });
+    } else if (mode == SX::Viewer::tool_pc_mode_edit_vector || mode == SX::Viewer::tool_pc_mode_edit_shape) {
+        qCDebug(lcToolsTracker) << "Change tracker style to: Edit PC shape";
+        style("AbstractToolMode::updateTrackerStyle edit shape", [&] {
+            tracker->set_Kind(SX::tracker_kind_rotate);
+            tracker->SetFrame(&accent, nullptr, 0.0);
+            handles->SetShapeHandles(&accent, 5.0);
+        });
+    } else if (mode >= SX::Viewer::tool_pc_mode_add && mode <= SX::Viewer::tool_pc_mode_add_shape) {
+        qCDebug(lcToolsTracker) << "Change tracker style to: Draw PC Shape";
+        style("AbstractToolMode::updateTrackerStyle draw", [&] {
+            tracker->set_Kind(SX::tracker_kind_none);
+            tracker->SetPreview(&grey, 1.0, 127);
+        });
+    }
+}
+
+// The tracker of a shape annotation: its handles in its own colour.
+void styleShapeTracker(SX::Viewer::IToolState* state, SX::Viewer::IToolStateShape* shapeState,
+                       SX::Viewer::ITrackerStyle* tracker, SX::Viewer::IHandleStyle* handles)
+{
+    const SX::sx_color& accent = accentColor();
+    const SX::sx_color& white = whiteColor();
+    SX::ObjPtr<SX::PDF::IAnnot> annot(
+        SX::guarded(QStringLiteral("sxToolStateShape->get_Shape()"), [shapeState] { return shapeState->get_Shape(); }, nullptr));
+    if (annot) {
+        style("AbstractToolMode::updateTrackerStyle shape", [&] { tracker->SetFrame(&accent, nullptr, 1.0); });
+        const int type = annotTypeOf(annot.get());
+        const SX::sx_color own = annotColor(annot.get());
+        if (type == SX::PDF::annot_type_line || type == SX::PDF::annot_type_polygon || type == SX::PDF::annot_type_polyline) {
+            qCDebug(lcToolsTracker) << "Change tracker style to: Line/Polygon/Polyline Annot";
+            style("AbstractToolMode::updateTrackerStyle line", [&] { handles->SetShapeHandles(&own, 5.0); });
+        } else if (type == SX::PDF::annot_type_square) {
+            const int activity = SX::guarded(QStringLiteral("sxToolState->get_Activity()"),
+                                             [state] { return int(state->get_Activity()); }, 0);
+            qCDebug(lcToolsTracker).noquote() << "Change tracker style to: Square Annot, activity:"
+                                              << SX::Debug::toolActToString(activity);
+            const bool creating = activity == SX::sx_tool_shape_create;
+            style("AbstractToolMode::updateTrackerStyle square", [&] {
+                tracker->set_Kind(SX::tracker_kind_handles);
+                tracker->SetFrame(creating ? &own : &accent, nullptr, 1.0);
+            });
+        } else if (type == SX::PDF::annot_type_circle) {
+            qCDebug(lcToolsTracker) << "Change tracker style to: Circle Annot";
+            style("AbstractToolMode::updateTrackerStyle circle", [&] {
+                tracker->set_Kind(SX::tracker_kind_handles);
+                handles->SetHandles(&own, &white, 5.0);
+            });
+        }
+    }
+}
 } // namespace
 
 Enums::TrackerZone AbstractToolMode::trackerZoneAtViewPos(const SX::sx_point& viewPos) const
@@ -312,43 +395,11 @@ void AbstractToolMode::updateTrackerStyle()
         SX::guarded(QStringLiteral("sxToolState->get_TrackerStyle()"), [state] { return state->get_TrackerStyle(); }, nullptr);
     SX::Viewer::IHandleStyle* handles =
         SX::guarded(QStringLiteral("sxToolState->get_HandleStyle()"), [state] { return state->get_HandleStyle(); }, nullptr);
-    auto style = [](const char* context, auto&& calls) { SX::guarded(QString::fromLatin1(context), calls); };
 
     if (!tracker || !handles) {
         // Nothing to style.
     } else if (SX::Viewer::IToolStatePageContent* pc = sxToolStatePageContent()) {
-        const int mode = SX::guarded(QStringLiteral("sxToolStatePageContent->get_Mode()"), [pc] { return pc->get_Mode(); }, 0);
-        if (mode == SX::Viewer::tool_pc_mode_select) {
-            qCDebug(lcToolsTracker) << "Change tracker style to: Select PC";
-            style("AbstractToolMode::updateTrackerStyle select", [&] {
-                tracker->set_Kind(SX::tracker_kind_rotate);
-                tracker->SetFrame(&accent, nullptr, 1.0);
-                tracker->SetItemFrames(&grey, 1.0);
-                handles->SetHandles(&accent, &white, 5.0);
-                handles->SetRotateHandle(&accent, &white, 5.0, 15.0);
-            });
-        } else if (mode == SX::Viewer::tool_pc_mode_edit_text) {
-            qCDebug(lcToolsTracker) << "Change tracker style to: Edit PC Text";
-            style("AbstractToolMode::updateTrackerStyle edit text", [&] {
-                tracker->set_Kind(SX::tracker_kind_frame);
-                tracker->SetFrame(&accent, nullptr, 1.0);
-                tracker->set_Padding(0.0);
-                handles->SetHandles(&accent, nullptr, 0.0);
-            });
-        } else if (mode == SX::Viewer::tool_pc_mode_edit_vector || mode == SX::Viewer::tool_pc_mode_edit_shape) {
-            qCDebug(lcToolsTracker) << "Change tracker style to: Edit PC shape";
-            style("AbstractToolMode::updateTrackerStyle edit shape", [&] {
-                tracker->set_Kind(SX::tracker_kind_rotate);
-                tracker->SetFrame(&accent, nullptr, 0.0);
-                handles->SetShapeHandles(&accent, 5.0);
-            });
-        } else if (mode >= SX::Viewer::tool_pc_mode_add && mode <= SX::Viewer::tool_pc_mode_add_shape) {
-            qCDebug(lcToolsTracker) << "Change tracker style to: Draw PC Shape";
-            style("AbstractToolMode::updateTrackerStyle draw", [&] {
-                tracker->set_Kind(SX::tracker_kind_none);
-                tracker->SetPreview(&grey, 1.0, 127);
-            });
-        }
+        styleContentTracker(pc, tracker, handles);
     } else if (SX::Viewer::IToolStateAnnot* annots = sxToolStateAnnot()) {
         int kind = SX::tracker_kind_handles;
         if (selection.items.size() == 1) {
@@ -375,33 +426,7 @@ void AbstractToolMode::updateTrackerStyle()
             tracker->SetFrame(&accent, nullptr, 1.0);
         });
     } else if (SX::Viewer::IToolStateShape* shapeState = sxToolStateShape()) {
-        SX::ObjPtr<SX::PDF::IAnnot> annot(
-            SX::guarded(QStringLiteral("sxToolStateShape->get_Shape()"), [shapeState] { return shapeState->get_Shape(); }, nullptr));
-        if (annot) {
-            style("AbstractToolMode::updateTrackerStyle shape", [&] { tracker->SetFrame(&accent, nullptr, 1.0); });
-            const int type = annotTypeOf(annot.get());
-            const SX::sx_color own = annotColor(annot.get());
-            if (type == SX::PDF::annot_type_line || type == SX::PDF::annot_type_polygon || type == SX::PDF::annot_type_polyline) {
-                qCDebug(lcToolsTracker) << "Change tracker style to: Line/Polygon/Polyline Annot";
-                style("AbstractToolMode::updateTrackerStyle line", [&] { handles->SetShapeHandles(&own, 5.0); });
-            } else if (type == SX::PDF::annot_type_square) {
-                const int activity = SX::guarded(QStringLiteral("sxToolState->get_Activity()"),
-                                                 [state] { return int(state->get_Activity()); }, 0);
-                qCDebug(lcToolsTracker).noquote() << "Change tracker style to: Square Annot, activity:"
-                                                  << SX::Debug::toolActToString(activity);
-                const bool creating = activity == SX::sx_tool_shape_create;
-                style("AbstractToolMode::updateTrackerStyle square", [&] {
-                    tracker->set_Kind(SX::tracker_kind_handles);
-                    tracker->SetFrame(creating ? &own : &accent, nullptr, 1.0);
-                });
-            } else if (type == SX::PDF::annot_type_circle) {
-                qCDebug(lcToolsTracker) << "Change tracker style to: Circle Annot";
-                style("AbstractToolMode::updateTrackerStyle circle", [&] {
-                    tracker->set_Kind(SX::tracker_kind_handles);
-                    handles->SetHandles(&own, &white, 5.0);
-                });
-            }
-        }
+        styleShapeTracker(state, shapeState, tracker, handles);
     }
     if (doc)
         doc->invalidateViewer(false, false);
