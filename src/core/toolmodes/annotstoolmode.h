@@ -117,6 +117,11 @@ protected:
     void onSxToolActivity(unsigned char activity, bool& cancel) override;
 
 private:
+    struct TypedEdit;
+    // What typing in a typewriter did, on its undo stack.
+    void recordTypedInsert(SX::Viewer::IViewerEvent_TextEditor* event, const TypedEdit& edit);
+    void recordTypedRemoval(const TypedEdit& edit, bool back);
+    void selectTypedTextLater(int length);
     // One handler per engine tool state, called with the activity the engine reported.
     void onAnnotStateActivity(SX::Viewer::IToolStateAnnot* annots, unsigned char activity);
     void onFreeTextStateActivity(unsigned char activity);

@@ -160,94 +160,56 @@ bool AnnotsToolMode::moveTextCursor(unsigned from, unsigned to)
     return true;
 }
 
+// The typewriter being edited and its editor's state when the engine announced a change.
+struct AnnotsToolMode::TypedEdit {
+    UndoStack* stack = nullptr;
+    SX::ObjPtr<SX::PDF::IFreeText> annot;
+    unsigned page = 0;
+    unsigned caret = 0, s = 0, e = 0;
+    QString text;
+    bool isNew = false;
+    bool hasEditor = false;
+};
+
 void AnnotsToolMode::onSxTextEditorEvent(SX::Viewer::IViewerEvent_TextEditor* event)
 {
     const int kind = SX::guarded(QStringLiteral("sxEvent->get_EditorEvent()"), [event] { return event->get_EditorEvent(); }, 0);
     UndoStack* stack = doc ? doc->undoStack() : nullptr;
     SX::Viewer::IToolStateFreeText* freeText = sxToolStateFreeText();
     if (stack && !stack->isCommandRunning() && freeText) {
-        const SX::ObjPtr<SX::PDF::IFreeText> annot = editedFreeText(freeText);
-        const unsigned page = unsigned(std::max(0, toolStatePage(freeText)));
+        TypedEdit edit;
+        edit.stack = stack;
+        edit.annot = editedFreeText(freeText);
+        edit.page = unsigned(std::max(0, toolStatePage(freeText)));
         SX::Viewer::IRichTextEditor* editor =
             SX::guarded(QStringLiteral("sxEvent->get_Editor()"), [event] { return event->get_Editor(); }, static_cast<SX::Viewer::IRichTextEditor*>(nullptr));
-        unsigned caret = 0, s = 0, e = 0;
         if (editor)
             SX::guarded(QStringLiteral("sxRichTextEditor state"), [&] {
-                caret = editor->get_Caret();
-                s = editor->get_SelStart();
-                e = editor->get_SelEnd();
+                edit.caret = editor->get_Caret();
+                edit.s = editor->get_SelStart();
+                edit.e = editor->get_SelEnd();
             });
-        const QString text = editorText(editor);
-        const bool isNew = isNewTypewriter(annot.get());
-        // A selected range goes as a whole: forward when the caret stands at its start.
-        auto recordSelectionRemoval = [&] {
-            const QString removed = text.mid(int(s), int(e - s));
-            if (s == caret)
-                stack->pushAnnotTextRemoveForward(page, annot.get(), s, removed);
-            else
-                stack->pushAnnotTextRemoveBackward(page, annot.get(), e, removed);
-        };
+        edit.text = editorText(editor);
+        edit.isNew = isNewTypewriter(edit.annot.get());
+        edit.hasEditor = editor != nullptr;
         switch (kind) {
         case SX::viewer_text_editor_insert:
-            if (annot && editor) {
-                const QString inserted = SX::guarded(QStringLiteral("sxEvent->get_InsertedText()"), [event] {
-                    const wchar_t* t = event->get_InsertedText();
-                    return t ? QString::fromWCharArray(t) : QString();
-                }, QString());
-                if (s != e)
-                    // The engine announces the removal of the replaced selection next.
-                    m_skipNextTextRemoval = true;
-                if (s != e && !isNew)
-                    // One step: undo gives the selected text back at once.
-                    stack->pushAnnotTextReplace(page, annot.get(), s == caret ? s : e, text.mid(int(s), int(e - s)), s == caret,
-                                                inserted);
-                else
-                    stack->pushAnnotTextInsert(page, annot.get(), s, inserted);
-                if (isNew) {
-                    SX::PDF::IFreeText* a = annot.get();
-                    SX::guarded(QStringLiteral("sxFreeText->set_Subject()"), [a] { a->set_Subject(L""); });
-                }
-            }
+            if (edit.annot && edit.hasEditor)
+                recordTypedInsert(event, edit);
             break;
         case SX::viewer_text_editor_remove:
-            if (m_skipNextTextRemoval) {
-                m_skipNextTextRemoval = false;
-            } else if (annot && editor) {
-                if (s == e) {
-                    if (caret < unsigned(text.size()))
-                        stack->pushAnnotTextRemoveForward(page, annot.get(), s, text.mid(int(caret), 1));
-                } else {
-                    recordSelectionRemoval();
-                }
-            }
-            break;
         case SX::viewer_text_editor_remove_back:
-            if (m_skipNextTextRemoval) {
+            if (m_skipNextTextRemoval)
                 m_skipNextTextRemoval = false;
-            } else if (annot && editor) {
-                if (s != e)
-                    recordSelectionRemoval(); // the whole selection goes, not the one character before the caret
-                else if (caret > 0 && caret <= unsigned(text.size()))
-                    stack->pushAnnotTextRemoveBackward(page, annot.get(), caret, text.mid(int(caret) - 1, 1));
-            }
+            else if (edit.annot && edit.hasEditor)
+                recordTypedRemoval(edit, kind == SX::viewer_text_editor_remove_back);
             break;
         case SX::viewer_text_editor_caret:
             if (m_typewriterJustCreated && ++m_caretEventCount >= 2) {
                 m_caretEventCount = 0;
                 m_typewriterJustCreated = false;
-                if (!text.isEmpty()) {
-                    qCDebug(lcToolsAnnots) << "Text editor begin edit. Chars count:" << text.size() << "Shedule select all";
-                    QPointer<AnnotsToolMode> self(this);
-                    QTimer::singleShot(0, this, [self] {
-                        SX::Viewer::IRichTextEditor* now = self ? freeTextEditor(self->sxToolStateFreeText()) : nullptr;
-                        if (!now)
-                            return;
-                        QString code;
-                        if (!SX::guardedWithCode(QStringLiteral("sxRichTextEditor->SetSelection()"),
-                                                 [now] { now->SetSelection(0, now->get_Length()); }, code))
-                            qCWarning(lcToolsAnnots) << "sxRichTextEditor->SetSelection() failed!" << code;
-                    });
-                }
+                if (!edit.text.isEmpty())
+                    selectTypedTextLater(edit.text.size());
             }
             break;
         default:
@@ -264,6 +226,63 @@ void AnnotsToolMode::onSxTextEditorEvent(SX::Viewer::IViewerEvent_TextEditor* ev
         m_typewriterSizeTimer->start();
     }
     AbstractToolMode::onSxTextEditorEvent(event);
+}
+
+void AnnotsToolMode::recordTypedInsert(SX::Viewer::IViewerEvent_TextEditor* event, const TypedEdit& edit)
+{
+    const QString inserted = SX::guarded(QStringLiteral("sxEvent->get_InsertedText()"), [event] {
+        const wchar_t* t = event->get_InsertedText();
+        return t ? QString::fromWCharArray(t) : QString();
+    }, QString());
+    const unsigned s = edit.s, e = edit.e;
+    if (s != e)
+        // The engine announces the removal of the replaced selection next.
+        m_skipNextTextRemoval = true;
+    if (s != e && !edit.isNew)
+        // One step: undo gives the selected text back at once.
+        edit.stack->pushAnnotTextReplace(edit.page, edit.annot.get(), s == edit.caret ? s : e, edit.text.mid(int(s), int(e - s)),
+                                         s == edit.caret, inserted);
+    else
+        edit.stack->pushAnnotTextInsert(edit.page, edit.annot.get(), s, inserted);
+    if (edit.isNew) {
+        SX::PDF::IFreeText* a = edit.annot.get();
+        SX::guarded(QStringLiteral("sxFreeText->set_Subject()"), [a] { a->set_Subject(L""); });
+    }
+}
+
+void AnnotsToolMode::recordTypedRemoval(const TypedEdit& edit, bool back)
+{
+    const unsigned caret = edit.caret, s = edit.s, e = edit.e;
+    const int length = edit.text.size();
+    if (s != e) {
+        // A selected range goes as a whole (not the one character beside the caret): forward when
+        // the caret stands at its start.
+        const QString removed = edit.text.mid(int(s), int(e - s));
+        if (s == caret)
+            edit.stack->pushAnnotTextRemoveForward(edit.page, edit.annot.get(), s, removed);
+        else
+            edit.stack->pushAnnotTextRemoveBackward(edit.page, edit.annot.get(), e, removed);
+    } else if (!back && caret < unsigned(length)) {
+        edit.stack->pushAnnotTextRemoveForward(edit.page, edit.annot.get(), s, edit.text.mid(int(caret), 1));
+    } else if (back && caret > 0 && caret <= unsigned(length)) {
+        edit.stack->pushAnnotTextRemoveBackward(edit.page, edit.annot.get(), caret, edit.text.mid(int(caret) - 1, 1));
+    }
+}
+
+// A new typewriter's text is selected whole once the engine has placed the caret.
+void AnnotsToolMode::selectTypedTextLater(int length)
+{
+    qCDebug(lcToolsAnnots) << "Text editor begin edit. Chars count:" << length << "Shedule select all";
+    QPointer<AnnotsToolMode> self(this);
+    QTimer::singleShot(0, this, [self] {
+        SX::Viewer::IRichTextEditor* now = self ? freeTextEditor(self->sxToolStateFreeText()) : nullptr;
+        if (!now)
+            return;
+        QString code;
+        if (!SX::guardedWithCode(QStringLiteral("sxRichTextEditor->SetSelection()"),
+                                 [now] { now->SetSelection(0, now->get_Length()); }, code))
+            qCWarning(lcToolsAnnots) << "sxRichTextEditor->SetSelection() failed!" << code;
+    });
 }
 
 void AnnotsToolMode::onCharFormatApplied(SX::IRefObject* object)
