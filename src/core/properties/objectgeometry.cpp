@@ -281,58 +281,8 @@ bool ObjectGeometry::applyTo(SX::IRefObject* object) const
     return SX::guarded(
         QStringLiteral("ObjectGeometry::applyTo"),
         [&]() -> bool {
-            if (SX::PDF::IAnnot* annot = asAnnot(object)) {
-                const int type = annot->get_Type();
-                if (isMarkupType(type) && hasRegion && m_region) {
-                    static_cast<SX::PDF::ITextMarkup*>(annot)->set_Region(m_region);
-                    return true;
-                }
-                if (isRectType(type) && hasPos && hasSize) {
-                    annot->set_Rect({matrix.dx, matrix.dy, matrix.m11, matrix.m22});
-                    return true;
-                }
-                if (type == SX::PDF::annot_type_line && hasPos && hasSize) {
-                    static_cast<SX::PDF::ILineAnnot*>(annot)->SetPoints({matrix.dx, matrix.dy}, {matrix.m11, matrix.m22});
-                    return true;
-                }
-                if (isVertexType(type) && hasSegments && segments.size() == 1) {
-                    auto* polygon = static_cast<SX::PDF::IPolygonAnnot*>(annot);
-                    const QPolygonF& points = segments.first();
-                    const unsigned count = polygon->get_VertexCount();
-                    // A shorter polygon leaves the remaining vertices where they are.
-                    for (unsigned i = 0; i < count && int(i) < points.size(); ++i)
-                        polygon->SetVertex(i, SX::fromQPointF(points[int(i)]));
-                    return true;
-                }
-                if (type == SX::PDF::annot_type_ink && hasSegments) {
-                    // Strokes that are the present ones moved: the engine moves the drawing as it is
-                    // (its curves, and the point lists as precise as they are).
-                    ObjectGeometry now;
-                    QPointF by;
-                    if (now.readFrom(object) && translationOf(now.segments, segments, &by)) {
-                        if (!by.isNull())
-                            annot->Transform({1, 0, 0, 1, by.x(), by.y()});
-                        return true;
-                    }
-                    auto* ink = static_cast<SX::PDF::IInk*>(annot);
-                    while (ink->get_SegmentCount() > 0)
-                        ink->RemoveSegment(0);
-                    for (const QPolygonF& polygon : segments) {
-                        std::vector<SX::sx_point> points;
-                        points.reserve(size_t(polygon.size()));
-                        for (const QPointF& p : polygon)
-                            points.push_back(SX::fromQPointF(p));
-                        ink->AddSegment(points.data(), unsigned(points.size()));
-                    }
-                    return true;
-                }
-                if (!hasBbox)
-                    return false;
-                SX::sx_rect rect{};
-                annot->get_Rect(&rect);
-                annot->Transform(rectMappingMatrix(SX::toQRectF(rect), m_bbox));
-                return true;
-            }
+            if (SX::PDF::IAnnot* annot = asAnnot(object))
+                return applyToAnnot(annot, object);
             SX::Content::IRichObject* rich = asRichObject(object);
             if (!rich)
                 return false;
@@ -342,28 +292,7 @@ bool ObjectGeometry::applyTo(SX::IRefObject* object) const
                     rich->set_Matrix(matrix);
                     return true;
                 }
-                bool changed = false;
-                SX::sx_point offset{};
-                shape->GetOffset(&offset);
-                if (offset.x != matrix.dx || offset.y != matrix.dy) {
-                    shape->SetOffset({matrix.dx, matrix.dy});
-                    changed = true;
-                }
-                double sx = 0, sy = 0;
-                shape->GetScale(&sx, &sy);
-                if (sx != matrix.m11 || sy != matrix.m22) {
-                    shape->SetScale(matrix.m11, matrix.m22);
-                    changed = true;
-                }
-                // Lines, arrows and the other open shapes take no angle.
-                const int shapeType = shape->get_ShapeType();
-                const bool takesAngle = shapeType < 1 || shapeType > 10;
-                if (takesAngle && shape->get_Angle() != matrix.m12) {
-                    shape->set_Angle(matrix.m12);
-                    changed = true;
-                }
-                if (changed)
-                    shape->Update();
+                const bool changed = applyToShape(shape);
                 if (!hasBbox)
                     return changed;
             } else if (!hasBbox) {
@@ -377,6 +306,91 @@ bool ObjectGeometry::applyTo(SX::IRefObject* object) const
             return true;
         },
         false);
+}
+
+bool ObjectGeometry::applyToAnnot(SX::PDF::IAnnot* annot, SX::IRefObject* object) const
+{
+    const int type = annot->get_Type();
+    if (isMarkupType(type) && hasRegion && m_region) {
+        static_cast<SX::PDF::ITextMarkup*>(annot)->set_Region(m_region);
+        return true;
+    }
+    if (isRectType(type) && hasPos && hasSize) {
+        annot->set_Rect({matrix.dx, matrix.dy, matrix.m11, matrix.m22});
+        return true;
+    }
+    if (type == SX::PDF::annot_type_line && hasPos && hasSize) {
+        static_cast<SX::PDF::ILineAnnot*>(annot)->SetPoints({matrix.dx, matrix.dy}, {matrix.m11, matrix.m22});
+        return true;
+    }
+    if (isVertexType(type) && hasSegments && segments.size() == 1) {
+        auto* polygon = static_cast<SX::PDF::IPolygonAnnot*>(annot);
+        const QPolygonF& points = segments.first();
+        const unsigned count = polygon->get_VertexCount();
+        // A shorter polygon leaves the remaining vertices where they are.
+        for (unsigned i = 0; i < count && int(i) < points.size(); ++i)
+            polygon->SetVertex(i, SX::fromQPointF(points[int(i)]));
+        return true;
+    }
+    if (type == SX::PDF::annot_type_ink && hasSegments) {
+        applyToInk(static_cast<SX::PDF::IInk*>(annot), object);
+        return true;
+    }
+    if (!hasBbox)
+        return false;
+    SX::sx_rect rect{};
+    annot->get_Rect(&rect);
+    annot->Transform(rectMappingMatrix(SX::toQRectF(rect), m_bbox));
+    return true;
+}
+
+void ObjectGeometry::applyToInk(SX::PDF::IInk* ink, SX::IRefObject* object) const
+{
+    // Strokes that are the present ones moved: the engine moves the drawing as it is (its curves,
+    // and the point lists as precise as they are).
+    ObjectGeometry now;
+    QPointF by;
+    if (now.readFrom(object) && translationOf(now.segments, segments, &by)) {
+        if (!by.isNull())
+            ink->Transform({1, 0, 0, 1, by.x(), by.y()});
+        return;
+    }
+    while (ink->get_SegmentCount() > 0)
+        ink->RemoveSegment(0);
+    for (const QPolygonF& polygon : segments) {
+        std::vector<SX::sx_point> points;
+        points.reserve(size_t(polygon.size()));
+        for (const QPointF& p : polygon)
+            points.push_back(SX::fromQPointF(p));
+        ink->AddSegment(points.data(), unsigned(points.size()));
+    }
+}
+
+bool ObjectGeometry::applyToShape(SX::Content::IShape* shape) const
+{
+    bool changed = false;
+    SX::sx_point offset{};
+    shape->GetOffset(&offset);
+    if (offset.x != matrix.dx || offset.y != matrix.dy) {
+        shape->SetOffset({matrix.dx, matrix.dy});
+        changed = true;
+    }
+    double sx = 0, sy = 0;
+    shape->GetScale(&sx, &sy);
+    if (sx != matrix.m11 || sy != matrix.m22) {
+        shape->SetScale(matrix.m11, matrix.m22);
+        changed = true;
+    }
+    // Lines, arrows and the other open shapes take no angle.
+    const int shapeType = shape->get_ShapeType();
+    const bool takesAngle = shapeType < 1 || shapeType > 10;
+    if (takesAngle && shape->get_Angle() != matrix.m12) {
+        shape->set_Angle(matrix.m12);
+        changed = true;
+    }
+    if (changed)
+        shape->Update();
+    return changed;
 }
 
 QVariant ObjectGeometry::toVariant() const

@@ -16,9 +16,16 @@
 #include <QVector>
 
 namespace SX {
+namespace Content {
+struct IShape;
+} // namespace Content
 namespace Graphics {
 struct IRegion;
 } // namespace Graphics
+namespace PDF {
+struct IAnnot;
+struct IInk;
+} // namespace PDF
 } // namespace SX
 
 class ObjectGeometry : public AbstractObjectProperty {
@@ -57,6 +64,11 @@ public:
 
 private:
     void copyValue(const ObjectGeometry& other);
+    bool applyToAnnot(SX::PDF::IAnnot* annot, SX::IRefObject* object) const;
+    // Ink strokes moved as a whole, or written anew.
+    void applyToInk(SX::PDF::IInk* ink, SX::IRefObject* object) const;
+    // A shape's offset, scale and angle; false when it already had them.
+    bool applyToShape(SX::Content::IShape* shape) const;
 
     SX::Graphics::IRegion* m_region = nullptr;
     QRectF m_bbox;
