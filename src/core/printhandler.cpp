@@ -209,6 +209,52 @@ public:
         qCDebug(lcDocPrint).noquote() << "  nCopies:      " << record.nCopies;
     }
 
+    // Into the file named in the print dialog, asked nowhere else: PostScript written by the
+    // engine into stream, or, for a name that says PDF (the dialog's own file output), Qt's PDF of
+    // the printed sheets. False (the user told) when the file cannot be made.
+    bool openFileOutput(const QString& outputPath, SX::ObjPtr<SX::IStream>* stream)
+    {
+        qCDebug(lcDocPrint) << "Print to file:" << outputPath;
+        if (isPdfName(outputPath)) {
+            if (printer.outputFormat() != QPrinter::PdfFormat) {
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(outputPath);
+            }
+            return true;
+        }
+        SX::IFactory* factory = SX::sdkFactory();
+        const std::wstring path = QFileInfo(outputPath).absoluteFilePath().toStdWString();
+        QString code;
+        if (!factory ||
+            !SX::guardedWithCode(QStringLiteral("IFactory::CreateOutputStream(%1)").arg(outputPath),
+                                 [&] { *stream = factory->CreateOutputStream(path.c_str()); }, code) ||
+            stream->isNull()) {
+            Errors::showError(Errors::UnknownError, QStringLiteral("PrintHandler::doPrintEx"), code);
+            return false;
+        }
+        return true;
+    }
+
+    // The pages chosen, printed by provider; false with the engine's code when it failed.
+    bool print(SX::IPrintProvider* provider, QString* code)
+    {
+        const PageSelection selection = pageSelection(record, doc->currentPage());
+        qCDebug(lcDocPrint) << "Set print provider page set to" << selection.pageSet;
+        const std::wstring range = selection.range.toStdWString();
+        return SX::guardedWithCode(
+            QStringLiteral("IPrintProvider::Print"),
+            [&] {
+                provider->set_PageSet(selection.pageSet);
+                if (selection.pageSet == PageRangeSet) {
+                    qCDebug(lcDocPrint) << "Set print provider page range to" << selection.range;
+                    provider->set_PageRange(range.c_str());
+                }
+                qCDebug(lcDocPrint) << "Start print";
+                provider->Print(this);
+            },
+            *code);
+    }
+
     DocWrapper* doc;
     QPrinter printer;
     PrintDlgRecord record;
@@ -264,31 +310,13 @@ bool PrintHandler::doPrintEx()
     record.dwResultAction = 1;
     d->readChoice(rangesText);
 
-    // Into the file named in the print dialog, asked nowhere else: PostScript written by the engine,
-    // or, for a name that says PDF (the dialog's own file output), Qt's PDF of the printed sheets.
     SX::ObjPtr<SX::IStream> stream;
     QString outputPath;
     const bool toFile = record.Flags & R::PD_PRINTTOFILE;
     if (toFile) {
         outputPath = d->printer.outputFileName();
-        qCDebug(lcDocPrint) << "Print to file:" << outputPath;
-        if (isPdfName(outputPath)) {
-            if (d->printer.outputFormat() != QPrinter::PdfFormat) {
-                d->printer.setOutputFormat(QPrinter::PdfFormat);
-                d->printer.setOutputFileName(outputPath);
-            }
-        } else {
-            SX::IFactory* factory = SX::sdkFactory();
-            const std::wstring path = QFileInfo(outputPath).absoluteFilePath().toStdWString();
-            QString code;
-            if (!factory ||
-                !SX::guardedWithCode(QStringLiteral("IFactory::CreateOutputStream(%1)").arg(outputPath),
-                                     [&] { stream = factory->CreateOutputStream(path.c_str()); }, code) ||
-                stream.isNull()) {
-                Errors::showError(Errors::UnknownError, QStringLiteral("PrintHandler::doPrintEx"), code);
-                return false;
-            }
-        }
+        if (!d->openFileOutput(outputPath, &stream))
+            return false;
     }
 
     const QString printerName = d->printer.printerName();
@@ -323,21 +351,7 @@ bool PrintHandler::doPrintEx()
 
     d->logProvider(provider.get());
 
-    const PageSelection selection = pageSelection(record, doc->currentPage());
-    qCDebug(lcDocPrint) << "Set print provider page set to" << selection.pageSet;
-    const std::wstring range = selection.range.toStdWString();
-    const bool printed = SX::guardedWithCode(
-        QStringLiteral("IPrintProvider::Print"),
-        [&] {
-            provider->set_PageSet(selection.pageSet);
-            if (selection.pageSet == PageRangeSet) {
-                qCDebug(lcDocPrint) << "Set print provider page range to" << selection.range;
-                provider->set_PageRange(range.c_str());
-            }
-            qCDebug(lcDocPrint) << "Start print";
-            provider->Print(d.get());
-        },
-        code);
+    const bool printed = d->print(provider.get(), &code);
     provider = nullptr;
     stream = nullptr;
     if (!printed) {
