@@ -201,46 +201,47 @@ WynAnimationParams Style::animation(AnimationRole role) const
 
 // ---- widget types ----
 
-void Style::polishButton(WynButton* button, int type, const QString& iconName) const
+// Light-text buttons with an icon on a grey hover: the side-bar toggles and the action buttons.
+void Style::polishActionButton(WynButton* button, const QString& iconName, int textSet,
+                               QSizePolicy::Policy horizontal) const
 {
-    if (!button)
-        return;
+    WynStyle::polishButton(button, 0, iconName);
+    button->setBackgroundColors(stateColors(1000));
+    button->setTextColors(stateColors(textSet));
+    button->setBorderRadius(2);
+    button->setPadding(QMargins(6, 5, 6, 5));
+    button->setSpacing(10);
+    button->setSizePolicy(horizontal, QSizePolicy::Fixed);
+    button->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    button->WynButtonPainter::setFont(font(Light, 3));
+    button->setIconColorized(true);
+}
+
+// The window's own title-bar buttons (13 to 16): minimize, maximize, restore, close.
+void Style::polishTitleBarButton(WynButton* button, int type) const
+{
+    static const char* const icons[] = {":/svg/titlebar-minimize.svg", ":/svg/titlebar-maximize.svg",
+                                        ":/svg/titlebar-restore.svg", ":/svg/titlebar-close.svg"};
+    WynStyle::polishButton(button, 0, QString::fromLatin1(icons[type - 13]));
+    button->setFixedSize(45, 29);
+    button->setIconColorized(true);
     const QColor transparent(Qt::transparent);
-    const QColor c24 = color(24);
-    // Light-text buttons with an icon on a grey hover: the side-bar toggles and the action buttons.
-    auto actionButton = [&](int textSet, QSizePolicy::Policy horizontal) {
-        WynStyle::polishButton(button, 0, iconName);
-        button->setBackgroundColors(stateColors(1000));
-        button->setTextColors(stateColors(textSet));
-        button->setBorderRadius(2);
-        button->setPadding(QMargins(6, 5, 6, 5));
-        button->setSpacing(10);
-        button->setSizePolicy(horizontal, QSizePolicy::Fixed);
-        button->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        button->WynButtonPainter::setFont(font(Light, 3));
-        button->setIconColorized(true);
-    };
-    switch (type) {
-    case 13:
-    case 14:
-    case 15:
-    case 16: {
-        static const char* const icons[] = {":/svg/titlebar-minimize.svg", ":/svg/titlebar-maximize.svg",
-                                            ":/svg/titlebar-restore.svg", ":/svg/titlebar-close.svg"};
-        WynStyle::polishButton(button, 0, QString::fromLatin1(icons[type - 13]));
-        button->setFixedSize(45, 29);
-        button->setIconColorized(true);
-        const QColor text(0x22, 0x22, 0x22);
-        if (type == 16) {
-            button->setBackgroundColors(StateColors(transparent, QColor(0xE8, 0x11, 0x23), QColor(0xA9, 0x28, 0x31)));
-            button->setTextColors(StateColors(text, White, White));
-        } else {
-            const QColor gray(Qt::darkGray);
-            button->setBackgroundColors(StateColors(transparent, withAlpha(gray, 0.15), withAlpha(gray, 0.1)));
-            button->setTextColors(StateColors(text));
-        }
-        return;
+    const QColor text(0x22, 0x22, 0x22);
+    if (type == 16) {
+        button->setBackgroundColors(StateColors(transparent, QColor(0xE8, 0x11, 0x23), QColor(0xA9, 0x28, 0x31)));
+        button->setTextColors(StateColors(text, White, White));
+    } else {
+        const QColor gray(Qt::darkGray);
+        button->setBackgroundColors(StateColors(transparent, withAlpha(gray, 0.15), withAlpha(gray, 0.1)));
+        button->setTextColors(StateColors(text));
     }
+}
+
+// Tool and side-bar buttons; false for a type this style leaves to the framework.
+bool Style::polishToolButton(WynButton* button, int type, const QString& iconName) const
+{
+    const QColor transparent(Qt::transparent);
+    switch (type) {
     case 1000:
     case 1001:
         WynStyle::polishButton(button, 5, iconName);
@@ -249,12 +250,12 @@ void Style::polishButton(WynButton* button, int type, const QString& iconName) c
         button->setCheckable(type == 1001);
         button->setBorderRadius(2);
         button->setPadding(QMargins(2, 2, 2, 2));
-        return;
+        return true;
     case 1005:
-        actionButton(1001, QSizePolicy::Fixed);
+        polishActionButton(button, iconName, 1001, QSizePolicy::Fixed);
         button->setKeepChecked(true);
         button->setCheckable(true);
-        return;
+        return true;
     case 1006:
     case 1007:
         WynStyle::polishButton(button, 5, iconName);
@@ -262,7 +263,7 @@ void Style::polishButton(WynButton* button, int type, const QString& iconName) c
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::MinimumExpanding);
         button->setCheckable(type == 1007);
         button->setIconColorized(true);
-        return;
+        return true;
     case 1008: {
         WynStyle::polishButton(button, 0, iconName);
         button->setKeepChecked(true);
@@ -275,7 +276,7 @@ void Style::polishButton(WynButton* button, int type, const QString& iconName) c
         button->setMaximumHeight(box.height());
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         button->setIconColorized(true);
-        return;
+        return true;
     }
     case 1009: {
         WynStyle::polishButton(button, 0, iconName);
@@ -284,7 +285,7 @@ void Style::polishButton(WynButton* button, int type, const QString& iconName) c
         button->setTextColors(StateColors(White, hoverShade(White), pressedShade(White)));
         button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         button->setIconColorized(true);
-        return;
+        return true;
     }
     case 1010:
         WynStyle::polishButton(button, 9, iconName);
@@ -294,15 +295,26 @@ void Style::polishButton(WynButton* button, int type, const QString& iconName) c
         button->setTextColors(stateColors(0));
         button->setMinimumHeight(size(1000).height());
         button->setIconColorized(true);
-        return;
+        return true;
     case 1012: {
         WynStyle::polishButton(button, 0, QStringLiteral(":/wynui/subcontrols/close-10.svg"));
         const int side = metric(1038);
         button->setFixedSize(side, side);
         button->setTextColors(StateColors(color(1029), color(1030), pressedShade(color(1030))));
         button->setIconColorized(true);
-        return;
+        return true;
     }
+    default:
+        return false;
+    }
+}
+
+// Buttons of panels, dialogs and the toolbar; false for a type this style leaves to the framework.
+bool Style::polishPanelButton(WynButton* button, int type, const QString& iconName) const
+{
+    const QColor transparent(Qt::transparent);
+    const QColor c24 = color(24);
+    switch (type) {
     case 1013:
         WynStyle::polishButton(button, 0, iconName);
         button->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -314,19 +326,19 @@ void Style::polishButton(WynButton* button, int type, const QString& iconName) c
         button->setIconColorized(true);
         button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
         button->setMinimumWidth(metric(1039) - 24);
-        return;
+        return true;
     case 1014: {
         WynStyle::polishButton(button, 1, iconName);
         const QColor shaded(0xC9, 0x37, 0x52);
         button->setBackgroundColors(StateColors(QColor(0xFB, 0x45, 0x67), hoverShade(shaded), pressedShade(shaded)));
         button->WynButtonPainter::setFont(font(Regular, 5));
         button->setMinimumHeight(37);
-        return;
+        return true;
     }
     case 1017:
-        actionButton(1004, QSizePolicy::Maximum);
+        polishActionButton(button, iconName, 1004, QSizePolicy::Maximum);
         button->setDisableAnimation(animation(1001));
-        return;
+        return true;
     case 1019:
         WynStyle::polishButton(button, 0, iconName);
         button->setBackgroundColors(StateColors(transparent, c24, pressedShade(c24)));
@@ -334,16 +346,16 @@ void Style::polishButton(WynButton* button, int type, const QString& iconName) c
         button->setKeepChecked(true);
         button->setPadding(QMargins(5, 5, 5, 5));
         button->setIconColorized(true);
-        return;
+        return true;
     case 1020:
         WynStyle::polishButton(button, 12, iconName);
         button->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return;
+        return true;
     case 1021:
         WynStyle::polishButton(button, 6, iconName);
         button->setMinimumHeight(metric(23));
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        return;
+        return true;
     case 1022:
         WynStyle::polishButton(button, 0, iconName);
         button->setBackgroundColors(StateColors(transparent, hoverShade(c24), pressedShade(c24)));
@@ -353,32 +365,42 @@ void Style::polishButton(WynButton* button, int type, const QString& iconName) c
         button->setIconPosition(2);
         button->setSpacing(0);
         button->setPadding(QMargins(8, 2, 8, 2));
-        return;
-    case 1027:
-    case 1028:
-    case 1029: {
-        // Tab-bar buttons: no framework look underneath, and the widget's own font family.
-        button->setPadding(QMargins(24, 0, 24, 0));
-        button->setFixedHeight(40);
-        QFont f = button->font();
-        f.setPixelSize(15);
-        f.setBold(type != 1027);
-        button->setFont(f);
-        if (type == 1027) {
-            const QColor hover(0xDD, 0xDD, 0xDD);
-            button->setBackgroundColors(StateColors(transparent, hover, hover.darker(110)));
-            button->setTextColors(StateColors(color(20)));
-        } else {
-            const QColor accent = color(0);
-            button->setBackgroundColors(StateColors(accent, accent.darker(110), accent.darker(120)));
-            button->setTextColors(StateColors(color(22)));
-        }
-        return;
-    }
+        return true;
     default:
-        WynStyle::polishButton(button, type, iconName);
-        return;
+        return false;
     }
+}
+
+// Tab-bar buttons: no framework look underneath, and the widget's own font family.
+void Style::polishTabBarButton(WynButton* button, int type) const
+{
+    button->setPadding(QMargins(24, 0, 24, 0));
+    button->setFixedHeight(40);
+    QFont f = button->font();
+    f.setPixelSize(15);
+    f.setBold(type != 1027);
+    button->setFont(f);
+    if (type == 1027) {
+        const QColor hover(0xDD, 0xDD, 0xDD);
+        button->setBackgroundColors(StateColors(QColor(Qt::transparent), hover, hover.darker(110)));
+        button->setTextColors(StateColors(color(20)));
+    } else {
+        const QColor accent = color(0);
+        button->setBackgroundColors(StateColors(accent, accent.darker(110), accent.darker(120)));
+        button->setTextColors(StateColors(color(22)));
+    }
+}
+
+void Style::polishButton(WynButton* button, int type, const QString& iconName) const
+{
+    if (!button)
+        return;
+    if (type >= 13 && type <= 16)
+        polishTitleBarButton(button, type);
+    else if (type >= 1027 && type <= 1029)
+        polishTabBarButton(button, type);
+    else if (!polishToolButton(button, type, iconName) && !polishPanelButton(button, type, iconName))
+        WynStyle::polishButton(button, type, iconName);
 }
 
 void Style::polishLabel(WynLabel* label, int type) const

@@ -31,4 +31,11 @@ public:
 
     QString scrollBarStyleSheet() const;
     static QString progressBarStyleSheet();
+
+private:
+    void polishActionButton(WynButton* button, const QString& iconName, int textSet, QSizePolicy::Policy horizontal) const;
+    void polishTitleBarButton(WynButton* button, int type) const;
+    bool polishToolButton(WynButton* button, int type, const QString& iconName) const;
+    bool polishPanelButton(WynButton* button, int type, const QString& iconName) const;
+    void polishTabBarButton(WynButton* button, int type) const;
 };
