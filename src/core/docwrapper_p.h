@@ -53,6 +53,13 @@ public:
     bool writeToFileWithProgress(const QString& path, WriteFlags flags, QString& error, QList<uint> pages);
     // On the pool thread: "<path>.tmp" is written and finished, then renamed over path, so that the
     // file at path is either the old one or the complete new one. progress may be null.
+    // The user may write target, and chose to part its hard links; false (error empty when the
+    // user cancelled) otherwise.
+    bool mayReplace(const QString& target, QString& error) const;
+    // The engine's write into writePath, in object streams again when the file came in them.
+    bool engineWrite(const QString& writePath, const QVector<int>& pageFlags, bool* objectStreams, QString& error);
+    // Pages the write found damaged: the user goes on, saves under another name (target), or cancels.
+    bool acceptNewBadPages(QString* target);
     bool writeToFile(const QString& path, WriteFlags flags, QString& error, ProgressView* progress,
                      const QVector<int>& pageFlags);
     // What the pass over a written file works from. pageFlags are the open document's (PagesModel

@@ -520,6 +520,100 @@ bool DocWrapper::Private::writeToFileWithProgress(const QString& path, WriteFlag
     return written;
 }
 
+bool DocWrapper::Private::mayReplace(const QString& target, QString& error) const
+{
+    // The folder may let anyone replace its files: a file the user may not write stays as it is.
+    if (notWritable(target)) {
+        qCWarning(lcDoc) << "Save: the file is not writable:" << target;
+        error = QStringLiteral("FileNotWritable");
+        return false;
+    }
+    // A new file under this name leaves the file's other names with the old version: the user says
+    // whether to go on.
+    struct stat targetStat = {};
+    if (::stat(QFile::encodeName(target).constData(), &targetStat) == 0 && targetStat.st_nlink > 1) {
+        qCWarning(lcDoc) << "Save: the file has other hard links:" << target << targetStat.st_nlink;
+        UiPrompts* prompts = UiPrompts::instance();
+        if (!prompts || prompts->askSeparateHardLinks(target, int(targetStat.st_nlink) - 1) != 1) {
+            qCInfo(lcDoc) << "Save: cancelled, the hard links stay together";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DocWrapper::Private::engineWrite(const QString& writePath, const QVector<int>& pageFlags, bool* objectStreams,
+                                      QString& error)
+{
+    SX::PDF::IDocument* document = sxDocument;
+    if (!document) {
+        error = QStringLiteral("SxSaveFailed(SxNullException)");
+        return false;
+    }
+    SX::PDF::IDocProperties* properties = SX::guarded(
+        QStringLiteral("sxPdfDocument->get_Properties()"), [document] { return document->get_Properties(); }, nullptr);
+    if (!properties || !DocProperties::setApplication(properties, DefaultsProvider::creator()))
+        qCWarning(lcDoc) << "docProperties::setApplication() Failed!";
+
+    if (!SaveFonts::embedFontsOfChangedPages(document, pageFlags, error))
+        return false;
+
+    const std::wstring wideWritePath = writePath.toStdWString();
+    // A file that came in object streams is written in them again. With hidden pages the pass over the
+    // written file drops them and writes it whole again: this write may be an update, and only the
+    // pass's write needs the engine's packing.
+    const bool passRewrites = std::any_of(pageFlags.cbegin(), pageFlags.cend(),
+                                          [](int f) { return (f & PagesModel::IsHidden) != 0; });
+    SX::PDF::ISaveOptions* saveOptions = properties
+        ? SX::guarded(QStringLiteral("get_SaveOptions()"), [properties] { return properties->get_SaveOptions(); }, nullptr)
+        : nullptr;
+    *objectStreams =
+        saveOptions && SX::guarded(QStringLiteral("get_ObjectStreams()"), [saveOptions] { return saveOptions->get_ObjectStreams(); }, false);
+    const auto writeOptions = [saveOptions](bool pack, bool intermediate) {
+        if (saveOptions)
+            SX::guarded(QStringLiteral("set_ObjectStreams(), set_Intermediate()"), [saveOptions, pack, intermediate] {
+                saveOptions->set_ObjectStreams(pack);
+                saveOptions->set_Intermediate(intermediate);
+            });
+    };
+    writeOptions(*objectStreams && !passRewrites, passRewrites);
+    QString code;
+    const bool written = SX::guardedWithCode(QStringLiteral("SX::PDF::IDocument::SaveAsFile(%1)").arg(writePath),
+                                             [&] { document->SaveAsFile(wideWritePath.c_str()); }, code);
+    writeOptions(*objectStreams, false);
+    if (!written)
+        error = QStringLiteral("SxSaveFailed(%1)").arg(code);
+    return written;
+}
+
+bool DocWrapper::Private::acceptNewBadPages(QString* target)
+{
+    if ((saveBadPages - badPages).isEmpty())
+        return true;
+    qCWarning(lcDoc) << "New bad pages found:" << saveBadPages;
+    UiPrompts* prompts = UiPrompts::instance();
+    const bool replacing = QFileInfo::exists(*target);
+    const int choice = prompts ? prompts->showSaveFileErrors(saveBadPages, replacing) : 1;
+    if (replacing && choice == 0) {
+        qCInfo(lcDoc) << "BadPagesFoundAndCancelled";
+        return false;
+    }
+    if (replacing && choice == 1)
+        qCInfo(lcDoc) << "BadPagesFoundAndContinued";
+    if (replacing && choice == 2) {
+        const QString other = prompts->getSavePdfFileName(q->tabTitle());
+        if (other.isEmpty()) {
+            qCInfo(lcDoc) << "BadPagesGetSaveFileNameCancelled";
+            return false;
+        }
+        // The document then belongs to the other file, as after a save under another name.
+        *target = nativeAbsolute(other);
+        redirectedTarget = *target;
+        qCInfo(lcDoc) << "BadPagesGetSaveFileName:" << *target;
+    }
+    return true;
+}
+
 bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QString& error, ProgressView* progress,
                                       const QVector<int>& pageFlags)
 {
@@ -539,23 +633,8 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
         progress->setValue(0);
     }
     QString target = resolvedTarget(path);
-    // The folder may let anyone replace its files: a file the user may not write stays as it is.
-    if (notWritable(target)) {
-        qCWarning(lcDoc) << "Save: the file is not writable:" << target;
-        error = QStringLiteral("FileNotWritable");
+    if (!mayReplace(target, error))
         return false;
-    }
-    // A new file under this name leaves the file's other names with the old version: the user says
-    // whether to go on.
-    struct stat targetStat = {};
-    if (::stat(QFile::encodeName(target).constData(), &targetStat) == 0 && targetStat.st_nlink > 1) {
-        qCWarning(lcDoc) << "Save: the file has other hard links:" << target << targetStat.st_nlink;
-        UiPrompts* prompts = UiPrompts::instance();
-        if (!prompts || prompts->askSeparateHardLinks(target, int(targetStat.st_nlink) - 1) != 1) {
-            qCInfo(lcDoc) << "Save: cancelled, the hard links stay together";
-            return false;
-        }
-    }
     removeSaveLeftovers(target);
     // Held until the temporary file is gone, renamed or removed.
     const FolderLock folderLock(QFileInfo(target).absolutePath(), FolderLock::ForSaving);
@@ -575,43 +654,10 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
         return false;
     };
 
-    SX::PDF::IDocument* document = sxDocument;
-    if (!document)
-        return fail(QStringLiteral("SxSaveFailed(SxNullException)"));
-    SX::PDF::IDocProperties* properties = SX::guarded(
-        QStringLiteral("sxPdfDocument->get_Properties()"), [document] { return document->get_Properties(); }, nullptr);
-    if (!properties || !DocProperties::setApplication(properties, DefaultsProvider::creator()))
-        qCWarning(lcDoc) << "docProperties::setApplication() Failed!";
-
-    QString fontsError;
-    if (!SaveFonts::embedFontsOfChangedPages(document, pageFlags, fontsError))
-        return fail(fontsError);
-
-    const std::wstring wideWritePath = writePath.toStdWString();
-    // A file that came in object streams is written in them again. With hidden pages the pass over the
-    // written file drops them and writes it whole again: this write may be an update, and only the
-    // pass's write needs the engine's packing.
-    const bool passRewrites = std::any_of(pageFlags.cbegin(), pageFlags.cend(),
-                                          [](int f) { return (f & PagesModel::IsHidden) != 0; });
-    SX::PDF::ISaveOptions* saveOptions = properties
-        ? SX::guarded(QStringLiteral("get_SaveOptions()"), [properties] { return properties->get_SaveOptions(); }, nullptr)
-        : nullptr;
-    const bool objectStreams =
-        saveOptions && SX::guarded(QStringLiteral("get_ObjectStreams()"), [saveOptions] { return saveOptions->get_ObjectStreams(); }, false);
-    const auto writeOptions = [saveOptions](bool pack, bool intermediate) {
-        if (saveOptions)
-            SX::guarded(QStringLiteral("set_ObjectStreams(), set_Intermediate()"), [saveOptions, pack, intermediate] {
-                saveOptions->set_ObjectStreams(pack);
-                saveOptions->set_Intermediate(intermediate);
-            });
-    };
-    writeOptions(objectStreams && !passRewrites, passRewrites);
-    QString code;
-    const bool written = SX::guardedWithCode(QStringLiteral("SX::PDF::IDocument::SaveAsFile(%1)").arg(writePath),
-                                             [&] { document->SaveAsFile(wideWritePath.c_str()); }, code);
-    writeOptions(objectStreams, false);
-    if (!written)
-        return fail(QStringLiteral("SxSaveFailed(%1)").arg(code));
+    bool objectStreams = false;
+    QString writeError;
+    if (!engineWrite(writePath, pageFlags, &objectStreams, writeError))
+        return fail(writeError);
     if (saveCancelRequested(progress))
         return fail(QString());
     if (afterEngineWriteForTest)
@@ -624,29 +670,8 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
                                                    pageFlags, progress, &saveBadPages, objectStreams});
     if (!pass.ok)
         return fail(pass.error);
-    if (!(saveBadPages - badPages).isEmpty()) {
-        qCWarning(lcDoc) << "New bad pages found:" << saveBadPages;
-        UiPrompts* prompts = UiPrompts::instance();
-        const bool replacing = QFileInfo::exists(target);
-        const int choice = prompts ? prompts->showSaveFileErrors(saveBadPages, replacing) : 1;
-        if (replacing && choice == 0) {
-            qCInfo(lcDoc) << "BadPagesFoundAndCancelled";
-            return fail(QString());
-        }
-        if (replacing && choice == 1)
-            qCInfo(lcDoc) << "BadPagesFoundAndContinued";
-        if (replacing && choice == 2) {
-            const QString other = prompts->getSavePdfFileName(q->tabTitle());
-            if (other.isEmpty()) {
-                qCInfo(lcDoc) << "BadPagesGetSaveFileNameCancelled";
-                return fail(QString());
-            }
-            // The document then belongs to the other file, as after a save under another name.
-            target = nativeAbsolute(other);
-            redirectedTarget = target;
-            qCInfo(lcDoc) << "BadPagesGetSaveFileName:" << target;
-        }
-    }
+    if (!acceptNewBadPages(&target))
+        return fail(QString());
     badPages.unite(saveBadPages);
 
     if (saveCancelRequested(progress))
