@@ -36,6 +36,9 @@ struct StyleData {
 using StyleDataPtr = std::shared_ptr<const StyleData>;
 
 bool sameStyle(const StyleData& a, const StyleData& b);
+bool samePaint(const Paint& a, const Paint& b);
+// Whether a text render mode strokes the glyphs.
+bool strokes(int render);
 StyleDataPtr styleFromState(fz_context* ctx, const GState& g, pdf_obj* resources);
 
 class ContentFontDescription final : public RefObject<SX::Content::StubIFontDescription<>> {
