@@ -544,15 +544,7 @@ namespace {
 
 const SX::sx_color* readColor(fz_context* c, pdf_obj* obj, pdf_obj* key, SX::sx_color* out)
 {
-    pdf_obj* a = pdf_dict_get(c, obj, key);
-    const int n = pdf_array_len(c, a);
-    if (n != 1 && n != 3 && n != 4)
-        return nullptr;
-    float v[4];
-    for (int i = 0; i < n; ++i)
-        v[i] = pdf_to_real(c, pdf_array_get(c, a, i));
-    *out = colorFromComponents(v, n, true);
-    return out;
+    return colorFromArray(c, pdf_dict_get(c, obj, key), true, out) ? out : nullptr;
 }
 
 void writeColor(DocCore& core, pdf_obj* obj, pdf_obj* key, const SX::sx_color* color)

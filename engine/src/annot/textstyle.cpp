@@ -474,6 +474,18 @@ SX::sx_color colorFromComponents(const float* v, int n, bool bytesForRgb)
     return c;
 }
 
+bool colorFromArray(fz_context* c, pdf_obj* array, bool bytesForRgb, SX::sx_color* out)
+{
+    const int n = pdf_array_len(c, array);
+    if (n != 1 && n != 3 && n != 4)
+        return false;
+    float v[4];
+    for (int i = 0; i < n; ++i)
+        v[i] = pdf_to_real(c, pdf_array_get(c, array, i));
+    *out = colorFromComponents(v, n, bytesForRgb);
+    return true;
+}
+
 // ---- XHTML objects
 
 void RichTextStyle::setOnChange(std::function<void()> onChange)

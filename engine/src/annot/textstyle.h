@@ -9,6 +9,7 @@
 
 extern "C" {
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 }
 
 #include <functional>
@@ -136,5 +137,7 @@ private:
 // Colours of the interface from and to float components (1, 3 or 4 of them; 0 = none).
 int colorComponents(const SX::sx_color* color, float out[4]);
 SX::sx_color colorFromComponents(const float* v, int n, bool bytesForRgb);
+// The colour of a PDF colour array (1, 3 or 4 numbers); false for any other array or none.
+bool colorFromArray(fz_context* c, pdf_obj* array, bool bytesForRgb, SX::sx_color* out);
 
 } // namespace pdfcore

@@ -205,14 +205,9 @@ struct EditedField {
 // The MK background converted as the appearance's colour is; false when there is none.
 bool readBackground(fz_context* c, pdf_obj* mk, QColor* out)
 {
-    pdf_obj* bg = pdf_dict_get(c, mk, PDF_NAME(BG));
-    const int channels = pdf_array_len(c, bg);
-    if (channels != 1 && channels != 3 && channels != 4)
+    SX::sx_color color;
+    if (!colorFromArray(c, pdf_dict_get(c, mk, PDF_NAME(BG)), false, &color))
         return false;
-    float v[4];
-    for (int i = 0; i < channels; ++i)
-        v[i] = pdf_to_real(c, pdf_array_get(c, bg, i));
-    const SX::sx_color color = colorFromComponents(v, channels, false);
     unsigned char rgba[4];
     colorToRgba(&color, rgba);
     *out = QColor(rgba[0], rgba[1], rgba[2]);
