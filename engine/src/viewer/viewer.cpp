@@ -425,34 +425,17 @@ void ViewerImpl::docChanged()
 LRESULT ViewerImpl::procedure(UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps{};
-        HDC hdc = BeginPaint(m_hwnd, &ps);
-        if (QPainter* p = PainterFromHdc(hdc)) {
-            const RECT& r = ps.rcPaint;
-            QRect clip(r.left, r.top, r.right - r.left, r.bottom - r.top);
-            if (clip.isEmpty())
-                clip = QRect(0, 0, m_ww, m_wh);
-            paint(*p, clip);
-        }
-        EndPaint(m_hwnd, &ps);
-        m_tilePosted = false;
+    case WM_PAINT:
+        paintMessage();
         return 0;
-    }
     case WM_ERASEBKGND: {
         if (QPainter* p = PainterFromHdc(reinterpret_cast<HDC>(wp)))
             p->fillRect(QRect(0, 0, m_ww, m_wh), qcolor(m_active.background));
         return 1;
     }
-    case WM_SIZE: {
-        const ViewState before = capture();
-        m_ww = LOWORD(static_cast<std::uintptr_t>(lp));
-        m_wh = HIWORD(static_cast<std::uintptr_t>(lp));
-        relayout(m_fit != SX::fit_none);
-        keepPage(before.current, m_fit == SX::fit_page || m_fit == SX::fit_height);
-        commit(before);
+    case WM_SIZE:
+        resized(LOWORD(static_cast<std::uintptr_t>(lp)), HIWORD(static_cast<std::uintptr_t>(lp)));
         return 0;
-    }
     case WM_SETCURSOR:
         SetCursor(LoadCursorW(nullptr, IDC_ARROW));
         return 1;
@@ -486,28 +469,9 @@ LRESULT ViewerImpl::procedure(UINT msg, WPARAM wp, LPARAM lp)
     case WM_KEYUP:
         key(msg, wp, lp);
         return 0;
-    case WM_CHAR: {
-        // Printable characters go to an active editor; those of a cancelled key are dropped.
-        const bool drop = m_dropChar;
-        m_dropChar = false;
-        const unsigned ch = static_cast<unsigned>(wp);
-        TextEditor* editor = currentTool()->activeEditor();
-        if (drop || !editor || ch < 0x20 || ch == 0x7F)
-            return 0;
-        if (ch >= 0xD800 && ch < 0xDC00) {
-            m_highSurrogate = ch;
-            return 0;
-        }
-        unsigned code = ch;
-        if (ch >= 0xDC00 && ch < 0xE000) {
-            if (!m_highSurrogate)
-                return 0;
-            code = 0x10000 + ((m_highSurrogate - 0xD800) << 10) + (ch - 0xDC00);
-        }
-        m_highSurrogate = 0;
-        editor->typed(std::wstring(1, static_cast<wchar_t>(code)));
+    case WM_CHAR:
+        character(static_cast<unsigned>(wp));
         return 0;
-    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         if (TextEditor* editor = currentTool()->activeEditor())
@@ -528,6 +492,53 @@ LRESULT ViewerImpl::procedure(UINT msg, WPARAM wp, LPARAM lp)
     default:
         return DefWindowProcW(m_hwnd, msg, wp, lp);
     }
+}
+
+void ViewerImpl::paintMessage()
+{
+    PAINTSTRUCT ps{};
+    HDC hdc = BeginPaint(m_hwnd, &ps);
+    if (QPainter* p = PainterFromHdc(hdc)) {
+        const RECT& r = ps.rcPaint;
+        QRect clip(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        if (clip.isEmpty())
+            clip = QRect(0, 0, m_ww, m_wh);
+        paint(*p, clip);
+    }
+    EndPaint(m_hwnd, &ps);
+    m_tilePosted = false;
+}
+
+void ViewerImpl::resized(int width, int height)
+{
+    const ViewState before = capture();
+    m_ww = width;
+    m_wh = height;
+    relayout(m_fit != SX::fit_none);
+    keepPage(before.current, m_fit == SX::fit_page || m_fit == SX::fit_height);
+    commit(before);
+}
+
+void ViewerImpl::character(unsigned ch)
+{
+    // Printable characters go to an active editor; those of a cancelled key are dropped.
+    const bool drop = m_dropChar;
+    m_dropChar = false;
+    TextEditor* editor = currentTool()->activeEditor();
+    if (drop || !editor || ch < 0x20 || ch == 0x7F)
+        return;
+    if (ch >= 0xD800 && ch < 0xDC00) {
+        m_highSurrogate = ch;
+        return;
+    }
+    unsigned code = ch;
+    if (ch >= 0xDC00 && ch < 0xE000) {
+        if (!m_highSurrogate)
+            return;
+        code = 0x10000 + ((m_highSurrogate - 0xD800) << 10) + (ch - 0xDC00);
+    }
+    m_highSurrogate = 0;
+    editor->typed(std::wstring(1, static_cast<wchar_t>(code)));
 }
 
 void ViewerImpl::windowDestroyed()

@@ -381,6 +381,11 @@ public:
     }
 
     LRESULT procedure(UINT msg, WPARAM wp, LPARAM lp);
+    void paintMessage();
+    // The window's new size: the layout follows, keeping the page in view.
+    void resized(int width, int height);
+    // A typed character (UTF-16, a surrogate pair in two messages) for an active editor.
+    void character(unsigned ch);
     void windowDestroyed();
 
     // What the tools use of the viewer.
@@ -466,6 +471,13 @@ public:
     void viewerKey(int vk, bool ctrl);
     void wheel(WPARAM wp, LPARAM lp);
     void paint(QPainter& p, const QRect& clip);
+    struct TilePass;
+    // A visible page with the tiles it has; false when a tile was asked for.
+    bool paintPage(QPainter& p, const QRect& clip, TilePass& pass, int page);
+    void askTile(TilePass& pass, int page, int tx, int ty) const;
+    // The tiles of a page that meet an area in view coordinates; false for none.
+    bool tileRange(int page, const QRect& area, int tileSize, int* x0, int* x1, int* y0, int* y1) const;
+    void prefetch(TilePass& pass) const;
     SX::ILinkItem* linkAt(int page, double x, double y);
     void followLink(SX::ILinkItem* link);
     void docChanged();
