@@ -27,7 +27,7 @@
 #include "ui/ui.h"
 #include "ui/uihost.h"
 
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/wynlogger.h>
 #include <wyndesktopapp/wynupdatechecker.h>
 

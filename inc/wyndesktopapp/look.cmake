@@ -1,7 +1,12 @@
-# Framework look: theme roles, painting functions, frame, button and spin-box painters, icons and
-# the pixmap cache, with the font substitution they rely on. Paths are relative to this folder.
+# Framework look: the style (theme roles and the values they give), painting functions, frame,
+# button and spin-box painters, icons and the pixmap cache, with the font substitution they rely
+# on. Paths are relative to this folder.
 list(APPEND WYN_LOOK_SOURCES
-    painting/wynanimationparams.h
+    style/wynanimationparams.h
+    style/wynstyle.cpp
+    style/wynstyle.h
+    style/wynstylevalues.cpp
+    style/wynstylevalues.h
     painting/wynbuttonpainter.cpp
     painting/wynbuttonpainter.h
     painting/wynframepainter.cpp
@@ -16,8 +21,6 @@ list(APPEND WYN_LOOK_SOURCES
     painting/wynpixmapcache.h
     painting/wynspinboxpainter.cpp
     painting/wynspinboxpainter.h
-    painting/wynstyle.cpp
-    painting/wynstyle.h
     platform/linux/fontsubstitution.cpp
     platform/linux/fontsubstitution.h
     resources/wynui.qrc
@@ -27,8 +30,6 @@ list(APPEND WYN_LOOK_SOURCES
 list(APPEND WYN_LOOK_SOURCES
     animators/wynabstractanimator.cpp
     animators/wynabstractanimator.h
-    animators/wynhidetotrayanimator.cpp
-    animators/wynhidetotrayanimator.h
     animators/wynopacityeffect.cpp
     animators/wynopacityeffect.h
     animators/wynpropertyanimator.cpp
@@ -61,6 +62,8 @@ list(APPEND WYN_LOOK_SOURCES
     widgets/wyndelimiter.h
     widgets/wyndialog.cpp
     widgets/wyndialog.h
+    widgets/wynhidetotrayanimator.cpp
+    widgets/wynhidetotrayanimator.h
     widgets/wynlabel.cpp
     widgets/wynlabel.h
     widgets/wynlineedit.cpp
@@ -69,6 +72,7 @@ list(APPEND WYN_LOOK_SOURCES
     widgets/wynmessagebox.h
     widgets/wynsplash.cpp
     widgets/wynsplash.h
+    widgets/wynstylepolish.cpp
     widgets/wyntitlebar.cpp
     widgets/wyntitlebar.h
     widgets/wynwidget.cpp

@@ -1,7 +1,7 @@
 #include "wynnotificationmanager.h"
 
 #include "animators/wynstylelookup.h"
-#include "painting/wynstyle.h"
+#include "style/wynstyle.h"
 #include "widgets/wynbutton.h"
 #include "widgets/wynwindow.h"
 #include "wynlogger.h"

@@ -1,6 +1,6 @@
 #include "wyntrayicon.h"
 
-#include "painting/wynstyle.h"
+#include "style/wynstyle.h"
 #include "wynlogger.h"
 
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "wynui.h"
 
 #include "animators/wynstylelookup.h"
-#include "painting/wynstyle.h"
+#include "style/wynstyle.h"
 #include "widgets/wynbutton.h"
 #include "widgets/wynlabel.h"
 #include "widgets/wynlineedit.h"

@@ -5,7 +5,7 @@
 // label and line-edit types from 1000 on and supplies the program's scroll-bar, slider and
 // progress-bar style sheets.
 
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 
 class Style : public WynStyle {
     Q_OBJECT

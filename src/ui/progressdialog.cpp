@@ -1,6 +1,6 @@
 #include "ui/progressdialog.h"
 
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 #include <wyndesktopapp/widgets/wynlabel.h>
 #include <wyndesktopapp/widgets/wynprogressbar.h>

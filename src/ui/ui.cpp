@@ -21,7 +21,7 @@
 #include "ui/models/stampsmodel.h"
 #include "ui/uihost.h"
 
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/widgets/wynmessagebox.h>
 #include <wyndesktopapp/wynapplication.h>
 

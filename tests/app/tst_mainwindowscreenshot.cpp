@@ -19,7 +19,7 @@
 #include "applicationmain.h"
 #include "pdfbuild.h"
 
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 #include <wyndesktopapp/widgets/wynlabel.h>
 #include <wyndesktopapp/widgets/wynlineedit.h>

@@ -2,7 +2,7 @@
 // setting the animations' current time.
 
 #include "animators/wynabstractanimator.h"
-#include "animators/wynhidetotrayanimator.h"
+#include "widgets/wynhidetotrayanimator.h"
 #include "animators/wynopacityeffect.h"
 #include "animators/wynvisibilityanimatable.h"
 

@@ -1,7 +1,7 @@
 // The theme's role tables, the roles that follow others, fonts, and its few drawing decisions.
 
 #include "looktest.h"
-#include "painting/wynstyle.h"
+#include "style/wynstyle.h"
 #include "platform/linux/fontsubstitution.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // font helpers.
 
 #include "looktest.h"
-#include "painting/wynstyle.h"
+#include "style/wynstyle.h"
 #include "widgets/wynanimatedslider.h"
 #include "widgets/wynbutton.h"
 #include "widgets/wynlabel.h"

@@ -1,7 +1,7 @@
 #include "shared/logging.h"
 #include "sx/sxexceptions.h"
 
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/wynapplication.h>
 #include <wyndesktopapp/wynlogger.h>
 

@@ -1,7 +1,7 @@
 // Button: the interaction state machine as one table of mouse scripts, the checkable rules,
 // signals delivered from the event loop, cached size hints, and the painted look per state.
 
-#include "painting/wynstyle.h"
+#include "style/wynstyle.h"
 #include "widgets/wynbutton.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // a show that waits for a hidden parent, a transient of its parent that keeps the focus, footer
 // order, and the delimiter's geometry and line.
 
-#include "painting/wynstyle.h"
+#include "style/wynstyle.h"
 #include "widgets/wynbutton.h"
 #include "widgets/wyndelimiter.h"
 #include "widgets/wyndialog.h"

@@ -3,7 +3,7 @@
 // message line.
 
 #include "logcapture.h"
-#include "painting/wynstyle.h"
+#include "style/wynstyle.h"
 #include "widgets/wynbutton.h"
 #include "widgets/wynlabel.h"
 #include "widgets/wynlineedit.h"

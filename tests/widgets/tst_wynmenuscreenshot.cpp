@@ -6,7 +6,7 @@
 // Run under xvfb-run; without an X display it skips.
 
 #include "../support/testcompositor.h"
-#include "painting/wynstyle.h"
+#include "style/wynstyle.h"
 #include "widgets/shadowcontainer.h"
 #include "widgets/wynbutton.h"
 #include "widgets/wynmenu.h"

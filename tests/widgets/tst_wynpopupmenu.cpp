@@ -3,7 +3,7 @@
 // scrollable content, the open modes of the menu button, and the chrome of Qt action menus.
 // The offscreen platform has one 800 x 600 screen at (0, 0) and a settable cursor.
 
-#include "painting/wynstyle.h"
+#include "style/wynstyle.h"
 #include "platform/linux/dwmadapter.h"
 #include "widgets/shadowcontainer.h"
 #include "widgets/wynbutton.h"

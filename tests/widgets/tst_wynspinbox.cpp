@@ -2,7 +2,7 @@
 // re-emitted value signals, size hints that follow the padding, and the painted frame.
 
 #include "eventfilters/wynqmenustyler.h"
-#include "painting/wynstyle.h"
+#include "style/wynstyle.h"
 #include "widgets/wynspinbox.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // and the autostart entry.
 
 #include "painting/wyniconsprovider.h"
-#include "painting/wynstyle.h"
+#include "style/wynstyle.h"
 #include "platform/linux/autostart.h"
 #include "widgets/wynsplash.h"
 #include "widgets/wynwindow.h"

@@ -5,7 +5,7 @@
 #include "logcapture.h"
 #include "wynuitest.h"
 
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 #include <wyndesktopapp/widgets/wynlineedit.h>
 #include <wyndesktopapp/wynsettings.h>

@@ -4,7 +4,7 @@
 // position with the other direction's timing. One QPropertyAnimation per name, kept for the
 // animator's lifetime. A zero duration moves at once.
 
-#include "painting/wynanimationparams.h"
+#include "style/wynanimationparams.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -2,7 +2,7 @@
 // Style values for animators, which may run before the application installs its style: then the
 // framework's own tables answer.
 
-#include "painting/wynstyle.h"
+#include "style/wynstyle.h"
 
 namespace WynStyleLookup {
 

@@ -3,8 +3,8 @@
 // content dimming when disabled, hover highlight, pressed highlight. The owner calls setState on
 // every state change and repaints on repaintRequest.
 
-#include "painting/wynanimationparams.h"
-#include "painting/wynpainting.h"
+#include "style/wynanimationparams.h"
+#include "style/wynstylevalues.h"
 
 #include <QObject>
 

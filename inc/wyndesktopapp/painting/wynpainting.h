@@ -1,6 +1,9 @@
 #pragma once
-// Value types and free functions shared by every framework painter: widget state, per-state colour
-// sets, arrows, pixel-exact lines and bands, placement, font fitting, text and widget pixmaps, tinting.
+// Free functions shared by every framework painter: the state of a style option, pixel-exact lines
+// and bands, arrows, placement, font fitting, text and widget pixmaps, tinting. The values they
+// take (states, colour sets, arrows) are the style's.
+
+#include "style/wynstylevalues.h"
 
 #include <QColor>
 #include <QFont>
@@ -12,7 +15,6 @@
 #include <QStringList>
 #include <QWidget>
 
-class QDebug;
 class QImage;
 class QLine;
 class QPainter;
@@ -20,75 +22,7 @@ class QStyleOption;
 
 namespace WynPainting {
 
-// One bit at a time, never combined; the upper four are the checked states.
-enum WidgetState {
-    Normal = 1,
-    Hover = 2,
-    Pressed = 4,
-    Disabled = 8,
-    Checked = 16,
-    CheckedHover = 32,
-    CheckedPressed = 64,
-    CheckedDisabled = 128,
-};
-
-// The eight states in colour-set order.
-constexpr WidgetState AllStates[] = {Normal, Hover, Pressed, Disabled,
-                                     Checked, CheckedHover, CheckedPressed, CheckedDisabled};
-
-// Colour helpers: "light" decides how strongly shades darken and how transparent disabled looks are.
-bool isLightColor(const QColor& color);
-QColor disabledColor(const QColor& color, const QColor& background = QColor());
-QColor hoverShade(const QColor& color);
-QColor pressedShade(const QColor& color);
-QColor withAlpha(const QColor& color, qreal alpha);
-
-// Eight colours chosen by widget state: normal, hover, pressed, disabled, then the checked four.
-class StateColors {
-public:
-    // Transparent, with the disabled colour of transparent, for both halves.
-    StateColors();
-    StateColors(const QColor& n, const QColor& h, const QColor& p, const QColor& d,
-                const QColor& cn, const QColor& ch, const QColor& cp, const QColor& cd);
-    // Disabled colours derived from n and cn.
-    StateColors(const QColor& n, const QColor& h, const QColor& p,
-                const QColor& cn, const QColor& ch, const QColor& cp);
-    // The checked half repeats the first four.
-    StateColors(const QColor& n, const QColor& h, const QColor& p, const QColor& d);
-    StateColors(const QColor& n, const QColor& h, const QColor& p);
-    StateColors(const QColor& c);
-    StateColors(QRgb rgb);
-    StateColors(Qt::GlobalColor color);
-
-    // Any value that is not one of the eight states selects the normal colour.
-    QColor color(int state) const;
-    void setColor(int state, const QColor& color);
-
-    bool operator==(const StateColors& other) const;
-    bool operator!=(const StateColors& other) const { return !(*this == other); }
-
-private:
-    static int indexOf(int state);
-    QColor m_colors[8];
-};
-
-// size: the triangle; margins: space around it inside its box; direction: Qt::ArrowType (1 up,
-// 2 down, 3 left, 4 right); stroke 0 fills, 1/2/3 outline with pen width 1/1.5/2.
-struct ArrowParams {
-    QSize size;
-    QMargins margins;
-    int direction = Qt::DownArrow;
-    int stroke = 0;
-
-    // Absent when size plus margins is empty.
-    bool isNull() const;
-    bool operator==(const ArrowParams& other) const;
-    bool operator!=(const ArrowParams& other) const { return !(*this == other); }
-};
-
 WidgetState widgetState(const QStyleOption& option);
-QString widgetStateText(int state);
-bool isCheckedState(int state);
 
 // Lines on device pixels at ratios 1, 1.5 and 2: end points move by halfPixelOffset, and
 // antialiasing is used only at fractional ratios.
@@ -118,10 +52,6 @@ QPixmap grabWidget(QWidget* widget, qreal blurRadius = 0,
 void colorizeImage(QImage& image, const QColor& color);
 QPixmap createPixmap(const QSize& size, qreal devicePixelRatio, const QColor& fill = Qt::transparent);
 
-int pointsToPixels(qreal points);
-qreal pixelsToPoints(int pixels);
 qreal halfPixelOffset(qreal devicePixelRatio);
 
 } // namespace WynPainting
-
-QDebug operator<<(QDebug debug, WynPainting::WidgetState state);

@@ -2,7 +2,7 @@
 
 #include "animators/wynwidgetstateanimator.h"
 #include "eventfilters/wyngeometrywatcher.h"
-#include "painting/wynstyle.h"
+#include "style/wynstyle.h"
 
 #include <QApplication>
 #include <QEventLoop>

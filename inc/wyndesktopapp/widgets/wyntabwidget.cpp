@@ -1,6 +1,6 @@
 #include "widgets/wyntabwidget.h"
 
-#include "painting/wynstyle.h"
+#include "style/wynstyle.h"
 #include "widgets/wynbutton.h"
 
 #include <QBoxLayout>

@@ -215,6 +215,7 @@ void WynWindow::Private::applyShadowRenderer(ShadowRendererType type)
         window->setAttribute(Qt::WA_DontCreateNativeAncestors);
         qCDebug(lcShadowRenderer) << "Create DwmAdapter";
         adapter = new DwmAdapter(window);
+        adapter->setResizable(resizable);
         if (titleBar) {
             adapter->setCaptionWidget(titleBar);
             addTitleBarButtons();

@@ -1,6 +1,6 @@
 #include "ui/dialogs/passworddialog.h"
 
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 #include <wyndesktopapp/widgets/wynlineedit.h>
 #include <wyndesktopapp/widgets/wynwidget.h>

@@ -4,7 +4,7 @@
 #include "shared/settingsprovider.h"
 
 #include <wyndesktopapp/eventfilters/wynglobalmousewatcher.h>
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 #include <wyndesktopapp/widgets/wyndelimiter.h>
 #include <wyndesktopapp/widgets/wynlabel.h>

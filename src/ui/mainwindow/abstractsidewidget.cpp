@@ -4,7 +4,7 @@
 
 #include <wyndesktopapp/animators/wynwheelanimator.h>
 #include <wyndesktopapp/eventfilters/wynqmenustyler.h>
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 
 #include <QAbstractItemView>
 #include <QEvent>

@@ -9,7 +9,7 @@
 #include "ui/mainwindow/welcomepage.h"
 #include "ui/uihost.h"
 
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 #include <wyndesktopapp/widgets/wyndelimiter.h>
 #include <wyndesktopapp/widgets/wynwidget.h>

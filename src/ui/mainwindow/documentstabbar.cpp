@@ -1,7 +1,7 @@
 #include "ui/mainwindow/documentstabbar.h"
 
 #include <wyndesktopapp/painting/wyniconsprovider.h>
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/wynapplication.h>
 
 #include <QApplication>

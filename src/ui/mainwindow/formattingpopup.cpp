@@ -7,7 +7,7 @@
 #include "shared/logging.h"
 
 #include <wyndesktopapp/eventfilters/wynglobalmousewatcher.h>
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 
 #include <QCoreApplication>

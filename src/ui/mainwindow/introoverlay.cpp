@@ -3,7 +3,7 @@
 #include "ui/mainwindow/mainwindow.h"
 
 #include <wyndesktopapp/animators/wynabstractanimator.h>
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 #include <wyndesktopapp/widgets/wynlabel.h>
 

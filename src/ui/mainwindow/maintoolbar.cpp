@@ -10,7 +10,7 @@
 #include "ui/ui.h"
 #include "ui/widgets/zoomcombobox.h"
 
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 
 #include <QCoreApplication>

@@ -24,7 +24,7 @@
 #include "ui/ui.h"
 #include "ui/uihost.h"
 
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/widgets/wyndelimiter.h>
 #include <wyndesktopapp/widgets/wyntitlebar.h>
 #include <wyndesktopapp/wynapplication.h>

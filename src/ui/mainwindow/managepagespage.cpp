@@ -6,7 +6,7 @@
 #include "ui/uihost.h"
 #include "ui/widgets/thumbnailslistview.h"
 
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 
 #include <QCoreApplication>

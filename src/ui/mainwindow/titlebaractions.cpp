@@ -4,7 +4,7 @@
 #include "shared/enums.h"
 #include "ui/uihost.h"
 
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 
 #include <QCoreApplication>

@@ -9,7 +9,7 @@
 #include <wyndesktopapp/eventfilters/wynqmenustyler.h>
 #include <wyndesktopapp/painting/wynicon.h>
 #include <wyndesktopapp/painting/wyniconsprovider.h>
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 #include <wyndesktopapp/widgets/wyndelimiter.h>
 #include <wyndesktopapp/widgets/wynitemdelegate.h>

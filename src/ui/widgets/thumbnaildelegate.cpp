@@ -5,7 +5,7 @@
 #include "ui/widgets/thumbnailslistview.h"
 
 #include <wyndesktopapp/painting/wynpainting.h>
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 
 #include <QApplication>
 #include <QFontMetrics>

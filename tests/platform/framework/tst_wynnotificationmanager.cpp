@@ -2,7 +2,7 @@
 #include "wynuitest.h"
 
 #include <wyndesktopapp/animators/wynabstractanimator.h>
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 #include <wyndesktopapp/wynnotificationmanager.h>
 

@@ -4,7 +4,7 @@
 // temporary XDG home and a local HTTP server.
 
 #include "platform/linux/assocfileshandler.h"
-#include "painting/wynstyle.h"
+#include "style/wynstyle.h"
 #include "wynapplication.h"
 #include "wynsettings.h"
 #include "wynupdatechecker.h"

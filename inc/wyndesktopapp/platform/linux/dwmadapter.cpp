@@ -1,6 +1,5 @@
 #include "dwmadapter.h"
 
-#include "widgets/wynwindow.h"
 #include "wynlogger.h"
 
 #include <QApplication>
@@ -111,9 +110,7 @@ int DwmAdapter::hitTest(int x, int y) const
     const int bottom = top + qRound(g.height() * ratio);
     int result = HTNOWHERE;
 
-    const auto* wyn = qobject_cast<const WynWindow*>(window);
-    const bool resizable = wyn && (wyn->flags() & WynWindow::Resizable);
-    if (resizable) {
+    if (m_resizable) {
         // The sizing frame (4) at the window's ratio plus the padded border (4).
         const int border = qRound(4 * ratio + 4);
         const bool horizontal = window->maximumWidth() != window->minimumWidth();

@@ -37,6 +37,9 @@ public:
     explicit DwmAdapter(QWidget* window);
     ~DwmAdapter() override;
 
+    // Whether the borders resize the window (off until the window says so).
+    void setResizable(bool resizable) { m_resizable = resizable; }
+
     void setTitleBar(QWidget* titleBar);
     void setCaptionWidget(QWidget* titleBar) { setTitleBar(titleBar); }
     // Widgets in the title bar that take clicks instead of dragging; null and repeats are ignored.
@@ -74,4 +77,5 @@ private:
     QMargins m_margins{1, 0, 1, 1};
     QList<QWidget*> m_clickable;
     bool m_cursorPushed = false;
+    bool m_resizable = false;
 };

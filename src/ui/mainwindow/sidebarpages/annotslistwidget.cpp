@@ -10,7 +10,7 @@
 #include <wyndesktopapp/painting/wynframepainter.h>
 #include <wyndesktopapp/painting/wyniconsprovider.h>
 #include <wyndesktopapp/painting/wynpainting.h>
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 #include <wyndesktopapp/wynui.h>
 

@@ -9,7 +9,7 @@
 
 #include <wyndesktopapp/painting/wynbuttonpainter.h>
 #include <wyndesktopapp/painting/wynpainting.h>
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 #include <wyndesktopapp/widgets/wyndelimiter.h>
 #include <wyndesktopapp/widgets/wynlineedit.h>

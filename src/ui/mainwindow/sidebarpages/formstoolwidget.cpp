@@ -4,7 +4,7 @@
 #include "core/toolmodes/formstoolmode.h"
 #include "core/toolmodesprovider.h"
 
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 
 #include <QCoreApplication>

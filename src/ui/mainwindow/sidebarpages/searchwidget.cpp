@@ -3,7 +3,7 @@
 #include "core/docwrapper.h"
 #include "core/models/searchmodel.h"
 
-#include <wyndesktopapp/painting/wynstyle.h>
+#include <wyndesktopapp/style/wynstyle.h>
 #include <wyndesktopapp/widgets/wynbutton.h>
 #include <wyndesktopapp/widgets/wyndelimiter.h>
 #include <wyndesktopapp/widgets/wynitemdelegate.h>

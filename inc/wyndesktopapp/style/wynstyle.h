@@ -4,8 +4,8 @@
 // the framework; an unlisted role gives the neutral value of its kind. It also paints flat scroll
 // bars for scroll bars that ask for it and drops focus rectangles and line-edit panels.
 
-#include "painting/wynanimationparams.h"
-#include "painting/wynpainting.h"
+#include "style/wynanimationparams.h"
+#include "style/wynstylevalues.h"
 
 #include <QFont>
 #include <QMargins>
@@ -68,9 +68,10 @@ public:
     virtual WynAnimationParams animation(AnimationRole role) const;
     virtual qreal fontScale() const;
 
-    // Widget looks by type. Every button is first reset, then configured for its type (types above
-    // 16 keep the reset look); a null or empty icon name gives no icon. Labels and line edits change
-    // only for the types they know; edit fields and spin boxes ignore the type.
+    // Widget looks by type, defined beside the widgets (widgets/wynstylepolish.cpp). Every button
+    // is first reset, then configured for its type (types above 16 keep the reset look); a null or
+    // empty icon name gives no icon. Labels and line edits change only for the types they know;
+    // edit fields and spin boxes ignore the type.
     virtual void polishButton(WynButton* button, int type, const QString& iconName = QString()) const;
     virtual void polishLabel(WynLabel* label, int type) const;
     virtual void polishLineEdit(WynLineEdit* edit, int type, int maxLength) const;
