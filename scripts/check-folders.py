@@ -93,11 +93,6 @@ def check(tree):
     return findings
 
 
-def report(tree, findings):
-    for rel, number, message in findings:
-        print("%s:%d: %s" % (os.path.join(tree, rel), number, message))
-
-
 # Self-test: a small framework. Each case is a set of files with their include lines, and the
 # (file, line) pairs that must be found.
 FRAMEWORK = "inc/wyndesktopapp/"
@@ -121,7 +116,8 @@ SELF_CASES = [
     ("style reads a painter", {"style/wynstylevalues.h": ['#include "painting/painter.h"']},
      [("style/wynstylevalues.h", 1), ("animators/lookup.h", 1), ("painting/painter.h", 1),
       ("painting/painter.h", 2)]),
-    ("a cycle through the platform", {"platform/fonts.cpp": ['#include "fonts.h"', '#include "widgets/button.h"']},
+    ("a cycle through the platform",
+     {"platform/fonts.cpp": ['#include "fonts.h"', '#include "widgets/button.h"']},
      [("platform/fonts.cpp", 2), ("style/wynstyle.cpp", 2), ("animators/lookup.h", 1),
       ("painting/painter.h", 1), ("painting/painter.h", 2), ("widgets/button.cpp", 1)]),
     ("by the framework's own path", {"animators/fade.cpp": ["#include <wyndesktopapp/widgets/button.h>"]},
@@ -149,12 +145,6 @@ def self_test():
     return failures == 0
 
 
-def check_tree(tree):
-    tree = os.path.abspath(tree or os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-    findings = check(tree)
-    report(tree, findings)
-    return 1 if findings else 0
-
-
 if __name__ == "__main__":
-    sys.exit(checkmain.run(sys.argv, self_test, check_tree, "check-folders.py [--self-test] [TREE]", False))
+    sys.exit(checkmain.run(sys.argv, self_test, checkmain.tree_check(check), "check-folders.py [--self-test] [TREE]",
+                           False))

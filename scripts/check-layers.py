@@ -183,11 +183,6 @@ def check(tree):
     return findings
 
 
-def report(tree, findings):
-    for rel, number, message in findings:
-        print("%s:%d: %s" % (os.path.join(tree, rel), number, message))
-
-
 # Self-test: a small tree with the real folder names. Each case is a file and, for each of its
 # lines that must be found, the layer it wrongly reaches.
 SELF_TREE = {
@@ -333,12 +328,6 @@ def self_test():
     return failures == 0
 
 
-def check_tree(tree):
-    tree = os.path.abspath(tree or os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-    findings = check(tree)
-    report(tree, findings)
-    return 1 if findings else 0
-
-
 if __name__ == "__main__":
-    sys.exit(checkmain.run(sys.argv, self_test, check_tree, "check-layers.py [--self-test] [TREE]", False))
+    sys.exit(checkmain.run(sys.argv, self_test, checkmain.tree_check(check), "check-layers.py [--self-test] [TREE]",
+                           False))

@@ -4,6 +4,7 @@ With --self-test the checker's own cases run first, and then the check on ARGUME
 given. The check answers its exit code: 0 clean, 1 findings, 2 unusable input.
 """
 
+import os
 import sys
 
 
@@ -20,3 +21,15 @@ def run(argv, self_test, check, usage, argument_required):
         return 2
     code = check(args[0] if args else None)
     return code if code else (0 if ok else 1)
+
+
+def tree_check(check):
+    """The check of a source tree (by default the tree these scripts lie in): prints file:line:
+    message for each (file, line, message) that check finds, and answers 1 when there is one."""
+    def run_on(tree):
+        tree = os.path.abspath(tree or os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+        findings = check(tree)
+        for rel, number, message in findings:
+            print("%s:%d: %s" % (os.path.join(tree, rel), number, message))
+        return 1 if findings else 0
+    return run_on
