@@ -244,6 +244,12 @@ void Application::prepaintMainWindow()
         layout->activate();
     QImage image(window->size(), QImage::Format_ARGB32_Premultiplied);
     window->render(&image);
+    // The paint gave every widget its size; the viewer's window, placed at its size now, draws the
+    // first screen off screen, which schedules its tiles.
+    DocWrapper* current = currentDocWrapper();
+    ViewerHostWidget* host = current ? current->viewerHostWidget() : nullptr;
+    if (host && window->isAncestorOf(host))
+        host->prepareFirstShow();
 }
 
 void Application::translateUi()

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -132,14 +133,30 @@ private:
     QMetaObject::Connection m_logFiles;
 };
 
+// Set before the first thread starts: blocks of a tile's size and more (page images, decoded
+// images) get mappings of their own and go back to the system when freed, where in a thread's heap
+// they would stay resident. Smaller ones stay in the heaps: the page check's readers allocate too
+// often for a mapping each.
+void tuneMemory()
+{
+    constexpr int MmapThresholdBytes = 256 * 1024;
+    if (!qEnvironmentVariableIsSet("MALLOC_MMAP_THRESHOLD_"))
+        mallopt(M_MMAP_THRESHOLD, MmapThresholdBytes);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     // Before anything else, so that no message misses the log.
     qInstallMessageHandler(WynLogger::messageHandler);
+    tuneMemory();
     // Both decide environment variables that Qt reads when the application object is made.
     WinDpiHandler::preferX11Platform();
+    // Nothing here draws with OpenGL; the platform's GL integration would load the system's GL driver
+    // (tens of megabytes resident with a software rasteriser) and slow the start for nothing.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     WinDpiHandler::instance()->init(WinDpiHandler::Integral);
 
     Application app(argc, argv);

@@ -4,6 +4,7 @@
 #include "core/abstracttoolmode.h"
 #include "core/corehost.h"
 #include "core/docwrapper.h"
+#include "core/renderlock.h"
 #include "core/toolmodesprovider.h"
 #include "core/viewerhostwidget_p.h"
 #include "core/viewerwindowproc.h"
@@ -405,6 +406,19 @@ bool ViewerHostWidget::Private::processImageFilesDragEvent(QEvent* event)
     default:
         return false;
     }
+}
+
+void ViewerHostWidget::prepareFirstShow()
+{
+    if (!d->geometryStarted)
+        d->updateNativeWindowGeometry(true, "First show prepared");
+    if (!d->nativeWindow || d->enginePainted || isVisible())
+        return;
+    // Painted off screen: the hidden window gets no paint of its own. A paint put off behind the
+    // document's first render is tried again until the engine painted or the window shows.
+    grabNativeWindow();
+    if (!d->enginePainted)
+        QTimer::singleShot(RenderLocker::PaintWaitMs, this, [this] { prepareFirstShow(); });
 }
 
 bool ViewerHostWidget::event(QEvent* event)

@@ -58,6 +58,11 @@ public:
     // What the native window shows now.
     QPixmap grabNativeWindow() const;
 
+    // Before the first show (the window hidden under the splash): places the native window as the
+    // show will, so that a paint of the hidden window has the engine draw, and schedule, the first
+    // screen's tiles at their final size.
+    void prepareFirstShow();
+
     // Sets the canvas offset of one orientation in device pixels; the current value changes nothing.
     void setScrollPos(Qt::Orientation orientation, int value);
     // Applies the last point of one event-loop pass once.

@@ -7,6 +7,8 @@
 #include "core/models/pagesmodel.h"
 #include "core/models/pagesmodel_p.h"
 #include "core/undostack.h"
+#include "core/viewerhostwidget.h"
+#include "core/viewerhostwidget_p.h"
 #include "core/printhandler.h"
 #include "shared/actionsprovider.h"
 #include "shared/settingsprovider.h"
@@ -531,8 +533,9 @@ void TestMainWindow::statusBarFollowsDocument_data()
 }
 
 // While the splash is up, the hidden window is painted once into an image: what its first frame
-// shows starts rendering then (the side panel's thumbnails among it) and the window stays hidden.
-// Without a splash nothing is painted.
+// shows starts rendering then (the side panel's thumbnails and the viewer's first screen, which the
+// engine draws once the thumbnails' first render lets it) and the window stays hidden. Without a
+// splash nothing is painted.
 void TestMainWindow::prepaintWhileSplash_data()
 {
     QTest::addColumn<bool>("splash");
@@ -555,9 +558,18 @@ void TestMainWindow::prepaintWhileSplash()
     QVERIFY(doc);
     PagesModel::Private* pages = PagesModel::Private::get(doc->pagesModel());
     const int before = pages->rendersStarted;
+    // A render under way (at the start, the thumbnails' first) holds the document through the paint.
+    pages->renderMutex.lock(false);
     app()->prepaintMainWindow();
+    pages->renderMutex.unlock();
     QVERIFY(!window()->isVisible());
     QCOMPARE(pages->rendersStarted > before, splash);
+    const ViewerHostWidget::Private* host = ViewerHostWidget::Private::get(doc->viewerHostWidget());
+    if (splash)
+        QTRY_VERIFY(host->enginePainted);
+    else
+        QVERIFY(!host->enginePainted);
+    QVERIFY(!window()->isVisible());
     delete shown.data();
     if (wasVisible)
         window()->show();

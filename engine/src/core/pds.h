@@ -35,7 +35,7 @@ struct CjkFallbackItem {
 struct EngineConfig {
     int storeMb = 64;
     int tileSize = 256;
-    int tileCacheMb = 48;
+    int tileCacheMb = 40;
     int dlistCachePages = 48;
     int dlistBudgetMs = 10000;
     int contentReadMb = 256;

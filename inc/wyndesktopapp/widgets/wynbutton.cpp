@@ -83,11 +83,12 @@ public:
 
 bool WynButton::Private::isUnderMouse(bool requireAttribute) const
 {
+    // The attribute first: the cursor's position is a round trip to the display server.
+    if (requireAttribute && !owner->testAttribute(Qt::WA_UnderMouse))
+        return false;
     const QRegion mask = owner->mask();
     const QRegion region = mask.isEmpty() ? QRegion(owner->rect()) : mask;
-    if (!region.contains(owner->mapFromGlobal(QCursor::pos())))
-        return false;
-    return !requireAttribute || owner->testAttribute(Qt::WA_UnderMouse);
+    return region.contains(owner->mapFromGlobal(QCursor::pos()));
 }
 
 void WynButton::Private::updateState()
