@@ -59,6 +59,7 @@ public:
     std::mutex mutex;
     std::condition_variable idle;
     std::vector<std::unique_ptr<Copy>> copies;
+    size_t opening = 0;   // copies being opened meanwhile, without the document mutex
 };
 
 namespace {
@@ -392,21 +393,18 @@ pdf_document* openDocumentCopy(const std::shared_ptr<FileHandle>& file, const st
     return doc;
 }
 
-// Under the mutex: a new copy of the document's file, null when it does not open.
-std::unique_ptr<FileReader::Copy> openCopy(DocCore& core)
-{
-    pdf_document* doc = openDocumentCopy(core.file, core.security.filePassword());
-    if (!doc)
-        return nullptr;
-    auto copy = std::make_unique<FileReader::Copy>();
-    copy->doc = doc;
-    return copy;
-}
+// What a new copy of a document's file is opened from, read under the mutex; the opening itself
+// (the file's cross-reference read again) needs no lock.
+struct CopySource {
+    std::shared_ptr<FileHandle> file;
+    std::string password;
+};
 
-// Under the mutex: the private copies of the document's file, with one free copy when there is
-// room for it; null when the document has no file to read again, or its objects may no longer
-// have the numbers they have in the file (a repaired file, a linearised write).
-std::shared_ptr<FileReader> fileReader(DocCore& core)
+// Under the mutex: the private copies of the document's file; source gets what a new copy is
+// opened from when every copy is in use and there is room for one more, and stays empty
+// otherwise. Null when the document has no file to read again, or its objects may no longer have
+// the numbers they have in the file (a repaired file, a linearised write).
+std::shared_ptr<FileReader> fileReader(DocCore& core, CopySource* source)
 {
     if (!core.opened || !core.file || core.readerFailed || core.renumbered) {
         dropFileReader(core);
@@ -422,22 +420,31 @@ std::shared_ptr<FileReader> fileReader(DocCore& core)
     if (!core.reader)
         core.reader = std::make_shared<FileReader>();
     FileReader& r = *core.reader;
-    {
-        std::lock_guard<std::mutex> lock(r.mutex);
-        if (r.copies.size() >= FileReader::maxCopies ||
-            std::any_of(r.copies.begin(), r.copies.end(), [](const auto& copy) { return copy->building == 0; }))
-            return core.reader;
-    }
-    std::unique_ptr<FileReader::Copy> copy = openCopy(core);
-    if (!copy) {
-        core.readerFailed = true;
-        dropFileReader(core);
-        return nullptr;
-    }
     std::lock_guard<std::mutex> lock(r.mutex);
-    r.copies.push_back(std::move(copy));
-    r.idle.notify_all();
+    if (r.copies.size() + r.opening < FileReader::maxCopies &&
+        std::none_of(r.copies.begin(), r.copies.end(), [](const auto& copy) { return copy->building == 0; })) {
+        ++r.opening;
+        source->file = core.file;
+        source->password = core.security.filePassword();
+    }
     return core.reader;
+}
+
+// Without the mutex: opens the copy that fileReader asked for and adds it to reader; false when it
+// does not open.
+bool addCopy(FileReader& reader, const CopySource& source)
+{
+    pdf_document* doc = openDocumentCopy(source.file, source.password);
+    auto copy = std::make_unique<FileReader::Copy>();
+    copy->doc = doc;
+    {
+        std::lock_guard<std::mutex> lock(reader.mutex);
+        --reader.opening;
+        if (doc && !reader.dead.load())
+            reader.copies.push_back(std::move(copy));
+    }
+    reader.idle.notify_all();
+    return doc != nullptr;
 }
 
 // Under the mutex: true when neither the page nor what it draws with changed since the file was
@@ -743,6 +750,7 @@ bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& shared, const Page
     bool fromCopy = true;
     for (;;) {
         std::shared_ptr<FileReader> reader;
+        CopySource source;
         int num = 0;
         uint64_t gen = 0, viewGen = 0;
         {
@@ -753,7 +761,7 @@ bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& shared, const Page
             num = pdf_to_num(ctx(), obj);
             checkReadable(core);
             if (fromCopy && !current(core.records[num]) && unchangedSinceOpen(core, obj))
-                reader = fileReader(core);
+                reader = fileReader(core, &source);
             if (!reader) {
                 acquirePageLists(core, obj, num, out, cancel);
                 if (use)
@@ -762,6 +770,16 @@ bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& shared, const Page
             }
             gen = core.records[num].gen;
             viewGen = core.viewGen.load();
+        }
+        // Other threads keep the document meanwhile: a file with thousands of pages takes a while
+        // to open again.
+        if (source.file && !addCopy(*reader, source)) {
+            DocLock lock(core, false);
+            if (core.reader == reader) {
+                core.readerFailed = true;
+                dropFileReader(core);
+            }
+            continue;
         }
         Interpreted built;
         std::unique_ptr<DocLock> storing;
