@@ -356,6 +356,42 @@ private slots:
         QVERIFY2(rendered <= 3 * shownRows, qPrintable(QStringLiteral("%1 renders for %2 rows").arg(rendered).arg(shownRows)));
     }
 
+    // Pages flown through (PageDown held in the viewer): the panel animates to the first page from
+    // rest, and a next page that comes while it still moves is jumped to at once, so that the
+    // panel never trails the viewer.
+    void pagesFlownThroughKeepUp()
+    {
+        QList<PdfBuild::Page> pages;
+        for (int i = 1; i <= 40; ++i) {
+            PdfBuild::Page page;
+            page.content = "BT /F1 24 Tf 20 40 Td (" + QByteArray::number(i) + ") Tj ET";
+            pages << page;
+        }
+        const QString path = QDir(m_folder).filePath(QStringLiteral("forty.pdf"));
+        QVERIFY(PdfBuild::write(path, PdfBuild::document(pages)));
+        app()->openPdfFiles({path});
+        DocWrapper* doc = app()->currentDocWrapper();
+        QVERIFY(doc && doc->fileInfo().fileName() == QStringLiteral("forty.pdf"));
+        QTRY_COMPARE(m_view->docWrapper(), doc);
+        QScroller* scroller = QScroller::scroller(m_view->viewport());
+        QTRY_COMPARE(scroller->state(), QScroller::Inactive);
+        QTest::qWait(400);
+        const QRect shown = m_view->viewport()->rect();
+        int below = -1;
+        for (int row = 0; row < m_view->model()->rowCount() && below < 0; ++row) {
+            if (m_view->visualRect(m_view->model()->index(row, 0)).top() >= shown.bottom())
+                below = row;
+        }
+        QVERIFY(below > 0);
+        doc->gotoPage(unsigned(below));
+        QTRY_COMPARE(m_view->currentIndex().row(), below);
+        QCOMPARE(scroller->state(), QScroller::Scrolling);
+        doc->gotoPage(unsigned(below + 1));
+        QTRY_COMPARE(m_view->currentIndex().row(), below + 1);
+        QCOMPARE(scroller->state(), QScroller::Inactive);
+        QVERIFY(shown.contains(m_view->visualRect(m_view->currentIndex())));
+    }
+
     // The proposed names of the three forms; the file written holds the pages, and "OPEN AND EDIT"
     // opens it in a tab of its own.
     void extract_data()
