@@ -9,7 +9,7 @@
 #include "../annot/form.h"
 #include "../content/contentwriter.h"
 #include "../doc/document.h"
-#include "../doc/passwords.h"
+#include "../doc/filereader.h"
 #include "../fonts/cjkloader.h"
 
 #include <algorithm>
@@ -34,33 +34,6 @@ PageLists::~PageLists()
     } catch (...) {
     }
 }
-
-// Why private copies of the file rather than a lock that waiting callers could take over: the
-// interpreter cannot resume, so a build given up for every page-count or link lookup of the GUI
-// thread would restart from scratch and a heavy page would never finish while the mouse moves.
-// The copies need no document lock at all; only pages changed since the file was read build under
-// the mutex, where the budget bounds the wait.
-class FileReader {
-public:
-    struct Copy {
-        ~Copy()
-        {
-            if (doc)
-                try {
-                    pdf_drop_document(ctx(), doc);
-                } catch (...) {
-                }
-        }
-        pdf_document* doc = nullptr;
-        int building = 0;   // the page object read now; MuPDF documents are not thread-safe
-    };
-    static constexpr size_t maxCopies = 4;
-    std::atomic<bool> dead{false};   // the document closed or changed: builds on the copies stop
-    std::mutex mutex;
-    std::condition_variable idle;
-    std::vector<std::unique_ptr<Copy>> copies;
-    size_t opening = 0;   // copies being opened meanwhile, without the document mutex
-};
 
 namespace {
 
@@ -361,92 +334,6 @@ bool current(const PageRecord& rec)
     return rec.listGen == rec.gen && rec.content;
 }
 
-// A new document read from file (opened with password when it needs one), null when it does not open.
-pdf_document* openDocumentCopy(const std::shared_ptr<FileHandle>& file, const std::string& password)
-{
-    pdf_document* doc = nullptr;
-    try {
-        fzCall([&](fz_context* c) {
-            fz_stream* stm = nullptr;
-            fz_var(stm);
-            fz_try(c)
-            {
-                stm = newFdStream(c, file);
-                doc = pdf_open_document_with_stream(c, stm);
-                if (!opensWith(c, doc, password))
-                    fz_throw(c, FZ_ERROR_GENERIC, "the copy does not open");
-            }
-            fz_always(c)
-            {
-                fz_drop_stream(c, stm);
-            }
-            fz_catch(c)
-            {
-                pdf_drop_document(c, doc);
-                doc = nullptr;
-                fz_rethrow(c);
-            }
-        });
-    } catch (const EngineError&) {
-        return nullptr;
-    }
-    return doc;
-}
-
-// What a new copy of a document's file is opened from, read under the mutex; the opening itself
-// (the file's cross-reference read again) needs no lock.
-struct CopySource {
-    std::shared_ptr<FileHandle> file;
-    std::string password;
-};
-
-// Under the mutex: the private copies of the document's file; source gets what a new copy is
-// opened from when every copy is in use and there is room for one more, and stays empty
-// otherwise. Null when the document has no file to read again, or its objects may no longer have
-// the numbers they have in the file (a repaired file, a linearised write).
-std::shared_ptr<FileReader> fileReader(DocCore& core, CopySource* source)
-{
-    if (!core.opened || !core.file || core.readerFailed || core.renumbered) {
-        dropFileReader(core);
-        return nullptr;
-    }
-    bool repaired = false;
-    fzCall([&](fz_context* c) { repaired = pdf_was_repaired(c, core.pdf); });
-    if (repaired) {
-        core.readerFailed = true;
-        dropFileReader(core);
-        return nullptr;
-    }
-    if (!core.reader)
-        core.reader = std::make_shared<FileReader>();
-    FileReader& r = *core.reader;
-    std::lock_guard<std::mutex> lock(r.mutex);
-    if (r.copies.size() + r.opening < FileReader::maxCopies &&
-        std::none_of(r.copies.begin(), r.copies.end(), [](const auto& copy) { return copy->building == 0; })) {
-        ++r.opening;
-        source->file = core.file;
-        source->password = core.security.filePassword();
-    }
-    return core.reader;
-}
-
-// Without the mutex: opens the copy that fileReader asked for and adds it to reader; false when it
-// does not open.
-bool addCopy(FileReader& reader, const CopySource& source)
-{
-    pdf_document* doc = openDocumentCopy(source.file, source.password);
-    auto copy = std::make_unique<FileReader::Copy>();
-    copy->doc = doc;
-    {
-        std::lock_guard<std::mutex> lock(reader.mutex);
-        --reader.opening;
-        if (doc && !reader.dead.load())
-            reader.copies.push_back(std::move(copy));
-    }
-    reader.idle.notify_all();
-    return doc != nullptr;
-}
-
 // Under the mutex: true when neither the page nor what it draws with changed since the file was
 // read, so that a copy of the file shows the same page. MuPDF moves every object it changes or
 // adds into the document's incremental section; the walk follows what the page draws (content,
@@ -586,11 +473,6 @@ private:
 
 } // namespace
 
-pdf_document* openFileCopy(const std::shared_ptr<FileHandle>& file, const std::string& password)
-{
-    return openDocumentCopy(file, password);
-}
-
 void interpretCopyPage(pdf_document* copy, pdf_obj* pageObj, PageLists* out)
 {
     Interpreted built;
@@ -720,14 +602,6 @@ bool checkCopyPage(pdf_document* copy, int index, int* objectNum, bool* markup)
     if (optional)
         probePageContent(copy, pageObj);
     return true;
-}
-
-void dropFileReader(DocCore& core)
-{
-    if (!core.reader)
-        return;
-    core.reader->dead = true;
-    core.reader.reset();
 }
 
 void acquirePageLists(DocCore& core, pdf_obj* pageObj, int num, PageLists* out, const fz_cookie* cancel)
