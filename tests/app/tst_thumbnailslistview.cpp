@@ -325,17 +325,8 @@ private slots:
     void farJumpRendersNoScreenBetween()
     {
         const int count = 400;
-        QList<PdfBuild::Page> pages;
-        for (int i = 1; i <= count; ++i) {
-            PdfBuild::Page page;
-            page.content = "BT /F1 24 Tf 20 40 Td (" + QByteArray::number(i) + ") Tj ET";
-            pages << page;
-        }
-        const QString path = QDir(m_folder).filePath(QStringLiteral("long.pdf"));
-        QVERIFY(PdfBuild::write(path, PdfBuild::document(pages)));
-        app()->openPdfFiles({path});
-        DocWrapper* doc = app()->currentDocWrapper();
-        QVERIFY(doc && doc->fileInfo().fileName() == QStringLiteral("long.pdf"));
+        DocWrapper* doc = openNumberedPages(count, QStringLiteral("long.pdf"));
+        QVERIFY(doc);
         QTRY_COMPARE(m_view->docWrapper(), doc);
         QTest::qWait(100);
         PagesModel::Private* pagesState = PagesModel::Private::get(doc->pagesModel());
@@ -361,17 +352,8 @@ private slots:
     // panel never trails the viewer.
     void pagesFlownThroughKeepUp()
     {
-        QList<PdfBuild::Page> pages;
-        for (int i = 1; i <= 40; ++i) {
-            PdfBuild::Page page;
-            page.content = "BT /F1 24 Tf 20 40 Td (" + QByteArray::number(i) + ") Tj ET";
-            pages << page;
-        }
-        const QString path = QDir(m_folder).filePath(QStringLiteral("forty.pdf"));
-        QVERIFY(PdfBuild::write(path, PdfBuild::document(pages)));
-        app()->openPdfFiles({path});
-        DocWrapper* doc = app()->currentDocWrapper();
-        QVERIFY(doc && doc->fileInfo().fileName() == QStringLiteral("forty.pdf"));
+        DocWrapper* doc = openNumberedPages(40, QStringLiteral("forty.pdf"));
+        QVERIFY(doc);
         QTRY_COMPARE(m_view->docWrapper(), doc);
         QScroller* scroller = QScroller::scroller(m_view->viewport());
         QTRY_COMPARE(scroller->state(), QScroller::Inactive);
@@ -580,6 +562,24 @@ private slots:
     }
 
 private:
+    // A file of count pages, each showing its number, opened as the current document; null when it
+    // did not open.
+    DocWrapper* openNumberedPages(int count, const QString& name)
+    {
+        QList<PdfBuild::Page> pages;
+        for (int i = 1; i <= count; ++i) {
+            PdfBuild::Page page;
+            page.content = "BT /F1 24 Tf 20 40 Td (" + QByteArray::number(i) + ") Tj ET";
+            pages << page;
+        }
+        const QString path = QDir(m_folder).filePath(name);
+        if (!PdfBuild::write(path, PdfBuild::document(pages)))
+            return nullptr;
+        app()->openPdfFiles({path});
+        DocWrapper* doc = app()->currentDocWrapper();
+        return doc && doc->fileInfo().fileName() == name ? doc : nullptr;
+    }
+
     Application* app() const { return Application::instance(); }
     ActionsProvider* actions() const { return app()->actionsProvider(); }
 
