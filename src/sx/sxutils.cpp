@@ -254,7 +254,8 @@ bool readPageContent(PDF::IDocument* document, unsigned pageIndex)
         return false;
     const sx_color background = fromQColorRgba(QColor(255, 255, 255, 255));
     ObjPtr<Graphics::IBitmapData> bitmap;
-    return guarded(QStringLiteral("SX::IPage(%1)::CopyToBitmap() ahead").arg(pageIndex), [&] {
+    const auto text = [pageIndex] { return QStringLiteral("SX::IPage(%1)::CopyToBitmap() ahead").arg(pageIndex); };
+    return guardedMakingText(text, [&] {
         double side = std::max(page->get_Width(), page->get_Height());
         if (!(side > 1) || !std::isfinite(side))
             side = 1;
