@@ -49,10 +49,10 @@ struct ExtractDoneTexts {
     Q_DECLARE_TR_FUNCTIONS(Dialog_ExtractDone)
 };
 
-} // namespace
-
 // QScroller::scrollTo's default duration.
 constexpr qint64 FollowAnimationMs = 300;
+
+} // namespace
 
 class ThumbnailsListView::Private {
 public:
