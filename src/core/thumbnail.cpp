@@ -60,6 +60,12 @@ void ThumbnailWorker::run()
         return;
     }
     SX::PDF::IDocument* document = m_param.doc->sxPdfDocument();
+    // The page's content is read before the render lock is taken: the render under it is then a
+    // short drawing from what the engine keeps, and the viewer's paint never waits for a reading.
+    // A page the viewer has just drawn is read already.
+    SX::Utils::readPageContent(document, m_param.page);
+    if (isCanceled())
+        return;
     const QList<uint> pages{m_param.page};
     bool ok = false;
     SX::ObjPtr<SX::Graphics::IBitmapData> bitmap;
@@ -118,6 +124,12 @@ void Thumbnail::startWorker(QThreadPool* pool, PagesModel* model, DocWrapper* do
     param.drawOptions = drawOptions;
     m_worker = std::make_shared<ThumbnailWorkerState>();
     pool->start(new ThumbnailWorker(param, model, m_worker), 0);
+}
+
+void Thumbnail::dropFirstRender()
+{
+    if (m_dirty && m_worker && !m_worker->delivering.load())
+        cancelWorker();
 }
 
 void Thumbnail::clear()

@@ -69,6 +69,9 @@ public:
     void startWorker(QThreadPool* pool, PagesModel* model, DocWrapper* doc, uint page, unsigned drawOptions = 0);
     // Drops the images; the sizes stay. A running render delivers nothing.
     void clear();
+    // Gives up the render of a slot that has no image yet (its page is no longer shown); the slot
+    // renders when it is read again.
+    void dropFirstRender();
     void setPixmap(const QPixmap& pixmap);
     // Dirty, and no render under way.
     bool needsUpdate() const;

@@ -247,6 +247,24 @@ ObjPtr<Graphics::IBitmapData> getPageThumb2(PDF::IDocument* document, unsigned p
     return rgbaCopy(bitmap, ok);
 }
 
+bool readPageContent(PDF::IDocument* document, unsigned pageIndex)
+{
+    ObjPtr<PDF::IPage> page = getSxPage(document, pageIndex);
+    if (!page)
+        return false;
+    const sx_color background = fromQColorRgba(QColor(255, 255, 255, 255));
+    ObjPtr<Graphics::IBitmapData> bitmap;
+    const auto text = [pageIndex] { return QStringLiteral("SX::IPage(%1)::CopyToBitmap() ahead").arg(pageIndex); };
+    return guardedMakingText(text, [&] {
+        double side = std::max(page->get_Width(), page->get_Height());
+        if (!(side > 1) || !std::isfinite(side))
+            side = 1;
+        sx_matrix matrix{1, 0, 0, 1, 0, 0};
+        page->GetPageMatrix(1.0 / side, 0, sx_point{0, 0}, 72, &matrix);
+        bitmap = page->CopyToBitmap(background, matrix, 0, 0);
+    });
+}
+
 ObjPtr<Graphics::IBitmapData> getPageThumb1(Viewer::IViewer* viewer, unsigned pageIndex, const QSize& size, bool& ok)
 {
     ok = false;

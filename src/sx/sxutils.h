@@ -52,6 +52,9 @@ QList<ObjPtr<IRefObject>> findSxObjects(Content::IObjectFinder* finder, sx_rect 
 // exactly when a bitmap is returned. Pages without a usable size give no thumbnail.
 ObjPtr<Graphics::IBitmapData> getPageThumb2(PDF::IDocument* document, unsigned pageIndex, const QSize& size,
                                             unsigned drawOptions, unsigned drawFlags, bool& ok);
+// Has the engine read the page's content (the costly part of its first render, which the engine
+// keeps for later renders) by drawing it one pixel small. False when it failed; its warning says why.
+bool readPageContent(PDF::IDocument* document, unsigned pageIndex);
 // The same, made by the viewer.
 ObjPtr<Graphics::IBitmapData> getPageThumb1(Viewer::IViewer* viewer, unsigned pageIndex, const QSize& size, bool& ok);
 

@@ -325,17 +325,8 @@ private slots:
     void farJumpRendersNoScreenBetween()
     {
         const int count = 400;
-        QList<PdfBuild::Page> pages;
-        for (int i = 1; i <= count; ++i) {
-            PdfBuild::Page page;
-            page.content = "BT /F1 24 Tf 20 40 Td (" + QByteArray::number(i) + ") Tj ET";
-            pages << page;
-        }
-        const QString path = QDir(m_folder).filePath(QStringLiteral("long.pdf"));
-        QVERIFY(PdfBuild::write(path, PdfBuild::document(pages)));
-        app()->openPdfFiles({path});
-        DocWrapper* doc = app()->currentDocWrapper();
-        QVERIFY(doc && doc->fileInfo().fileName() == QStringLiteral("long.pdf"));
+        DocWrapper* doc = openNumberedPages(count, QStringLiteral("long.pdf"));
+        QVERIFY(doc);
         QTRY_COMPARE(m_view->docWrapper(), doc);
         QTest::qWait(100);
         PagesModel::Private* pagesState = PagesModel::Private::get(doc->pagesModel());
@@ -354,6 +345,33 @@ private slots:
         QVERIFY(shownRows > 0);
         const int rendered = pagesState->rendersStarted - before;
         QVERIFY2(rendered <= 3 * shownRows, qPrintable(QStringLiteral("%1 renders for %2 rows").arg(rendered).arg(shownRows)));
+    }
+
+    // Pages flown through (PageDown held in the viewer): the panel animates to the first page from
+    // rest, and a next page that comes while it still moves is jumped to at once, so that the
+    // panel never trails the viewer.
+    void pagesFlownThroughKeepUp()
+    {
+        DocWrapper* doc = openNumberedPages(40, QStringLiteral("forty.pdf"));
+        QVERIFY(doc);
+        QTRY_COMPARE(m_view->docWrapper(), doc);
+        QScroller* scroller = QScroller::scroller(m_view->viewport());
+        QTRY_COMPARE(scroller->state(), QScroller::Inactive);
+        QTest::qWait(400);
+        const QRect shown = m_view->viewport()->rect();
+        int below = -1;
+        for (int row = 0; row < m_view->model()->rowCount() && below < 0; ++row) {
+            if (m_view->visualRect(m_view->model()->index(row, 0)).top() >= shown.bottom())
+                below = row;
+        }
+        QVERIFY(below > 0);
+        doc->gotoPage(unsigned(below));
+        QTRY_COMPARE(m_view->currentIndex().row(), below);
+        QCOMPARE(scroller->state(), QScroller::Scrolling);
+        doc->gotoPage(unsigned(below + 1));
+        QTRY_COMPARE(m_view->currentIndex().row(), below + 1);
+        QCOMPARE(scroller->state(), QScroller::Inactive);
+        QVERIFY(shown.contains(m_view->visualRect(m_view->currentIndex())));
     }
 
     // The proposed names of the three forms; the file written holds the pages, and "OPEN AND EDIT"
@@ -544,6 +562,24 @@ private slots:
     }
 
 private:
+    // A file of count pages, each showing its number, opened as the current document; null when it
+    // did not open.
+    DocWrapper* openNumberedPages(int count, const QString& name)
+    {
+        QList<PdfBuild::Page> pages;
+        for (int i = 1; i <= count; ++i) {
+            PdfBuild::Page page;
+            page.content = "BT /F1 24 Tf 20 40 Td (" + QByteArray::number(i) + ") Tj ET";
+            pages << page;
+        }
+        const QString path = QDir(m_folder).filePath(name);
+        if (!PdfBuild::write(path, PdfBuild::document(pages)))
+            return nullptr;
+        app()->openPdfFiles({path});
+        DocWrapper* doc = app()->currentDocWrapper();
+        return doc && doc->fileInfo().fileName() == name ? doc : nullptr;
+    }
+
     Application* app() const { return Application::instance(); }
     ActionsProvider* actions() const { return app()->actionsProvider(); }
 

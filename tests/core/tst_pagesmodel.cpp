@@ -825,6 +825,49 @@ private slots:
         QCOMPARE(d->rendersStarted, count + 1);
     }
 
+    // Renders of pages no view shows any more, and that have no image yet, are given up; pages a
+    // view shows, and pages with an image waiting for a newer one, render on. Each view counts on
+    // its own, and a view that goes is forgotten.
+    void thumbnailsScrolledPast()
+    {
+        std::unique_ptr<DocWrapper> doc = document(6);
+        QVERIFY(doc);
+        PagesModel* model = doc->pagesModel();
+        PagesModel::Private* d = PagesModel::Private::get(model);
+        const auto thumb = [d](int row) { return d->item(unsigned(row))->thumbnail.get(); };
+        model->index(5).data(PagesModel::ThumbnailRole);
+        QTRY_VERIFY(!thumb(5)->isDirty());
+        QObject side;
+        auto grid = std::make_unique<QObject>();
+        {
+            RenderLocker lock(model, {0});
+            for (int row = 0; row < 5; ++row)
+                model->index(row).data(PagesModel::ThumbnailRole);
+            model->updateThumbnail(5);
+            model->setShownRows(&side, 0, 4);
+            model->setShownRows(grid.get(), 0, 0);
+            model->setShownRows(&side, 3, 4);
+            for (int row : {1, 2})
+                QVERIFY(thumb(row)->needsUpdate());
+            for (int row : {0, 3, 4, 5})
+                QVERIFY(thumb(row)->isRendering());
+            // The grid goes: its page is nobody's now.
+            grid.reset();
+            model->setShownRows(&side, 4, 4);
+            QVERIFY(thumb(0)->needsUpdate());
+            QVERIFY(thumb(3)->needsUpdate());
+        }
+        QTRY_VERIFY(!thumb(4)->isDirty());
+        QTRY_VERIFY(!thumb(5)->isRendering());
+        for (int row = 0; row < 4; ++row) {
+            QVERIFY(thumb(row)->isDirty());
+            QVERIFY(!thumb(row)->isRendering());
+        }
+        // Read again, a page given up renders.
+        model->index(1).data(PagesModel::ThumbnailRole);
+        QTRY_VERIFY(!thumb(1)->isDirty());
+    }
+
     // The paint goes before renders that wait, so that a worker rendering page after page keeps it
     // waiting for one render at most; the lock excludes every other taker meanwhile.
     void renderLockPriority()

@@ -10,6 +10,7 @@
 #include "../core/log.h"
 #include "../core/root.h"
 #include "../doc/document.h"
+#include "../doc/filereader.h"
 #include "../fonts/cjkloader.h"
 #include "../fonts/textfonts.h"
 #include "../render/pagerender.h"

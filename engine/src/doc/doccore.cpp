@@ -5,11 +5,11 @@
 #include "../annot/form.h"
 
 #include "document.h"
+#include "filereader.h"
 #include "properties.h"
 
 #include "../content/richcontent.h"
 #include "../fonts/textfonts.h"
-#include "../render/pagerender.h"
 
 #include <algorithm>
 #include <cmath>

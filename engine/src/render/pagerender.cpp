@@ -9,7 +9,7 @@
 #include "../annot/form.h"
 #include "../content/contentwriter.h"
 #include "../doc/document.h"
-#include "../doc/passwords.h"
+#include "../doc/filereader.h"
 #include "../fonts/cjkloader.h"
 
 #include <algorithm>
@@ -34,32 +34,6 @@ PageLists::~PageLists()
     } catch (...) {
     }
 }
-
-// Why private copies of the file rather than a lock that waiting callers could take over: the
-// interpreter cannot resume, so a build given up for every page-count or link lookup of the GUI
-// thread would restart from scratch and a heavy page would never finish while the mouse moves.
-// The copies need no document lock at all; only pages changed since the file was read build under
-// the mutex, where the budget bounds the wait.
-class FileReader {
-public:
-    struct Copy {
-        ~Copy()
-        {
-            if (doc)
-                try {
-                    pdf_drop_document(ctx(), doc);
-                } catch (...) {
-                }
-        }
-        pdf_document* doc = nullptr;
-        int building = 0;   // the page object read now; MuPDF documents are not thread-safe
-    };
-    static constexpr size_t maxCopies = 4;
-    std::atomic<bool> dead{false};   // the document closed or changed: builds on the copies stop
-    std::mutex mutex;
-    std::condition_variable idle;
-    std::vector<std::unique_ptr<Copy>> copies;
-};
 
 namespace {
 
@@ -360,86 +334,6 @@ bool current(const PageRecord& rec)
     return rec.listGen == rec.gen && rec.content;
 }
 
-// A new document read from file (opened with password when it needs one), null when it does not open.
-pdf_document* openDocumentCopy(const std::shared_ptr<FileHandle>& file, const std::string& password)
-{
-    pdf_document* doc = nullptr;
-    try {
-        fzCall([&](fz_context* c) {
-            fz_stream* stm = nullptr;
-            fz_var(stm);
-            fz_try(c)
-            {
-                stm = newFdStream(c, file);
-                doc = pdf_open_document_with_stream(c, stm);
-                if (!opensWith(c, doc, password))
-                    fz_throw(c, FZ_ERROR_GENERIC, "the copy does not open");
-            }
-            fz_always(c)
-            {
-                fz_drop_stream(c, stm);
-            }
-            fz_catch(c)
-            {
-                pdf_drop_document(c, doc);
-                doc = nullptr;
-                fz_rethrow(c);
-            }
-        });
-    } catch (const EngineError&) {
-        return nullptr;
-    }
-    return doc;
-}
-
-// Under the mutex: a new copy of the document's file, null when it does not open.
-std::unique_ptr<FileReader::Copy> openCopy(DocCore& core)
-{
-    pdf_document* doc = openDocumentCopy(core.file, core.security.filePassword());
-    if (!doc)
-        return nullptr;
-    auto copy = std::make_unique<FileReader::Copy>();
-    copy->doc = doc;
-    return copy;
-}
-
-// Under the mutex: the private copies of the document's file, with one free copy when there is
-// room for it; null when the document has no file to read again, or its objects may no longer
-// have the numbers they have in the file (a repaired file, a linearised write).
-std::shared_ptr<FileReader> fileReader(DocCore& core)
-{
-    if (!core.opened || !core.file || core.readerFailed || core.renumbered) {
-        dropFileReader(core);
-        return nullptr;
-    }
-    bool repaired = false;
-    fzCall([&](fz_context* c) { repaired = pdf_was_repaired(c, core.pdf); });
-    if (repaired) {
-        core.readerFailed = true;
-        dropFileReader(core);
-        return nullptr;
-    }
-    if (!core.reader)
-        core.reader = std::make_shared<FileReader>();
-    FileReader& r = *core.reader;
-    {
-        std::lock_guard<std::mutex> lock(r.mutex);
-        if (r.copies.size() >= FileReader::maxCopies ||
-            std::any_of(r.copies.begin(), r.copies.end(), [](const auto& copy) { return copy->building == 0; }))
-            return core.reader;
-    }
-    std::unique_ptr<FileReader::Copy> copy = openCopy(core);
-    if (!copy) {
-        core.readerFailed = true;
-        dropFileReader(core);
-        return nullptr;
-    }
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.copies.push_back(std::move(copy));
-    r.idle.notify_all();
-    return core.reader;
-}
-
 // Under the mutex: true when neither the page nor what it draws with changed since the file was
 // read, so that a copy of the file shows the same page. MuPDF moves every object it changes or
 // adds into the document's incremental section; the walk follows what the page draws (content,
@@ -579,11 +473,6 @@ private:
 
 } // namespace
 
-pdf_document* openFileCopy(const std::shared_ptr<FileHandle>& file, const std::string& password)
-{
-    return openDocumentCopy(file, password);
-}
-
 void interpretCopyPage(pdf_document* copy, pdf_obj* pageObj, PageLists* out)
 {
     Interpreted built;
@@ -715,14 +604,6 @@ bool checkCopyPage(pdf_document* copy, int index, int* objectNum, bool* markup)
     return true;
 }
 
-void dropFileReader(DocCore& core)
-{
-    if (!core.reader)
-        return;
-    core.reader->dead = true;
-    core.reader.reset();
-}
-
 void acquirePageLists(DocCore& core, pdf_obj* pageObj, int num, PageLists* out, const fz_cookie* cancel)
 {
     checkReadable(core);
@@ -743,6 +624,7 @@ bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& shared, const Page
     bool fromCopy = true;
     for (;;) {
         std::shared_ptr<FileReader> reader;
+        CopySource source;
         int num = 0;
         uint64_t gen = 0, viewGen = 0;
         {
@@ -753,7 +635,7 @@ bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& shared, const Page
             num = pdf_to_num(ctx(), obj);
             checkReadable(core);
             if (fromCopy && !current(core.records[num]) && unchangedSinceOpen(core, obj))
-                reader = fileReader(core);
+                reader = fileReader(core, &source);
             if (!reader) {
                 acquirePageLists(core, obj, num, out, cancel);
                 if (use)
@@ -762,6 +644,16 @@ bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& shared, const Page
             }
             gen = core.records[num].gen;
             viewGen = core.viewGen.load();
+        }
+        // Other threads keep the document meanwhile: a file with thousands of pages takes a while
+        // to open again.
+        if (source.file && !addCopy(*reader, source)) {
+            DocLock lock(core, false);
+            if (core.reader == reader) {
+                core.readerFailed = true;
+                dropFileReader(core);
+            }
+            continue;
         }
         Interpreted built;
         std::unique_ptr<DocLock> storing;

@@ -62,12 +62,6 @@ struct KeptObj {
     }
 };
 
-// Under the mutex: the private copies go (the document closes); builds on them stop.
-void dropFileReader(DocCore& core);
-
-// A new copy of a document's file of the caller's own (opened with password when it needs one),
-// for one thread at a time; null when it does not open. Needs no lock.
-pdf_document* openFileCopy(const std::shared_ptr<FileHandle>& file, const std::string& password);
 // The lists of a page of such a copy, built as acquirePageLists builds them for the document.
 void interpretCopyPage(pdf_document* copy, pdf_obj* pageObj, PageLists* out);
 // Whether page index of such a copy passes IPage::RecognizeContentBox and IPage::GetRichContent, in

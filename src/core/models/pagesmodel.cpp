@@ -965,6 +965,31 @@ void PagesModel::updateThumbnail(uint page)
     it->thumbnail->startWorker(d->threadPool, this, d->doc, page, options);
 }
 
+void PagesModel::setShownRows(const QObject* view, int first, int last)
+{
+    if (!view)
+        return;
+    const QPair<int, int> rows(first, last);
+    const auto known = d->shownRows.constFind(view);
+    if (known != d->shownRows.cend() && known.value() == rows)
+        return;
+    if (known == d->shownRows.cend())
+        connect(view, &QObject::destroyed, this, [this, view] { d->shownRows.remove(view); });
+    d->shownRows.insert(view, rows);
+    const auto shown = [this](int row) {
+        for (auto it = d->shownRows.cbegin(); it != d->shownRows.cend(); ++it)
+            if (row >= it.value().first && row <= it.value().second)
+                return true;
+        return false;
+    };
+    const int count = rowCount();
+    for (int row = 0; row < count; ++row) {
+        Private::Page* it = d->item(unsigned(row));
+        if (it && it->thumbnail->isDirty() && it->thumbnail->isRendering() && !shown(row))
+            it->thumbnail->dropFirstRender();
+    }
+}
+
 void PagesModel::refreshThumbnail(uint page)
 {
     Private::Page* it = d->item(page);

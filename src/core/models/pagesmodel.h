@@ -100,6 +100,10 @@ public:
     void updateThumbnail(uint page);
     void refreshThumbnail(uint page);
     void clearThumbnail(uint page);
+    // What view shows now (rows first to last; none when first > last): renders of thumbnails that
+    // no view shows and that have no image yet are given up, so that pages scrolled past leave
+    // no work behind. A view that goes is forgotten.
+    void setShownRows(const QObject* view, int first, int last);
     // The device pixel ratio the views paint with; a change clears every thumbnail.
     void setThumbnailScale(double ratio);
     double thumbnailScale() const;

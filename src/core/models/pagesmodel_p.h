@@ -5,6 +5,7 @@
 #include "core/progressview.h"
 #include "core/renderlock.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QPointer>
@@ -71,6 +72,8 @@ public:
     RenderLock renderMutex;
     double devicePixelRatio = 1.0;
     QList<uint> pendingThumbnails;
+    // Rows each view shows (first, last), for giving up renders of pages scrolled past.
+    QHash<const QObject*, QPair<int, int>> shownRows;
     // Children of the model, so that they move with the document between threads.
     QTimer* thumbnailsTimer = nullptr;
     uint relayoutPage = uint(-1);

@@ -14,23 +14,27 @@
 
 #include <wyndesktopapp/wynui.h>
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QDrag>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QHoverEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QScroller>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QStyleOptionViewItem>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -44,6 +48,9 @@ struct ExtractTexts {
 struct ExtractDoneTexts {
     Q_DECLARE_TR_FUNCTIONS(Dialog_ExtractDone)
 };
+
+// QScroller::scrollTo's default duration.
+constexpr qint64 FollowAnimationMs = 300;
 
 } // namespace
 
@@ -96,7 +103,44 @@ public:
     void updateMultiSelection();
     void beginContentMode();
     void showContextMenu();
+    void reportShownRows();
+
+    // When scrollTo last had a target.
+    QElapsedTimer lastScroll;
+    // Where the rows shown were last looked up: scroll position, viewport size, row count.
+    std::array<int, 5> shownAt{{-1, -1, -1, -1, -1}};
 };
+
+void ThumbnailsListView::Private::reportShownRows()
+{
+    PagesModel* pages = pagesModel();
+    const QAbstractItemModel* shownModel = q->model();
+    if (!pages || !shownModel)
+        return;
+    const QRect area = q->viewport()->rect();
+    const std::array<int, 5> at{{q->verticalScrollBar()->value(), q->horizontalScrollBar()->value(), area.width(),
+                                 area.height(), shownModel->rowCount()}};
+    if (at == shownAt)
+        return;
+    shownAt = at;
+    // Probes from the top left and from the bottom right: the gaps between items hold no row.
+    constexpr int StepX = 16, StepY = 8;
+    QModelIndex first, last;
+    for (int y = area.top(); y <= area.bottom() && !first.isValid(); y += StepY)
+        for (int x = area.left(); x <= area.right() && !first.isValid(); x += StepX)
+            first = q->indexAt(QPoint(x, y));
+    for (int y = area.bottom(); y >= area.top() && first.isValid() && !last.isValid(); y -= StepY)
+        for (int x = area.right(); x >= area.left() && !last.isValid(); x -= StepX)
+            last = q->indexAt(QPoint(x, y));
+    const auto pageRow = [](const QModelIndex& index) {
+        const auto* proxy = qobject_cast<const QAbstractProxyModel*>(index.model());
+        return proxy ? proxy->mapToSource(index).row() : index.row();
+    };
+    if (!first.isValid() || !last.isValid())
+        pages->setShownRows(q, 0, -1);
+    else
+        pages->setShownRows(q, std::min(pageRow(first), pageRow(last)), std::max(pageRow(first), pageRow(last)));
+}
 
 void ThumbnailsListView::Private::onActionTriggered(Enums::ActionType type, const QVariant& userData)
 {
@@ -446,7 +490,11 @@ void ThumbnailsListView::scrollTo(const QModelIndex& index, ScrollHint hint)
     const int height = viewport()->height();
     if (index.isValid() && height > 0) {
         const QRect rect = visualRect(index);
-        if (rect.bottom() < -height || rect.top() > 2 * height) {
+        // A new target within the scroller's animation time of the last one (pages flown through,
+        // a key held down) is jumped to: the list keeps up with the viewer instead of trailing it.
+        const bool following = d->lastScroll.isValid() && d->lastScroll.elapsed() < FollowAnimationMs;
+        d->lastScroll.start();
+        if (rect.bottom() < -height || rect.top() > 2 * height || following) {
             QScroller::scroller(viewport())->stop();
             QListView::scrollTo(index, hint);
             return;
@@ -601,6 +649,7 @@ void ThumbnailsListView::paintEvent(QPaintEvent* event)
             pages->setThumbnailScale(ratio);
     }
     WynListView::paintEvent(event);
+    d->reportShownRows();
 }
 
 QItemSelectionModel::SelectionFlags ThumbnailsListView::selectionCommand(const QModelIndex& index,
