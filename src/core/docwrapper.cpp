@@ -38,7 +38,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPageLayout>
-#include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
 #include <QUuid>
@@ -64,6 +63,26 @@ QString checkMessage(int page, int count)
         .arg(page)
         .arg(count);
 }
+
+// A start-up question waits until the file is shown: its own event loop would hold up the load.
+class StartupQuestionsHold {
+public:
+    StartupQuestionsHold() : m_app(qobject_cast<WynApplication*>(QCoreApplication::instance()))
+    {
+        if (m_app)
+            m_app->holdStartupQuestions();
+    }
+    ~StartupQuestionsHold()
+    {
+        if (m_app)
+            m_app->releaseStartupQuestions();
+    }
+    StartupQuestionsHold(const StartupQuestionsHold&) = delete;
+    StartupQuestionsHold& operator=(const StartupQuestionsHold&) = delete;
+
+private:
+    WynApplication* m_app;
+};
 
 bool isGuiThread()
 {
@@ -144,14 +163,7 @@ bool DocWrapper::Private::createBlankDocument(const QPageLayout& layout, int pag
 
 DocWrapper::DocWrapper(const QString& path, QObject* parent) : QObject(nullptr), d(new Private(this))
 {
-    // A start-up question waits until the file is shown: its own event loop would hold up the load.
-    auto* app = qobject_cast<WynApplication*>(QCoreApplication::instance());
-    if (app)
-        app->holdStartupQuestions();
-    const auto release = qScopeGuard([app] {
-        if (app)
-            app->releaseStartupQuestions();
-    });
+    const StartupQuestionsHold hold;
     TraceLogger trace(QStringLiteral("Create document: %1").arg(path), "DocWrapper::DocWrapper", lcDoc(), QtInfoMsg);
     d->fileInfo = QFileInfo(path);
     if (!d->startLoad(false)) {
@@ -178,13 +190,7 @@ DocWrapper* DocWrapper::openAhead(const QString& path)
 
 void DocWrapper::finishOpen(QObject* parent)
 {
-    auto* app = qobject_cast<WynApplication*>(QCoreApplication::instance());
-    if (app)
-        app->holdStartupQuestions();
-    const auto release = qScopeGuard([app] {
-        if (app)
-            app->releaseStartupQuestions();
-    });
+    const StartupQuestionsHold hold;
     TraceLogger trace(QStringLiteral("Create document: %1").arg(d->fileInfo.filePath()), "DocWrapper::finishOpen",
                       lcDoc(), QtInfoMsg);
     d->finishLoad(parent);
