@@ -286,25 +286,57 @@ void Application::openPdfFiles(const QStringList& paths)
     // The start-up questions come once the files of this request are shown.
     holdStartupQuestions();
     const auto release = qScopeGuard([this] { releaseStartupQuestions(); });
-    for (const QString& path : ownPaths) {
-        // A second copy of an open file would let one tab's save silently undo the other's.
-        if (DocWrapper* open = openDocWrapperOf(path)) {
-            qCInfo(lcApp) << "Already open, show its tab:" << path;
-            setCurrentDocWrapper(open);
-            if (auto* programUi = qobject_cast<Ui*>(ui))
-                programUi->recentsModel()->addFile(open->fileInfo().absoluteFilePath(), true);
+    // The files after the first start reading at once; each is completed, with its prompts, in
+    // the request's order below. What is left when the loop stops is dropped.
+    QVector<DocWrapper*> ahead(ownPaths.size(), nullptr);
+    const QString firstCanonical = ownPaths.isEmpty() ? QString() : QFileInfo(ownPaths.first()).canonicalFilePath();
+    for (int i = 1; i < ownPaths.size(); ++i) {
+        const QString canonical = QFileInfo(ownPaths.at(i)).canonicalFilePath();
+        if (canonical.isEmpty() || canonical == firstCanonical || d->loadingPaths.contains(canonical) ||
+            openDocWrapperOf(ownPaths.at(i)))
             continue;
-        }
-        // Asked again while it loads (a hand-over, a second click): the load under way shows it.
-        const QString canonical = QFileInfo(path).canonicalFilePath();
-        if (!canonical.isEmpty() && d->loadingPaths.contains(canonical)) {
-            qCInfo(lcApp) << "Being opened already:" << path;
-            continue;
-        }
-        if (!canonical.isEmpty())
+        ahead[i] = DocWrapper::openAhead(ownPaths.at(i));
+        if (ahead[i])
             d->loadingPaths.insert(canonical);
-        QPointer<DocWrapper> doc = new DocWrapper(path, this);
-        d->loadingPaths.remove(canonical);
+    }
+    const auto dropAhead = qScopeGuard([this, &ahead] {
+        for (DocWrapper*& doc : ahead) {
+            if (!doc)
+                continue;
+            d->loadingPaths.remove(doc->fileInfo().canonicalFilePath());
+            doc->cancelOpen();
+            delete doc;
+            doc = nullptr;
+        }
+    });
+    for (int i = 0; i < ownPaths.size(); ++i) {
+        const QString& path = ownPaths.at(i);
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        QPointer<DocWrapper> doc;
+        if (DocWrapper* started = ahead.at(i)) {
+            ahead[i] = nullptr;
+            doc = started;
+            started->finishOpen(this);
+            d->loadingPaths.remove(canonical);
+        } else {
+            // A second copy of an open file would let one tab's save silently undo the other's.
+            if (DocWrapper* open = openDocWrapperOf(path)) {
+                qCInfo(lcApp) << "Already open, show its tab:" << path;
+                setCurrentDocWrapper(open);
+                if (auto* programUi = qobject_cast<Ui*>(ui))
+                    programUi->recentsModel()->addFile(open->fileInfo().absoluteFilePath(), true);
+                continue;
+            }
+            // Asked again while it loads (a hand-over, a second click): the load under way shows it.
+            if (!canonical.isEmpty() && d->loadingPaths.contains(canonical)) {
+                qCInfo(lcApp) << "Being opened already:" << path;
+                continue;
+            }
+            if (!canonical.isEmpty())
+                d->loadingPaths.insert(canonical);
+            doc = new DocWrapper(path, this);
+            d->loadingPaths.remove(canonical);
+        }
         if (!doc)
             continue;
         const bool valid = doc->isValid();

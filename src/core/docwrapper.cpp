@@ -27,6 +27,8 @@
 #include "viewerhostwidget.h"
 #include "viewernavigator.h"
 
+#include <sx/sxenums.h>
+
 #include <wyndesktopapp/wynapplication.h>
 #include <wyndesktopapp/wynlogger.h>
 
@@ -36,8 +38,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPageLayout>
-#include <QScopeGuard>
 #include <QThread>
+#include <QThreadPool>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -49,6 +51,38 @@ namespace {
 std::atomic<quint32> newDocumentCounter{1};
 
 const QString NullFailure = QStringLiteral("SxNullException");
+
+QString readingMessage()
+{
+    return QCoreApplication::translate("Dialog_LoadFileProgress", "Read file from disk ...");
+}
+
+QString checkMessage(int page, int count)
+{
+    return QCoreApplication::translate("Dialog_LoadFileProgress", "Check PDF document (page %1 of %2) ...")
+        .arg(page)
+        .arg(count);
+}
+
+// A start-up question waits until the file is shown: its own event loop would hold up the load.
+class StartupQuestionsHold {
+public:
+    StartupQuestionsHold() : m_app(qobject_cast<WynApplication*>(QCoreApplication::instance()))
+    {
+        if (m_app)
+            m_app->holdStartupQuestions();
+    }
+    ~StartupQuestionsHold()
+    {
+        if (m_app)
+            m_app->releaseStartupQuestions();
+    }
+    StartupQuestionsHold(const StartupQuestionsHold&) = delete;
+    StartupQuestionsHold& operator=(const StartupQuestionsHold&) = delete;
+
+private:
+    WynApplication* m_app;
+};
 
 bool isGuiThread()
 {
@@ -129,64 +163,170 @@ bool DocWrapper::Private::createBlankDocument(const QPageLayout& layout, int pag
 
 DocWrapper::DocWrapper(const QString& path, QObject* parent) : QObject(nullptr), d(new Private(this))
 {
-    // A start-up question waits until the file is shown: its own event loop would hold up the load.
-    auto* app = qobject_cast<WynApplication*>(QCoreApplication::instance());
-    if (app)
-        app->holdStartupQuestions();
-    const auto release = qScopeGuard([app] {
-        if (app)
-            app->releaseStartupQuestions();
-    });
+    const StartupQuestionsHold hold;
     TraceLogger trace(QStringLiteral("Create document: %1").arg(path), "DocWrapper::DocWrapper", lcDoc(), QtInfoMsg);
-    qCInfo(lcDoc) << "Trying to load document from file:" << path;
-    d->isNew = false;
     d->fileInfo = QFileInfo(path);
-    d->diskState = Private::diskStateOf(path);
-    qCInfo(lcDoc) << "Document size:" << d->fileInfo.size();
+    if (!d->startLoad(false)) {
+        setParent(parent);
+        return;
+    }
+    d->finishLoad(parent);
+}
+
+DocWrapper::DocWrapper(const QString& path, AheadTag) : QObject(nullptr), d(new Private(this))
+{
+    d->fileInfo = QFileInfo(path);
+}
+
+DocWrapper* DocWrapper::openAhead(const QString& path)
+{
+    auto* doc = new DocWrapper(path, AheadTag());
+    if (!doc->d->startLoad(true)) {
+        delete doc;
+        return nullptr;
+    }
+    return doc;
+}
+
+void DocWrapper::finishOpen(QObject* parent)
+{
+    const StartupQuestionsHold hold;
+    TraceLogger trace(QStringLiteral("Create document: %1").arg(d->fileInfo.filePath()), "DocWrapper::finishOpen",
+                      lcDoc(), QtInfoMsg);
+    d->finishLoad(parent);
+}
+
+void DocWrapper::cancelOpen()
+{
+    qCInfo(lcDoc) << "Drop the load read ahead:" << d->fileInfo.filePath();
+    {
+        std::lock_guard<std::mutex> lock(d->turnMutex);
+        d->loadCanceled = true;
+    }
+    d->turnChanged.notify_all();
+    // The task's last step is served by this thread's events.
+    Progress::waitWithProgress(d->loadTask, nullptr, nullptr);
+    d->loadTask.waitForFinished();
+    d->valid = false;
+}
+
+namespace {
+
+// Loads read ahead wait here for their turn, apart from the pool the rest of the program waits on.
+Q_GLOBAL_STATIC(QThreadPool, aheadPool)
+
+} // namespace
+
+bool DocWrapper::Private::startLoad(bool ahead)
+{
+    const QString path = fileInfo.filePath();
+    qCInfo(lcDoc) << (ahead ? "Start reading ahead document from file:" : "Trying to load document from file:") << path;
+    isNew = false;
+    diskState = diskStateOf(path);
+    qCInfo(lcDoc) << "Document size:" << fileInfo.size();
     const QString nativePath = QDir::toNativeSeparators(path);
-    if (!d->fileInfo.isFile()) {
-        setParent(parent);
-        Errors::showError(Errors::OpenFileNotExists, nativePath, QString());
-        return;
+    if (!fileInfo.isFile()) {
+        if (!ahead)
+            Errors::showError(Errors::OpenFileNotExists, nativePath, QString());
+        return false;
     }
-    if (d->fileInfo.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
-        setParent(parent);
-        Errors::showError(Errors::OpenFileNotValidPdf, nativePath, QString());
-        return;
+    if (fileInfo.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
+        if (!ahead)
+            Errors::showError(Errors::OpenFileNotValidPdf, nativePath, QString());
+        return false;
     }
-    d->loadCanceled = false;
+    loadCanceled = false;
+    if (!ahead)
+        giveTurn(ProgressView::instance(), false);
+    // The whole load is one pool task; the GUI thread serves its prompts, moves and widget meanwhile.
+    if (ahead) {
+        QThreadPool* pool = aheadPool();
+        // Every file of a request may wait for its turn at once; none may hold up another's start.
+        pool->setMaxThreadCount(qMax(pool->maxThreadCount(), pool->activeThreadCount() + 1));
+        loadTask = QtConcurrent::run(pool, [this] { return load(); });
+    } else {
+        loadTask = QtConcurrent::run([this] { return load(); });
+    }
+    return true;
+}
+
+void DocWrapper::Private::finishLoad(QObject* parent)
+{
+    if (finishLoadForTest)
+        finishLoadForTest(q);
     ProgressView* progress = ProgressView::instance();
-    if (progress) {
-        progress->reset();
-        progress->threadSafeSetWindowTitle(
-            QCoreApplication::translate("Dialog_LoadFileProgress", "Loading \"%1\"").arg(d->fileInfo.fileName()));
-        progress->setCancelButtonText(QCoreApplication::translate("Dialog_LoadFileProgress", "CANCEL"));
-    }
-    // The whole load is one pool task; this thread serves its prompts, moves and widget meanwhile.
-    QFuture<bool> task = QtConcurrent::run([this, progress] { return d->load(progress); });
-    const Progress::WaitResult wait = Progress::waitWithProgress(task, progress, &d->loadCanceled);
-    task.waitForFinished();
+    if (!turnGivenNow())
+        giveTurn(progress, true);
+    const Progress::WaitResult wait = Progress::waitWithProgress(loadTask, progress, &loadCanceled);
+    loadTask.waitForFinished();
     // The engine's viewer answers only on the thread that made it, so the viewer host and the
     // companions that use the viewer are made here, after the pool part.
-    if (task.result() && !d->loadCanceled) {
-        createViewerHostWidget();
-        init();
-        Private::removeSaveLeftovers(d->fileInfo.absoluteFilePath());
+    if (loadTask.result() && !loadCanceled) {
+        q->createViewerHostWidget();
+        q->init();
+        removeSaveLeftovers(fileInfo.absoluteFilePath());
     }
-    if (d->loadCanceled) {
-        d->valid = false;
-        qCInfo(lcDoc) << "Load doc cancelled" << this;
-    } else if (d->valid) {
-        qCInfo(lcDoc) << "Load doc finished OK" << this << "check time:" << d->checkTime << "ms";
-        BadPdfMetrics::fileOpened(d->fileInfo, int(pageCount()), d->badPages, wait.shown, d->checkTime);
+    if (loadCanceled) {
+        valid = false;
+        qCInfo(lcDoc) << "Load doc cancelled" << q;
+    } else if (valid) {
+        qCInfo(lcDoc) << "Load doc finished OK" << q << "check time:" << checkTime << "ms";
+        BadPdfMetrics::fileOpened(fileInfo, int(q->pageCount()), badPages, wait.shown, checkTime);
     } else {
-        qCWarning(lcDoc) << "Document instance created, but is not valid! Address:" << this << "Delete later.";
+        qCWarning(lcDoc) << "Document instance created, but is not valid! Address:" << q << "Delete later.";
     }
     if (wait.shown && progress) {
         qCInfo(lcDoc) << "Hide load progress dialog";
-        progress->finishProgress(d->loadCanceled ? 0 : 1000);
+        progress->finishProgress(loadCanceled ? 0 : 1000);
     }
-    setParent(parent);
+    q->setParent(parent);
+}
+
+bool DocWrapper::Private::turnGivenNow()
+{
+    std::lock_guard<std::mutex> lock(turnMutex);
+    return turnGiven;
+}
+
+void DocWrapper::Private::giveTurn(ProgressView* progress, bool caughtUp)
+{
+    if (progress) {
+        progress->reset();
+        progress->threadSafeSetWindowTitle(
+            QCoreApplication::translate("Dialog_LoadFileProgress", "Loading \"%1\"").arg(fileInfo.fileName()));
+        progress->setCancelButtonText(QCoreApplication::translate("Dialog_LoadFileProgress", "CANCEL"));
+    }
+    {
+        std::lock_guard<std::mutex> lock(turnMutex);
+        // What a reading ahead reached so far; from here on the task reports on the view itself.
+        if (progress && caughtUp) {
+            progress->setRange(0, checkTotal);
+            progress->setValue(checkTotal > 0 ? checkedPage.load() + 1 : 0);
+            progress->setMessage(checkTotal > 0 ? checkMessage(checkedPage.load() + 1, checkTotal) : readingMessage());
+        }
+        loadProgress = progress;
+        turnGiven = true;
+    }
+    turnChanged.notify_all();
+}
+
+bool DocWrapper::Private::waitForTurn()
+{
+    std::unique_lock<std::mutex> lock(turnMutex);
+    turnChanged.wait(lock, [this] { return turnGiven || loadCanceled.load(); });
+    return turnGiven && !loadCanceled.load();
+}
+
+bool DocWrapper::Private::hasNoProtection() const
+{
+    SX::PDF::IDocument* document = sxDocument;
+    return document && SX::guarded(QStringLiteral("IDocProperties::get_Security()->get_Type()"),
+                                   [document] {
+                                       SX::PDF::IDocProperties* properties = document->get_Properties();
+                                       SX::PDF::IDocSecurity* security = properties ? properties->get_Security() : nullptr;
+                                       return security && security->get_Type() == SX::doc_security_none;
+                                   },
+                                   false);
 }
 
 bool DocWrapper::Private::openInEngine(QString& failure)
@@ -203,12 +343,13 @@ bool DocWrapper::Private::openInEngine(QString& failure)
                                [&] { sxDocument->Open(widePath.c_str(), 0); }, failure);
 }
 
-bool DocWrapper::Private::load(ProgressView* progress)
+bool DocWrapper::Private::load()
 {
+    if (loadStartedForTest)
+        loadStartedForTest(q);
     TraceLogger trace(QStringLiteral("LoadDocFuture"), "DocWrapper::Private::load", lcDoc(), QtInfoMsg);
-    const QString reading = QCoreApplication::translate("Dialog_LoadFileProgress", "Read file from disk ...");
-    if (progress) {
-        progress->setMessage(reading);
+    if (ProgressView* progress = turnProgress()) {
+        progress->setMessage(readingMessage());
         progress->setRange(0, 0);
         progress->setValue(0);
     }
@@ -222,13 +363,18 @@ bool DocWrapper::Private::load(ProgressView* progress)
     };
     const QString nativePath = QDir::toNativeSeparators(fileInfo.absoluteFilePath());
     QString failure;
+    // Whatever the load shows waits for its turn: the files before it come first.
     const auto engineFailed = [&] {
-        Errors::showError(Errors::OpenFileFailed, nativePath, failure.isEmpty() ? NullFailure : failure);
+        if (waitForTurn())
+            Errors::showError(Errors::OpenFileFailed, nativePath, failure.isEmpty() ? NullFailure : failure);
         return finish();
     };
     if (!openInEngine(failure))
         return engineFailed();
     if (loadCancelRequested())
+        return finish();
+    // A password or a notice of the protection is a prompt; an open file reads on meanwhile.
+    if (!hasNoProtection() && !waitForTurn())
         return finish();
     docSecurity = new DocSecurity(q, QString(), QString());
     if (!docSecurity->isUnlocked()) {
@@ -251,21 +397,24 @@ bool DocWrapper::Private::load(ProgressView* progress)
     // Nothing to show or edit: an empty tab would only hide that the file could not be read.
     if (total == 0) {
         qCWarning(lcDoc) << "No page of the file could be read:" << nativePath;
-        Errors::showError(Errors::OpenFileNotValidPdf, nativePath, QString());
+        if (waitForTurn())
+            Errors::showError(Errors::OpenFileNotValidPdf, nativePath, QString());
         return finish();
     }
-    if (progress)
-        progress->setMaximum(int(total));
+    {
+        std::lock_guard<std::mutex> lock(turnMutex);
+        checkTotal = int(total);
+        if (ProgressView* progress = turnProgress())
+            progress->setMaximum(int(total));
+    }
     {
         RichContentChecker checker(q);
-        QObject::connect(&checker, &RichContentChecker::progress, q, [progress](int curr, int count) {
-            if (!progress)
-                return;
-            progress->setValue(curr + 1);
-            progress->setMessage(
-                QCoreApplication::translate("Dialog_LoadFileProgress", "Check PDF document (page %1 of %2) ...")
-                    .arg(curr + 1)
-                    .arg(count));
+        QObject::connect(&checker, &RichContentChecker::progress, q, [this](int curr, int count) {
+            checkedPage = curr;
+            if (ProgressView* progress = turnProgress()) {
+                progress->setValue(curr + 1);
+                progress->setMessage(checkMessage(curr + 1, count));
+            }
         }, Qt::DirectConnection);
         QSet<uint> found;
         const bool checked =
@@ -279,9 +428,11 @@ bool DocWrapper::Private::load(ProgressView* progress)
 
     if (!badPages.isEmpty()) {
         // The check leaves traces in the engine's document: start again from the file, with the
-        // passwords already given.
-        if (progress)
-            progress->setMessage(reading);
+        // passwords already given. A failure there is shown, in its turn.
+        if (!waitForTurn())
+            return finish();
+        if (ProgressView* progress = turnProgress())
+            progress->setMessage(readingMessage());
         const QString userPassword = docSecurity->userPassword();
         const QString ownerPassword = docSecurity->ownerPassword();
         delete docSecurity.data();
@@ -307,7 +458,7 @@ bool DocWrapper::Private::load(ProgressView* progress)
     // reading then leaves unloaded.
     annotsPrefetch = AnnotsPrefetch::read(q);
     checkTime = int(checkClock.elapsed());
-    if (progress)
+    if (ProgressView* progress = turnProgress())
         progress->setMessage(QCoreApplication::translate("Dialog_LoadFileProgress", "Finish loading ..."));
 
     finish();

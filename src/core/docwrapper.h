@@ -65,6 +65,16 @@ public:
     DocWrapper(const QPageLayout& layout, int pageCount, QObject* parent);
     // Opens the file; afterwards isValid and isCanceled tell the outcome.
     DocWrapper(const QString& path, QObject* parent);
+    // Begins reading path on a pool thread as the constructor does, but shows nothing (no prompt,
+    // no progress) before finishOpen: the files of one request then read side by side while their
+    // prompts and tabs keep the request's order. Null for a path that is no PDF file: the
+    // constructor opens that one, with its error.
+    static DocWrapper* openAhead(const QString& path);
+    // On the GUI thread: completes an openAhead as the constructor ends, prompts included.
+    void finishOpen(QObject* parent);
+    // On the GUI thread: stops an openAhead that is not to be finished and waits for its reading;
+    // the document is then to be deleted.
+    void cancelOpen();
     ~DocWrapper() override;
 
     // Creates the engine viewer binding and the companions; stops early once the load is cancelled.
@@ -164,6 +174,8 @@ signals:
     void isModifiedChanged();
 
 private:
+    struct AheadTag {};
+    DocWrapper(const QString& path, AheadTag);
     Q_INVOKABLE void moveToThreadInvokableHelper(QThread* newThread);
     Q_INVOKABLE void createViewerHostWidget();
 

@@ -8,6 +8,7 @@
 #include <sx/sxviewer.h>
 
 #include <QFileInfo>
+#include <QFuture>
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QSet>
@@ -15,6 +16,8 @@
 #include <QVector>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <functional>
 
@@ -35,7 +38,25 @@ public:
     // The loading task, on a pool thread: opens fileInfo, reads the protection and checks the pages;
     // progress may be null. Ends with the document on the GUI thread, true when it is to be completed
     // there (not failed, refused or cancelled).
-    bool load(ProgressView* progress);
+    bool load();
+    // On the GUI thread: the checks before any reading, then the pool task; false when the file
+    // cannot be read (shown unless ahead).
+    bool startLoad(bool ahead);
+    // On the GUI thread: waits for the task behind the progress view and completes the document.
+    void finishLoad(QObject* parent);
+    // A load started ahead of its turn shows nothing (prompt or progress) until the GUI thread
+    // comes to its file and gives it the shared progress view, caughtUp with what the reading has
+    // reached when it began earlier. waitForTurn blocks the task until then; false when the load
+    // was cancelled first.
+    void giveTurn(ProgressView* progress, bool caughtUp);
+    bool waitForTurn();
+    bool turnGivenNow();
+    ProgressView* turnProgress() const { return loadProgress.load(); }
+    // Whether the document's protection is read without a prompt or a notice.
+    bool hasNoProtection() const;
+    // Tests only: called on the pool thread as a load begins, and on the GUI thread as it is completed.
+    static inline std::function<void(DocWrapper*)> loadStartedForTest;
+    static inline std::function<void(DocWrapper*)> finishLoadForTest;
     // A new engine document over fileInfo; failure names what went wrong.
     bool openInEngine(QString& failure);
     bool loadCancelRequested() const { return loadCanceled.load(); }
@@ -140,6 +161,13 @@ public:
     quint32 newDocNumber = 0;
     QString uuid;
     std::atomic_bool loadCanceled{false};
+    QFuture<bool> loadTask;
+    std::mutex turnMutex;
+    std::condition_variable turnChanged;
+    bool turnGiven = false;       // under turnMutex
+    int checkTotal = 0;           // under turnMutex: the pages of the check, once known
+    std::atomic<int> checkedPage{-1};
+    std::atomic<ProgressView*> loadProgress{nullptr};
     std::atomic_bool saveCanceled{false};
     QSet<uint> badPages;
     // What the load read of the file: the pages its page tree counts (-1 unknown), and whether the

@@ -3,6 +3,7 @@
 #include "shared/logging.h"
 
 #include <wyndesktopapp/widgets/wyndialog.h>
+#include <wyndesktopapp/wynapplication.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,6 +26,15 @@ std::function<ProgressView*()>& provider()
 
 // How often the show rule and the cancel button are looked at while waiting.
 constexpr int PollIntervalMs = 50;
+
+// While the splash is up the window the dialog belongs to is not shown: a dialog asked for then
+// would come up with the window, for work nearly done by that time, and hold it for its minimum.
+// The rule is looked at again once the splash has gone.
+bool splashShown()
+{
+    auto* app = qobject_cast<WynApplication*>(QCoreApplication::instance());
+    return app && app->isSplashVisible();
+}
 
 } // namespace
 
@@ -124,7 +134,7 @@ Progress::WaitResult Progress::waitWithProgress(const QFuture<bool>& task, Progr
             promptSince = -1;
         }
         const qint64 elapsed = now - promptMs;
-        if (elapsed < minShowMs)
+        if (elapsed < minShowMs || splashShown())
             return;
         QString reason;
         if (shouldShow(elapsed, view->value(), view->maximum(), &reason)) {

@@ -5,6 +5,7 @@
 #include "commandline.h"
 #include "core/corehost.h"
 #include "core/docwrapper.h"
+#include "core/docwrapper_p.h"
 #include "core/docwrapperdependent.h"
 #include "core/toolmodesprovider.h"
 #include "shared/settingsprovider.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -80,6 +82,7 @@ private slots:
     void installerLaunch();
 
     void openKeepsValidFilesInOrder();
+    void requestReadsItsFilesSideBySide();
     void registryFollowsDeletedDocuments();
     void openFileOnceWhateverItsPath();
     void fileAskedForWhileItLoadsOpensOnce();
@@ -261,6 +264,46 @@ void TestApplication::openKeepsValidFilesInOrder()
     QVERIFY(ui);
     QCOMPARE(ui->recentsModel()->index(0).data(Qt::UserRole).toString(), QFileInfo(pdf("B.pdf")).absoluteFilePath());
     QCOMPARE(ui->recentsModel()->index(1).data(Qt::UserRole).toString(), QFileInfo(pdf("A.pdf")).absoluteFilePath());
+}
+
+void TestApplication::requestReadsItsFilesSideBySide()
+{
+    QVERIFY(PdfBuild::write(m_files.filePath("bad1.pdf"), "no pdf at all"));
+    QVERIFY(PdfBuild::write(m_files.filePath("bad2.pdf"), "no pdf either"));
+    const QStringList paths = {pdf("A.pdf"), m_files.filePath("bad1.pdf"), pdf("B.pdf"), m_files.filePath("bad2.pdf"),
+                               pdf("C.pdf")};
+    // Read one after the other, no file would begin before the first is completed: the wait for
+    // the four others would then run out.
+    QSemaphore begun;
+    bool othersBegunFirst = false;
+    int completions = 0;
+    QStringList boxesAtCompletion;
+    DocWrapper::Private::loadStartedForTest = [&begun](DocWrapper*) { begun.release(); };
+    DocWrapper::Private::finishLoadForTest = [&](DocWrapper* doc) {
+        if (completions++ == 0)
+            othersBegunFirst = begun.tryAcquire(paths.size(), 60000);
+        boxesAtCompletion << doc->fileInfo().fileName() + QLatin1Char(':') + QString::number(m_boxes->boxes.size());
+    };
+    const auto unhook = qScopeGuard([] {
+        DocWrapper::Private::loadStartedForTest = nullptr;
+        DocWrapper::Private::finishLoadForTest = nullptr;
+    });
+    QSignalSpy created(app(), &Application::docWrapperCreated);
+
+    app()->openPdfFiles(paths);
+
+    QVERIFY(othersBegunFirst);
+    // Completed, and their boxes shown, in the request's order: a box comes once its file is reached.
+    QCOMPARE(boxesAtCompletion, QStringList({"A.pdf:0", "bad1.pdf:0", "B.pdf:1", "bad2.pdf:1", "C.pdf:2"}));
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    QVERIFY2(m_boxes->boxes.at(0).text.contains(QLatin1String("bad1.pdf")), qPrintable(m_boxes->boxes.at(0).text));
+    QVERIFY2(m_boxes->boxes.at(1).text.contains(QLatin1String("bad2.pdf")), qPrintable(m_boxes->boxes.at(1).text));
+    QCOMPARE(created.count(), 3);
+    QStringList tabs;
+    for (DocWrapper* doc : app()->docWrappers())
+        tabs << doc->fileInfo().fileName();
+    QCOMPARE(tabs, QStringList({"A.pdf", "B.pdf", "C.pdf"}));
+    QCOMPARE(app()->currentDocWrapper(), app()->docWrappers().last());
 }
 
 void TestApplication::registryFollowsDeletedDocuments()
