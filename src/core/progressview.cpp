@@ -147,8 +147,13 @@ Progress::WaitResult Progress::waitWithProgress(const QFuture<bool>& task, Progr
     });
     watcher.setFuture(task);
     poll.start();
-    while (!task.isFinished())
-        loop.exec(result.shown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    while (!task.isFinished()) {
+        const QEventLoop::ProcessEventsFlags flags = result.shown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+        // Once the application is told to quit, a nested loop returns at once and serves nothing;
+        // the task may still wait for this thread (a move, a prompt) before it can end.
+        if (loop.exec(flags) == -1)
+            QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+    }
     if (result.shown && view && !result.cancelled && view->wasCanceled()) {
         result.cancelled = true;
         if (cancelFlag)

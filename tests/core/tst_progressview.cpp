@@ -8,6 +8,7 @@
 #include <QSemaphore>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
+#include <QTimer>
 
 #include <atomic>
 
@@ -292,6 +293,25 @@ private slots:
         const Progress::WaitResult result = Progress::waitWithProgress(
             task, &view, nullptr, [v] { return v->elapsed(); }, 0, QStringLiteral("Save elapsed time: %1 msec. Show progress"));
         QVERIFY(result.shown);
+    }
+
+    // A quit asked for while a task runs (SIGTERM during a start-up load) makes nested loops
+    // return at once: the wait still serves the call its task waits for on this thread, and ends.
+    void waitEndsWhileQuitting()
+    {
+        QObject onGui;
+        QFuture<bool> task = QtConcurrent::run([&onGui] {
+            bool served = false;
+            QMetaObject::invokeMethod(&onGui, [&served] { served = true; }, Qt::BlockingQueuedConnection);
+            return served;
+        });
+        QCoreApplication::exit(0);
+        Progress::waitWithProgress(task, nullptr, nullptr);
+        QVERIFY(task.isFinished());
+        QVERIFY(task.result());
+        // The quit is over: a run of the application's loop clears it for what follows.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
     }
 };
 
