@@ -284,8 +284,7 @@ void Application::openPdfFiles(const QStringList& paths)
     // A nested call (a hand-over while a document loads) works on its own copy.
     const QStringList ownPaths = paths;
     // The start-up questions come once the files of this request are shown.
-    holdStartupQuestions();
-    const auto release = qScopeGuard([this] { releaseStartupQuestions(); });
+    const WynStartupQuestionsHold hold;
     // The files after the first start reading at once; each is completed, with its prompts, in
     // the request's order below. What is left when the loop stops is dropped.
     QVector<DocWrapper*> ahead(ownPaths.size(), nullptr);

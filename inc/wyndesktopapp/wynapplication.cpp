@@ -374,6 +374,19 @@ void WynApplication::holdStartupQuestions()
     ++d->questionHolds;
 }
 
+WynStartupQuestionsHold::WynStartupQuestionsHold()
+    : m_app(qobject_cast<WynApplication*>(QCoreApplication::instance()))
+{
+    if (m_app)
+        m_app->holdStartupQuestions();
+}
+
+WynStartupQuestionsHold::~WynStartupQuestionsHold()
+{
+    if (m_app)
+        m_app->releaseStartupQuestions();
+}
+
 void WynApplication::releaseStartupQuestions()
 {
     if (d->questionHolds == 0 || --d->questionHolds > 0)

@@ -121,3 +121,15 @@ private:
     class Private;
     std::unique_ptr<Private> d;
 };
+
+// Holds the start-up questions of the running WynApplication, if there is one, while it lives.
+class WynStartupQuestionsHold {
+public:
+    WynStartupQuestionsHold();
+    ~WynStartupQuestionsHold();
+    WynStartupQuestionsHold(const WynStartupQuestionsHold&) = delete;
+    WynStartupQuestionsHold& operator=(const WynStartupQuestionsHold&) = delete;
+
+private:
+    WynApplication* m_app;
+};

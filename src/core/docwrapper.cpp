@@ -64,26 +64,6 @@ QString checkMessage(int page, int count)
         .arg(count);
 }
 
-// A start-up question waits until the file is shown: its own event loop would hold up the load.
-class StartupQuestionsHold {
-public:
-    StartupQuestionsHold() : m_app(qobject_cast<WynApplication*>(QCoreApplication::instance()))
-    {
-        if (m_app)
-            m_app->holdStartupQuestions();
-    }
-    ~StartupQuestionsHold()
-    {
-        if (m_app)
-            m_app->releaseStartupQuestions();
-    }
-    StartupQuestionsHold(const StartupQuestionsHold&) = delete;
-    StartupQuestionsHold& operator=(const StartupQuestionsHold&) = delete;
-
-private:
-    WynApplication* m_app;
-};
-
 bool isGuiThread()
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -163,7 +143,8 @@ bool DocWrapper::Private::createBlankDocument(const QPageLayout& layout, int pag
 
 DocWrapper::DocWrapper(const QString& path, QObject* parent) : QObject(nullptr), d(new Private(this))
 {
-    const StartupQuestionsHold hold;
+    // A start-up question waits until the file is shown: its own event loop would hold up the load.
+    const WynStartupQuestionsHold hold;
     TraceLogger trace(QStringLiteral("Create document: %1").arg(path), "DocWrapper::DocWrapper", lcDoc(), QtInfoMsg);
     d->fileInfo = QFileInfo(path);
     if (!d->startLoad(false)) {
@@ -190,7 +171,7 @@ DocWrapper* DocWrapper::openAhead(const QString& path)
 
 void DocWrapper::finishOpen(QObject* parent)
 {
-    const StartupQuestionsHold hold;
+    const WynStartupQuestionsHold hold;
     TraceLogger trace(QStringLiteral("Create document: %1").arg(d->fileInfo.filePath()), "DocWrapper::finishOpen",
                       lcDoc(), QtInfoMsg);
     d->finishLoad(parent);
