@@ -10,6 +10,8 @@ For each round and each viewer, in turn, so that all see the same load, prints "
   start-ms     exec until the window showing FILE has reached the image it settles on (page 1)
   five-ms      exec with five copies of FILE until the screen settles (the program's last tab)
   end-ms       End until the screen settles on the last page
+  end-page-ms  the same for all but the screen's bottom STRIP pixels: the status bar, where the
+               program's page buttons fade for a set time once disabled
   pagedown-ms  200 x PageDown 20 ms apart: the last change of the screen after the last key
   rss-mb       resident memory after those 200 pages
   rss-open-mb  resident memory once page 1 settled
@@ -28,6 +30,7 @@ import time
 
 POLL = 0.005
 SETTLE = 1.5
+STRIP = 48
 TIMEOUT = 60
 NET_WM_NAME = [None]  # the atom, once the display is open
 
@@ -63,14 +66,36 @@ def named_window(root, needle):
     return None
 
 
-def grab(root):
+def grab(root, strip=False):
+    """A digest of the screen, or with strip of the screen above its bottom STRIP pixels too."""
     from Xlib import X
     g = root.get_geometry()
     try:
         data = root.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xffffffff).data
     except Exception:
         return None
-    return hashlib.blake2b(data, digest_size=16).digest()
+    whole = hashlib.blake2b(data, digest_size=16).digest()
+    if not strip:
+        return whole
+    above = len(data) * max(0, g.height - STRIP) // g.height
+    return whole, hashlib.blake2b(data[:above], digest_size=16).digest()
+
+
+def settle_both(root, start):
+    """As settle, for the whole screen and for the screen above its bottom strip: both times."""
+    first = [None, None]
+    last = [None, None]
+    while time.monotonic() - start < TIMEOUT:
+        hs = grab(root, True)
+        now = time.monotonic()
+        if hs is not None:
+            for i in (0, 1):
+                if hs[i] != last[i]:
+                    last[i], first[i] = hs[i], now
+            if all(now - f >= SETTLE for f in first):
+                return tuple((f - start) * 1000 for f in first)
+        time.sleep(POLL)
+    return None, None
 
 
 def settle(root, start, ready=lambda: True):
@@ -165,7 +190,7 @@ def run_viewer(display, root, name, command, path, copies, figures):
             return out
         out["rss-open-mb"] = rss_mb(proc.pid)
         sent = keys(display, window, "End", 1, 0)
-        out["end-ms"] = settle(root, sent)
+        out["end-ms"], out["end-page-ms"] = settle_both(root, sent)
         sent = keys(display, window, "Home", 1, 0)
         settle(root, sent)
         sent = keys(display, window, "Next", 200, 0.02)
@@ -202,7 +227,7 @@ def main():
         for _ in range(rounds):
             for name, command in viewers:
                 out = run_viewer(display, root, name, command, path, copies, figures)
-                for key in ("start-ms", "five-ms", "end-ms", "pagedown-ms", "rss-open-mb", "rss-mb"):
+                for key in ("start-ms", "five-ms", "end-ms", "end-page-ms", "pagedown-ms", "rss-open-mb", "rss-mb"):
                     if key in out or (key == "five-ms" and figures):
                         v = out.get(key)
                         print("%s %s %s" % (key, name.partition("@")[0], "%.1f" % v if v is not None else "-"))

@@ -9,23 +9,38 @@
 
 #include <QString>
 
-#include <mutex>
+#include <pthread.h>
 
 namespace pdfcore {
 
 namespace {
 
-std::mutex g_fzLocks[FZ_LOCK_MAX];
+// MuPDF takes its allocation lock for every allocation and every reference count, for a few
+// dozen instructions each: threads that read pages at once meet on it all the time. A mutex that
+// spins a while before it sleeps spares them most of the sleeps and wake-ups.
+struct FzLocks {
+    pthread_mutex_t locks[FZ_LOCK_MAX];
+    FzLocks()
+    {
+        pthread_mutexattr_t attr;
+        pthread_mutexattr_init(&attr);
+        pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+        for (pthread_mutex_t& m : locks)
+            pthread_mutex_init(&m, &attr);
+        pthread_mutexattr_destroy(&attr);
+    }
+};
+FzLocks g_fzLocks;
 fz_context* g_base = nullptr;
 
 void lockFz(void*, int lock)
 {
-    g_fzLocks[lock].lock();
+    pthread_mutex_lock(&g_fzLocks.locks[lock]);
 }
 
 void unlockFz(void*, int lock)
 {
-    g_fzLocks[lock].unlock();
+    pthread_mutex_unlock(&g_fzLocks.locks[lock]);
 }
 
 fz_locks_context g_locksContext = {nullptr, lockFz, unlockFz};

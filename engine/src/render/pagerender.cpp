@@ -152,6 +152,76 @@ struct KeptPage {
     }
 };
 
+// A copy that only draws loads its pages without their links: links are not drawn, and loading
+// them resolves every destination (an index page of a large manual holds hundreds). The page's
+// links are set aside until its lists are recorded; the annotations are read again if the page's
+// list of them changes before. The copy is the caller's alone meanwhile.
+class LinksSetAside {
+public:
+    LinksSetAside(fz_context* c, pdf_document* doc, pdf_obj* pageObj) : m_page(pageObj)
+    {
+        pdf_obj* annots = pdf_dict_get(c, pageObj, PDF_NAME(Annots));
+        const int n = pdf_array_len(c, annots);
+        int links = 0;
+        for (int i = 0; i < n; ++i)
+            links += isLink(c, pdf_array_get(c, annots, i));
+        if (links == 0)
+            return;
+        pdf_obj* others = links == n ? nullptr : pdf_new_array(c, doc, n - links);
+        fz_try(c)
+        {
+            for (int i = 0; others && i < n; ++i)
+                if (!isLink(c, pdf_array_get(c, annots, i)))
+                    pdf_array_push(c, others, pdf_array_get(c, annots, i));
+            m_saved = pdf_keep_obj(c, pdf_dict_get(c, pageObj, PDF_NAME(Annots)));
+            if (others)
+                pdf_dict_put(c, pageObj, PDF_NAME(Annots), others);
+            else
+                pdf_dict_del(c, pageObj, PDF_NAME(Annots));
+        }
+        fz_always(c)
+        {
+            pdf_drop_obj(c, others);
+        }
+        fz_catch(c)
+        {
+            restore();
+            fz_rethrow(c);
+        }
+    }
+    LinksSetAside(const LinksSetAside&) = delete;
+    LinksSetAside& operator=(const LinksSetAside&) = delete;
+    ~LinksSetAside() { restore(); }
+
+private:
+    static bool isLink(fz_context* c, pdf_obj* annot)
+    {
+        return pdf_name_eq(c, pdf_dict_get(c, annot, PDF_NAME(Subtype)), PDF_NAME(Link));
+    }
+    void restore()
+    {
+        if (!m_saved)
+            return;
+        fz_context* c = ctx();
+        fz_try(c)
+        {
+            pdf_dict_put(c, m_page, PDF_NAME(Annots), m_saved);
+        }
+        fz_always(c)
+        {
+            pdf_drop_obj(c, m_saved);
+        }
+        fz_catch(c)
+        {
+            // The copy draws only; what it lacks is never written anywhere.
+        }
+        m_saved = nullptr;
+    }
+
+    pdf_obj* m_page;
+    pdf_obj* m_saved = nullptr;
+};
+
 struct Interpreted {
     PageLists lists;
     int pageIndex = -1;
@@ -188,6 +258,7 @@ bool runLayer(fz_context* c, pdf_page* page, int layer, fz_device* dev, fz_matri
 void interpretPage(DocCore* core, pdf_document* doc, pdf_obj* pageObj, const fz_cookie* cancel,
                    const std::atomic<bool>* dead, Interpreted& out)
 {
+    std::unique_ptr<LinksSetAside> linksAside;
     KeptPage kept;
     PageLists& lists = out.lists;
     fz_matrix toUser = fz_identity;
@@ -204,6 +275,8 @@ void interpretPage(DocCore* core, pdf_document* doc, pdf_obj* pageObj, const fz_
         if (out.pageIndex < 0)
             fz_throw(c, FZ_ERROR_GENERIC, "page not in the page tree");
         pageGeometry(c, pageObj, &lists.box, &lists.ctm);
+        if (!core)
+            linksAside = std::make_unique<LinksSetAside>(c, doc, pageObj);
         kept.page = pdf_load_page(c, doc, out.pageIndex);
         fz_rect mubox;
         fz_matrix muctm;

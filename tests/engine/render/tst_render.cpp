@@ -66,6 +66,8 @@ private slots:
     void layers();
     void sameAsMutool_data();
     void sameAsMutool();
+    void linkedPages_data();
+    void linkedPages();
     void userUnit_data();
     void userUnit();
     void contentBoxAndRichContent();
@@ -211,6 +213,44 @@ QString TestRender::mutoolMismatch(const QString& file, int page, double zoom, d
             worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
         }
     return worst <= 1 ? QString() : QStringLiteral("largest channel difference %1").arg(worst);
+}
+
+// Pages drawn from a copy of the file load without their links: what they draw stays as mutool
+// draws it, other annotations beside links included.
+void TestRender::linkedPages_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<double>("zoom");
+    QTest::newRow("links and a square") << 0 << 2.0;
+    QTest::newRow("links only") << 1 << 1.0;
+    QTest::newRow("links and a square, drawn again") << 0 << 1.5;
+}
+
+void TestRender::linkedPages()
+{
+    if (!haveTool(QStringLiteral("mutool")))
+        QSKIP("mutool is not installed");
+    QFETCH(int, page);
+    QFETCH(double, zoom);
+    const QByteArray link = "/Type /Annot /Subtype /Link /Rect [10 10 60 40] /Border [0 0 2] /C [0 0 1] "
+                            "/A << /S /URI /URI (https://example.org/) >>";
+    const QByteArray named = "/Type /Annot /Subtype /Link /Rect [120 60 190 90] /Dest (nowhere)";
+    PdfBuild::Page mixed = markedPage();
+    mixed.annots.prepend(link);
+    mixed.annots.append(named);
+    PdfBuild::Page linksOnly = markedPage();
+    linksOnly.annots = {link, named};
+    const QString file = m_dir.filePath(QStringLiteral("linked.pdf"));
+    if (!QFile::exists(file))
+        QVERIFY(PdfBuild::write(file, PdfBuild::document({mixed, linksOnly})));
+    const QString mismatch = mutoolMismatch(file, page, zoom, 72.0, SX::draw_opt_allow_smooth_lines, "8/8");
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    Ref<SX::PDF::IDocument> doc(open(file));
+    Ref<SX::PDF::IPage> p(doc->get_Pages()->Item(unsigned(page)));
+    Ref<SX::Graphics::IBitmapData> bmp(p->CopyToBitmap(white(), scaleMatrix(p.get(), 1.0), 0, 0));
+    // The square is drawn where a page has it beside its links.
+    QCOMPARE(pixel(bmp.get(), 170, 75), page == 0 ? qRgba(0, 255, 0, 255) : qRgba(255, 255, 255, 255));
+    QCOMPARE(p->get_Annots()->get_Count(), page == 0 ? 3u : 2u);
 }
 
 void TestRender::userUnit_data()
