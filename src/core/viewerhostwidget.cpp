@@ -295,6 +295,14 @@ void ViewerHostWidget::Private::updateNativeWindowGeometry(bool show, const char
     }
 }
 
+QSize ViewerHostWidget::Private::nativeClientSize() const
+{
+    RECT r{};
+    if (!nativeWindow || !GetClientRect(nativeWindow, &r))
+        return QSize();
+    return QSize(r.right - r.left, r.bottom - r.top);
+}
+
 bool ViewerHostWidget::Private::updateViewerResolution()
 {
     SX::Viewer::IViewer* v = viewer;
@@ -412,12 +420,15 @@ void ViewerHostWidget::prepareFirstShow()
 {
     if (!d->geometryStarted)
         d->updateNativeWindowGeometry(true, "First show prepared");
-    if (!d->nativeWindow || d->enginePainted || isVisible())
+    // A paint of the hidden window at its size before the layout placed it asked for the tiles of
+    // that size only: painted again at the size it shows with.
+    const auto paintedAsShown = [this] { return d->enginePainted && d->enginePaintedSize == d->nativeClientSize(); };
+    if (!d->nativeWindow || isVisible() || paintedAsShown())
         return;
     // Painted off screen: the hidden window gets no paint of its own. A paint put off behind the
     // document's first render is tried again until the engine painted or the window shows.
     grabNativeWindow();
-    if (!d->enginePainted)
+    if (!paintedAsShown())
         QTimer::singleShot(RenderLocker::PaintWaitMs, this, [this] { prepareFirstShow(); });
 }
 

@@ -24,6 +24,7 @@ public:
     void updateNativeWindowGeometry(bool show, const char* reason);
     // Resolution and side margin of the engine viewer for the current ratio; whether either changed.
     bool updateViewerResolution();
+    QSize nativeClientSize() const;
     void applyScheduledScroll();
     // Whether the drag carries image files; such a drop starts the add-image tool.
     bool processImageFilesDragEvent(QEvent* event);
@@ -44,6 +45,8 @@ public:
     bool firstErasePending = true;
     // The engine has painted the window at least once.
     bool enginePainted = false;
+    // The native window's client size at the engine's last paint.
+    QSize enginePaintedSize;
     QPoint scheduledScrollPos;
     QTimer scrollTimer;
     int marginAddend = 20;

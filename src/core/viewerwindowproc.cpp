@@ -278,6 +278,7 @@ LRESULT Procedure::lockedPaint()
     if (lock.isLocked()) {
         const LRESULT result = toEngine();
         d->enginePainted = true;
+        d->enginePaintedSize = d->nativeClientSize();
         return result;
     }
     qCDebug(lcViewerHost) << "Paint put off: a render holds the document's render lock";

@@ -556,6 +556,11 @@ void TestMainWindow::prepaintWhileSplash()
                                   QPoint(), QPoint(), QColor(), QColor());
     DocWrapper* doc = open(QStringLiteral("prepaint.pdf"), 3);
     QVERIFY(doc);
+    const ViewerHostWidget::Private* host = ViewerHostWidget::Private::get(doc->viewerHostWidget());
+    // The engine painted the hidden window before the layout placed it, at the size it was made with.
+    if (splash)
+        doc->viewerHostWidget()->grabNativeWindow();
+    const QSize early = host->enginePaintedSize;
     PagesModel::Private* pages = PagesModel::Private::get(doc->pagesModel());
     const int before = pages->rendersStarted;
     // A render under way (at the start, the thumbnails' first) holds the document through the paint.
@@ -564,11 +569,14 @@ void TestMainWindow::prepaintWhileSplash()
     pages->renderMutex.unlock();
     QVERIFY(!window()->isVisible());
     QCOMPARE(pages->rendersStarted > before, splash);
-    const ViewerHostWidget::Private* host = ViewerHostWidget::Private::get(doc->viewerHostWidget());
-    if (splash)
-        QTRY_VERIFY(host->enginePainted);
-    else
+    // Painted again at the size it shows with: its first frame has every tile asked for.
+    if (splash) {
+        QVERIFY(early.isValid());
+        QTRY_COMPARE(host->enginePaintedSize, host->nativeClientSize());
+        QVERIFY(host->enginePaintedSize != early);
+    } else {
         QVERIFY(!host->enginePainted);
+    }
     QVERIFY(!window()->isVisible());
     delete shown.data();
     if (wasVisible)
