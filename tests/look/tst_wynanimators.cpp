@@ -293,6 +293,38 @@ private slots:
         QCOMPARE(shot.pixelColor(5, 5), QColor(Qt::white));
     }
 
+    // Opaque, the effect paints its widget straight: in place, and without laying out the hidden
+    // windows below it that wait for their size (a popup of hundreds of items took 11 ms so).
+    void opaqueEffectPaintsStraight()
+    {
+        m_window->setAutoFillBackground(true);
+        m_window->setPalette(QPalette(Qt::white));
+        QWidget panel(m_window);
+        panel.setGeometry(150, 100, 40, 30);
+        panel.setAutoFillBackground(true);
+        panel.setPalette(QPalette(Qt::red));
+        auto* effect = new CustomOpacityEffect(&panel);
+        panel.show();
+        struct Popup : QWidget {
+            using QWidget::QWidget;
+            int resizes = 0;
+            void resizeEvent(QResizeEvent*) override { ++resizes; }
+        } popup(&panel, Qt::Popup);
+        popup.resize(300, 500);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        // The window's own paint; a grab would size every widget below it first.
+        m_window->repaint();
+        QCOMPARE(popup.resizes, 0);
+        for (double opacity : {1.0, 0.5}) {
+            effect->setOpacity(opacity);
+            const QImage shot = m_window->grab().toImage();
+            const QColor inside = shot.pixelColor(170, 115);
+            QCOMPARE(inside.red(), 255);
+            QCOMPARE(inside.green() < 10, opacity == 1.0);
+            QCOMPARE(shot.pixelColor(5, 5), QColor(Qt::white));
+        }
+    }
+
     void opacityWithAnotherEffect()
     {
         QWidget w(m_window);

@@ -23,6 +23,12 @@ void WynOpacityEffect::draw(QPainter* painter)
 {
     if (qFuzzyIsNull(m_opacity))
         return;
+    // Opaque: painted straight, without the pass through a pixmap of the whole widget (which also
+    // lays out every hidden window below it that waits for its size).
+    if (m_opacity >= 1.0) {
+        drawSource(painter);
+        return;
+    }
     // A widget's source is in device pixels at its offset in the painter's device: drawn there with no
     // transform. Logical pixels drawn with the transform cleared would land at the device's origin.
     const Qt::CoordinateSystem system = sourceIsPixmap() ? Qt::LogicalCoordinates : Qt::DeviceCoordinates;
