@@ -67,18 +67,19 @@ def named_window(root, needle):
 
 
 def grab(root, strip=False):
-    """A digest of the screen, or with strip of the screen above its bottom STRIP pixels too."""
+    """A digest of the screen; with strip, the screen's image and its part above the bottom STRIP
+    pixels."""
     from Xlib import X
     g = root.get_geometry()
     try:
         data = root.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xffffffff).data
     except Exception:
         return None
-    whole = hashlib.blake2b(data, digest_size=16).digest()
     if not strip:
-        return whole
+        return hashlib.blake2b(data, digest_size=16).digest()
+    # The images themselves, compared as they come: hashing them took most of a poll.
     above = len(data) * max(0, g.height - STRIP) // g.height
-    return whole, hashlib.blake2b(data[:above], digest_size=16).digest()
+    return data, memoryview(data)[:above]
 
 
 def settle_both(root, start):

@@ -939,4 +939,18 @@ extern "C" SX_API int pdfcoreTestViewerComplete(SX::Viewer::IWinViewer* viewer)
     auto* win = dynamic_cast<pdfcore::viewing::WinViewerImpl*>(viewer);
     return win && win->viewer()->m_complete ? 1 : 0;
 }
+
+// The viewer's tiles of a page in the tile cache, at any zoom; -1 while tiles are on their way.
+extern "C" SX_API int pdfcoreTestViewerTiles(SX::Viewer::IWinViewer* viewer, int page)
+{
+    auto* win = dynamic_cast<pdfcore::viewing::WinViewerImpl*>(viewer);
+    if (!win)
+        return 0;
+    const uint64_t id = win->viewer()->m_id;
+    if (pdfcore::TilePool::instance().pending(id) > 0)
+        return -1;
+    std::vector<std::pair<pdfcore::TileKey, QImage>> tiles;
+    pdfcore::TilePool::instance().otherScales(id, page, -1, &tiles);
+    return static_cast<int>(tiles.size());
+}
 #endif

@@ -1,8 +1,23 @@
 // The viewer's painting: finished tiles only, never the document.
 #include "viewerimpl.h"
 
+#include <atomic>
+
 namespace pdfcore {
 namespace viewing {
+
+namespace {
+
+constexpr int PrefetchQuietMs = 150;
+std::atomic<int> g_prefetchQuietOverride{-1};
+
+int prefetchQuietMs()
+{
+    const int o = g_prefetchQuietOverride.load();
+    return o >= 0 ? o : PrefetchQuietMs;
+}
+
+} // namespace
 
 // ---- painting: finished tiles only, never the document
 
@@ -130,6 +145,34 @@ void ViewerImpl::prefetch(TilePass& pass) const
     }
 }
 
+void ViewerImpl::prefetchWhenQuiet(TilePass& pass, bool complete)
+{
+    // After a jump (half a screen or more, or a new zoom) what the user jumped to comes first, and
+    // the panels that follow it: the screens around would only hold the threads and the engine's
+    // locks from them meanwhile. Scrolling keeps its screens ahead.
+    if (std::abs(m_voff - m_paintedVoff) * 2 >= m_wh || std::abs(m_hoff - m_paintedHoff) * 2 >= m_ww ||
+        pass.scaleKey != m_paintedScale)
+        m_jumped.start();
+    m_paintedHoff = m_hoff;
+    m_paintedVoff = m_voff;
+    m_paintedScale = pass.scaleKey;
+    if (!complete)
+        return;
+    const int quiet = prefetchQuietMs();
+    if (!m_jumped.isValid() || m_jumped.elapsed() >= quiet) {
+        prefetch(pass);
+        return;
+    }
+    if (m_prefetchTimer)
+        return;
+    m_prefetchTimer = true;
+    HWND h = m_hwnd;
+    QTimer::singleShot(quiet - static_cast<int>(m_jumped.elapsed()) + 1, m_timerOwner.get(), [this, h] {
+        m_prefetchTimer = false;
+        InvalidateRect(h, nullptr, FALSE);
+    });
+}
+
 void ViewerImpl::paint(QPainter& p, const QRect& clip)
 {
     p.fillRect(clip, qcolor(m_active.background));
@@ -157,7 +200,7 @@ void ViewerImpl::paint(QPainter& p, const QRect& clip)
     }
     m_painted = true;
     m_complete = complete;
-    prefetch(pass);
+    prefetchWhenQuiet(pass, complete);
     // After a zoom change the scaled old tiles stay until the zoom rests.
     if (m_zoomChanged.isValid() && m_zoomChanged.elapsed() < m_active.highResDelay) {
         const int wait = m_active.highResDelay - static_cast<int>(m_zoomChanged.elapsed()) + 1;
@@ -171,3 +214,12 @@ void ViewerImpl::paint(QPainter& p, const QRect& clip)
 
 } // namespace viewing
 } // namespace pdfcore
+
+#ifdef PDFCORE_TEST_HOOKS
+// Test hook: how long the view rests after a jump before the screens around render (-1: the
+// default again).
+extern "C" SX_API void pdfcoreTestPrefetchQuiet(int ms)
+{
+    pdfcore::viewing::g_prefetchQuietOverride = ms;
+}
+#endif

@@ -478,6 +478,8 @@ public:
     // The tiles of a page that meet an area in view coordinates; false for none.
     bool tileRange(int page, const QRect& area, int tileSize, int* x0, int* x1, int* y0, int* y1) const;
     void prefetch(TilePass& pass) const;
+    // The screens around once the visible tiles are all there, and a while after a jump.
+    void prefetchWhenQuiet(TilePass& pass, bool complete);
     SX::ILinkItem* linkAt(int page, double x, double y);
     void followLink(SX::ILinkItem* link);
     void docChanged();
@@ -542,6 +544,11 @@ public:
     bool m_tilePosted = false;
     bool m_painted = false;
     bool m_complete = false;   // the last paint had every visible tile, current
+    // Where the last paint showed the pages, and since when the view rests after a jump there.
+    int m_paintedHoff = 0, m_paintedVoff = 0;
+    int64_t m_paintedScale = 0;
+    QElapsedTimer m_jumped;
+    bool m_prefetchTimer = false;
     QElapsedTimer m_zoomChanged;
     std::unique_ptr<QObject> m_timerOwner{new QObject};
 };

@@ -118,6 +118,7 @@ private slots:
     void ctrlWheelZoomsAboutTheMouse();
     void paintedPixelsEqualCopyToBitmap();
     void tilesOfADamagedPage();
+    void screensAroundAfterAJump();
     void paintNeverWaitsForTheDocument();
     void bombPageIsLeftPromptly_data();
     void bombPageIsLeftPromptly();
@@ -602,6 +603,35 @@ void TestViewer::paintedPixelsEqualCopyToBitmap()
             QCOMPARE(differingPixels(shown, view, p.get(), zoom), 0);
         }
     }
+}
+
+// After a jump the screens around render only once the view has rested a while; a scroll that
+// follows renders them as before.
+void TestViewer::screensAroundAfterAJump()
+{
+    pdfcoreTestPrefetchQuiet(600000);
+    Fixture f(file("jump.pdf", pages(30)), 400, 300);
+    f.settled();
+    const auto below = [&f] {
+        const int bottom = f.canvas()->get_VertOffset() + 300;
+        for (unsigned page = 0; page < 30; ++page)
+            if (f.pageRect(page).top() > bottom)
+                return int(page);
+        return -1;
+    };
+    const int target = f.pageRect(15).y();
+    f.canvas()->set_VertOffset(target);
+    f.settled();
+    QVERIFY(pdfcoreTestViewerComplete(f.win));
+    QTRY_VERIFY(pdfcoreTestViewerTiles(f.win, 15) > 0);
+    const int next = below();
+    QVERIFY(next > 15);
+    QCOMPARE(pdfcoreTestViewerTiles(f.win, next), 0);
+    // Rested: a scroll renders the screens around.
+    pdfcoreTestPrefetchQuiet(0);
+    f.canvas()->set_VertOffset(target + 40);
+    QTRY_VERIFY(pdfcoreTestViewerTiles(f.win, below()) > 0);
+    pdfcoreTestPrefetchQuiet(-1);
 }
 
 void TestViewer::tilesOfADamagedPage()

@@ -17,6 +17,8 @@
 
 extern "C" void pdfcoreTestLockDocument(SX::Viewer::IViewableDocument* doc, int lock);
 extern "C" int pdfcoreTestViewerComplete(SX::Viewer::IWinViewer* viewer);
+extern "C" int pdfcoreTestViewerTiles(SX::Viewer::IWinViewer* viewer, int page);
+extern "C" void pdfcoreTestPrefetchQuiet(int ms);
 
 namespace ViewerTest {
 
