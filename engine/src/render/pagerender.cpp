@@ -152,10 +152,10 @@ struct KeptPage {
     }
 };
 
-// A copy that only draws loads its pages without their links: links are not drawn, and loading
-// them resolves every destination (an index page of a large manual holds hundreds). The page's
-// links are set aside until its lists are recorded; the annotations are read again if the page's
-// list of them changes before. The copy is the caller's alone meanwhile.
+// A copy that only reads pages, to draw or to check them, loads them without their links: links
+// are not drawn, and loading them resolves every destination (an index page of a large manual
+// holds hundreds). The links are set aside until the page is done with: MuPDF reads a loaded
+// page's annotations again when its list of them changes. The copy is the caller's alone meanwhile.
 class LinksSetAside {
 public:
     LinksSetAside(fz_context* c, pdf_document* doc, pdf_obj* pageObj) : m_page(pageObj)
@@ -560,44 +560,10 @@ void interpretCopyPage(pdf_document* copy, pdf_obj* pageObj, PageLists* out)
     out->annotErrors = built.lists.annotErrors;
 }
 
-namespace {
-
-// When the page lists links: its /Annots replaced by the other entries, and the value it had,
-// for the caller to put back; null when it lists none. Inside fzCall.
-pdf_obj* withoutLinks(fz_context* c, pdf_document* doc, pdf_obj* pageObj)
-{
-    pdf_obj* annots = pdf_dict_get(c, pageObj, PDF_NAME(Annots));
-    const int n = pdf_array_len(c, annots);
-    int links = 0;
-    for (int i = 0; i < n; ++i)
-        if (pdf_name_eq(c, pdf_dict_get(c, pdf_array_get(c, annots, i), PDF_NAME(Subtype)), PDF_NAME(Link)))
-            ++links;
-    if (links == 0)
-        return nullptr;
-    pdf_obj* kept = pdf_keep_obj(c, annots);
-    fz_try(c)
-    {
-        pdf_obj* others = pdf_new_array(c, doc, n - links);
-        pdf_dict_put_drop(c, pageObj, PDF_NAME(Annots), others);
-        for (int i = 0; i < n; ++i) {
-            pdf_obj* entry = pdf_array_get(c, kept, i);
-            if (!pdf_name_eq(c, pdf_dict_get(c, entry, PDF_NAME(Subtype)), PDF_NAME(Link)))
-                pdf_array_push(c, others, entry);
-        }
-    }
-    fz_catch(c)
-    {
-        pdf_dict_put_drop(c, pageObj, PDF_NAME(Annots), kept);
-        fz_rethrow(c);
-    }
-    return kept;
-}
-
-} // namespace
-
 bool checkCopyPage(pdf_document* copy, int index, int* objectNum, bool* markup)
 {
     KeptObj found;
+    std::unique_ptr<LinksSetAside> linksAside;
     KeptPage kept;
     fz_matrix toUser = fz_identity;
     bool annotated = false;
@@ -616,19 +582,10 @@ bool checkCopyPage(pdf_document* copy, int index, int* objectNum, bool* markup)
         annotated = pdf_array_len(c, annots) > 0;
         if (markup)
             *markup = annotated && listsMarkup(c, annots);
-        // Links are loaded with the page, their destinations resolved, but neither drawn nor
-        // read by the model (MuPDF keeps them out of the page's annotations, and a link that does
-        // not load is passed over): the page of the copy is loaded without them.
-        pdf_obj* links = withoutLinks(c, copy, pageObj);
-        fz_try(c)
-            kept.page = pdf_load_page(c, copy, index);
-        fz_always(c)
-        {
-            if (links)
-                pdf_dict_put_drop(c, pageObj, PDF_NAME(Annots), links);
-        }
-        fz_catch(c)
-            fz_rethrow(c);
+        // Links are neither drawn nor read by the model (MuPDF keeps them out of the page's
+        // annotations, and a link that does not load is passed over).
+        linksAside = std::make_unique<LinksSetAside>(c, copy, pageObj);
+        kept.page = pdf_load_page(c, copy, index);
         fz_rect mubox;
         fz_matrix muctm;
         pdf_page_transform(c, kept.page, &mubox, &muctm);
