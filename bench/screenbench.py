@@ -19,7 +19,6 @@ Settled: the screen, grabbed every few milliseconds, stays the same for SETTLE s
 counted is that of the first grab showing that final image. Keys go through XTEST to the viewer's
 window (focused with XSetInputFocus, no window manager needed). Exits 3 without python3-xlib.
 """
-import hashlib
 import os
 import shlex
 import shutil
@@ -66,18 +65,15 @@ def named_window(root, needle):
     return None
 
 
-def grab(root, strip=False):
-    """A digest of the screen; with strip, the screen's image and its part above the bottom STRIP
-    pixels."""
+def grab(root):
+    """The screen's image and its part above the bottom STRIP pixels, or None. The images are
+    compared as they come: hashing them took most of a poll."""
     from Xlib import X
     g = root.get_geometry()
     try:
         data = root.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xffffffff).data
     except Exception:
         return None
-    if not strip:
-        return hashlib.blake2b(data, digest_size=16).digest()
-    # The images themselves, compared as they come: hashing them took most of a poll.
     above = len(data) * max(0, g.height - STRIP) // g.height
     return data, memoryview(data)[:above]
 
@@ -87,7 +83,7 @@ def settle_both(root, start):
     first = [None, None]
     last = [None, None]
     while time.monotonic() - start < TIMEOUT:
-        hs = grab(root, True)
+        hs = grab(root)
         now = time.monotonic()
         if hs is not None:
             for i in (0, 1):
@@ -109,7 +105,8 @@ def settle(root, start, ready=lambda: True):
             last = None
             time.sleep(POLL)
             continue
-        h = grab(root)
+        shot = grab(root)
+        h = shot[0] if shot is not None else None
         now = time.monotonic()
         if h is not None and h == last:
             if now - first_seen >= SETTLE:
