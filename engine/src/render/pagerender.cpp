@@ -788,6 +788,131 @@ void colorToRgba(const SX::sx_color* color, unsigned char rgba[4])
     }
 }
 
+namespace {
+
+using FillText = void (*)(fz_context*, fz_device*, const fz_text*, fz_matrix, fz_colorspace*, const float*, float,
+                          fz_color_params);
+
+// The draw device's own text filling, the same for every draw device.
+std::atomic<FillText> g_drawFillText{nullptr};
+
+// The draw device of this thread's drawPageLists, the area it draws, and room for the runs of
+// glyphs kept: reserved before MuPDF calls in, never grown there.
+struct TextArea {
+    fz_device* dev = nullptr;
+    fz_rect area;
+    std::vector<fz_text_span> runs;
+};
+thread_local TextArea* t_textArea = nullptr;
+
+// Most producers write a page's text as one object, which the display list can only draw whole:
+// every glyph of the page would take the glyph cache's lock for each tile. Only the runs of
+// glyphs that reach the area are drawn, by the same glyph bounds the list culls with.
+void fillTextInArea(fz_context* c, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
+                    const float* color, float alpha, fz_color_params params)
+{
+    const FillText fill = g_drawFillText.load();
+    TextArea* within = t_textArea;
+    if (!within || within->dev != dev) {
+        fill(c, dev, text, ctm, cs, color, alpha, params);
+        return;
+    }
+    const fz_rect& a = within->area;
+    std::vector<fz_text_span>& runs = within->runs;
+    runs.clear();
+    bool dropped = false;
+    bool full = false;
+    for (const fz_text_span* span = text->head; span && !full; span = span->next) {
+        auto keep = [&](int from, int to) {
+            if (runs.size() == runs.capacity()) {
+                full = true;
+                return;
+            }
+            fz_text_span run = *span;
+            run.items = span->items + from;
+            run.len = run.cap = to - from;
+            run.next = nullptr;
+            runs.push_back(run);
+        };
+        // Type 3 glyphs are drawn by their own content, kept whole.
+        if (span->font->t3procs) {
+            keep(0, span->len);
+            continue;
+        }
+        fz_matrix tm = span->trm;
+        int from = -1;
+        for (int i = 0; i < span->len; ++i) {
+            const fz_text_item& item = span->items[i];
+            bool in = false;
+            if (item.gid >= 0) {
+                tm.e = item.x;
+                tm.f = item.y;
+                const fz_rect b = fz_bound_glyph(c, span->font, item.gid, fz_concat(tm, ctm));
+                in = b.x0 < a.x1 && b.x1 > a.x0 && b.y0 < a.y1 && b.y1 > a.y0;
+            }
+            if (in) {
+                if (from < 0)
+                    from = i;
+                continue;
+            }
+            dropped = true;
+            if (from >= 0)
+                keep(from, i);
+            from = -1;
+        }
+        if (from >= 0)
+            keep(from, span->len);
+    }
+    if (!dropped || full) {
+        fill(c, dev, text, ctm, cs, color, alpha, params);
+        return;
+    }
+    if (runs.empty())
+        return;
+    for (size_t i = 0; i + 1 < runs.size(); ++i)
+        runs[i].next = &runs[i + 1];
+    // Read only while it is drawn; never kept.
+    fz_text part;
+    part.refs = 1;
+    part.head = &runs.front();
+    part.tail = &runs.back();
+    fill(c, dev, &part, ctm, cs, color, alpha, params);
+}
+
+// Lives outside MuPDF's calls, which leave by longjmp.
+class TextAreaScope {
+public:
+    explicit TextAreaScope(const fz_irect& area) : m_previous(t_textArea)
+    {
+        // Two pixels over the list's own margin: glyph positions snap to the glyph cache's grid.
+        m_area.area = fz_make_rect(area.x0 - 2.0f, area.y0 - 2.0f, area.x1 + 2.0f, area.y1 + 2.0f);
+        m_area.runs.reserve(512);
+    }
+    ~TextAreaScope() { t_textArea = m_previous; }
+    TextAreaScope(const TextAreaScope&) = delete;
+    TextAreaScope& operator=(const TextAreaScope&) = delete;
+
+    // Called in MuPDF's calls: throws nothing.
+    void attach(fz_device* dev)
+    {
+        if (!dev->fill_text)
+            return;
+        FillText expected = nullptr;
+        g_drawFillText.compare_exchange_strong(expected, dev->fill_text);
+        if (g_drawFillText.load() != dev->fill_text)
+            return;
+        m_area.dev = dev;
+        dev->fill_text = fillTextInArea;
+        t_textArea = &m_area;
+    }
+
+private:
+    TextArea m_area;
+    TextArea* m_previous;
+};
+
+} // namespace
+
 fz_pixmap* drawPageLists(const PageLists& lists, const unsigned char rgba[4], const fz_matrix& m, const fz_irect& area,
                          unsigned layers, fz_cookie* cookie, unsigned drawOptions, int* errors)
 {
@@ -797,6 +922,7 @@ fz_pixmap* drawPageLists(const PageLists& lists, const unsigned char rgba[4], co
         cookie = &own;
     const int before = cookie->errors;
     LineArtSmoothing smoothing(drawOptions);
+    TextAreaScope textArea(area);
     fzCall([&](fz_context* c) {
         fz_device* dev = nullptr;
         fz_var(dev);
@@ -818,15 +944,17 @@ fz_pixmap* drawPageLists(const PageLists& lists, const unsigned char rgba[4], co
                     std::memcpy(s, px, 4);
             }
             dev = fz_new_draw_device(c, fz_identity, pix);
+            textArea.attach(dev);
             const struct {
                 unsigned flag;
                 fz_display_list* list;
             } layerLists[] = {{SX::copy_page_content, lists.content},
                               {SX::copy_annots, lists.annots},
                               {SX::copy_form_fields, lists.widgets}};
+            // Only what reaches the area is run: a tile passes over the rest of the page.
             for (const auto& l : layerLists)
                 if ((layers & l.flag) && l.list && !cookie->abort)
-                    fz_run_display_list(c, l.list, dev, m, fz_infinite_rect, cookie);
+                    fz_run_display_list(c, l.list, dev, m, fz_rect_from_irect(area), cookie);
             fz_close_device(c, dev);
         }
         fz_always(c)

@@ -313,8 +313,13 @@ void TilePool::schedule(uint64_t viewer, std::vector<TileJob> jobs)
             else
                 jobs.erase(wanted);   // already on its way
         }
-        for (TileJob& j : jobs)
+        for (TileJob& j : jobs) {
+            // Done by a worker between the viewer's look-up and now.
+            auto done = p->cache.find(j.key);
+            if (done != p->cache.end() && done->second.gen == j.viewGen)
+                continue;
             p->queue.push_back(std::move(j));
+        }
     }
     p->wake.notify_all();
 }

@@ -37,6 +37,7 @@ struct TileJob {
     TileKey key;
     std::shared_ptr<DocCore> core;
     uint64_t structGen = 0;   // page indices of the layout that asked for it
+    uint64_t viewGen = 0;     // the document's view generation the tile is wanted at
     double scale = 1;         // pixels per point
     int tileSize = 256;
     int pageWidth = 0;        // page size in pixels at this scale
@@ -70,7 +71,8 @@ public:
     // Tiles of one page of a viewer at any scale but the given one.
     void otherScales(uint64_t viewer, int page, int64_t scaleKey, std::vector<std::pair<TileKey, QImage>>* out);
     // Replaces the viewer's queued work with these jobs (first = most urgent); running jobs of
-    // the viewer that are no longer wanted are aborted.
+    // the viewer that are no longer wanted are aborted, and tiles done since they were looked up
+    // are not drawn again.
     void schedule(uint64_t viewer, std::vector<TileJob> jobs);
     void dropTiles(uint64_t viewer);
     // Jobs queued or running for the viewer.

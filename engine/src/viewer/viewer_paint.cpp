@@ -38,6 +38,7 @@ void ViewerImpl::askTile(TilePass& pass, int page, int tx, int ty) const
     j.key = {m_id, page, pass.scaleKey, tx, ty};
     j.core = m_core;
     j.structGen = m_structGen;
+    j.viewGen = pass.viewGen;
     j.scale = pass.scale;
     j.tileSize = pass.tileSize;
     j.pageWidth = m_rects[page].width();

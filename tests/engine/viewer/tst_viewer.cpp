@@ -118,6 +118,8 @@ private slots:
     void ctrlWheelZoomsAboutTheMouse();
     void paintedPixelsEqualCopyToBitmap();
     void tilesOfADamagedPage();
+    void tilesCutThroughOneTextObject_data();
+    void tilesCutThroughOneTextObject();
     void screensAroundAfterAJump();
     void paintNeverWaitsForTheDocument();
     void bombPageIsLeftPromptly_data();
@@ -603,6 +605,49 @@ void TestViewer::paintedPixelsEqualCopyToBitmap()
             QCOMPARE(differingPixels(shown, view, p.get(), zoom), 0);
         }
     }
+}
+
+// A page's text in one object, as most producers write it, across tile edges: each tile draws
+// the glyphs that reach it and no other, so the tiles show what the whole page shows.
+void TestViewer::tilesCutThroughOneTextObject_data()
+{
+    QTest::addColumn<QByteArray>("matrix");   // of the text, before each line's move
+    QTest::addColumn<QByteArray>("font");     // /F1 Helvetica, /F2 a Type 3 font of one square glyph
+    QTest::newRow("lines") << QByteArray("1 0 0 1 4 210") << QByteArray("/F1 17");
+    QTest::newRow("turned") << QByteArray("0.8 0.6 -0.6 0.8 40 80") << QByteArray("/F1 17");
+    QTest::newRow("large glyphs") << QByteArray("1 0 0 1 -20 200") << QByteArray("/F1 70");
+    QTest::newRow("Type 3") << QByteArray("1 0 0 1 4 210") << QByteArray("/F2 17");
+}
+
+void TestViewer::tilesCutThroughOneTextObject()
+{
+    QFETCH(QByteArray, matrix);
+    QFETCH(QByteArray, font);
+    QByteArray content = "BT " + font + " Tf " + matrix + " Tm 17 TL ";
+    for (int line = 0; line < 14; ++line)
+        content += "(WAVE wave Hello, tiles! 0123456789 WAVE wave Hello) ' ";
+    content += "ET";
+    const QByteArray bytes = PdfBuild::pageWith("0 0 300 220", QByteArray(), content, [](PdfBuild::Builder& b) {
+        const int helv = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        const int glyph = b.addStream(QByteArray(), "600 0 0 -100 600 800 d1 0 -100 600 900 re f");
+        QByteArray names;
+        for (int c = 32; c < 127; ++c)
+            names += "/g ";
+        const int type3 = b.add("<< /Type /Font /Subtype /Type3 /FontBBox [0 -100 600 800] /FontMatrix [0.001 0 0 0.001 0 0]"
+                                " /CharProcs << /g " + PdfBuild::ref(glyph) + " >> /Encoding << /Type /Encoding"
+                                " /Differences [32 " + names + "] >> /FirstChar 32 /LastChar 126 /Widths [" +
+                                QByteArray("650 ").repeated(95) + "] >>");
+        return "/Font << /F1 " + PdfBuild::ref(helv) + " /F2 " + PdfBuild::ref(type3) + " >>";
+    });
+    Fixture f(file("onetext.pdf", bytes), 440, 330);
+    // 400 x 293 pixels: tile edges at 256 cut lines and glyphs both ways.
+    f.canvas()->set_Zoom(1.0);
+    const QImage shown = f.settled();
+    QVERIFY(pdfcoreTestViewerComplete(f.win));
+    Ref<SX::PDF::IPage> p(f.doc->get_Pages()->Item(0));
+    const QRect view = f.pageRect(0).translated(-f.canvas()->get_HorzOffset(), -f.canvas()->get_VertOffset());
+    QVERIFY(view.width() > 300 && view.height() > 260);
+    QCOMPARE(differingPixels(shown, view, p.get(), 1.0), 0);
 }
 
 // After a jump the screens around render only once the view has rested a while; a scroll that
