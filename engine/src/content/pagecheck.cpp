@@ -15,6 +15,8 @@
 #include "../fonts/textfonts.h"
 #include "../render/pagerender.h"
 
+#include <QCryptographicHash>
+
 #include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -268,6 +270,200 @@ void walkPages(DocCore& core, CheckState& state)
     state.changed.notify_all();
 }
 
+// The good pages that list no markup annotation, for the annotations model to pass over.
+void keepMarkupFree(DocCore& core, std::vector<int> markupFree)
+{
+    DocLock lock(core);
+    if (checkable(core)) {
+        core.markupFree.doc = core.pdf;
+        core.markupFree.editGen = core.editGen;
+        core.markupFree.structGen = core.structGen;
+        core.markupFree.pages.swap(markupFree);
+    }
+}
+
+// A running check, for checks of files with the same bytes (copies of one file opened together)
+// to take their verdicts from rather than read every page again.
+struct SharedCheck {
+    long long size = 0;
+    std::string password;
+    std::shared_ptr<FileHandle> file;
+    std::shared_ptr<CheckRun> run;
+    std::once_flag hashed;
+    QByteArray digest;
+    // Under the registry's mutex.
+    bool ended = false;
+    bool complete = false;         // every page tested, none bad: markupFree holds for all
+    std::vector<int> markupFree;
+};
+
+std::atomic<int> g_followedChecks{0};
+
+QByteArray fileDigest(const FileHandle& file)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::vector<char> buffer(1 << 20);
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(file.fd(), buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return QByteArray();
+        if (got == 0)
+            break;
+        hash.addData(buffer.data(), static_cast<int>(got));
+        at += got;
+    }
+    return hash.result();
+}
+
+class SharedChecks {
+public:
+    // The running check of a file with the same bytes as source's; otherwise null, and run is
+    // registered (in lead) as the one for later checks to follow.
+    std::shared_ptr<SharedCheck> findOrLead(const ReaderSource& source, const std::shared_ptr<CheckRun>& run,
+                                            std::shared_ptr<SharedCheck>* lead)
+    {
+        const long long size = source.file->size();
+        std::vector<std::shared_ptr<SharedCheck>> same;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (const auto& e : m_running)
+                if (e->size == size && e->password == source.password)
+                    same.push_back(e);
+            if (same.empty()) {
+                *lead = enroll(source, size, run);
+                return nullptr;
+            }
+        }
+        // Hashed only when the sizes match, outside the mutex.
+        const QByteArray mine = fileDigest(*source.file);
+        for (const auto& e : same) {
+            std::call_once(e->hashed, [&e] { e->digest = fileDigest(*e->file); });
+            if (!mine.isEmpty() && e->digest == mine)
+                return e;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        *lead = enroll(source, size, run);
+        (*lead)->digest = mine;
+        std::call_once((*lead)->hashed, [] {});
+        return nullptr;
+    }
+
+    void end(const std::shared_ptr<SharedCheck>& e, bool complete, const std::vector<int>& markupFree)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            e->ended = true;
+            e->complete = complete;
+            if (complete)
+                e->markupFree = markupFree;
+            m_running.erase(std::remove(m_running.begin(), m_running.end(), e), m_running.end());
+        }
+        m_ended.notify_all();
+    }
+
+    // Once the check ended: its list of markup-free pages when it was complete.
+    bool waitEnded(SharedCheck& e, std::vector<int>* markupFree)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ended.wait(lock, [&] { return e.ended; });
+        if (e.complete)
+            *markupFree = e.markupFree;
+        return e.complete;
+    }
+
+private:
+    std::shared_ptr<SharedCheck> enroll(const ReaderSource& source, long long size, const std::shared_ptr<CheckRun>& run)
+    {
+        auto e = std::make_shared<SharedCheck>();
+        e->size = size;
+        e->password = source.password;
+        e->file = source.file;
+        e->run = run;
+        m_running.push_back(e);
+        return e;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    std::vector<std::shared_ptr<SharedCheck>> m_running;
+};
+
+SharedChecks& sharedChecks()
+{
+    static SharedChecks checks;
+    return checks;
+}
+
+// Ends a leading check as incomplete unless it was told otherwise.
+class LeadGuard {
+public:
+    explicit LeadGuard(std::shared_ptr<SharedCheck> lead) : m_lead(std::move(lead)) {}
+    ~LeadGuard()
+    {
+        if (m_lead)
+            sharedChecks().end(m_lead, false, {});
+    }
+    void complete(bool complete, const std::vector<int>& markupFree)
+    {
+        if (m_lead)
+            sharedChecks().end(m_lead, complete, markupFree);
+        m_lead.reset();
+    }
+    LeadGuard(const LeadGuard&) = delete;
+    LeadGuard& operator=(const LeadGuard&) = delete;
+
+private:
+    std::shared_ptr<SharedCheck> m_lead;
+};
+
+enum class Followed { Done, Irregular, LeaderGaveUp };
+
+// This document's check from the verdicts of another reading of the same bytes, page by page as
+// they come. LeaderGaveUp when the other check stopped before this one's turns were over (or never
+// read the pages): this check then reads for itself, from the first turn again.
+Followed followCheck(SharedCheck& lead, DocCore& core, SX::PDF::IPageCheckSink* sink, size_t pages,
+                     std::vector<char>* bad, std::vector<int>* markupFree)
+{
+    CheckState& s = lead.run->state;
+    {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.changed.wait(lock, [&] { return (s.starting == 0 && s.walked) || s.finished; });
+        if (s.pages != pages || !s.walked || !s.regular || s.ready == 0)
+            return Followed::LeaderGaveUp;
+    }
+    // This document's own tree, as the readers' check reads it (the document keeps its page map).
+    CheckState own;
+    own.pages = pages;
+    walkPages(core, own);
+    if (!own.regular)
+        return Followed::Irregular;
+    bad->assign(pages, 0);
+    size_t handedOut = 0;
+    for (size_t i = 0; i < pages; ++i) {
+        char verdict = 0;
+        {
+            std::unique_lock<std::mutex> lock(s.mutex);
+            s.changed.wait(lock, [&] { return s.tested[i] || (s.finished && i >= s.handedOut); });
+            // A page the other check skipped before its reader came was not read.
+            if (!s.tested[i] || (i < s.handedOut && s.turn[i] != SX::PDF::page_check_test))
+                return Followed::LeaderGaveUp;
+            verdict = s.bad[i];
+        }
+        const int turn = sink->OnNextPage(static_cast<unsigned>(i), static_cast<unsigned>(pages));
+        if (turn != SX::PDF::page_check_test && turn != SX::PDF::page_check_skip)
+            break;
+        (*bad)[i] = turn == SX::PDF::page_check_test ? verdict : 0;
+        handedOut = i + 1;
+    }
+    bad->resize(handedOut);
+    markupFree->clear();
+    if (!sharedChecks().waitEnded(lead, markupFree) || handedOut < pages)
+        markupFree->clear();
+    return Followed::Done;
+}
+
 } // namespace
 
 bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
@@ -303,6 +499,26 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
             walkPages(*m_core, state);
             return state.regular;
         }
+        // A file of the same bytes checked now: its verdicts serve this document too.
+        std::shared_ptr<SharedCheck> lead;
+        if (std::shared_ptr<SharedCheck> other = sharedChecks().findOrLead(source, run, &lead)) {
+            std::vector<char> bad;
+            std::vector<int> markupFree;
+            const Followed followed = followCheck(*other, *m_core, sink, pages, &bad, &markupFree);
+            if (followed == Followed::Irregular)
+                return false;
+            if (followed == Followed::Done) {
+                ++g_followedChecks;
+                if (std::find(bad.begin(), bad.end(), 1) == bad.end() && !markupFree.empty())
+                    keepMarkupFree(*m_core, std::move(markupFree));
+                for (size_t i = 0; i < bad.size(); ++i)
+                    if (bad[i])
+                        sink->OnBadPage(static_cast<unsigned>(i));
+                return true;
+            }
+            // Read for itself, with no other check to follow it.
+        }
+        LeadGuard leading(lead);
         const unsigned cores = usableCores();
         const size_t wanted =
             std::max<size_t>(1, std::min<size_t>({cores, kMaxReaders, (pages + kPagesPerReader - 1) / kPagesPerReader}));
@@ -389,18 +605,15 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
                 bad[i] = state.bad[i] && state.turn[i] == SX::PDF::page_check_test;
             markupFree.swap(state.markupFree);
         }
-        if (std::find(bad.begin(), bad.end(), 1) == bad.end()) {
-            // The annotations model reads next: it need not load the annotations of these pages.
-            std::sort(markupFree.begin(), markupFree.end());
-            DocLock lock(*m_core);
-            DocCore& core = *m_core;
-            if (checkable(core)) {
-                core.markupFree.doc = core.pdf;
-                core.markupFree.editGen = core.editGen;
-                core.markupFree.structGen = core.structGen;
-                core.markupFree.pages.swap(markupFree);
-            }
-        }
+        bool allTested = bad.size() == pages;
+        for (size_t i = 0; i < pages && allTested; ++i)
+            allTested = state.turn[i] == SX::PDF::page_check_test;
+        const bool noneBad = std::find(bad.begin(), bad.end(), 1) == bad.end();
+        // The annotations model reads next: it need not load the annotations of these pages.
+        std::sort(markupFree.begin(), markupFree.end());
+        leading.complete(allTested && noneBad, markupFree);
+        if (noneBad)
+            keepMarkupFree(*m_core, std::move(markupFree));
         retiredReaders().add(std::move(readers), run);
         for (size_t i = 0; i < bad.size(); ++i)
             if (bad[i])
@@ -410,3 +623,11 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
 }
 
 } // namespace pdfcore
+
+#ifdef PDFCORE_TEST_HOOKS
+// Test hook: how many checks took their verdicts from another check of the same bytes so far.
+extern "C" SX_API int pdfcoreTestFollowedChecks()
+{
+    return pdfcore::g_followedChecks.load();
+}
+#endif

@@ -9,6 +9,11 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QSemaphore>
+
+#include <thread>
+
+extern "C" int pdfcoreTestFollowedChecks();
 
 using namespace EngineTest;
 
@@ -212,6 +217,8 @@ private slots:
 
     void pageCheck_data();
     void pageCheck();
+    void sameBytesCheckedTogether_data();
+    void sameBytesCheckedTogether();
 
 private:
     static void addDamagedRows();
@@ -867,6 +874,92 @@ void TestDamaged::pageCheck()
         QCOMPARE(partial.turns.last(), 77u);
         QCOMPARE(partial.bad, QSet<unsigned>{1});
     }
+}
+
+namespace {
+
+// Holds the check at its first turn until released.
+class HeldSink final : public SX::PDF::IPageCheckSink {
+public:
+    int OnNextPage(unsigned index, unsigned count) override
+    {
+        if (index == 0) {
+            reached.release();
+            released.acquire();
+        }
+        return inner.OnNextPage(index, count);
+    }
+    void OnBadPage(unsigned index) override { inner.OnBadPage(index); }
+    VerdictSink inner;
+    QSemaphore reached;
+    QSemaphore released;
+};
+
+// Opens and checks a file on a thread of its own, as a document loads.
+void checkOn(const QString& path, SX::PDF::IPageCheckSink* sink, bool* checked)
+{
+    Ref<SX::PDF::IDocument> doc(factory()->CreateDocument());
+    doc->Open(wide(path).c_str(), 0);
+    *checked = doc->CheckPageContents(sink);
+}
+
+} // namespace
+
+void TestDamaged::sameBytesCheckedTogether_data()
+{
+    QTest::addColumn<int>("stopAt");
+    QTest::addColumn<QSet<unsigned>>("skip");
+    QTest::addColumn<QSet<unsigned>>("firstBad");
+    QTest::newRow("the first reads every page") << -1 << QSet<unsigned>() << QSet<unsigned>{1, 40, 77, 99};
+    QTest::newRow("the first stops early") << 10 << QSet<unsigned>() << QSet<unsigned>{1};
+    QTest::newRow("the first skips a bad page") << -1 << QSet<unsigned>{40} << QSet<unsigned>{1, 77, 99};
+}
+
+// Copies of one file checked at once share one reading of its pages; each still gets the verdicts
+// of its own turns, whatever turns the first check took. A file of the same size with other bytes
+// reads its own pages.
+void TestDamaged::sameBytesCheckedTogether()
+{
+    QFETCH(int, stopAt);
+    QFETCH(QSet<unsigned>, skip);
+    QFETCH(QSet<unsigned>, firstBad);
+    const QByteArray bytes = manyMixedPages();
+    QByteArray other = bytes;
+    const QByteArray broken = "BT /F1 12 Tf ] >> { 1 2 Tj Tf BT BT ( << 10 60 Td";
+    const int at = other.indexOf(broken);
+    QVERIFY(at > 0);
+    other.replace(at, broken.size(), QByteArray("BT /F1 12 Tf 10 60 Td (one) Tj ET").leftJustified(broken.size(), ' '));
+    QCOMPARE(other.size(), bytes.size());
+    const QString first = m_dir.filePath(QStringLiteral("first.pdf"));
+    const QString copy = m_dir.filePath(QStringLiteral("copy.pdf"));
+    const QString sameSize = m_dir.filePath(QStringLiteral("samesize.pdf"));
+    QVERIFY(PdfBuild::write(first, bytes) && PdfBuild::write(copy, bytes) && PdfBuild::write(sameSize, other));
+
+    const int followedBefore = pdfcoreTestFollowedChecks();
+    HeldSink held;
+    held.inner.stopAt = stopAt;
+    held.inner.skip = skip;
+    bool firstChecked = false, copyChecked = false, otherChecked = false;
+    std::thread leader(checkOn, first, &held, &firstChecked);
+    QVERIFY(held.reached.tryAcquire(1, 30000));
+    VerdictSink copySink, otherSink;
+    std::thread follower(checkOn, copy, &copySink, &copyChecked);
+    std::thread own(checkOn, sameSize, &otherSink, &otherChecked);
+    own.join();
+    held.released.release();
+    leader.join();
+    follower.join();
+
+    QVERIFY(firstChecked && copyChecked && otherChecked);
+    QCOMPARE(held.inner.bad, firstBad);
+    QCOMPARE(copySink.bad, (QSet<unsigned>{1, 40, 77, 99}));
+    QCOMPARE(copySink.turns.size(), 100);
+    QCOMPARE(copySink.turns.last(), 99u);
+    QCOMPARE(otherSink.bad, (QSet<unsigned>{40, 77, 99}));
+    if (stopAt < 0 && skip.isEmpty())
+        QCOMPARE(pdfcoreTestFollowedChecks(), followedBefore + 1);
+    else
+        QVERIFY(pdfcoreTestFollowedChecks() <= followedBefore + 1);
 }
 
 QTEST_GUILESS_MAIN(TestDamaged)
