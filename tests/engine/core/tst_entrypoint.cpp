@@ -38,9 +38,11 @@ private slots:
     void substitutionTable();
     void startFailures_data();
     void startFailures();
+    void allocation();
 
 private:
     SX::IRoot* m_root = nullptr;
+    void* m_handle = nullptr;
 };
 
 void TestEntryPoint::initTestCase()
@@ -48,6 +50,7 @@ void TestEntryPoint::initTestCase()
     const QByteArray path = QFile::encodeName(QStringLiteral(APP_BIN_DIR "/libpdfcore.so"));
     void* handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     QVERIFY2(handle, dlerror());
+    m_handle = handle;
     auto entry = reinterpret_cast<SxEntryPointFunc>(dlsym(handle, "EntryPoint"));
     QVERIFY(entry);
     m_root = entry();
@@ -282,6 +285,16 @@ void TestEntryPoint::startFailures()
         QVERIFY2(text.contains(logged), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral(" error ")));
     }
+}
+
+// The engine's allocations take no lock of MuPDF's; one that fails empties MuPDF's cache and
+// tries again, and fails as MuPDF's own did when there is nothing to empty.
+void TestEntryPoint::allocation()
+{
+    using Hook = int (*)();
+    auto hook = reinterpret_cast<Hook>(dlsym(m_handle, "pdfcoreTestAllocation"));
+    QVERIFY(hook);
+    QCOMPARE(hook(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestEntryPoint)
