@@ -1,5 +1,5 @@
 // Frameless window and title bar: construction by flags, the drag-move rule, double-click
-// maximising, hover opacity, border tint, saved geometry, retranslation, title centring and the
+// maximising, hover opacity, border tint and its repaint, saved geometry, retranslation, title centring and the
 // buttons shown by mask.
 
 #include "widgets/wynbutton.h"
@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 void sendMouse(QWidget* window, QEvent::Type type, const QPoint& global, Qt::MouseButton button = Qt::LeftButton)
@@ -27,6 +30,24 @@ void sendMouse(QWidget* window, QEvent::Type type, const QPoint& global, Qt::Mou
                       held, Qt::NoModifier);
     QApplication::sendEvent(window, &event);
 }
+
+// Reports the region of every paint of a widget.
+class PaintLog : public QObject {
+public:
+    PaintLog(QWidget* widget, std::function<void(const QRegion&)> log) : m_log(std::move(log))
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_log(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+
+private:
+    std::function<void(const QRegion&)> m_log;
+};
 
 bool shown(const WynTitleBar* bar, QWidget* button)
 {
@@ -215,6 +236,37 @@ private slots:
         window.setBorderWidth(3);
         QCOMPARE(window.frameWidth(), 3);
         QCOMPARE(window.layout()->contentsMargins(), QMargins(3, 3, 3, 3));
+    }
+
+    // Activation paints the tinted border again, and no more of the window.
+    void activationPaintsOnlyTheBorder()
+    {
+        WynWindow window(0);
+        window.setBorderColor(QColor(100, 100, 100));
+        window.setBorderWidth(3);
+        QWidget* content = window.centralWidget();
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QTRY_VERIFY(!window.isActiveWindow());
+        QTest::qWait(20);
+        QRegion painted;
+        int contentPaints = 0;
+        PaintLog windowLog(&window, [&](const QRegion& region) { painted += region; });
+        PaintLog contentLog(content, [&](const QRegion&) { ++contentPaints; });
+        QApplication::setActiveWindow(&window);
+        QTRY_VERIFY(window.isActiveWindow());
+        QTRY_VERIFY(!painted.isEmpty());
+        QTest::qWait(20);
+        const QRect inner = window.rect().adjusted(3, 3, -3, -3);
+        QVERIFY(painted.contains(QRect(0, 0, window.width(), 3)));
+        QVERIFY(painted.contains(QRect(0, 0, 3, window.height())));
+        QVERIFY(!painted.intersects(inner));
+        QCOMPARE(contentPaints, 0);
+        QCOMPARE(window.grab().toImage().pixel(1, 1), QColor(100, 100, 100).darker(105).rgb());
     }
 
     void savedGeometry()

@@ -954,10 +954,14 @@ bool WynWindow::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Close:
         dropLayeredWindows(this, true);
         return false;
-    case QEvent::ActivationChange:
-        // The border's tint follows activation.
-        update();
+    case QEvent::ActivationChange: {
+        // The border's tint follows activation, and nothing else of the window: the rest is not
+        // painted again (a whole window's paint, the page view's included, on every activation).
+        const int width = frameWidth();
+        if (d->tintByActivation && width > 0)
+            update(QRegion(rect()) - QRegion(rect().adjusted(width, width, -width, -width)));
         return false;
+    }
     default:
         return false;
     }
