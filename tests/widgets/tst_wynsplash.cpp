@@ -1,5 +1,6 @@
 // Splash: the dots animation, the minimum time reported once and never early, and the three ends:
 // no main window needed, a main window that exists, one announced later. Short times throughout.
+// Run offscreen and on X, where the main window's expose comes after its show.
 
 #include "widgets/wynsplash.h"
 #include "widgets/wynwindow.h"
@@ -8,6 +9,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QWindow>
 #include <QtTest>
 
 #include <functional>
@@ -51,6 +53,25 @@ private:
     std::function<void()> m_once;
 };
 
+// Calls back, queued, after each paint of a widget on screen (not a render into a pixmap).
+class PaintedThen : public QObject {
+public:
+    PaintedThen(QWidget* widget, std::function<void()> then) : m_widget(widget), m_then(std::move(then))
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_widget->windowHandle() && m_widget->windowHandle()->isExposed())
+            QMetaObject::invokeMethod(this, [this] { m_then(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+    std::function<void()> m_then;
+};
+
 WynSplash* makeSplash(int minDuration, int interval, int minDots = 1, int maxDots = 3)
 {
     QPixmap pixmap(400, 300);
@@ -86,8 +107,11 @@ private slots:
         QPointer<WynSplash> splash = makeSplash(100000, 5, minDots, maxDots);
         PaintWatch watch(splash);
         splash->show();
-        QTRY_VERIFY(watch.texts.size() >= expected.size());
-        QCOMPARE(watch.texts.mid(0, expected.size()), expected);
+        // On X the first steps may come before the splash is on screen: the cycle is read from
+        // its first shown start.
+        QTRY_VERIFY(watch.texts.indexOf(expected.first()) >= 0
+                    && watch.texts.size() >= watch.texts.indexOf(expected.first()) + expected.size());
+        QCOMPARE(watch.texts.mid(watch.texts.indexOf(expected.first()), expected.size()), expected);
         QCOMPARE(splash->versionText(), QString("v1.2.3"));
         delete splash;
     }
@@ -200,6 +224,27 @@ private slots:
         splash->show();
         QTRY_VERIFY(splash.isNull());
         QVERIFY(!mainWindow.isVisible());
+    }
+
+    // The splash goes once the main window's first exposed paint is done, before anything queued
+    // after that paint (on X the expose comes after the show, and the window's activation repaints
+    // it all once more).
+    void closesWithTheMainWindowsFirstPaint()
+    {
+        WynWindow mainWindow;
+        mainWindow.resize(300, 200);
+        WynSplashHost::instance()->mainWindow = [&mainWindow] { return &mainWindow; };
+        QPointer<WynSplash> splash = makeSplash(20, 5);
+        int paints = 0;
+        bool splashUpAfterPaint = false;
+        PaintedThen probe(&mainWindow, [&] {
+            if (paints++ == 0)
+                splashUpAfterPaint = splash && splash->isVisible();
+        });
+        splash->show();
+        QTRY_VERIFY(paints > 0);
+        QVERIFY(!splashUpAfterPaint);
+        QTRY_VERIFY(splash.isNull());
     }
 
     void waitsForAnnouncedMainWindow()

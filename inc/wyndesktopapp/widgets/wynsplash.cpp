@@ -14,7 +14,9 @@
 #include <QWindow>
 
 #include <ctime>
+#include <functional>
 #include <unistd.h>
+#include <utility>
 
 WynSplashHost* WynSplashHost::instance()
 {
@@ -27,6 +29,32 @@ WynSplashHost* WynSplashHost::instance()
     }();
     return host;
 }
+
+namespace {
+
+// Calls back after each expose of a window has been handled, which paints it. Queued behind the
+// expose's own paint; the whole-window repaint that the window's activation asks for is posted at
+// a lower priority and comes after it, so the splash does not stay over a painted window for it.
+class ExposeWatch : public QObject {
+public:
+    ExposeWatch(QWindow* window, std::function<void()> exposed, QObject* parent)
+        : QObject(parent)
+        , m_exposed(std::move(exposed))
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose)
+            QMetaObject::invokeMethod(this, [this] { m_exposed(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::function<void()> m_exposed;
+};
+
+} // namespace
 
 class WynSplash::Private {
 public:
@@ -44,7 +72,7 @@ public:
     QColor versionColor;
     QRect versionRect;
     QTimer animationTimer;
-    // Polls until the main window is on screen; the splash closes then.
+    // Polls until the main window is on screen, in case no expose comes; the splash closes then.
     QTimer finishTimer;
     QElapsedTimer finishClock;
     QPointer<WynWindow> finishWindow;
@@ -121,6 +149,8 @@ void WynSplash::Private::finishOn(WynWindow* window)
     // request of the session could delete the window or the splash under it.
     finishWindow = window;
     finishClock.start();
+    if (QWindow* handle = window->windowHandle())
+        new ExposeWatch(handle, [this] { closeWhenShown(); }, owner);
     closeWhenShown();
 }
 
@@ -132,6 +162,7 @@ void WynSplash::Private::closeWhenShown()
         finishTimer.start(10);
         return;
     }
+    finishTimer.stop();
     owner->close();
 }
 
