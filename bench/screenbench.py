@@ -16,8 +16,10 @@ For each round and each viewer, in turn, so that all see the same load, prints "
   rss-mb       resident memory after those 200 pages
   rss-open-mb  resident memory once page 1 settled
 Settled: the screen, grabbed every few milliseconds, stays the same for SETTLE seconds; the time
-counted is that of the first grab showing that final image. Keys go through XTEST to the viewer's
-window (focused with XSetInputFocus, no window manager needed). Exits 3 without python3-xlib.
+counted is that of the first grab showing that final image, when it was asked for (the server takes
+the image as it reads the request; sending it back is most of a grab's 10 to 25 ms). Keys go
+through XTEST to the viewer's window (focused with XSetInputFocus, no window manager needed).
+Exits 3 without python3-xlib.
 """
 import os
 import shlex
@@ -83,8 +85,8 @@ def settle_both(root, start):
     first = [None, None]
     last = [None, None]
     while time.monotonic() - start < TIMEOUT:
-        hs = grab(root)
         now = time.monotonic()
+        hs = grab(root)
         if hs is not None:
             for i in (0, 1):
                 if hs[i] != last[i]:
@@ -105,9 +107,9 @@ def settle(root, start, ready=lambda: True):
             last = None
             time.sleep(POLL)
             continue
+        now = time.monotonic()
         shot = grab(root)
         h = shot[0] if shot is not None else None
-        now = time.monotonic()
         if h is not None and h == last:
             if now - first_seen >= SETTLE:
                 return (first_seen - start) * 1000
