@@ -14,6 +14,17 @@
 
 namespace {
 
+// Not fz_lock: in a debug build of ours it calls MuPDF's lock checker, which its release build lacks.
+void lockAlloc(fz_context* ctx)
+{
+    ctx->locks.lock(ctx->locks.user, FZ_LOCK_ALLOC);
+}
+
+void unlockAlloc(fz_context* ctx)
+{
+    ctx->locks.unlock(ctx->locks.user, FZ_LOCK_ALLOC);
+}
+
 void* scavengingMalloc(fz_context* ctx, size_t size)
 {
     void* p = ctx->alloc.malloc(ctx->alloc.user, size);
@@ -21,10 +32,10 @@ void* scavengingMalloc(fz_context* ctx, size_t size)
         return p;
     // The store is emptied under the allocation lock, a step at a time, until the block fits.
     int phase = 0;
-    fz_lock(ctx, FZ_LOCK_ALLOC);
+    lockAlloc(ctx);
     while (!p && fz_store_scavenge(ctx, size, &phase))
         p = ctx->alloc.malloc(ctx->alloc.user, size);
-    fz_unlock(ctx, FZ_LOCK_ALLOC);
+    unlockAlloc(ctx);
     return p;
 }
 
@@ -34,10 +45,10 @@ void* scavengingRealloc(fz_context* ctx, void* old, size_t size)
     if (p)
         return p;
     int phase = 0;
-    fz_lock(ctx, FZ_LOCK_ALLOC);
+    lockAlloc(ctx);
     while (!p && fz_store_scavenge(ctx, size, &phase))
         p = ctx->alloc.realloc(ctx->alloc.user, old, size);
-    fz_unlock(ctx, FZ_LOCK_ALLOC);
+    unlockAlloc(ctx);
     return p;
 }
 
