@@ -252,16 +252,11 @@ bool readPageContent(PDF::IDocument* document, unsigned pageIndex)
     ObjPtr<PDF::IPage> page = getSxPage(document, pageIndex);
     if (!page)
         return false;
-    const sx_color background = fromQColorRgba(QColor(255, 255, 255, 255));
     ObjPtr<Graphics::IBitmapData> bitmap;
     const auto text = [pageIndex] { return QStringLiteral("SX::IPage(%1)::CopyToBitmap() ahead").arg(pageIndex); };
+    // Only the reading: drawing it as well, even into one pixel, runs every glyph of the page.
     return guardedMakingText(text, [&] {
-        double side = std::max(page->get_Width(), page->get_Height());
-        if (!(side > 1) || !std::isfinite(side))
-            side = 1;
-        sx_matrix matrix{1, 0, 0, 1, 0, 0};
-        page->GetPageMatrix(1.0 / side, 0, sx_point{0, 0}, 72, &matrix);
-        bitmap = page->CopyToBitmap(background, matrix, 0, 0);
+        bitmap = page->CopyToBitmap(sx_color{}, sx_matrix{1, 0, 0, 1, 0, 0}, 0, copy_read_only);
     });
 }
 

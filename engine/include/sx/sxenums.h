@@ -368,6 +368,10 @@ enum copy_flag : unsigned {
     copy_page_content = 0x1,
     copy_annots = 0x4,
     copy_form_fields = 0x8,
+    // Reads what the page draws into the engine's cache and draws nothing: a 1 x 1 bitmap of the
+    // background comes back, and a later render of the page only draws. Its bit is far from the
+    // layers': callers pass wider masks.
+    copy_read_only = 0x80000000,
 };
 
 enum pdf_action : int {

@@ -5,6 +5,7 @@
 #include "../annot/form.h"
 #include "../content/richcontent.h"
 #include "../fonts/fontlist.h"
+#include "../render/bitmap.h"
 #include "../render/pagerender.h"
 
 #include <algorithm>
@@ -354,6 +355,11 @@ SX::Graphics::IBitmapData* PageImpl::CopyToBitmap(const SX::sx_color& background
                 if (drawOptions & (SX::draw_opt_highlight_fields | SX::draw_opt_highlight_req_fields))
                     fzCall([&](fz_context* c) { fields = fieldBoxes(c, m_obj); });
             });
+        if (drawFlags & SX::copy_read_only) {
+            unsigned char rgba[4];
+            colorToRgba(&background, rgba);
+            return new Bitmap(1, 1, 4, SX::PixelFormat_RGBA, 72.0, std::vector<unsigned char>(rgba, rgba + 4));
+        }
         return renderPageLists(lists, background, matrix, drawFlags, &fields, drawOptions);
     });
 }

@@ -38,6 +38,8 @@ PageLists::~PageLists()
 namespace {
 
 std::atomic<int> g_budgetOverride{0};
+// Pages read into the lists cache so far, for the tests.
+std::atomic<int> g_listsStored{0};
 
 std::chrono::milliseconds budget()
 {
@@ -361,6 +363,7 @@ void touch(DocCore& core, int num)
 // Under the mutex: the interpreted lists become the page's current ones.
 void storeLists(DocCore& core, int num, Interpreted& built)
 {
+    ++g_listsStored;
     if (built.cjkFallback && !core.cjkFallbackReported) {
         core.cjkFallbackReported = true;
         core.raise(SX::doc_event_cjk_font, built.pageIndex);
@@ -1028,5 +1031,11 @@ SX::Graphics::IBitmapData* renderPageLists(const PageLists& lists, const SX::sx_
 extern "C" SX_API void pdfcoreTestListBudget(int ms)
 {
     pdfcore::g_budgetOverride = ms;
+}
+
+// Test hook: how many page readings were stored in the documents' lists caches so far.
+extern "C" SX_API int pdfcoreTestListsStored()
+{
+    return pdfcore::g_listsStored.load();
 }
 #endif

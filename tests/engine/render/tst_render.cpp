@@ -8,6 +8,7 @@
 #include <thread>
 
 extern "C" void pdfcoreTestListBudget(int ms);
+extern "C" int pdfcoreTestListsStored();
 
 using namespace EngineTest;
 
@@ -64,6 +65,7 @@ private slots:
     void initTestCase();
     void decisivePixels();
     void layers();
+    void readOnly();
     void sameAsMutool_data();
     void sameAsMutool();
     void linkedPages_data();
@@ -153,6 +155,28 @@ void TestRender::layers()
     Ref<SX::Graphics::IBitmapData> thumb(page->CopyToBitmap(white(), m, 0, 0x7FFD));
     QCOMPARE(pixel(thumb.get(), 170, 75), qRgba(0, 255, 0, 255));
     QCOMPARE(pixel(thumb.get(), 35, 75), qRgba(255, 0, 0, 255));
+}
+
+// A reading ahead fills the cache and draws nothing; the render after it draws from the cache,
+// whatever else its mask holds.
+void TestRender::readOnly()
+{
+    Ref<SX::PDF::IDocument> doc(open(m_file));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    const SX::sx_matrix m = scaleMatrix(page.get(), 1.0);
+    const int stored = pdfcoreTestListsStored();
+    Ref<SX::Graphics::IBitmapData> ahead(page->CopyToBitmap(rgb(10, 20, 30), m, 0, SX::copy_read_only));
+    QCOMPARE(ahead->get_Width(), 1u);
+    QCOMPARE(ahead->get_Height(), 1u);
+    QCOMPARE(pixel(ahead.get(), 0, 0), qRgba(10, 20, 30, 255));
+    QCOMPARE(pdfcoreTestListsStored(), stored + 1);
+    for (unsigned mask : {0u, 0x7FFDu, 0x7FFFFFFFu}) {
+        Ref<SX::Graphics::IBitmapData> drawn(page->CopyToBitmap(white(), m, 0, mask));
+        QCOMPARE(drawn->get_Width(), 200u);
+        QCOMPARE(pixel(drawn.get(), 35, 75), qRgba(255, 0, 0, 255));
+        QCOMPARE(pixel(drawn.get(), 170, 75), qRgba(0, 255, 0, 255));
+    }
+    QCOMPARE(pdfcoreTestListsStored(), stored + 1);
 }
 
 void TestRender::sameAsMutool_data()
