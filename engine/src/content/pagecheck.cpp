@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -107,9 +108,10 @@ struct CheckState {
     // Object numbers of good pages that list no markup annotation, as read by copies that needed
     // no repair.
     std::vector<int> markupFree;
+    size_t testLimit = SIZE_MAX; // for the tests: pages a reader may take before the turns end
 
     // Under the mutex: pages a reader may take now.
-    size_t takeLimit() const { return finished ? handedOut : std::min(pages, done + ahead); }
+    size_t takeLimit() const { return finished ? handedOut : std::min({pages, done + ahead, testLimit}); }
 };
 
 struct ReaderSource {
@@ -298,6 +300,7 @@ struct SharedCheck {
 };
 
 std::atomic<int> g_followedChecks{0};
+std::atomic<long long> g_nextReaderLimit{-1};
 
 QByteArray fileDigest(const FileHandle& file)
 {
@@ -421,11 +424,14 @@ private:
 enum class Followed { Done, Irregular, LeaderGaveUp };
 
 // This document's check from the verdicts of another reading of the same bytes, page by page as
-// they come. LeaderGaveUp when the other check stopped before this one's turns were over (or never
-// read the pages): this check then reads for itself, from the first turn again.
+// they come: the turns given (turns) and their verdicts (bad). LeaderGaveUp when the other check
+// stopped before this one's turns were over (or never read the pages): this check then reads for
+// itself, from the first turn not given yet.
 Followed followCheck(SharedCheck& lead, DocCore& core, SX::PDF::IPageCheckSink* sink, size_t pages,
-                     std::vector<char>* bad, std::vector<int>* markupFree)
+                     std::vector<char>* turns, std::vector<char>* bad, std::vector<int>* markupFree)
 {
+    turns->clear();
+    bad->clear();
     CheckState& s = lead.run->state;
     {
         std::unique_lock<std::mutex> lock(s.mutex);
@@ -439,8 +445,6 @@ Followed followCheck(SharedCheck& lead, DocCore& core, SX::PDF::IPageCheckSink* 
     walkPages(core, own);
     if (!own.regular)
         return Followed::Irregular;
-    bad->assign(pages, 0);
-    size_t handedOut = 0;
     for (size_t i = 0; i < pages; ++i) {
         char verdict = 0;
         {
@@ -454,12 +458,11 @@ Followed followCheck(SharedCheck& lead, DocCore& core, SX::PDF::IPageCheckSink* 
         const int turn = sink->OnNextPage(static_cast<unsigned>(i), static_cast<unsigned>(pages));
         if (turn != SX::PDF::page_check_test && turn != SX::PDF::page_check_skip)
             break;
-        (*bad)[i] = turn == SX::PDF::page_check_test ? verdict : 0;
-        handedOut = i + 1;
+        turns->push_back(static_cast<char>(turn));
+        bad->push_back(turn == SX::PDF::page_check_test ? verdict : 0);
     }
-    bad->resize(handedOut);
     markupFree->clear();
-    if (!sharedChecks().waitEnded(lead, markupFree) || handedOut < pages)
+    if (!sharedChecks().waitEnded(lead, markupFree) || bad->size() < pages)
         markupFree->clear();
     return Followed::Done;
 }
@@ -501,10 +504,12 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
         }
         // A file of the same bytes checked now: its verdicts serve this document too.
         std::shared_ptr<SharedCheck> lead;
+        // Turns the caller already had from a check it followed, with their verdicts.
+        std::vector<char> givenTurns, givenBad;
         if (std::shared_ptr<SharedCheck> other = sharedChecks().findOrLead(source, run, &lead)) {
-            std::vector<char> bad;
+            std::vector<char>& bad = givenBad;
             std::vector<int> markupFree;
-            const Followed followed = followCheck(*other, *m_core, sink, pages, &bad, &markupFree);
+            const Followed followed = followCheck(*other, *m_core, sink, pages, &givenTurns, &bad, &markupFree);
             if (followed == Followed::Irregular)
                 return false;
             if (followed == Followed::Done) {
@@ -516,8 +521,13 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
                         sink->OnBadPage(static_cast<unsigned>(i));
                 return true;
             }
-            // Read for itself, with no other check to follow it.
+            // Read for itself, with no other check to follow it, from the first turn not given.
         }
+#ifdef PDFCORE_TEST_HOOKS
+        const long long limit = g_nextReaderLimit.exchange(-1);
+        if (limit >= 0)
+            state.testLimit = static_cast<size_t>(limit);
+#endif
         LeadGuard leading(lead);
         const unsigned cores = usableCores();
         const size_t wanted =
@@ -525,6 +535,13 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
         state.turn.assign(pages, SX::PDF::page_check_stop);
         state.tested.assign(pages, 0);
         state.bad.assign(pages, 0);
+        const size_t given = givenTurns.size();
+        for (size_t i = 0; i < given; ++i) {
+            state.turn[i] = givenTurns[i];
+            state.tested[i] = 1;
+            state.bad[i] = givenBad[i];
+        }
+        state.taken = state.done = state.testedTo = state.handedOut = given;
         state.starting = wanted;
         state.readers = wanted;
         // A few runs ahead, so that the caller's progress follows the work and a stop leaves few
@@ -573,7 +590,7 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
                 stopReaders();
                 return false;
             }
-            for (size_t i = 0; i < pages; ++i) {
+            for (size_t i = given; i < pages; ++i) {
                 {
                     std::unique_lock<std::mutex> lock(state.mutex);
                     state.changed.wait(lock, [&] { return i < state.done + state.ahead; });
@@ -629,5 +646,12 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
 extern "C" SX_API int pdfcoreTestFollowedChecks()
 {
     return pdfcore::g_followedChecks.load();
+}
+
+// Test hook: the readers of the next check that reads for itself take pages below limit only,
+// until its turns end (-1: no limit).
+extern "C" SX_API void pdfcoreTestNextReaderLimit(long long limit)
+{
+    pdfcore::g_nextReaderLimit = limit;
 }
 #endif

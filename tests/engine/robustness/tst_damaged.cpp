@@ -14,6 +14,7 @@
 #include <thread>
 
 extern "C" int pdfcoreTestFollowedChecks();
+extern "C" void pdfcoreTestNextReaderLimit(long long limit);
 
 using namespace EngineTest;
 
@@ -910,9 +911,12 @@ void TestDamaged::sameBytesCheckedTogether_data()
     QTest::addColumn<int>("stopAt");
     QTest::addColumn<QSet<unsigned>>("skip");
     QTest::addColumn<QSet<unsigned>>("firstBad");
-    QTest::newRow("the first reads every page") << -1 << QSet<unsigned>() << QSet<unsigned>{1, 40, 77, 99};
-    QTest::newRow("the first stops early") << 10 << QSet<unsigned>() << QSet<unsigned>{1};
-    QTest::newRow("the first skips a bad page") << -1 << QSet<unsigned>{40} << QSet<unsigned>{1, 77, 99};
+    QTest::addColumn<int>("readerLimit"); // pages the first check's readers test before its turns end
+    QTest::newRow("the first reads every page") << -1 << QSet<unsigned>() << QSet<unsigned>{1, 40, 77, 99} << -1;
+    QTest::newRow("the first stops early") << 10 << QSet<unsigned>() << QSet<unsigned>{1} << -1;
+    // The copy has had the turns of the pages read when the first stops, and is not asked again.
+    QTest::newRow("the first stops with half read") << 10 << QSet<unsigned>() << QSet<unsigned>{1} << 50;
+    QTest::newRow("the first skips a bad page") << -1 << QSet<unsigned>{40} << QSet<unsigned>{1, 77, 99} << -1;
 }
 
 // Copies of one file checked at once share one reading of its pages; each still gets the verdicts
@@ -923,6 +927,7 @@ void TestDamaged::sameBytesCheckedTogether()
     QFETCH(int, stopAt);
     QFETCH(QSet<unsigned>, skip);
     QFETCH(QSet<unsigned>, firstBad);
+    QFETCH(int, readerLimit);
     const QByteArray bytes = manyMixedPages();
     QByteArray other = bytes;
     const QByteArray broken = "BT /F1 12 Tf ] >> { 1 2 Tj Tf BT BT ( << 10 60 Td";
@@ -936,6 +941,7 @@ void TestDamaged::sameBytesCheckedTogether()
     QVERIFY(PdfBuild::write(first, bytes) && PdfBuild::write(copy, bytes) && PdfBuild::write(sameSize, other));
 
     const int followedBefore = pdfcoreTestFollowedChecks();
+    pdfcoreTestNextReaderLimit(readerLimit);
     HeldSink held;
     held.inner.stopAt = stopAt;
     held.inner.skip = skip;
@@ -953,8 +959,10 @@ void TestDamaged::sameBytesCheckedTogether()
     QVERIFY(firstChecked && copyChecked && otherChecked);
     QCOMPARE(held.inner.bad, firstBad);
     QCOMPARE(copySink.bad, (QSet<unsigned>{1, 40, 77, 99}));
-    QCOMPARE(copySink.turns.size(), 100);
-    QCOMPARE(copySink.turns.last(), 99u);
+    QList<unsigned> everyPage;
+    for (unsigned i = 0; i < 100; ++i)
+        everyPage.append(i);
+    QCOMPARE(copySink.turns, everyPage);
     QCOMPARE(otherSink.bad, (QSet<unsigned>{40, 77, 99}));
     if (stopAt < 0 && skip.isEmpty())
         QCOMPARE(pdfcoreTestFollowedChecks(), followedBefore + 1);
