@@ -507,17 +507,16 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
         // Turns the caller already had from a check it followed, with their verdicts.
         std::vector<char> givenTurns, givenBad;
         if (std::shared_ptr<SharedCheck> other = sharedChecks().findOrLead(source, run, &lead)) {
-            std::vector<char>& bad = givenBad;
             std::vector<int> markupFree;
-            const Followed followed = followCheck(*other, *m_core, sink, pages, &givenTurns, &bad, &markupFree);
+            const Followed followed = followCheck(*other, *m_core, sink, pages, &givenTurns, &givenBad, &markupFree);
             if (followed == Followed::Irregular)
                 return false;
             if (followed == Followed::Done) {
                 ++g_followedChecks;
-                if (std::find(bad.begin(), bad.end(), 1) == bad.end() && !markupFree.empty())
+                if (std::find(givenBad.begin(), givenBad.end(), 1) == givenBad.end() && !markupFree.empty())
                     keepMarkupFree(*m_core, std::move(markupFree));
-                for (size_t i = 0; i < bad.size(); ++i)
-                    if (bad[i])
+                for (size_t i = 0; i < givenBad.size(); ++i)
+                    if (givenBad[i])
                         sink->OnBadPage(static_cast<unsigned>(i));
                 return true;
             }

@@ -25,31 +25,30 @@ void unlockAlloc(fz_context* ctx)
     ctx->locks.unlock(ctx->locks.user, FZ_LOCK_ALLOC);
 }
 
-void* scavengingMalloc(fz_context* ctx, size_t size)
+// allocate() once, and when it fails again while the store is emptied under the allocation lock,
+// a step at a time, until the block fits.
+template <class Allocate>
+void* scavenging(fz_context* ctx, size_t size, Allocate allocate)
 {
-    void* p = ctx->alloc.malloc(ctx->alloc.user, size);
+    void* p = allocate();
     if (p)
         return p;
-    // The store is emptied under the allocation lock, a step at a time, until the block fits.
     int phase = 0;
     lockAlloc(ctx);
     while (!p && fz_store_scavenge(ctx, size, &phase))
-        p = ctx->alloc.malloc(ctx->alloc.user, size);
+        p = allocate();
     unlockAlloc(ctx);
     return p;
 }
 
+void* scavengingMalloc(fz_context* ctx, size_t size)
+{
+    return scavenging(ctx, size, [&] { return ctx->alloc.malloc(ctx->alloc.user, size); });
+}
+
 void* scavengingRealloc(fz_context* ctx, void* old, size_t size)
 {
-    void* p = ctx->alloc.realloc(ctx->alloc.user, old, size);
-    if (p)
-        return p;
-    int phase = 0;
-    lockAlloc(ctx);
-    while (!p && fz_store_scavenge(ctx, size, &phase))
-        p = ctx->alloc.realloc(ctx->alloc.user, old, size);
-    unlockAlloc(ctx);
-    return p;
+    return scavenging(ctx, size, [&] { return ctx->alloc.realloc(ctx->alloc.user, old, size); });
 }
 
 void* defaultMalloc(void*, size_t size)

@@ -352,7 +352,8 @@ SX::Graphics::IBitmapData* PageImpl::CopyToBitmap(const SX::sx_color& background
             },
             &lists, nullptr,
             [&](DocCore&, pdf_obj*, int) {
-                if (drawOptions & (SX::draw_opt_highlight_fields | SX::draw_opt_highlight_req_fields))
+                if (!(drawFlags & SX::copy_read_only) &&
+                    (drawOptions & (SX::draw_opt_highlight_fields | SX::draw_opt_highlight_req_fields)))
                     fzCall([&](fz_context* c) { fields = fieldBoxes(c, m_obj); });
             });
         if (drawFlags & SX::copy_read_only) {

@@ -32,9 +32,8 @@ WynSplashHost* WynSplashHost::instance()
 
 namespace {
 
-// Calls back after each expose of a window has been handled, which paints it. Queued behind the
-// expose's own paint; the whole-window repaint that the window's activation asks for is posted at
-// a lower priority and comes after it, so the splash does not stay over a painted window for it.
+// Calls back after each expose of a window has been handled, which paints it: queued behind the
+// expose's own paint, so the splash goes as soon as the window is painted, not a poll later.
 class ExposeWatch : public QObject {
 public:
     ExposeWatch(QWindow* window, std::function<void()> exposed, QObject* parent)
