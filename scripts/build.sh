@@ -13,4 +13,5 @@ fi
 # folder keeps what it has.
 options=(${WYN_WERROR:+-DWYN_WERROR="$WYN_WERROR"} ${WYN_SANITIZE:+-DWYN_SANITIZE="$WYN_SANITIZE"})
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" "${options[@]}" >/dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)"
+# WYN_JOBS caps the build's parallel jobs (several builds on one machine).
+cmake --build "$BUILD_DIR" -j"${WYN_JOBS:-$(nproc)}"
