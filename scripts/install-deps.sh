@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain (mold: a fast linker for the many test executables)
   build-essential cmake pkg-config python3 mold
+  # the check for members left uninitialised (scripts/check-member-init.sh)
+  clang-tidy
   # Qt 5
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
   libqt5opengl5-dev

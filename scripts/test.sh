@@ -10,12 +10,16 @@ cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/install-deps.sh
 # A warning fails the build here (and so in CI).
+# The test trees compile the engine's test hooks, which a user's build leaves out.
+export WYN_TEST_HOOKS=ON
 WYN_WERROR=${WYN_WERROR:-ON} bash scripts/build.sh
 build=$root/${BUILD_DIR:-build}
 sanitized=""
 if [ "${WYN_SANITIZER_TREE:-ON}" != OFF ] || [ -n "${CI:-}" ]; then
     sanitized=$root/${SANITIZE_BUILD_DIR:-build-sanitize}
-    BUILD_DIR=$sanitized BUILD_TYPE=Debug WYN_SANITIZE=ON WYN_WERROR=${WYN_WERROR:-ON} bash scripts/build.sh
+    BUILD_DIR=$sanitized BUILD_TYPE=Debug WYN_SANITIZE=ON # The test trees compile the engine's test hooks, which a user's build leaves out.
+export WYN_TEST_HOOKS=ON
+WYN_WERROR=${WYN_WERROR:-ON} bash scripts/build.sh
 fi
 
 # Tests never touch the user's folders.
@@ -34,6 +38,16 @@ gate=(python3 "$root/scripts/ctest-gate.py" --quarantine "$root/tests/quarantine
 jobs=$(nproc)
 status=0
 "${gate[@]}" --build "$build" --name release -- -j"$jobs" "$@" || status=1
+
+# Members and locals left uninitialised (clang-tidy over our sources), counted as one test; a run
+# narrowed to some tests (arguments given) leaves it out.
+if [ $# -eq 0 ]; then
+    if JOBS=$jobs bash scripts/check-member-init.sh "$build"; then
+        echo "member-init: passed"; echo "1 0" >>"$tally"
+    else
+        echo "member-init: FAILED (scripts/check-member-init.sh)"; echo "0 1" >>"$tally"; status=1
+    fi
+fi
 
 if [ -n "$sanitized" ]; then
     # Reports go to files as well, so that one from a child process (the program a screen test

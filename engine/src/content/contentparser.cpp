@@ -31,7 +31,6 @@ struct RemovedSection {
     std::vector<int> records;
 };
 
-// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): pdf_new_processor allocates it zeroed
 // A marked-content span inside a text block whose glyphs stand for a text of their own (a
 // ligature, a cluster of shaped glyphs): no group, its characters become that text.
 struct ActualSpan {
@@ -41,6 +40,7 @@ struct ActualSpan {
     size_t from = 0;
 };
 
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): pdf_new_processor allocates it zeroed
 struct Parser {
     pdf_processor super; // must be first: MuPDF hands back this pointer
     pdf_document* doc;

@@ -19,7 +19,7 @@ namespace {
 // dozen instructions each: threads that read pages at once meet on it all the time. A mutex that
 // spins a while before it sleeps spares them most of the sleeps and wake-ups.
 struct FzLocks {
-    pthread_mutex_t locks[FZ_LOCK_MAX];
+    pthread_mutex_t locks[FZ_LOCK_MAX]{};
     FzLocks()
     {
         pthread_mutexattr_t attr;

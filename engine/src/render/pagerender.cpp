@@ -803,7 +803,7 @@ std::atomic<FillText> g_drawFillText{nullptr};
 // glyphs kept: reserved before MuPDF calls in, never grown there.
 struct TextArea {
     fz_device* dev = nullptr;
-    fz_rect area;
+    fz_rect area = fz_empty_rect;
     std::vector<fz_text_span> runs;
 };
 thread_local TextArea* t_textArea = nullptr;
