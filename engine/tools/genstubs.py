@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes engine/src/core/stubs.h from the public headers: for every engine interface a template
 whose overrides throw SxErrorNotImplemented, so an implementation overrides only what it offers.
-Run it again after changing a header: python3 engine/tools/genstubs.py"""
+Run it again after changing a header: python3 engine/tools/genstubs.py
+With --check it writes nothing and exits 1 when stubs.h is not what the headers give."""
 import os
 import re
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 INCLUDE = os.path.join(HERE, '..', 'include', 'sx')
@@ -98,7 +100,14 @@ def main():
     lines.append('namespace pdfcore {')
     lines += aliases
     lines.append('} // namespace pdfcore')
-    open(OUT, 'w').write('\n'.join(lines) + '\n')
+    text = '\n'.join(lines) + '\n'
+    if '--check' in sys.argv[1:]:
+        with open(OUT) as f:
+            if f.read() != text:
+                sys.exit('%s is stale: run python3 engine/tools/genstubs.py' % os.path.relpath(OUT))
+        return
+    with open(OUT, 'w') as f:
+        f.write(text)
 
 
 main()
