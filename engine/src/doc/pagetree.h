@@ -13,4 +13,54 @@ bool repairParentsOnce(fz_context* c, DocCore& core);
 // of the file. Throws nothing.
 int countedPages(fz_context* c, pdf_document* doc);
 
+// pdf_lookup_page_number, checked against the tree (the page at that index, listed by the node its
+// /Parent names); -1 for any failure.
+int lookupPage(fz_context* c, pdf_document* doc, pdf_obj* page);
+
+// The page object at index (count, when given, receives the page count); fails out of range, or
+// for a document still locked by its password.
+pdf_obj* pageAt(DocCore& core, unsigned index, int* count = nullptr);
+
+// The page map, when it is current and regular: the page operations then carry it along, so that
+// a batch of them reads the tree once, not once per page.
+PageMap* liveMap(DocCore& core);
+
+// Puts page into the tree at index at (at most the count) beside the page there, or after the last
+// page. False when the map (when given) cannot follow.
+bool insertIntoTree(fz_context* c, DocCore& core, const PageMap* map, int at, pdf_obj* page);
+
+// After a change of the tree: a new structGen, the map (current before the change) carried along
+// by follow, or dropped when it cannot follow.
+template <class F>
+void treeChanged(DocCore& core, PageMap* map, bool follows, F follow)
+{
+    ++core.structGen;
+    if (!map)
+        return;
+    if (!follows) {
+        core.dropPageMap();
+        return;
+    }
+    try {
+        follow(*map);
+        map->gen = core.structGen;
+    } catch (...) {
+        core.dropPageMap();
+    }
+}
+
+// Runs a change of the tree; a failure leaves the map dropped, since the tree may be half changed.
+template <class F>
+void changeTree(DocCore& core, PageMap* map, F change)
+{
+    try {
+        fzCall(change);
+    } catch (...) {
+        if (map)
+            core.dropPageMap();
+        ++core.structGen;
+        throw;
+    }
+}
+
 } // namespace pdfcore
