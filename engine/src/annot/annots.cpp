@@ -6,6 +6,7 @@
 #include "richtext.h"
 
 #include "../core/matrix.h"
+#include "../doc/destinations.h"
 #include "../doc/properties.h"
 #include "../fonts/fontlist.h"
 

@@ -1,7 +1,7 @@
 #include "outline.h"
 
 #include "document.h"
-#include "properties.h"
+#include "destinations.h"
 
 #include "../core/linkitem.h"
 #include "../core/stubs.h"

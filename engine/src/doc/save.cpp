@@ -2,9 +2,9 @@
 
 #include "objstreams.h"
 #include "passwords.h"
-#include "properties.h"
 #include "reach.h"
 #include "savecheck.h"
+#include "security.h"
 
 #include "../annot/form.h"
 #include "../core/log.h"
