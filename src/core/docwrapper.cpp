@@ -324,109 +324,92 @@ bool DocWrapper::Private::openInEngine(QString& failure)
                                [&] { sxDocument->Open(widePath.c_str(), 0); }, failure);
 }
 
-bool DocWrapper::Private::load()
+DocWrapper::Private::LoadStep DocWrapper::Private::openAndUnlock(QString& failure)
 {
-    if (loadStartedForTest)
-        loadStartedForTest(q);
-    TraceLogger trace(QStringLiteral("LoadDocFuture"), "DocWrapper::Private::load", lcDoc(), QtInfoMsg);
-    if (ProgressView* progress = turnProgress()) {
-        progress->setMessage(readingMessage());
-        progress->setRange(0, 0);
-        progress->setValue(0);
-    }
-    QThread* const taskThread = QThread::currentThread();
-    QThread* const guiThread = QCoreApplication::instance()->thread();
-    q->moveToThreadSafely(taskThread);
-    const auto finish = [&] {
-        // Everything made here goes back to the GUI thread, whatever ended the task.
-        q->moveToThreadSafely(guiThread);
-        return false;
-    };
-    const QString nativePath = QDir::toNativeSeparators(fileInfo.absoluteFilePath());
-    QString failure;
-    // Whatever the load shows waits for its turn: the files before it come first.
-    const auto engineFailed = [&] {
-        if (waitForTurn())
-            Errors::showError(Errors::OpenFileFailed, nativePath, failure.isEmpty() ? NullFailure : failure);
-        return finish();
-    };
     if (!openInEngine(failure))
-        return engineFailed();
+        return LoadStep::EngineFailed;
     if (loadCancelRequested())
-        return finish();
+        return LoadStep::Stopped;
     // A password or a notice of the protection is a prompt; an open file reads on meanwhile.
     if (!hasNoProtection() && !waitForTurn())
-        return finish();
+        return LoadStep::Stopped;
     docSecurity = new DocSecurity(q, QString(), QString());
     if (!docSecurity->isUnlocked()) {
         // No accepted password: the user gave up opening it.
         loadCanceled = true;
-        return finish();
+        return LoadStep::Stopped;
     }
+    return LoadStep::Done;
+}
 
-    QElapsedTimer checkClock;
-    checkClock.start();
+DocWrapper::Private::LoadStep DocWrapper::Private::countPages(unsigned& total, QString& failure)
+{
     SX::PDF::IDocument* document = sxDocument;
-    unsigned total = 0;
+    total = 0;
     if (!SX::guardedWithCode(QStringLiteral("sxPdfDocument->get_Pages()->get_Count()"),
                              [document, &total] {
                                  SX::PDF::IPages* pages = document->get_Pages();
                                  total = pages ? pages->get_Count() : 0;
                              },
                              failure))
-        return engineFailed();
+        return LoadStep::EngineFailed;
     // Nothing to show or edit: an empty tab would only hide that the file could not be read.
     if (total == 0) {
-        qCWarning(lcDoc) << "No page of the file could be read:" << nativePath;
+        qCWarning(lcDoc) << "No page of the file could be read:" << fileInfo.absoluteFilePath();
         if (waitForTurn())
-            Errors::showError(Errors::OpenFileNotValidPdf, nativePath, QString());
-        return finish();
+            Errors::showError(Errors::OpenFileNotValidPdf, QDir::toNativeSeparators(fileInfo.absoluteFilePath()),
+                              QString());
+        return LoadStep::Stopped;
     }
-    {
-        std::lock_guard<std::mutex> lock(turnMutex);
-        checkTotal = int(total);
-        if (ProgressView* progress = turnProgress())
-            progress->setMaximum(int(total));
-    }
-    {
-        RichContentChecker checker(q);
-        QObject::connect(&checker, &RichContentChecker::progress, q, [this](int curr, int count) {
-            checkedPage = curr;
-            if (ProgressView* progress = turnProgress()) {
-                progress->setValue(curr + 1);
-                progress->setMessage(checkMessage(curr + 1, count));
-            }
-        }, Qt::DirectConnection);
-        QSet<uint> found;
-        const bool checked =
-            SX::guardedWithCode(QStringLiteral("checkRichContent()"), [&] { found = checker.check(); }, failure);
-        if (!checked)
-            return engineFailed();
-        badPages = found;
-    }
-    if (loadCancelRequested())
-        return finish();
+    std::lock_guard<std::mutex> lock(turnMutex);
+    checkTotal = int(total);
+    if (ProgressView* progress = turnProgress())
+        progress->setMaximum(int(total));
+    return LoadStep::Done;
+}
 
-    if (!badPages.isEmpty()) {
-        // The check leaves traces in the engine's document: start again from the file, with the
-        // passwords already given. A failure there is shown, in its turn.
-        if (!waitForTurn())
-            return finish();
-        if (ProgressView* progress = turnProgress())
-            progress->setMessage(readingMessage());
-        const QString userPassword = docSecurity->userPassword();
-        const QString ownerPassword = docSecurity->ownerPassword();
-        delete docSecurity.data();
-        if (!openInEngine(failure))
-            return engineFailed();
-        docSecurity = new DocSecurity(q, userPassword, ownerPassword);
-        if (!docSecurity->isUnlocked()) {
-            loadCanceled = true;
-            return finish();
+DocWrapper::Private::LoadStep DocWrapper::Private::checkPages(QString& failure)
+{
+    RichContentChecker checker(q);
+    QObject::connect(&checker, &RichContentChecker::progress, q, [this](int curr, int count) {
+        checkedPage = curr;
+        if (ProgressView* progress = turnProgress()) {
+            progress->setValue(curr + 1);
+            progress->setMessage(checkMessage(curr + 1, count));
         }
+    }, Qt::DirectConnection);
+    QSet<uint> found;
+    if (!SX::guardedWithCode(QStringLiteral("checkRichContent()"), [&] { found = checker.check(); }, failure))
+        return LoadStep::EngineFailed;
+    badPages = found;
+    return loadCancelRequested() ? LoadStep::Stopped : LoadStep::Done;
+}
+
+DocWrapper::Private::LoadStep DocWrapper::Private::reopenAfterCheck(QString& failure)
+{
+    if (badPages.isEmpty())
+        return LoadStep::Done;
+    // The check leaves traces in the engine's document: start again from the file, with the
+    // passwords already given. A failure there is shown, in its turn.
+    if (!waitForTurn())
+        return LoadStep::Stopped;
+    if (ProgressView* progress = turnProgress())
+        progress->setMessage(readingMessage());
+    const QString userPassword = docSecurity->userPassword();
+    const QString ownerPassword = docSecurity->ownerPassword();
+    delete docSecurity.data();
+    if (!openInEngine(failure))
+        return LoadStep::EngineFailed;
+    docSecurity = new DocSecurity(q, userPassword, ownerPassword);
+    if (!docSecurity->isUnlocked()) {
+        loadCanceled = true;
+        return LoadStep::Stopped;
     }
-    if (loadCancelRequested())
-        return finish();
+    return loadCancelRequested() ? LoadStep::Stopped : LoadStep::Done;
+}
+
+void DocWrapper::Private::recordWhatWasRead(unsigned total)
+{
     SX::guarded(QStringLiteral("sxPdfDocument->get_FilePageCount(), get_FileIncomplete()"), [this, total] {
         filePageCount = sxDocument->get_FilePageCount();
         readPageCount = int(total);
@@ -438,12 +421,45 @@ bool DocWrapper::Private::load()
     // After the check: it tells the engine which pages list no markup, whose annotations the
     // reading then leaves unloaded.
     annotsPrefetch = AnnotsPrefetch::read(q);
-    checkTime = int(checkClock.elapsed());
-    if (ProgressView* progress = turnProgress())
-        progress->setMessage(QCoreApplication::translate("Dialog_LoadFileProgress", "Finish loading ..."));
+}
 
-    finish();
-    return true;
+bool DocWrapper::Private::load()
+{
+    if (loadStartedForTest)
+        loadStartedForTest(q);
+    TraceLogger trace(QStringLiteral("LoadDocFuture"), "DocWrapper::Private::load", lcDoc(), QtInfoMsg);
+    if (ProgressView* progress = turnProgress()) {
+        progress->setMessage(readingMessage());
+        progress->setRange(0, 0);
+        progress->setValue(0);
+    }
+    QThread* const guiThread = QCoreApplication::instance()->thread();
+    q->moveToThreadSafely(QThread::currentThread());
+
+    QString failure;
+    unsigned total = 0;
+    LoadStep step = openAndUnlock(failure);
+    QElapsedTimer checkClock;
+    checkClock.start();
+    if (step == LoadStep::Done)
+        step = countPages(total, failure);
+    if (step == LoadStep::Done)
+        step = checkPages(failure);
+    if (step == LoadStep::Done)
+        step = reopenAfterCheck(failure);
+    if (step == LoadStep::Done) {
+        recordWhatWasRead(total);
+        checkTime = int(checkClock.elapsed());
+        if (ProgressView* progress = turnProgress())
+            progress->setMessage(QCoreApplication::translate("Dialog_LoadFileProgress", "Finish loading ..."));
+    }
+    // Whatever the load shows waits for its turn: the files before it come first.
+    if (step == LoadStep::EngineFailed && waitForTurn())
+        Errors::showError(Errors::OpenFileFailed, QDir::toNativeSeparators(fileInfo.absoluteFilePath()),
+                          failure.isEmpty() ? NullFailure : failure);
+    // Everything made here goes back to the GUI thread, whatever ended the task.
+    q->moveToThreadSafely(guiThread);
+    return step == LoadStep::Done;
 }
 
 bool DocWrapper::Private::initStageDone()

@@ -39,6 +39,18 @@ public:
     // progress may be null. Ends with the document on the GUI thread, true when it is to be completed
     // there (not failed, refused or cancelled).
     bool load();
+    // The load's steps, in order. Stopped ends the load with what the step showed (or nothing:
+    // a cancel, a refused password); EngineFailed with the open failure shown by load.
+    enum class LoadStep { Done, Stopped, EngineFailed };
+    LoadStep openAndUnlock(QString& failure);
+    // The pages the engine reads, total; a file with none is refused here.
+    LoadStep countPages(unsigned& total, QString& failure);
+    // The check of every page's content, into badPages.
+    LoadStep checkPages(QString& failure);
+    // After a check that found damaged pages, the document read again from the file.
+    LoadStep reopenAfterCheck(QString& failure);
+    // What the document holds of its file, and the annotations read ahead.
+    void recordWhatWasRead(unsigned total);
     // On the GUI thread: the checks before any reading, then the pool task; false when the file
     // cannot be read (shown unless ahead).
     bool startLoad(bool ahead);
