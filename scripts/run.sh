@@ -3,5 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+# A user's build: no test hooks (the test command turns them on in the same folder).
+WYN_TEST_HOOKS=OFF bash scripts/build.sh
 exec build/bin/wynpdfeditor "$@"
