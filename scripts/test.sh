@@ -40,8 +40,12 @@ status=0
 "${gate[@]}" --build "$build" --name release -- -j"$jobs" "$@" || status=1
 
 # Members and locals left uninitialised (clang-tidy over our sources), counted as one test; a run
-# narrowed to some tests (arguments given) leaves it out.
-if [ $# -eq 0 ]; then
+# narrowed to some tests (-R, -E, -L, -LE, -I, --test-dir) leaves it out.
+narrowed=""
+for a in "$@"; do
+    case $a in -R*|-E*|-L*|-I*|--tests-regex*|--exclude-regex*|--label-*|--test-dir*) narrowed=1 ;; esac
+done
+if [ -z "$narrowed" ]; then
     if JOBS=$jobs bash scripts/check-member-init.sh "$build"; then
         echo "member-init: passed"; echo "1 0" >>"$tally"
     else
