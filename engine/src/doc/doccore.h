@@ -152,6 +152,7 @@ public:
     bool treeRebuilt = false;               // the irregular page tree was made one node over its pages
     int treeRepaired = 0;                   // the document's repair state when it was
     int treePagesRead = 0;                  // its pages whose objects read (the others blank)
+    bool treeRepeatsCut = false;            // it listed pages again beyond what was kept
     int filePages = -1;                     // the pages the file's tree counted at open, -1 for no credible count
     int openPages = -1;                     // the pages the document held once it was opened
     // Bumped by every change; viewers read it without the mutex to tell stale tiles.
@@ -313,7 +314,8 @@ void checkCountsAfterRepair(DocCore& core);
 // Makes an irregular page tree sound in memory, as readers that read such trees find its pages:
 // every page reachable from the catalog's /Pages in reading order (a page given in place, without
 // /Type, or named by the catalog itself, a kid whose object no longer reads as a blank page), loops
-// and repeats dropped, each page an object of its own with its inherited entries, under one root.
+// dropped, each place of a page listed again (or under a node listed again) a copy of its own,
+// each page an object of its own with its inherited entries, under one root.
 // A regular tree is only read (its page map kept). Not before the file's objects can be decrypted.
 // True when the tree was rebuilt. Never throws.
 bool normalisePageTree(DocCore& core);

@@ -59,6 +59,8 @@ pdf_obj* copyContents(fz_context* c, pdf_document* doc, pdf_obj* contents)
     return out;
 }
 
+} // namespace
+
 // Resources of a page copy's own: the dictionary and its kinds (/Font, /XObject, /ExtGState ...)
 // are new dictionaries, so that what an edit adds reaches one page only. The fonts, images and
 // forms they name stay shared: the content writer copies a form drawn from more than one place
@@ -82,8 +84,6 @@ pdf_obj* copyResources(fz_context* c, pdf_obj* resources)
     }
     return out;
 }
-
-} // namespace
 
 // A copy of an appearance dictionary with its streams copied: the copies must not share
 // appearance streams that a later appearance update rewrites in place.
@@ -193,6 +193,46 @@ pdf_obj* copyAnnots(fz_context* c, pdf_document* doc, pdf_obj* annots, pdf_obj* 
 
 } // namespace
 
+pdf_obj* copyPage(fz_context* c, pdf_document* doc, pdf_obj* s)
+{
+    pdf_obj* copy = nullptr;
+    pdf_obj* pageObj = nullptr;
+    fz_var(copy);
+    fz_var(pageObj);
+    fz_try(c)
+    {
+        // The copy owns what edits rewrite or add to: content, resources, annotations.
+        copy = pdf_deep_copy_obj(c, pdf_resolve_indirect(c, s));
+        pdf_dict_del(c, copy, PDF_NAME(Parent));
+        pdf_dict_del(c, copy, PDF_NAME(Annots));
+        for (pdf_obj* key : {PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate)}) {
+            pdf_obj* v = pdf_dict_get_inheritable(c, s, key);
+            if (v)
+                pdf_dict_put_drop(c, copy, key, pdf_deep_copy_obj(c, pdf_resolve_indirect(c, v)));
+        }
+        pdf_obj* resources = pdf_dict_get_inheritable(c, s, PDF_NAME(Resources));
+        if (pdf_is_dict(c, resources))
+            pdf_dict_put_drop(c, copy, PDF_NAME(Resources), copyResources(c, resources));
+        pdf_obj* contents = copyContents(c, doc, pdf_dict_get(c, s, PDF_NAME(Contents)));
+        if (contents)
+            pdf_dict_put_drop(c, copy, PDF_NAME(Contents), contents);
+        pageObj = pdf_add_object(c, doc, copy);
+        pdf_obj* annots = pdf_dict_get(c, s, PDF_NAME(Annots));
+        if (pdf_is_array(c, annots) && pdf_array_len(c, annots) > 0)
+            pdf_dict_put_drop(c, pageObj, PDF_NAME(Annots), copyAnnots(c, doc, annots, pageObj));
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, copy);
+    }
+    fz_catch(c)
+    {
+        pdf_drop_obj(c, pageObj);
+        fz_rethrow(c);
+    }
+    return pageObj;
+}
+
 SX::PDF::IPage* PagesImpl::InsertCopy(SX::PDF::IPage* source, unsigned at, unsigned)
 {
     return guarded("IPages::InsertCopy", [&]() -> SX::PDF::IPage* {
@@ -211,38 +251,13 @@ SX::PDF::IPage* PagesImpl::InsertCopy(SX::PDF::IPage* source, unsigned at, unsig
         int num = 0;
         bool follows = false;
         changeTree(m_core, map, [&](fz_context* c) {
-            pdf_obj* copy = nullptr;
-            fz_var(copy);
             fz_try(c)
             {
                 const int count = pdf_count_pages(c, doc);
                 index = std::min(static_cast<int>(std::min<unsigned>(at, 0x7fffffff)), count);
-                pdf_obj* s = src->obj();
-                // The copy owns what edits rewrite or add to: content, resources, annotations.
-                copy = pdf_deep_copy_obj(c, pdf_resolve_indirect(c, s));
-                pdf_dict_del(c, copy, PDF_NAME(Parent));
-                pdf_dict_del(c, copy, PDF_NAME(Annots));
-                for (pdf_obj* key : {PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate)}) {
-                    pdf_obj* v = pdf_dict_get_inheritable(c, s, key);
-                    if (v)
-                        pdf_dict_put_drop(c, copy, key, pdf_deep_copy_obj(c, pdf_resolve_indirect(c, v)));
-                }
-                pdf_obj* resources = pdf_dict_get_inheritable(c, s, PDF_NAME(Resources));
-                if (pdf_is_dict(c, resources))
-                    pdf_dict_put_drop(c, copy, PDF_NAME(Resources), copyResources(c, resources));
-                pdf_obj* contents = copyContents(c, doc, pdf_dict_get(c, s, PDF_NAME(Contents)));
-                if (contents)
-                    pdf_dict_put_drop(c, copy, PDF_NAME(Contents), contents);
-                pageObj = pdf_add_object(c, doc, copy);
-                pdf_obj* annots = pdf_dict_get(c, s, PDF_NAME(Annots));
-                if (pdf_is_array(c, annots) && pdf_array_len(c, annots) > 0)
-                    pdf_dict_put_drop(c, pageObj, PDF_NAME(Annots), copyAnnots(c, doc, annots, pageObj));
+                pageObj = copyPage(c, doc, src->obj());
                 num = pdf_to_num(c, pageObj);
                 follows = insertIntoTree(c, m_core, map, index, pageObj);
-            }
-            fz_always(c)
-            {
-                pdf_drop_obj(c, copy);
             }
             fz_catch(c)
             {

@@ -124,6 +124,10 @@ pdf_obj* lastReference(fz_context* c, pdf_obj* ref)
     return ref;
 }
 
+// The times a page tree may list its pages or nodes again: other readers count each, but a tree
+// whose nodes list each other over and over would give a page for every path.
+enum { RepeatLimit = 10000 };
+
 // Sets the /Count of every node of the page tree to the pages it holds; the tree's pages count,
 // or -1 for a tree too deep to walk (left as it is). changed tells whether a count was wrong.
 // Throws MuPDF errors.
@@ -136,6 +140,7 @@ long long recountKids(fz_context* c, pdf_obj* root, pdf_mark_bits* seen, bool* c
         long long pages;
     } frames[MaxDepth];
     int depth = 1;
+    int repeats = 0;
     frames[0] = {root, 0, 0};
     (void)pdf_mark_bits_set(c, seen, root);
     for (;;) {
@@ -165,9 +170,16 @@ long long recountKids(fz_context* c, pdf_obj* root, pdf_mark_bits* seen, bool* c
                 ++f.pages;
             continue;
         }
-        // A node listed twice, or inside itself, holds no further pages here.
-        if (pdf_mark_bits_set(c, seen, kid) || !pdf_is_array(c, pdf_dict_get(c, kid, PDF_NAME(Kids))))
+        // A node inside itself holds no further pages here; one listed again holds its pages again,
+        // as other readers count them.
+        bool ancestor = false;
+        for (int k = 0; k < depth && !ancestor && pdf_is_indirect(c, kid); ++k)
+            ancestor = pdf_to_num(c, frames[k].node) == pdf_to_num(c, kid);
+        if (ancestor || !pdf_is_array(c, pdf_dict_get(c, kid, PDF_NAME(Kids))))
             continue;
+        // Nodes met again many times over would take long to walk: left as they are.
+        if (pdf_mark_bits_set(c, seen, kid) && ++repeats > RepeatLimit)
+            return -1;
         if (depth == MaxDepth)
             return -1;
         frames[depth++] = {kid, 0, 0};
@@ -678,17 +690,21 @@ bool isNodeOfTree(fz_context* c, pdf_obj* dict)
 }
 
 // Collects the pages of the tree under root in reading order into found, one array each: the page
-// (a reference, a dictionary given in place, or null for a kid whose object is gone), then the
-// inherited entries it lacks, null for none. Nodes reached again (loops, repeats) and pages listed
-// again are passed over, as are kids that are no dictionaries and objects of the file's structure.
-// Throws MuPDF errors.
+// (a reference, a dictionary given in place, or null for a kid whose object is gone), the inherited
+// entries it lacks (null for none), then whether it is met again (true: a page listed once more, or
+// under a node listed once more, which other readers count as a page of its own). A node among its
+// own ancestors (a loop) is passed over, as are kids that are no dictionaries and objects of the
+// file's structure; a tree that would give more than RepeatLimit repeats has the further ones passed
+// over, *cut set. Throws MuPDF errors.
 void collectPages(fz_context* c, pdf_document* doc, pdf_obj* root, pdf_mark_bits* seen, TreeNodeLoader& loader,
-                  pdf_obj* found)
+                  pdf_obj* found, bool* cut)
 {
     enum { MaxDepth = 256 };
     struct Frame {
         pdf_obj* node;
+        int num;    // the node's object number, 0 for one given in place
         int next;
+        bool again; // the node is met once more: all under it is met again
         pdf_obj* inherit[InheritedKeys];
     };
     pdf_obj* const* keys = inheritedKeys();
@@ -698,11 +714,25 @@ void collectPages(fz_context* c, pdf_document* doc, pdf_obj* root, pdf_mark_bits
     fz_try(c)
     {
         int depth = 1;
+        int repeats = 0;
         frames[0].node = root;
+        frames[0].num = pdf_is_indirect(c, root) ? pdf_to_num(c, root) : 0;
         for (int k = 0; k < InheritedKeys; ++k)
             frames[0].inherit[k] = pdf_dict_get(c, root, keys[k]);
         if (pdf_is_indirect(c, root))
             (void)pdf_mark_bits_set(c, seen, root);
+        auto push = [&](pdf_obj* page, const Frame& f, bool again, pdf_obj* dict) {
+            pdf_obj* entry = pdf_array_push_array(c, found, 2 + InheritedKeys);
+            pdf_array_push(c, entry, page);
+            for (int k = 0; k < InheritedKeys; ++k) {
+                // Only what the page lacks, and what the root does not give every page anyway.
+                pdf_obj* from = f.inherit[k];
+                const bool needed = from && !(dict && pdf_dict_get(c, dict, keys[k])) &&
+                                    (!dict || from != pdf_dict_get(c, root, keys[k]));
+                pdf_array_push(c, entry, needed ? from : PDF_NULL);
+            }
+            pdf_array_push_bool(c, entry, again);
+        };
         while (depth > 0) {
             Frame& f = frames[depth - 1];
             pdf_obj* kids = pdf_dict_get(c, f.node, PDF_NAME(Kids));
@@ -715,45 +745,89 @@ void collectPages(fz_context* c, pdf_document* doc, pdf_obj* root, pdf_mark_bits
             pdf_obj* target = lastReference(c, kid);
             pdf_obj* dict = pdf_resolve_indirect(c, target);
             const bool indirect = pdf_is_indirect(c, target);
+            const int num = indirect ? pdf_to_num(c, target) : 0;
             if (!pdf_is_dict(c, dict)) {
                 // A kid whose object no longer reads keeps its place as a page, as other readers
                 // count it; a value of another kind is no page.
-                const int num = pdf_to_num(c, target);
-                if (indirect && !dict && num > 0 && num < objects && !pdf_mark_bits_set(c, seen, target)) {
-                    pdf_obj* entry = pdf_array_push_array(c, found, 1 + InheritedKeys);
-                    pdf_array_push(c, entry, PDF_NULL);
-                    for (int k = 0; k < InheritedKeys; ++k)
-                        pdf_array_push(c, entry, f.inherit[k] ? f.inherit[k] : PDF_NULL);
+                if (indirect && !dict && num > 0 && num < objects) {
+                    const bool again = pdf_mark_bits_set(c, seen, target) || f.again;
+                    if (!again || repeats++ < RepeatLimit)
+                        push(PDF_NULL, f, again, nullptr);
+                    else
+                        *cut = true;
                 }
                 continue;
             }
-            if (isFileStructure(c, dict) || (indirect && pdf_mark_bits_set(c, seen, target)))
+            if (isFileStructure(c, dict))
                 continue;
+            const bool again = (indirect && pdf_mark_bits_set(c, seen, target)) || f.again;
             if (isNodeOfTree(c, dict)) {
-                if (depth == MaxDepth)
+                bool ancestor = false;
+                for (int k = 0; k < depth && !ancestor && num > 0; ++k)
+                    ancestor = frames[k].num == num;
+                if (ancestor || depth == MaxDepth)
                     continue;
+                if (again && repeats++ >= RepeatLimit) {
+                    *cut = true;
+                    continue;
+                }
                 Frame& child = frames[depth++];
                 child.node = dict;
+                child.num = num;
                 child.next = 0;
+                child.again = again;
                 for (int k = 0; k < InheritedKeys; ++k) {
                     pdf_obj* own = pdf_dict_get(c, dict, keys[k]);
                     child.inherit[k] = own ? own : frames[depth - 2].inherit[k];
                 }
                 continue;
             }
-            pdf_obj* entry = pdf_array_push_array(c, found, 1 + InheritedKeys);
-            pdf_array_push(c, entry, indirect ? target : dict);
-            for (int k = 0; k < InheritedKeys; ++k) {
-                // Only what the page lacks, and what the root does not give every page anyway.
-                pdf_obj* from = f.inherit[k];
-                const bool needed = from && !pdf_dict_get(c, dict, keys[k]) && from != pdf_dict_get(c, root, keys[k]);
-                pdf_array_push(c, entry, needed ? from : PDF_NULL);
+            if (again && repeats++ >= RepeatLimit) {
+                *cut = true;
+                continue;
             }
+            push(indirect ? target : dict, f, again, dict);
         }
     }
     fz_always(c)
     {
         fz_free(c, frames);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
+
+// Replaces the page of entry (see collectPages) with a copy of it (copyPage) whose inherited
+// entries are those of this place of it in the tree, not of the place its /Parent names; the
+// entry then gives none.
+void copyRepeat(fz_context* c, pdf_document* doc, pdf_obj* entry, pdf_obj* rootDict)
+{
+    pdf_obj* const* keys = inheritedKeys();
+    pdf_obj* page = pdf_array_get(c, entry, 0);
+    pdf_obj* copy = copyPage(c, doc, page);
+    fz_try(c)
+    {
+        for (int k = 0; k < InheritedKeys; ++k) {
+            if (pdf_dict_get(c, page, keys[k]))
+                continue;
+            pdf_obj* value = pdf_array_get(c, entry, 1 + k);
+            if (pdf_is_null(c, value))
+                value = pdf_dict_get(c, rootDict, keys[k]);
+            if (!value)
+                pdf_dict_del(c, copy, keys[k]);
+            else if (keys[k] == PDF_NAME(Resources) && pdf_is_dict(c, value))
+                pdf_dict_put_drop(c, copy, keys[k], copyResources(c, value));
+            else
+                pdf_dict_put_drop(c, copy, keys[k], pdf_deep_copy_obj(c, pdf_resolve_indirect(c, value)));
+            pdf_array_put(c, entry, 1 + k, PDF_NULL);
+        }
+        pdf_array_put(c, entry, 0, copy);
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, copy);
     }
     fz_catch(c)
     {
@@ -792,6 +866,13 @@ void flattenTree(fz_context* c, pdf_document* doc, pdf_obj* catalog, pdf_obj* fo
             pdf_dict_put(c, catalog, PDF_NAME(Pages), root);
         }
         const int n = pdf_array_len(c, found);
+        // Each place of a page listed again gets a copy of its own, so that each can be edited
+        // apart; made before any page takes the entries it inherits.
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* entry = pdf_array_get(c, found, i);
+            if (pdf_to_bool(c, pdf_array_get(c, entry, 1 + InheritedKeys)) && !pdf_is_null(c, pdf_array_get(c, entry, 0)))
+                copyRepeat(c, doc, entry, rootDict);
+        }
         kids = pdf_new_array(c, doc, n);
         // Blank pages before the first page that reads take its size.
         pdf_obj* lastBox = nullptr;
@@ -886,7 +967,9 @@ bool normalisePageTree(DocCore& core)
     volatile int pages = -1;
     volatile int read = 0;
     volatile bool flattened = false;
+    bool cut = false;
     TreeNodeLoader loader(c, doc);
+    fz_var(cut);
     fz_var(seen);
     fz_var(found);
     fz_var(failure);
@@ -897,22 +980,26 @@ bool normalisePageTree(DocCore& core)
         // is then made again over what the repair found, before anything changes.
         for (int pass = 0; pass < 2; ++pass) {
             const int repaired = doc->repair_attempted;
-            pdf_obj* root = pdf_resolve_indirect(c, lastReference(c, pdf_dict_get(c, catalog, PDF_NAME(Pages))));
+            // The root by its reference: a kid naming it again is a loop.
+            pdf_obj* rootRef = lastReference(c, pdf_dict_get(c, catalog, PDF_NAME(Pages)));
+            pdf_obj* root = pdf_resolve_indirect(c, rootRef);
             pdf_drop_obj(c, found);
             found = pdf_new_array(c, doc, 16);
+            cut = false;
             pdf_drop_mark_bits(c, seen);
             seen = nullptr;
             if (!pdf_is_dict(c, root))
                 break;
             seen = pdf_new_mark_bits(c, doc);
             if (isNodeOfTree(c, root)) {
-                collectPages(c, doc, root, seen, loader, found);
+                collectPages(c, doc, rootRef, seen, loader, found, &cut);
             } else {
                 // The catalog names a page itself.
-                pdf_obj* entry = pdf_array_push_array(c, found, 1 + InheritedKeys);
+                pdf_obj* entry = pdf_array_push_array(c, found, 2 + InheritedKeys);
                 pdf_array_push(c, entry, pdf_dict_get(c, catalog, PDF_NAME(Pages)));
                 for (int k = 0; k < InheritedKeys; ++k)
                     pdf_array_push(c, entry, PDF_NULL);
+                pdf_array_push_bool(c, entry, 0);
             }
             if (doc->repair_attempted == repaired)
                 break;
@@ -948,8 +1035,11 @@ bool normalisePageTree(DocCore& core)
     core.treeRebuilt = true;
     core.treeRepaired = doc->repair_attempted;
     core.treePagesRead = read;
+    core.treeRepeatsCut = cut;
     core.parentsRepaired = true;
     Log::write(Log::Warning, QStringLiteral("the page tree was irregular: read as one node over its %1 pages").arg(pages));
+    if (cut)
+        Log::write(Log::Warning, QStringLiteral("the page tree lists its pages again more than %1 times: the further repeats were left out").arg(int(RepeatLimit)));
     return true;
 }
 

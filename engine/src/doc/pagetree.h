@@ -29,6 +29,14 @@ PageMap* liveMap(DocCore& core);
 // page. False when the map (when given) cannot follow.
 bool insertIntoTree(fz_context* c, DocCore& core, const PageMap* map, int at, pdf_obj* page);
 
+// A new page object of doc (kept for the caller) that is a copy of page s of doc, with what it
+// inherits: its content, resources and annotations but widgets its own, so that no edit of one
+// reaches the other. Throws MuPDF errors.
+pdf_obj* copyPage(fz_context* c, pdf_document* doc, pdf_obj* s);
+
+// Resources of a page copy's own (see copyPage). Throws MuPDF errors.
+pdf_obj* copyResources(fz_context* c, pdf_obj* resources);
+
 // After a change of the tree: a new structGen, the map (current before the change) carried along
 // by follow, or dropped when it cannot follow.
 template <class F>

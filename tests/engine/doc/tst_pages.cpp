@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -193,6 +194,80 @@ bool white(SX::PDF::IPage* page, int x, int y)
     return p[0] > 240 && p[1] > 240 && p[2] > 240;
 }
 
+// A page tree that lists its pages again, by shape: "page twice" (the root's kids page 1, page 1),
+// "page 2 is page 1" (1, 1, 2), "beside a missing kid" (1, a kid whose object is free, 1), "in two
+// nodes" (a node of 1 and 2, a node of 1), "node twice" (a node of page 1 listed twice, then 2),
+// "loop" (a node of page 1 and itself, then 2). Pages show ONE and TWO.
+QByteArray repeatedKids(const QString& shape)
+{
+    using PdfBuild::ref;
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int root = b.reserve();
+    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    auto page = [&](const QByteArray& text, int parent) {
+        const int content = b.addStream(QByteArray(), "BT /F1 12 Tf 20 40 Td (" + text + ") Tj ET");
+        return b.add("<< /Type /Page /Parent " + ref(parent) + " /MediaBox [0 0 200 100] /Contents " + ref(content) +
+                     " /Resources << /Font << /F1 " + ref(font) + " >> >> >>");
+    };
+    auto node = [&](int num, const QByteArray& kids, int count) {
+        b.set(num, "<< /Type /Pages /Parent " + ref(root) + " /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>");
+    };
+    QByteArray kids;
+    int count = 0;
+    int missing = 0;
+    if (shape == QLatin1String("in two nodes")) {
+        const int a = b.reserve(), c = b.reserve();
+        const int one = page("ONE", a);
+        node(a, ref(one) + " " + ref(page("TWO", a)), 2);
+        node(c, ref(one), 1);
+        kids = ref(a) + " " + ref(c);
+        count = 3;
+    } else if (shape == QLatin1String("node twice") || shape == QLatin1String("loop")) {
+        const int a = b.reserve();
+        const int one = page("ONE", a);
+        const bool loop = shape == QLatin1String("loop");
+        node(a, ref(one) + (loop ? " " + ref(a) : QByteArray()), 1);
+        kids = ref(a) + " " + (loop ? QByteArray() : ref(a) + " ") + ref(page("TWO", root));
+        count = loop ? 2 : 3;
+    } else {
+        const int one = page("ONE", root);
+        if (shape == QLatin1String("page twice")) {
+            kids = ref(one) + " " + ref(one);
+            count = 2;
+        } else if (shape == QLatin1String("page 2 is page 1")) {
+            kids = ref(one) + " " + ref(one) + " " + ref(page("TWO", root));
+            count = 3;
+        } else {
+            missing = b.add("null");
+            kids = ref(one) + " " + ref(missing) + " " + ref(one);
+            count = 3;
+        }
+    }
+    b.set(root, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(root) + " >>");
+    QByteArray bytes = b.build(catalog);
+    if (missing) {
+        // The table's row of the missing kid made a free entry.
+        const int table = bytes.indexOf("xref\n");
+        const int row = bytes.indexOf("\n", bytes.indexOf("\n", table) + 1) + 1 + 20 * missing;
+        bytes.replace(row, 20, "0000000000 00001 f \n");
+    }
+    return bytes;
+}
+
+// Poppler's rotation of each page of a file.
+QList<int> popplerRotations(const QString& path, int pages)
+{
+    QList<int> out;
+    const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                                           QString::number(pages), path}));
+    QRegularExpression rot(QStringLiteral("Page\\s+\\d+ rot:\\s+(\\d+)"));
+    for (auto it = rot.globalMatch(info); it.hasNext();)
+        out.append(it.next().captured(1).toInt());
+    return out;
+}
+
 } // namespace
 
 // Pages of documents: the page collection's operations, boxes, rotation and tags, in memory and
@@ -218,6 +293,9 @@ private slots:
     void hideAndShow();
     void rotationValues_data();
     void rotationValues();
+    void repeatedKidsArePages_data();
+    void repeatedKidsArePages();
+    void repeatsOverAndOverAreCut();
     void events();
     void callbacksHoldNoLock();
     void openErrors_data();
@@ -859,6 +937,91 @@ void TestPages::rotationValues()
     page->get_PageRect(&r);
     QCOMPARE(r.width, shownWidth);
     QCOMPARE(page->get_Width(), 101.0); // unrotated
+}
+
+void TestPages::repeatedKidsArePages_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QStringList>("texts"); // of the pages, as poppler reads the saved file
+    QTest::addColumn<int>("rotated");       // the page (0-based) turned before the save
+    const QString one = QStringLiteral("ONE"), two = QStringLiteral("TWO");
+    QTest::newRow("page listed twice") << "page twice" << QStringList{one, one} << 1;
+    QTest::newRow("page 2 is page 1 again") << "page 2 is page 1" << QStringList{one, one, two} << 1;
+    QTest::newRow("page listed twice beside a missing kid") << "beside a missing kid" << QStringList{one, QString(), one} << 2;
+    QTest::newRow("page listed in two nodes") << "in two nodes" << QStringList{one, two, one} << 2;
+    QTest::newRow("node listed twice") << "node twice" << QStringList{one, one, two} << 1;
+    QTest::newRow("node inside itself: the loop cut") << "loop" << QStringList{one, two} << 0;
+}
+
+// Every place in the kids is a page, as other readers count them; the save writes each as a page
+// object of its own, so that turning one leaves the others as they were.
+void TestPages::repeatedKidsArePages()
+{
+    QFETCH(QString, shape);
+    QFETCH(QStringList, texts);
+    QFETCH(int, rotated);
+    const int pages = texts.size();
+    const QString path = m_dir.filePath(QStringLiteral("repeated.pdf"));
+    const QString out = m_dir.filePath(QStringLiteral("repeated-out.pdf"));
+    QVERIFY(PdfBuild::write(path, repeatedKids(shape)));
+    QFile::remove(out);
+    {
+        Ref<SX::PDF::IDocument> doc(open(path));
+        SX::PDF::IPages* list = doc->get_Pages();
+        QCOMPARE(int(list->get_Count()), pages);
+        for (int i = 0; i < pages; ++i) {
+            Ref<SX::PDF::IPage> page(list->Item(unsigned(i)));
+            QCOMPARE(list->IndexOf(page.get()), i);
+        }
+        Ref<SX::PDF::IPage> turned(list->Item(unsigned(rotated)));
+        turned->set_Rotation(90);
+        for (int i = 0; i < pages; ++i) {
+            Ref<SX::PDF::IPage> page(list->Item(unsigned(i)));
+            QCOMPARE(page->get_Rotation(), i == rotated ? 90 : 0);
+        }
+        save(doc.get(), out);
+    }
+    QList<int> rotations;
+    for (int i = 0; i < pages; ++i)
+        rotations << (i == rotated ? 90 : 0);
+    if (haveTool(QStringLiteral("qpdf"))) {
+        int rc = -1;
+        const QByteArray report = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), out}, &rc);
+        QVERIFY2(rc == 0, report.constData());
+        QCOMPARE(run(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), out}).trimmed().toInt(), pages);
+    }
+    if (haveTool(QStringLiteral("pdfinfo")) && haveTool(QStringLiteral("pdftotext"))) {
+        const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {out}));
+        QCOMPARE(QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt(), pages);
+        QCOMPARE(PdfTools::pageTexts(out), texts);
+        QCOMPARE(popplerRotations(out, pages), rotations);
+    }
+    if (haveTool(QStringLiteral("mutool")))
+        QCOMPARE(int(run(QStringLiteral("mutool"), {QStringLiteral("pages"), out}).count("<page ")), pages);
+}
+
+// Nodes that each list the next twice, 24 deep, would give 16 million pages: the repeats beyond a
+// bound are left out, and the file counts as not read whole.
+void TestPages::repeatsOverAndOverAreCut()
+{
+    using PdfBuild::ref;
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int root = b.reserve();
+    int below = b.add("<< /Type /Page /MediaBox [0 0 200 100] >>");
+    for (int level = 0; level < 24; ++level) {
+        const int n = b.add("<< /Type /Pages /Kids [" + ref(below) + " " + ref(below) + "] /Count " +
+                            QByteArray::number(2 << level) + " >>");
+        below = n;
+    }
+    b.set(root, "<< /Type /Pages /Kids [" + ref(below) + "] /Count 16777216 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(root) + " >>");
+    const QString path = m_dir.filePath(QStringLiteral("repeats.pdf"));
+    QVERIFY(PdfBuild::write(path, b.build(catalog)));
+    Ref<SX::PDF::IDocument> doc(open(path));
+    const unsigned count = doc->get_Pages()->get_Count();
+    QVERIFY2(count > 1000 && count < 20000, qPrintable(QString::number(count)));
+    QVERIFY(doc->get_FileIncomplete());
 }
 
 void TestPages::events()
