@@ -102,8 +102,9 @@ struct SX_API IDocument : IRefObject {
     // The pages the file's page tree counted when it was read; -1 when it gave no count that can be
     // right (none, negative, more than the file has objects).
     virtual int get_FilePageCount() = 0;
-    // True when the document may hold less than the file it was read from: the file had to be
-    // repaired, or pages its tree counts did not read. Saved over that file, it would lose them.
+    // True when the document may hold less than the file it was read from: pages its tree counts
+    // did not read, or a repair of the damaged file left objects its pages or catalog refer to
+    // unread. Saved over that file, it would lose them. A repair that lost nothing does not count.
     virtual bool get_FileIncomplete() = 0;
 
 protected:

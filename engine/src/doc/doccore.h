@@ -153,6 +153,7 @@ public:
     int treeRepaired = 0;                   // the document's repair state when it was
     int treePagesRead = 0;                  // its pages whose objects read (the others blank)
     bool treeRepeatsCut = false;            // it listed pages again beyond what was kept
+    int repairLoss = -1;                    // see repairLostObjects: -1 not asked yet, else 0 or 1
     int filePages = -1;                     // the pages the file's tree counted at open, -1 for no credible count
     int openPages = -1;                     // the pages the document held once it was opened
     // Bumped by every change; viewers read it without the mutex to tell stale tiles.
@@ -322,6 +323,10 @@ bool normalisePageTree(DocCore& core);
 // A repair reads every object anew from the file, and a tree rebuilt in memory is the file's
 // irregular one again: rebuilt once more, after the repair. Never throws.
 void followRepairOfTree(DocCore& core);
+// Once MuPDF repaired the file: whether the repair left unread an object that the catalog, the page
+// tree or a page (its content, resources and what they name, its annotations) refers to, asked
+// once (the answer is kept). False for a file not repaired. Never throws.
+bool repairLostObjects(DocCore& core);
 // The page count the program is given, n, remembered.
 void notePageCount(DocCore& core, int n);
 // The pages the file's tree counts (filePages), before any recount: at open, or once a password

@@ -188,7 +188,7 @@ bool DocumentImpl::get_FileIncomplete()
         const bool blanks = core.treeRebuilt && core.treePagesRead < core.openPages;
         // Still locked: what the file holds is not known yet.
         const bool fewer = core.openPages >= 0 && core.filePages > core.openPages;
-        return core.pdf->repair_attempted || core.pagesLost || blanks || fewer || core.treeRepeatsCut;
+        return core.pagesLost || blanks || fewer || core.treeRepeatsCut || repairLostObjects(core);
     });
 }
 

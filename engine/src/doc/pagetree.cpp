@@ -1043,6 +1043,122 @@ bool normalisePageTree(DocCore& core)
     return true;
 }
 
+namespace {
+
+// Whether value is a reference to an object that does not read (free, gone, or null).
+bool dangling(fz_context* c, pdf_obj* value)
+{
+    if (!pdf_is_indirect(c, value))
+        return false;
+    pdf_obj* obj = pdf_resolve_indirect(c, value);
+    return !obj || pdf_is_null(c, obj);
+}
+
+// Whether a page names an object that does not read: its content, its resources (and what they
+// name), its annotations.
+bool pageLacks(fz_context* c, pdf_obj* page)
+{
+    pdf_obj* contents = pdf_dict_get(c, page, PDF_NAME(Contents));
+    if (dangling(c, contents))
+        return true;
+    for (int i = 0, n = pdf_is_array(c, contents) ? pdf_array_len(c, contents) : 0; i < n; ++i)
+        if (dangling(c, pdf_array_get(c, contents, i)))
+            return true;
+    pdf_obj* resources = pdf_dict_get(c, page, PDF_NAME(Resources));
+    if (dangling(c, resources))
+        return true;
+    for (int i = 0, n = pdf_dict_len(c, resources); i < n; ++i) {
+        pdf_obj* kind = pdf_dict_get_val(c, resources, i);
+        if (dangling(c, kind))
+            return true;
+        for (int k = 0, m = pdf_is_dict(c, kind) ? pdf_dict_len(c, kind) : 0; k < m; ++k)
+            if (dangling(c, pdf_dict_get_val(c, kind, k)))
+                return true;
+    }
+    pdf_obj* annots = pdf_dict_get(c, page, PDF_NAME(Annots));
+    if (dangling(c, annots))
+        return true;
+    for (int i = 0, n = pdf_array_len(c, annots); i < n; ++i)
+        if (dangling(c, pdf_array_get(c, annots, i)))
+            return true;
+    return false;
+}
+
+// The walk of repairLostObjects; throws MuPDF errors.
+bool treeLacks(fz_context* c, pdf_document* doc, pdf_mark_bits* seen)
+{
+    pdf_obj* catalog = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root));
+    if (!pdf_is_dict(c, catalog))
+        return true;
+    for (int i = 0, n = pdf_dict_len(c, catalog); i < n; ++i)
+        if (dangling(c, pdf_dict_get_val(c, catalog, i)))
+            return true;
+    enum { MaxDepth = 64 };
+    pdf_obj* nodes[MaxDepth];
+    int next[MaxDepth];
+    int depth = 0;
+    pdf_obj* root = pdf_dict_get(c, catalog, PDF_NAME(Pages));
+    if (!pdf_is_dict(c, root))
+        return true;
+    (void)pdf_mark_bits_set(c, seen, root);
+    nodes[depth] = root;
+    next[depth++] = 0;
+    while (depth > 0) {
+        pdf_obj* kids = pdf_dict_get(c, nodes[depth - 1], PDF_NAME(Kids));
+        const int i = next[depth - 1]++;
+        if (i >= pdf_array_len(c, kids)) {
+            --depth;
+            continue;
+        }
+        pdf_obj* kid = pdf_array_get(c, kids, i);
+        if (dangling(c, kid))
+            return true;
+        if (!pdf_is_dict(c, kid) || pdf_mark_bits_set(c, seen, kid))
+            continue;
+        if (isNodeOfTree(c, kid)) {
+            if (depth < MaxDepth) {
+                nodes[depth] = kid;
+                next[depth++] = 0;
+            }
+        } else if (pageLacks(c, kid)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool repairLostObjects(DocCore& core)
+{
+    if (!core.pdf || !core.pdf->repair_attempted || (core.security.needsPassword && !core.security.userOk))
+        return false;
+    if (core.repairLoss >= 0)
+        return core.repairLoss != 0;
+    fz_context* c = ctx();
+    pdf_mark_bits* seen = nullptr;
+    volatile int lost = 1;
+    fz_var(seen);
+    fz_try(c)
+    {
+        seen = pdf_new_mark_bits(c, core.pdf);
+        lost = treeLacks(c, core.pdf, seen) ? 1 : 0;
+    }
+    fz_always(c)
+    {
+        pdf_drop_mark_bits(c, seen);
+    }
+    fz_catch(c)
+    {
+        // What cannot be walked after a repair cannot be vouched for.
+        lost = 1;
+    }
+    core.repairLoss = lost;
+    if (lost)
+        Log::write(Log::Warning, QStringLiteral("the repair of the damaged file left objects its pages or catalog name unread"));
+    return lost != 0;
+}
+
 int pageNumber(fz_context* c, DocCore& core, pdf_obj* page)
 {
     if (!core.pdf)

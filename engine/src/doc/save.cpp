@@ -923,8 +923,9 @@ void replaceTarget(const SaveJob& job, const std::string& temp)
     syncFolder(job.folder);
 }
 
-// Writes the whole file from the live document, under the lock.
-void writeLocked(DocCore& core, SaveJob& job, WritePlan& plan)
+// Writes the whole file from the live document, under the lock; false, nothing written, when
+// MuPDF repaired the file on the way.
+bool writeLocked(DocCore& core, SaveJob& job, WritePlan& plan)
 {
     // MuPDF linearises by renumbering the document it writes: from then on the live document is
     // no longer its file plus an update.
@@ -948,13 +949,48 @@ void writeLocked(DocCore& core, SaveJob& job, WritePlan& plan)
     std::string message;
     if (const int code = verifyWritten(core, plan, temp, message))
         discardTemp(job, temp, code, message);
-    // A repair on the way may have dropped objects the document still showed (its counts are
-    // checked again on the next look): what was written from it is not taken.
-    if (!job.repaired && core.doc()->repair_attempted)
-        discardTemp(job, temp, SX::SxErrorInvalidFormat, "the file is damaged: it was repaired while it was written");
+    // A repair on the way may have dropped objects the document still showed: what was written
+    // from it is not taken (writeWhole checks what the repair read, and writes again).
+    if (!job.repaired && core.doc()->repair_attempted) {
+        unlink(temp.c_str());
+        return false;
+    }
     if (!plan.verify && job.shown >= 0 && !readsAsWritten(ctx(), temp, job.password, job.shown, 0))
         discardTemp(job, temp, SX::SxErrorInvalidFormat, "the file written does not hold the document's pages (the file is damaged)");
     replaceTarget(job, temp);
+    return true;
+}
+
+// A file whose cross-reference table misses its objects is repaired by MuPDF only when they are
+// read, as the preparation or the write reads them all. Saved when the repair read what the
+// document showed (its pages, what they and the catalog name): prepared and written again from
+// the repaired document; refused when it lost any of it.
+void acceptRepair(DocCore& core, SaveJob& job)
+{
+    checkCountsAfterRepair(core);
+    if (core.pagesLost || repairLostObjects(core))
+        fail(SX::SxErrorInvalidFormat, "cannot save: the file is damaged: a repair while it was written lost what the document showed");
+    job.repaired = true;
+    Log::write(Log::Warning, QStringLiteral("the damaged file was repaired while it was saved, with nothing lost: written anew"));
+}
+
+// Prepares the whole write and writes it, under the lock (see acceptRepair).
+void writeWhole(DocCore& core, SaveJob& job, std::unique_ptr<WritePlan> plan)
+{
+    for (;;) {
+        if (!job.repaired && core.doc()->repair_attempted) {
+            plan.reset();
+            acceptRepair(core, job);
+        }
+        if (!plan) {
+            prepare(core, job);
+            plan = prepareWrite(core, job.opts);
+            continue;
+        }
+        job.edits = core.editGen;
+        if (writeLocked(core, job, *plan))
+            return;
+    }
 }
 
 // A private document made of the snapshot; same tells whether it opened as the document it was
@@ -1086,12 +1122,11 @@ void saveDocument(DocCore& core, const std::string& path)
         if (job.shown <= 0)
             fail(SX::SxErrorNonConform, "cannot save: the document has no page");
         prepare(core, job);
-        const std::unique_ptr<WritePlan> plan = prepareWrite(core, job.opts);
+        std::unique_ptr<WritePlan> plan = prepareWrite(core, job.opts);
         // A protected copy is read back against the live document: that needs the lock.
         // Asked again after the snapshot: reading the changed objects may have repaired the file.
         if (plan->verify || !snapshotPossible(core) || !takeSnapshot(core, job) || !snapshotPossible(core)) {
-            job.edits = core.editGen;
-            writeLocked(core, job, *plan);
+            writeWhole(core, job, std::move(plan));
             finish(core, job);
             return;
         }
@@ -1111,9 +1146,7 @@ void saveDocument(DocCore& core, const std::string& path)
     // The snapshot did not hold the document: written from the live one.
     DocLock lock(core);
     prepare(core, job);
-    const std::unique_ptr<WritePlan> plan = prepareWrite(core, job.opts);
-    job.edits = core.editGen;
-    writeLocked(core, job, *plan);
+    writeWhole(core, job, prepareWrite(core, job.opts));
     finish(core, job);
 }
 

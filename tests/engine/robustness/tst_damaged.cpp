@@ -481,7 +481,7 @@ void TestDamaged::whatTheFileHeld_data()
     b.set(root, "<< /Type /Pages /Kids [" + kids + "90 0 R] /Count 3 >>");
     b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(root) + " >>");
     QTest::newRow("intact") << base << 3 << 3 << false;
-    QTest::newRow("repaired") << replaced(base, " 00000 n ", " 00000 x ") << 3 << 3 << true;
+    QTest::newRow("repaired, nothing lost") << replaced(base, " 00000 n ", " 00000 x ") << 3 << 3 << false;
     QTest::newRow("a kid of the tree is missing") << b.build(catalog) << 2 << 3 << true;
     QTest::newRow("a kid of the tree is null") << replaced(b.build(catalog), "90 0 R]", "null]") << 2 << 3 << true;
     QTest::newRow("cut after its first page") << base.left(base.indexOf("7 0 obj")) << 1 << 3 << true;
