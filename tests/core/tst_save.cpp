@@ -1109,10 +1109,17 @@ private slots:
         const int start = missing.lastIndexOf(' ', last - 1) + 1;
         missing.replace(start, last - start, "90");
         const int answerSaveAs = 2;
+        // Repaired, and the repair lost the third page's object (its header unreadable).
+        QByteArray lostPage = repaired;
+        const int third = lostPage.lastIndexOf("<< /Type /Page ");
+        const int header = lostPage.lastIndexOf(" 0 obj", third);
+        lostPage.replace(header, 6, " 0 xxx");
         QTest::newRow("intact") << intact << false << answerSaveAs << QString();
-        QTest::newRow("repaired, save as") << repaired << false << answerSaveAs << QStringLiteral("d.pdf 3/3");
-        QTest::newRow("repaired, cancel") << repaired << false << 0 << QStringLiteral("d.pdf 3/3");
-        QTest::newRow("repaired, save as onto its own name") << repaired << true << answerSaveAs << QStringLiteral("d.pdf 3/3");
+        QTest::newRow("repaired, nothing lost, saved over") << repaired << false << answerSaveAs << QString();
+        QTest::newRow("repaired, nothing lost, save as onto its own name") << repaired << true << answerSaveAs << QString();
+        QTest::newRow("repair lost a page, save as") << lostPage << false << answerSaveAs << QStringLiteral("d.pdf 2/3");
+        QTest::newRow("repair lost a page, cancel") << lostPage << false << 0 << QStringLiteral("d.pdf 2/3");
+        QTest::newRow("repair lost a page, save as onto its own name") << lostPage << true << answerSaveAs << QStringLiteral("d.pdf 2/3");
         QTest::newRow("a page missing, save as") << missing << false << answerSaveAs << QStringLiteral("d.pdf 2/3");
     }
     void damagedFileNotSavedOver()
