@@ -349,6 +349,8 @@ void Application::openPdfFiles(const QStringList& paths)
                     programUi->showLoadFileErrors(badPages);
                 if (doc->filePageCount() > int(doc->pageCount()))
                     programUi->showLoadFilePagesMissing(int(doc->pageCount()), doc->filePageCount());
+                else if (doc->wasRepaired())
+                    programUi->showLoadFileRepaired();
             }
             continue;
         }

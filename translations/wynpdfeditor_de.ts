@@ -461,6 +461,14 @@ PDF-Technologie: MuPDF von Artifex Software.</translation>
         <source>Saving over the file would lose the pages that could not be read. Save the document under another name to keep it.</source>
         <translation>Beim Speichern über die Datei gingen die Seiten verloren, die nicht gelesen werden konnten. Speichern Sie das Dokument unter einem anderen Namen, um es zu behalten.</translation>
     </message>
+    <message>
+        <source>This file was damaged and has been repaired.</source>
+        <translation>Diese Datei war beschädigt und wurde repariert.</translation>
+    </message>
+    <message>
+        <source>All of it could be read. Saving writes the repaired file.</source>
+        <translation>Sie konnte ganz gelesen werden. Beim Speichern wird die reparierte Datei geschrieben.</translation>
+    </message>
 </context>
 <context>
     <name>Dialog_LoadFileProgress</name>

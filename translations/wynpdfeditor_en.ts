@@ -458,6 +458,14 @@ PDF technology: MuPDF by Artifex Software.</source>
         <source>Saving over the file would lose the pages that could not be read. Save the document under another name to keep it.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>This file was damaged and has been repaired.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All of it could be read. Saving writes the repaired file.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Dialog_LoadFileProgress</name>

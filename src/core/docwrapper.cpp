@@ -414,10 +414,14 @@ void DocWrapper::Private::recordWhatWasRead(unsigned total)
         filePageCount = sxDocument->get_FilePageCount();
         readPageCount = int(total);
         fileIncomplete = sxDocument->get_FileIncomplete();
+        // Unchanged yet, the document counts as modified only where the engine mended the file.
+        repaired = !fileIncomplete && sxDocument->get_Properties()->get_Modified();
     });
     readsOwnFile = true;
     if (fileIncomplete)
         qCWarning(lcDoc) << "The document holds less than its file; its tree counts" << filePageCount << "pages";
+    else if (repaired)
+        qCWarning(lcDoc) << "The file was damaged and has been repaired, with nothing lost";
     // After the check: it tells the engine which pages list no markup, whose annotations the
     // reading then leaves unloaded.
     annotsPrefetch = AnnotsPrefetch::read(q);
@@ -722,6 +726,11 @@ QSet<uint> DocWrapper::badPages() const
 int DocWrapper::filePageCount() const
 {
     return d->filePageCount;
+}
+
+bool DocWrapper::wasRepaired() const
+{
+    return d->repaired;
 }
 
 bool DocWrapper::isBadPage(unsigned page) const

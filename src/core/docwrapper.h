@@ -99,6 +99,8 @@ public:
     // The pages the file's page tree counted when it was read: more than pageCount when some did
     // not read; -1 when unknown.
     int filePageCount() const;
+    // The file was damaged and mended as it was read, with nothing of it lost.
+    bool wasRepaired() const;
     bool isBadPage(unsigned page) const;
     unsigned pageCount() const;
     unsigned currentPage() const;

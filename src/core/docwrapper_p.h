@@ -188,6 +188,8 @@ public:
     int filePageCount = -1;
     int readPageCount = 0;
     bool fileIncomplete = false;
+    // The engine mended the damaged file as it read it (a document that holds less is fileIncomplete).
+    bool repaired = false;
     bool readsOwnFile = false;
     bool holdsLessThan(const QString& target) const;
     // Before a save over target: Saved to go on; when the document holds less than that file, the

@@ -257,6 +257,13 @@ void Ui::showLoadFilePagesMissing(int pages, int filePages)
     messageBox(message, QString(), Alert, LoadErrorTexts::tr("OK"));
 }
 
+void Ui::showLoadFileRepaired()
+{
+    const QString message = LoadErrorTexts::tr("This file was damaged and has been repaired.") + QStringLiteral("<br><br>")
+                            + LoadErrorTexts::tr("All of it could be read. Saving writes the repaired file.");
+    messageBox(message, QString(), Info, LoadErrorTexts::tr("OK"));
+}
+
 int Ui::showSaveFileErrors(const QSet<uint>& pages, bool offerChoice)
 {
     const QString text1 = SaveErrorTexts::tr("There are errors detected while applying changes on pages: %1. There is "

@@ -53,6 +53,8 @@ public:
     void showLoadFileErrors(const QSet<uint>& pages);
     // The file's page tree counts filePages, of which only pages read.
     void showLoadFilePagesMissing(int pages, int filePages);
+    // The file was damaged and repaired as it was read, with nothing lost.
+    void showLoadFileRepaired();
     int showSaveFileErrors(const QSet<uint>& pages, bool offerChoice) override;
     Q_INVOKABLE int askFileChangedOnDisk(const QString& path) override;
     Q_INVOKABLE int askSaveOverIncompleteFile(const QString& path, int pages, int filePages) override;

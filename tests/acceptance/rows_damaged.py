@@ -1,0 +1,54 @@
+"""Rows of damaged files: a file a repair read whole is told once at open and saved as any other."""
+
+import os
+
+import fixtures
+from desktop import Program, wait_for
+from rows import dialog_in_front, edit_line, pdfinfo_field, row
+from user import page_text, pdf_pages, qpdf_clean
+
+
+def with_startxref_off(path, texts, delta=7):
+    """pages_file's pages, the startxref a few bytes off: every reader repairs it and finds all pages."""
+    fixtures.pages_file(path, texts)
+    with open(path, "rb") as f:
+        data = f.read()
+    at = data.rindex(b"startxref\n") + len(b"startxref\n")
+    end = data.index(b"\n", at)
+    with open(path, "wb") as f:
+        f.write(data[:at] + b"%d" % (int(data[at:end]) + delta) + data[end:])
+    return path
+
+
+@row("repaired-file-saved")
+def repaired_file_saved(u):
+    with u.step("a file whose startxref is 7 bytes off, on the command line"):
+        path = with_startxref_off(u.file("repaired.pdf"), ["WHOLE %d" % i for i in range(1, 3)])
+        assert pdf_pages(path) == 2
+        u.program = Program(u.desktop, u.bin_dir, u.home, [path])
+    with u.step("told once that it was damaged and has been repaired, in front"):
+        box = dialog_in_front(u, lambda s: s.window(name="MsgBox"))
+        texts = " ".join(w.get("text", "") for w in box["widgets"])
+        assert "This file was damaged and has been repaired." in texts, texts
+        assert "could be read:" not in texts, texts
+        u.key("Return")
+        wait_for(lambda: "repaired.pdf" in u.tab_names(), 60, "the tab of repaired.pdf")
+        u.wait_idle()
+        u.wait_page_painted()
+        assert u.control(name="", cls="QLabel", text="/ 2")["text"] == "/ 2"
+        assert not u.state().one(text="has been repaired"), "the notice came back"
+    with u.step("set a title"):
+        u.menu("File", "Document properties...")
+        u.window("Document Proprties")
+        edit_line(u, "Document Proprties", "Title:", "Repaired whole")
+        u.dialog_button("OK")
+        u.wait_idle()
+    with u.step("Ctrl+S writes over the file, with no question"):
+        u.save(path)
+        assert not u.state().one(text="is damaged: not all of it could be read"), "asked as a file not read whole"
+    with u.step("the file written: sound for qpdf, both pages and the title for poppler"):
+        qpdf_clean(path)
+        assert pdf_pages(path) == 2, pdf_pages(path)
+        assert pdfinfo_field(path, "Title") == "Repaired whole", pdfinfo_field(path, "Title")
+        assert "WHOLE 2" in page_text(path, 2), page_text(path, 2)
+        assert not [n for n in os.listdir(u.home) if ".wyn-" in n or ".sx-" in n], os.listdir(u.home)
