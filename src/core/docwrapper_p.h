@@ -183,7 +183,7 @@ public:
     std::atomic_bool saveCanceled{false};
     QSet<uint> badPages;
     // What the load read of the file: the pages its page tree counts (-1 unknown), and whether the
-    // document holds less than the file (a repair, pages of the tree that did not read). A save over
+    // document holds less than the file (pages of the tree, or objects a repair lost). A save over
     // the file it was read from would lose the rest; readsOwnFile until it belongs to another file.
     int filePageCount = -1;
     int readPageCount = 0;

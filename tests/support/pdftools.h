@@ -123,6 +123,14 @@ inline int qpdfPageCount(const QString& path)
     return ok ? n : -1;
 }
 
+// The page count poppler reads (pdfinfo); -1 when it cannot.
+inline int popplerPageCount(const QString& path)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(toolOutput(QStringLiteral("pdfinfo"), {path})));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
 // qpdf's outline, depth first: "title page" per item (page 1-based, 0 when it leads nowhere).
 inline QStringList outline(const QString& path)
 {

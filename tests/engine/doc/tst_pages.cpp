@@ -988,11 +988,10 @@ void TestPages::repeatedKidsArePages()
         int rc = -1;
         const QByteArray report = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), out}, &rc);
         QVERIFY2(rc == 0, report.constData());
-        QCOMPARE(run(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), out}).trimmed().toInt(), pages);
+        QCOMPARE(PdfTools::qpdfPageCount(out), pages);
     }
     if (haveTool(QStringLiteral("pdfinfo")) && haveTool(QStringLiteral("pdftotext"))) {
-        const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {out}));
-        QCOMPARE(QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt(), pages);
+        QCOMPARE(PdfTools::popplerPageCount(out), pages);
         QCOMPARE(PdfTools::pageTexts(out), texts);
         QCOMPARE(popplerRotations(out, pages), rotations);
     }

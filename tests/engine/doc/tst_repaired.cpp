@@ -2,7 +2,6 @@
 #include "../../support/pdfbuild.h"
 #include "../../support/pdftools.h"
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace EngineTest;
@@ -107,8 +106,7 @@ void TestRepaired::repairedWhole()
         QCOMPARE(PdfTools::qpdfPageCount(path), 2);
     }
     if (haveTool(QStringLiteral("pdfinfo")) && haveTool(QStringLiteral("pdftotext"))) {
-        const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {path}));
-        QCOMPARE(QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt(), 2);
+        QCOMPARE(PdfTools::popplerPageCount(path), 2);
         QCOMPARE(PdfTools::pageTexts(path), (QStringList{QStringLiteral("PAGE 1"), QStringLiteral("PAGE 2")}));
     }
     if (haveTool(QStringLiteral("mutool")))
