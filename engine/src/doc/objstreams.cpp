@@ -83,6 +83,7 @@ public:
         for (int num = 1; num < count; ++num)
             writeObject(num);
         flushBatch();
+        linkFreeEntries();
         writeXref();
     }
 
@@ -90,6 +91,8 @@ private:
     void writeObject(int num)
     {
         pdf_xref_entry* x = pdf_get_xref_entry(m_c, m_doc, num);
+        if (x && x->type == 'f')
+            m_entries[size_t(num)].field3 = x->gen; // as the written file has it, one above the freed object's
         if (!x || (x->type != 'n' && x->type != 'o'))
             return;
         pdf_obj* obj = pdf_load_object(m_c, m_doc, num);
@@ -231,6 +234,20 @@ private:
         {
             fz_rethrow(m_c);
         }
+    }
+
+    // Object 0 heads the list of the free entries, each naming the next; one at the highest
+    // generation is never used again and stays out of it.
+    void linkFreeEntries()
+    {
+        size_t last = 0;
+        for (size_t num = 1; num < m_entries.size(); ++num) {
+            if (m_entries[num].type != 0 || m_entries[num].field3 >= 65535)
+                continue;
+            m_entries[last].field2 = int64_t(num);
+            last = num;
+        }
+        m_entries[last].field2 = 0;
     }
 
     // The cross-reference stream, with the trailer's entries, and the end of the file.

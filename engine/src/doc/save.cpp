@@ -679,6 +679,49 @@ bool readsAsWritten(fz_context* c, const std::string& path, const std::string& p
     return same;
 }
 
+// MuPDF's writer numbers every free entry one generation above the one it holds, object 0 too:
+// from 65535, the highest, to 65536, which readers take for an offset of the free list. For the
+// write, object 0 and the free entries already at the highest stand one below it, and so are
+// written at 65535: the end of their reuse, as the format says.
+class FreeGenerations {
+public:
+    FreeGenerations(fz_context* c, pdf_document* doc) : m_c(c), m_doc(doc)
+    {
+        const int count = pdf_xref_len(c, doc);
+        for (int num = 0; num < count; ++num) {
+            pdf_xref_entry* x = pdf_get_xref_entry(c, doc, num);
+            const bool free = x && x->type != 'n' && x->type != 'o';
+            if (free && (num == 0 || x->gen >= 65535)) {
+                m_held.push_back({num, x->gen});
+                x->gen = 65534;
+            }
+        }
+    }
+    FreeGenerations(const FreeGenerations&) = delete;
+    FreeGenerations& operator=(const FreeGenerations&) = delete;
+    ~FreeGenerations() { restore(); }
+    // Also called by hand where a MuPDF error would jump over the destructor. By number: the
+    // writer may have made the table anew.
+    void restore()
+    {
+        for (const Held& h : m_held) {
+            pdf_xref_entry* x = h.num < pdf_xref_len(m_c, m_doc) ? pdf_get_xref_entry(m_c, m_doc, h.num) : nullptr;
+            if (x && x->type != 'n' && x->type != 'o')
+                x->gen = h.gen;
+        }
+        m_held.clear();
+    }
+
+private:
+    struct Held {
+        int num;
+        unsigned short gen;
+    };
+    fz_context* m_c;
+    pdf_document* m_doc;
+    std::vector<Held> m_held;
+};
+
 // The written file once more, with its objects in object streams, when it can be packed and reads back
 // the same; otherwise the file as written. A whole write of a file that had object streams would
 // otherwise about double its size.
@@ -738,6 +781,7 @@ std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts,
         return [&job, from, prepareFonts](fz_context* c, fz_output* output) {
             FontWriteState fonts;
             TrailerProtection protection(c, from);
+            FreeGenerations generations(c, from);
             fz_try(c)
             {
                 if (prepareFonts)
@@ -748,6 +792,7 @@ std::string writeTemp(SaveJob& job, pdf_document* doc, bool prepareFonts,
             {
                 if (prepareFonts)
                     restoreFontsAfterWrite(c, from, &fonts);
+                generations.restore();
                 protection.restore();
             }
             fz_catch(c)
