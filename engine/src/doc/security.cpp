@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVector>
 
+#include <algorithm>
 #include <cstring>
 
 namespace pdfcore {
@@ -199,6 +200,25 @@ void checkNewPassword(const std::string& pw)
         fail(SX::SxErrorDocSecurity, "password longer than 127 bytes");
 }
 
+// Revisions 2 to 4 hold a password as bytes of one 8-bit encoding, and readers disagree which
+// (MuPDF drops what PDFDocEncoding lacks, poppler takes the UTF-8 bytes as typed): beyond ASCII
+// only revision 6, which holds UTF-8, keeps a password as it was typed for every reader.
+bool needsRevision6(const std::string& pw)
+{
+    return std::any_of(pw.begin(), pw.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
+}
+
+bool newPasswordsNeedRevision6(const SecurityState& s)
+{
+    return needsRevision6(s.newUser) || needsRevision6(s.newOwner);
+}
+
+void checkSchemeKeepsPasswords(const SecurityState& s, int algorithm, int keyLength)
+{
+    if (newPasswordsNeedRevision6(s) && !(algorithm == SX::encryption_algorithm_aes && keyLength == 256))
+        fail(SX::SxErrorDocSecurity, "a password beyond ASCII is kept only by AES-256");
+}
+
 } // namespace
 
 bool PasswordSecurityImpl::setPassword(const wchar_t* password, bool owner)
@@ -208,8 +228,14 @@ bool PasswordSecurityImpl::setPassword(const wchar_t* password, bool owner)
     SecurityState& s = m_core.security;
     std::string pw = passwordText(password);
     if (m_fresh) {
-        checkNewPassword(newRevision6(s) ? saslPrep(pw) : pw);
-        (owner ? s.newOwner : s.newUser) = pw;
+        SecurityState next = s;
+        (owner ? next.newOwner : next.newUser) = pw;
+        if (newPasswordsNeedRevision6(next)) {
+            next.algorithm = SX::encryption_algorithm_aes;
+            next.keyLength = 256;
+        }
+        checkNewPassword(newRevision6(next) ? saslPrep(pw) : pw);
+        s = next;
         m_core.changed();
         return true;
     }
@@ -338,9 +364,10 @@ void PasswordSecurityImpl::set_Algorithm(int algorithm)
             fail(SX::SxErrorInvalidUse, "the algorithm of a kept protection cannot change");
         if (algorithm != SX::encryption_algorithm_rc4 && algorithm != SX::encryption_algorithm_aes)
             fail(SX::SxErrorInvalidParam, "unknown algorithm");
+        const int keyLength = algorithm == SX::encryption_algorithm_aes && m_core.security.keyLength == 40 ? 128 : m_core.security.keyLength;
+        checkSchemeKeepsPasswords(m_core.security, algorithm, keyLength);
         m_core.security.algorithm = algorithm;
-        if (algorithm == SX::encryption_algorithm_aes && m_core.security.keyLength == 40)
-            m_core.security.keyLength = 128;
+        m_core.security.keyLength = keyLength;
         m_core.changed();
     });
 }
@@ -363,6 +390,7 @@ void PasswordSecurityImpl::set_KeyLength(int bits)
         const bool ok = alg == SX::encryption_algorithm_aes ? (bits == 128 || bits == 256) : (bits == 40 || bits == 128);
         if (!ok)
             fail(SX::SxErrorInvalidParam, "key length not supported by the algorithm");
+        checkSchemeKeepsPasswords(m_core.security, alg, bits);
         m_core.security.keyLength = bits;
         m_core.changed();
     });

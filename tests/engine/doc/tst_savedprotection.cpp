@@ -1,0 +1,262 @@
+#include "../enginetest.h"
+#include "../../support/pdfbuild.h"
+#include "../../support/pdftools.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextCodec>
+
+using namespace EngineTest;
+
+namespace {
+
+// Whether a tool run with these arguments exits 0.
+bool succeeds(const QString& program, const QStringList& args)
+{
+    int code = -1;
+    run(program, args, &code);
+    return code == 0;
+}
+
+// qpdf's revision of the protection, opened with password; empty when qpdf refuses it.
+QString qpdfRevision(const QString& path, const QString& password)
+{
+    const QString out = PdfTools::encryption(path, password);
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(?m)^R = (\\d+)")).match(out);
+    return m.captured(1);
+}
+
+// The free entries of the last classic cross-reference table: "num offset gen" each.
+QStringList freeEntries(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    const int xref = bytes.lastIndexOf("\nxref\n");
+    if (xref < 0)
+        return {QStringLiteral("no table")};
+    QStringList out;
+    int num = 0;
+    for (const QByteArray& line : bytes.mid(xref + 6, bytes.indexOf("trailer", xref) - xref - 6).split('\n')) {
+        const QList<QByteArray> cols = line.simplified().split(' ');
+        if (cols.size() == 2) {
+            num = cols.at(0).toInt();
+            continue;
+        }
+        if (cols.size() == 3 && cols.at(2) == "f")
+            out << QStringLiteral("%1 %2 %3").arg(num).arg(cols.at(0).toLongLong()).arg(cols.at(1).toInt());
+        if (cols.size() == 3)
+            ++num;
+    }
+    return out;
+}
+
+// Three pages, the document information first of all objects (object 1), as some writers put it.
+QByteArray infoFirst()
+{
+    PdfBuild::Builder b;
+    const int info = b.add("<< /Title (Quarterly report) /Author (Ann Example) >>");
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    QByteArray kids;
+    for (int i = 1; i <= 3; ++i) {
+        const int content = b.addStream(QByteArray(), "BT /F1 12 Tf 10 50 Td (page " + QByteArray::number(i) + ") Tj ET");
+        kids += PdfBuild::ref(b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
+                                    PdfBuild::ref(content) + " /Resources << /Font << /F1 " + PdfBuild::ref(font) + " >> >> >>")) +
+                " ";
+    }
+    b.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    b.setTrailerExtra("/Info " + PdfBuild::ref(info) + " ");
+    return b.build(catalog);
+}
+
+} // namespace
+
+// New passwords are kept as typed, for every reader, in any script; what a save that frees
+// objects writes of its free entries.
+class TestSavedProtection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void newPasswords_data();
+    void newPasswords();
+    void schemeThatWouldLoseThePassword();
+    void freedObjects_data();
+    void freedObjects();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_plain;
+    int m_files = 0;
+};
+
+void TestSavedProtection::initTestCase()
+{
+    QVERIFY(root());
+    for (const char* tool : {"qpdf", "pdfinfo", "mutool"})
+        if (!haveTool(QString::fromLatin1(tool)))
+            QSKIP("qpdf, poppler's pdfinfo and mutool check the saved files");
+    // Passwords reach the tools as UTF-8 whatever the locale.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    m_plain = m_dir.filePath(QStringLiteral("plain.pdf"));
+    QVERIFY(PdfBuild::write(m_plain, infoFirst()));
+}
+
+void TestSavedProtection::newPasswords_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("revision"); // as qpdf reads it
+    const QString cyrillic = QStringLiteral("пароль");
+    QTest::newRow("ASCII") << "secret1" << "owner1" << "4";
+    QTest::newRow("Latin-1") << QStringLiteral("pässwört") << "owner1" << "6";
+    QTest::newRow("Cyrillic") << cyrillic << "owner1" << "6";
+    QTest::newRow("CJK") << QStringLiteral("密码口令") << "owner1" << "6";
+    QTest::newRow("emoji") << QStringLiteral("🔑key") << "owner1" << "6";
+    QTest::newRow("Cyrillic owner") << "user1" << QStringLiteral("владелец") << "6";
+    QTest::newRow("127 bytes, ASCII") << QString(127, QLatin1Char('a')) << "owner1" << "4";
+    QTest::newRow("127 bytes, Cyrillic") << QString(63, QChar(0x0436)) + QLatin1Char('x') << "owner1" << "6";
+}
+
+// As the security dialog sets a protection: AES-128 asked, then the passwords. Each saved file
+// needs its open password in qpdf, poppler and mutool, and opens with it here; the owner password
+// gives every right.
+void TestSavedProtection::newPasswords()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, owner);
+    QFETCH(QString, revision);
+    QCOMPARE(user.toUtf8().size() <= 127, true);
+    const QString out = m_dir.filePath(QStringLiteral("protected-%1.pdf").arg(++m_files));
+    {
+        Ref<SX::PDF::IDocument> doc(open(m_plain));
+        SX::PDF::IDocSecurity* security = doc->get_Properties()->get_Security();
+        security->ChangeSecurity(SX::doc_security_password);
+        SX::PDF::IPasswordSecurity* handler = security->get_PasswordSecurity();
+        QVERIFY(handler);
+        handler->set_Algorithm(SX::encryption_algorithm_aes);
+        handler->set_KeyLength(128);
+        QVERIFY(handler->SetUserPassword(wide(user).c_str()));
+        QVERIFY(handler->SetOwnerPassword(wide(owner).c_str()));
+        QCOMPARE(handler->get_KeyLength(), revision == QLatin1String("6") ? 256 : 128);
+        save(doc.get(), out);
+    }
+    QVERIFY(succeeds(QStringLiteral("qpdf"), {QStringLiteral("--requires-password"), out}));
+    QCOMPARE(qpdfRevision(out, user), revision);
+    QVERIFY(PdfTools::qpdfChecks(out, user));
+    QVERIFY(PdfTools::qpdfChecks(out, owner));
+    QVERIFY(!PdfTools::qpdfChecks(out, QStringLiteral("wrong")));
+    QVERIFY(!succeeds(QStringLiteral("pdfinfo"), {out}));
+    // Poppler's tools take 32 bytes of a password from their command line.
+    if (user.toUtf8().size() <= 32)
+        QVERIFY(succeeds(QStringLiteral("pdfinfo"), {QStringLiteral("-upw"), user, out}));
+    QVERIFY(succeeds(QStringLiteral("pdfinfo"), {QStringLiteral("-opw"), owner, out}));
+    QVERIFY(!succeeds(QStringLiteral("mutool"), {QStringLiteral("info"), out}));
+    QVERIFY(succeeds(QStringLiteral("mutool"), {QStringLiteral("info"), QStringLiteral("-p"), user, out}));
+    if (user.toUtf8().size() <= 32)
+        QCOMPARE(PdfTools::pageTexts(out, user), (QStringList{"page 1", "page 2", "page 3"}));
+
+    Ref<SX::PDF::IDocument> doc(open(out));
+    SX::PDF::IPasswordSecurity* handler = doc->get_Properties()->get_Security()->get_PasswordSecurity();
+    QVERIFY(handler);
+    QVERIFY(!handler->SetUserPassword(L""));
+    QVERIFY(!handler->SetUserPassword(L"wrong"));
+    QVERIFY(handler->SetUserPassword(wide(user).c_str()));
+    QVERIFY(!handler->get_FullControl());
+    QVERIFY(handler->SetOwnerPassword(wide(owner).c_str()));
+    QVERIFY(handler->get_FullControl());
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(2));
+    QVERIFY(page);
+}
+
+// A password beyond ASCII holds the protection at AES-256: a scheme that would store it as
+// something else is refused, and so is a password longer than such a protection holds.
+void TestSavedProtection::schemeThatWouldLoseThePassword()
+{
+    Ref<SX::PDF::IDocument> doc(open(m_plain));
+    SX::PDF::IDocSecurity* security = doc->get_Properties()->get_Security();
+    security->ChangeSecurity(SX::doc_security_password);
+    SX::PDF::IPasswordSecurity* handler = security->get_PasswordSecurity();
+    QVERIFY(handler->SetUserPassword(L"plain"));
+    QCOMPARE(handler->get_KeyLength(), 128);
+    QVERIFY(handler->SetOwnerPassword(wide(QStringLiteral("владелец")).c_str()));
+    QCOMPARE(handler->get_Algorithm(), int(SX::encryption_algorithm_aes));
+    QCOMPARE(handler->get_KeyLength(), 256);
+    QCOMPARE(text(security->get_HandlerFormat()), QStringLiteral("V=5 R=6 AESV3"));
+    QCOMPARE(thrownCode([&] { handler->set_KeyLength(128); }), int(SX::SxErrorDocSecurity));
+    QCOMPARE(thrownCode([&] { handler->set_Algorithm(SX::encryption_algorithm_rc4); }), int(SX::SxErrorDocSecurity));
+    QCOMPARE(handler->get_KeyLength(), 256);
+    // 128 bytes: one more than a protection holds; the password set before stays.
+    QCOMPARE(thrownCode([&] { handler->SetUserPassword(wide(QString(64, QChar(0x0436))).c_str()); }),
+             int(SX::SxErrorDocSecurity));
+    // ASCII passwords again: the scheme may be chosen freely.
+    QVERIFY(handler->SetOwnerPassword(L"owner"));
+    handler->set_KeyLength(128);
+    QCOMPARE(handler->get_KeyLength(), 128);
+    const QString out = m_dir.filePath(QStringLiteral("ascii-again.pdf"));
+    save(doc.get(), out);
+    QCOMPARE(qpdfRevision(out, QStringLiteral("plain")), QStringLiteral("4"));
+}
+
+void TestSavedProtection::freedObjects_data()
+{
+    QTest::addColumn<QString>("change"); // "delete a page" or "remove the password"
+    QTest::newRow("delete a page") << "delete a page";
+    QTest::newRow("remove the password") << "remove the password";
+}
+
+// Free entries as the format has them: object 0 at generation 65535 heading the list of free
+// objects, each freed one a generation up. Poppler then reads the document information at
+// object 1 whole, and qpdf finds the file sound.
+void TestSavedProtection::freedObjects()
+{
+    QFETCH(QString, change);
+    QString source = m_plain;
+    if (change == QLatin1String("remove the password")) {
+        source = m_dir.filePath(QStringLiteral("to-remove.pdf"));
+        // qpdf keeps the numbering of a file with object streams disabled and no renumbering
+        // reason: object 1 stays the document information.
+        QVERIFY(succeeds(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("u"), QStringLiteral("o"),
+                                                   QStringLiteral("256"), QStringLiteral("--"), m_plain, source}));
+    }
+    const QString out = m_dir.filePath(QStringLiteral("freed-%1.pdf").arg(++m_files));
+    {
+        Ref<SX::PDF::IDocument> doc(open(source));
+        if (change == QLatin1String("delete a page")) {
+            doc->get_Pages()->Remove(1);
+        } else {
+            SX::PDF::IDocSecurity* security = doc->get_Properties()->get_Security();
+            QVERIFY(security->get_PasswordSecurity()->SetOwnerPassword(L"o"));
+            security->ChangeSecurity(SX::doc_security_none);
+        }
+        save(doc.get(), out);
+    }
+    const QStringList free = freeEntries(out);
+    QVERIFY2(!free.isEmpty() && free.first().startsWith(QLatin1String("0 ")), qPrintable(free.join(", ")));
+    QVERIFY2(free.first().endsWith(QLatin1String(" 65535")), qPrintable(free.join(", ")));
+    QVERIFY2(free.size() > 1, qPrintable(free.join(", ")));
+    // The list: object 0 names the first free object, each the next, the last names 0.
+    QStringList chain;
+    for (int i = 0; i < free.size(); ++i) {
+        const QStringList cols = free.at(i).split(' ');
+        QVERIFY(cols.at(2).toInt() <= 65535);
+        QVERIFY(i == 0 || cols.at(2).toInt() >= 1);
+        chain << cols.at(1);
+        if (i + 1 < free.size())
+            QCOMPARE(cols.at(1), free.at(i + 1).section(' ', 0, 0));
+    }
+    QCOMPARE(chain.last(), QStringLiteral("0"));
+    QString errors;
+    const QString info = QString::fromUtf8(PdfTools::toolOutput(QStringLiteral("pdfinfo"), {out}, &errors));
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
+    QVERIFY(info.contains(QRegularExpression(QStringLiteral("(?m)^Title:\\s+Quarterly report$"))));
+    QVERIFY(info.contains(QRegularExpression(QStringLiteral("(?m)^Author:\\s+Ann Example$"))));
+    QVERIFY(PdfTools::qpdfChecks(out, QString()));
+}
+
+QTEST_GUILESS_MAIN(TestSavedProtection)
+#include "tst_savedprotection.moc"
