@@ -150,6 +150,9 @@ int main(int argc, char* argv[])
 {
     // Before anything else, so that no message misses the log.
     qInstallMessageHandler(WynLogger::messageHandler);
+    // A write past the file-size limit then fails with EFBIG, which a save reports as it reports a
+    // full disk, instead of the signal ending the program with the unsaved edits.
+    ::signal(SIGXFSZ, SIG_IGN);
     tuneMemory();
     // Both decide environment variables that Qt reads when the application object is made.
     WinDpiHandler::preferX11Platform();

@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -424,6 +425,8 @@ int freetext(SX::IFactory* factory, QStringList args)
 
 int main(int argc, char** argv)
 {
+    // A write past the file-size limit fails with EFBIG, reported as a full disk is.
+    ::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())

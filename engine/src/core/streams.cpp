@@ -36,6 +36,7 @@ int errnoCode(int error)
         return SX::SxErrorAccessDenied;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG: // past the file-size limit: no more room for the file, as on a full disk
         return SX::SxErrorOutOfSpace;
     case ENOMEM:
         return SX::SxErrorOutOfMemory;

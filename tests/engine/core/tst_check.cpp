@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -56,6 +57,7 @@ private slots:
     void infoPassword();
     void failures_data();
     void failures();
+    void saveUnderFileSizeLimit();
 
 private:
     QTemporaryDir m_dir;
@@ -226,6 +228,38 @@ void TestCheck::failures()
     QCOMPARE(r.exitCode, exitCode);
     if (!error.isEmpty())
         QCOMPARE(r.err.trimmed(), error);
+}
+
+// Past the process's file-size limit the save fails as on a full disk: the signal of the limit
+// does not end the program, and the target stays unwritten.
+void TestCheck::saveUnderFileSizeLimit()
+{
+    QByteArray noise(256 * 400 * 3, Qt::Uninitialized);
+    QRandomGenerator random(120);
+    for (char& byte : noise)
+        byte = static_cast<char>(random.bounded(256));
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int image = b.addStream(" /Type /XObject /Subtype /Image /Width 256 /Height 400 /ColorSpace /DeviceRGB /BitsPerComponent 8", noise);
+    const int content = b.addStream(QByteArray(), "q 100 0 0 100 0 0 cm /Im Do Q");
+    const int page = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 200] /Contents " +
+                           PdfBuild::ref(content) + " /Resources << /XObject << /Im " + PdfBuild::ref(image) + " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    const QString in = m_dir.filePath(QStringLiteral("large.pdf"));
+    QVERIFY(PdfBuild::write(in, b.build(catalog)));
+    const QString out = m_dir.filePath(QStringLiteral("limited.pdf"));
+    QProcess proc;
+    // util-linux's prlimit sets the limit for the program it starts.
+    proc.start(QStringLiteral("prlimit"), {QStringLiteral("--fsize=131072"), QStringLiteral(APP_BIN_DIR "/pdfcore-check"),
+                                           QStringLiteral("save"), in, out});
+    QVERIFY(proc.waitForFinished(60000));
+    QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(proc.exitCode(), 2);
+    QCOMPARE(QString::fromLocal8Bit(proc.readAllStandardError()).trimmed(), QStringLiteral("error SxErrorOutOfSpace"));
+    QVERIFY(!QFile::exists(out));
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("limited*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCheck)
