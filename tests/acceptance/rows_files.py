@@ -3,7 +3,7 @@
 import os
 
 import fixtures
-from desktop import tool, wait_for
+from desktop import center, tool, wait_for
 from rows import holds_pages, qpdf_outline, row, thumbnail
 
 
@@ -60,3 +60,37 @@ def extract_onto_open_file(u):
         r = tool("mutool", "show", extract, "outline")
         assert r.returncode == 0 and "undefined link destination" not in r.stderr, r.stderr
         assert open(other, "rb").read() == before
+
+
+# A password in any script is kept as typed: a Cyrillic open password, typed with real keys into the
+# security dialog, is the one qpdf, poppler and mutool then ask for.
+@row("password-cyrillic")
+def password_cyrillic(u):
+    with u.step("start on the file"):
+        path = fixtures.pages_file(u.file("protect.pdf"), ["PAGE %d" % i for i in range(1, 3)])
+        u.start([path])
+    with u.step("set a Cyrillic open password and an owner password"):
+        u.menu("File", "Secutity options...")
+        u.window("Protect")
+        edits = lambda: [w for w in u.state().window(title="Protect")["widgets"] if w["class"] == "WynLineEdit"]
+        u.press(text="Password required to Open Document", window="Protect")
+        wait_for(lambda: edits()[0]["enabled"], 10, "the open password box")
+        u.desktop.click(*center(edits()[0]["rect"]))
+        u.type("пароль")
+        u.press(text="Password required to Edit document/ Change Security", window="Protect")
+        wait_for(lambda: edits()[1]["enabled"], 10, "the owner password box")
+        u.desktop.click(*center(edits()[1]["rect"]))
+        u.type("owner1")
+        u.dialog_button("OK")
+        u.wait_idle()
+    with u.step("save: the file asks for the Cyrillic password"):
+        u.save(path)
+        r = tool("qpdf", "--requires-password", path)
+        assert r.returncode == 0, "qpdf: no password needed (%d)" % r.returncode
+        r = tool("qpdf", "--password=пароль", "--show-encryption", path)
+        assert r.returncode == 0 and "R = 6" in r.stdout, r.stdout + r.stderr
+        assert tool("qpdf", "--password=wrong", "--check", path).returncode != 0, "opens with a wrong password"
+        assert tool("pdfinfo", path).returncode != 0, "poppler opens it without a password"
+        assert tool("pdfinfo", "-upw", "пароль", path).returncode == 0, "poppler refuses the password"
+        assert tool("mutool", "info", "-p", "пароль", path).returncode == 0, "mutool refuses the password"
+        assert tool("qpdf", "--password=owner1", "--check", path).returncode == 0, "the owner password"
