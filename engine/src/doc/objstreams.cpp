@@ -126,6 +126,9 @@ private:
             return;
         if (m_crypt && hasCryptFilter(m_c, obj))
             fz_throw(m_c, FZ_ERROR_GENERIC, "a stream with its own crypt filter");
+        // Metadata under a protection that leaves it in the clear (EncryptMetadata false): MuPDF's
+        // reader gives its bytes as stored, and so they are copied, not encrypted once more.
+        const bool storedAsIs = m_crypt && !pdf_crypt_encrypt_metadata(m_c, m_crypt) && pdf_name_eq(m_c, type, PDF_NAME(Metadata));
         fz_buffer* raw = pdf_load_raw_stream_number(m_c, m_doc, num);
         pdf_obj* dict = nullptr;
         fz_var(dict);
@@ -133,7 +136,7 @@ private:
         {
             dict = pdf_copy_dict(m_c, obj);
             m_entries[size_t(num)] = {1, fz_tell_output(m_c, m_out), gen};
-            writeStreamObject(m_c, m_out, num, gen, dict, raw, m_crypt, m_strings);
+            writeStreamObject(m_c, m_out, num, gen, dict, raw, storedAsIs ? nullptr : m_crypt, m_strings);
         }
         fz_always(m_c)
         {
@@ -369,8 +372,6 @@ bool packable(fz_context* c, pdf_document* doc)
     pdf_obj* encrypt = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Encrypt));
     if (!doc->crypt)
         return !encrypt;
-    if (pdf_dict_get(c, encrypt, PDF_NAME(EncryptMetadata)) && !pdf_dict_get_bool(c, encrypt, PDF_NAME(EncryptMetadata)))
-        return false;
     if (pdf_dict_get_int(c, encrypt, PDF_NAME(V)) < 4)
         return true;
     pdf_obj* stmF = pdf_dict_get(c, encrypt, PDF_NAME(StmF));

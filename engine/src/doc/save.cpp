@@ -724,11 +724,18 @@ private:
 
 // The written file once more, with its objects in object streams, when it can be packed and reads back
 // the same; otherwise the file as written. A whole write of a file that had object streams would
-// otherwise about double its size.
+// otherwise about double its size. MuPDF's write encrypts the strings a protection leaves in the
+// clear: the file as written is then no copy of the document, and the save fails.
 std::string packed(SaveJob& job, const std::string& written)
 {
-    if (job.opts.do_linear || (!job.objectStreams && !job.clearStrings))
+    const auto asWritten = [&job, &written]() -> std::string {
+        if (job.clearStrings)
+            discardTemp(job, written, SX::SxErrorDocSecurity,
+                        "cannot save: the protection's strings in the clear could not be kept so");
         return written;
+    };
+    if (job.opts.do_linear || (!job.objectStreams && !job.clearStrings))
+        return asWritten();
     fz_context* c = ctx();
     pdf_document* doc = openWritten(c, written, job.password);
     int pages = -1;
@@ -761,12 +768,12 @@ std::string packed(SaveJob& job, const std::string& written)
     }
     pdf_drop_document(c, doc);
     if (out.empty())
-        return written;
+        return asWritten();
     if (!readsAsWritten(c, out, job.password, pages, objects)) {
         Log::write(Log::Warning, QStringLiteral("save to %1: the file with object streams did not read back the same; kept as written")
                                      .arg(QString::fromStdString(job.path)));
         unlink(out.c_str());
-        return written;
+        return asWritten();
     }
     unlink(written.c_str());
     return out;

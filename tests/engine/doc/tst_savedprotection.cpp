@@ -2,6 +2,7 @@
 #include "../../support/pdfbuild.h"
 #include "../../support/pdftools.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -73,6 +74,31 @@ QByteArray infoFirst()
     return b.build(catalog);
 }
 
+// The file with its cross-reference table made anew for where its objects now stand (a file with
+// one classic table, objects numbered from 1 at generation 0).
+QByteArray withTableAnew(const QByteArray& bytes)
+{
+    const int table = bytes.lastIndexOf("\nxref\n") + 1;
+    const int trailer = bytes.indexOf("trailer", table);
+    if (table <= 0 || trailer < 0)
+        return QByteArray();
+    const QByteArray body = bytes.left(table);
+    QMap<int, int> offsets;
+    const QRegularExpression start(QStringLiteral("(?m)^(\\d+) 0 obj"));
+    // Every byte a character: the encrypted streams hold NULs.
+    for (auto it = start.globalMatch(QString::fromLatin1(body.constData(), body.size())); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        offsets.insert(m.captured(1).toInt(), m.capturedStart());
+    }
+    const int size = offsets.isEmpty() ? 1 : offsets.lastKey() + 1;
+    QByteArray out = body + "xref\n0 " + QByteArray::number(size) + "\n0000000000 65535 f \n";
+    for (int num = 1; num < size; ++num)
+        out += offsets.contains(num) ? QByteArray::number(offsets.value(num)).rightJustified(10, '0') + " 00000 n \n"
+                                     : QByteArray("0000000000 00000 f \n");
+    const QByteArray rest = bytes.mid(trailer);
+    return out + rest.left(rest.indexOf("startxref")) + "startxref\n" + QByteArray::number(table) + "\n%%EOF\n";
+}
+
 } // namespace
 
 // New passwords are kept as typed, for every reader, in any script; what a save that frees
@@ -87,6 +113,8 @@ private slots:
     void schemeThatWouldLoseThePassword();
     void freedObjects_data();
     void freedObjects();
+    void clearStringsKept_data();
+    void clearStringsKept();
 
 private:
     QTemporaryDir m_dir;
@@ -256,6 +284,77 @@ void TestSavedProtection::freedObjects()
     QVERIFY(info.contains(QRegularExpression(QStringLiteral("(?m)^Title:\\s+Quarterly report$"))));
     QVERIFY(info.contains(QRegularExpression(QStringLiteral("(?m)^Author:\\s+Ann Example$"))));
     QVERIFY(PdfTools::qpdfChecks(out, QString()));
+}
+
+void TestSavedProtection::clearStringsKept_data()
+{
+    QTest::addColumn<QByteArray>("filter");    // the string filter's entry
+    QTest::addColumn<bool>("clearMetadata");   // EncryptMetadata false
+    QTest::addColumn<QString>("options");      // "", "linearised", "object streams"
+    QTest::addColumn<int>("code");             // thrown by the save; -1: saved
+    const QList<QPair<const char*, QByteArray>> filters = {{"StrF Identity", "/StrF /Identity"}, {"no StrF", ""}};
+    for (const auto& f : filters)
+        for (bool metadata : {false, true})
+            for (const char* options : {"", "object streams"})
+                QTest::addRow("%s%s%s%s", f.first, metadata ? ", metadata in the clear" : "", *options ? ", " : "", options)
+                    << f.second << metadata << QString::fromLatin1(options) << -1;
+    // MuPDF's linearising write encrypts every string: refused, nothing written.
+    QTest::newRow("StrF Identity, linearised") << QByteArray("/StrF /Identity") << false << "linearised"
+                                               << int(SX::SxErrorDocSecurity);
+}
+
+// A protection whose strings are in the clear (streams AES-128) is written so again, whichever way
+// the file is written, or not at all.
+void TestSavedProtection::clearStringsKept()
+{
+    QFETCH(QByteArray, filter);
+    QFETCH(bool, clearMetadata);
+    QFETCH(QString, options);
+    QFETCH(int, code);
+    const QString plain = m_dir.filePath(QStringLiteral("no-strings.pdf"));
+    PdfBuild::Page page;
+    page.content = "BT /F1 12 Tf 10 50 Td (clear) Tj ET";
+    QVERIFY(PdfBuild::write(plain, PdfBuild::document({page, page})));
+    const QString encrypted = m_dir.filePath(QStringLiteral("clear-strings-%1.pdf").arg(++m_files));
+    QStringList args = {QStringLiteral("--encrypt"), QStringLiteral("u"), QStringLiteral("o"), QStringLiteral("128"), QStringLiteral("--use-aes=y")};
+    if (clearMetadata)
+        args << QStringLiteral("--cleartext-metadata");
+    QVERIFY(succeeds(QStringLiteral("qpdf"), args << QStringLiteral("--") << QStringLiteral("--object-streams=disable") << plain << encrypted));
+    QFile file(encrypted);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    QVERIFY(bytes.contains("/StrF /StdCF"));
+    QVERIFY(PdfBuild::write(encrypted, withTableAnew(bytes.replace("/StrF /StdCF", filter))));
+    const QString shape = QStringLiteral("stream encryption method: AESv2\nstring encryption method: none\n");
+    QVERIFY(PdfTools::encryption(encrypted, QStringLiteral("u")).contains(shape));
+
+    const QString out = m_dir.filePath(QStringLiteral("clear-strings-%1-saved.pdf").arg(m_files));
+    {
+        Ref<SX::PDF::IDocument> doc(open(encrypted));
+        SX::PDF::IPasswordSecurity* handler = doc->get_Properties()->get_Security()->get_PasswordSecurity();
+        QVERIFY(handler->SetUserPassword(L"u"));
+        QVERIFY(handler->SetOwnerPassword(L"o"));
+        SX::PDF::ISaveOptions* save = doc->get_Properties()->get_SaveOptions();
+        save->set_Linearized(options == QLatin1String("linearised"));
+        save->set_ObjectStreams(options == QLatin1String("object streams"));
+        Ref<SX::PDF::IPage> first(doc->get_Pages()->Item(0));
+        first->set_Rotation(90);
+        QCOMPARE(thrownCode([&] { EngineTest::save(doc.get(), out); }), code);
+        QCOMPARE(doc->get_Properties()->get_Modified(), code != -1);
+    }
+    if (code != -1) {
+        QVERIFY(!QFile::exists(out));
+        QCOMPARE(QDir(m_dir.path()).entryList({QFileInfo(out).fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden), QStringList());
+        return;
+    }
+    const QString saved = PdfTools::encryption(out, QStringLiteral("u"));
+    QVERIFY2(saved.contains(QStringLiteral("R = 4")) && saved.contains(shape), qPrintable(saved));
+    QVERIFY(PdfTools::qpdfChecks(out, QStringLiteral("u")));
+    // Poppler reads no strings in the clear under encrypted streams: mutool reads the pages.
+    const QByteArray text = run(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-p"), QStringLiteral("u"),
+                                                            QStringLiteral("-F"), QStringLiteral("txt"), QStringLiteral("-o"), QStringLiteral("-"), out});
+    QCOMPARE(text.simplified(), QByteArray("clear clear"));
 }
 
 QTEST_GUILESS_MAIN(TestSavedProtection)
