@@ -1,6 +1,7 @@
 """Rows of files and data: what the program writes goes where the user said, and nowhere else."""
 
 import os
+import resource
 
 import fixtures
 from desktop import center, tool, wait_for
@@ -94,3 +95,60 @@ def password_cyrillic(u):
         assert tool("pdfinfo", "-upw", "пароль", path).returncode == 0, "poppler refuses the password"
         assert tool("mutool", "info", "-p", "пароль", path).returncode == 0, "mutool refuses the password"
         assert tool("qpdf", "--password=owner1", "--check", path).returncode == 0, "the owner password"
+
+
+def noise_file(path, side=600):
+    """Two pages and about 1 MB that no compression shrinks: an image of noise on page 1."""
+    image = b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceRGB /BitsPerComponent 8" \
+            b" /Length %d >>\nstream\n" % (side, side, side * side * 3) + os.urandom(side * side * 3) + b"\nendstream"
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im 5 0 R >> >>"
+               b" /Contents 4 0 R >>",
+               fixtures._stream(b"q 300 0 0 300 100 300 cm /Im Do Q"), image,
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"]
+    with open(path, "wb") as f:
+        f.write(fixtures._pdf(objects))
+    return path
+
+
+# A file-size limit below the file's size: the save fails with the full disk's message, and the
+# program, its edit and the file on disk stay; without the limit the edit saves.
+@row("save-past-file-size-limit")
+def save_past_file_size_limit(u):
+    with u.step("start on a 1 MB file, then limit the program's files to 600 KB"):
+        path = noise_file(u.file("large.pdf"))
+        with open(path, "rb") as f:
+            before = f.read()
+        program = u.start([path])
+        hard = resource.prlimit(program.proc.pid, resource.RLIMIT_FSIZE)[1]
+        resource.prlimit(program.proc.pid, resource.RLIMIT_FSIZE, (600 * 1024, hard))
+    with u.step("rotate page 1"):
+        u.press(tip="Add, move, remove and extract pages")
+        rows = lambda: u.control(cls="ThumbnailsListView", path="ManagePagesPage")["rows"]
+        wait_for(lambda: len(rows()) == 2 and "rect" in rows()[0], 30, "the two pages")
+        u.desktop.click(*center(rows()[0]["rect"]))
+        u.key("ctrl+equal")
+        wait_for(lambda: any(n != "large.pdf" and n.startswith("large.pdf") for n in u.tab_names()), 20,
+                 "the tab marked modified")
+    with u.step("ctrl+s: the full disk's message; the program, its edit and the file stay"):
+        u.key("ctrl+s")
+        told = lambda: any("SxErrorOutOfSpace" in w.get("text", "") for win in u.state().windows
+                           if win["name"] != "MainWindow" for w in win["widgets"])
+        wait_for(told, 120, "the message of the failed save")
+        u.dialog_button("OK", "CLOSE")
+        # A failed save offers another name: not taken.
+        u.window('Save PDF file "large.pdf" as...', timeout=60)
+        u.dialog_button("Cancel")
+        u.wait_idle()
+        assert program.running(), "the program ended"
+        with open(path, "rb") as f:
+            assert f.read() == before, "the file changed"
+        assert any(n != "large.pdf" and n.startswith("large.pdf") for n in u.tab_names()), u.tab_names()
+        folder = os.path.dirname(path)
+        files = sorted(n for n in os.listdir(folder) if os.path.isfile(os.path.join(folder, n)))
+        assert files == ["large.pdf"], files
+    with u.step("without the limit the edit saves"):
+        resource.prlimit(program.proc.pid, resource.RLIMIT_FSIZE, (hard, hard))
+        u.save(path)
+        rotate = tool("mutool", "show", path, "pages/1/Rotate").stdout.strip()
+        assert rotate == "90", rotate
