@@ -437,6 +437,23 @@ def edit_line(u, window, label_text, value):
     u.type(value)
 
 
+def set_passwords(u, open_password, owner_password):
+    """Both passwords typed into the security dialog with real keys, then OK."""
+    u.menu("File", "Secutity options...")
+    u.window("Protect")
+    u.press(text="Password required to Open Document", window="Protect")
+    edits = lambda: [w for w in u.state().window(title="Protect")["widgets"] if w["class"] == "WynLineEdit"]
+    wait_for(lambda: edits()[0]["enabled"], 10, "the open password box")
+    u.desktop.click(*center(edits()[0]["rect"]))
+    u.type(open_password)
+    u.press(text="Password required to Edit document/ Change Security", window="Protect")
+    wait_for(lambda: edits()[1]["enabled"], 10, "the owner password box")
+    u.desktop.click(*center(edits()[1]["rect"]))
+    u.type(owner_password)
+    u.dialog_button("OK")
+    u.wait_idle()
+
+
 # (row, file maker)
 BOOKMARK_ROWS = [
     ("bookmarks-info-passwords", lambda u: fixtures.pages_file(u.file("marks.pdf"), ["PAGE %d" % i for i in range(1, 7)])),
@@ -496,19 +513,7 @@ def bookmarks_info_passwords(u, make):
         assert pdfinfo_field(path, "Title") == "Acceptance title", pdfinfo_field(path, "Title")
         assert pdfinfo_field(path, "Author") == "Tester"
     with u.step("set passwords"):
-        u.menu("File", "Secutity options...")
-        win = u.window("Protect")
-        u.press(text="Password required to Open Document", window="Protect")
-        edits = lambda: [w for w in u.state().window(title="Protect")["widgets"] if w["class"] == "WynLineEdit"]
-        wait_for(lambda: edits()[0]["enabled"], 10, "the open password box")
-        u.desktop.click(*center(edits()[0]["rect"]))
-        u.type("open123")
-        u.press(text="Password required to Edit document/ Change Security", window="Protect")
-        wait_for(lambda: edits()[1]["enabled"], 10, "the owner password box")
-        u.desktop.click(*center(edits()[1]["rect"]))
-        u.type("owner456")
-        u.dialog_button("OK")
-        u.wait_idle()
+        set_passwords(u, "open123", "owner456")
     with u.step("save: the protection"):
         u.save(path)
         out = check_tool("qpdf", "--password=open123", "--show-encryption", path)

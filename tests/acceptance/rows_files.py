@@ -5,7 +5,7 @@ import resource
 
 import fixtures
 from desktop import center, tool, wait_for
-from rows import holds_pages, qpdf_outline, row, thumbnail
+from rows import holds_pages, qpdf_outline, row, set_passwords, thumbnail
 
 
 def extract_page(u, path):
@@ -71,19 +71,7 @@ def password_cyrillic(u):
         path = fixtures.pages_file(u.file("protect.pdf"), ["PAGE %d" % i for i in range(1, 3)])
         u.start([path])
     with u.step("set a Cyrillic open password and an owner password"):
-        u.menu("File", "Secutity options...")
-        u.window("Protect")
-        edits = lambda: [w for w in u.state().window(title="Protect")["widgets"] if w["class"] == "WynLineEdit"]
-        u.press(text="Password required to Open Document", window="Protect")
-        wait_for(lambda: edits()[0]["enabled"], 10, "the open password box")
-        u.desktop.click(*center(edits()[0]["rect"]))
-        u.type("пароль")
-        u.press(text="Password required to Edit document/ Change Security", window="Protect")
-        wait_for(lambda: edits()[1]["enabled"], 10, "the owner password box")
-        u.desktop.click(*center(edits()[1]["rect"]))
-        u.type("owner1")
-        u.dialog_button("OK")
-        u.wait_idle()
+        set_passwords(u, "пароль", "owner1")
     with u.step("save: the file asks for the Cyrillic password"):
         u.save(path)
         r = tool("qpdf", "--requires-password", path)

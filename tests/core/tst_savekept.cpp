@@ -13,8 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMap>
-#include <QRandomGenerator>
 #include <QtTest>
 
 #include <csignal>
@@ -27,29 +25,6 @@ QByteArray contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Two pages and about 1 MB that no compression shrinks: an image of noise on page 1.
-QByteArray largeDocument()
-{
-    const int side = 600;
-    QByteArray noise(side * side * 3, Qt::Uninitialized);
-    QRandomGenerator random(117);
-    for (char& b : noise)
-        b = static_cast<char>(random.bounded(256));
-    PdfBuild::Builder b;
-    const int catalog = b.reserve();
-    const int tree = b.reserve();
-    const int image = b.addStream(" /Type /XObject /Subtype /Image /Width " + QByteArray::number(side) + " /Height " +
-                                      QByteArray::number(side) + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
-                                  noise);
-    const int content = b.addStream(QByteArray(), "q 100 0 0 100 0 0 cm /Im Do Q");
-    const int first = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 200] /Contents " +
-                            PdfBuild::ref(content) + " /Resources << /XObject << /Im " + PdfBuild::ref(image) + " >> >> >>");
-    const int second = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 200] >>");
-    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(first) + " " + PdfBuild::ref(second) + "] /Count 2 >>");
-    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
-    return b.build(catalog);
 }
 
 // The soft file-size limit of the process lowered for the scope, SIGXFSZ ignored as the program
@@ -98,32 +73,6 @@ public:
     }
 };
 
-// The file with its cross-reference table made anew for where its objects now stand (one classic
-// table, objects at generation 0).
-QByteArray withTableAnew(const QByteArray& bytes)
-{
-    const int table = bytes.lastIndexOf("\nxref\n") + 1;
-    const int trailer = bytes.indexOf("trailer", table);
-    if (table <= 0 || trailer < 0)
-        return QByteArray();
-    const QByteArray body = bytes.left(table);
-    QMap<int, int> offsets;
-    for (int at = 0; (at = body.indexOf(" 0 obj", at)) >= 0; at += 6) {
-        int start = at;
-        while (start > 0 && body.at(start - 1) >= '0' && body.at(start - 1) <= '9')
-            --start;
-        if (start < at && (start == 0 || body.at(start - 1) == '\n'))
-            offsets.insert(body.mid(start, at - start).toInt(), start);
-    }
-    const int size = offsets.isEmpty() ? 1 : offsets.lastKey() + 1;
-    QByteArray out = body + "xref\n0 " + QByteArray::number(size) + "\n0000000000 65535 f \n";
-    for (int num = 1; num < size; ++num)
-        out += offsets.contains(num) ? QByteArray::number(offsets.value(num)).rightJustified(10, '0') + " 00000 n \n"
-                                     : QByteArray("0000000000 00000 f \n");
-    const QByteArray rest = bytes.mid(trailer);
-    return out + rest.left(rest.indexOf("startxref")) + "startxref\n" + QByteArray::number(table) + "\n%%EOF\n";
-}
-
 } // namespace
 
 class TestSaveKept : public QObject {
@@ -159,7 +108,7 @@ private slots:
         QFETCH(bool, saveAs);
         const QString folder = m_app.newFolder(saveAs ? QStringLiteral("limit-as") : QStringLiteral("limit"));
         const QString path = QDir(folder).filePath(QStringLiteral("large.pdf"));
-        QVERIFY(PdfBuild::write(path, largeDocument()));
+        QVERIFY(PdfBuild::write(path, PdfBuild::noiseDocument(600, 600, 1)));
         const QByteArray before = contents(path);
         QVERIFY(before.size() > 1000000);
         auto doc = std::make_unique<DocWrapper>(path, nullptr);
@@ -224,7 +173,7 @@ private slots:
         QVERIFY2(errors.isEmpty(), qPrintable(errors));
         QByteArray bytes = contents(path);
         QVERIFY(bytes.contains("/StrF /StdCF"));
-        QVERIFY(PdfBuild::write(path, withTableAnew(bytes.replace("/StrF /StdCF", filter))));
+        QVERIFY(PdfBuild::write(path, PdfBuild::withTableAnew(bytes.replace("/StrF /StdCF", filter))));
         const QString shape = QStringLiteral("stream encryption method: AESv2\nstring encryption method: none\n");
         QVERIFY(PdfTools::encryption(path, QStringLiteral("u")).contains(shape));
 

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QMap>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 
@@ -314,6 +316,56 @@ inline QByteArray reachableDocument(int pages = 6)
     b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " /Outlines " + ref(outlines) +
                        " /PageMode /UseOutlines /Dests << /sixth " + dest(6) + " >> /Names << /Dests " +
                        ref(names) + " >> >>");
+    return b.build(catalog);
+}
+
+// The bytes with the cross-reference table made anew for where the objects now stand, after an edit
+// changed their lengths: a file of one classic table, objects at generation 0.
+inline QByteArray withTableAnew(const QByteArray& bytes)
+{
+    const int table = bytes.lastIndexOf("\nxref\n") + 1;
+    const int trailer = bytes.indexOf("trailer", table);
+    if (table <= 0 || trailer < 0)
+        return QByteArray();
+    const QByteArray body = bytes.left(table);
+    QMap<int, int> offsets;
+    for (int at = 0; (at = body.indexOf(" 0 obj", at)) >= 0; at += 6) {
+        int start = at;
+        while (start > 0 && body.at(start - 1) >= '0' && body.at(start - 1) <= '9')
+            --start;
+        if (start < at && (start == 0 || body.at(start - 1) == '\n'))
+            offsets.insert(body.mid(start, at - start).toInt(), start);
+    }
+    const int size = offsets.isEmpty() ? 1 : offsets.lastKey() + 1;
+    QByteArray out = body + "xref\n0 " + QByteArray::number(size) + "\n0000000000 65535 f \n";
+    for (int num = 1; num < size; ++num)
+        out += offsets.contains(num) ? QByteArray::number(offsets.value(num)).rightJustified(10, '0') + " 00000 n \n"
+                                     : QByteArray("0000000000 00000 f \n");
+    const QByteArray rest = bytes.mid(trailer);
+    return out + rest.left(rest.indexOf("startxref")) + "startxref\n" + QByteArray::number(table) + "\n%%EOF\n";
+}
+
+// A document whose first page shows an RGB image of noise, width x height, which no compression
+// shrinks (3 bytes a pixel), followed by blank pages.
+inline QByteArray noiseDocument(int width, int height, int blankPages = 0)
+{
+    QByteArray noise(width * height * 3, Qt::Uninitialized);
+    QRandomGenerator random(static_cast<quint32>(width * 7919 + height));
+    for (char& byte : noise)
+        byte = static_cast<char>(random.bounded(256));
+    Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int image = b.addStream(" /Type /XObject /Subtype /Image /Width " + QByteArray::number(width) + " /Height " +
+                                      QByteArray::number(height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                                  noise);
+    const int content = b.addStream(QByteArray(), "q 100 0 0 100 0 0 cm /Im Do Q");
+    QByteArray kids = ref(b.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 200 200] /Contents " + ref(content) +
+                                " /Resources << /XObject << /Im " + ref(image) + " >> >> >>"));
+    for (int i = 0; i < blankPages; ++i)
+        kids += " " + ref(b.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 200 200] >>"));
+    b.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(blankPages + 1) + " >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
     return b.build(catalog);
 }
 

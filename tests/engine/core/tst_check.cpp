@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -234,21 +233,8 @@ void TestCheck::failures()
 // does not end the program, and the target stays unwritten.
 void TestCheck::saveUnderFileSizeLimit()
 {
-    QByteArray noise(256 * 400 * 3, Qt::Uninitialized);
-    QRandomGenerator random(120);
-    for (char& byte : noise)
-        byte = static_cast<char>(random.bounded(256));
-    PdfBuild::Builder b;
-    const int catalog = b.reserve();
-    const int tree = b.reserve();
-    const int image = b.addStream(" /Type /XObject /Subtype /Image /Width 256 /Height 400 /ColorSpace /DeviceRGB /BitsPerComponent 8", noise);
-    const int content = b.addStream(QByteArray(), "q 100 0 0 100 0 0 cm /Im Do Q");
-    const int page = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 200] /Contents " +
-                           PdfBuild::ref(content) + " /Resources << /XObject << /Im " + PdfBuild::ref(image) + " >> >> >>");
-    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
-    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
     const QString in = m_dir.filePath(QStringLiteral("large.pdf"));
-    QVERIFY(PdfBuild::write(in, b.build(catalog)));
+    QVERIFY(PdfBuild::write(in, PdfBuild::noiseDocument(256, 400)));
     const QString out = m_dir.filePath(QStringLiteral("limited.pdf"));
     QProcess proc;
     // util-linux's prlimit sets the limit for the program it starts.

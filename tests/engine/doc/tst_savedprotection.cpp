@@ -2,7 +2,6 @@
 #include "../../support/pdfbuild.h"
 #include "../../support/pdftools.h"
 
-#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -72,31 +71,6 @@ QByteArray infoFirst()
     b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
     b.setTrailerExtra("/Info " + PdfBuild::ref(info) + " ");
     return b.build(catalog);
-}
-
-// The file with its cross-reference table made anew for where its objects now stand (a file with
-// one classic table, objects numbered from 1 at generation 0).
-QByteArray withTableAnew(const QByteArray& bytes)
-{
-    const int table = bytes.lastIndexOf("\nxref\n") + 1;
-    const int trailer = bytes.indexOf("trailer", table);
-    if (table <= 0 || trailer < 0)
-        return QByteArray();
-    const QByteArray body = bytes.left(table);
-    QMap<int, int> offsets;
-    const QRegularExpression start(QStringLiteral("(?m)^(\\d+) 0 obj"));
-    // Every byte a character: the encrypted streams hold NULs.
-    for (auto it = start.globalMatch(QString::fromLatin1(body.constData(), body.size())); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        offsets.insert(m.captured(1).toInt(), m.capturedStart());
-    }
-    const int size = offsets.isEmpty() ? 1 : offsets.lastKey() + 1;
-    QByteArray out = body + "xref\n0 " + QByteArray::number(size) + "\n0000000000 65535 f \n";
-    for (int num = 1; num < size; ++num)
-        out += offsets.contains(num) ? QByteArray::number(offsets.value(num)).rightJustified(10, '0') + " 00000 n \n"
-                                     : QByteArray("0000000000 00000 f \n");
-    const QByteArray rest = bytes.mid(trailer);
-    return out + rest.left(rest.indexOf("startxref")) + "startxref\n" + QByteArray::number(table) + "\n%%EOF\n";
 }
 
 } // namespace
@@ -325,7 +299,7 @@ void TestSavedProtection::clearStringsKept()
     QByteArray bytes = file.readAll();
     file.close();
     QVERIFY(bytes.contains("/StrF /StdCF"));
-    QVERIFY(PdfBuild::write(encrypted, withTableAnew(bytes.replace("/StrF /StdCF", filter))));
+    QVERIFY(PdfBuild::write(encrypted, PdfBuild::withTableAnew(bytes.replace("/StrF /StdCF", filter))));
     const QString shape = QStringLiteral("stream encryption method: AESv2\nstring encryption method: none\n");
     QVERIFY(PdfTools::encryption(encrypted, QStringLiteral("u")).contains(shape));
 
