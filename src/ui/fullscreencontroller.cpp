@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QStyle>
+#include <QTimer>
 #include <QVector>
 #include <QWidget>
 
@@ -473,6 +474,20 @@ void FullscreenController::Private::onWindowDestroyed()
         hintButton->hide();
     if (pageHint && pageHint->isVisible())
         pageHint->hide();
+    // The document's viewer goes on where full screen was left, once the window is gone.
+    if (SX::Viewer::IViewer* v = viewer) {
+        const unsigned reached = SX::guarded(QStringLiteral("fullscreen sxCanvas->get_CurrentPage()"), [v] {
+            SX::Viewer::ICanvas* canvas = v->get_Canvas();
+            return canvas ? canvas->get_CurrentPage() : 0u;
+        }, 0u);
+        if (doc && reached != startPage(doc)) {
+            QPointer<DocWrapper> shown = doc;
+            QTimer::singleShot(0, shown, [shown, reached] {
+                if (shown && reached < shown->pageCount())
+                    shown->gotoPage(reached);
+            });
+        }
+    }
     delete viewerEvents.data();
     delete viewerConfig.data();
     // The engine's own procedure gets the viewer window's last messages.

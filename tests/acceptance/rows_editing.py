@@ -10,8 +10,9 @@ from rows import row
 from user import check_tool, debug_shot, pdf_pages, qpdf_clean
 
 
-# Searching: the options search again, a clicked hit is shown off the view's edges, a new search takes
-# the old hit's marking away, and "No results found" is said only of a search that found nothing.
+# Searching: an option ticked alone starts nothing and the next search reads it, a clicked hit is shown
+# off the view's edges, a new search takes the old hit's marking away, and the header reads "No results
+# found" wherever there are no rows.
 SEARCH_PAGES = 6
 
 
@@ -61,21 +62,30 @@ def search_options_and_hits(u):
         other = fixtures.pages_file(u.file("other.pdf"), ["OTHER"])
         u.start([other, path])
         u.wait_page_painted()
-    with u.step("before any search nothing is said to be missing"):
+    with u.step("before any search the header says there are no results"):
         u.key("ctrl+f")
-        assert search_results(u).get("header", "") == "", search_results(u)
+        wait_for(lambda: search_results(u).get("header") == "No results found", 10, "'No results found'")
     with u.step("a search"):
         search_for(u, "quick")
         wait_hits(u, 2 * SEARCH_PAGES + 1, "for quick")
-    with u.step("ticking Match case searches again"):
+    with u.step("ticking Match case starts nothing; the next search reads it"):
         u.press(text="Match case")
+        wait_for(lambda: u.control(text="Match case")["checked"], 10, "Match case ticked")
+        u.wait_idle()
+        wait_hits(u, 2 * SEARCH_PAGES + 1, "still for quick in any case")
+        search_for(u, "quick")
         wait_hits(u, 2 * SEARCH_PAGES, "for quick in its case")
         u.press(text="Match case")
+        search_for(u, "quick")
         wait_hits(u, 2 * SEARCH_PAGES + 1, "for quick in any case")
-    with u.step("ticking Whole words only searches again"):
+    with u.step("ticking Whole words only starts nothing; the next search reads it"):
         search_for(u, "jump")
         wait_hits(u, 2 * SEARCH_PAGES, "for jump")
         u.press(text="Whole words only")
+        wait_for(lambda: u.control(text="Whole words only")["checked"], 10, "Whole words only ticked")
+        u.wait_idle()
+        wait_hits(u, 2 * SEARCH_PAGES, "still for jump in any word")
+        search_for(u, "jump")
         wait_hits(u, SEARCH_PAGES, "for jump as a whole word")
     with u.step("a clicked hit is shown off the view's edges"):
         x, y, w, h = u.viewer_rect()
@@ -96,7 +106,7 @@ def search_options_and_hits(u):
     with u.step("a search that finds nothing says so"):
         search_for(u, "walrus")
         wait_hits(u, 0, "for walrus")
-    with u.step("in the other document, not searched, nothing is said to be missing"):
+    with u.step("in the other document, not searched, the header says there are no results"):
         bar = u.state().one(cls="DocumentsTabBar")
         tab = [t for t in bar["tabs"] if t["text"] == "other.pdf"][0]
         u.desktop.click(*center(tab["rect"]))
@@ -104,7 +114,7 @@ def search_options_and_hits(u):
                  "the other tab current")
         wait_for(lambda: search_results(u)["rowCount"] == 0, 20, "the other document's results")
         assert u.control(cls="WynLineEdit", path="SearchWidget")["text"] == "walrus"
-        assert search_results(u).get("header", "") == "", search_results(u)
+        assert search_results(u).get("header") == "No results found", search_results(u)
 
 
 # Inserting pages one after another: each inserted page becomes current and selected, so the next one

@@ -207,8 +207,8 @@ void TestSidePages::searchOptions()
     DocWrapper* doc = open(AppFixture::Sample::SearchText);
     QVERIFY(doc);
     SearchModel* model = doc->searchModel();
-    // Nothing was searched: the header claims no missing results.
-    QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QString());
+    // Nothing was searched: no rows, and the header says so.
+    QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("No results found"));
     SearchWidget* page = search(doc, query, matchCase, wholeWords);
     QVERIFY(page);
     QCOMPARE(model->searchText(), query);
@@ -219,12 +219,17 @@ void TestSidePages::searchOptions()
     QCOMPARE(model->rowCount(), hits);
     const QString header = model->headerData(0, Qt::Horizontal).toString();
     QCOMPARE(header, hits ? QStringLiteral("Results: %1").arg(hits) : QStringLiteral("No results found"));
-    // The user's click on an option searches again with it; the whole-words option stays.
+    // The user's click on an option alone starts nothing; the next search reads it.
     WynButton* box = page->matchCaseBox();
     QCursor::setPos(box->mapToGlobal(box->rect().center()));
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
-    QTRY_COMPARE(model->matchCase(), !matchCase);
+    QCOMPARE(box->isChecked(), !matchCase);
+    QVERIFY(!model->isSearching());
+    QCOMPARE(model->matchCase(), matchCase);
+    QCOMPARE(model->rowCount(), hits);
+    QTest::keyClick(page->searchField(), Qt::Key_Return);
     QTRY_VERIFY(!model->isSearching());
+    QCOMPARE(model->matchCase(), !matchCase);
     QCOMPARE(model->wholeWords(), wholeWords);
     QCOMPARE(model->rowCount(), hitsOtherCase);
 }
@@ -314,8 +319,9 @@ void TestSidePages::searchResultsPerDocument()
     QVERIFY(second && second != first);
     QCOMPARE(page->resultsView()->model(), static_cast<QAbstractItemModel*>(second->searchModel()));
     QCOMPARE(page->searchField()->text(), QStringLiteral("word"));
-    // The word was not searched in this document: no "No results found" for it.
-    QCOMPARE(second->searchModel()->headerData(0, Qt::Horizontal).toString(), QString());
+    // Not searched in this document: no rows, and the header says so.
+    QCOMPARE(second->searchModel()->rowCount(), 0);
+    QCOMPARE(second->searchModel()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("No results found"));
     app()->setCurrentDocWrapper(first);
     QCoreApplication::processEvents();
     QCOMPARE(page->resultsView()->model(), static_cast<QAbstractItemModel*>(first->searchModel()));

@@ -169,6 +169,38 @@ private slots:
         box->closePopup();
     }
 
+    // Portrait is the tall page and Landscape the wide one for every size of the list, and the
+    // choice comes back as it was made, Ledger too.
+    void orientationOfEverySize()
+    {
+        PageSizesModel* sizes = ui()->pageSizesModel();
+        PageOrientationsModel* orientations = ui()->pageOrientationsModel();
+        for (int row = 0; row < sizes->rowCount(); ++row) {
+            const QModelIndex sizeIndex = sizes->index(row, 0);
+            const QString name = sizes->data(sizeIndex, Qt::DisplayRole).toString();
+            for (int o = 0; o < orientations->rowCount(); ++o) {
+                const QModelIndex orientationIndex = orientations->index(o, 0);
+                const auto orientation = orientations->data(orientationIndex, Qt::UserRole).value<QPageLayout::Orientation>();
+                CreateDocumentDialog dialog(CreateDocumentDialog::NewDocument, nullptr);
+                dialog.sizeCombo()->setCurrentIndex(sizeIndex);
+                dialog.orientationCombo()->setCurrentIndex(orientationIndex);
+                const QSize points = dialog.pageLayout().fullRectPoints().size();
+                const bool tall = points.height() >= points.width();
+                QVERIFY2(tall == (orientation == QPageLayout::Portrait),
+                         qPrintable(QStringLiteral("%1 %2: %3 x %4").arg(name).arg(int(orientation)).arg(points.width()).arg(points.height())));
+                CreateDocumentDialog again(CreateDocumentDialog::NewDocument, nullptr);
+                again.setPageLayout(dialog.pageLayout());
+                QCOMPARE(again.orientationCombo()->currentModelIndex(), orientationIndex);
+                QCOMPARE(again.pageLayout().fullRectPoints().size(), points);
+            }
+        }
+        CreateDocumentDialog ledger(CreateDocumentDialog::NewDocument, nullptr);
+        ledger.sizeCombo()->setCurrentIndex(sizes->indexOf(QPageSize::Ledger));
+        ledger.orientationCombo()->setCurrentIndex(orientations->indexOf(QPageLayout::Portrait));
+        QCOMPARE(ledger.pageLayout().fullRectPoints().size(), QSize(792, 1224));
+        QCOMPARE(ledger.pageLayout().pageSize().id(), QPageSize::Ledger);
+    }
+
     // A stored size that is no row reads as A4.
     void unknownStoredSizeReadsAsA4()
     {

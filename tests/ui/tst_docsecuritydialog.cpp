@@ -124,8 +124,26 @@ private slots:
         QCOMPARE(dialog.docSecurityStruct(), DocSecurityStruct());
         for (WynLineEdit* field : {dialog.openField(), dialog.modifyField()}) {
             QCOMPARE(field->maxLength(), 32);
-            QVERIFY(field->isMaskedWhenUnfocused());
+            QCOMPARE(field->echoMode(), QLineEdit::Password);
             QVERIFY(field->clearButton());
+        }
+    }
+
+    // Both passwords stay masked while they are typed, and after.
+    void passwordsMaskedWhileTyped()
+    {
+        DocSecurityDialog dialog(nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        edit(&dialog, QStringLiteral("o+"));
+        edit(&dialog, QStringLiteral("m+"));
+        for (WynLineEdit* field : {dialog.openField(), dialog.modifyField()}) {
+            field->setFocus();
+            QTRY_VERIFY(field->hasFocus());
+            QTest::keyClicks(field, QStringLiteral("secret"));
+            QCOMPARE(field->text(), QStringLiteral("secret"));
+            QCOMPARE(dialog.openField()->echoMode(), QLineEdit::Password);
+            QCOMPARE(dialog.modifyField()->echoMode(), QLineEdit::Password);
         }
     }
 

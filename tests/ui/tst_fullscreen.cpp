@@ -143,6 +143,34 @@ private slots:
         QCOMPARE(documentPage(), before);
     }
 
+    // Leaving full screen, the document's viewer shows the page reached in it; without a move it
+    // keeps its own place.
+    void exitShowsPageReached_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("reached"); // -1: no move in full screen
+        QTest::newRow("moved to the last page") << 0 << 2;
+        QTest::newRow("moved back to the first") << 2 << 0;
+        QTest::newRow("not moved") << 1 << -1;
+    }
+    void exitShowsPageReached()
+    {
+        QFETCH(int, start);
+        QFETCH(int, reached);
+        m_doc->sxViewer()->get_Canvas()->GotoPage(unsigned(start), 0.0, 0.0);
+        QCOMPARE(int(documentPage()), start);
+        FullscreenController controller;
+        controller.enterFullscreen(m_window.get(), m_doc.get());
+        QVERIFY(controller.isFullscreen());
+        if (reached >= 0)
+            controller.sxViewer()->get_Canvas()->GotoPage(unsigned(reached), 0.0, 0.0);
+        QCOMPARE(wynwin::SendMessageW(controller.viewerWindow(), wynwin::WM_KEYDOWN, wynwin::WPARAM(wynwin::VK_ESCAPE), 0),
+                 wynwin::LRESULT(1));
+        QVERIFY(!controller.isFullscreen());
+        const int expected = reached >= 0 ? reached : start;
+        QTRY_COMPARE(int(documentPage()), expected);
+    }
+
     void exitKeys_data()
     {
         QTest::addColumn<bool>("toViewer");

@@ -38,6 +38,31 @@ bool isWordChar(wchar_t c)
     return QChar::isLetterOrNumber(u) || QChar::category(u) == QChar::Punctuation_Connector;
 }
 
+// Scripts written without spaces between words: a word may begin or end at any of their characters.
+bool isSpacelessScript(wchar_t c)
+{
+    switch (QChar::script(static_cast<uint>(c))) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Bopomofo:
+    case QChar::Script_Yi:
+    case QChar::Script_Thai:
+    case QChar::Script_Lao:
+    case QChar::Script_Khmer:
+    case QChar::Script_Myanmar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether a word may end between before and after.
+bool isWordBoundary(wchar_t before, wchar_t after)
+{
+    return !isWordChar(before) || !isWordChar(after) || isSpacelessScript(before) || isSpacelessScript(after);
+}
+
 wchar_t fold(wchar_t c)
 {
     return static_cast<wchar_t>(QChar::toCaseFolded(static_cast<uint>(c)));
@@ -806,8 +831,8 @@ std::vector<SearchProviderImpl::MatchRef> SearchProviderImpl::searchPage(unsigne
         flatten(block, foldCase, flat);
         std::shared_ptr<const SearchContext> context;
         for (size_t at = flat.folded.find(m_query); at != std::wstring::npos; at = flat.folded.find(m_query, at)) {
-            if (wholeWords && ((at > 0 && isWordChar(flat.text[at - 1])) ||
-                               (at + m < flat.text.size() && isWordChar(flat.text[at + m])))) {
+            if (wholeWords && ((at > 0 && !isWordBoundary(flat.text[at - 1], flat.text[at])) ||
+                               (at + m < flat.text.size() && !isWordBoundary(flat.text[at + m - 1], flat.text[at + m])))) {
                 ++at;
                 continue;
             }

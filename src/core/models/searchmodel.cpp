@@ -58,7 +58,7 @@ public:
     QList<SearchResult> results;
     std::shared_ptr<SearchRun> run;
     ProgressView* view = nullptr;
-    // Whether a search was started in this document: before one the header tells nothing.
+    // Whether a search was started in this document.
     bool searched = false;
 };
 
@@ -296,8 +296,6 @@ QVariant SearchModel::headerData(int section, Qt::Orientation orientation, int r
     case Qt::DisplayRole:
         if (isSearching())
             return QCoreApplication::translate("MainWindow_Search", "Search in progress...");
-        if (!d->searched)
-            return QString();
         if (d->results.isEmpty())
             return QCoreApplication::translate("MainWindow_Search", "No results found");
         return QCoreApplication::translate("MainWindow_Search", "Results: %n", nullptr, d->results.size());

@@ -55,6 +55,16 @@ void styleSizeItem(WynButton* item)
     item->setSecondaryPlacement(1);
 }
 
+// A layout turns its size's definition for Landscape. Qt defines a few sizes wider than tall
+// (Ledger): their layout takes the other orientation, so that Portrait is always the tall page.
+QPageLayout::Orientation turnedFor(const QPageSize& size, QPageLayout::Orientation orientation)
+{
+    const QSizeF defined = size.definitionSize();
+    if (defined.width() <= defined.height())
+        return orientation;
+    return orientation == QPageLayout::Portrait ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
 } // namespace
 
 class CreateDocumentDialog::Private {
@@ -202,7 +212,9 @@ QPageLayout CreateDocumentDialog::pageLayout() const
     const auto id = d->sizes->data(d->sizeCombo->currentModelIndex(), Qt::UserRole).value<QPageSize::PageSizeId>();
     const auto orientation =
         d->orientations->data(d->orientationCombo->currentModelIndex(), Qt::UserRole).value<QPageLayout::Orientation>();
-    return QPageLayout(QPageSize(id), orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Point, QMarginsF(0, 0, 0, 0));
+    const QPageSize size(id);
+    return QPageLayout(size, turnedFor(size, orientation), QMarginsF(0, 0, 0, 0), QPageLayout::Point,
+                       QMarginsF(0, 0, 0, 0));
 }
 
 int CreateDocumentDialog::pageCount() const
@@ -213,7 +225,7 @@ int CreateDocumentDialog::pageCount() const
 void CreateDocumentDialog::setPageLayout(const QPageLayout& layout)
 {
     d->sizeCombo->setCurrentIndex(d->sizes->indexOf(layout.pageSize().id()));
-    d->orientationCombo->setCurrentIndex(d->orientations->indexOf(layout.orientation()));
+    d->orientationCombo->setCurrentIndex(d->orientations->indexOf(turnedFor(layout.pageSize(), layout.orientation())));
 }
 
 int CreateDocumentDialog::mode() const

@@ -17,7 +17,8 @@
 namespace {
 
 constexpr int CheckBoxType = 6;
-constexpr int MaskedLineEditType = 26;
+// Masked always, the focused field too: a password is never shown as typed.
+constexpr int PasswordLineEditType = 25;
 constexpr int PasswordMaxLength = 32;
 
 bool hasPassword(const WynButton* toggle, const WynLineEdit* field)
@@ -64,7 +65,7 @@ DocSecurityDialog::DocSecurityDialog(QWidget* parent)
         return toggle;
     };
     auto makeField = [&] {
-        WynLineEdit* field = style.createLineEdit(MaskedLineEditType, PasswordMaxLength);
+        WynLineEdit* field = style.createLineEdit(PasswordLineEditType, PasswordMaxLength);
         field->setMaxLength(PasswordMaxLength);
         if (!field->clearButton())
             field->addClearButton(false);

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/documentscontainer.h"
 
 #include "core/docwrapper.h"
+#include "core/viewerhostwidget.h"
 #include "shared/logging.h"
 #include "ui/mainwindow/documentstabbar.h"
 #include "ui/mainwindow/managepagespage.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QRegion>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -254,6 +256,37 @@ public:
         tabBar->setTabText(index, text);
     }
 
+    // The next or previous tab, round the ends; the add tab is none.
+    void stepTab(int step)
+    {
+        const int count = addTabIndex();
+        if (count < 2)
+            return;
+        // A key pressed in the engine's viewer is the window's here, not the viewer's.
+        if (DocWrapper* doc = tabData(tabBar->currentIndex()).docWrapper) {
+            if (ViewerHostWidget* host = doc->viewerHostWidget())
+                host->setOverrideKeyEventAccepted(true);
+        }
+        const int current = std::max(0, tabBar->currentIndex());
+        tabBar->setCurrentIndex((current + step + count) % count);
+    }
+
+    void addTabShortcuts()
+    {
+        const std::pair<QKeySequence, int> keys[] = {
+            {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+            {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+            {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+        };
+        for (const auto& key : keys) {
+            auto* shortcut = new QShortcut(key.first, owner);
+            shortcut->setContext(Qt::WindowShortcut);
+            const int step = key.second;
+            QObject::connect(shortcut, &QShortcut::activated, owner, [this, step] { stepTab(step); });
+        }
+    }
+
     void updateTabsTexts()
     {
         int number = 1;
@@ -320,6 +353,7 @@ DocumentsContainer::DocumentsContainer(QWidget* parent)
     }
     connect(d->tabBar, &QTabBar::currentChanged, this, [this](int index) { d->onTabBarCurrentTabChanged(index); });
     connect(d->tabBar, &QTabBar::tabCloseRequested, this, [this](int index) { d->onCloseButtonClicked(index); });
+    d->addTabShortcuts();
     qCDebug(lcViewerTabs) << "Instance created" << this;
 }
 

@@ -206,6 +206,39 @@ QList<QPair<unsigned, Pieces>> expectedHits(const QString& listed)
 const QByteArray longLine = "one two three four five six seven eight nine ten eleven twelve needle thirteen fourteen "
                             "fifteen sixteen seventeen eighteen nineteen twenty";
 
+// One page with one line drawn in a simple font whose codes 1, 2, ... are the glyphs named (with their
+// widths).
+QByteArray namedGlyphsLine(const QByteArray& names, const QByteArray& widths, const QByteArray& codes)
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int count = names.count('/');
+    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 1 /LastChar " +
+                           QByteArray::number(count) + " /Widths [" + widths +
+                           "] /Encoding << /Type /Encoding /Differences [1 " + names + "] >> >>");
+    const int content = b.addStream(QByteArray(), "BT /F1 20 Tf 20 100 Td (" + codes + ") Tj ET");
+    const int page = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 300 200] /Contents " +
+                           PdfBuild::ref(content) + " /Resources << /Font << /F1 " + PdfBuild::ref(font) + " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
+    return b.build(catalog);
+}
+
+// The context of every hit of the query in the file, up to 40 characters each.
+QStringList lineContexts(const QString& path, const QString& query, unsigned flags)
+{
+    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::ISearchProvider> provider(doc->CreateSearchProvider());
+    provider->Reset(wide(query).c_str(), 0, flags);
+    QStringList got;
+    while (provider->FindNext(nullptr)) {
+        Ref<SX::ISearchMatch> match(provider->get_Match());
+        got << text(match->GetContextText(40));
+    }
+    return got;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TextPage)
@@ -230,6 +263,8 @@ private slots:
     void rightToLeftContext();
     void presentationForms_data();
     void presentationForms();
+    void spacelessScripts_data();
+    void spacelessScripts();
     void progressAndStop_data();
     void progressAndStop();
     void emptyQueryAndReset();
@@ -584,28 +619,43 @@ void TestSearch::presentationForms()
     QFETCH(QString, query);
     QFETCH(unsigned, flags);
     QFETCH(QString, context);
-    PdfBuild::Builder b;
-    const int catalog = b.reserve();
-    const int tree = b.reserve();
-    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 1 /LastChar 6 "
-                           "/Widths [500 400 300 600 700 500] /Encoding << /Type /Encoding /Differences "
-                           "[1 /uniFEB3 /uniFEE0 /uniFE8E /uniFEE1 /uniFEFC /uniFE8F] >> >>");
-    const int content = b.addStream(QByteArray(), "BT /F1 20 Tf 20 100 Td (" + codes + ") Tj ET");
-    const int page = b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 300 200] /Contents " +
-                           PdfBuild::ref(content) + " /Resources << /Font << /F1 " + PdfBuild::ref(font) + " >> >> >>");
-    b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
-    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
     const QString path = m_dir.filePath(QStringLiteral("forms.pdf"));
-    QVERIFY(PdfBuild::write(path, b.build(catalog)));
-    Ref<SX::PDF::IDocument> doc(open(path));
-    Ref<SX::ISearchProvider> provider(doc->CreateSearchProvider());
-    provider->Reset(wide(query).c_str(), 0, flags);
-    QStringList got;
-    while (provider->FindNext(nullptr)) {
-        Ref<SX::ISearchMatch> match(provider->get_Match());
-        got << text(match->GetContextText(40));
-    }
-    QCOMPARE(got, context.isEmpty() ? QStringList() : QStringList{context});
+    QVERIFY(PdfBuild::write(path, namedGlyphsLine("/uniFEB3 /uniFEE0 /uniFE8E /uniFEE1 /uniFEFC /uniFE8F",
+                                                  "500 400 300 600 700 500", codes)));
+    QCOMPARE(lineContexts(path, query, flags), context.isEmpty() ? QStringList() : QStringList{context});
+}
+
+void TestSearch::spacelessScripts_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<unsigned>("flags");
+    QTest::addColumn<int>("hits");
+    const unsigned ww = SX::search_whole_words;
+    // The line reads "PDF日本語の文章": Latin, then Japanese written without spaces.
+    QTest::newRow("a word at the start of the Japanese") << QStringLiteral("日本語") << ww << 1;
+    QTest::newRow("a word inside it") << QStringLiteral("本語") << ww << 1;
+    QTest::newRow("a word at the end") << QStringLiteral("文章") << ww << 1;
+    QTest::newRow("one character") << QStringLiteral("の") << ww << 1;
+    QTest::newRow("Latin word before Han") << QStringLiteral("PDF") << ww << 1;
+    QTest::newRow("part of the Latin word") << QStringLiteral("PD") << ww << 0;
+    QTest::newRow("Latin and Japanese") << QStringLiteral("F日本") << ww << 0;
+    QTest::newRow("not whole words") << QStringLiteral("本語") << 0u << 1;
+}
+
+// Words of scripts written without spaces have a boundary at every character.
+void TestSearch::spacelessScripts()
+{
+    QFETCH(QString, query);
+    QFETCH(unsigned, flags);
+    QFETCH(int, hits);
+    const QString path = m_dir.filePath(QStringLiteral("japanese.pdf"));
+    QVERIFY(PdfBuild::write(path, namedGlyphsLine("/P /D /F /uni65E5 /uni672C /uni8A9E /uni306E /uni6587 /uni7AE0",
+                                                  "667 722 611 278 278 278 278 278 278",
+                                                  "\\001\\002\\003\\004\\005\\006\\007\\010\\011")));
+    const QStringList contexts = lineContexts(path, query, flags);
+    QCOMPARE(contexts.size(), hits);
+    for (const QString& context : contexts)
+        QCOMPARE(context, QStringLiteral("PDF日本語の文章"));
 }
 
 void TestSearch::progressAndStop_data()

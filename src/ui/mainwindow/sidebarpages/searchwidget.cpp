@@ -172,16 +172,7 @@ SearchWidget::SearchWidget(QWidget* parent)
 
     connect(d->searchField, &QLineEdit::returnPressed, this, [this] { startSearch(); });
     connect(d->searchButton, &WynButton::clicked, this, [this] { startSearch(); });
-    // The results on show follow the options: a changed option searches again, once this document
-    // was searched.
-    for (WynButton* box : {d->matchCaseBox, d->wholeWordsBox}) {
-        connect(box, &WynButton::toggled, this, [this] {
-            DocWrapper* doc = docWrapper();
-            SearchModel* model = doc ? doc->searchModel() : nullptr;
-            if (model && model->hasSearched() && !model->isSearching())
-                startSearch();
-        });
-    }
+    // The options are read when a search starts: ticking one alone starts nothing.
     connect(d->searchField, &QLineEdit::textEdited, this,
             [this](const QString& text) { d->searchButton->setEnabled(!text.isEmpty()); });
     setFocusProxy(d->searchField);
