@@ -7,10 +7,13 @@
 #include "ui/widgets/numbereditor.h"
 
 #include <wyndesktopapp/widgets/wynanimatedcombobox.h>
+#include <wyndesktopapp/widgets/wynbutton.h>
+#include <wyndesktopapp/widgets/wynpopupmenu.h>
 #include <wyndesktopapp/widgets/wynslider.h>
 #include <wyndesktopapp/widgets/wynspinbox.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -330,6 +333,48 @@ private slots:
         rig.editor->setRange(editor == "opacity" || editor == "combo only" ? QVariant(0) : QVariant(2.0), 72);
         QCOMPARE(rig.editor->minimum(), minimum);
         QCOMPARE(rig.editor->minimum().type(), minimum.type());
+    }
+
+    // The stroke width's presets as the panel sets them, in any order of the setters: the open list
+    // shows every entry whole.
+    void presetsShowWhole_data()
+    {
+        QTest::addColumn<bool>("suffixFirst");
+        QTest::newRow("items, then suffix") << false;
+        QTest::newRow("suffix, then items") << true;
+    }
+    void presetsShowWhole()
+    {
+        QFETCH(bool, suffixFirst);
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* editor = new NumberEditor(NumberEditor::RealValue, editorsOf("stroke"), &window);
+        layout->addWidget(editor);
+        window.resize(260, 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        editor->setDecimals(1);
+        editor->setRange(0.2, 12.0);
+        const QVariantList presets{0.25, 0.5, 0.75, 1.0, 2.0, 4.0, 6.0, 8.0, 10.0, 12.0};
+        if (suffixFirst)
+            editor->setSuffix(QStringLiteral(" pt"));
+        editor->setItems(presets);
+        if (!suffixFirst)
+            editor->setSuffix(QStringLiteral(" pt"));
+        editor->setValueSilently(1.0);
+        settle();
+        auto* box = editor->findChild<WynAnimatedComboBox*>();
+        QVERIFY(box);
+        box->showPopupWithoutAnimation();
+        QVERIFY(box->isPopupVisible());
+        QTRY_VERIFY(box->items().first().second->isVisible());
+        for (const auto& item : box->items()) {
+            WynButton* entry = item.second;
+            const QString text = entry->WynButtonPainter::text();
+            QVERIFY2(entry->width() >= entry->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1: %2 < %3").arg(text).arg(entry->width()).arg(entry->sizeHint().width())));
+        }
+        box->closePopup();
     }
 
     void rangeChangeIsNoUserChange()

@@ -2,12 +2,16 @@
 
 #include <wyndesktopapp/animators/wynstylelookup.h>
 #include <wyndesktopapp/widgets/wynanimatedcombobox.h>
+#include <wyndesktopapp/widgets/wynbutton.h>
 #include <wyndesktopapp/widgets/wynlabel.h>
+#include <wyndesktopapp/widgets/wynpopupmenu.h>
 #include <wyndesktopapp/widgets/wynslider.h>
 #include <wyndesktopapp/widgets/wynspinbox.h>
 
 #include <QHBoxLayout>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,6 +64,7 @@ public:
     void applyBound(int bound, const QVariant& v);
     void emitChange(const QVariant& v);
     void updateTexts();
+    void refitCombo();
 
 
     NumberEditor* q;
@@ -155,6 +160,22 @@ void NumberEditor::Private::updateTexts()
         spinBox->setSuffix(suffix);
     if (doubleSpinBox && doubleSpinBox->suffix() != suffix)
         doubleSpinBox->setSuffix(suffix);
+    refitCombo();
+}
+
+void NumberEditor::Private::refitCombo()
+{
+    // The open list is exactly as wide as the box: the box is held to the widest entry. A list never
+    // opened has no size of its own yet, so the entries are measured.
+    if (!comboBox)
+        return;
+    int widest = 0;
+    for (const auto& item : comboBox->items())
+        widest = std::max(widest, item.second->sizeHint().width());
+    const QLayout* menuLayout = comboBox->popupMenu() ? comboBox->popupMenu()->layout() : nullptr;
+    const QMargins margins = menuLayout ? menuLayout->contentsMargins() : QMargins();
+    comboBox->setMinimumWidth(widest > 0 ? widest + margins.left() + margins.right() : 0);
+    comboBox->updateGeometry();
 }
 
 NumberEditor::NumberEditor(int valueKind, Editors editors, QWidget* parent)
@@ -240,6 +261,7 @@ void NumberEditor::setItems(const QVariantList& items)
 {
     if (d->comboBox)
         d->comboBox->setItems(items, WynAnimatedComboBox::KeepAlways);
+    d->refitCombo();
 }
 
 void NumberEditor::setIcon(const QString& iconName)
