@@ -208,6 +208,57 @@ private slots:
         QCOMPARE(count(), before);
     }
 
+    // Undo and redo that take a selected markup off the page leave it out of the selection, so that a
+    // property change cannot touch it and cut off the redo of both markups.
+    void undoneMarkupLeavesSelection()
+    {
+        const unsigned before = count();
+        const int steps = stack()->count();
+        tools()->setCurrentToolType(T::AnnotsTextHighlightTool);
+        settle();
+        gesture(view(QPointF(12, 204)), view(QPointF(40, 204)));
+        settle();
+        tools()->setCurrentToolType(T::AnnotsTextStrikeoutTool);
+        settle();
+        gesture(view(QPointF(12, 204)), view(QPointF(40, 204)));
+        settle();
+        QCOMPARE(count(), before + 2);
+        tools()->setCurrentToolType(T::AnnotsSelectTool);
+        settle();
+        SX::ObjPtr<SX::PDF::IAnnot> strikeout = last();
+        tool()->selectObjects(0, {strikeout.get()}, true, true);
+        settle();
+        QVERIFY(tool()->isSelected(strikeout.get()));
+        stack()->undo();
+        settle();
+        QCOMPARE(count(), before + 1);
+        QVERIFY(tool()->toolSelection().items.isEmpty());
+        SX::ObjPtr<SX::PDF::IAnnot> highlight = last();
+        tool()->selectObjects(0, {highlight.get()}, true, true);
+        settle();
+        stack()->undo();
+        settle();
+        QCOMPARE(count(), before);
+        QVERIFY(tool()->toolSelection().items.isEmpty());
+        QCOMPARE(stack()->count(), steps + 2);
+        // Redone, each comes back unselected; undone again, nothing stays selected.
+        stack()->redo();
+        stack()->redo();
+        settle();
+        QCOMPARE(count(), before + 2);
+        tool()->selectObjects(0, {highlight.get(), strikeout.get()}, true, true);
+        settle();
+        QCOMPARE(tool()->toolSelection().items.size(), 2);
+        stack()->undo();
+        settle();
+        QCOMPARE(tool()->toolSelection().items.size(), 0);
+        stack()->undo();
+        settle();
+        QVERIFY(tool()->toolSelection().items.isEmpty());
+        QCOMPARE(stack()->count(), steps + 2);
+        QCOMPARE(count(), before);
+    }
+
     // A text marking made with the select tool offers the fast markups; the underline asked for
     // covers the marked text, is selected, and is one undo step.
     void fastAnnotOverMarkedText()

@@ -68,7 +68,12 @@ void AbstractUndoCommand::clearToolModeSelection()
 bool AbstractUndoCommand::isSelectedInToolMode(SX::IRefObject* object) const
 {
     AbstractToolMode* tool = currentToolMode();
-    return tool && tool->isSelected(object);
+    if (!tool)
+        return false;
+    // A selection made a moment ago (as undo selects what it takes away) reaches the tool's list on a
+    // timer; the engine's marking counts at once, or a removed object would stay selected.
+    tool->updateSelection();
+    return tool->isSelected(object);
 }
 
 void AbstractUndoCommand::refreshSelectionProperty(SX::IRefObject* object, int propertyType, bool requestUi)
