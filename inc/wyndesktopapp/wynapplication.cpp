@@ -45,6 +45,8 @@ public:
     QString buildVersion;
     QString helpUrl;
     QPointer<AssocFilesHandler> assocFilesHandler;
+    // While the system's answer is stored: the key follows the system, the system not the key.
+    bool storingDefaultState = false;
     QPointer<WynUpdateChecker> updateChecker;
     bool updateCheckStarted = false;
     int startupCheckDelayMs = 5000;
@@ -411,14 +413,14 @@ void WynApplication::setupFileAssociation(const QString& extension, const QStrin
     if (!settings)
         return;
     const bool checkIsNotDefault = settings->get_checkIsNotDefault();
-    // Asking the system runs xdg-mime (and the desktop probes it starts) on the GUI thread while the
-    // program starts: with the check off the start asks nothing, and the key keeps what it stored.
-    const bool isDefault = checkIsNotDefault ? handler->isDefault() : settings->get_registerAsDefaultApp();
-    // The settings show the real state.
-    settings->set_registerAsDefaultApp(isDefault);
-
-    if (checkIsNotDefault && !isDefault && !d->firstRun) {
-        QTimer::singleShot(d->startupCheckDelayMs, this, [this, extension, appName, checkIsNotDefault, helpUrl] {
+    QElapsedTimer sinceSetup;
+    sinceSetup.start();
+    // The settings show the real state once the system answers; the offer waits for the answer.
+    askDefaultAppState([this, extension, appName, checkIsNotDefault, helpUrl, sinceSetup](bool isDefault) {
+        if (!checkIsNotDefault || isDefault || d->firstRun)
+            return;
+        const int delay = int(std::max<qint64>(0, d->startupCheckDelayMs - sinceSetup.elapsed()));
+        QTimer::singleShot(delay, this, [this, extension, appName, checkIsNotDefault, helpUrl] {
             d->ask([this, extension, appName, checkIsNotDefault, helpUrl] {
                 WynUi* services = ui();
                 if (!services || !d->assocFilesHandler)
@@ -434,12 +436,12 @@ void WynApplication::setupFileAssociation(const QString& extension, const QStrin
                     d->settings->set_checkIsNotDefault(alwaysCheck);
             });
         });
-    }
+    });
 
     // Connected last: storing the real state above must not act on the system.
     connect(settings, &WynSettings::registerAsDefaultAppChanged, handler, [this](bool on) {
         AssocFilesHandler* assoc = d->assocFilesHandler;
-        if (!assoc)
+        if (!assoc || d->storingDefaultState)
             return;
         assoc->setDefault(on);
         if (assoc->isDefault() == on || !d->settings)
@@ -448,6 +450,32 @@ void WynApplication::setupFileAssociation(const QString& extension, const QStrin
         const QSignalBlocker blocker(d->settings.data());
         d->settings->set_registerAsDefaultApp(!on);
     });
+}
+
+void WynApplication::refreshDefaultAppState()
+{
+    askDefaultAppState(nullptr);
+}
+
+void WynApplication::askDefaultAppState(std::function<void(bool)> then)
+{
+    AssocFilesHandler* handler = d->assocFilesHandler;
+    if (!handler)
+        return;
+    // xdg-mime and the desktop probes it starts take their time: never on the GUI thread.
+    auto* watcher = new QFutureWatcher<bool>(handler);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, then] {
+        watcher->deleteLater();
+        const bool isDefault = watcher->result();
+        if (WynSettings* settings = d->settings) {
+            d->storingDefaultState = true;
+            settings->set_registerAsDefaultApp(isDefault);
+            d->storingDefaultState = false;
+        }
+        if (then)
+            then(isDefault);
+    });
+    watcher->setFuture(QtConcurrent::run(handler->defaultQuery()));
 }
 
 AssocFilesHandler* WynApplication::assocFilesHandler() const

@@ -13,6 +13,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class AssocFilesHandler;
@@ -82,12 +83,14 @@ public:
     // True on the thread that constructed the application; callable from any thread.
     bool isMainThread() const;
 
-    // Stores whether the program is the default application for the extension in registerAsDefaultApp,
-    // applies later changes of that key, and, unless this is the first run or the user said not to ask
+    // Stores whether the program is the default application for the extension in registerAsDefaultApp
+    // once the system answers (asked off the GUI thread), applies later changes of that key, and, unless this is the first run or the user said not to ask
     // again, offers to become the default once the start-up delay has passed.
     void setupFileAssociation(const QString& extension, const QString& appName, const QString& progId,
                               const QString& helpUrl);
     AssocFilesHandler* assocFilesHandler() const;
+    // Asks the system again, off the GUI thread, and stores its answer in registerAsDefaultApp.
+    void refreshDefaultAppState();
     // Makes the update checker; its one check of the run starts after the start-up delay when
     // updateCheckerEnabled is on. Each new version is announced once.
     void initUpdateChecker(const QString& productId, const QString& checkUrl, const QString& newFeaturesUrl,
@@ -118,6 +121,9 @@ signals:
     void splashDestroyed();
 
 private:
+    // Asks the system off the GUI thread; back on it, stores the answer, then calls then with it.
+    void askDefaultAppState(std::function<void(bool)> then);
+
     class Private;
     std::unique_ptr<Private> d;
 };

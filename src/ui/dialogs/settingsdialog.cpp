@@ -129,6 +129,9 @@ SettingsDialog::SettingsDialog(QWidget* parent)
                 [this](const Enums::ViewerLayoutMode& mode) { d->layoutCombo->setCurrentDataSilently(int(mode)); });
         connect(d->settings, &WynSettings::updateCheckerEnabledChanged, this,
                 [this](const bool& on) { d->updatesCheck->setChecked(on); });
+        // The system's answer to the question asked below comes while the dialog is open.
+        connect(d->settings, &WynSettings::registerAsDefaultAppChanged, this,
+                [this](const bool& on) { d->defaultAppCheck->setChecked(on); });
         connect(d->settings, &WynSettings::localeNameChanged, this, [this](const QString& name) {
             if (WynTranslator* languages = translator())
                 d->languageCombo->setCurrentIndex(languages->indexOfLocale(name));
@@ -150,6 +153,9 @@ SettingsDialog::SettingsDialog(QWidget* parent)
         d->updatesCheck->setChecked(d->settings->get_updateCheckerEnabled());
         d->defaultAppCheck->setChecked(d->settings->get_registerAsDefaultApp());
     }
+    // The default application may have changed since the start: the box shows what the system says.
+    if (WynApplication* app = WynApplication::instance())
+        app->refreshDefaultAppState();
     d->statsCheck->setChecked(MetricSender::isEnabled());
 
     MetricSender::sendIntMetric(QStringLiteral("set"), firstDialogOfRun ? 1 : 0);

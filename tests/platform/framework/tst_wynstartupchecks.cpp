@@ -94,6 +94,7 @@ private slots:
     void defaultAppPrompt();
     void registerKeyActsOnSystem();
     void refusedChangeSetsKeyBack();
+    void systemAskedOffTheGuiThread();
     void updateCheckSendsOneRequestAndAnnouncesOnce();
     void switchingCheckOnAsksAtOnce();
     void heldQuestionComesAfterRelease();
@@ -140,14 +141,14 @@ void TestWynStartupChecks::defaultAppPrompt_data()
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("defaultAfter");
     QTest::addColumn<bool>("checkAfter");
-    QTest::addColumn<bool>("systemAsked"); // the start ran xdg-mime
 
-    QTest::newRow("first run asks nothing") << true << true << false << true << true << false << false << true << true;
-    QTest::newRow("yes makes it the default") << false << true << false << true << true << true << true << true << true;
-    QTest::newRow("no, and do not ask again") << false << true << false << false << false << true << false << false << true;
-    // With the check off the start runs no tool at all and the key keeps its stored value.
-    QTest::newRow("asked not to check") << false << false << false << true << true << false << false << false << false;
-    QTest::newRow("already the default") << false << true << true << true << true << false << true << true << true;
+    QTest::newRow("first run asks nothing") << true << true << false << true << true << false << false << true;
+    QTest::newRow("yes makes it the default") << false << true << false << true << true << true << true << true;
+    QTest::newRow("no, and do not ask again") << false << true << false << false << false << true << false << false;
+    // With the check off nothing is offered, yet the key still shows the system's answer.
+    QTest::newRow("asked not to check") << false << false << false << true << true << false << false << false;
+    QTest::newRow("not to check, already the default") << false << false << true << true << true << false << true << false;
+    QTest::newRow("already the default") << false << true << true << true << true << false << true << true;
 }
 
 void TestWynStartupChecks::defaultAppPrompt()
@@ -160,7 +161,6 @@ void TestWynStartupChecks::defaultAppPrompt()
     QFETCH(bool, asked);
     QFETCH(bool, defaultAfter);
     QFETCH(bool, checkAfter);
-    QFETCH(bool, systemAsked);
     if (!haveXdgMime())
         QSKIP("xdg-mime is not installed");
 
@@ -184,12 +184,13 @@ void TestWynStartupChecks::defaultAppPrompt()
 
     app()->setupFileAssociation(QStringLiteral(".pdf"), QStringLiteral("Wynfield PDF Editor"),
                                 QStringLiteral("Wynfield.PDFEditor.PDF"), QStringLiteral("https://help.example/"));
-    QCOMPARE(QFile::exists(calls), systemAsked);
-    // The key shows the real state at once when the system was asked; the prompt waits for the
-    // start-up delay.
-    const bool keyAfter = systemAsked ? chosen : !chosen;
+    // The key shows the real state once the system answers; the prompt waits for the answer and
+    // the start-up delay.
+    const bool keyAfter = chosen;
+    QTRY_COMPARE(registerChanged.count(), 1);
+    QVERIFY(QFile::exists(calls));
     QCOMPARE(m_settings->get_registerAsDefaultApp(), keyAfter);
-    QVERIFY(ui()->asked.isEmpty());
+    QTRY_COMPARE(ui()->asked.size(), asked ? 1 : 0);
     QTest::qWait(50);
 
     QCOMPARE(ui()->asked.size(), asked ? 1 : 0);
@@ -199,7 +200,39 @@ void TestWynStartupChecks::defaultAppPrompt()
     QCOMPARE(m_settings->get_checkIsNotDefault(), checkAfter);
     // Storing the real state and the answer both leave the system to the prompt alone.
     QCOMPARE(m_settings->get_registerAsDefaultApp(), keyAfter);
-    QCOMPARE(registerChanged.count(), systemAsked ? 1 : 0);
+    QCOMPARE(registerChanged.count(), 1);
+}
+
+// The start asks the system on another thread: the GUI thread goes on while xdg-mime has not
+// answered, and the key takes the answer when it comes. Asked again later (the settings dialog
+// opens), the key follows a change made outside the program.
+void TestWynStartupChecks::systemAskedOffTheGuiThread()
+{
+    const QString go = homePath(QStringLiteral("go"));
+    QFile::remove(go);
+    const QString answer = homePath(QStringLiteral("answer"));
+    writeFile(answer, "viewer.desktop\n");
+    // An xdg-mime that answers only once told to.
+    const QString slow = homePath(QStringLiteral("sys/slow-xdg-mime"));
+    writeFile(slow, "#!/bin/sh\nwhile [ ! -e '" + QFile::encodeName(go) + "' ]; do sleep 0.05; done\ncat '"
+                        + QFile::encodeName(answer) + "'\n");
+    QFile::setPermissions(slow, QFile::permissions(slow) | QFileDevice::ExeOwner);
+    AssocFilesHandler::setXdgMimeProgram(slow);
+    m_settings->set_checkIsNotDefault(false);
+    m_settings->set_registerAsDefaultApp(true);
+    app()->setupFileAssociation(QStringLiteral(".pdf"), QStringLiteral("Wynfield PDF Editor"),
+                                QStringLiteral("Wynfield.PDFEditor.PDF"), QString());
+    // Returned while the system is still asked.
+    QVERIFY(!QFile::exists(go));
+    QVERIFY(m_settings->get_registerAsDefaultApp());
+    writeFile(go, "");
+    QTRY_VERIFY(!m_settings->get_registerAsDefaultApp());
+
+    writeFile(answer, "wynpdfeditor.desktop\n");
+    app()->refreshDefaultAppState();
+    QTRY_VERIFY(m_settings->get_registerAsDefaultApp());
+    // Storing the answer acted on nothing: the system was only asked.
+    QVERIFY(ui()->asked.isEmpty());
 }
 
 void TestWynStartupChecks::registerKeyActsOnSystem()
@@ -210,7 +243,7 @@ void TestWynStartupChecks::registerKeyActsOnSystem()
     app()->setupFileAssociation(QStringLiteral(".pdf"), QStringLiteral("Wynfield PDF Editor"),
                                 QStringLiteral("Wynfield.PDFEditor.PDF"), QString());
     AssocFilesHandler* assoc = app()->assocFilesHandler();
-    QVERIFY(!m_settings->get_registerAsDefaultApp());
+    QTRY_VERIFY(!m_settings->get_registerAsDefaultApp());
 
     m_settings->set_registerAsDefaultApp(true);
     QVERIFY(assoc->isDefault());
@@ -227,7 +260,7 @@ void TestWynStartupChecks::refusedChangeSetsKeyBack()
     AssocFilesHandler::setXdgMimeProgram(QStringLiteral("/bin/true"));
     app()->setupFileAssociation(QStringLiteral(".pdf"), QStringLiteral("Wynfield PDF Editor"),
                                 QStringLiteral("Wynfield.PDFEditor.PDF"), QString());
-    QVERIFY(!m_settings->get_registerAsDefaultApp());
+    QTRY_VERIFY(!m_settings->get_registerAsDefaultApp());
     QSignalSpy registerChanged(m_settings, &WynSettings::registerAsDefaultAppChanged);
     m_settings->set_registerAsDefaultApp(true);
     QVERIFY(!m_settings->get_registerAsDefaultApp());

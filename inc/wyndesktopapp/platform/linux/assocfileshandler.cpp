@@ -115,17 +115,28 @@ void AssocFilesHandler::setXdgMimeProgram(const QString& program)
 
 bool AssocFilesHandler::isDefault() const
 {
-    const ToolResult query = runTool(xdgMimeProgram(), {QStringLiteral("query"), QStringLiteral("default"), mimeType()});
-    if (!query.ran || query.exitCode != 0) {
-        qWarning().nospace().noquote() << "QueryCurrentDefault(" << d->extension << ") failed! xdg-mime: "
-                                       << query.exitCode << " " << QString::fromLocal8Bit(query.errorOutput);
-        return false;
-    }
-    const QString current = QString::fromLocal8Bit(query.output).trimmed();
-    const bool result = current.toLower() == d->desktopFileId.toLower();
-    qInfo().noquote() << "QueryCurrentDefault(" + d->extension + ") suceeded, result:" << current << "isDefault:"
-                      << result;
-    return result;
+    return defaultQuery()();
+}
+
+std::function<bool()> AssocFilesHandler::defaultQuery() const
+{
+    const QString program = xdgMimeProgram();
+    const QString type = mimeType();
+    const QString extension = d->extension;
+    const QString desktopFileId = d->desktopFileId;
+    return [program, type, extension, desktopFileId] {
+        const ToolResult query = runTool(program, {QStringLiteral("query"), QStringLiteral("default"), type});
+        if (!query.ran || query.exitCode != 0) {
+            qWarning().nospace().noquote() << "QueryCurrentDefault(" << extension << ") failed! xdg-mime: "
+                                           << query.exitCode << " " << QString::fromLocal8Bit(query.errorOutput);
+            return false;
+        }
+        const QString current = QString::fromLocal8Bit(query.output).trimmed();
+        const bool result = current.toLower() == desktopFileId.toLower();
+        qInfo().noquote() << "QueryCurrentDefault(" + extension + ") suceeded, result:" << current << "isDefault:"
+                          << result;
+        return result;
+    };
 }
 
 void AssocFilesHandler::setDefault(bool on)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class AssocFilesHandler : public QObject {
@@ -25,6 +26,9 @@ public:
 
     // Whether the current default application of the type is ours. False when it cannot be asked.
     bool isDefault() const;
+    // The same question as a call that holds copies of what it needs, to be asked on any thread (it
+    // runs xdg-mime and waits for it).
+    std::function<bool()> defaultQuery() const;
     // true makes the program the default; false removes only the program's own default entry.
     void setDefault(bool on);
 
