@@ -1778,11 +1778,11 @@ Möchten Sie das Lesezeichen &quot;%1&quot; wirklich entfernen?</translation>
     </message>
     <message>
         <source>Search words or phrase</source>
-        <translation>Wörter oder Ausdruck suchen</translation>
+        <translation>Suchbegriff eingeben</translation>
     </message>
     <message>
         <source>Match case</source>
-        <translation>Groß-/Kleinschreibung beachten</translation>
+        <translation>Groß-/Kleinschreibung</translation>
     </message>
     <message>
         <source>Match case in search results</source>

@@ -105,6 +105,11 @@ QKeySequence shortcutForAction(Enums::ActionType actionType)
     return QKeySequence();
 }
 
+QString shortcutTextForAction(Enums::ActionType actionType)
+{
+    return shortcutForAction(actionType).toString(QKeySequence::NativeText);
+}
+
 ActionsProvider::ActionsProvider(QObject* parent)
     : QObject(parent)
 {

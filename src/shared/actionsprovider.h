@@ -21,6 +21,9 @@ class WynButton;
 
 // Empty for a type that has no key.
 QKeySequence shortcutForAction(Enums::ActionType actionType);
+// The action's keys as menus show them, in the interface's language ("Strg+Q" in German); empty
+// without keys.
+QString shortcutTextForAction(Enums::ActionType actionType);
 
 class ActionsProvider : public QObject {
     Q_OBJECT

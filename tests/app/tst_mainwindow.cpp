@@ -44,6 +44,8 @@
 #include <QSignalSpy>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -107,6 +109,7 @@ private slots:
     void menus();
     void menuItems_data();
     void menuItems();
+    void menuKeysInTheLanguage();
     void recentFiles();
     void serviceButtonFollowsMaintenanceMode();
     void updateNoticeDue_data();
@@ -340,6 +343,21 @@ void TestMainWindow::menuItems_data()
                               << QVariant::fromValue(Enums::ToolType::AnnotsManageStampsTool) << "Stamp...";
 }
 
+// The keys beside the menu items are named in the interface's language, and again in English after.
+void TestMainWindow::menuKeysInTheLanguage()
+{
+    QTranslator german;
+    // Qt's own German texts, which the build ships beside the program's.
+    QVERIFY(german.load(QStringLiteral("qtbase_de.qm"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)));
+    QVERIFY(QCoreApplication::installTranslator(&german));
+    window()->menuBar()->translateUi();
+    QCOMPARE(window()->menuBar()->item(Enums::File_Quit, QVariant())->secondaryText(), QStringLiteral("Strg+Q"));
+    QCOMPARE(window()->menuBar()->item(Enums::Pages_ShowInsertPageDialog, QVariant())->secondaryText(), QStringLiteral("Strg+Umschalt+N"));
+    QCoreApplication::removeTranslator(&german);
+    window()->menuBar()->translateUi();
+    QCOMPARE(window()->menuBar()->item(Enums::File_Quit, QVariant())->secondaryText(), QStringLiteral("Ctrl+Q"));
+}
+
 void TestMainWindow::menuItems()
 {
     QFETCH(int, action);
@@ -349,8 +367,8 @@ void TestMainWindow::menuItems()
     WynButton* item = window()->menuBar()->item(type, userData);
     QVERIFY(item);
     QCOMPARE(item->text(), text);
-    // The registry's key sequence, in portable form; tool items show none.
-    const QString keys = userData.isValid() ? QString() : shortcutForAction(type).toString(QKeySequence::PortableText);
+    // The registry's key sequence, as English names it; tool items show none.
+    const QString keys = userData.isValid() ? QString() : shortcutForAction(type).toString(QKeySequence::NativeText);
     QCOMPARE(item->secondaryText(), keys);
 
     // Without a document most of them are off; the enabling rules have their own tests.

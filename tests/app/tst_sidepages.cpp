@@ -15,6 +15,7 @@
 #include "core/toolmodesprovider.h"
 #include "core/undostack.h"
 #include "shared/actionsprovider.h"
+#include "ui/mainwindow/abstractsidebar.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/rightsidebar.h"
 #include "ui/mainwindow/sidebarpages/annotslistwidget.h"
@@ -46,6 +47,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTreeView>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -110,6 +112,7 @@ private slots:
     void searchFieldAndButton();
     void searchStepsThroughHits();
     void searchResultsPerDocument();
+    void searchPageFitsGerman();
 
     void bookmarkAddAndRename_data();
     void bookmarkAddAndRename();
@@ -232,6 +235,39 @@ void TestSidePages::searchOptions()
     QCOMPARE(model->matchCase(), !matchCase);
     QCOMPARE(model->wholeWords(), wholeWords);
     QCOMPARE(model->rowCount(), hitsOtherCase);
+}
+
+// In German, on the narrowest side bar, the options and the query's hint show whole.
+void TestSidePages::searchPageFitsGerman()
+{
+    DocWrapper* doc = open(AppFixture::Sample::SearchText);
+    QVERIFY(doc);
+    auto* page = this->page<SearchWidget>(Enums::Search);
+    QVERIFY(page);
+    AbstractSideBar* bar = nullptr;
+    for (QWidget* w = page; w && !bar; w = w->parentWidget())
+        bar = qobject_cast<AbstractSideBar*>(w);
+    QVERIFY(bar);
+    QTranslator german;
+    QVERIFY(german.load(QStringLiteral("wynpdfeditor_de.qm"), QStringLiteral(APP_BIN_DIR "/translations")));
+    QVERIFY(QCoreApplication::installTranslator(&german));
+    page->translateUi();
+    const int before = bar->width();
+    bar->setExpandedWidth(0);
+    QVERIFY(page->matchCaseBox()->text() != QStringLiteral("Match case"));
+    QTRY_VERIFY(bar->width() <= 240);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (WynButton* box : {page->matchCaseBox(), page->wholeWordsBox()})
+        QVERIFY2(box->width() >= box->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1: %2 < %3").arg(box->text()).arg(box->width()).arg(box->sizeHint().width())));
+    WynLineEdit* field = page->searchField();
+    const QMargins margins = field->textMargins();
+    const int room = field->width() - margins.left() - margins.right() - 4;
+    const int hint = field->fontMetrics().horizontalAdvance(field->placeholderText());
+    QVERIFY2(hint <= room, qPrintable(QStringLiteral("%1: %2 > %3").arg(field->placeholderText()).arg(hint).arg(room)));
+    QCoreApplication::removeTranslator(&german);
+    page->translateUi();
+    bar->setExpandedWidth(before);
 }
 
 void TestSidePages::searchFieldAndButton()

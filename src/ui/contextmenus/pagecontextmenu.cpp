@@ -45,6 +45,8 @@ public:
     WynButton* copyItem = nullptr;
     WynButton* pasteItem = nullptr;
     WynButton* selectAllItem = nullptr;
+    // Each item with its action, for the key text in the current language.
+    QList<QPair<WynButton*, Enums::ActionType>> actionItems;
 };
 
 PageContextMenu::PageContextMenu(QWidget* parent)
@@ -85,9 +87,8 @@ WynButton* PageContextMenu::addActionItem(Enums::ActionType type, const QVariant
     WynButton* button = addButton(ItemButtonType);
     if (UiHost* host = UiHost::instance())
         host->actionsProvider()->registerButton(type, button, userData);
-    const QKeySequence shortcut = shortcutForAction(type);
-    if (!shortcut.isEmpty())
-        button->setSecondaryText(shortcut.toString(QKeySequence::PortableText));
+    d->actionItems.append({button, type});
+    button->setSecondaryText(shortcutTextForAction(type));
     return button;
 }
 
@@ -107,6 +108,8 @@ void PageContextMenu::translateUi()
     d->copyItem->setText(Texts::tr("Copy"));
     d->pasteItem->setText(Texts::tr("Paste"));
     d->selectAllItem->setText(Texts::tr("Select all"));
+    for (const auto& item : qAsConst(d->actionItems))
+        item.first->setSecondaryText(shortcutTextForAction(item.second));
     AbstractContextMenu::translateUi();
 }
 

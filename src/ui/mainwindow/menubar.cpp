@@ -70,9 +70,6 @@ public:
         items << Item{button, text, action, QVariant()};
         if (ActionsProvider* provider = actions())
             provider->registerButton(action, button);
-        const QKeySequence keys = shortcutForAction(action);
-        if (!keys.isEmpty())
-            button->setSecondaryText(keys.toString(QKeySequence::PortableText));
     }
 
     void addToolItem(WynPopupMenu* menu, const char* text, Enums::ToolType tool)
@@ -189,8 +186,12 @@ void MenuBar::translateUi()
 {
     for (int i = 0; i < d->menus.size(); ++i)
         d->menus.at(i)->setText(translated(d->menuTexts.at(i)));
-    for (const Item& item : qAsConst(d->items))
+    for (const Item& item : qAsConst(d->items)) {
         item.button->setText(translated(item.text));
+        // Key names are words of the language too ("Strg" in German).
+        if (item.action != Enums::Tools_BeginTool)
+            item.button->setSecondaryText(shortcutTextForAction(item.action));
+    }
     d->recentMenu->setText(translated(QT_TRANSLATE_NOOP("MainWindow_MenuBar", "Open recent")));
     d->settingsButton->setText(translated(QT_TRANSLATE_NOOP("MainWindow_MenuBar", "Settings")));
 }
