@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "core/docwrapper.h"
+#include "core/viewerhostwidget.h"
 #include "core/models/pagesmodel.h"
 #include "core/toolmodesprovider.h"
 #include "shared/actionsprovider.h"
@@ -67,6 +68,8 @@ private slots:
     void startsWithOneEmptyTab();
     void documentsFillTabs();
     void switchingTabsChangesCurrentDocumentOnce();
+    void keysSwitchTabs_data();
+    void keysSwitchTabs();
     void currentDocumentSelectsItsTab();
     void addTabMakesNumberedEmptyTabs();
     void emptyTabsClose();
@@ -189,6 +192,44 @@ void TestDocumentTabs::documentsFillTabs()
     container()->addNewTabFromDocWrapper(second);
     container()->addNewTabFromDocWrapper(nullptr);
     QCOMPARE(bar()->count(), 3);
+}
+
+void TestDocumentTabs::keysSwitchTabs_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    const int ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << ctrl << 0 << 1;
+    QTest::newRow("Ctrl+Tab round the end") << int(Qt::Key_Tab) << ctrl << 2 << 0;
+    QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << (ctrl | shift) << 1 << 0;
+    QTest::newRow("Ctrl+Shift+Tab round the start") << int(Qt::Key_Backtab) << (ctrl | shift) << 0 << 2;
+    QTest::newRow("Ctrl+PgDown") << int(Qt::Key_PageDown) << ctrl << 1 << 2;
+    QTest::newRow("Ctrl+PgDown round the end") << int(Qt::Key_PageDown) << ctrl << 2 << 0;
+    QTest::newRow("Ctrl+PgUp") << int(Qt::Key_PageUp) << ctrl << 1 << 0;
+}
+
+// The keys of every tabbed program step through the document tabs, never onto the add tab.
+void TestDocumentTabs::keysSwitchTabs()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QList<DocWrapper*> docs;
+    for (const char* name : {"first.pdf", "second.pdf", "third.pdf"})
+        docs << open(QLatin1String(name));
+    QVERIFY(!docs.contains(nullptr));
+    app()->setCurrentDocWrapper(docs.at(from));
+    QCOMPARE(bar()->currentIndex(), from);
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    docs.at(from)->viewerHostWidget()->setFocus();
+    QTest::keyClick(window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(bar()->currentIndex(), to);
+    QTRY_COMPARE(app()->currentDocWrapper(), docs.at(to));
+    QCOMPARE(bar()->count(), 4);
 }
 
 void TestDocumentTabs::switchingTabsChangesCurrentDocumentOnce()
