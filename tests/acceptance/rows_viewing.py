@@ -123,11 +123,11 @@ def fullscreen_navigation(u):
                 u.key(*keys)
             wait_for(lambda: abs(screen_page(u).width / width_100 - ratio) < 0.03, 20,
                      "the page %.2f times as wide" % ratio)
-    with u.step("Esc ends it; the document's viewer is still on page 12"):
+    with u.step("Esc ends it; the document's viewer shows page 1, where Home left full screen"):
         u.key("Escape")
         wait_for(lambda: not fullscreen_up(u), 20, "the full-screen window to go")
         u.wait_idle()
-        assert current_page(u) == "12", current_page(u)
+        wait_for(lambda: current_page(u) == "1", 20, "page 1 current")
         assert zoom_face(u) == "100%", zoom_face(u)
 
 
