@@ -37,19 +37,23 @@ def undo_keeps_redo(u):
         u.press(tip="Select tool")
         u.wait_page_stable()
         wait_for(lambda: u.enabled("Undo the last operation"), 20, "the markups on the undo stack")
-    with u.step("Ctrl+Z twice: the panel shows the tool's page, not the markups'"):
+    with u.step("Ctrl+Z twice: both gone, Redo offered"):
         u.key("ctrl+z")
         u.wait_page_stable()
         u.key("ctrl+z")
         u.wait_page_stable()
-        wait_for(lambda: "Text markup properties" not in shown_texts(u, path="RightSideBar"), 10,
-                 "the markup page gone from the panel")
+        u.wait_idle()
+        swatches = lambda: [w for w in u.state().find(cls="ColorButton", path="ObjectPropertiesWidget")
+                            if w["rect"][2] > 0 and w.get("tip")]
+        titles = lambda: shown_texts(u, name="TitleLabel", path="LeftSideBar")
+        debug_shot(u, "undone")
         assert u.enabled("Redo the last operation")
-    with u.step("a click on the panel changes nothing; both markups come back"):
-        panel = u.control(name="TitleLabel", path="RightSideBar")
-        u.desktop.click(panel["rect"][0] + 20, panel["rect"][1] + panel["rect"][3] + 60)
-        u.wait_page_stable()
-        assert u.enabled("Redo the last operation")
+    with u.step("the panel shows the tool's page: no swatch of the markups takes the redo away"):
+        if swatches():
+            u.desktop.click(*center(swatches()[2]["rect"]))
+            u.wait_page_stable()
+        assert u.enabled("Redo the last operation"), "the redo is gone"
+        assert "Text markup properties" not in titles(), titles()
         u.key("ctrl+shift+z")
         u.wait_page_stable()
         u.key("ctrl+shift+z")
