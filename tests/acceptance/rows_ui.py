@@ -8,9 +8,9 @@ import time
 
 import fixtures
 from desktop import center, wait_for
-from rows import current_page, go_to_page, row, saved_annots, text_lines
+from rows import current_page, row, saved_annots, text_lines
 from rows_editing import search_for, search_results, wait_hits
-from rows_viewing import fullscreen_up, page_hint
+from rows_viewing import fullscreen_up, page_hint, start_on_intro_page
 from user import check_tool, debug_shot, qpdf_clean
 
 
@@ -69,10 +69,7 @@ def undo_keeps_redo(u):
 @row("fullscreen-leaves-on-page-reached")
 def fullscreen_leaves_on_page_reached(u):
     with u.step("start on the manual at page 12"):
-        u.start([u.copy_in(fixtures.INTRO)])
-        u.wait_page_painted()
-        go_to_page(u, 12)
-        u.wait_page_stable()
+        start_on_intro_page(u, 12)
     with u.step("F11, End: the last page"):
         u.key("F11")
         wait_for(lambda: fullscreen_up(u) and page_hint(u) == (12, 113), 30, "full screen with '12 of 113'")

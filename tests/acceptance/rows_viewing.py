@@ -76,13 +76,18 @@ FULLSCREEN_ZOOMS = [
 ]
 
 
+def start_on_intro_page(u, n):
+    """The program on the manual's introduction at page n; the page as it stands still."""
+    u.start([u.copy_in(fixtures.INTRO)])
+    u.wait_page_painted()
+    go_to_page(u, n)
+    return u.wait_page_stable()
+
+
 @row("fullscreen-navigation")
 def fullscreen_navigation(u):
     with u.step("start on the manual at page 12"):
-        u.start([u.copy_in(fixtures.INTRO)])
-        u.wait_page_painted()
-        go_to_page(u, 12)
-        document = u.wait_page_stable()
+        document = start_on_intro_page(u, 12)
         assert zoom_face(u) == "100%", zoom_face(u)
     with u.step("F11: full screen on page 12"):
         u.key("F11")
