@@ -199,10 +199,13 @@ def readme_keys_row(u):
                  "Rotate the selected pages clockwise",
                  "Rotate the selected pages counter-clockwise (page grid, thumbnails)", "Leave the current tool or edit",
                  "Zoom in (outside the page grid and thumbnails)", "Zoom out", "Full screen"}
-        assert set(keys) == known, set(keys) ^ known
-    with u.step("start on six pages"):
+        # The tab keys, once the table lists them.
+        tab_rows = {"Next tab", "Previous tab"}
+        assert set(keys) - tab_rows == known, (set(keys) - tab_rows) ^ known
+    with u.step("start on six pages, beside another file"):
         path = fixtures.pages_file(u.file("keys.pdf"), ["PAGE %d" % i for i in range(1, 7)])
-        u.start([path])
+        other = fixtures.pages_file(u.file("other.pdf"), ["OTHER"])
+        u.start([other, path])
         u.wait_page_painted()
         viewer = u.viewer_rect()
         u.desktop.click(viewer[0] + viewer[2] // 2, viewer[1] + 20)
@@ -288,6 +291,13 @@ def readme_keys_row(u):
         assert pdf_pages(path) == 5, pdf_pages(path)
         assert page_rotations(path) == [0, 180, 270, 270, 270], page_rotations(path)
         assert "PAGE 3" not in check_tool("pdftotext", path, "-")
+    for what, name in (("Next tab", "other.pdf"), ("Previous tab", "keys.pdf")):
+        if what not in keys:
+            continue
+        with u.step("%s: %s" % (what, name)):
+            press(what)
+            bar = lambda: u.state().one(cls="DocumentsTabBar")
+            wait_for(lambda: bar()["tabs"][bar()["current"]]["text"] == name, 10, "the tab %s current" % name)
     with u.step("quit"):
         press("Quit")
         wait_for(lambda: not u.program.running(), 60, "the program to end")
