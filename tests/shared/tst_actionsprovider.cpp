@@ -401,6 +401,12 @@ void TestActionsProvider::readmeListsTheShortcuts()
         const QString what = cells.at(0).trimmed();
         QString keys = cells.at(1).trimmed();
         keys.remove(QLatin1Char('`'));
+        // The tab keys belong to the document area, not to an action.
+        const QMap<QString, QString> tabKeys{{"Next tab", "Ctrl+Tab"}, {"Previous tab", "Ctrl+Shift+Tab"}};
+        if (tabKeys.contains(what)) {
+            QCOMPARE(keys, tabKeys.value(what));
+            continue;
+        }
         QVERIFY2(names.contains(what), qPrintable(QStringLiteral("unknown row \"%1\"").arg(what)));
         const Enums::ActionType action = names.value(what);
         QCOMPARE(keys, shortcutForAction(action).toString(QKeySequence::PortableText));
