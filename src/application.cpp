@@ -21,6 +21,7 @@
 #include "shared/logging.h"
 #include "shared/settingsprovider.h"
 #include "shared/style.h"
+#include "shared/temporaryfiles.h"
 #include "sx/sxexceptions.h"
 #include "sx/sxglobal.h"
 #include "ui/models/recentsmodel.h"
@@ -160,6 +161,8 @@ bool Application::init()
 {
     // Left by instances that were killed or crashed; they may be decrypted copies.
     removeStaleWorkingCopies();
+    // Half-written saves of those instances, beside the files they were writing.
+    TemporaryFiles::removeLeftByEndedInstances();
     const SX::LibraryInitResult engine = SX::init();
     if (engine.code != 0) {
         if (engine.code == 1)

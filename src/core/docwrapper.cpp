@@ -16,6 +16,7 @@
 #include "shared/defaultsprovider.h"
 #include "shared/errors.h"
 #include "shared/logging.h"
+#include "shared/temporaryfiles.h"
 #include "sx/sxdebug.h"
 #include "sx/sxexceptions.h"
 #include "sx/sxglobal.h"
@@ -245,7 +246,8 @@ void DocWrapper::Private::finishLoad(QObject* parent)
     if (loadTask.result() && !loadCanceled) {
         q->createViewerHostWidget();
         q->init();
-        removeSaveLeftovers(fileInfo.absoluteFilePath());
+        // A save of this file killed in another instance left its temporary beside it.
+        TemporaryFiles::removeLeftByEndedInstances();
     }
     if (loadCanceled) {
         valid = false;

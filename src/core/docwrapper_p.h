@@ -155,9 +155,6 @@ public:
     static DiskState diskStateOf(const QString& path);
     // Before a save over path: Saved to go on, Cancelled or OtherName as the user answered.
     SaveResult confirmOverwrite(const QString& path) const;
-    // Removes what interrupted saves of path left beside it (this program's temporary names only),
-    // while no save runs in that folder.
-    static void removeSaveLeftovers(const QString& path);
     // Off the GUI thread: posts the named repaint request there and answers true.
     bool postedToGuiThread(const char* method, bool pages, bool annots);
     void addPendingInvalidate(bool pages, bool annots);

@@ -1,4 +1,13 @@
 // Writing a document to a file: save, save under another name and page extraction share one road.
+//
+// Who does what with files on a save. This layer owns the target's name: it makes the temporary
+// file beside the target ("<target>.wyn-XXXXXX.tmp", listed in the instance's record of temporaries,
+// shared/temporaryfiles.h), has the engine write there, runs the pass over it, gives it the target's
+// owner, attributes and mode, renames it over the target and syncs the folder; a failure removes it.
+// It alone removes leftovers, and only those the record of an ended instance lists. The engine's
+// IDocument::SaveAsFile replaces just the path it is given, whole or not at all: it writes
+// "<path>.sx-XXXXXX", syncs it, renames it over the path and syncs the folder, and removes its own file
+// when it fails. It never looks at other names.
 
 #include "docwrapper.h"
 #include "docwrapper_p.h"
@@ -15,6 +24,7 @@
 #include "shared/errors.h"
 #include "shared/fileutils.h"
 #include "shared/logging.h"
+#include "shared/temporaryfiles.h"
 #include "sx/sxexceptions.h"
 #include "undostack.h"
 
@@ -23,7 +33,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -34,7 +43,6 @@
 #include <string>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -49,45 +57,17 @@ QString nativeAbsolute(const QString& path)
 // Removes what a failed or cancelled write left beside the target; the target is never touched.
 void removeTemporary(const QString& writePath)
 {
-    if (!QFile::exists(writePath))
+    if (!QFile::exists(writePath)) {
+        TemporaryFiles::released(writePath);
         return;
-    if (QFile::remove(writePath))
+    }
+    if (QFile::remove(writePath)) {
+        TemporaryFiles::released(writePath);
         qCWarning(lcDoc) << "Finish save, temporary file is removed" << writePath;
-    else
+    } else {
+        // Still listed: the next start removes it.
         qCWarning(lcDoc) << "Can't remove temporary file!" << writePath;
-}
-
-// The permission bits a new file of this process gets (read without changing the process's mask).
-mode_t newFileMode()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return mode_t(0666 & ~mask);
-            }
-        }
     }
-    return 0644;
-}
-
-// A new, empty file beside target that no one else has: "<name>.wyn-XXXXXX.tmp". The save writes
-// there and renames it over target, so no file of the user's is ever taken for its own.
-QString createTemporaryBeside(const QString& target, int& why)
-{
-    QByteArray name = QFile::encodeName(target) + ".wyn-XXXXXX.tmp";
-    const int fd = ::mkstemps(name.data(), 4);
-    if (fd < 0) {
-        why = errno;
-        return QString();
-    }
-    // What a new file gets here; an existing target's own bits are copied once the file is written.
-    ::fchmod(fd, newFileMode());
-    ::close(fd);
-    return QFile::decodeName(name);
 }
 
 // A symbolic link is saved through: its target is written, the link stays a link.
@@ -163,16 +143,29 @@ bool synced(const QString& path)
     return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
 }
 
+// A rename lasts through a power loss once its folder is synced.
+void syncFolderOf(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 // Puts the finished file at target in one rename. Another name the user chose may lie on another file
 // system: the file is then copied beside it first, so that the last step is still a rename there.
 bool replaceByRename(const QString& writePath, const QString& target)
 {
     int why = 0;
-    if (renameOver(writePath, target, why))
+    if (renameOver(writePath, target, why)) {
+        TemporaryFiles::released(writePath);
+        syncFolderOf(target);
         return true;
+    }
     if (why == EXDEV) {
         int made = 0;
-        const QString beside = createTemporaryBeside(target, made);
+        const QString beside = TemporaryFiles::createBeside(target, made);
         // QFile::copy does not write over a file, not even its own empty one.
         if (!beside.isEmpty() && QFile::remove(beside) && QFile::copy(writePath, beside) && synced(beside)) {
             if (QFileInfo::exists(target))
@@ -180,7 +173,9 @@ bool replaceByRename(const QString& writePath, const QString& target)
             else
                 QFile::setPermissions(beside, QFile::permissions(writePath));
             if (renameOver(beside, target, why)) {
-                QFile::remove(writePath);
+                TemporaryFiles::released(beside);
+                syncFolderOf(target);
+                removeTemporary(writePath);
                 return true;
             }
         } else {
@@ -198,46 +193,6 @@ DocWrapper::SaveResult resultOf(bool written, const QString& error)
         return DocWrapper::SaveResult::Saved;
     return error.isEmpty() ? DocWrapper::SaveResult::Cancelled : DocWrapper::SaveResult::Failed;
 }
-
-// A lock on a folder that saves hold shared while their temporary files live there, and the removal
-// of leftovers exclusive: a temporary file found while no save holds the folder has no writer, in
-// this instance or another. (The file itself cannot carry the lock: the engine writes it anew.) Where
-// the file system refuses the lock, leftovers stay. A save waits a while for a removal under way, and
-// then goes on without the lock rather than not at all.
-class FolderLock {
-public:
-    enum Use { ForSaving, ForCleaning };
-    FolderLock(const QString& folder, Use use)
-    {
-        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_fd < 0)
-            return;
-        const int operation = use == ForSaving ? LOCK_SH | LOCK_NB : LOCK_EX | LOCK_NB;
-        for (int attempt = 0; attempt < (use == ForSaving ? 200 : 1); ++attempt) {
-            if (::flock(m_fd, operation) == 0) {
-                m_held = true;
-                return;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR)
-                break;
-            QThread::msleep(10);
-        }
-        if (use == ForSaving)
-            qCWarning(lcDoc) << "Save: no lock on the folder" << folder << std::strerror(errno);
-    }
-    ~FolderLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    bool held() const { return m_held; }
-
-private:
-    int m_fd = -1;
-    bool m_held = false;
-};
 
 } // namespace
 
@@ -271,36 +226,6 @@ DocWrapper::SaveResult DocWrapper::Private::confirmOverwrite(const QString& path
         return SaveResult::Saved;
     case 2: return SaveResult::OtherName;
     default: return SaveResult::Cancelled;
-    }
-}
-
-void DocWrapper::Private::removeSaveLeftovers(const QString& path)
-{
-    // A save writes beside the file a link leads to.
-    const QFileInfo info(path.isEmpty() ? QString() : resolvedTarget(path));
-    if (info.fileName().isEmpty())
-        return;
-    // Only while no save of any instance runs in the folder: what is left then has no writer.
-    FolderLock folder(info.absolutePath(), FolderLock::ForCleaning);
-    if (!folder.held()) {
-        qCInfo(lcDoc) << "A save runs in the folder, what interrupted saves left stays for now:" << info.absolutePath();
-        return;
-    }
-    // This program's names only: its temporary files, and those the engine made beside them.
-    // "<name>.tmp" or "<name>.tmp.sx-XXXXXX" may be the user's own files and are never touched.
-    static const QString pattern = QStringLiteral("^%1\\.wyn-[A-Za-z0-9]{6}\\.tmp(\\.sx-[A-Za-z0-9]{6})?$");
-    const QRegularExpression leftover(pattern.arg(QRegularExpression::escape(info.fileName())));
-    const QDir dir = info.absoluteDir();
-    const QStringList names = dir.entryList({info.fileName() + QStringLiteral(".wyn-*")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        if (!leftover.match(name).hasMatch())
-            continue;
-        const QByteArray file = QFile::encodeName(dir.filePath(name));
-        struct stat st = {};
-        if (::lstat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-            continue;
-        if (::unlink(file.constData()) == 0)
-            qCInfo(lcDoc) << "Removed what an interrupted save left:" << name;
     }
 }
 
@@ -635,13 +560,10 @@ bool DocWrapper::Private::writeToFile(const QString& path, WriteFlags flags, QSt
     QString target = resolvedTarget(path);
     if (!mayReplace(target, error))
         return false;
-    removeSaveLeftovers(target);
-    // Held until the temporary file is gone, renamed or removed.
-    const FolderLock folderLock(QFileInfo(target).absolutePath(), FolderLock::ForSaving);
     // Also a new target goes through a temporary name: a half-written or unprocessed file never
     // carries the target's name.
     int why = 0;
-    const QString writePath = createTemporaryBeside(target, why);
+    const QString writePath = TemporaryFiles::createBeside(target, why);
     if (writePath.isEmpty()) {
         qCWarning(lcDoc) << "Save: no temporary file beside" << target << std::strerror(why);
         error = QStringLiteral("TemporaryFileFailed(%1)").arg(QString::fromLocal8Bit(std::strerror(why)));

@@ -37,7 +37,6 @@
 #include <cstdlib>
 #include <memory>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -454,6 +453,8 @@ private slots:
         const QString started = path + QStringLiteral(".started");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("WYN_TEST_SAVE_LOOP"), path);
+        // The children keep their record of temporaries where this process looks for it.
+        environment.insert(QStringLiteral("WYN_TEST_HOME"), m_app.root());
         const QByteArray original = contents(path);
         int roundsAfterASave = 0;
         QRandomGenerator random(2415);
@@ -1267,40 +1268,28 @@ private slots:
         QCOMPARE(leftovers(folder), QStringList());
     }
 
-    // What interrupted saves left beside a file goes when it is opened, however new, once no save
-    // runs in its folder (one of another instance holds the folder's lock): this program's names only;
-    // the user's own files stay, byte for byte, the older "<name>.tmp.sx-XXXXXX" among them.
+    // Opening a file removes nothing beside it by its name: files called like this program's
+    // temporaries that no record of an ended instance lists are the user's, and stay byte for byte,
+    // also when the file is opened through a symbolic link.
     void interruptedSaveLeftoversGo_data()
     {
-        QTest::addColumn<bool>("saveRunning");
         QTest::addColumn<bool>("throughLink"); // the file opened by a symbolic link to it
-        QTest::addColumn<QStringList>("removed");
-        const QStringList ours = {"d.pdf.wyn-a1B2c3.tmp", "d.pdf.wyn-a1B2c3.tmp.sx-Zz9y8X", "d.pdf.wyn-young1.tmp"};
-        QTest::newRow("no save running") << false << false << ours;
-        QTest::newRow("opened through a link") << false << true << ours;
-        QTest::newRow("a save running in the folder") << true << false << QStringList();
+        QTest::newRow("directly") << false;
+        QTest::newRow("opened through a link") << true;
     }
     void interruptedSaveLeftoversGo()
     {
-        QFETCH(bool, saveRunning);
         QFETCH(bool, throughLink);
-        QFETCH(QStringList, removed);
-        const QString folder = m_app.newFolder(QStringLiteral("leftovers-%1%2").arg(int(saveRunning)).arg(int(throughLink)));
+        const QString folder = m_app.newFolder(QStringLiteral("leftovers-%1").arg(int(throughLink)));
         const QString path = QDir(folder).filePath(QStringLiteral("d.pdf"));
         QVERIFY(PdfBuild::write(path, PdfBuild::blankDocument(1)));
-        const QStringList ours = {"d.pdf.wyn-a1B2c3.tmp", "d.pdf.wyn-a1B2c3.tmp.sx-Zz9y8X", "d.pdf.wyn-young1.tmp"};
-        const QStringList users = {"d.pdf.tmp", "d.pdf.tmp.sx-q1w2e3", "d.pdf.notes", "e.pdf.wyn-a1B2c3.tmp",
+        const QStringList users = {"d.pdf.wyn-a1B2c3.tmp", "d.pdf.wyn-a1B2c3.tmp.sx-Zz9y8X", "d.pdf.wyn-young1.tmp",
+                                   "d.pdf.tmp", "d.pdf.tmp.sx-q1w2e3", "d.pdf.notes", "e.pdf.wyn-a1B2c3.tmp",
                                    "d.pdf.wyn-toolong1.tmp", "d.pdf.wyn-a1B2c3.tmp.bak"};
         QMap<QString, QByteArray> bytes;
-        for (const QString& name : ours + users) {
+        for (const QString& name : users) {
             bytes.insert(name, name.toUtf8() + " of mine");
             QVERIFY(PdfBuild::write(QDir(folder).filePath(name), bytes.value(name)));
-        }
-        int held = -1;
-        if (saveRunning) {
-            held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-            QVERIFY(held >= 0);
-            QCOMPARE(::flock(held, LOCK_SH), 0);
         }
         QString opened = path;
         if (throughLink) {
@@ -1309,12 +1298,8 @@ private slots:
             QVERIFY(QFile::link(path, opened));
         }
         std::unique_ptr<DocWrapper> doc = open(opened);
-        if (held >= 0)
-            ::close(held);
         QVERIFY(doc);
-        QStringList expected = QStringList{QStringLiteral("d.pdf")} + users + ours;
-        for (const QString& name : removed)
-            expected.removeOne(name);
+        QStringList expected = QStringList{QStringLiteral("d.pdf")} + users;
         expected.sort();
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), expected);
         for (const QString& name : expected)
