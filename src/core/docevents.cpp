@@ -1,6 +1,7 @@
 #include "docevents.h"
 
 #include "docwrapper.h"
+#include "undostack.h"
 #include "shared/logging.h"
 #include "sx/sxdebugstream.h"
 #include "sx/sxexceptions.h"
@@ -28,7 +29,11 @@ bool DocEvents::OnEvent(SX::IDocEvent* event)
     const int type = SX::guarded(QStringLiteral("IDocEvent::get_Type()"), [event] { return event->get_Type(); }, 0);
     if (type == SX::doc_event_mod_doc) {
         qCDebug(lcDocEvents) << static_cast<SX::doc_event>(type);
-        m_doc->setModified();
+        // A change an undo command makes is the stack's: undone back to the saved state, the
+        // document is as saved. Only changes outside the stack set the mark.
+        UndoStack* stack = m_doc->undoStack();
+        if (!stack || !stack->isCommandRunning())
+            m_doc->setModified();
     }
     return false;
 }

@@ -4,6 +4,7 @@
 #include "core/docwrapper.h"
 #include "core/docwrapper_p.h"
 #include "core/models/pagesmodel.h"
+#include "core/undostack.h"
 #include "shared/temporaryfiles.h"
 
 #include "../support/pdftools.h"
@@ -182,6 +183,60 @@ private slots:
         QCOMPARE(ourTemporaries(folder, users), QStringList());
         if (noRecord)
             QVERIFY(QFile::remove(recordFolder));
+    }
+
+    // The saved state is the undo stack's clean state: undo or redo back to it leaves the document
+    // unmodified, whether the save came before the edits or between them; a change made outside the
+    // stack (a document property) keeps it modified until a save.
+    void undoBackToSavedState_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("savedBetween"); // saved after the first edit, the second undone
+        QTest::addColumn<bool>("changedOutside");
+        QTest::newRow("rotate, undo") << "rotate" << false << false;
+        QTest::newRow("remove, undo") << "remove" << false << false;
+        QTest::newRow("rotate, save, rotate, undo") << "rotate" << true << false;
+        QTest::newRow("rotate, changed outside, undo") << "rotate" << false << true;
+    }
+    void undoBackToSavedState()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, savedBetween);
+        QFETCH(bool, changedOutside);
+        const QString folder = m_app.newFolder(QStringLiteral("undo-%1-%2-%3").arg(edit).arg(int(savedBetween)).arg(int(changedOutside)));
+        const QString path = copyOf(AppFixture::Sample::Words, folder);
+        std::unique_ptr<DocWrapper> doc = open(path);
+        QVERIFY(doc);
+        QVERIFY(!doc->isModified());
+        QSignalSpy changes(doc.get(), &DocWrapper::isModifiedChanged);
+        const auto doEdit = [&] {
+            return edit == QLatin1String("rotate") ? doc->pagesModel()->rotatePage90({0}, true)
+                                                   : doc->pagesModel()->removePages({1});
+        };
+        QVERIFY(doEdit());
+        QVERIFY(doc->isModified());
+        if (savedBetween) {
+            QCOMPARE(doc->save(), DocWrapper::SaveResult::Saved);
+            QVERIFY(!doc->isModified());
+            QVERIFY(doEdit());
+            QVERIFY(doc->isModified());
+        }
+        if (changedOutside)
+            doc->setModified();
+        doc->undoStack()->undo();
+        QCOMPARE(doc->isModified(), changedOutside);
+        if (!changedOutside) {
+            QVERIFY(!changes.isEmpty());
+            // Past the saved state and back.
+            if (savedBetween) {
+                doc->undoStack()->undo();
+                QVERIFY(doc->isModified());
+                doc->undoStack()->redo();
+                QVERIFY(!doc->isModified());
+            }
+            doc->undoStack()->redo();
+            QVERIFY(doc->isModified());
+        }
     }
 
     // A save killed in another instance leaves its temporary, full size, beside a target that may
