@@ -459,10 +459,19 @@ bool DocWrapper::Private::load()
         if (ProgressView* progress = turnProgress())
             progress->setMessage(QCoreApplication::translate("Dialog_LoadFileProgress", "Finish loading ..."));
     }
-    // Whatever the load shows waits for its turn: the files before it come first.
-    if (step == LoadStep::EngineFailed && waitForTurn())
-        Errors::showError(Errors::OpenFileFailed, QDir::toNativeSeparators(fileInfo.absoluteFilePath()),
-                          failure.isEmpty() ? NullFailure : failure);
+    // Whatever the load shows waits for its turn: the files before it come first. A file the engine
+    // cannot read as a PDF (not one, or damaged past reading) is told so; other failures name
+    // the engine's code.
+    if (step == LoadStep::EngineFailed && waitForTurn()) {
+        const QString nativePath = QDir::toNativeSeparators(fileInfo.absoluteFilePath());
+        if (failure == QLatin1String("SxErrorInvalidFormat") || failure == QLatin1String("SxErrorLibrary") ||
+            failure == QLatin1String("SxErrorNonConform")) {
+            qCWarning(lcDoc) << "The file cannot be read as a PDF:" << nativePath << failure;
+            Errors::showError(Errors::OpenFileNotValidPdf, nativePath, QString());
+        } else {
+            Errors::showError(Errors::OpenFileFailed, nativePath, failure.isEmpty() ? NullFailure : failure);
+        }
+    }
     // Everything made here goes back to the GUI thread, whatever ended the task.
     q->moveToThreadSafely(guiThread);
     return step == LoadStep::Done;

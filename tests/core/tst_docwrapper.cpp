@@ -400,7 +400,10 @@ private slots:
         QTest::newRow("missing") << "missing.pdf" << QByteArray() << false << "Error: 3 ";
         QTest::newRow("other suffix") << "plain.txt" << pdf << false << "Error: 4 ";
         QTest::newRow("pdf earlier in the name") << "plain.pdf.bak" << pdf << false << "Error: 4 ";
-        QTest::newRow("damaged") << "damaged.pdf" << QByteArray("%PDF-1.7\nnothing here\n") << false << "Error: 5 ";
+        // Files no reader opens are told as not valid PDF files, never by an engine code.
+        QTest::newRow("damaged") << "damaged.pdf" << QByteArray("%PDF-1.7\nnothing here\n") << false << "Error: 4 ";
+        QTest::newRow("empty") << "empty.pdf" << QByteArray("") << false << "Error: 4 ";
+        QTest::newRow("text") << "text.pdf" << QByteArray("Notes for Monday\nnot a document\n") << false << "Error: 4 ";
     }
     void openOutcome()
     {
@@ -430,9 +433,8 @@ private slots:
             QCOMPARE(errors.size(), 1);
             QVERIFY2(errors[0].startsWith(error), qPrintable(errors[0]));
             QVERIFY2(errors[0].contains(QDir::toNativeSeparators(m_dir.filePath(name))), qPrintable(errors[0]));
-            // An engine failure names the engine's error code.
-            if (error == QLatin1String("Error: 5 "))
-                QVERIFY2(errors[0].contains(QRegularExpression("\n\nCode: Sx\\w+$")), qPrintable(errors[0]));
+            // What the user reads names no engine code.
+            QVERIFY2(!errors[0].contains(QLatin1String("Code: ")), qPrintable(errors[0]));
         }
     }
 
