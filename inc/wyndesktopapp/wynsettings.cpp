@@ -1,7 +1,10 @@
 #include "wynsettings.h"
 
 #include "wynapplication.h"
+#include "wynui.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLocale>
 
 namespace {
@@ -32,7 +35,44 @@ WynSettings::WynSettings(const QString& fileName, QSettings::Format format, QObj
 WynSettings::~WynSettings()
 {
     setValue(kFirstRun, false);
+    // Too late to tell anyone: logged only.
+    m_writeFailureTold = true;
+    flush();
     qCDebug(lcSettings) << "Instance destroyed";
+}
+
+bool WynSettings::flush()
+{
+    sync();
+    if (status() != QSettings::AccessError)
+        return true;
+    qCWarning(lcSettings) << "The settings could not be saved: the file cannot be written:" << fileName();
+    if (m_writeFailureTold || !QCoreApplication::instance())
+        return false;
+    m_writeFailureTold = true;
+    // From the event loop: a flush may run inside an event handler, or off the GUI thread.
+    const QString file = fileName();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [file] {
+            if (WynUi* ui = WynUi::instance())
+                ui->messageBox(WynUi::plainText(QCoreApplication::translate("Errors",
+                                                                            "Settings could not be saved: \"%1\" cannot be "
+                                                                            "written. The changes stay in effect until the "
+                                                                            "program ends.")
+                                                    .arg(file)),
+                               QString(), WynUi::Alert);
+        },
+        Qt::QueuedConnection);
+    return false;
+}
+
+bool WynSettings::event(QEvent* event)
+{
+    if (event->type() != QEvent::UpdateRequest)
+        return QSettings::event(event);
+    flush();
+    return true;
 }
 
 void WynSettings::readSettings()

@@ -54,6 +54,10 @@ public:
     void set_lastOpenFilePath(const QString& val);
 
 public slots:
+    // Writes what is pending to the file. A write that fails is logged, and told to the user once
+    // per run; the values stay in effect in memory. False when the file could not be written.
+    bool flush();
+
     virtual void readSettings();
     virtual void writeSettings();
 
@@ -67,6 +71,9 @@ signals:
     void lastOpenFilePathChanged(const QString& val);
 
 protected:
+    // QSettings' own deferred write, checked as flush checks it.
+    bool event(QEvent* event) override;
+
     // The stored value in type T: T unchanged, a convertible value converted (the type's zero value when
     // that fails), anything else the default. Logs the "Read" line.
     template <class T>
@@ -91,6 +98,7 @@ private:
     bool updateCheckerEnabled = true;
     bool registerAsDefaultApp = true;
     bool m_firstRun = true;
+    bool m_writeFailureTold = false;
 };
 
 // Accessor definitions of one key, for a .cpp file. The member of a cached key bears the key's name.

@@ -237,7 +237,7 @@ void SettingsDialog::apply()
             MetricSender::sendMetric(QStringLiteral("chlan"), language, d->initialLanguage);
     }
     settings->writeSettings();
-    settings->sync();
+    settings->flush();
 }
 
 WynAnimatedComboBox* SettingsDialog::languageCombo() const
