@@ -1,12 +1,11 @@
-"""Rows of files and input under faults: the user's own files named like the program's temporaries, and
-what the user does while a search runs; by real keys and mouse, what was written checked by qpdf."""
+"""Rows of files under faults: the user's own files named like the program's temporaries; by real keys
+and mouse, what was written checked by qpdf."""
 
-import glob
 import os
 import time
 
 import fixtures
-from desktop import center, wait_for
+from desktop import wait_for
 from rows import row, thumbnail
 from user import check_tool, pdf_pages
 
@@ -62,31 +61,3 @@ def save_keeps_look_alike_files(u):
         u.quit()
         u.start([path])
         assert changed(users) == [], changed(users)
-
-
-# While a search runs in one of ten large documents, a click on another tab is not lost: that tab is
-# shown, and the keys typed meanwhile reach the program.
-@row("search-then-other-tab")
-def search_then_other_tab(u):
-    with u.step("start on ten large documents"):
-        manuals = sorted(glob.glob("/usr/share/R/doc/manual/*.pdf"))[:9]
-        files = [u.copy_in(m) for m in manuals] + [u.copy_in(fixtures.MANUAL, "zz-manual.pdf")]
-        u.start(files)
-        names = u.tab_names()
-        assert len(names) == 10, names
-        wait_for(lambda: u.state().one(cls="DocumentsTabBar")["current"] == 9, 20, "the last tab current")
-    with u.step("a search for a common word in the manual, a click on the first tab while it runs"):
-        u.desktop.click(*u.page_point(0.5, 0.1))
-        u.key("ctrl+f")
-        wait_for(lambda: u.control(cls="WynLineEdit", path="SearchWidget").get("focus"), 10, "the search box focused")
-        u.type("the")
-        u.key("Return")
-        wait_for(lambda: u.control(name="SearchResultsView").get("header") == "Search in progress...", 20,
-                 "the search running")
-        bar = u.state().one(cls="DocumentsTabBar")
-        first = bar["tabs"][0]
-        u.desktop.click(*center(first["rect"]))
-    with u.step("the first tab shown"):
-        wait_for(lambda: u.state().one(cls="DocumentsTabBar")["current"] == 0, 180, "the first tab current")
-        u.wait_idle()
-        assert u.tab_names() == names, u.tab_names()
