@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -131,6 +132,7 @@ struct Record {
         warned = true;
     }
 
+    // Listed before the file exists, so that a kill between the two leaves nothing unlisted.
     void add(const QString& file, qint64 madeNs)
     {
         QMutexLocker lock(&mutex);
@@ -195,8 +197,9 @@ bool removeLeftover(const QByteArray& temporary, qint64 madeNs, int& removed)
     }
     bool gone = true;
     for (const QByteArray& file : qAsConst(files)) {
-        // The temporary itself was made by us under its name; the engine's beside it only after it.
-        switch (removeIfOurs(file, file == temporary ? 0 : madeNs)) {
+        // The temporary is listed just before it is made, and what the engine writes beside it comes
+        // after it: an older file of that name is not ours.
+        switch (removeIfOurs(file, madeNs)) {
         case Removal::Removed: ++removed; break;
         case Removal::Stays: gone = false; break;
         case Removal::NotOurs: break;
@@ -228,20 +231,28 @@ QString TemporaryFiles::recordFolder()
 
 QString TemporaryFiles::createBeside(const QString& target, int& why)
 {
-    QByteArray name = QFile::encodeName(target) + ".wyn-XXXXXX.tmp";
-    // Read before the file exists: what the engine writes beside it is never older.
-    const qint64 madeNs = nowNs();
-    const int fd = ::mkstemps(name.data(), 4);
-    if (fd < 0) {
+    static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray part(RandomPartLength, 'X');
+        for (char& c : part)
+            c = Letters[QRandomGenerator::system()->bounded(int(sizeof Letters - 1))];
+        const QByteArray name = QFile::encodeName(target) + ".wyn-" + part + ".tmp";
+        const QString path = QFile::decodeName(name);
+        // Read before the file exists: neither it nor what the engine writes beside it is older.
+        const qint64 madeNs = nowNs();
+        ownRecord()->add(path, madeNs);
+        // What a new file gets here; an existing target's own bits are copied once it is written.
+        const int fd = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, newFileMode());
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
         why = errno;
-        return QString();
+        ownRecord()->remove(path);
+        if (why != EEXIST)
+            return QString();
     }
-    // What a new file gets here; an existing target's own bits are copied once the file is written.
-    ::fchmod(fd, newFileMode());
-    ::close(fd);
-    const QString path = QFile::decodeName(name);
-    ownRecord()->add(path, madeNs);
-    return path;
+    return QString();
 }
 
 void TemporaryFiles::released(const QString& path)
