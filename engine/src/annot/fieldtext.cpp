@@ -221,7 +221,9 @@ private:
                 paragraphs.push_back(widen(pdf_to_text_string(c, pdf_is_array(c, o) ? pdf_array_get(c, o, 1) : o)));
             }
         } else {
-            const std::wstring value = widen(pdf_field_value(c, w) ? pdf_field_value(c, w) : "");
+            std::wstring value = widen(pdf_field_value(c, w) ? pdf_field_value(c, w) : "");
+            if (layout == Layout::SingleLine && pdf_widget_type(c, annot) == PDF_WIDGET_TYPE_COMBOBOX)
+                relabelled = labelOf(&value);
             paragraphs.emplace_back();
             for (size_t i = 0; i < value.size(); ++i) {
                 const wchar_t ch = value[i];
@@ -278,7 +280,25 @@ private:
             shapedPara[p] = layout != Layout::Comb && needsShaping(paragraphs[p]);
             shaping = shaping || shapedPara[p];
         }
-        return cjkWanted || !lacking.empty() || shaping;
+        return cjkWanted || !lacking.empty() || shaping || relabelled;
+    }
+
+    // A combo box shows the label of the option whose export value it holds (MuPDF writes the
+    // value); true when that differs from the value.
+    bool labelOf(std::wstring* value)
+    {
+        pdf_obj* opt = inheritedFieldValue(c, fieldOfWidgetObj(c, w), PDF_NAME(Opt));
+        for (int i = 0; i < pdf_array_len(c, opt); ++i) {
+            pdf_obj* o = pdf_array_get(c, opt, i);
+            if (!pdf_is_array(c, o) || widen(pdf_to_text_string(c, pdf_array_get(c, o, 0))) != *value)
+                continue;
+            const std::wstring label = widen(pdf_to_text_string(c, pdf_array_get(c, o, 1)));
+            if (label == *value)
+                return false;
+            *value = label;
+            return true;
+        }
+        return false;
     }
 
     int indexOf(const FontHandle& f)
@@ -515,6 +535,7 @@ private:
     bool cjkWanted = false;
     std::vector<bool> shapedPara;
     bool shaping = false;
+    bool relabelled = false;   // a combo box's label shown for its value
     FaceWanted wanted;
     std::vector<bool> fontUsed;
     double bw = 0, bh = 0, pad = 0, size = 0;

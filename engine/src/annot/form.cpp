@@ -480,6 +480,51 @@ bool rowBaselines(const std::string& content, std::vector<double>* rows)
 
 } // namespace
 
+void syncChoiceIndices(fz_context* c, pdf_obj* field)
+{
+    if (!pdf_name_eq(c, inheritedFieldValue(c, field, PDF_NAME(FT)), PDF_NAME(Ch)))
+        return;
+    pdf_obj* opt = inheritedFieldValue(c, field, PDF_NAME(Opt));
+    pdf_obj* value = inheritedFieldValue(c, field, PDF_NAME(V));
+    const bool multi = (pdf_to_int(c, inheritedFieldValue(c, field, PDF_NAME(Ff))) & PDF_CH_FIELD_IS_MULTI_SELECT) != 0;
+    std::vector<int> chosen;
+    for (int i = 0; i < pdf_array_len(c, opt) && (multi || chosen.empty()); ++i)
+        if (isSelected(c, value, nullptr, pdf_array_get(c, opt, i), i))
+            chosen.push_back(i);
+    // Widgets of the field keep none of their own: the field's is the one readers take.
+    std::vector<pdf_obj*> widgets;
+    fieldWidgets(c, field, &widgets);
+    for (pdf_obj* w : widgets)
+        if (pdf_to_num(c, w) != pdf_to_num(c, field))
+            pdf_dict_del(c, w, PDF_NAME(I));
+    if (chosen.empty()) {
+        pdf_dict_del(c, field, PDF_NAME(I));
+        return;
+    }
+    pdf_obj* indices = pdf_dict_put_array(c, field, PDF_NAME(I), static_cast<int>(chosen.size()));
+    for (int i : chosen)
+        pdf_array_push_int(c, indices, i);
+}
+
+void syncChoiceIndicesBelow(fz_context* c, pdf_obj* field)
+{
+    std::function<void(pdf_obj*, int)> walk = [&](pdf_obj* f, int depth) {
+        if (!pdf_is_dict(c, f) || depth > 64)
+            return;
+        pdf_obj* kids = pdf_dict_get(c, f, PDF_NAME(Kids));
+        bool named = false;
+        for (int i = 0; i < pdf_array_len(c, kids) && !named; ++i)
+            named = pdf_dict_get(c, pdf_array_get(c, kids, i), PDF_NAME(T)) != nullptr;
+        if (!named) {
+            syncChoiceIndices(c, f);
+            return;
+        }
+        for (int i = 0; i < pdf_array_len(c, kids); ++i)
+            walk(pdf_array_get(c, kids, i), depth + 1);
+    };
+    walk(field, 0);
+}
+
 void markListSelection(fz_context* c, pdf_annot* annot)
 {
     if (pdf_widget_type(c, annot) != PDF_WIDGET_TYPE_LISTBOX)

@@ -59,6 +59,12 @@ void buildFormAppearances(fz_context* c, pdf_document* doc, bool all, std::set<i
 // (/NeedAppearances) gets them all built from the stored values, one without gets the missing
 // ones; the document does not count as changed. Never throws.
 void buildAppearancesAtOpen(DocCore& core);
+// Inside fzCall: a choice field's /I made to name what its /V names (the sorted indices of the
+// options /V holds, the first only for a single choice), removed when /V names none; readers
+// draw a list's chosen rows from /I before /V.
+void syncChoiceIndices(fz_context* c, pdf_obj* field);
+// The same for every terminal choice field at or below field (a form reset).
+void syncChoiceIndicesBelow(fz_context* c, pdf_obj* field);
 // Inside fzCall: a list box's appearance as MuPDF writes it gets its chosen rows marked.
 void markListSelection(fz_context* c, pdf_annot* annot);
 

@@ -130,8 +130,10 @@ void resetForm(fz_context* c, pdf_document* doc, pdf_obj* action)
             chosenFields.push_back(f);
     }
     if (!exclude && !chosenFields.empty()) {
-        for (pdf_obj* f : chosenFields)
+        for (pdf_obj* f : chosenFields) {
             pdf_field_reset(c, doc, f);
+            syncChoiceIndicesBelow(c, f);
+        }
         return;
     }
     std::function<void(pdf_obj*, int)> walk = [&](pdf_obj* f, int depth) {
@@ -143,6 +145,7 @@ void resetForm(fz_context* c, pdf_document* doc, pdf_obj* action)
             named = pdf_dict_get(c, pdf_array_get(c, kids, i), PDF_NAME(T)) != nullptr;
         if (!named) {
             pdf_field_reset(c, doc, f);
+            syncChoiceIndices(c, f);
             return;
         }
         for (int i = 0; i < pdf_array_len(c, kids); ++i)
@@ -527,10 +530,12 @@ void FormFiller::setValue(fz_context* c, pdf_document* doc, pdf_annot* a, pdf_ob
         break;
     case Change::Choice:
         pdf_set_choice_field_value(c, a, change.value.c_str());
+        syncChoiceIndices(c, field);
         *relayout = true;
         break;
     case Change::Choices:
         pdf_choice_widget_set_value(c, a, static_cast<int>(rows.size()), const_cast<const char**>(rows.data()));
+        syncChoiceIndices(c, field);
         *relayout = true;
         break;
     case Change::Toggle:

@@ -274,6 +274,51 @@ QString withoutBlanks(QString s)
     return s.remove(QRegularExpression(QStringLiteral("[\\s\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]")));
 }
 
+// Choice fields whose stored /I and /V disagree with what a click chooses: a list of [export
+// label] pairs, a multi-select list, a combo box of pairs and a list one row high. Page 300 x 200.
+QByteArray choicesDocument()
+{
+    PdfBuild::FormBuilder f;
+    const QByteArray da = f.da();
+    f.field("/FT /Ch /T (letters) /Opt [[(d) (D)] [(e) (E)] [(f) (F)]] /I [0] /V (d) /Rect [20 100 120 140] " + da);
+    f.field("/FT /Ch /T (many) /Ff 2097152 /Opt [(a) (b) (c)] /I [0] /V [(a)] /Rect [140 100 200 140] " + da);
+    f.field("/FT /Ch /T (pick) /Ff 131072 /Opt [[(c) (C)] [(x) (Xylophone)]] /V (c) /Rect [20 60 120 80] " + da);
+    f.field("/FT /Ch /T (one) /Opt [(p) (q) (r) (s)] /V (p) /Rect [140 60 240 74] " + da);
+    return f.finish("0 0 300 200", QByteArray());
+}
+// Page-space points: the rows of "letters" (lines of 10.9 pt from 2 pt under its top at 60),
+// of "many" (top at 60), the combo box.
+const QPointF kRowD(70, 67), kRowF(70, 89), kManyC(170, 89), kPick(70, 130), kOne(190, 133);
+
+// The dictionary of the field named name in a file, as qpdf reads it.
+QJsonObject savedField(const QString& path, const QString& name)
+{
+    const QJsonObject objects =
+        QJsonDocument::fromJson(run(QStringLiteral("qpdf"), {"--json=2", "--json-key=qpdf", path}))
+            .object().value("qpdf").toArray().at(1).toObject();
+    for (const QJsonValue& v : objects) {
+        const QJsonObject o = v.toObject().value("value").toObject();
+        if (o.value("/T").toString() == "u:" + name)
+            return o;
+    }
+    return {};
+}
+
+// Pixels of the list selection colour in a page-space band of the page as poppler draws it at 72 dpi.
+int selectionPixels(const QString& path, const QRect& band, QTemporaryDir& dir)
+{
+    const QString base = dir.filePath(QStringLiteral("rows"));
+    run(QStringLiteral("pdftoppm"), {"-r", "72", "-png", "-singlefile", path, base});
+    const QImage page(base + ".png");
+    int n = 0;
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            n += std::abs(c.red() - 153) < 12 && std::abs(c.green() - 191) < 12 && std::abs(c.blue() - 217) < 12;
+        }
+    return n;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Step)
@@ -303,6 +348,7 @@ private slots:
     void appearancesWaitWhileAutoUpdateOff();
     void valuesBeyondTheFieldFont_data();
     void valuesBeyondTheFieldFont();
+    void choicesSaveWhatTheyShow();
 
 private:
     QString fixture(const QString& name, bool needAppearances = false, bool textAppearances = false)
@@ -1020,3 +1066,51 @@ void TestForms::valuesBeyondTheFieldFont()
 
 QTEST_MAIN(TestForms)
 #include "tst_forms.moc"
+
+// A list's click is its value, its indices and its marked row alike; a combo box of [export
+// label] pairs shows the label and keeps the export value; as qpdf, poppler and MuPDF read the file.
+void TestForms::choicesSaveWhatTheyShow()
+{
+    for (const char* tool : {"qpdf", "pdftoppm", "pdftotext", "mutool"})
+        if (!haveTool(QLatin1String(tool)))
+            QSKIP(qPrintable(QStringLiteral("%1 missing").arg(QLatin1String(tool))));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("choices.pdf"));
+    QVERIFY(PdfBuild::write(path, choicesDocument()));
+    const QString saved = dir.filePath(QStringLiteral("saved.pdf"));
+    {
+        Fixture f(path, 500, 400);
+        QApplication::setActiveWindow(&f.host);
+        enableForms(f, true);
+        click(f, kRowF);
+        click(f, kManyC, true);
+        click(f, kPick);
+        QMenu* menu = choices();
+        QVERIFY(menu);
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions())
+            chosen = a->text() == QLatin1String("Xylophone") ? a : chosen;
+        QVERIFY(chosen);
+        chosen->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("letters")), QStringLiteral("f"));
+        save(f.doc.get(), saved);
+    }
+    const QJsonObject letters = savedField(saved, QStringLiteral("letters"));
+    QCOMPARE(letters.value("/V").toString(), QStringLiteral("u:f"));
+    QCOMPARE(letters.value("/I").toArray(), QJsonArray({2}));
+    const QJsonObject many = savedField(saved, QStringLiteral("many"));
+    QCOMPARE(many.value("/V").toArray(), QJsonArray({"u:a", "u:c"}));
+    QCOMPARE(many.value("/I").toArray(), QJsonArray({0, 2}));
+    QCOMPARE(savedField(saved, QStringLiteral("pick")).value("/V").toString(), QStringLiteral("u:x"));
+    // The marked rows are the chosen ones: F, not D; a and c of the other list.
+    QCOMPARE(selectionPixels(saved, QRect(25, 65, 90, 3), dir), 0);
+    QVERIFY(selectionPixels(saved, QRect(25, 87, 90, 3), dir) > 150);
+    QVERIFY(selectionPixels(saved, QRect(145, 65, 50, 3), dir) > 80);
+    QCOMPARE(selectionPixels(saved, QRect(145, 76, 50, 3), dir), 0);
+    QVERIFY(selectionPixels(saved, QRect(145, 87, 50, 3), dir) > 80);
+    // The combo box reads as its label.
+    const QString popplerText = QString::fromUtf8(run(QStringLiteral("pdftotext"), {"-x", "20", "-y", "120", "-W", "100", "-H", "20", saved, "-"}));
+    QCOMPARE(popplerText.trimmed(), QStringLiteral("Xylophone"));
+    QVERIFY(QString::fromUtf8(run(QStringLiteral("mutool"), {"draw", "-F", "txt", saved})).contains(QLatin1String("Xylophone")));
+}
