@@ -71,6 +71,32 @@ QRectF resized(const QRectF& frame, int zone, QPointF d)
     return QRectF(QPointF(std::min(l, r), std::min(t, b)), QPointF(std::max(l, r), std::max(t, b)));
 }
 
+QRectF resizedAtLeast(const QRectF& frame, int zone, QPointF d, double min)
+{
+    QRectF to = resized(frame, zone, d);
+    // One axis: the side at fixed stays, the one at moved (after the drag) keeps min from it.
+    const auto keep = [min](double fixed, double moved, double* lo, double* hi) {
+        if (std::abs(moved - fixed) >= min)
+            return;
+        const double end = moved >= fixed ? fixed + min : fixed - min;
+        *lo = std::min(fixed, end);
+        *hi = std::max(fixed, end);
+    };
+    double l = to.left(), t = to.top(), r = to.right(), b = to.bottom();
+    switch (zone) {
+    case SX::tracker_zone_lt: keep(frame.right(), frame.left() + d.x(), &l, &r); keep(frame.bottom(), frame.top() + d.y(), &t, &b); break;
+    case SX::tracker_zone_rt: keep(frame.left(), frame.right() + d.x(), &l, &r); keep(frame.bottom(), frame.top() + d.y(), &t, &b); break;
+    case SX::tracker_zone_lb: keep(frame.right(), frame.left() + d.x(), &l, &r); keep(frame.top(), frame.bottom() + d.y(), &t, &b); break;
+    case SX::tracker_zone_rb: keep(frame.left(), frame.right() + d.x(), &l, &r); keep(frame.top(), frame.bottom() + d.y(), &t, &b); break;
+    case SX::tracker_zone_l: keep(frame.right(), frame.left() + d.x(), &l, &r); break;
+    case SX::tracker_zone_t: keep(frame.bottom(), frame.top() + d.y(), &t, &b); break;
+    case SX::tracker_zone_r: keep(frame.left(), frame.right() + d.x(), &l, &r); break;
+    case SX::tracker_zone_b: keep(frame.top(), frame.bottom() + d.y(), &t, &b); break;
+    default: return to;
+    }
+    return QRectF(QPointF(l, t), QPointF(r, b));
+}
+
 int pageOfAnnot(ToolHost* host, SX::PDF::IAnnot* a)
 {
     if (!a)
@@ -408,9 +434,9 @@ public:
         if (resize) {
             SX::PDF::IAnnot* focus = m_marked.back();
             const QRectF from = annotBox(pg, focus);
-            const QRectF to = resized(from, m_zone, d);
-            const double sx = from.width() > 0 ? std::max(to.width(), 1.0) / from.width() : 1.0;
-            const double sy = from.height() > 0 ? std::max(to.height(), 1.0) / from.height() : 1.0;
+            const QRectF to = resizedAtLeast(from, m_zone, d, kMinShapeSize);
+            const double sx = from.width() > 0 ? to.width() / from.width() : 1.0;
+            const double sy = from.height() > 0 ? to.height() / from.height() : 1.0;
             const SX::sx_matrix m = {sx, 0, 0, sy, to.left() - from.left() * sx, to.top() - from.top() * sy};
             focus->Transform(toAnnotSpace(pg, m));
         } else {
@@ -519,7 +545,7 @@ private:
         if (isResize(m_zone)) {
             // The focus's box goes from -> to; its image follows the same scaling.
             const QRectF from = toView(m_resizeFrom);
-            const QRectF to = resized(from, m_zone, d);
+            const QRectF to = resizedAtLeast(from, m_zone, d, kMinShapeSize * host->pixelsPerPoint());
             const double sx = from.width() > 0 ? to.width() / from.width() : 1.0;
             const double sy = from.height() > 0 ? to.height() / from.height() : 1.0;
             const QRectF img = toView(m_preview.front().at);

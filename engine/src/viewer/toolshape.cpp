@@ -49,6 +49,16 @@ double segmentDistance(QPointF p, QPointF a, QPointF b)
     return std::hypot(e.x(), e.y());
 }
 
+// b, or the point the least size from a towards b when it is nearer.
+QPointF atLeastFrom(QPointF a, QPointF b)
+{
+    const QPointF d = b - a;
+    const double len = std::hypot(d.x(), d.y());
+    if (len >= kMinShapeSize)
+        return b;
+    return len > 0 ? a + d * (kMinShapeSize / len) : a + QPointF(kMinShapeSize, 0);
+}
+
 // Annotation space (PDF user space) against page space of one page.
 struct PageSpace {
     SX::sx_matrix m{1, 0, 0, 1, 0, 0}, inv{1, 0, 0, 1, 0, 0};
@@ -318,11 +328,15 @@ private:
                 break;   // the program changed the vertices meanwhile
             QPointF& v = o.points[static_cast<size_t>(m_hit.index)];
             v += d;
-            if (m_shift && o.type == SX::PDF::annot_type_line)
-                v = snapped(o.points[1 - static_cast<size_t>(m_hit.index)], v);
+            if (o.type == SX::PDF::annot_type_line) {
+                const QPointF other = o.points[1 - static_cast<size_t>(m_hit.index)];
+                if (m_shift)
+                    v = snapped(other, v);
+                v = atLeastFrom(other, v);
+            }
             break;
         }
-        case Hit::Resize: o.box = resized(o.box, m_hit.index, d); break;
+        case Hit::Resize: o.box = resizedAtLeast(o.box, m_hit.index, d, kMinShapeSize); break;
         default:
             for (QPointF& v : o.points)
                 v += d;
@@ -345,9 +359,13 @@ private:
         if (isPointShape(o->type)) {
             if (m_shift)
                 b = snapped(a, b);
-            o->points = {a, b};
+            o->points = {a, atLeastFrom(a, b)};
         } else {
-            o->box = QRectF(a, b).normalized();
+            // Each side at least the least size, from the press towards the mouse.
+            const auto side = [](double from, double to) {
+                return std::abs(to - from) >= kMinShapeSize ? to : from + (to >= from ? kMinShapeSize : -kMinShapeSize);
+            };
+            o->box = QRectF(a, QPointF(side(a.x(), b.x()), side(a.y(), b.y()))).normalized();
         }
         return true;
     }

@@ -87,7 +87,12 @@ QRectF annotBox(SX::PDF::IPage* page, SX::PDF::IAnnot* a);
 SX::sx_matrix toAnnotSpace(SX::PDF::IPage* page, const SX::sx_matrix& pageSpace);
 // The frame a resize drag of zone makes of frame when the mouse moved by d (same space).
 QRectF resized(const QRectF& frame, int zone, QPointF d);
+// The same, no side the drag moves shorter than min: it grows from the side that stays, towards
+// the mouse (a shape is never resized out of sight).
+QRectF resizedAtLeast(const QRectF& frame, int zone, QPointF d, double min);
 bool isResize(int zone);
+// The least width and height, in points, a shape is drawn or resized to.
+constexpr double kMinShapeSize = 4.0;
 
 // The tool states living in files of their own.
 Tool* createPageContentTool(ToolHost* host, int mode);

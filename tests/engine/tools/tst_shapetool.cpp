@@ -214,6 +214,21 @@ void TestShapeTool::gestures_data()
                                            << changed << Points{QPointF(40, 30), QPointF(100, 30), QPointF(80, 85)};
     QTest::newRow("square resize handle") << int(Square) << int(None) << QPointF(150, 150) << QPointF(170, 160)
                                           << false << changed << Points{QPointF(50, 100), QPointF(170, 160)};
+    // No drawing or resize leaves a shape under 4 points a side.
+    QTest::newRow("square bottom edge dragged past its top: the least height above it")
+        << int(Square) << int(None) << QPointF(100, 150) << QPointF(100, 99) << false << changed
+        << Points{QPointF(50, 96), QPointF(150, 100)};
+    QTest::newRow("square bottom edge dragged onto its top: the least height")
+        << int(Square) << int(None) << QPointF(100, 150) << QPointF(100, 101) << false << changed
+        << Points{QPointF(50, 100), QPointF(150, 104)};
+    QTest::newRow("square left-top handle past the other corner")
+        << int(Square) << int(None) << QPointF(50, 100) << QPointF(152, 151) << false << changed
+        << Points{QPointF(150, 150), QPointF(154, 154)};
+    QTest::newRow("draw a tiny square: the least size")
+        << -1 << int(CreateSquare) << p0 << p0 + QPointF(3, 1) << false << drawn << Points{p0, p0 + QPointF(4, 4)};
+    QTest::newRow("draw a flat square up and left: the least height")
+        << -1 << int(CreateSquare) << p0 << p0 + QPointF(-30, -1) << false << drawn
+        << Points{p0 + QPointF(-30, -4), p0};
     QTest::newRow("line body moves it") << int(Line) << int(None) << QPointF(230, 70) << QPointF(240, 60) << false
                                         << changed << Points{QPointF(210, 40), QPointF(270, 80)};
     QTest::newRow("handle drag under 3 pixels writes nothing")
