@@ -5,6 +5,7 @@
 #include "core/mapper.h"
 #include "core/models/pagesmodel.h"
 #include "core/renderlock.h"
+#include "core/toolmodes/formstoolmode.h"
 #include "core/toolmodesprovider.h"
 #include "core/viewerhostwidget.h"
 #include "core/viewerhostwidget_p.h"
@@ -84,6 +85,10 @@ LRESULT Procedure::run()
         return hitTest();
     case WM_KEYDOWN:
         if (wParam == WPARAM(VK_TAB)) {
+            // Filling a form, Tab walks its fields: the engine's viewer takes it.
+            const auto* forms = dynamic_cast<const FormsToolMode*>(currentToolOf(d));
+            if (forms && forms->takesTabKey())
+                return keyHandOver();
             qCDebug(lcViewerHost) << "WM_KEYDOWN (VK_TAB) SX::IWinViewer. Stop it and SendMessage to hostWidget";
             return sendToHost();
         }

@@ -124,7 +124,9 @@ public:
         fields << n;
         return n;
     }
-    QByteArray finish(const QByteArray& mediaBox, const QByteArray& content, const QByteArray& formExtra = QByteArray())
+    // pageExtra: entries of the page dictionary besides the usual ones.
+    QByteArray finish(const QByteArray& mediaBox, const QByteArray& content, const QByteArray& formExtra = QByteArray(),
+                      const QByteArray& pageExtra = QByteArray())
     {
         QByteArray fieldRefs, annotRefs;
         for (int n : fields)
@@ -133,7 +135,7 @@ public:
             annotRefs += ref(n) + " ";
         const int stream = b.addStream(QByteArray(), content);
         b.set(page, "<< /Type /Page /Parent " + ref(tree) + " /MediaBox [" + mediaBox + "] /Contents " + ref(stream) +
-                        " /Resources << /Font << /Helv " + ref(font) + " >> >> /Annots [" + annotRefs + "] >>");
+                        " /Resources << /Font << /Helv " + ref(font) + " >> >> /Annots [" + annotRefs + "] " + pageExtra + ">>");
         b.set(tree, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
         b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " /AcroForm << /Fields [" + fieldRefs + "] " + da() +
                            "/DR << /Font << /Helv " + ref(font) + " >> >> " + formExtra + ">> >>");

@@ -34,6 +34,9 @@ namespace {
 
 const char* const kEditorName = "pdfcore.formfield.editor";
 const char* const kChoicesName = "pdfcore.formfield.choices";
+const char* const kFocusName = "pdfcore.formfield.focus";
+// The name of the field an editor or the focus frame is on.
+const char* const kFieldProperty = "pdfcore.field";
 
 // Our own reading of the field kind: MuPDF's widget type without loading the page.
 int widgetTypeOf(fz_context* c, pdf_obj* field, int flags)
@@ -350,6 +353,7 @@ struct FormFiller::Change {
     enum Kind { Text, Toggle, Choice, Choices, Reset } kind = Text;
     std::string value;                 // UTF-8
     std::vector<std::string> values;   // Choices: the rows selected in a multi-select list
+    int top = -1;                      // Choice of a list: its new top row (/TI); -1 kept
 };
 
 FormFiller::FormFiller(ToolHost* host) : m_host(host) {}
@@ -361,12 +365,16 @@ FormFiller::~FormFiller()
         m_editor->removeEventFilter(m_editorFilter);
         delete m_editor.data();
     }
+    QWidget* holder = m_holder;
+    m_holder = nullptr;
+    delete holder;
     delete m_menu.data();
 }
 
 void FormFiller::attach(std::shared_ptr<DocCore> core)
 {
     discardEditor();
+    closeHolder();
     delete m_menu.data();
     m_pressOn = false;
     m_boxes.clear();
@@ -419,6 +427,7 @@ bool FormFiller::readHit(fz_context* c, pdf_obj* widget, int page, const fz_matr
     out->flags = pdf_to_int(c, inheritedFieldValue(c, field, PDF_NAME(Ff)));
     out->type = widgetTypeOf(c, field, out->flags);
     out->box = QRectF(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+    out->name = pdf_to_text_string(c, pdf_dict_get(c, field, PDF_NAME(T)));
     return out->widget > 0;
 }
 
@@ -429,32 +438,67 @@ bool FormFiller::isEditedInPlace(const Hit& hit)
             (hit.type == PDF_WIDGET_TYPE_COMBOBOX && (hit.flags & PDF_CH_FIELD_IS_EDIT)));
 }
 
+bool FormFiller::takesKeys(const Hit& hit)
+{
+    return !(hit.flags & PDF_FIELD_IS_READ_ONLY) && hit.type != PDF_WIDGET_TYPE_SIGNATURE &&
+           hit.type != PDF_WIDGET_TYPE_UNKNOWN;
+}
+
+std::vector<FormFiller::Hit> FormFiller::tabOrder(int page)
+{
+    std::vector<Hit> fields;
+    if (!m_core || page < 0)
+        return fields;
+    std::string tabs;
+    {
+        DocLock lock(*m_core);
+        pdf_document* doc = m_core->doc();
+        fzCall([&](fz_context* c) {
+            if (page >= pdf_count_pages(c, doc))
+                return;
+            pdf_obj* pageObj = pdf_lookup_page_obj(c, doc, page);
+            pdf_obj* annots = pdf_dict_get(c, pageObj, PDF_NAME(Annots));
+            tabs = pdf_to_name(c, pdf_dict_gets(c, pageObj, "Tabs"));
+            fz_rect crop;
+            fz_matrix ctm;
+            pageGeometry(c, pageObj, &crop, &ctm);
+            for (int i = 0; i < pdf_array_len(c, annots) && i < 100000; ++i) {
+                pdf_obj* a = pdf_array_get(c, annots, i);
+                if (!pdf_is_dict(c, a) || !pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget)))
+                    continue;
+                if (pdf_dict_get_int(c, a, PDF_NAME(F)) & (PDF_ANNOT_IS_HIDDEN | PDF_ANNOT_IS_NO_VIEW))
+                    continue;
+                Hit hit;
+                if (readHit(c, a, page, ctm, &hit) && takesKeys(hit))
+                    fields.push_back(hit);
+            }
+        });
+    }
+    // Rows (/R) from the top, each from the left; columns (/C) from the left, each from the top. A
+    // field joins the row (column) it overlaps by half its height (width).
+    const bool rows = tabs == "R", columns = tabs == "C";
+    if (!rows && !columns)
+        return fields;
+    const auto lead = [&](const Hit& h) { return rows ? h.box.top() : h.box.left(); };
+    const auto cross = [&](const Hit& h) { return rows ? h.box.left() : h.box.top(); };
+    const auto extent = [&](const Hit& h) { return rows ? h.box.height() : h.box.width(); };
+    std::stable_sort(fields.begin(), fields.end(), [&](const Hit& a, const Hit& b) { return lead(a) < lead(b); });
+    std::vector<Hit> out;
+    for (size_t i = 0; i < fields.size();) {
+        size_t j = i + 1;
+        while (j < fields.size() && lead(fields[j]) < lead(fields[i]) + extent(fields[i]) / 2)
+            ++j;
+        std::vector<Hit> line(fields.begin() + static_cast<long>(i), fields.begin() + static_cast<long>(j));
+        std::stable_sort(line.begin(), line.end(), [&](const Hit& a, const Hit& b) { return cross(a) < cross(b); });
+        out.insert(out.end(), line.begin(), line.end());
+        i = j;
+    }
+    return out;
+}
+
 bool FormFiller::neighbour(const Hit& from, bool back, Hit* out)
 {
-    if (!m_core || from.page < 0)
-        return false;
-    DocLock lock(*m_core);
-    pdf_document* doc = m_core->doc();
-    std::vector<Hit> fields;
-    fzCall([&](fz_context* c) {
-        if (from.page >= pdf_count_pages(c, doc))
-            return;
-        pdf_obj* pageObj = pdf_lookup_page_obj(c, doc, from.page);
-        pdf_obj* annots = pdf_dict_get(c, pageObj, PDF_NAME(Annots));
-        fz_rect crop;
-        fz_matrix ctm;
-        pageGeometry(c, pageObj, &crop, &ctm);
-        for (int i = 0; i < pdf_array_len(c, annots); ++i) {
-            pdf_obj* a = pdf_array_get(c, annots, i);
-            if (!pdf_is_dict(c, a) || !pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget)))
-                continue;
-            if (pdf_dict_get_int(c, a, PDF_NAME(F)) & (PDF_ANNOT_IS_HIDDEN | PDF_ANNOT_IS_NO_VIEW))
-                continue;
-            Hit hit;
-            if (readHit(c, a, from.page, ctm, &hit) && (isEditedInPlace(hit) || hit.widget == from.widget))
-                fields.push_back(hit);
-        }
-    });
+    const std::vector<Hit> fields = tabOrder(from.page);
     const auto at = std::find_if(fields.begin(), fields.end(), [&](const Hit& h) { return h.widget == from.widget; });
     if (at == fields.end() || fields.size() < 2)
         return false;
@@ -464,13 +508,252 @@ bool FormFiller::neighbour(const Hit& from, bool back, Hit* out)
     return true;
 }
 
-void FormFiller::moveToNeighbour(bool back)
+void FormFiller::moveToNeighbour(const Hit& from, bool back)
 {
     Hit next;
-    const bool found = neighbour(m_edited, back, &next);
+    const bool found = neighbour(from, back, &next);
     closeEditor(true);
+    closeHolder();
     if (found)
-        openEditor(next);
+        focusField(next);
+}
+
+bool FormFiller::enterFields(int page, bool back)
+{
+    const int n = static_cast<int>(m_host->pageCount());
+    if (!m_core || n <= 0)
+        return false;
+    page = std::max(0, std::min(page, n - 1));
+    for (int k = 0; k < n; ++k) {
+        const int p = ((back ? page - k : page + k) % n + n) % n;
+        const std::vector<Hit> fields = tabOrder(p);
+        if (fields.empty())
+            continue;
+        focusField(back ? fields.back() : fields.front());
+        return true;
+    }
+    return false;
+}
+
+void FormFiller::focusField(const Hit& hit)
+{
+    if (m_show)
+        m_show(hit.page, hit.box);
+    if (isEditedInPlace(hit))
+        openEditor(hit);
+    else
+        openHolder(hit);
+}
+
+void FormFiller::openHolder(const Hit& hit)
+{
+    QWidget* parent = windowWidget();
+    if (!parent || !m_core)
+        return;
+    closeHolder();
+    auto* holder = new QWidget(parent);
+    holder->setObjectName(QLatin1String(kFocusName));
+    holder->setProperty(kFieldProperty, QString::fromUtf8(hit.name.c_str()));
+    holder->setFocusPolicy(Qt::StrongFocus);
+    // Clicks go on to the field under it; the page shows through.
+    holder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    holder->setAttribute(Qt::WA_NoSystemBackground);
+    holder->setAutoFillBackground(false);
+    m_held = hit;
+    m_holder = holder;
+    auto* filter = new Filter([this, holder](QEvent* e) {
+        switch (e->type()) {
+        case QEvent::Paint: {
+            QPainter p(holder);
+            p.setPen(QPen(QColor(0, 90, 200), 1, Qt::DotLine));
+            p.drawRect(holder->rect().adjusted(0, 0, -1, -1));
+            return true;
+        }
+        case QEvent::ShortcutOverride: {
+            // The field's keys are the field's, not the window's shortcuts.
+            auto* k = static_cast<QKeyEvent*>(e);
+            const bool plain = !(k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+            if (plain && (k->key() == Qt::Key_Escape || k->key() == Qt::Key_Space || k->key() == Qt::Key_Up ||
+                          k->key() == Qt::Key_Down || k->key() == Qt::Key_Home || k->key() == Qt::Key_End ||
+                          k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Tab ||
+                          k->key() == Qt::Key_Backtab || k->key() == Qt::Key_F4 ||
+                          (!(k->modifiers() & Qt::AltModifier) && !k->text().isEmpty() && k->text().at(0).isLetterOrNumber()))) {
+                e->accept();
+                return true;
+            }
+            return false;
+        }
+        case QEvent::KeyPress:
+            return m_holder == holder && holderKey(static_cast<QKeyEvent*>(e));
+        case QEvent::FocusOut:
+            if (m_holder == holder && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
+                closeHolder();
+            return false;
+        default: return false;
+        }
+    });
+    filter->setParent(holder);
+    holder->installEventFilter(filter);
+    relocate();
+    holder->show();
+    holder->raise();
+    holder->setFocus(Qt::TabFocusReason);
+}
+
+void FormFiller::closeHolder()
+{
+    if (!m_holder)
+        return;
+    QWidget* holder = m_holder;
+    m_holder = nullptr;
+    const bool hadFocus = holder->hasFocus();
+    holder->hide();
+    holder->deleteLater();
+    if (hadFocus)
+        if (QWidget* w = windowWidget())
+            w->setFocus(Qt::OtherFocusReason);
+}
+
+bool FormFiller::holderKey(QKeyEvent* k)
+{
+    const Hit hit = m_held;
+    const int key = k->key();
+    const Qt::KeyboardModifiers mods =
+        k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if ((key == Qt::Key_Tab && !(mods & (Qt::ControlModifier | Qt::AltModifier))) || key == Qt::Key_Backtab) {
+        moveToNeighbour(hit, key == Qt::Key_Backtab || (mods & Qt::ShiftModifier));
+        return true;
+    }
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (hit.type == PDF_WIDGET_TYPE_BUTTON && (key == Qt::Key_Space || enter) && !mods) {
+        applyFromQt(hit, Change{Change::Reset, {}, {}});
+        return true;
+    }
+    if (key == Qt::Key_Escape || enter) {
+        // The value is in the field already: leaving is all that is left.
+        closeHolder();
+        return true;
+    }
+    switch (hit.type) {
+    case PDF_WIDGET_TYPE_CHECKBOX:
+    case PDF_WIDGET_TYPE_RADIOBUTTON:
+        if (key == Qt::Key_Space && !mods) {
+            applyFromQt(hit, Change{Change::Toggle, {}, {}});
+            return true;
+        }
+        return false;
+    case PDF_WIDGET_TYPE_COMBOBOX:
+        if ((key == Qt::Key_Down && mods == Qt::AltModifier) || (key == Qt::Key_F4 && !mods) ||
+            (key == Qt::Key_Space && !mods)) {
+            openChoices(hit);
+            return true;
+        }
+        [[fallthrough]];   // and the keys of a list
+    case PDF_WIDGET_TYPE_LISTBOX: {
+        if (mods & ~Qt::ShiftModifier)
+            return false;
+        const bool moves = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End;
+        const QString text = k->text();
+        if (!moves && (text.isEmpty() || !text.at(0).isLetterOrNumber()))
+            return false;
+        moveChoice(hit, moves ? key : 0, moves ? QString() : text.left(1));
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void FormFiller::moveChoice(const Hit& hit, int key, const QString& letter)
+{
+    if (!m_core)
+        return;
+    std::vector<std::string> labels, values, chosen;
+    std::string da;
+    int top = 0;
+    {
+        DocLock lock(*m_core);
+        pdf_document* doc = m_core->doc();
+        fzCall([&](fz_context* c) {
+            withWidget(c, doc, hit.page, hit.widget, [&](pdf_page*, pdf_annot* a) {
+                const int n = pdf_choice_widget_options(c, a, 0, nullptr);
+                if (n <= 0 || n > 100000)
+                    return;
+                pdf_obj* w = pdf_annot_obj(c, a);
+                pdf_obj* acroform = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm");
+                pdf_obj* daObj = inheritedFieldValue(c, w, PDF_NAME(DA));
+                da = pdf_to_str_buf(c, daObj ? daObj : pdf_dict_get(c, acroform, PDF_NAME(DA)));
+                top = pdf_to_int(c, inheritedFieldValue(c, fieldOfWidgetObj(c, w), PDF_NAME(TI)));
+                const int count = pdf_choice_widget_value(c, a, nullptr);
+                if (count < 0 || count > 100000)
+                    return;
+                const size_t room = static_cast<size_t>(std::max(n, count)) + 1;
+                const char** opts = static_cast<const char**>(fz_malloc(c, sizeof(char*) * room));
+                fz_try(c)
+                {
+                    pdf_choice_widget_options(c, a, 0, opts);
+                    for (int i = 0; i < n; ++i)
+                        labels.emplace_back(opts[i] ? opts[i] : "");
+                    pdf_choice_widget_options(c, a, 1, opts);
+                    for (int i = 0; i < n; ++i)
+                        values.emplace_back(opts[i] ? opts[i] : "");
+                    pdf_choice_widget_value(c, a, opts);
+                    for (int i = 0; i < count; ++i)
+                        chosen.emplace_back(opts[i] ? opts[i] : "");
+                }
+                fz_always(c)
+                {
+                    fz_free(c, opts);
+                }
+                fz_catch(c)
+                {
+                    fz_rethrow(c);
+                }
+            });
+        });
+    }
+    const int n = static_cast<int>(values.size());
+    if (n == 0)
+        return;
+    int current = -1;
+    for (int i = 0; i < n && current < 0; ++i)
+        if (!chosen.empty() && values[static_cast<size_t>(i)] == chosen.front())
+            current = i;
+    int next = current;
+    switch (key) {
+    case Qt::Key_Up: next = current < 0 ? 0 : std::max(0, current - 1); break;
+    case Qt::Key_Down: next = current < 0 ? 0 : std::min(n - 1, current + 1); break;
+    case Qt::Key_Home: next = 0; break;
+    case Qt::Key_End: next = n - 1; break;
+    default:
+        // The next option whose label starts with the letter, from the one after the choice round.
+        for (int k = 1; k <= n; ++k) {
+            const int i = ((current < 0 ? -1 : current) + k) % n;
+            if (QString::fromUtf8(labels[static_cast<size_t>(i)].c_str()).startsWith(letter, Qt::CaseInsensitive)) {
+                next = i;
+                break;
+            }
+        }
+        break;
+    }
+    if (next < 0 || (next == current && chosen.size() == 1))
+        return;
+    Change change{Change::Choice, values[static_cast<size_t>(next)], {}};
+    if (hit.type == PDF_WIDGET_TYPE_LISTBOX) {
+        // The chosen row stays in view: rows as MuPDF lays them out (lines of 1.09 times the font
+        // size under a 2-point inset).
+        double size = daFontSize(QString::fromLatin1(da.c_str()));
+        if (size <= 0)
+            size = 12;
+        const int rows = std::max(1, static_cast<int>(std::floor((hit.box.height() - 4) / (size * 1.09))));
+        int newTop = std::max(0, std::min(top, n - 1));
+        if (next < newTop)
+            newTop = next;
+        else if (next >= newTop + rows)
+            newTop = next - rows + 1;
+        if (newTop != top)
+            change.top = newTop;
+    }
+    applyFromQt(hit, change);
 }
 
 bool FormFiller::mouse(wynwin::UINT msg, QPointF view, unsigned keys)
@@ -480,6 +763,7 @@ bool FormFiller::mouse(wynwin::UINT msg, QPointF view, unsigned keys)
     if (msg == wynwin::WM_LBUTTONDOWN || msg == wynwin::WM_LBUTTONDBLCLK) {
         // A press outside the open editor ends it first, as a focus change would.
         commitEditor();
+        closeHolder();
         delete m_menu.data();
         m_pressOn = false;
         const int page = m_host->pageAtView(view);
@@ -509,6 +793,9 @@ bool FormFiller::mouse(wynwin::UINT msg, QPointF view, unsigned keys)
     if (std::abs(d.x()) > kDragThreshold || std::abs(d.y()) > kDragThreshold || !hitTest(page, point, &hit) ||
         hit.widget != m_pressed.widget)
         return true;
+    // The keyboard stays with the field clicked.
+    if (hit.type != PDF_WIDGET_TYPE_SIGNATURE && hit.type != PDF_WIDGET_TYPE_UNKNOWN)
+        openHolder(hit);
     switch (hit.type) {
     case PDF_WIDGET_TYPE_CHECKBOX:
     case PDF_WIDGET_TYPE_RADIOBUTTON: apply(hit, Change{Change::Toggle, {}, {}}); break;
@@ -531,6 +818,10 @@ void FormFiller::setValue(fz_context* c, pdf_document* doc, pdf_annot* a, pdf_ob
     case Change::Choice:
         pdf_set_choice_field_value(c, a, change.value.c_str());
         syncChoiceIndices(c, field);
+        if (change.top > 0)
+            pdf_dict_put_int(c, field, PDF_NAME(TI), change.top);
+        else if (change.top == 0)
+            pdf_dict_del(c, field, PDF_NAME(TI));
         *relayout = true;
         break;
     case Change::Choices:
@@ -663,6 +954,7 @@ void FormFiller::openEditor(const Hit& hit)
     QComboBox* combo = nullptr;
     QWidget* editor = newEditor(hit.type, hit.flags, field, parent, &line, &combo);
     editor->setObjectName(QLatin1String(kEditorName));
+    editor->setProperty(kFieldProperty, QString::fromUtf8(hit.name.c_str()));
     QFont font = editor->font();
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * m_host->pixelsPerPoint() /
                                                                 parent->devicePixelRatioF()))));
@@ -712,7 +1004,7 @@ void FormFiller::watchEditor(QWidget* editor, QLineEdit* line, QComboBox* combo,
             // Tab walks the page's fields, not Qt's focus chain (which leaves the page).
             const bool tab = k->key() == Qt::Key_Tab && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
             if (tab || k->key() == Qt::Key_Backtab) {
-                moveToNeighbour(k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier));
+                moveToNeighbour(m_edited, k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier));
                 return true;
             }
         } else if (e->type() == QEvent::FocusOut) {
@@ -776,6 +1068,7 @@ void FormFiller::closeEditor(bool write)
 void FormFiller::commitEditor()
 {
     closeEditor(true);
+    closeHolder();
 }
 
 void FormFiller::discardEditor()
@@ -787,6 +1080,14 @@ void FormFiller::relocate()
 {
     if (m_editor)
         m_editor->setGeometry(editorRect(m_edited));
+    if (m_holder) {
+        // Just round the field, so that the frame leaves its look alone.
+        QWidget* w = windowWidget();
+        const double r = w ? w->devicePixelRatioF() : 1.0;
+        const QPointF a = m_host->pageToView(m_held.page, m_held.box.topLeft()) / r;
+        const QPointF b = m_host->pageToView(m_held.page, m_held.box.bottomRight()) / r;
+        m_holder->setGeometry(QRectF(a, b).normalized().toAlignedRect().adjusted(-2, -2, 2, 2));
+    }
 }
 
 void FormFiller::openChoices(const Hit& hit)

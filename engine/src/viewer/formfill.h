@@ -4,6 +4,10 @@
 // a ResetForm action. Values change through MuPDF; appearances are regenerated at once, and every
 // change raises doc_event_form_field (52), doc_event_mod_doc (3) and the viewer's doc activity.
 // JavaScript never runs. Also draws the field highlights of the draw options.
+// The keyboard: Tab and Shift+Tab walk every field of the page in its tab order; a field without
+// an editor of its own holds the keyboard in a frame drawn round it (Space toggles or presses,
+// arrows, Home, End and letters move a list's or combo box's choice, Alt+Down opens a combo box,
+// Enter and Escape leave the field).
 
 #include "tools.h"
 
@@ -14,12 +18,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 class QComboBox;
+class QKeyEvent;
 class QLineEdit;
 class QMenu;
 
@@ -46,6 +52,11 @@ public:
     void commitEditor();
     void discardEditor();
     bool editing() const { return m_editor != nullptr; }
+    // Tab (Shift+Tab with back) on the page: the keyboard goes into the first (last) field of page,
+    // else of the next page that has one; false when the document has none to take it.
+    bool enterFields(int page, bool back);
+    // Brings a page-space rectangle of a page into view.
+    void setShowField(std::function<void(int, const QRectF&)> show) { m_show = std::move(show); }
     // The layout or the scroll position changed: the editor follows its field.
     void relocate();
 
@@ -60,6 +71,7 @@ private:
         int type = 0;     // pdf_widget_type
         int flags = 0;    // /Ff
         QRectF box;       // page space
+        std::string name; // the field's own name (/T), UTF-8
     };
     struct Change;
 
@@ -68,11 +80,24 @@ private:
     static bool readHit(fz_context* c, pdf_obj* widget, int page, const fz_matrix& ctm, Hit* out);
     // Text fields, and combo boxes that take a text of their own, are edited in place.
     static bool isEditedInPlace(const Hit& hit);
-    // The field edited in place after (before, with back) from in the page's order, wrapping
-    // round; false when from is the only one.
+    // Fields that take the keyboard: all but read-only ones, signatures and unknown kinds.
+    static bool takesKeys(const Hit& hit);
+    // The fields of a page that take the keyboard, in its tab order (/Tabs /R rows, /C columns,
+    // else the order of /Annots).
+    std::vector<Hit> tabOrder(int page);
+    // The field after (before, with back) from in the page's tab order, wrapping round; false
+    // when from is the only one.
     bool neighbour(const Hit& from, bool back, Hit* out);
-    // Tab and Shift+Tab: the open editor is written and the neighbour's editor opens.
-    void moveToNeighbour(bool back);
+    // Tab and Shift+Tab: the open editor is written and the keyboard goes into the neighbour.
+    void moveToNeighbour(const Hit& from, bool back);
+    // The keyboard into a field: its editor, else the focus frame.
+    void focusField(const Hit& hit);
+    void openHolder(const Hit& hit);
+    void closeHolder();
+    bool holderKey(QKeyEvent* k);
+    // A list's or combo box's choice moved by a key: Up, Down, Home, End or a letter (the next
+    // option whose label starts with it).
+    void moveChoice(const Hit& hit, int key, const QString& letter);
     void openEditor(const Hit& hit);
     // Keys and focus of the open editor: Escape, Return, Tab and focus loss end or move it.
     void watchEditor(QWidget* editor, QLineEdit* line, QComboBox* combo, bool multiline);
@@ -106,6 +131,9 @@ private:
     double m_editorBorder = 0;      // the edited field's border width in points
     bool m_closing = false;
     QPointer<QMenu> m_menu;
+    Hit m_held;                     // the field the focus frame is on
+    QPointer<QWidget> m_holder;     // the focus frame, child of the viewer's window
+    std::function<void(int, const QRectF&)> m_show;
 
     struct PageBoxes {
         uint64_t gen = 0;

@@ -673,6 +673,9 @@ void ViewerImpl::AttachDocument(IViewableDocument* document)
             m_core = impl->core();
         }
         m_forms.setWindow(m_hwnd);
+        m_forms.setShowField([this](int page, const QRectF& box) {
+            m_canvas.ShowRect(static_cast<unsigned>(page), SX::sx_rect{box.x(), box.y(), box.width(), box.height()}, 1, 0);
+        });
         m_forms.attach(m_core);
         reloadSizes();
         m_hoff = m_voff = 0;

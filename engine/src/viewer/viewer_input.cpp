@@ -174,6 +174,12 @@ void ViewerImpl::key(UINT msg, WPARAM wp, LPARAM lp)
         if (editor->key(k.key, k.shift, k.ctrl) || !m_alive)
             return;
     }
+    // Tab on the page goes into the form's fields.
+    if (k.key == VK_TAB && !k.ctrl && !k.alt && m_toolMode == SX::Viewer::tool_mode_none && m_active.formsEnabled) {
+        m_forms.setWindow(m_hwnd);
+        if (m_forms.enterFields(m_current, k.shift))
+            return;
+    }
     if (k.key == VK_ESCAPE && currentTool()->dragging()) {
         currentTool()->cancelGesture();
         return;

@@ -96,8 +96,14 @@ void FormsToolMode::updateFormFilling()
     applyFormFilling(m_hasFormFields && security && security->canFillForms() && current);
 }
 
+bool FormsToolMode::takesTabKey() const
+{
+    return m_formFilling;
+}
+
 void FormsToolMode::applyFormFilling(bool enable)
 {
+    m_formFilling = enable;
     if (ViewerConfig* config = doc ? doc->viewerConfig() : nullptr)
         config->setEnableFormFilling(enable, enable && m_highlightForms, enable && m_highlightRequiredForms);
 }

@@ -21,6 +21,8 @@ public:
     void setHighlightForms(bool on);
     void setHighlightRequiredForms(bool on);
     void updateFormFilling();
+    // Form filling is on: Tab on the page goes into the fields, not to the next control.
+    bool takesTabKey() const;
 
 private:
     void applyFormFilling(bool enable);
@@ -28,4 +30,5 @@ private:
     bool m_hasFormFields = false;
     bool m_highlightForms = false;
     bool m_highlightRequiredForms = false;
+    bool m_formFilling = false;
 };

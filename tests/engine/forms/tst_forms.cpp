@@ -21,7 +21,7 @@ using namespace wynwin;
 namespace {
 
 // One page 300 x 200 pt. Rectangles are PDF user space; page space has y = 200 - y.
-QByteArray formDocument(bool needAppearances = false, bool textAppearances = false)
+QByteArray formDocument(bool needAppearances = false, bool textAppearances = false, const QByteArray& pageExtra = QByteArray())
 {
     using PdfBuild::ref;
     PdfBuild::FormBuilder f;
@@ -61,7 +61,7 @@ QByteArray formDocument(bool needAppearances = false, bool textAppearances = fal
     };
     group("shape", 32768 | 33554432, 20, {"sq", "sq", "ci"});
     group("mark", 32768, 200, {"x", "x", "y"});
-    return f.finish("0 0 300 200", QByteArray(), needAppearances ? "/NeedAppearances true " : "");
+    return f.finish("0 0 300 200", QByteArray(), needAppearances ? "/NeedAppearances true " : "", pageExtra);
 }
 
 // Page-space points of the fields.
@@ -319,6 +319,34 @@ int selectionPixels(const QString& path, const QRect& band, QTemporaryDir& dir)
     return n;
 }
 
+// The field the keyboard is in: the name its editor or focus frame carries; empty when none.
+QString focusedField()
+{
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (w->property("pdfcore.field").isValid())
+            return w->property("pdfcore.field").toString();
+    return QString();
+}
+
+void tabFromThePage(Fixture& f)
+{
+    f.host.activateWindow();
+    f.send(WM_KEYDOWN, VK_TAB, 1);
+    f.send(WM_KEYUP, VK_TAB, 1);
+    QCoreApplication::processEvents();
+}
+
+// A key to whatever holds the keyboard.
+void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString())
+{
+    QWidget* w = QApplication::focusWidget();
+    QVERIFY(w);
+    QKeyEvent down(QEvent::KeyPress, key, mods, text), up(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &down);
+    QApplication::sendEvent(w, &up);
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Step)
@@ -349,6 +377,11 @@ private slots:
     void valuesBeyondTheFieldFont_data();
     void valuesBeyondTheFieldFont();
     void choicesSaveWhatTheyShow();
+    void tabWalksEveryField_data();
+    void tabWalksEveryField();
+    void keysChangeFields_data();
+    void keysChangeFields();
+    void oneRowListReachesEveryOption();
 
 private:
     QString fixture(const QString& name, bool needAppearances = false, bool textAppearances = false)
@@ -594,14 +627,11 @@ void TestForms::tabWalksThePageFields_data()
     QTest::addColumn<QString>("fromField");
     QTest::addColumn<bool>("back");
     QTest::addColumn<QString>("toField");
-    // In the page's order the fields taking text are name, req, notes, pin, code, city; check
-    // boxes, lists, plain combo boxes and the read-only field are passed over.
-    QTest::newRow("Tab, past buttons and a read-only field") << kName << "name" << false << "req";
-    QTest::newRow("Shift+Tab from the first wraps round") << kName << "name" << true << "city";
+    // Text fields next to each other in the page's order (tabWalksEveryField walks them all).
     QTest::newRow("Tab into a multi-line field") << kReq << "req" << false << "notes";
-    QTest::newRow("Tab out of a multi-line field") << kNotes << "notes" << false << "pin";
     QTest::newRow("Shift+Tab") << kCode << "code" << true << "pin";
-    QTest::newRow("Tab from the last wraps round") << kCity << "city" << false << "name";
+    QTest::newRow("Tab into an editable combo box") << kCode << "code" << false << "city";
+    QTest::newRow("Shift+Tab out of a multi-line field") << kNotes << "notes" << true << "req";
 }
 
 void TestForms::tabWalksThePageFields()
@@ -1113,4 +1143,122 @@ void TestForms::choicesSaveWhatTheyShow()
     const QString popplerText = QString::fromUtf8(run(QStringLiteral("pdftotext"), {"-x", "20", "-y", "120", "-W", "100", "-H", "20", saved, "-"}));
     QCOMPARE(popplerText.trimmed(), QStringLiteral("Xylophone"));
     QVERIFY(QString::fromUtf8(run(QStringLiteral("mutool"), {"draw", "-F", "txt", saved})).contains(QLatin1String("Xylophone")));
+}
+
+void TestForms::tabWalksEveryField_data()
+{
+    QTest::addColumn<bool>("rows");   // the page's /Tabs /R
+    QTest::addColumn<QStringList>("expected");
+    // Every field but the read-only one and a radio button each, in the order of /Annots; by rows
+    // from the top, each from the left, with /Tabs /R.
+    QTest::newRow("widget order") << false
+        << QStringList{"name", "agree", "color", "color", "size", "fruit", "req", "notes", "reset", "pin", "code",
+                       "city", "tags", "shape", "shape", "shape", "mark", "mark", "mark", "name"};
+    QTest::newRow("rows") << true
+        << QStringList{"name", "agree", "reset", "pin", "code", "notes", "color", "color", "size", "city", "fruit",
+                       "tags", "req", "shape", "shape", "shape", "mark", "mark", "mark", "name"};
+}
+
+// Tab from the page goes into the first field; Tab goes on through every field that takes keys.
+void TestForms::tabWalksEveryField()
+{
+    QFETCH(bool, rows);
+    QFETCH(QStringList, expected);
+    const QString path = m_dir->filePath(QStringLiteral("walk.pdf"));
+    QVERIFY(PdfBuild::write(path, formDocument(false, false, rows ? "/Tabs /R " : "")));
+    Fixture f(path, 500, 400);
+    QApplication::setActiveWindow(&f.host);
+    enableForms(f, true);
+    tabFromThePage(f);
+    QStringList walked{focusedField()};
+    for (int i = 1; i < expected.size(); ++i) {
+        press(Qt::Key_Tab);
+        walked << focusedField();
+    }
+    QCOMPARE(walked, expected);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focusedField(), expected.at(expected.size() - 2));
+    // Escape leaves the field; nothing holds the keyboard but the page.
+    press(Qt::Key_Escape);
+    QCOMPARE(focusedField(), QString());
+}
+
+void TestForms::keysChangeFields_data()
+{
+    QTest::addColumn<int>("tabs");        // Tab presses from the page to the field
+    QTest::addColumn<QList<int>>("keys"); // Qt keys; a letter key is typed as its letter
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Space ticks a check box") << 1 << QList<int>{Qt::Key_Space} << "agree" << "Yes";
+    QTest::newRow("Space twice clears it") << 1 << QList<int>{Qt::Key_Space, Qt::Key_Space} << "agree" << "Off";
+    QTest::newRow("Space turns a radio button on") << 3 << QList<int>{Qt::Key_Space} << "color" << "blue";
+    QTest::newRow("Down in a combo box") << 4 << QList<int>{Qt::Key_Down} << "size" << "M";
+    QTest::newRow("End, then Up in a combo box") << 4 << QList<int>{Qt::Key_End, Qt::Key_Up} << "size" << "M";
+    QTest::newRow("a letter in a combo box") << 4 << QList<int>{Qt::Key_L} << "size" << "L";
+    QTest::newRow("Down into a list without a choice") << 5 << QList<int>{Qt::Key_Down} << "fruit" << "apple";
+    QTest::newRow("Down, Down, Home in a list") << 5 << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Home}
+                                                << "fruit" << "apple";
+    QTest::newRow("letters go round a list's options") << 5 << QList<int>{Qt::Key_P, Qt::Key_P} << "fruit" << "plum";
+    QTest::newRow("Down in a multi-select list chooses one") << 12 << QList<int>{Qt::Key_End, Qt::Key_Up}
+                                                             << "tags" << "b";
+    QTest::newRow("Escape keeps what was chosen") << 4 << QList<int>{Qt::Key_Down, Qt::Key_Escape} << "size" << "M";
+}
+
+// What Space, the arrows, Home, End and letters do to the field that holds the keyboard.
+void TestForms::keysChangeFields()
+{
+    QFETCH(int, tabs);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    Fixture f(fixture(QStringLiteral("keys.pdf")), 500, 400);
+    QApplication::setActiveWindow(&f.host);
+    enableForms(f, true);
+    tabFromThePage(f);
+    for (int i = 0; i < tabs; ++i)
+        press(Qt::Key_Tab);
+    QCOMPARE(focusedField(), field);
+    for (int key : keys) {
+        const bool letter = key >= Qt::Key_A && key <= Qt::Key_Z;
+        press(key, Qt::NoModifier, letter ? QString(QChar(key)).toLower() : QString());
+    }
+    QCOMPARE(fieldValue(f.doc.get(), field), expected);
+    // Alt+Down opens a combo box's options; Escape closes them and leaves the keyboard there.
+    if (field == QLatin1String("size") && !keys.contains(Qt::Key_Escape)) {
+        press(Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(choices());
+        QTest::keyClick(choices(), Qt::Key_Escape);
+        QTRY_VERIFY(!choices());
+        QTRY_COMPARE(focusedField(), field);
+    }
+}
+
+// Down walks a list one row high through all its options: the row shown follows (/TI), on the
+// screen and in the saved file.
+void TestForms::oneRowListReachesEveryOption()
+{
+    for (const char* tool : {"qpdf", "pdftotext"})
+        if (!haveTool(QLatin1String(tool)))
+            QSKIP(qPrintable(QStringLiteral("%1 missing").arg(QLatin1String(tool))));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("one.pdf"));
+    QVERIFY(PdfBuild::write(path, choicesDocument()));
+    const QString saved = dir.filePath(QStringLiteral("saved.pdf"));
+    {
+        Fixture f(path, 500, 400);
+        QApplication::setActiveWindow(&f.host);
+        enableForms(f, true);
+        click(f, kOne);
+        QCOMPARE(focusedField(), QStringLiteral("one"));
+        for (int i = 0; i < 3; ++i)
+            press(Qt::Key_Down);
+        QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("one")), QStringLiteral("s"));
+        save(f.doc.get(), saved);
+    }
+    const QJsonObject one = savedField(saved, QStringLiteral("one"));
+    QCOMPARE(one.value("/V").toString(), QStringLiteral("u:s"));
+    QCOMPARE(one.value("/TI").toInt(), 3);
+    QCOMPARE(one.value("/I").toArray(), QJsonArray({3}));
+    const QString shown = QString::fromUtf8(run(QStringLiteral("pdftotext"), {"-x", "140", "-y", "126", "-W", "100", "-H", "14", saved, "-"}));
+    QCOMPARE(shown.trimmed(), QStringLiteral("s"));
 }
