@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -361,6 +362,7 @@ FormFiller::FormFiller(ToolHost* host) : m_host(host) {}
 FormFiller::~FormFiller()
 {
     // The viewer is going: nothing is written and nothing is raised any more.
+    delete m_turned.data();
     if (m_editor) {
         m_editor->removeEventFilter(m_editorFilter);
         delete m_editor.data();
@@ -428,6 +430,12 @@ bool FormFiller::readHit(fz_context* c, pdf_obj* widget, int page, const fz_matr
     out->type = widgetTypeOf(c, field, out->flags);
     out->box = QRectF(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
     out->name = pdf_to_text_string(c, pdf_dict_get(c, field, PDF_NAME(T)));
+    // The page's turn is ctm's (PDF user space to page space); /MK /R turns the content the other way.
+    const int page90 = static_cast<int>(std::lround(std::atan2(ctm.b, ctm.a) * 2 / M_PI)) * 90;
+    const int own = pdf_dict_get_int(c, pdf_dict_get(c, widget, PDF_NAME(MK)), PDF_NAME(R));
+    out->rotation = (((page90 - own) % 360) + 360) % 360;
+    if (out->rotation % 90)
+        out->rotation = 0;
     return out->widget > 0;
 }
 
@@ -982,9 +990,58 @@ void FormFiller::openEditor(const Hit& hit)
     m_original = field.value;
     m_editor = editor;
     watchEditor(editor, line, combo, (hit.flags & PDF_TX_FIELD_IS_MULTILINE) != 0);
-    editor->setGeometry(place);
+    if (hit.rotation) {
+        // Shown turned: a frame over the field draws the editor, which lies unturned beneath it,
+        // seen nowhere (its mask is the part under the frame).
+        auto* turned = new QWidget(parent);
+        turned->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const QColor background = field.background;
+        auto* painter = new Filter([this, turned, background](QEvent* e) {
+            if (e->type() != QEvent::Paint || !m_editor)
+                return false;
+            QWidget* ed = m_editor;
+            QPixmap shot(ed->size() * turned->devicePixelRatioF());
+            shot.setDevicePixelRatio(turned->devicePixelRatioF());
+            shot.fill(background);
+            m_renderingTurned = true;
+            ed->render(&shot, QPoint(), QRegion(),
+                       QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+            m_renderingTurned = false;
+            QPainter p(turned);
+            p.fillRect(turned->rect(), background);
+            p.translate(turned->width() / 2.0, turned->height() / 2.0);
+            p.rotate(m_edited.rotation);
+            p.drawPixmap(QPointF(-ed->width() / 2.0, -ed->height() / 2.0), shot);
+            return true;
+        });
+        painter->setParent(turned);
+        turned->installEventFilter(painter);
+        m_turned = turned;
+        // What changes the editor's look shows in the frame.
+        auto* follow = new Filter([this](QEvent* e) {
+            if (e->type() == QEvent::Paint && !m_renderingTurned && m_turned)
+                m_turned->update();
+            return false;
+        });
+        follow->setParent(editor);
+        editor->installEventFilter(follow);
+        if (line) {
+            QObject::connect(line, &QLineEdit::textChanged, turned, [turned] { turned->update(); });
+            QObject::connect(line, &QLineEdit::cursorPositionChanged, turned, [turned] { turned->update(); });
+            QObject::connect(line, &QLineEdit::selectionChanged, turned, [turned] { turned->update(); });
+        } else if (auto* pe = qobject_cast<QPlainTextEdit*>(editor)) {
+            pe->viewport()->installEventFilter(follow);
+            QObject::connect(pe, &QPlainTextEdit::textChanged, turned, [turned] { turned->update(); });
+            QObject::connect(pe, &QPlainTextEdit::cursorPositionChanged, turned, [turned] { turned->update(); });
+        }
+    }
+    placeEditor();
     editor->show();
     editor->raise();
+    if (m_turned) {
+        m_turned->show();
+        m_turned->raise();
+    }
     editor->setFocus(Qt::MouseFocusReason);
 }
 
@@ -1051,6 +1108,12 @@ void FormFiller::closeEditor(bool write)
         e->lineEdit()->removeEventFilter(m_editorFilter);
     }
     editor->removeEventFilter(m_editorFilter);
+    if (m_turned) {
+        QWidget* turned = m_turned;
+        m_turned = nullptr;
+        turned->hide();
+        turned->deleteLater();
+    }
     const bool hadFocus = editor->hasFocus();
     editor->hide();
     editor->deleteLater();
@@ -1076,10 +1139,24 @@ void FormFiller::discardEditor()
     closeEditor(false);
 }
 
+void FormFiller::placeEditor()
+{
+    if (!m_editor)
+        return;
+    const QRect place = editorRect(m_edited);
+    if (!m_turned) {
+        m_editor->setGeometry(place);
+        return;
+    }
+    const QSize inner = m_edited.rotation % 180 ? place.size().transposed() : place.size();
+    m_editor->setGeometry(QRect(place.topLeft(), inner));
+    m_editor->setMask(QRegion(QRect(QPoint(0, 0), inner).intersected(QRect(QPoint(0, 0), place.size()))));
+    m_turned->setGeometry(place);
+}
+
 void FormFiller::relocate()
 {
-    if (m_editor)
-        m_editor->setGeometry(editorRect(m_edited));
+    placeEditor();
     if (m_holder) {
         // Just round the field, so that the frame leaves its look alone.
         QWidget* w = windowWidget();

@@ -72,6 +72,7 @@ private:
         int flags = 0;    // /Ff
         QRectF box;       // page space
         std::string name; // the field's own name (/T), UTF-8
+        int rotation = 0; // how its content turns on the screen (/MK /R and the page's), clockwise degrees
     };
     struct Change;
 
@@ -114,6 +115,8 @@ private:
     void applyFromQt(const Hit& hit, const Change& change);
     QWidget* windowWidget() const;
     QRect editorRect(const Hit& hit) const;
+    // The open editor (and the frame showing it turned) over its field.
+    void placeEditor();
 
     ToolHost* m_host;
     wynwin::HWND m_window = nullptr;
@@ -129,6 +132,9 @@ private:
     QObject* m_editorFilter = nullptr;
     std::wstring m_original;
     double m_editorBorder = 0;      // the edited field's border width in points
+    // A turned field's editor lies unturned under the frame that shows it turned.
+    QPointer<QWidget> m_turned;
+    bool m_renderingTurned = false;
     bool m_closing = false;
     QPointer<QMenu> m_menu;
     Hit m_held;                     // the field the focus frame is on

@@ -382,6 +382,8 @@ private slots:
     void keysChangeFields_data();
     void keysChangeFields();
     void oneRowListReachesEveryOption();
+    void turnedFieldEditedTurned_data();
+    void turnedFieldEditedTurned();
 
 private:
     QString fixture(const QString& name, bool needAppearances = false, bool textAppearances = false)
@@ -1261,4 +1263,59 @@ void TestForms::oneRowListReachesEveryOption()
     QCOMPARE(one.value("/I").toArray(), QJsonArray({3}));
     const QString shown = QString::fromUtf8(run(QStringLiteral("pdftotext"), {"-x", "140", "-y", "126", "-W", "100", "-H", "14", saved, "-"}));
     QCOMPARE(shown.trimmed(), QStringLiteral("s"));
+}
+
+void TestForms::turnedFieldEditedTurned_data()
+{
+    QTest::addColumn<int>("turn");   // /MK /R
+    QTest::addColumn<bool>("upright");
+    QTest::newRow("90") << 90 << true;
+    QTest::newRow("270") << 270 << true;
+    QTest::newRow("none") << 0 << false;
+}
+
+// The text typed into a field turned by /MK /R is drawn turned as it is typed, whole.
+void TestForms::turnedFieldEditedTurned()
+{
+    QFETCH(int, turn);
+    QFETCH(bool, upright);
+    PdfBuild::FormBuilder b;
+    // A tall field for the turned rows, a wide one for the plain row.
+    const QByteArray rect = upright ? "40 20 62 180" : "40 100 200 122";
+    b.field("/FT /Tx /T (turned) /MK << /R " + QByteArray::number(turn) + " >> /Rect [" + rect + "] " + b.da());
+    const QString path = m_dir->filePath(QStringLiteral("turned.pdf"));
+    QVERIFY(PdfBuild::write(path, b.finish("0 0 300 200", QByteArray())));
+    Fixture f(path, 500, 400);
+    QApplication::setActiveWindow(&f.host);
+    enableForms(f, true);
+    const QList<QByteArray> r = rect.split(' ');
+    const QRectF box(r[0].toDouble(), 200 - r[3].toDouble(), r[2].toDouble() - r[0].toDouble(), r[3].toDouble() - r[1].toDouble());
+    click(f, box.center());
+    QLineEdit* e = editor(f);
+    QVERIFY(e);
+    QTest::keyClicks(e, QStringLiteral("ninety nine"));
+    QCoreApplication::processEvents();
+    QWidget* window = wynwin::WidgetFromHwnd(f.hwnd());
+    QVERIFY(window);
+    const QImage shot = window->grab().toImage();
+    const double ratio = window->devicePixelRatioF();
+    const QRect area = QRectF(view(f, box.topLeft()) / 1.0, view(f, box.bottomRight())).toAlignedRect();
+    int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
+    for (int y = area.top() + 3; y < area.bottom() - 3; ++y)
+        for (int x = area.left() + 3; x < area.right() - 3; ++x)
+            if (qGray(shot.pixel(QPoint(x, y) * ratio)) < 100) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    QVERIFY2(right >= 0, "no text drawn");
+    const int across = right - left, down = bottom - top;
+    // The whole text: in a turned field it runs down the field, several times longer than high.
+    if (upright)
+        QVERIFY2(down > 4 * across && down > 60, qPrintable(QStringLiteral("%1 x %2").arg(across).arg(down)));
+    else
+        QVERIFY2(across > 4 * down && across > 60, qPrintable(QStringLiteral("%1 x %2").arg(across).arg(down)));
+    QTest::keyClick(e, Qt::Key_Return);
+    QCOMPARE(fieldValue(f.doc.get(), QStringLiteral("turned")), QStringLiteral("ninety nine"));
 }
