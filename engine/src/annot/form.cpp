@@ -506,17 +506,18 @@ void syncChoiceIndices(fz_context* c, pdf_obj* field)
         pdf_array_push_int(c, indices, i);
 }
 
-void syncChoiceIndicesBelow(fz_context* c, pdf_obj* field)
+void forTerminalFields(fz_context* c, pdf_obj* field, const std::function<void(pdf_obj*)>& fn,
+                       const std::function<bool(pdf_obj*)>& skip)
 {
     std::function<void(pdf_obj*, int)> walk = [&](pdf_obj* f, int depth) {
-        if (!pdf_is_dict(c, f) || depth > 64)
+        if (!pdf_is_dict(c, f) || depth > 64 || (skip && skip(f)))
             return;
         pdf_obj* kids = pdf_dict_get(c, f, PDF_NAME(Kids));
         bool named = false;
         for (int i = 0; i < pdf_array_len(c, kids) && !named; ++i)
             named = pdf_dict_get(c, pdf_array_get(c, kids, i), PDF_NAME(T)) != nullptr;
         if (!named) {
-            syncChoiceIndices(c, f);
+            fn(f);
             return;
         }
         for (int i = 0; i < pdf_array_len(c, kids); ++i)

@@ -6,6 +6,7 @@
 
 #include <QRectF>
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -63,8 +64,10 @@ void buildAppearancesAtOpen(DocCore& core);
 // options /V holds, the first only for a single choice), removed when /V names none; readers
 // draw a list's chosen rows from /I before /V.
 void syncChoiceIndices(fz_context* c, pdf_obj* field);
-// The same for every terminal choice field at or below field (a form reset).
-void syncChoiceIndicesBelow(fz_context* c, pdf_obj* field);
+// Inside fzCall: fn on every terminal field at or below field (one whose kids, if any, are its
+// widgets), leaving out what skip (may be empty) names, with what is below it.
+void forTerminalFields(fz_context* c, pdf_obj* field, const std::function<void(pdf_obj*)>& fn,
+                       const std::function<bool(pdf_obj*)>& skip = {});
 // Inside fzCall: a list box's appearance as MuPDF writes it gets its chosen rows marked.
 void markListSelection(fz_context* c, pdf_annot* annot);
 

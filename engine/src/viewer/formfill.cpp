@@ -136,27 +136,17 @@ void resetForm(fz_context* c, pdf_document* doc, pdf_obj* action)
     if (!exclude && !chosenFields.empty()) {
         for (pdf_obj* f : chosenFields) {
             pdf_field_reset(c, doc, f);
-            syncChoiceIndicesBelow(c, f);
+            forTerminalFields(c, f, [c](pdf_obj* field) { syncChoiceIndices(c, field); });
         }
         return;
     }
-    std::function<void(pdf_obj*, int)> walk = [&](pdf_obj* f, int depth) {
-        if (!pdf_is_dict(c, f) || depth > 64 || chosen.count(pdf_to_num(c, f)))
-            return;
-        pdf_obj* kids = pdf_dict_get(c, f, PDF_NAME(Kids));
-        bool named = false;
-        for (int i = 0; i < pdf_array_len(c, kids) && !named; ++i)
-            named = pdf_dict_get(c, pdf_array_get(c, kids, i), PDF_NAME(T)) != nullptr;
-        if (!named) {
-            pdf_field_reset(c, doc, f);
-            syncChoiceIndices(c, f);
-            return;
-        }
-        for (int i = 0; i < pdf_array_len(c, kids); ++i)
-            walk(pdf_array_get(c, kids, i), depth + 1);
+    const auto reset = [&](pdf_obj* f) {
+        pdf_field_reset(c, doc, f);
+        syncChoiceIndices(c, f);
     };
+    const auto excluded = [&](pdf_obj* f) { return chosen.count(pdf_to_num(c, f)) > 0; };
     for (int i = 0; i < pdf_array_len(c, all); ++i)
-        walk(pdf_array_get(c, all, i), 0);
+        forTerminalFields(c, pdf_array_get(c, all, i), reset, excluded);
 }
 
 // What a field's value and its widgets' states are, to tell a change: /V (each value of an array)
@@ -671,54 +661,63 @@ bool FormFiller::holderKey(QKeyEvent* k)
     }
 }
 
+FormFiller::Choices FormFiller::readChoices(const Hit& hit)
+{
+    Choices out;
+    std::string da;
+    DocLock lock(*m_core);
+    pdf_document* doc = m_core->doc();
+    fzCall([&](fz_context* c) {
+        withWidget(c, doc, hit.page, hit.widget, [&](pdf_page*, pdf_annot* a) {
+            const int n = pdf_choice_widget_options(c, a, 0, nullptr);
+            if (n <= 0 || n > 100000)
+                return;
+            pdf_obj* w = pdf_annot_obj(c, a);
+            pdf_obj* acroform = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm");
+            pdf_obj* daObj = inheritedFieldValue(c, w, PDF_NAME(DA));
+            da = pdf_to_str_buf(c, daObj ? daObj : pdf_dict_get(c, acroform, PDF_NAME(DA)));
+            out.top = std::max(0, pdf_to_int(c, inheritedFieldValue(c, fieldOfWidgetObj(c, w), PDF_NAME(TI))));
+            const int count = pdf_choice_widget_value(c, a, nullptr);
+            if (count < 0 || count > 100000)
+                return;
+            const size_t room = static_cast<size_t>(std::max(n, count)) + 1;
+            const char** opts = static_cast<const char**>(fz_malloc(c, sizeof(char*) * room));
+            fz_try(c)
+            {
+                pdf_choice_widget_options(c, a, 0, opts);
+                for (int i = 0; i < n; ++i)
+                    out.labels.emplace_back(opts[i] ? opts[i] : "");
+                pdf_choice_widget_options(c, a, 1, opts);
+                for (int i = 0; i < n; ++i)
+                    out.values.emplace_back(opts[i] ? opts[i] : "");
+                pdf_choice_widget_value(c, a, opts);
+                for (int i = 0; i < count; ++i)
+                    out.chosen.emplace_back(opts[i] ? opts[i] : "");
+            }
+            fz_always(c)
+            {
+                fz_free(c, opts);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
+        });
+    });
+    const double size = daFontSize(QString::fromLatin1(da.c_str()));
+    out.size = size > 0 ? size : 12;
+    return out;
+}
+
 void FormFiller::moveChoice(const Hit& hit, int key, const QString& letter)
 {
     if (!m_core)
         return;
-    std::vector<std::string> labels, values, chosen;
-    std::string da;
-    int top = 0;
-    {
-        DocLock lock(*m_core);
-        pdf_document* doc = m_core->doc();
-        fzCall([&](fz_context* c) {
-            withWidget(c, doc, hit.page, hit.widget, [&](pdf_page*, pdf_annot* a) {
-                const int n = pdf_choice_widget_options(c, a, 0, nullptr);
-                if (n <= 0 || n > 100000)
-                    return;
-                pdf_obj* w = pdf_annot_obj(c, a);
-                pdf_obj* acroform = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm");
-                pdf_obj* daObj = inheritedFieldValue(c, w, PDF_NAME(DA));
-                da = pdf_to_str_buf(c, daObj ? daObj : pdf_dict_get(c, acroform, PDF_NAME(DA)));
-                top = pdf_to_int(c, inheritedFieldValue(c, fieldOfWidgetObj(c, w), PDF_NAME(TI)));
-                const int count = pdf_choice_widget_value(c, a, nullptr);
-                if (count < 0 || count > 100000)
-                    return;
-                const size_t room = static_cast<size_t>(std::max(n, count)) + 1;
-                const char** opts = static_cast<const char**>(fz_malloc(c, sizeof(char*) * room));
-                fz_try(c)
-                {
-                    pdf_choice_widget_options(c, a, 0, opts);
-                    for (int i = 0; i < n; ++i)
-                        labels.emplace_back(opts[i] ? opts[i] : "");
-                    pdf_choice_widget_options(c, a, 1, opts);
-                    for (int i = 0; i < n; ++i)
-                        values.emplace_back(opts[i] ? opts[i] : "");
-                    pdf_choice_widget_value(c, a, opts);
-                    for (int i = 0; i < count; ++i)
-                        chosen.emplace_back(opts[i] ? opts[i] : "");
-                }
-                fz_always(c)
-                {
-                    fz_free(c, opts);
-                }
-                fz_catch(c)
-                {
-                    fz_rethrow(c);
-                }
-            });
-        });
-    }
+    const Choices choices = readChoices(hit);
+    const std::vector<std::string>& labels = choices.labels;
+    const std::vector<std::string>& values = choices.values;
+    const std::vector<std::string>& chosen = choices.chosen;
+    const int top = choices.top;
     const int n = static_cast<int>(values.size());
     if (n == 0)
         return;
@@ -749,10 +748,7 @@ void FormFiller::moveChoice(const Hit& hit, int key, const QString& letter)
     if (hit.type == PDF_WIDGET_TYPE_LISTBOX) {
         // The chosen row stays in view: rows as MuPDF lays them out (lines of 1.09 times the font
         // size under a 2-point inset).
-        double size = daFontSize(QString::fromLatin1(da.c_str()));
-        if (size <= 0)
-            size = 12;
-        const int rows = std::max(1, static_cast<int>(std::floor((hit.box.height() - 4) / (size * 1.09))));
+        const int rows = std::max(1, static_cast<int>(std::floor((hit.box.height() - 4) / (choices.size * 1.09))));
         int newTop = std::max(0, std::min(top, n - 1));
         if (next < newTop)
             newTop = next;
@@ -1237,50 +1233,11 @@ void FormFiller::selectListRow(const Hit& hit, QPointF point, bool add)
 {
     if (!m_core)
         return;
-    std::vector<std::string> values, selected;
-    std::string da;
-    int top = 0;
-    {
-        DocLock lock(*m_core);
-        pdf_document* doc = m_core->doc();
-        fzCall([&](fz_context* c) {
-            withWidget(c, doc, hit.page, hit.widget, [&](pdf_page*, pdf_annot* a) {
-                const int n = pdf_choice_widget_options(c, a, 1, nullptr);
-                if (n <= 0 || n > 100000)
-                    return;
-                pdf_obj* w = pdf_annot_obj(c, a);
-                pdf_obj* acroform = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm");
-                pdf_obj* daObj = inheritedFieldValue(c, w, PDF_NAME(DA));
-                da = pdf_to_str_buf(c, daObj ? daObj : pdf_dict_get(c, acroform, PDF_NAME(DA)));
-                top = pdf_dict_get_int(c, fieldOfWidgetObj(c, w), PDF_NAME(TI));
-                const int chosen = pdf_choice_widget_value(c, a, nullptr);
-                if (chosen < 0 || chosen > 100000)
-                    return;
-                const size_t room = static_cast<size_t>(std::max(n, chosen));
-                const char** opts = static_cast<const char**>(fz_malloc(c, sizeof(char*) * room));
-                fz_try(c)
-                {
-                    pdf_choice_widget_options(c, a, 1, opts);
-                    for (int i = 0; i < n; ++i)
-                        values.emplace_back(opts[i] ? opts[i] : "");
-                    pdf_choice_widget_value(c, a, opts);
-                    for (int i = 0; i < chosen; ++i)
-                        selected.emplace_back(opts[i] ? opts[i] : "");
-                }
-                fz_always(c)
-                {
-                    fz_free(c, opts);
-                }
-                fz_catch(c)
-                {
-                    fz_rethrow(c);
-                }
-            });
-        });
-    }
-    double size = daFontSize(QString::fromLatin1(da.c_str()));
-    if (size <= 0)
-        size = 12;
+    const Choices choices = readChoices(hit);
+    const std::vector<std::string>& values = choices.values;
+    const std::vector<std::string>& selected = choices.chosen;
+    const int top = choices.top;
+    const double size = choices.size;
     // Rows of the option list from the top inner edge, starting at the top index, as MuPDF lays
     // the list out (lines of 1.09 times the font size).
     const double line = size * 1.09;

@@ -99,6 +99,13 @@ private:
     // A list's or combo box's choice moved by a key: Up, Down, Home, End or a letter (the next
     // option whose label starts with it).
     void moveChoice(const Hit& hit, int key, const QString& letter);
+    // A choice widget's option labels and export values, the values chosen, its font size and top row.
+    struct Choices {
+        std::vector<std::string> labels, values, chosen;
+        double size = 12;
+        int top = 0;
+    };
+    Choices readChoices(const Hit& hit);
     void openEditor(const Hit& hit);
     // Keys and focus of the open editor: Escape, Return, Tab and focus loss end or move it.
     void watchEditor(QWidget* editor, QLineEdit* line, QComboBox* combo, bool multiline);
