@@ -1246,6 +1246,9 @@ private slots:
         const QRectF image(72, 170, 120, 80), hello(70, 85, 100, 22), second(70, 115, 100, 22), shape(72, 300, 100, 50);
         const QRectF free(290, 150, 300, 250); // where new objects go
         const QPoint by(150, 0);               // view pixels a move goes
+        // The image moved: where it was, in page points, and by how much.
+        QRectF imageWas;
+        QPointF imageBy;
         const int start = stack()->index();
         for (const QString& step : steps.split(QLatin1Char(' '))) {
             const QString what = step.section(QLatin1Char(':'), 1);
@@ -1256,9 +1259,14 @@ private slots:
                 click(viewAt(at.x(), at.y()));
                 QCOMPARE(mode()->selectedObjectsCount(), 1);
                 const QPoint from = viewAt(at.x(), at.y());
+                const SX::sx_rect box = pageBox(selected().get());
                 drag(from, from + by);
                 const SX::sx_point moved = mode()->mapViewToPage(SX::fromQPoint(from + by), 0);
                 const QRectF was = what == "image" ? image : what == "hello" ? hello : shape;
+                if (what == "image") {
+                    imageWas = QRectF(box.x, box.y, box.width, box.height);
+                    imageBy = QPointF(moved.x - at.x(), moved.y - at.y());
+                }
                 allowed << was << was.translated(moved.x - at.x(), moved.y - at.y());
             } else if (step.startsWith(QLatin1String("delete:"))) {
                 click(viewAt(at.x(), at.y()));
@@ -1302,6 +1310,17 @@ private slots:
         const QImage drawnEdited = drawnFile(edited);
         const QList<QRectF> changed = differences(original, drawnEdited);
         QVERIFY2(!changed.isEmpty(), "the edit shows");
+        // A moved image is drawn whole at its new place: each of its 4 x 2 pixels as it was.
+        for (int i = 0; i < 8 && !imageWas.isEmpty(); ++i) {
+            const QPointF at(imageWas.left() + imageWas.width() * ((i % 4) + 0.5) / 4,
+                             imageWas.top() + imageWas.height() * ((i / 4) + 0.5) / 2);
+            const QPointF there = at + imageBy;
+            const QColor was = original.pixelColor(int(at.x() / 0.75), int(at.y() / 0.75));
+            const QColor now = drawnEdited.pixelColor(int(there.x() / 0.75), int(there.y() / 0.75));
+            QVERIFY2(std::abs(was.red() - now.red()) + std::abs(was.green() - now.green()) + std::abs(was.blue() - now.blue()) < 24,
+                     qPrintable(QStringLiteral("the image's pixel %1 is %2 at %3, %4, was %5")
+                                    .arg(i).arg(now.name()).arg(there.x()).arg(there.y()).arg(was.name())));
+        }
         for (const QRectF& pixel : changed) {
             bool inside = false;
             for (const QRectF& r : allowed)

@@ -7,6 +7,8 @@
 //   an image of 4 x 2 coloured pixels over (72, 170)-(192, 250);
 //   a blue rectangle over (72, 300)-(172, 350).
 // The lower half of the page is empty. Further down: another program's ink annotations.
+// Some producers draw each image inside a clip of exactly its own rectangle; one draws two images
+// (the one at the picture's place, and a narrower one left of it) inside one clip over both.
 
 #include "pdfbuild.h"
 
@@ -16,7 +18,18 @@
 
 namespace ProducerPages {
 
-enum class Producer { FlippedNoSave, OfficeSuite, WordProcessor, Browser, VectorLibrary, Interpreter, TeX };
+enum class Producer {
+    FlippedNoSave,
+    OfficeSuite,
+    WordProcessor,
+    Browser,
+    VectorLibrary,
+    Interpreter,
+    TeX,
+    ClipPerImage,
+    ClipPerImageFlipped,
+    SharedClip
+};
 
 struct Shape {
     Producer producer;
@@ -31,7 +44,10 @@ inline QList<Shape> all()
             {Producer::Browser, "flipped and scaled to pixels, graphics states"},
             {Producer::VectorLibrary, "flipped, one-point fonts scaled by the text matrix"},
             {Producer::Interpreter, "a tenth of a point per unit, spaces as kerning"},
-            {Producer::TeX, "one text block, kerned runs, images placed by nested matrices"}};
+            {Producer::TeX, "one text block, kerned runs, images placed by nested matrices"},
+            {Producer::ClipPerImage, "each image inside a clip of its own rectangle"},
+            {Producer::ClipPerImageFlipped, "flipped, each image inside a clip of its own rectangle"},
+            {Producer::SharedClip, "flipped, one clip over two images"}};
 }
 
 // Where the picture's parts are, in page space, to click at.
@@ -92,6 +108,22 @@ inline QByteArray content(Producer p)
         return "BT\n/F8 14 Tf 72 742 Td [(Hello)-333(w)28(orld)]TJ\n0 -30 Td [(Second)-333(line)]TJ\nET\n"
                "q 1 0 0 1 72 592 cm\nq 120 0 0 80 0 0 cm\n/Im1 Do\nQ\nQ\n"
                "0 0 1 rg 0 0 1 RG\n72 492 100 50 re f\n";
+    case Producer::ClipPerImage:
+        return "q 0 0 0 rg\nBT\n/F1 14 Tf 72 742 Td (Hello world) Tj\nET\nBT\n/F1 14 Tf 72 712 Td (Second line) Tj\nET\nQ\n"
+               "q 72 592 120 80 re W* n\nq 120 0 0 80 72 592 cm\n/X5 Do\nQ\nQ\n"
+               "q 0 0 1 rg\n72 492 100 50 re f\nQ\n";
+    case Producer::ClipPerImageFlipped:
+        return "1 0 0 -1 0 842 cm\n"
+               "BT\n/F1 14 Tf\n1 0 0 -1 72 100 Tm\n(Hello world) Tj\nET\n"
+               "BT\n/F1 14 Tf\n1 0 0 -1 72 130 Tm\n(Second line) Tj\nET\n"
+               "q 72 170 120 80 re W* n\nq 120 0 0 -80 72 250 cm\n/X5 Do\nQ\nQ\n"
+               "q 0 0 1 rg\n72 300 100 50 re f\nQ\n";
+    case Producer::SharedClip:
+        return "1 0 0 -1 0 842 cm\n"
+               "BT\n/F1 14 Tf\n1 0 0 -1 72 100 Tm\n(Hello world) Tj\nET\n"
+               "BT\n/F1 14 Tf\n1 0 0 -1 72 130 Tm\n(Second line) Tj\nET\n"
+               "q 72 170 120 80 re W n\nq 40 0 0 -80 72 250 cm\n/X5 Do\nQ\nq 80 0 0 -80 112 250 cm\n/X5 Do\nQ\nQ\n"
+               "q 0 0 1 rg\n72 300 100 50 re f\nQ\n";
     }
     return QByteArray();
 }

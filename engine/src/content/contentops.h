@@ -44,6 +44,23 @@ struct OpRecord {
     // The removal marker (removedMark) read around the object: its BMC and EMC, -1 for none.
     int removedOpen = -1;
     int removedClose = -1;
+    int clipScope = -1;         // the innermost clip in effect at its painting operator (OpTable::clips)
+};
+
+// A clip as read: the operators that set it and how far it reaches. A clip that is set by a bare
+// path ("re W n") inside a q ... Q that paints nothing else belongs to the one object it clips:
+// it moves with that object and goes with it.
+struct ClipScope {
+    int pathFirst = -1;         // its path's first operator
+    int pathLast = -1;          // the operator ending the path (n, or the painting operator)
+    bool bare = false;          // ended by n: painting nothing itself
+    int close = -1;             // the Q that ends it; -1: in effect to the end of the stream
+    int objects = 0;            // objects painted while it was in effect
+    int outer = -1;             // the clip in effect before it
+    fz_matrix ctm = fz_identity;     // path space to user space
+    fz_matrix outside = fz_identity; // the CTM once it ends (after close)
+    fz_rect box = fz_empty_rect;     // its path's bounds in user space
+    bool owned() const { return bare && close >= 0 && objects == 1; }
 };
 
 // The marked-content tag our writer puts around an object whose removal flag is set, so that the
@@ -56,6 +73,7 @@ struct OpTable {
     fz_buffer* stream = nullptr; // the bytes the records refer to
     int count = 0;               // operators counted
     std::vector<OpRecord> records;
+    std::vector<ClipScope> clips;
 };
 
 using OpTablePtr = std::shared_ptr<OpTable>;

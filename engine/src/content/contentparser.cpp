@@ -78,6 +78,7 @@ struct Parser {
     bool inText;                    // between BT and ET
     std::vector<TextObject*>* blockLines; // the lines of the open BT block
     std::vector<ActualSpan>* spans; // the open spans whose glyphs read as their /ActualText
+    std::vector<std::pair<int, size_t>>* openClips; // clips not ended yet, with the saved-state depth they were set at
 };
 
 void parseContentAt(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,
@@ -138,6 +139,13 @@ void add(Parser* p, ObjectNode* node)
         node->flags |= SX::dyn_props_hidden;
     OpRecord& r = newRecord(p, node);
     r.matrix = node->matrix;
+    if (const ClipStep* clip = gs(p).clip.get()) {
+        r.clipScope = clip->scope;
+        std::vector<ClipScope>& clips = (*p->table)->clips;
+        for (; clip; clip = clip->outer.get())
+            if (clip->scope >= 0 && size_t(clip->scope) < clips.size())
+                ++clips[size_t(clip->scope)].objects;
+    }
     markRemoved(p, node);
     if (node->type == SX::rich_type_text) {
         p->blockTexts->push_back(node->origin);
@@ -178,6 +186,12 @@ void op_Q(fz_context*, pdf_processor* proc)
 {
     Parser* p = P(proc);
     if (p->stack->size() > 1) {
+        // The clips set since the matching q end here.
+        std::vector<std::pair<int, size_t>>& open = *p->openClips;
+        while (!open.empty() && open.back().second >= p->stack->size()) {
+            (*p->table)->clips[size_t(open.back().first)].close = p->cur;
+            open.pop_back();
+        }
         p->stack->pop_back();
         p->snap->reset();
     }
@@ -368,7 +382,7 @@ void op_Wstar(fz_context*, pdf_processor* proc)
 
 // The clip of W/W* takes effect after the painting operator, so the object it paints is not
 // clipped by it.
-void endPath(Parser* p)
+void endPath(Parser* p, bool bare)
 {
     if (p->clipPending && !p->path->empty()) {
         auto step = std::make_shared<ClipStep>();
@@ -376,6 +390,20 @@ void endPath(Parser* p)
         step->ctm = gs(p).ctm;
         step->evenOdd = p->clipEvenOdd;
         step->outer = gs(p).clip;
+        std::vector<ClipScope>& clips = (*p->table)->clips;
+        ClipScope scope;
+        scope.pathFirst = p->pathFirst >= 0 ? p->pathFirst : p->cur;
+        scope.pathLast = p->cur;
+        scope.bare = bare;
+        scope.outer = step->outer ? step->outer->scope : -1;
+        scope.ctm = step->ctm;
+        const size_t depth = p->stack->size();
+        if (depth >= 2)
+            scope.outside = (*p->stack)[depth - 2].ctm;
+        scope.box = fz_transform_rect(p->pathBox, step->ctm);
+        step->scope = int(clips.size());
+        clips.push_back(scope);
+        p->openClips->emplace_back(step->scope, depth);
         mut(p).clip = std::move(step);
     }
     p->pathBox = fz_empty_rect;
@@ -410,7 +438,7 @@ void paint(Parser* p, bool fill, bool stroke, bool evenOdd)
         rec.paint = paintBits(fill, stroke, evenOdd);
         rec.pathHash = pathHash(v->path);
     }
-    endPath(p);
+    endPath(p, false);
 }
 
 void op_S(fz_context*, pdf_processor* proc) { paint(P(proc), false, true, false); }
@@ -418,7 +446,7 @@ void op_f(fz_context*, pdf_processor* proc) { paint(P(proc), true, false, false)
 void op_fstar(fz_context*, pdf_processor* proc) { paint(P(proc), true, false, true); }
 void op_B(fz_context*, pdf_processor* proc) { paint(P(proc), true, true, false); }
 void op_Bstar(fz_context*, pdf_processor* proc) { paint(P(proc), true, true, true); }
-void op_n(fz_context*, pdf_processor* proc) { endPath(P(proc)); }
+void op_n(fz_context*, pdf_processor* proc) { endPath(P(proc), true); }
 
 void op_sh(fz_context* ctx, pdf_processor* proc, const char* name, fz_shade* shade)
 {
@@ -965,6 +993,7 @@ struct Scratch {
     std::vector<TextObject*> shown;
     std::vector<ActualSpan> spans;
     std::vector<TextObject*> blockLines;
+    std::vector<std::pair<int, size_t>> openClips;
 };
 
 std::vector<int>& openForms()
@@ -1000,6 +1029,7 @@ Parser* newParser(fz_context* ctx, pdf_document* doc, pdf_obj* resources, const 
     sc.shown.clear();
     sc.spans.clear();
     sc.blockLines.clear();
+    sc.openClips.clear();
 
     Parser* p = static_cast<Parser*>(pdf_new_processor(ctx, sizeof(Parser)));
     p->doc = doc;
@@ -1023,6 +1053,7 @@ Parser* newParser(fz_context* ctx, pdf_document* doc, pdf_obj* resources, const 
     p->shown = &sc.shown;
     p->spans = &sc.spans;
     p->blockLines = &sc.blockLines;
+    p->openClips = &sc.openClips;
     return p;
 }
 

@@ -47,6 +47,7 @@ struct ClipStep {
     PathData path;
     fz_matrix ctm = fz_identity; // path space to PDF user space of the content
     bool evenOdd = false;
+    int scope = -1; // its entry in the clips of the operator table it was read with (contentops.h)
     std::shared_ptr<const ClipStep> outer;
 };
 

@@ -106,6 +106,71 @@ std::string nameOp(const std::string& name)
     return out;
 }
 
+// The clips of an object that was moved, as they are to be written: a clip that belongs to the
+// object moves with it; a shared clip that would cut it at its new place is left behind, and with
+// it every clip set after it. The object's record and table give the clips as read.
+struct MovedClips {
+    bool moved = false;
+    int owned = -1;   // the outermost clip that belongs to the object
+    int escape = -1;  // the outermost shared clip it leaves
+    fz_matrix by = fz_identity; // the move, in user space
+    std::shared_ptr<const ClipStep> chain; // innermost first; withOuter: with the clips not left
+};
+
+bool inside(const fz_rect& inner, const fz_rect& outer)
+{
+    const float e = 0.01f;
+    return inner.x0 >= outer.x0 - e && inner.y0 >= outer.y0 - e && inner.x1 <= outer.x1 + e && inner.y1 <= outer.y1 + e;
+}
+
+MovedClips movedClips(const ObjectNode* n, const SX::sx_matrix& read, const SX::sx_matrix& now, bool withOuter)
+{
+    MovedClips m;
+    const OpRecord* r = n->record();
+    if (!r || r->clip || r->clipScope < 0 || !n->state || !n->state->clip || n->type == SX::rich_type_text ||
+        n->type == SX::rich_type_group || sameMatrix(read, now))
+        return m;
+    const std::vector<ClipScope>& clips = n->table->clips;
+    SX::sx_matrix back;
+    if (!invert(read, &back))
+        return m;
+    m.moved = true;
+    m.by = fzm(multiply(back, now));
+    const SX::sx_rect b = transform(now, n->box);
+    const fz_rect box = fz_make_rect(float(b.x), float(b.y), float(b.x + b.width), float(b.y + b.height));
+    std::vector<const ClipStep*> steps;
+    int ownedAt = -1, escapeAt = -1;
+    for (const ClipStep* c = n->state->clip.get(); c; c = c->outer.get()) {
+        if (c->scope < 0 || size_t(c->scope) >= clips.size())
+            return MovedClips();
+        const ClipScope& scope = clips[size_t(c->scope)];
+        const int i = int(steps.size());
+        steps.push_back(c);
+        if (scope.owned() && ownedAt == i - 1)
+            ownedAt = i;
+        else if (!scope.owned() && !inside(box, scope.box))
+            escapeAt = i;
+    }
+    if (ownedAt >= 0)
+        m.owned = steps[size_t(ownedAt)]->scope;
+    if (escapeAt >= 0)
+        m.escape = steps[size_t(escapeAt)]->scope;
+    std::shared_ptr<const ClipStep> chain;
+    for (int i = int(steps.size()) - 1; i >= 0; --i) {
+        if (i > ownedAt && i <= escapeAt)
+            continue;
+        if (i > ownedAt && !withOuter)
+            continue;
+        auto copy = std::make_shared<ClipStep>(*steps[size_t(i)]);
+        if (i <= ownedAt)
+            copy->ctm = fz_concat(copy->ctm, m.by);
+        copy->outer = chain;
+        chain = std::move(copy);
+    }
+    m.chain = std::move(chain);
+    return m;
+}
+
 } // namespace
 
 std::string paintOperators(const Paint& p, bool stroke)
@@ -188,6 +253,8 @@ struct Emitter {
     pdf_document* doc;
     pdf_obj* resources;
     fz_buffer* out;
+    // The clips to write for the next object instead of those it was read with.
+    const std::shared_ptr<const ClipStep>* clipsInstead = nullptr;
 
     void put(const std::string& s) { fz_append_data(ctx, out, s.data(), s.size()); }
 
@@ -282,13 +349,24 @@ struct Emitter {
             put(nameOp(alphaState(g.fillAlpha, g.strokeAlpha, g.blend)) + " gs\n");
     }
 
-    // The clips in effect for n, outermost first; returns the CTM they leave.
-    fz_matrix clips(const ObjectNode* n, fz_matrix cur)
+    // The clips in effect for n, outermost first; returns the CTM they leave. Those of a moved
+    // object as movedClips gives them.
+    fz_matrix clips(const ObjectNode* n, fz_matrix cur, const SX::sx_matrix& toUser)
     {
         if (!n->state)
             return cur;
+        const ClipStep* first = n->state->clip.get();
+        MovedClips moved;
+        if (clipsInstead) {
+            first = clipsInstead->get();
+            clipsInstead = nullptr;
+        } else if (const OpRecord* r = n->record()) {
+            moved = movedClips(n, multiply(r->matrix, homeToUser(n)), toUser, true);
+            if (moved.moved)
+                first = moved.chain.get();
+        }
         std::vector<const ClipStep*> steps;
-        for (const ClipStep* s = n->state->clip.get(); s; s = s->outer.get())
+        for (const ClipStep* s = first; s; s = s->outer.get())
             steps.push_back(s);
         for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
             const ClipStep* s = *it;
@@ -371,7 +449,7 @@ struct Emitter {
         OpRecord* r = n->table && n->origin >= 0 ? &n->table->records[size_t(n->origin)] : nullptr;
         put("q\n");
         if (withClips)
-            cur = clips(n, cur);
+            cur = clips(n, cur, toUser);
         state(n);
         // Its own operators first, so that the transform can depend on who wrote them.
         fz_buffer* own = fz_new_buffer(ctx, 256);
@@ -907,22 +985,41 @@ void planMarkers(Patch& p, const OpRecord& r, ObjectNode* n, bool removedNow)
     }
 }
 
-void planRemoved(Patch& p, const OpRecord& r)
+// The outermost clip that belongs to the object read as r, -1 for none.
+int ownedClip(const OpTable& t, const OpRecord& r)
 {
-    if (r.type == SX::rich_type_text)
+    if (r.type == SX::rich_type_text || r.type == SX::rich_type_group || r.clip)
+        return -1;
+    int owned = -1;
+    for (int s = r.clipScope; s >= 0 && size_t(s) < t.clips.size() && t.clips[size_t(s)].owned(); s = t.clips[size_t(s)].outer)
+        owned = s;
+    return owned;
+}
+
+void planRemoved(Patch& p, const OpTable& t, const OpRecord& r)
+{
+    if (r.type == SX::rich_type_text) {
         skipShows(p, r);
-    else if (r.clip)
+    } else if (r.clip) {
         p.mode[size_t(r.last)] = ToN;
-    else
+    } else {
         for (int i = r.first; i <= r.last; ++i)
             p.mode[size_t(i)] = Skip;
+        // Its own clip goes with it.
+        const int owned = ownedClip(t, r);
+        if (owned >= 0)
+            for (int i = t.clips[size_t(owned)].pathFirst; i <= t.clips[size_t(owned)].pathLast; ++i)
+                p.mode[size_t(i)] = Skip;
+    }
 }
 
 // An object read as r and changed since (n): written on its own, or wrapped where it stands.
 // A text line is detached (detached set); false when it cannot be.
-bool planChanged(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Patch& p, const OpRecord& r,
-                 ObjectNode* n, bool removedNow, bool* detached)
+bool planChanged(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Patch& p, const Walk& w, size_t k,
+                 ObjectNode* n, bool removedNow, bool* detached, std::string* tail)
 {
+    const OpTable& table = *w.base;
+    const OpRecord& r = table.records[k];
     const SX::sx_matrix now = userMatrix(n);
     const SX::sx_matrix read = multiply(r.matrix, content->source.toUser);
     const bool renamed = !r.newName.empty();
@@ -956,11 +1053,44 @@ bool planChanged(fz_context* ctx, pdf_document* doc, RichContentImpl* content, P
         p.pre[r.first].append(alone());
         return true;
     }
+    const MovedClips moved = movedClips(n, read, now, false);
+    if (moved.escape >= 0) {
+        // Moved out of a clip it shares: written on its own once that clip ends, with its own
+        // clips moved. Only where nothing painted after it inside that clip covers its new place.
+        const ClipScope& left = table.clips[size_t(moved.escape)];
+        const SX::sx_rect box = n->pageBox();
+        for (size_t j = k + 1; j < table.records.size(); ++j) {
+            const OpRecord& o = table.records[j];
+            if (left.close >= 0 && o.first > left.close)
+                break;
+            ObjectNode* other = w.alive[j];
+            if (other && o.type != SX::rich_type_group && o.first > r.last && boxesMeet(box, other->pageBox()))
+                return false;
+        }
+        for (int i = r.first; i <= r.last; ++i)
+            p.mode[size_t(i)] = Skip;
+        const fz_matrix at = left.close >= 0 ? left.outside : fz_identity;
+        const std::string text = capture(ctx, doc, content->source.resources, [&](Emitter& e) {
+            e.clipsInstead = &moved.chain;
+            e.object(n, at, true, now);
+        });
+        if (left.close >= 0)
+            p.post[left.close].append(text);
+        else
+            tail->append(text);
+        return true;
+    }
     // Wrapped where it stands: q, cm from its old to its new placement, its state, its operators, Q.
     // With L its object space in the CTM's space (L = read * ctm^-1), the new CTM is
     // L^-1 * now, which is X * ctm for X = ctm * read^-1 * now * ctm^-1.
-    const fz_matrix X = fz_concat(fz_concat(fz_concat(ctmThere, fz_invert_matrix(fzm(read))), fzm(now)),
-                                  fz_invert_matrix(ctmThere));
+    fz_matrix X = fz_concat(fz_concat(fz_concat(ctmThere, fz_invert_matrix(fzm(read))), fzm(now)),
+                            fz_invert_matrix(ctmThere));
+    if (moved.owned >= 0) {
+        // Its own clip moves with it: the change goes before the clip, in the clip's space.
+        const ClipScope& own = table.clips[size_t(moved.owned)];
+        p.pre[own.pathFirst].append(matrixOp(fz_concat(fz_concat(own.ctm, moved.by), fz_invert_matrix(own.ctm))));
+        X = fz_identity;
+    }
     std::string wrap = (removedNow ? std::string("/") + removedMark + " BMC\n" : std::string()) + "q\n" + matrixOp(X);
     if (n->changed)
         wrap += capture(ctx, doc, content->source.resources, [&](Emitter& e) { e.state(n); });
@@ -1022,11 +1152,11 @@ bool planPatch(fz_context* ctx, pdf_document* doc, RichContentImpl* content, Pat
         if (r.type == SX::rich_type_group || r.first < 0)
             continue;
         if (!n) {
-            planRemoved(p, r);
+            planRemoved(p, *base, r);
             continue;
         }
         bool detached = false;
-        if (!planChanged(ctx, doc, content, p, r, n, removedNow, &detached))
+        if (!planChanged(ctx, doc, content, p, w, k, n, removedNow, &detached, tail))
             return false;
         if (detached)
             detachedText.push_back(int(k));

@@ -15,6 +15,8 @@ using SX::Content::IRichContent;
 using SX::Content::IRichObject;
 using SX::Content::IRichObjectCollection;
 
+Q_DECLARE_METATYPE(SX::sx_matrix)
+
 namespace {
 
 // Page 300 x 200; page space is y down, so a PDF y becomes 200 - y. Written one operator a line,
@@ -120,6 +122,8 @@ private slots:
     void quotedLinesKeepPositions_data();
     void quotedLinesKeepPositions();
     void clipPainterDetached();
+    void clippedImages_data();
+    void clippedImages();
     void insertCopy_data();
     void insertCopy();
     void compositeEdit_data();
@@ -582,6 +586,74 @@ void TestContentWrite::clipPainterDetached()
     QVERIFY(near(pixel(page.get(), 30, 170), kWhite));  // where it was
     QVERIFY(near(pixel(page.get(), 60, 140), kBlue));   // blue inside the clip
     QVERIFY(near(pixel(page.get(), 100, 100), kWhite)); // still clipped outside it
+}
+
+// An image drawn inside a clip of its own rectangle, and two images inside one clip over both
+// (page (60, 160)-(140, 180)): the image's dark half is at page (100, 160)-(120, 180).
+const QByteArray kOwnClip = "q 100 20 40 20 re W* n\nq 40 0 0 20 100 20 cm\n/Im0 Do\nQ\nQ\n";
+const QByteArray kSharedClip = "q 60 20 80 20 re W n\nq 40 0 0 20 60 20 cm\n/Im0 Do\nQ\n"
+                               "q 40 0 0 20 100 20 cm\n/Im0 Do\nQ\nQ\n";
+
+void TestContentWrite::clippedImages_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<SX::sx_matrix>("change"); // page space; the zero matrix removes the image
+    QTest::addColumn<bool>("regenerate");      // the page written from the model
+    QTest::addColumn<QPointF>("dark");         // where the image's dark half is now
+    QTest::addColumn<QPointF>("white");        // where it was
+    const SX::sx_matrix remove{0, 0, 0, 0, 0, 0};
+    // Its own clip moves, scales and turns with it.
+    QTest::newRow("own clip: moved") << kOwnClip << 0 << translate(100, -100) << false << QPointF(210, 70) << QPointF(110, 170);
+    QTest::newRow("own clip: scaled") << kOwnClip << 0 << SX::sx_matrix{2, 0, 0, 2, -100, -160} << false << QPointF(130, 195)
+                                      << QPointF(-1, -1);
+    QTest::newRow("own clip: turned") << kOwnClip << 0 << SX::sx_matrix{0, 1, -1, 0, 290, 50} << false << QPointF(120, 153)
+                                      << QPointF(105, 175);
+    QTest::newRow("own clip: moved, page rewritten") << kOwnClip << 0 << translate(100, -100) << true << QPointF(210, 70)
+                                                     << QPointF(110, 170);
+    QTest::newRow("own clip: removed") << kOwnClip << 0 << remove << false << QPointF(-1, -1) << QPointF(110, 170);
+    // A shared clip stays for the other image; the moved one is drawn outside it.
+    QTest::newRow("shared clip: moved") << kSharedClip << 1 << translate(100, -100) << false << QPointF(210, 70)
+                                        << QPointF(110, 170);
+    QTest::newRow("shared clip: moved, page rewritten") << kSharedClip << 1 << translate(100, -100) << true << QPointF(210, 70)
+                                                        << QPointF(110, 170);
+    QTest::newRow("shared clip: moved inside it") << kSharedClip << 1 << translate(0, 5) << false << QPointF(110, 178)
+                                                  << QPointF(-1, -1);
+    QTest::newRow("shared clip: removed") << kSharedClip << 1 << remove << false << QPointF(70, 170) << QPointF(110, 170);
+}
+
+void TestContentWrite::clippedImages()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, item);
+    QFETCH(SX::sx_matrix, change);
+    QFETCH(bool, regenerate);
+    QFETCH(QPointF, dark);
+    QFETCH(QPointF, white);
+    const bool removing = change.m11 == 0 && change.m12 == 0;
+    // A box after them, for an order to change.
+    const QString out = edited(write(document({content + "q 1 0 0 rg 200 150 20 20 re f Q\n"})), [&](IRichObjectCollection* objects) {
+        if (regenerate) {
+            objects->Move(0, 1);
+            objects->Move(1, 0);
+        }
+        if (removing)
+            objects->Remove(unsigned(item));
+        else
+            objects->Item(unsigned(item))->ApplyTransformation(change);
+    });
+    QVERIFY(!out.isEmpty());
+    Ref<SX::PDF::IDocument> doc(open(out));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    const QRgb darkGrey = qRgb(0x10, 0x10, 0x10);
+    if (dark.x() >= 0)
+        QVERIFY2(near(pixel(page.get(), dark.x(), dark.y()), darkGrey),
+                 qPrintable(QString::number(pixel(page.get(), dark.x(), dark.y()), 16)));
+    if (white.x() >= 0)
+        QVERIFY(near(pixel(page.get(), white.x(), white.y()), kWhite));
+    // A removed image takes its own clip along; a shared one stays.
+    if (removing)
+        QCOMPARE(uncompressed(out).contains(" re\nW"), content == kSharedClip);
 }
 
 void TestContentWrite::insertCopy_data()
