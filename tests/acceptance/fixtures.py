@@ -163,16 +163,20 @@ def text_fields_file(path, names):
     return _with_appearances(path, objects)
 
 
-def flipped_page_file(path):
+def flipped_page_file(path, image_clip=False):
     """One A4 page (595 x 842) drawn as some web office suites draw theirs: the content starts with a
     flipping matrix outside any q/Q and paints a white page-sized background first. Over it, in points
     from the top left: "Hello world" (baseline 100) and "Second line" (baseline 130) from x 72, an image of
     4 x 2 pixels (red, green, blue, yellow over black, white, grey, magenta) over (72, 170)-(192, 250),
-    and a blue rectangle over (72, 300)-(172, 350)."""
+    and a blue rectangle over (72, 300)-(172, 350). With image_clip the image is drawn inside a clip of
+    exactly its own rectangle, as other office suites draw each image."""
+    image = b"q\n120 0 0 -80 72 250 cm\n/X5 Do\nQ\n"
+    if image_clip:
+        image = b"q 72 170 120 80 re W* n\n" + image + b"Q\n"
     content = (b"1 0 0 -1 0 842 cm\nq\n0 0 595 842 re\nW* n\nq\n/G3 gs\n1 1 1 rg\n0 0 595 842 re\nf\nQ\n"
                b"BT\n/F1 14 Tf\n0 0 0 rg\n1 0 0 -1 72 100 Tm\n[(Hello world)] TJ\nET\n"
                b"BT\n/F1 14 Tf\n1 0 0 -1 72 130 Tm\n[(Second line)] TJ\nET\n"
-               b"q\n120 0 0 -80 72 250 cm\n/X5 Do\nQ\nq\n0 0 1 rg\n72 300 100 50 re\nf\nQ\nQ\n")
+               + image + b"q\n0 0 1 rg\n72 300 100 50 re\nf\nQ\nQ\n")
     pixels = bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 128, 128, 128, 255, 0, 255])
     objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
                b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
