@@ -835,6 +835,69 @@ private slots:
             QVERIFY2(PdfTools::pageTexts(saved).value(0).contains(original + typed), qPrintable(PdfTools::pageTexts(saved).join('|')));
     }
 
+    // A word of a subset font changed into letters the subset lacks, then undone: the page comes
+    // back as it was read, pixel for pixel and in the font it had; redone, the edited page.
+    void wordOfSubsetUndone_data()
+    {
+        QTest::addColumn<int>("removed"); // characters before the end of "world" taken by Backspace
+        QTest::newRow("the last word") << 5;
+        QTest::newRow("the whole line") << 11;
+        QTest::newRow("the last word selected and typed over") << -5;
+    }
+    void wordOfSubsetUndone()
+    {
+        QFETCH(int, removed);
+        const QString path = newPath(QStringLiteral("subset.pdf"));
+        QVERIFY(QFile::copy(QStringLiteral(TEST_DATA_DIR "/groff-subset-font.pdf"), path));
+        QVERIFY2(open(path).isEmpty(), "document");
+        const QImage original = drawnFile(path);
+        const QStringList fonts = PdfTools::pageFonts(path, 1).keys();
+        SX::ObjPtr<SX::IRefObject> line = textObject(QStringLiteral("world"));
+        QVERIFY(line);
+        const QString before = textOf(line.get());
+        const int start = stack()->index();
+        mode()->startEditText(static_cast<SX::Content::IObjectTrunk*>(line.get()));
+        settle();
+        pc()->get_TextEditor()->set_Caret(unsigned(before.indexOf(QLatin1String("world")) + 5));
+        for (int i = 0; i < removed; ++i)
+            key(VK_BACK);
+        if (removed < 0)
+            key(VK_LEFT, Qt::ShiftModifier | Qt::ControlModifier);
+        type(QStringLiteral("Kopf2"));
+        removed = std::abs(removed);
+        mode()->setPcMode(SX::Viewer::tool_pc_mode_select);
+        settle();
+        const int end = before.indexOf(QLatin1String("world")) + 5;
+        QCOMPARE(textOf(line.get()), before.left(end - removed) + QStringLiteral("Kopf2") + before.mid(end));
+        mode()->clearSelection();
+        settle();
+        const QString edited = newPath(QStringLiteral("edited.pdf"));
+        QCOMPARE(m_doc->saveAs(edited), DocWrapper::SaveResult::Saved);
+        const QImage drawnEdited = drawnFile(edited);
+        QVERIFY(!differences(original, drawnEdited).isEmpty());
+        while (stack()->index() > start) {
+            stack()->undo();
+            settle();
+        }
+        mode()->clearSelection();
+        settle();
+        const QString undone = newPath(QStringLiteral("undone.pdf"));
+        QCOMPARE(m_doc->saveAs(undone), DocWrapper::SaveResult::Saved);
+        const QList<QRectF> off = differences(original, drawnFile(undone));
+        QVERIFY2(off.isEmpty(), qPrintable(QStringLiteral("%1 pixels differ, the first at %2, %3")
+                                               .arg(off.size()).arg(off.value(0).x()).arg(off.value(0).y())));
+        QCOMPARE(PdfTools::pageFonts(undone, 1).keys(), fonts);
+        while (stack()->canRedo()) {
+            stack()->redo();
+            settle();
+        }
+        mode()->clearSelection();
+        settle();
+        const QString redone = newPath(QStringLiteral("redone.pdf"));
+        QCOMPARE(m_doc->saveAs(redone), DocWrapper::SaveResult::Saved);
+        QVERIFY(differences(drawnEdited, drawnFile(redone)).isEmpty());
+    }
+
     void keys_data()
     {
         QTest::addColumn<int>("editor");

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace pdfcore {
@@ -709,6 +710,57 @@ void copyForm(fz_context* c, pdf_document* doc, RichContentImpl* owner, Composit
         fz_rethrow(c);
 }
 
+bool namesIn(const fz_buffer* buf, const char* name)
+{
+    const std::string key = std::string("/") + name;
+    const char* data = reinterpret_cast<const char*>(buf->data);
+    const std::string text(data, buf->len);
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        const size_t end = at + key.size();
+        if (end >= text.size() || std::strchr(" \t\r\n\f()<>[]{}/%", text[end]))
+            return true;
+    }
+    return false;
+}
+
+void keepFontNames(fz_context* c, ContentSource& source)
+{
+    if (source.fontsKnown)
+        return;
+    pdf_obj* fonts = pdf_dict_get(c, source.resources, PDF_NAME(Font));
+    const int n = pdf_dict_len(c, fonts);
+    for (int i = 0; i < n; ++i)
+        source.fontsBefore.emplace_back(pdf_to_name(c, pdf_dict_get_key(c, fonts, i)));
+    source.fontsKnown = true;
+}
+
+// Takes the fonts named since the first write out of the resources when buf no longer uses them;
+// only from resources of the holder's own, which no other page or form draws with.
+void dropUnusedFonts(fz_context* c, pdf_document* doc, ContentSource& source, const fz_buffer* buf)
+{
+    pdf_obj* fonts = pdf_dict_get(c, source.resources, PDF_NAME(Font));
+    std::vector<std::string> unused;
+    const int n = pdf_dict_len(c, fonts);
+    for (int i = 0; i < n; ++i) {
+        const char* name = pdf_to_name(c, pdf_dict_get_key(c, fonts, i));
+        if (std::find(source.fontsBefore.begin(), source.fontsBefore.end(), name) == source.fontsBefore.end() &&
+            !namesIn(buf, name))
+            unused.emplace_back(name);
+    }
+    if (unused.empty())
+        return;
+    pdf_obj* own = pdf_dict_get(c, source.holder, PDF_NAME(Resources));
+    if (pdf_resolve_indirect(c, own) != pdf_resolve_indirect(c, source.resources))
+        return;
+    if (pdf_is_indirect(c, own) && referencesTo(c, doc, pdf_to_num(c, own)) != 1)
+        return;
+    if (pdf_is_indirect(c, pdf_dict_get(c, own, PDF_NAME(Font))) &&
+        referencesTo(c, doc, pdf_to_num(c, pdf_dict_get(c, own, PDF_NAME(Font)))) != 1)
+        return;
+    for (const std::string& name : unused)
+        pdf_dict_dels(c, fonts, name.c_str());
+}
+
 // The content's new stream: a form's own (of a composite, or an appearance), else one stream of
 // our own that replaces the page's stream or array of streams.
 void writeStream(fz_context* c, pdf_document* doc, ContentSource& source, bool composite, fz_buffer* buf)
@@ -759,7 +811,16 @@ void RichContentImpl::write()
             }
             source.privateForm = true;
         }
-        writeStream(c, doc, source, composite != nullptr, buildContent(c, doc, this));
+        keepFontNames(c, source);
+        fz_buffer* buf = buildContent(c, doc, this);
+        fz_try(c)
+            dropUnusedFonts(c, doc, source, buf);
+        fz_catch(c)
+        {
+            fz_drop_buffer(c, buf);
+            fz_rethrow(c);
+        }
+        writeStream(c, doc, source, composite != nullptr, buf);
     });
     m_modified = true;
     if (composite) {

@@ -432,6 +432,10 @@ struct ContentSource {
     SX::sx_matrix toUser{1, 0, 0, 1, 0, 0}; // owner space (page space, composite space) to the stream's user space
     bool privateForm = false;      // a form XObject drawn only by this composite
     bool standalone = false;       // no stream of its own: whoever places it writes it (appearance forms)
+    // The font names of the resources before the first write: fonts named since that no operator
+    // uses any more (a substitute for a typed word that was undone) are taken out again.
+    std::vector<std::string> fontsBefore;
+    bool fontsKnown = false;
 };
 
 class RichContentImpl final : public RefObject<SX::Content::StubIRichContent<>> {
