@@ -304,6 +304,8 @@ void TextObject::relayout(size_t from)
             c.y = prev.y;
         }
     }
+    if (!shaping)
+        keepJustifiedPlaces();
     for (size_t b = 0; shaping && b < chars.size();) {
         size_t e = b;
         while (e < chars.size() && chars[e].ch != L'\r')
@@ -313,6 +315,95 @@ void TextObject::relayout(size_t from)
         b = e;
     }
     updateBoxes();
+}
+
+namespace {
+
+bool sameRead(const TextChar& a, const TextChar& b)
+{
+    return a.ch == b.ch && a.code == b.code && a.synthetic == b.synthetic;
+}
+
+// A line set justified: spaces widened by word spacing or by gaps its producer put after them.
+bool justified(const std::vector<TextChar>& chars, const std::vector<std::shared_ptr<const StyleData>>& styles)
+{
+    for (size_t i = 0; i < chars.size(); ++i) {
+        if (chars[i].ch != L' ' || chars[i].synthetic)
+            continue;
+        const StyleData& d = *styles[i];
+        if (std::fabs(d.wordSpace) > 1e-3)
+            return true;
+        if (i + 1 < chars.size()) {
+            const double gap = chars[i + 1].x - (chars[i].x + chars[i].advance);
+            if (std::fabs(gap) > 0.05 * std::fabs(d.size))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// In a justified line read from the content, the words after an edit stay where they were, and
+// the characters typed are drawn to the width of those they replaced (within half to twice their
+// own width; beyond that the words after them move by the difference, keeping their spacing).
+void TextObject::keepJustifiedPlaces()
+{
+    const ReadLine* read = m_read.get();
+    if (!read || read->laidOut || text.find(L'\r') != std::wstring::npos)
+        return;
+    const std::vector<TextChar>& was = read->chars;
+    const size_t n = chars.size(), m = was.size();
+    size_t before = 0;
+    while (before < n && before < m && sameRead(chars[before], was[before]))
+        ++before;
+    size_t after = 0;
+    while (after < n - before && after < m - before && sameRead(chars[n - 1 - after], was[m - 1 - after]))
+        ++after;
+    if ((before == n && before == m) || after == 0 || !justified(was, read->styles))
+        return;
+    const double from = before < m ? was[before].x : was[m - 1].x + was[m - 1].advance;
+    const double to = was[m - after].x;
+    double natural = 0;
+    for (size_t i = before; i < n - after; ++i)
+        natural += chars[i].advance;
+    double shift = 0;
+    if (natural > 0 && to > from) {
+        const double k = (to - from) / natural;
+        if (k >= 0.5 && k <= 2) {
+            if (std::fabs(k - 1) > 1e-4) {
+                // One scaled style per style of the typed characters.
+                std::vector<std::pair<ContentTextStyle*, ContentTextStyle*>> scaled;
+                for (size_t i = before; i < n - after; ++i) {
+                    ContentTextStyle* own = styles[i];
+                    auto it = std::find_if(scaled.begin(), scaled.end(), [own](const auto& p) { return p.first == own; });
+                    if (it == scaled.end()) {
+                        auto data = std::make_shared<StyleData>(*own->data());
+                        data->scale *= k;
+                        scaled.emplace_back(own, new ContentTextStyle(data, this));
+                        it = scaled.end() - 1;
+                    }
+                    setCharStyle(i, it->second);
+                    chars[i].advance = advanceOf(i);
+                }
+                for (auto& p : scaled)
+                    p.second->Release();
+            }
+        } else {
+            shift = natural - (to - from);
+        }
+    } else {
+        shift = natural - (to - from);
+    }
+    double x = from;
+    for (size_t i = before; i < n - after; ++i) {
+        chars[i].x = x;
+        x += chars[i].advance;
+    }
+    for (size_t k = 0; k < after; ++k) {
+        chars[n - after + k].x = was[m - after + k].x + shift;
+        chars[n - after + k].y = was[m - after + k].y;
+    }
 }
 
 void TextObject::layoutAll()

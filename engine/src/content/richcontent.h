@@ -357,6 +357,7 @@ private:
     bool placeShaped(size_t begin, size_t end, double x, double y);
     std::vector<size_t> drawingOrder() const;
     double leadingAt(size_t i) const;
+    void keepJustifiedPlaces();
     ContentTextStyle* m_default = nullptr;
     TextGraphicState* m_gstate = nullptr;
     // What keepAsRead kept: enough to tell that edits were undone, and the positions the line's

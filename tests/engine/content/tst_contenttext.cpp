@@ -125,6 +125,8 @@ private slots:
     void standInFromNameAndDescriptor();
     void rightToLeftReadInOrder_data();
     void rightToLeftReadInOrder();
+    void justifiedLineKeepsNextWord_data();
+    void justifiedLineKeepsNextWord();
 
 private:
     SX::Content::IRichText* line(Ref<SX::PDF::IDocument>& doc, Ref<SX::PDF::IPage>& page);
@@ -1048,3 +1050,40 @@ void TestContentText::rightToLeftReadInOrder()
 }
 
 #include "tst_contenttext.moc"
+
+void TestContentText::justifiedLineKeepsNextWord_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    // "aaa bbb ccc" in Helvetica 12 from x 10; "ccc" starts near x 73 either way.
+    QTest::newRow("word spacing") << QByteArray("BT /F1 12 Tf 10 60 Td 8 Tw (aaa bbb ccc) Tj ET");
+    QTest::newRow("spacing in the array") << QByteArray("BT /F1 12 Tf 10 60 Td [(aaa ) -700 (bbb ) -700 (ccc)] TJ ET");
+}
+
+// The middle word of a justified line typed over: the word after it stays where it was, drawn
+// exactly as before; the new word takes the place of the old one.
+void TestContentText::justifiedLineKeepsNextWord()
+{
+    QFETCH(QByteArray, text);
+    const QString path = m_dir.filePath(QStringLiteral("justified.pdf"));
+    QVERIFY(PdfBuild::write(path, linePage(text, false)));
+    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    const QImage before = rendered(page.get());
+    auto* t = static_cast<SX::Content::IRichText*>(page->GetRichContent(0)->get_Objects()->Item(0));
+    QCOMPARE(::text(t->get_Text()), QStringLiteral("aaa bbb ccc"));
+    t->RemoveText(4, 3);
+    t->InsertText(4, L"xy", 0);
+    QCOMPARE(::text(t->get_Text()), QStringLiteral("aaa xy ccc"));
+    const QImage after = rendered(page.get());
+    QCOMPARE(after.size(), before.size());
+    // At 2 pixels a point: "bbb" (x 41 to 62) changed, everything from x 66 on is as it was.
+    int changed = 0, moved = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) {
+            const bool differs = before.pixel(x, y) != after.pixel(x, y);
+            changed += differs && x >= 80 && x < 126;
+            moved += differs && x >= 132;
+        }
+    QVERIFY(changed > 20);
+    QCOMPARE(moved, 0);
+}
