@@ -514,6 +514,7 @@ void TextObject::orderRead()
     }
     if (forward <= backward)
         return;
+    visualOrder = true;
     // The paragraph begins at its right end when its rightmost letter runs right to left; the
     // levels of the text as drawn then give the runs to turn (the reordering is its own inverse).
     BidiBase base = BidiBase::LeftToRight;

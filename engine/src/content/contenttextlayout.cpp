@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwctype>
 #include <functional>
 #include <map>
 
@@ -314,7 +315,54 @@ void TextObject::relayout(size_t from)
         placeShaped(b, e, b == 0 ? left : 0, chars[b].y);
         b = e;
     }
+    if (shaping)
+        keepRightToLeftEnd();
     updateBoxes();
+}
+
+// A line another writer set right to left (its first strong character is), read from the
+// content, keeps its end, the right one, where it was: an edit grows or shrinks it at its left.
+// Lines this engine wrote (each shaped glyph shown on its own) start at their origin, as when
+// they were typed; other writers show such lines in runs of glyphs.
+void TextObject::keepRightToLeftEnd()
+{
+    const ReadLine* read = m_read.get();
+    const OpRecord* r = record();
+    if (!read || !visualOrder || !r || r->shows.empty() || read->laidOut || read->chars.empty() || chars.empty() ||
+        text.find(L'\r') != std::wstring::npos)
+        return;
+    size_t glyphs = 0;
+    for (const TextChar& c : read->chars)
+        glyphs += c.code.empty() ? 0 : 1;
+    if (glyphs < 2 * r->shows.size())
+        return;
+    bool rtl = false;
+    for (const wchar_t ch : text) {
+        if (strongRightToLeft(ch)) {
+            rtl = true;
+            break;
+        }
+        if (std::iswalpha(static_cast<wint_t>(ch)))
+            break;
+    }
+    if (!rtl)
+        return;
+    const auto rightEnd = [](const std::vector<TextChar>& line) {
+        double end = -1e300;
+        for (const TextChar& c : line)
+            if (!c.code.empty() || c.shaped)
+                end = std::max(end, c.x + c.advance);
+        return end;
+    };
+    const double was = rightEnd(read->chars), now = rightEnd(chars);
+    if (was < -1e299 || now < -1e299 || std::fabs(was - now) < 1e-6)
+        return;
+    const double by = was - now;
+    for (TextChar& c : chars) {
+        c.x += by;
+        for (PlacedGlyph& g : c.drawn)
+            g.x += by;
+    }
 }
 
 namespace {

@@ -344,6 +344,7 @@ public:
     bool laidOut = false;   // positions come from Layout (made objects, or after Layout)
     double layoutWidth = 0; // 0: no wrapping
     int alignment = 1;      // 1 left, 2 centre, 3 right
+    bool visualOrder = false; // read with its right-to-left runs drawn left to right, as other writers set such lines
     pdf_document* doc = nullptr;
 
 private:
@@ -358,6 +359,7 @@ private:
     std::vector<size_t> drawingOrder() const;
     double leadingAt(size_t i) const;
     void keepJustifiedPlaces();
+    void keepRightToLeftEnd();
     ContentTextStyle* m_default = nullptr;
     TextGraphicState* m_gstate = nullptr;
     // What keepAsRead kept: enough to tell that edits were undone, and the positions the line's

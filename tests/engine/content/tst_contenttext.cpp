@@ -127,6 +127,8 @@ private slots:
     void rightToLeftReadInOrder();
     void justifiedLineKeepsNextWord_data();
     void justifiedLineKeepsNextWord();
+    void rightToLeftLineKeepsItsEnd_data();
+    void rightToLeftLineKeepsItsEnd();
 
 private:
     SX::Content::IRichText* line(Ref<SX::PDF::IDocument>& doc, Ref<SX::PDF::IPage>& page);
@@ -1049,8 +1051,6 @@ void TestContentText::rightToLeftReadInOrder()
     QCOMPARE(PdfTools::letters(PdfTools::pageTexts(edited).value(0)), PdfTools::letters(read + QChar(0x644)));
 }
 
-#include "tst_contenttext.moc"
-
 void TestContentText::justifiedLineKeepsNextWord_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -1087,3 +1087,73 @@ void TestContentText::justifiedLineKeepsNextWord()
     QVERIFY(changed > 20);
     QCOMPARE(moved, 0);
 }
+
+namespace {
+
+// The rightmost column with ink, -1 for none.
+int rightInk(const QImage& image)
+{
+    for (int x = image.width() - 1; x >= 0; --x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 160)
+                return x;
+    return -1;
+}
+
+} // namespace
+
+void TestContentText::rightToLeftLineKeepsItsEnd_data()
+{
+    QTest::addColumn<int>("at");     // where letters are typed, in the order the line reads
+    QTest::addColumn<int>("removed"); // letters taken there first
+    QTest::newRow("letters typed at its start") << 0 << 0;
+    QTest::newRow("a word typed over") << 4 << 2;
+    QTest::newRow("letters typed at its end") << 6 << 0;
+}
+
+// A Hebrew line set to the right margin, edited: it still ends at the margin.
+void TestContentText::rightToLeftLineKeepsItsEnd()
+{
+    QFETCH(int, at);
+    QFETCH(int, removed);
+    // Helvetica whose ToUnicode map reads A to E as Hebrew letters, drawn in visual order.
+    QByteArray map;
+    const QList<QPair<char, ushort>> codes = {{'A', 0x5D0}, {'B', 0x5D1}, {'C', 0x5D2}, {'D', 0x5D3}, {'E', 0x5D4}, {' ', 0x20}};
+    for (const auto& c : codes)
+        map += "<" + QByteArray::number(uchar(c.first), 16).rightJustified(2, '0') + "> <" +
+               QByteArray::number(c.second, 16).rightJustified(4, '0') + ">\n";
+    const QByteArray cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                            "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+                            "1 begincodespacerange <00> <FF> endcodespacerange\n" +
+                            QByteArray::number(codes.size()) + " beginbfchar\n" + map +
+                            "endbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop end end\n";
+    const QString path = m_dir.filePath(QStringLiteral("rtl.pdf"));
+    QVERIFY(PdfBuild::write(path, PdfBuild::pageWith("0 0 200 100", QByteArray(), "BT /F1 12 Tf 120 40 Td (ABC DE) Tj ET",
+                                                     [&](PdfBuild::Builder& b) {
+                                                         const int toUnicode = b.addStream(QByteArray(), cmap);
+                                                         return "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica"
+                                                                " /ToUnicode " + PdfBuild::ref(toUnicode) + " >> >>";
+                                                     })));
+    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    const int end = rightInk(rendered(page.get()));
+    QVERIFY(end > 300);
+    SX::Content::IRichText* t = lastText(page->GetRichContent(0));
+    QVERIFY(t);
+    QCOMPARE(text(t->get_Text()).length(), 6);
+    if (removed)
+        t->RemoveText(unsigned(at), unsigned(removed));
+    t->InsertText(unsigned(at), L"\u05D5\u05D5\u05D5", 0);
+    const int now = rightInk(rendered(page.get()));
+    QVERIFY2(std::abs(now - end) <= 2, qPrintable(QStringLiteral("the line ends at %1, was %2").arg(now).arg(end)));
+    // Saved and read by another program, too.
+    saveChecked(doc.get(), QStringLiteral("rtl-edited.pdf"));
+    const QString png = m_dir.filePath(QStringLiteral("rtl-edited"));
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                     m_dir.filePath(QStringLiteral("rtl-edited.pdf")), png});
+    const int drawn = rightInk(QImage(png + QStringLiteral(".png")));
+    QVERIFY2(std::abs(drawn - end) <= 2, qPrintable(QStringLiteral("pdftoppm: the line ends at %1, was %2").arg(drawn).arg(end)));
+}
+
+#include "tst_contenttext.moc"
