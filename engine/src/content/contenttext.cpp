@@ -862,6 +862,29 @@ void TextObject::keepAsRead()
     m_read = std::move(read);
 }
 
+namespace {
+
+// A character's style as read, or a substitute standing in for it (the read font lacked a
+// glyph of a character typed meanwhile): the run's own font then draws it as read.
+bool styleAsRead(const StyleData& now, const StyleData& then)
+{
+    if (&now == &then || sameStyle(now, then))
+        return true;
+    if (!now.runFont || now.runFont != then.font)
+        return false;
+    StyleData own = now;
+    own.font = now.runFont;
+    own.runFont.reset();
+    return sameStyle(own, then);
+}
+
+bool sameAlpha(const GStateSnap& a, const GStateSnap& b)
+{
+    return a == b || (a && b && a->fillAlpha == b->fillAlpha && a->strokeAlpha == b->strokeAlpha && a->blend == b->blend);
+}
+
+} // namespace
+
 bool TextObject::backAsRead()
 {
     const ReadLine* read = m_read.get();
@@ -871,15 +894,30 @@ bool TextObject::backAsRead()
     for (size_t i = 0; i < chars.size(); ++i) {
         const TextChar& now = chars[i];
         const TextChar& then = read->chars[i];
-        if (now.code != then.code || now.synthetic != then.synthetic || now.invisible != then.invisible ||
-            now.shaped != then.shaped || charStates[i] != read->charStates[i])
+        if (now.synthetic != then.synthetic || now.invisible != then.invisible || !sameAlpha(charStates[i], read->charStates[i]))
             return false;
-        const StyleData& style = *styles[i]->data();
-        if (&style != read->styles[i].get() && !sameStyle(style, *read->styles[i]))
+        if (!styleAsRead(*styles[i]->data(), *read->styles[i]))
             return false;
+    }
+    // The characters, their fonts and states as read: the line's own operators draw it.
+    for (size_t i = 0; i < chars.size(); ++i) {
+        if (styles[i]->data().get() == read->styles[i].get() || sameStyle(*styles[i]->data(), *read->styles[i]))
+            continue;
+        ContentTextStyle* back = nullptr;
+        for (size_t k = 0; k < i && !back; ++k)
+            if (read->styles[k] == read->styles[i] && styles[k]->data() == read->styles[i])
+                back = styles[k];
+        if (back) {
+            setCharStyle(i, back);
+        } else {
+            back = new ContentTextStyle(read->styles[i], this);
+            setCharStyle(i, back);
+            back->Release();
+        }
     }
     chars = read->chars;
     glyphs = read->glyphs;
+    charStates = read->charStates;
     box = read->box;
     return true;
 }

@@ -1137,11 +1137,23 @@ void TestContentText::rightToLeftLineKeepsItsEnd()
                                                      })));
     Ref<SX::PDF::IDocument> doc(open(path));
     Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
-    const int end = rightInk(rendered(page.get()));
+    const QImage original = rendered(page.get());
+    const int end = rightInk(original);
     QVERIFY(end > 300);
     SX::Content::IRichText* t = lastText(page->GetRichContent(0));
     QVERIFY(t);
-    QCOMPARE(text(t->get_Text()).length(), 6);
+    const QString read = text(t->get_Text());
+    QCOMPARE(read.length(), 6);
+    // Undone as the undo commands undo it: the page as it was, pixel for pixel.
+    Ref<SX::Content::ITextStyle> style(t->GetStyle(unsigned(at < 6 ? at : 5))->Clone());
+    if (removed)
+        t->RemoveText(unsigned(at), unsigned(removed));
+    t->InsertText(unsigned(at), L"\u05D5\u05D5\u05D5", 0);
+    t->RemoveText(unsigned(at), 3);
+    if (removed)
+        t->InsertStyledText(read.mid(at, removed).toStdWString().c_str(), style.get(), unsigned(at));
+    QCOMPARE(text(t->get_Text()), read);
+    QVERIFY(rendered(page.get()) == original);
     if (removed)
         t->RemoveText(unsigned(at), unsigned(removed));
     t->InsertText(unsigned(at), L"\u05D5\u05D5\u05D5", 0);
