@@ -1373,6 +1373,17 @@ private slots:
         const QImage drawnEdited = drawnFile(edited);
         const QList<QRectF> changed = differences(original, drawnEdited);
         QVERIFY2(!changed.isEmpty(), "the edit shows");
+        // Nothing stays where the moved image was: the page is white there (no seam of its edge).
+        if (!imageWas.isEmpty()) {
+            const QRectF now = imageWas.translated(imageBy);
+            int left = 0;
+            for (int y = int(std::ceil(imageWas.top() / 0.75)); y < int(imageWas.bottom() / 0.75); ++y)
+                for (int x = int(std::ceil(imageWas.left() / 0.75)); x < int(imageWas.right() / 0.75); ++x)
+                    if (!now.adjusted(-2, -2, 2, 2).contains(QPointF(x * 0.75, y * 0.75)) &&
+                        drawnEdited.pixel(x, y) != qRgb(255, 255, 255))
+                        ++left;
+            QCOMPARE(left, 0);
+        }
         // A moved image is drawn whole at its new place: each of its 4 x 2 pixels as it was.
         for (int i = 0; i < 8 && !imageWas.isEmpty(); ++i) {
             const QPointF at(imageWas.left() + imageWas.width() * ((i % 4) + 0.5) / 4,
