@@ -49,20 +49,9 @@ def image_cells(left, top):
     return [(left + 15 + 30 * (i % 4), top + 20 + 40 * (i // 4)) for i in range(8)]
 
 
-# The text lines and the blue rectangle of fixtures.flipped_page_file, with a margin.
-UNMOVED = (60, 80, 200, 140), (60, 290, 185, 360)
-
-
-# A page drawn through a flipped matrix over a white background: the image is selected by a click,
-# dragged to the right with the mouse and saved; mutool and pdftotext find it moved and the rest as it was.
-@row("content-move-image-flipped-page")
-def content_move_image_flipped_page(u):
-    with u.step("start on the page"):
-        path = fixtures.flipped_page_file(u.file("flipped.pdf"))
-        assert image_places(path) == [(72, 170)], image_places(path)
-        before = [drawn_area(path, "original", box) for box in UNMOVED]
-        u.start([path])
-        u.wait_page_painted()
+def drag_image_right(u):
+    """Selects the fixtures' image with the select tool of Edit PDF content and drags it 200 points
+    to the right with the mouse."""
     # Where the page shows the image's middle, and 200 points right of it; taken while nothing is
     # selected, as a selection's frame would change the white area the page is found by.
     at = lambda x, y: u.page_point(x / A4[0], y / A4[1], aspect=A4[1] / A4[0])
@@ -80,6 +69,23 @@ def content_move_image_flipped_page(u):
         wait_for(lambda: u.page_image() and u.page_image().rgb != selected.rgb, 10, "the image to move")
         u.wait_page_stable()
         debug_shot(u, "moved")
+
+
+# The text lines and the blue rectangle of fixtures.flipped_page_file, with a margin.
+UNMOVED = (60, 80, 200, 140), (60, 290, 185, 360)
+
+
+# A page drawn through a flipped matrix over a white background: the image is selected by a click,
+# dragged to the right with the mouse and saved; mutool and pdftotext find it moved and the rest as it was.
+@row("content-move-image-flipped-page")
+def content_move_image_flipped_page(u):
+    with u.step("start on the page"):
+        path = fixtures.flipped_page_file(u.file("flipped.pdf"))
+        assert image_places(path) == [(72, 170)], image_places(path)
+        before = [drawn_area(path, "original", box) for box in UNMOVED]
+        u.start([path])
+        u.wait_page_painted()
+    drag_image_right(u)
     with u.step("saved: the image moved by the drag, the text and the rectangle as they were"):
         u.save(path)
         qpdf_clean(path)
@@ -102,20 +108,7 @@ def content_move_clipped_image(u):
         before = [drawn_area(path, "original", box) for box in UNMOVED]
         u.start([path])
         u.wait_page_painted()
-    at = lambda x, y: u.page_point(x / A4[0], y / A4[1], aspect=A4[1] / A4[0])
-    start, end = at(132, 210), at(332, 210)
-    with u.step("the select tool of Edit PDF content selects the image"):
-        u.press(tip="Edit PDF content")
-        u.press(tip="Select tool")
-        shown = u.wait_page_stable()
-        u.desktop.click(*hover(u, start))
-        wait_for(lambda: u.page_image() and u.page_image().rgb != shown.rgb, 10, "the image's selection frame")
-    with u.step("dragged to the right"):
-        selected = u.wait_page_stable()
-        u.desktop.drag(hover(u, start), end)
-        wait_for(lambda: u.page_image() and u.page_image().rgb != selected.rgb, 10, "the image to move")
-        u.wait_page_stable()
-        debug_shot(u, "moved")
+    drag_image_right(u)
     with u.step("saved: the whole image at its new place, nothing left at the old one"):
         u.save(path)
         qpdf_clean(path)

@@ -996,6 +996,31 @@ void TestContentText::standInFromNameAndDescriptor()
 }
 
 QTEST_MAIN(TestContentText)
+namespace {
+
+// A page 200 x 100 showing content in Helvetica /F1 whose ToUnicode map reads each code as the
+// character paired with it.
+QByteArray mappedLetterPage(const QByteArray& content, const QList<QPair<char, ushort>>& codes)
+{
+    QByteArray map;
+    for (const auto& c : codes)
+        map += "<" + QByteArray::number(uchar(c.first), 16).rightJustified(2, '0') + "> <" +
+               QByteArray::number(c.second, 16).rightJustified(4, '0') + ">\n";
+    const QByteArray cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                            "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+                            "1 begincodespacerange <00> <FF> endcodespacerange\n" +
+                            QByteArray::number(codes.size()) + " beginbfchar\n" + map +
+                            "endbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop end end\n";
+    return PdfBuild::pageWith("0 0 200 100", QByteArray(), content, [&](PdfBuild::Builder& b) {
+        const int toUnicode = b.addStream(QByteArray(), cmap);
+        return "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " + PdfBuild::ref(toUnicode) +
+               " >> >>";
+    });
+}
+
+} // namespace
+
 void TestContentText::rightToLeftReadInOrder_data()
 {
     // Shown in Helvetica, whose ToUnicode map reads A to E as Arabic letters (alef, beh, hah, reh,
@@ -1017,26 +1042,11 @@ void TestContentText::rightToLeftReadInOrder()
 {
     QFETCH(QByteArray, shown);
     QFETCH(QString, read);
-    QByteArray map;
-    const QList<QPair<char, ushort>> codes = {{'A', 0x627}, {'B', 0x628}, {'C', 0x62D}, {'D', 0x631}, {'E', 0x645},
-                                              {' ', 0x20},  {'1', 0x31},  {'2', 0x32},  {'x', 0x78},  {'y', 0x79},
-                                              {'z', 0x7A},  {'w', 0x77}};
-    for (const auto& c : codes)
-        map += "<" + QByteArray::number(uchar(c.first), 16).rightJustified(2, '0') + "> <" +
-               QByteArray::number(c.second, 16).rightJustified(4, '0') + ">\n";
-    const QByteArray cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
-                            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                            "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
-                            "1 begincodespacerange <00> <FF> endcodespacerange\n" +
-                            QByteArray::number(codes.size()) + " beginbfchar\n" + map +
-                            "endbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop end end\n";
     const QString path = m_dir.filePath(QStringLiteral("visual.pdf"));
-    QVERIFY(PdfBuild::write(path, PdfBuild::pageWith("0 0 200 100", QByteArray(), "BT /F1 12 Tf " + shown + " ET",
-                                                     [&](PdfBuild::Builder& b) {
-                                                         const int toUnicode = b.addStream(QByteArray(), cmap);
-                                                         return "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica"
-                                                                " /ToUnicode " + PdfBuild::ref(toUnicode) + " >> >>";
-                                                     })));
+    QVERIFY(PdfBuild::write(path, mappedLetterPage("BT /F1 12 Tf " + shown + " ET",
+                                                   {{'A', 0x627}, {'B', 0x628}, {'C', 0x62D}, {'D', 0x631}, {'E', 0x645},
+                                                    {' ', 0x20}, {'1', 0x31}, {'2', 0x32}, {'x', 0x78}, {'y', 0x79},
+                                                    {'z', 0x7A}, {'w', 0x77}})));
     Ref<SX::PDF::IDocument> doc(open(path));
     Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
     SX::Content::IRichText* t = lastText(page->GetRichContent(0));
@@ -1116,25 +1126,11 @@ void TestContentText::rightToLeftLineKeepsItsEnd()
 {
     QFETCH(int, at);
     QFETCH(int, removed);
-    // Helvetica whose ToUnicode map reads A to E as Hebrew letters, drawn in visual order.
-    QByteArray map;
-    const QList<QPair<char, ushort>> codes = {{'A', 0x5D0}, {'B', 0x5D1}, {'C', 0x5D2}, {'D', 0x5D3}, {'E', 0x5D4}, {' ', 0x20}};
-    for (const auto& c : codes)
-        map += "<" + QByteArray::number(uchar(c.first), 16).rightJustified(2, '0') + "> <" +
-               QByteArray::number(c.second, 16).rightJustified(4, '0') + ">\n";
-    const QByteArray cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
-                            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                            "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
-                            "1 begincodespacerange <00> <FF> endcodespacerange\n" +
-                            QByteArray::number(codes.size()) + " beginbfchar\n" + map +
-                            "endbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop end end\n";
+    // A to E read as Hebrew letters, drawn in visual order.
     const QString path = m_dir.filePath(QStringLiteral("rtl.pdf"));
-    QVERIFY(PdfBuild::write(path, PdfBuild::pageWith("0 0 200 100", QByteArray(), "BT /F1 12 Tf 120 40 Td (ABC DE) Tj ET",
-                                                     [&](PdfBuild::Builder& b) {
-                                                         const int toUnicode = b.addStream(QByteArray(), cmap);
-                                                         return "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica"
-                                                                " /ToUnicode " + PdfBuild::ref(toUnicode) + " >> >>";
-                                                     })));
+    QVERIFY(PdfBuild::write(path, mappedLetterPage("BT /F1 12 Tf 120 40 Td (ABC DE) Tj ET",
+                                                   {{'A', 0x5D0}, {'B', 0x5D1}, {'C', 0x5D2}, {'D', 0x5D3}, {'E', 0x5D4},
+                                                    {' ', 0x20}})));
     Ref<SX::PDF::IDocument> doc(open(path));
     Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
     const QImage original = rendered(page.get());
