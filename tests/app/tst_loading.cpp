@@ -120,6 +120,69 @@ private:
     std::atomic_bool m_pressed{false};
 };
 
+// The documents made as children of a parent while it watches, with their state read when each was
+// about to go: a cancelled load's document is deleted later, and the event loop may run that
+// deletion before the test looks (a nested loop of a dialog, a busy machine).
+class MadeDocuments final : public QObject {
+public:
+    struct Seen {
+        QPointer<QObject> object;
+        bool read = false;
+        bool canceled = false;
+        bool valid = false;
+    };
+
+    explicit MadeDocuments(QObject* parent) : m_parent(parent) { parent->installEventFilter(this); }
+    ~MadeDocuments() override
+    {
+        if (m_parent)
+            m_parent->removeEventFilter(this);
+        for (const Seen& seen : qAsConst(m_seen))
+            if (seen.object)
+                seen.object->removeEventFilter(this);
+    }
+
+    // Every document seen, its state read now for those still there.
+    QList<Seen> seen()
+    {
+        for (Seen& seen : m_seen)
+            read(seen);
+        return m_seen;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_parent && event->type() == QEvent::ChildAdded) {
+            // Still being built: watched until its deletion, which the filter sees first.
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            m_seen.append(Seen{child});
+            child->installEventFilter(this);
+        } else if (event->type() == QEvent::DeferredDelete) {
+            for (Seen& seen : m_seen)
+                if (seen.object == watched)
+                    read(seen);
+        }
+        return false;
+    }
+
+private:
+    static void read(Seen& seen)
+    {
+        if (seen.read || !seen.object)
+            return;
+        auto* doc = qobject_cast<DocWrapper*>(seen.object.data());
+        if (!doc)
+            return;
+        seen.read = true;
+        seen.canceled = doc->isCanceled();
+        seen.valid = doc->isValid();
+    }
+
+    QPointer<QObject> m_parent;
+    QList<Seen> m_seen;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(AppFixture::Sample)
@@ -292,6 +355,7 @@ private slots:
         BoxAnswers boxes;
         PasswordScript script(steps);
         QSignalSpy created(app(), &Application::docWrapperCreated);
+        MadeDocuments made(app());
         app()->openPdfFiles({path, next});
 
         QCOMPARE(created.count(), 0);
@@ -310,12 +374,15 @@ private slots:
             QCOMPARE(values.last(), cancelAt + 1);
             QCOMPARE(*std::max_element(values.begin(), values.end()), cancelAt + 1);
         }
-        const QList<DocWrapper*> made = app()->findChildren<DocWrapper*>(QString(), Qt::FindDirectChildrenOnly);
-        QCOMPARE(made.size(), 1);
-        QVERIFY(made.first()->isCanceled() && !made.first()->isValid());
-        QPointer<DocWrapper> doc = made.first();
+        // One document was made, for the first file, and it went cancelled and invalid.
+        QList<MadeDocuments::Seen> docs;
+        for (const MadeDocuments::Seen& seen : made.seen())
+            if (seen.read)
+                docs << seen;
+        QCOMPARE(docs.size(), 1);
+        QVERIFY(docs.first().canceled && !docs.first().valid);
         flushDeletes();
-        QVERIFY(doc.isNull());
+        QVERIFY(docs.first().object.isNull());
         for (QWidget* widget : QApplication::allWidgets())
             QVERIFY2(!qobject_cast<ViewerHostWidget*>(widget), "a viewer host is left");
         QTRY_VERIFY(!ProgressDialog::instance()->isVisible());
