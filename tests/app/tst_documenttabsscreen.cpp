@@ -235,8 +235,9 @@ private slots:
             },
             20000);
         shot.image.save(QDir(QStringLiteral(WYN_SCREENSHOT_DIR)).filePath(QStringLiteral("twotabs.png")));
-        if (!pageShown && m_log.contains(QLatin1String("No engine viewer for")))
-            QSKIP("opened documents get no engine viewer yet, so no page is drawn");
+        // A tab without the engine's viewer shows no page: that is a failure, and its log line says why.
+        m_log += QString::fromUtf8(m_program.readAllStandardError());
+        QVERIFY2(!m_log.contains(QLatin1String("No engine viewer for")), "a document got no engine viewer");
         QVERIFY2(pageShown, "no blue page below the tab strip");
         QCOMPARE(shot.red(), 0);
 
