@@ -429,17 +429,13 @@ void TestSideBars::findOpensSearch()
     RightSideBar* bar = right();
     actions()->triggerAction(Enums::NavBar_ShowTab, QVariant::fromValue(Enums::TabsClosed));
     QVERIFY(!bar->isExpanded());
-    // The standard Find shortcut of the window. A window shortcut matches only while the window is
-    // active; a loaded machine can report that late or briefly lose it, so the key is sent again
-    // (at most three times) when it fell on an inactive window.
-    for (int attempt = 0; attempt < 3 && !bar->isExpanded(); ++attempt) {
-        window()->activateWindow();
-        QApplication::setActiveWindow(window());
-        QVERIFY(QTest::qWaitForWindowActive(window()));
-        QTest::keySequence(window(), QKeySequence(QKeySequence::Find));
-        if (QTest::qWaitFor([bar] { return bar->isExpanded(); }, 2000))
-            break;
-    }
+    // The standard Find shortcut of the window, which matches only while the window is active: one
+    // key, once the window is.
+    window()->activateWindow();
+    QApplication::setActiveWindow(window());
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    QTest::keySequence(window(), QKeySequence(QKeySequence::Find));
+    QTRY_VERIFY(bar->isExpanded());
     QVERIFY(bar->isExpanded());
     QCOMPARE(bar->pagesStack()->currentWidget(), static_cast<QWidget*>(bar->page(Enums::Search)));
     QVERIFY(bar->tabButton(Enums::Search)->isChecked());
@@ -520,27 +516,30 @@ void TestSideBars::formsPage()
 
 void TestSideBars::sidePageRefreshIsMerged()
 {
+    // Calls within the delay make one refresh: a delay of an hour holds all ten, however slow the
+    // machine; the refresh comes when the delay ends, and nothing after it.
     CountingPage page;
+    page.setUpdateDelay(3600 * 1000);
+    for (int i = 0; i < 10; ++i) {
+        page.startUpdateTimer();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(page.updates, 0);
+    QVERIFY(page.isUpdatePending());
+    page.setUpdateDelay(0);
+    QTRY_COMPARE(page.updates, 1);
+    QVERIFY(!page.isUpdatePending());
+    QCoreApplication::processEvents();
+    QCOMPARE(page.updates, 1);
+
+    // By default the refresh comes 200 ms after the call, not before.
+    CountingPage later;
     QElapsedTimer clock;
     clock.start();
-    qint64 lastStart = 0;
-    qint64 longestGap = 0;
-    for (int i = 0; i < 10; ++i) {
-        const qint64 now = clock.elapsed();
-        if (i > 0)
-            longestGap = qMax(longestGap, now - lastStart);
-        lastStart = now;
-        page.startUpdateTimer();
-        QTest::qWait(50);
-    }
-    // A loaded machine can stretch a 50 ms wait past the timer's 200 ms; then a refresh is due.
-    if (longestGap >= 190)
-        QSKIP("the waits between the calls took too long on this machine");
-    QCOMPARE(page.updates, 0);
-    QTRY_COMPARE(page.updates, 1);
-    QVERIFY(clock.elapsed() - lastStart >= 195);
-    QTest::qWait(300);
-    QCOMPARE(page.updates, 1);
+    later.startUpdateTimer();
+    QTRY_COMPARE(later.updates, 1);
+    QVERIFY(clock.elapsed() >= 195);
+    QVERIFY(!later.isUpdatePending());
 }
 
 void TestSideBars::sidePageAnnouncesDisabling()

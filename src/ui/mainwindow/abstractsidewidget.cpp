@@ -95,6 +95,16 @@ void AbstractSideWidget::startUpdateTimer()
     d->updateTimer.start();
 }
 
+void AbstractSideWidget::setUpdateDelay(int ms)
+{
+    d->updateTimer.setInterval(ms);
+}
+
+bool AbstractSideWidget::isUpdatePending() const
+{
+    return d->updateTimer.isActive();
+}
+
 void AbstractSideWidget::updateTitle()
 {
     emit titleChanged(title());

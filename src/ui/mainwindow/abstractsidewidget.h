@@ -30,6 +30,11 @@ public:
     QVBoxLayout* contentLayout() const;
     // (Re)starts the 200 ms single-shot timer of updateContent().
     void startUpdateTimer();
+    // The timer's delay instead of 200 ms (tests drive the merging with it); a running timer
+    // starts again with it.
+    void setUpdateDelay(int ms);
+    // An updateContent() is due.
+    bool isUpdatePending() const;
     // Announces title() again.
     void updateTitle();
     // Gives an item view on the page the side pages' look; safe to repeat on the same view.
