@@ -41,6 +41,24 @@ def wait_for(condition, timeout, what, interval=0.1):
         time.sleep(interval)
 
 
+def wait_stable(value, seconds, timeout, what, interval=0.1):
+    """Polls value() until it has answered the same for seconds on end, and answers that: the one
+    wait for "nothing happens" (a count that no longer grows, a window that does not come). Fails
+    naming what was awaited when it never holds still that long within timeout."""
+    deadline = time.monotonic() + timeout
+    last, since = None, None
+    while True:
+        now = time.monotonic()
+        current = value()
+        if since is None or current != last:
+            last, since = current, now
+        elif now - since >= seconds:
+            return last
+        if now > deadline:
+            raise StepFailed("timed out waiting for %s to hold still for %g s (last: %r)" % (what, seconds, last))
+        time.sleep(interval)
+
+
 def write_png(path, width, height, rgb):
     """A PNG of packed RGB rows; no imaging library needed."""
     raw = b"".join(b"\x00" + rgb[y * width * 3:(y + 1) * width * 3] for y in range(height))

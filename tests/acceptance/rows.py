@@ -8,7 +8,7 @@ import shutil
 import time
 
 import fixtures
-from desktop import Program, StepFailed, center, wait_for
+from desktop import Program, StepFailed, center, wait_for, wait_stable
 from desktop import tool
 from user import check_tool, debug_shot, is_ink, page_text, pdf_pages, qpdf_clean
 
@@ -649,8 +649,7 @@ def search_manual(u):
         wait_for(lambda: hits() >= expected, 120, "%d hits" % expected)
         # Searching has ended when its progress is gone and the count stays.
         u.wait_idle()
-        wait_for(lambda: (lambda a: (u.desktop and __import__("time").sleep(1)) or hits() == a)(hits()), 60, "the search to end")
-        assert hits() == expected, hits()
+        assert wait_stable(hits, 1.0, 60, "the count of hits") == expected, hits()
     with u.step("the first hit's page shown"):
         first = wait_for(lambda: (lambda r: "rect" in r and r)(u.control(name="SearchResultsView")["rows"][0]), 20,
                          "the first hit in view")
@@ -1280,8 +1279,8 @@ def password_prompt(u, how):
         # its progress first: that time is the load's. Once the prompt is up, none comes.
         loading_before = bool(u.state().window(title="Loading"))
     with u.step("still in front once a progress box would have come, and after a click on the main window"):
-        time.sleep(1.2)
-        assert loading_before or not u.state().window(title="Loading"), [w["title"] for w in u.state().windows]
+        loading = wait_stable(lambda: bool(u.state().window(title="Loading")), 1.2, 30, "the windows in front")
+        assert loading_before or not loading, [w["title"] for w in u.state().windows]
         x, y, w, h = u.state().main()["rect"]
         u.desktop.click(x + 60, y + h // 2)
         dialog_in_front(u, prompt)

@@ -7,7 +7,7 @@ import re
 import time
 
 import fixtures
-from desktop import SCREEN, center, wait_for
+from desktop import SCREEN, center, wait_for, wait_stable
 from rows import current_page, go_to_page, row, zoom_face
 from user import check_tool, pdf_pages, qpdf_clean
 
@@ -356,20 +356,6 @@ def circle_region(u, point):
     return u.desktop.grab((point[0] - 60, point[1] - 60, 120, 120))
 
 
-def blank_for_a_second(u, point, blank):
-    """A condition: the region around point shows as it did without the circle in every grab of the
-    last second."""
-    since = []
-
-    def blank_now():
-        if circle_region(u, point).rgb != blank.rgb:
-            since[:] = []
-            return False
-        since[:] = since or [time.monotonic()]
-        return time.monotonic() - since[0] >= 1.0
-    return blank_now
-
-
 @row("eraser-circle-leaves")
 def eraser_circle_leaves(u):
     with u.step("start, annotate, the eraser"):
@@ -391,8 +377,9 @@ def eraser_circle_leaves(u):
     for where, target in (("the tool bar", toolbar), ("beside the window", (5, point[1]))):
         with u.step("the pointer out to %s: the circle goes, and stays gone" % where):
             u.desktop.move(*target)
-            wait_for(blank_for_a_second(u, point, blank), 15, "the page without the circle for a second",
-                     interval=0.2)
+            gone = lambda: circle_region(u, point).rgb == blank.rgb
+            wait_for(gone, 15, "the page without the circle", interval=0.2)
+            assert wait_stable(gone, 1.0, 15, "the page around the pointer", interval=0.2), "the circle came back"
         with u.step("back over the page: the circle again"):
             u.desktop.move(point[0] - 4, point[1] - 4)
             u.desktop.move(*point)

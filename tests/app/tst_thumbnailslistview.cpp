@@ -328,15 +328,20 @@ private slots:
         DocWrapper* doc = openNumberedPages(count, QStringLiteral("long.pdf"));
         QVERIFY(doc);
         QTRY_COMPARE(m_view->docWrapper(), doc);
-        QTest::qWait(100);
         PagesModel::Private* pagesState = PagesModel::Private::get(doc->pagesModel());
+        // The first screen's renders started, and none is waiting to.
+        const auto rendersSettled = [pagesState] {
+            return pagesState->pendingThumbnails.isEmpty() && !pagesState->thumbnailsTimer->isActive();
+        };
+        QTRY_VERIFY(pagesState->rendersStarted > 0 && rendersSettled());
         const int before = pagesState->rendersStarted;
         doc->gotoPage(unsigned(count - 1));
         // The viewer's current page is one near the end: the thumbnail that follows it shows.
         QTRY_VERIFY(m_view->currentIndex().row() >= count - 3);
         QTRY_VERIFY(m_view->viewport()->rect().intersects(m_view->visualRect(m_view->currentIndex())));
         QTRY_COMPARE(QScroller::scroller(m_view->viewport())->state(), QScroller::Inactive);
-        QTest::qWait(100);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(rendersSettled());
         int shownRows = 0;
         for (int row = 0; row < m_view->model()->rowCount(); ++row) {
             if (m_view->visualRect(m_view->model()->index(row, 0)).intersects(m_view->viewport()->rect()))

@@ -13,6 +13,7 @@
 #include "ui/dialogs/docsecuritydialog.h"
 #include "ui/dialogs/passworddialog.h"
 #include "ui/dialogs/settingsdialog.h"
+#include "ui/mainwindow/abstractsidewidget.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/sidebarpages/stampsgallerywidget.h"
 #include "ui/models/stampsmodel.h"
@@ -45,6 +46,13 @@
 #include <utility>
 
 namespace {
+
+// No side page of the window has a refresh due.
+bool sidePagesRefreshed(QWidget* window)
+{
+    const QList<AbstractSideWidget*> pages = window->findChildren<AbstractSideWidget*>();
+    return std::none_of(pages.begin(), pages.end(), [](AbstractSideWidget* page) { return page->isUpdatePending(); });
+}
 
 const QString Marker = QStringLiteral("[T]");
 
@@ -290,8 +298,9 @@ void TestTranslatedTexts::everyTextMarked()
     if (what == QLatin1String("window")) {
         if (tool >= 0)
             m_doc->toolModesProvider()->setCurrentToolType(Enums::ToolType(tool));
-        // The side pages refresh on their update timer.
-        QTest::qWait(300);
+        // The side pages refresh on their update timers: the texts are read once none is due.
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(sidePagesRefreshed(window()));
         left << unmarked(window());
     } else if (what == QLatin1String("settings")) {
         dialog.reset(new SettingsDialog(window()));

@@ -205,10 +205,14 @@ private slots:
         HideCounter counter;
         QWidget* list = rig.box->popupMenu()->scrollArea()->widget();
         list->installEventFilter(&counter);
+        QSignalSpy filtered(&rig.d->filterTimer, &QTimer::timeout);
         for (const QString& text : typed)
             rig.d->filterEdit->setText(text);
         QCOMPARE(visibleFamilies(rig.box), kFamilies); // not before the delay
-        QTest::qWait(Private::FilterDelayMs + 150);
+        // One pass for all the keys, once the delay has run out.
+        QVERIFY(filtered.wait());
+        QCOMPARE(filtered.count(), 1);
+        QVERIFY(!rig.d->filterTimer.isActive());
         QCOMPARE(visibleFamilies(rig.box), visible);
         QCOMPARE(counter.hides, passes);
         QVERIFY(list->isVisible());
@@ -228,7 +232,8 @@ private slots:
         QTRY_VERIFY(!rig.box->isPopupVisible());
         QVERIFY(rig.d->filterEdit->text().isEmpty());
         QTRY_VERIFY(rig.field->hasFocus());
-        QTest::qWait(Private::FilterDelayMs + 100);
+        // No filter pass is left to run on the old text.
+        QTRY_VERIFY(!rig.d->filterTimer.isActive());
         QCOMPARE(visibleFamilies(rig.box), kFamilies);
     }
 
