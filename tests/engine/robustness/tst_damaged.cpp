@@ -218,11 +218,28 @@ private slots:
 
     void pageCheck_data();
     void pageCheck();
+    void pageCheckRefused_data();
+    void pageCheckRefused();
+    void pageCheckPartial_data();
+    void pageCheckPartial();
     void sameBytesCheckedTogether_data();
     void sameBytesCheckedTogether();
 
 private:
-    static void addDamagedRows();
+    // What the engine's check of a whole document does with a file.
+    enum class Check {
+        Refused, // the file does not open
+        Checked, // the engine checks it
+        Declined, // left to the page-by-page check (an irregular tree)
+        Either, // a repaired file: the engine may check it or leave it
+    };
+    struct DamagedRow {
+        QByteArray name;
+        QByteArray bytes;
+        bool mustOpen;
+        Check check;
+    };
+    static QList<DamagedRow> damagedRows();
     QTemporaryDir m_dir;
 };
 
@@ -230,49 +247,65 @@ void TestDamaged::damagedFiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("mustOpen");
-    addDamagedRows();
+    for (const DamagedRow& row : damagedRows())
+        QTest::newRow(row.name.constData()) << row.bytes << row.mustOpen;
 }
 
-void TestDamaged::addDamagedRows()
+QList<TestDamaged::DamagedRow> TestDamaged::damagedRows()
 {
     const QByteArray base = good();
-    QTest::newRow("intact") << base << true;
-    QTest::newRow("empty") << QByteArray() << false;
-    QTest::newRow("not a pdf") << QByteArray("GIF89a\x01\x00\x01\x00 not a document at all") << false;
-    QTest::newRow("header only") << QByteArray("%PDF-1.7\n") << false;
-    QTest::newRow("broken xref offsets") << replaced(base, " 00000 n ", " 00000 x ") << true;
-    QTest::newRow("startxref beyond the end") << replaced(base, "startxref\n", "startxref\n9") << true;
-    QTest::newRow("no xref at all") << base.left(base.indexOf("xref\n")) << true;
-    QTest::newRow("page tree count wrong") << replaced(base, "/Count 3", "/Count 30") << false;
-    QTest::newRow("kids not an array") << replaced(base, "/Kids [", "/Kids (") << false;
-    QTest::newRow("garbage content") << replaced(base, "re f", "re f ] >> { 1 2 Tj Tf BT BT ( <<") << true;
-    QTest::newRow("annotation array with garbage entries")
-        << replaced(base, "/Annots [", "/Annots [7 (text) /Name null << /Subtype 5 /Rect (x) /QuadPoints [1 2] /L 3 >> 999 0 R ") << true;
-    QTest::newRow("annotation geometry of the wrong types")
-        << replaced(base, "/Rect [100 10 150 40]", "/Rect [(a) /b] /Vertices (v) /InkList [1 [2] (x)] /C 7 /BS 4 /Popup 3 0 R") << true;
-    QTest::newRow("bad stream length") << replaced(base, "/Length ", "/Length 9") << true;
-    QTest::newRow("broken encryption dictionary") << replaced(base, "/Root 1 0 R", "/Root 1 0 R /Encrypt << /Filter /Standard /V 9 >>") << false;
+    // Repaired files: the engine's check may take them or leave them to the page-by-page check.
+    const Check repaired = Check::Either;
+    QList<DamagedRow> rows = {
+        {"intact", base, true, Check::Checked},
+        {"empty", QByteArray(), false, Check::Refused},
+        {"not a pdf", QByteArray("GIF89a\x01\x00\x01\x00 not a document at all"), false, Check::Refused},
+        {"header only", QByteArray("%PDF-1.7\n"), false, Check::Refused},
+        {"broken xref offsets", replaced(base, " 00000 n ", " 00000 x "), true, repaired},
+        {"startxref beyond the end", replaced(base, "startxref\n", "startxref\n9"), true, repaired},
+        {"no xref at all", base.left(base.indexOf("xref\n")), true, repaired},
+        {"page tree count wrong", replaced(base, "/Count 3", "/Count 30"), false, repaired},
+        {"kids not an array", replaced(base, "/Kids [", "/Kids ("), false, repaired},
+        {"garbage content", replaced(base, "re f", "re f ] >> { 1 2 Tj Tf BT BT ( <<"), true, repaired},
+        {"annotation array with garbage entries",
+         replaced(base, "/Annots [", "/Annots [7 (text) /Name null << /Subtype 5 /Rect (x) /QuadPoints [1 2] /L 3 >> 999 0 R "),
+         true, repaired},
+        {"annotation geometry of the wrong types",
+         replaced(base, "/Rect [100 10 150 40]", "/Rect [(a) /b] /Vertices (v) /InkList [1 [2] (x)] /C 7 /BS 4 /Popup 3 0 R"),
+         true, repaired},
+        {"bad stream length", replaced(base, "/Length ", "/Length 9"), true, repaired},
+        {"broken encryption dictionary", replaced(base, "/Root 1 0 R", "/Root 1 0 R /Encrypt << /Filter /Standard /V 9 >>"),
+         false, Check::Refused},
+    };
+    // Cut where a repair finds no page tree: refused; elsewhere a repair finds the pages.
     for (int f : {10, 25, 50, 75, 90, 99})
-        QTest::addRow("truncated at %d %%", f) << base.left(base.size() * f / 100) << false;
+        rows.append({QStringLiteral("truncated at %1 %").arg(f).toUtf8(), base.left(base.size() * f / 100), false,
+                     f == 50 || f >= 90 ? repaired : Check::Refused});
     for (const auto& [name, bytes] : brokenObjectPages())
-        QTest::newRow(name) << bytes << true;
+        rows.append({name, bytes, true, Check::Either});
     // Files kept because they once broke the engine: each one added is replayed. A file must open
     // unless its name ends in "-refused.pdf"; then a clear error is the sound result.
     const QDir kept(QStringLiteral(TEST_DATA_DIR "/damaged"));
     const QStringList keptNames = kept.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
-    QVERIFY2(!keptNames.isEmpty(), qPrintable(kept.path()));
+    if (keptNames.isEmpty())
+        qFatal("no kept damaged file in %s", qPrintable(kept.path()));
     for (const QString& name : keptNames) {
         QFile f(kept.filePath(name));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QTest::newRow(qPrintable(name)) << f.readAll() << !name.endsWith(QLatin1String("-refused.pdf"));
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("%s cannot be read", qPrintable(f.fileName()));
+        const bool refused = name.endsWith(QLatin1String("-refused.pdf"));
+        rows.append({name.toUtf8(), f.readAll(), !refused, refused ? Check::Refused : Check::Either});
     }
     QRandomGenerator random(1234);
     for (int seed = 0; seed < 8; ++seed) {
         QByteArray flipped = base;
         for (int k = 0; k < 12; ++k)
             flipped[random.bounded(flipped.size())] = char(random.bounded(256));
-        QTest::addRow("bytes flipped, seed %d", seed) << flipped << false;
+        // Seed 3 breaks what a repair needs.
+        rows.append({QStringLiteral("bytes flipped, seed %1").arg(seed).toUtf8(), flipped, false,
+                     seed == 3 ? Check::Refused : Check::Either});
     }
+    return rows;
 }
 
 void TestDamaged::damagedFiles()
@@ -693,9 +726,17 @@ QByteArray brokenInHiddenLayer(const QByteArray& between, const std::function<QB
 }
 
 // Pages whose content draws, but whose content model cannot be read: a form (directly or inside
-// another) that has no stream. Rows named "draws, model fails" are bad only through the model; the
-// others (a broken form stream, a mesh with too little data) are good both ways.
-QList<QPair<const char*, QByteArray>> modelReadPages()
+// another) that has no stream, bad only through the model. Of the others an image that does not
+// load is bad even in a layer that is off; a broken form stream and a mesh with too little data
+// are good both ways.
+struct ModelReadPage {
+    const char* name;
+    QByteArray bytes;
+    bool drawsClean; // drawing alone finds nothing wrong
+    QSet<unsigned> bad;
+};
+
+QList<ModelReadPage> modelReadPages()
 {
     const QByteArray formDict = "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>";
     auto formStream = [](PdfBuild::Builder& b, const QByteArray& dict, const QByteArray& data) {
@@ -703,32 +744,32 @@ QList<QPair<const char*, QByteArray>> modelReadPages()
                " >>";
     };
     const auto noStream = [=](PdfBuild::Builder& b) { return "/XObject << /Fm0 " + PdfBuild::ref(b.add(formDict)) + " >>"; };
-    return {{"draws, model fails: form without a stream", brokenBetweenSquares("q /Fm0 Do Q", noStream)},
+    return {{"draws, model fails: form without a stream", brokenBetweenSquares("q /Fm0 Do Q", noStream), true, {0}},
             {"draws, model fails: form without a stream in a layer that is off",
-             brokenInHiddenLayer("q /Fm0 Do Q", [=](PdfBuild::Builder& b, int) { return noStream(b); })},
+             brokenInHiddenLayer("q /Fm0 Do Q", [=](PdfBuild::Builder& b, int) { return noStream(b); }), true, {0}},
             {"draws, model fails: form without a stream, itself in a layer that is off",
              brokenInHiddenLayer("EMC q /Fm0 Do Q /OC /L0 BDC", [](PdfBuild::Builder& b, int layer) {
                  return "/XObject << /Fm0 " +
                         PdfBuild::ref(b.add("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /OC " + PdfBuild::ref(layer) + " >>")) +
                         " >>";
-             })},
+             }), true, {0}},
             {"image that does not load in a layer that is off", brokenInHiddenLayer("q 40 0 0 40 80 80 cm /Im0 Do Q", [](PdfBuild::Builder& b, int) {
                  return "/XObject << /Im0 " +
                         PdfBuild::ref(b.addStream(" /Type /XObject /Subtype /Image /Width 0 /Height 0 /ColorSpace /DeviceRGB "
                                                   "/BitsPerComponent 8", QByteArray())) + " >>";
-             })},
+             }), false, {0}},
             {"draws, model fails: form inside a form without a stream",
              brokenBetweenSquares("q /Fm0 Do Q", [=](PdfBuild::Builder& b) {
                  return formStream(b, " /Resources << /XObject << /Fm1 " + PdfBuild::ref(b.add(formDict)) + " >> >>", "/Fm1 Do");
-             })},
+             }), true, {0}},
             {"form whose stream does not inflate", brokenBetweenSquares("q /Fm0 Do Q", [=](PdfBuild::Builder& b) {
                  return formStream(b, " /Filter /FlateDecode", "not deflated at all");
-             })},
+             }), false, {}},
             {"mesh shading with too little data", brokenBetweenSquares("q /Sh0 sh Q", [](PdfBuild::Builder& b) {
                  return "/Shading << /Sh0 " +
                         PdfBuild::ref(b.addStream(" /ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 32 /BitsPerComponent 8 "
                                                   "/BitsPerFlag 8 /Decode [0 1 0 1 0 1 0 1 0 1]", "xx")) + " >>";
-             })}};
+             }), false, {}}};
 }
 
 // Pages 1 and 3 of 5 cannot be read; their content is garbage and a form that does not parse.
@@ -782,30 +823,41 @@ QByteArray lateIrregularTree()
 void TestDamaged::pageCheck_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("mustOpen");
-    addDamagedRows();
-    QTest::newRow("mixed good and bad pages") << mixedPages() << true;
-    QTest::newRow("misplaced parent") << misplaced(false, "/Parent CATALOG", "/MediaBox [0 0 200 100] RES") << true;
-    for (const auto& [name, bytes] : modelReadPages())
-        QTest::newRow(name) << bytes << true;
+    QTest::addColumn<int>("check"); // Check: Checked, Declined or Either
+    QTest::addColumn<QVariant>("bad"); // the pages found bad, when known before
+    QTest::addColumn<bool>("drawsClean"); // the bad pages draw without an error
+    const auto add = [](const QByteArray& name, const QByteArray& bytes, Check check, const QVariant& bad = {},
+                        bool drawsClean = false) {
+        QTest::newRow(name.constData()) << bytes << int(check) << bad << drawsClean;
+    };
+    const auto pages = [](const QSet<unsigned>& bad) { return QVariant::fromValue(bad); };
+    for (const DamagedRow& row : damagedRows()) {
+        if (row.check == Check::Checked)
+            add(row.name, row.bytes, row.check, pages({}));
+        else if (row.check != Check::Refused)
+            add(row.name, row.bytes, row.check);
+    }
+    add("mixed good and bad pages", mixedPages(), Check::Checked, pages({1, 3}));
+    add("misplaced parent", misplaced(false, "/Parent CATALOG", "/MediaBox [0 0 200 100] RES"), Check::Declined);
+    for (const ModelReadPage& row : modelReadPages())
+        add(row.name, row.bytes, Check::Checked, pages(row.bad), row.drawsClean);
     {
         // Links are left out of the check's reading of a page; what else the page lists is not.
-        QList<PdfBuild::Page> pages;
+        QList<PdfBuild::Page> list;
         for (int i = 0; i < 3; ++i) {
             PdfBuild::Page p;
             p.content = "BT /F1 12 Tf 10 60 Td (see page 2) Tj ET";
             p.annots = {"/Type /Annot /Subtype /Link /Rect [10 55 80 75] /Dest /nowhere",
                         "/Type /Annot /Subtype /Link /Rect [10 30 80 50] /A << /S /GoTo /D [99 0 R /XYZ 0 0 0] >>",
                         "/Type /Annot /Subtype /Square /Rect [100 10 150 40] /C [1 0 0]"};
-            pages.append(p);
+            list.append(p);
         }
-        pages[1].annots.append("/Type /Annot /Subtype /Stamp /Rect [10 10 40 40] /AP << /N 999 0 R >>");
-        QTest::newRow("links beside other annotations") << PdfBuild::document(pages) << true;
+        list[1].annots.append("/Type /Annot /Subtype /Stamp /Rect [10 10 40 40] /AP << /N 999 0 R >>");
+        add("links beside other annotations", PdfBuild::document(list), Check::Checked, pages({}));
     }
-    QTest::newRow("many pages, some bad") << manyMixedPages() << true;
-    QTest::newRow("irregular at the end of many pages") << lateIrregularTree() << true;
-    QTest::newRow("kids loop back") << misplaced(true, "/Parent CATALOG", "/MediaBox [0 0 200 100] RES", {}, {}, {}, true)
-                                    << true;
+    add("many pages, some bad", manyMixedPages(), Check::Checked, pages({1, 40, 77, 99}));
+    add("irregular at the end of many pages", lateIrregularTree(), Check::Declined);
+    add("kids loop back", misplaced(true, "/Parent CATALOG", "/MediaBox [0 0 200 100] RES", {}, {}, {}, true), Check::Declined);
 }
 
 // The engine's check of a whole document gives the verdicts of the page-by-page check, or declines
@@ -813,68 +865,116 @@ void TestDamaged::pageCheck_data()
 void TestDamaged::pageCheck()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(int, check);
+    QFETCH(QVariant, bad);
+    QFETCH(bool, drawsClean);
     const QString path = m_dir.filePath(QStringLiteral("checked.pdf"));
     QVERIFY(PdfBuild::write(path, bytes));
     QSet<unsigned> expected;
     {
         Ref<SX::PDF::IDocument> doc(factory()->CreateDocument());
-        if (thrownCode([&] { doc->Open(wide(path).c_str(), 0); }) != -1)
-            QSKIP("the file does not open");
+        QCOMPARE(thrownCode([&] { doc->Open(wide(path).c_str(), 0); }), -1);
         expected = pageByPageVerdicts(doc.get());
     }
+    if (bad.isValid())
+        QCOMPARE(expected, bad.value<QSet<unsigned>>());
     Ref<SX::PDF::IDocument> doc(factory()->CreateDocument());
     doc->Open(wide(path).c_str(), 0);
     VerdictSink sink;
     bool checked = false;
     QCOMPARE(thrownCode([&] { checked = doc->CheckPageContents(&sink); }), -1);
-    const QByteArray tag = QTest::currentDataTag();
-    if (tag == "intact" || tag == "mixed good and bad pages" || tag.startsWith("draws, model fails") ||
-        tag == "links beside other annotations" || tag == "many pages, some bad")
+    if (Check(check) == Check::Checked)
         QVERIFY2(checked, "a regular file is checked by the engine");
-    if (tag == "irregular at the end of many pages")
+    if (Check(check) == Check::Declined)
         QVERIFY2(!checked, "an irregular tree is left to the page-by-page check");
     if (!checked) {
         // Not even the pages before the irregular part had their turns.
         QVERIFY(sink.turns.isEmpty());
         return;
     }
-    if (QByteArray(QTest::currentDataTag()).startsWith("draws, model fails")) {
+    if (drawsClean) {
         // Drawing alone finds nothing: the check must read what the model reads.
         Ref<SX::PDF::IDocument> fresh(factory()->CreateDocument());
         fresh->Open(wide(path).c_str(), 0);
-        Ref<SX::PDF::IPage> page(fresh->get_Pages()->Item(0));
-        SX::sx_rect box;
-        QCOMPARE(thrownCode([&] { page->RecognizeContentBox(&box, 0); }), -1);
-        QCOMPARE(expected, QSet<unsigned>{0});
+        for (unsigned index : qAsConst(expected)) {
+            Ref<SX::PDF::IPage> page(fresh->get_Pages()->Item(index));
+            SX::sx_rect box;
+            QCOMPARE(thrownCode([&] { page->RecognizeContentBox(&box, 0); }), -1);
+        }
     }
     QCOMPARE(sink.bad, expected);
     QCOMPARE(int(sink.total), int(doc->get_Pages()->get_Count()));
     QCOMPARE(sink.turns.size(), int(sink.total));
     for (int i = 0; i < sink.turns.size(); ++i)
         QCOMPARE(sink.turns[i], unsigned(i));
-    if (QByteArray(QTest::currentDataTag()) == "mixed good and bad pages") {
-        QCOMPARE(expected, (QSet<unsigned>{1, 3}));
-        // Skipped pages count as good; a stop leaves the later pages untested.
-        VerdictSink partial;
-        partial.skip = {1};
-        partial.stopAt = 3;
-        QVERIFY(doc->CheckPageContents(&partial));
-        QCOMPARE(partial.turns, (QList<unsigned>{0, 1, 2, 3}));
-        QVERIFY(partial.bad.isEmpty());
-        // The document itself was left as it was.
-        QVERIFY(!doc->get_Properties()->get_Modified());
-    }
-    if (tag == "many pages, some bad") {
-        QCOMPARE(expected, (QSet<unsigned>{1, 40, 77, 99}));
-        // Pages tested before their turns came count only when the turn was a test.
-        VerdictSink partial;
-        partial.skip = {40};
-        partial.stopAt = 77;
-        QVERIFY(doc->CheckPageContents(&partial));
-        QCOMPARE(partial.turns.size(), 78);
-        QCOMPARE(partial.turns.last(), 77u);
-        QCOMPARE(partial.bad, QSet<unsigned>{1});
-    }
+    // The document itself was left as it was.
+    QVERIFY(!doc->get_Properties()->get_Modified());
+}
+
+void TestDamaged::pageCheckRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    for (const DamagedRow& row : damagedRows())
+        if (row.check == Check::Refused)
+            QTest::newRow(row.name.constData()) << row.bytes;
+}
+
+// A file that cannot be read as a document is refused with a clear error before any check; the
+// check then refuses the unopened document the same way, with no turn given.
+void TestDamaged::pageCheckRefused()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = m_dir.filePath(QStringLiteral("refused.pdf"));
+    QVERIFY(PdfBuild::write(path, bytes));
+    Ref<SX::PDF::IDocument> doc(factory()->CreateDocument());
+    QCOMPARE(thrownCode([&] { doc->Open(wide(path).c_str(), 0); }), int(SX::SxErrorInvalidFormat));
+    VerdictSink sink;
+    bool checked = false;
+    const int code = thrownCode([&] { checked = doc->CheckPageContents(&sink); });
+    QVERIFY2(code == -1 || knownCodes().contains(code), qPrintable(QString::number(code)));
+    QVERIFY(!checked);
+    QVERIFY(sink.turns.isEmpty());
+    QVERIFY(sink.bad.isEmpty());
+}
+
+void TestDamaged::pageCheckPartial_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSet<unsigned>>("skip");
+    QTest::addColumn<int>("stopAt");
+    QTest::addColumn<int>("turns");
+    QTest::addColumn<QSet<unsigned>>("bad");
+    // Skipped pages count as good; a stop leaves the later pages untested.
+    QTest::newRow("five pages, 1 skipped, stop at 3") << mixedPages() << QSet<unsigned>{1} << 3 << 4 << QSet<unsigned>();
+    // Pages tested before their turns came count only when the turn was a test.
+    QTest::newRow("hundred pages, 40 skipped, stop at 77") << manyMixedPages() << QSet<unsigned>{40} << 77 << 78
+                                                           << QSet<unsigned>{1};
+}
+
+// A check the sink skips pages of and stops: the turns up to the stop, the verdicts of the pages
+// tested; the document is left as it was.
+void TestDamaged::pageCheckPartial()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSet<unsigned>, skip);
+    QFETCH(int, stopAt);
+    QFETCH(int, turns);
+    QFETCH(QSet<unsigned>, bad);
+    const QString path = m_dir.filePath(QStringLiteral("partial.pdf"));
+    QVERIFY(PdfBuild::write(path, bytes));
+    Ref<SX::PDF::IDocument> doc(factory()->CreateDocument());
+    QCOMPARE(thrownCode([&] { doc->Open(wide(path).c_str(), 0); }), -1);
+    VerdictSink partial;
+    partial.skip = skip;
+    partial.stopAt = stopAt;
+    bool checked = false;
+    QCOMPARE(thrownCode([&] { checked = doc->CheckPageContents(&partial); }), -1);
+    QVERIFY(checked);
+    QCOMPARE(partial.turns.size(), turns);
+    for (int i = 0; i < partial.turns.size(); ++i)
+        QCOMPARE(partial.turns[i], unsigned(i));
+    QCOMPARE(partial.bad, bad);
+    QVERIFY(!doc->get_Properties()->get_Modified());
 }
 
 namespace {
