@@ -7,11 +7,16 @@ test that crashed (ended by a signal, or printed a crash or sanitizer report) fa
 pass, listed or not. With --sanitizer-logs, any report the sanitizers wrote into that folder (also
 from child processes, whose output the test may not show) fails the run too.
 
-Usage: ctest-gate.py --build DIR [--quarantine FILE] [--sanitizer-logs DIR] [--name NAME] [--tally FILE]
-                     -- [ctest args]
+A skip passes for QtTest and CTest alike, so that a machine without a tool would pass by skipping
+every check that needs it. With --skips (tests/skips.txt), a skip the list does not allow (by test
+and reason) is told; under CI (the environment variable CI set) it fails the test and the run.
+
+Usage: ctest-gate.py --build DIR [--quarantine FILE] [--skips FILE] [--sanitizer-logs DIR] [--name NAME]
+                     [--tally FILE] -- [ctest args]
 Exit code 0 when every test passed."""
 
 import argparse
+import fnmatch
 import os
 import re
 import subprocess
@@ -35,6 +40,46 @@ SANITIZER_MARKERS = (
     re.compile(r"LeakSanitizer has encountered a fatal error|Tracer caught signal \d+"),
     re.compile(r"runtime error: "),                              # UndefinedBehaviorSanitizer
 )
+
+
+# What a skip prints: QtTest's "SKIP   : TestClass::function(row) reason" (a whole test skipped in
+# initTestCase names that), and Python's unittest "name (module.Class) ... skipped 'reason'".
+SKIP_MARKERS = (
+    re.compile(r"^SKIP\s*:\s*(?P<where>\S+?\(.*?\))\s+(?P<reason>.*?)\s*$", re.M),
+    re.compile(r"^(?P<where>\S.*?) \.\.\. skipped '(?P<reason>.*)'\s*$", re.M),
+)
+
+
+def read_skips(path):
+    """Allowed skips: 'TESTS | REASON | WHY' per line, TESTS shell patterns separated by spaces, REASON
+    a shell pattern matched against the end of the skip's message, WHY required; '#' at a line's
+    start is a comment."""
+    allowed = []
+    if not path:
+        return allowed
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            fields = [field.strip() for field in line.split("|")]
+            if len(fields) != 3 or not all(fields):
+                sys.exit("%s:%d: an allowed skip is 'TEST | REASON | WHY', all three given" % (path, number))
+            allowed.append((fields[0].split(), fields[1], fields[2]))
+    return allowed
+
+
+def skips_in(output):
+    """(where, reason) of every skip the output shows."""
+    found = []
+    for marker in SKIP_MARKERS:
+        found.extend((m.group("where"), m.group("reason")) for m in marker.finditer(output))
+    return found
+
+
+def skip_allowed(allowed, test, reason):
+    return any(any(fnmatch.fnmatchcase(test, name) for name in names) and fnmatch.fnmatchcase(reason, "*" + pattern)
+               for names, pattern, _ in allowed)
 
 
 def read_quarantine(path):
@@ -117,36 +162,53 @@ add_test(NAME flaky_crash COMMAND sh -c "if [ -e twice ]; then exit 0; fi; touch
 add_test(NAME always_fails COMMAND sh -c "exit 1")
 add_test(NAME child_report COMMAND sh -c "echo 'ERROR: LeakSanitizer: detected memory leaks' > $SANITIZER_LOGS/asan.child.1")
 add_test(NAME suppressions_only COMMAND sh -c "echo 'Suppressions used:' > $SANITIZER_LOGS/asan.child.2")
+add_test(NAME skips_listed COMMAND sh -c "echo 'SKIP   : TestA::child(one row) the child of a test'")
+add_test(NAME skips_unlisted COMMAND sh -c "echo 'SKIP   : TestB::initTestCase() mutool is not installed'")
+add_test(NAME skips_elsewhere COMMAND sh -c "echo 'SKIP   : TestC::child() the child of a test'")
+add_test(NAME skips_in_python COMMAND printf "row (rows.Rows) ... skipped 'no printer'\\n")
+add_test(NAME skips_ctest COMMAND sh -c "exit 77")
+set_tests_properties(skips_ctest PROPERTIES SKIP_RETURN_CODE 77)
+"""
+SELF_TEST_SKIPS = """# test | reason | why
+skips_other skips_listed | the child of a test | run by its parent
+skips_ctest | skipped by ctest | the self-test's own
 """
 
 
 def self_test():
     """The gate on a small project of each kind of result; answers the number of wrong verdicts."""
+    unlisted = {"skips_unlisted", "skips_elsewhere", "skips_in_python"}
     expected = {
-        "": {"fails", "crashes", "wrapped_crash", "passes_with_report", "flaky", "flaky_crash", "always_fails"},
-        "flaky: fails on its first run\nflaky_crash: the same\nalways_fails: never passes\n":
-            {"fails", "crashes", "wrapped_crash", "passes_with_report", "flaky_crash", "always_fails"},
+        ("", "1"): {"fails", "crashes", "wrapped_crash", "passes_with_report", "flaky", "flaky_crash", "always_fails"}
+        | unlisted,
+        ("flaky: fails on its first run\nflaky_crash: the same\nalways_fails: never passes\n", "1"):
+            {"fails", "crashes", "wrapped_crash", "passes_with_report", "flaky_crash", "always_fails"} | unlisted,
+        # Outside CI an unlisted skip is told, and passes.
+        ("", ""): {"fails", "crashes", "wrapped_crash", "passes_with_report", "flaky", "flaky_crash", "always_fails"},
     }
     wrong = 0
-    for quarantine, failures in expected.items():
+    for (quarantine, ci), failures in expected.items():
         with tempfile.TemporaryDirectory() as folder:
             with open(os.path.join(folder, "CMakeLists.txt"), "w") as f:
                 f.write(SELF_TEST_PROJECT)
             with open(os.path.join(folder, "quarantine.txt"), "w") as f:
                 f.write(quarantine)
+            with open(os.path.join(folder, "skips.txt"), "w") as f:
+                f.write(SELF_TEST_SKIPS)
             build = os.path.join(folder, "build")
             logs = os.path.join(folder, "logs")
             os.mkdir(logs)
             subprocess.run(["cmake", "-S", folder, "-B", build], check=True, stdout=subprocess.DEVNULL)
             proc = subprocess.run([sys.executable, os.path.abspath(__file__), "--build", build, "--quarantine",
-                                   os.path.join(folder, "quarantine.txt"), "--sanitizer-logs", logs, "--", "-j4"],
-                                  capture_output=True, text=True, env=dict(os.environ, SANITIZER_LOGS=logs))
+                                   os.path.join(folder, "quarantine.txt"), "--skips", os.path.join(folder, "skips.txt"),
+                                   "--sanitizer-logs", logs, "--", "-j4"],
+                                  capture_output=True, text=True, env=dict(os.environ, SANITIZER_LOGS=logs, CI=ci))
             found = set(re.findall(r"^gate:   FAILED (\S+)", proc.stdout, re.M))
             if "gate:   1 sanitizer report(s)" in proc.stdout:
                 found.add("child_report")
             if found != failures | {"child_report"} or proc.returncode != 1:
                 wrong += 1
-                print("quarantine %r: failed %s (exit %d), expected %s" % (quarantine, sorted(found),
+                print("quarantine %r, CI %r: failed %s (exit %d), expected %s" % (quarantine, ci, sorted(found),
                                                                           proc.returncode,
                                                                           sorted(failures | {"child_report"})))
     print("self-test: %d passed, %d failed" % (len(expected) - wrong, wrong))
@@ -159,6 +221,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--quarantine")
+    parser.add_argument("--skips", help="the allowed skips (tests/skips.txt); any other fails the run under CI")
     parser.add_argument("--sanitizer-logs")
     parser.add_argument("--name", default="tests")
     parser.add_argument("--tally", help="a file the counts are added to, one 'passed failed' line per run")
@@ -166,6 +229,8 @@ def main():
     args = parser.parse_args()
 
     quarantine = read_quarantine(args.quarantine)
+    allowed = read_skips(args.skips)
+    strict = bool(os.environ.get("CI"))
     statuses, output = run_ctest(args.build, args.ctest_args, "gate-junit.xml")
     if not statuses:
         print("gate: %s: ctest ran no test" % args.name)
@@ -180,6 +245,26 @@ def main():
             report = crash_of("", text, SANITIZER_MARKERS)
             if report:
                 failed[test] = crashed[test] = report
+
+    # Skips, QtTest's and CTest's own, by the list: unlisted ones fail under CI.
+    unlisted = {}
+    for test, status in statuses.items():
+        if test in failed:
+            continue
+        found = skips_in(output.get(test, ""))
+        if status.startswith("Skipped"):
+            found.append(("ctest", "skipped by ctest"))
+        bad = ["%s: %s" % (where, reason) for where, reason in found if not skip_allowed(allowed, test, reason)]
+        if bad:
+            unlisted[test] = bad
+    if unlisted:
+        print("\ngate: skips %s does not allow%s:" % (args.skips or "(no list)", "" if strict else " (they fail under CI)"))
+        for test in sorted(unlisted):
+            for skip in unlisted[test]:
+                print("gate:   %s: %s" % (test, skip))
+        if strict:
+            for test in unlisted:
+                failed[test] = "skipped: %s" % unlisted[test][0]
 
     rerun = sorted(t for t in failed if t in quarantine and t not in crashed)
     if rerun:
