@@ -2,7 +2,8 @@
 # Installs what is missing, builds and runs every test, headless: the whole suite in the release
 # build, then every suite but the acceptance rows in a second build under AddressSanitizer and
 # UndefinedBehaviorSanitizer. A failed test, a crash or a sanitizer report fails the run; only the
-# tests named in tests/quarantine.txt get a second run (scripts/ctest-gate.py).
+# tests named in tests/quarantine.txt get a second run (scripts/ctest-gate.py). Under CI (CI set) a
+# skip tests/skips.txt does not allow fails the run as well.
 # Arguments go to both CTest runs (for instance -R NAME). WYN_SANITIZER_TREE=OFF leaves the second
 # build out (for a quick run by hand; CI always runs it).
 set -euo pipefail
@@ -34,7 +35,8 @@ export XDG_CACHE_HOME="$TEST_HOME/cache"
 export QT_QPA_PLATFORM=offscreen
 
 tally=$TEST_HOME/tally
-gate=(python3 "$root/scripts/ctest-gate.py" --quarantine "$root/tests/quarantine.txt" --tally "$tally")
+gate=(python3 "$root/scripts/ctest-gate.py" --quarantine "$root/tests/quarantine.txt" --skips "$root/tests/skips.txt"
+      --tally "$tally")
 jobs=$(nproc)
 status=0
 "${gate[@]}" --build "$build" --name release -- -j"$jobs" "$@" || status=1
