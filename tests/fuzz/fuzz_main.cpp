@@ -1,17 +1,17 @@
-// Replays every file of a folder (tests/data/damaged) through the fuzzer's steps: a crash, a
-// sanitizer report, an engine exception with an unknown code or of a foreign type, or a step that
-// runs longer than its bound fails the run.
-//   pdfcore-fuzz-replay [FOLDER | FILE...]
+// The standalone runner of a fuzz target, for builds without libFuzzer (every build compiles the
+// targets with it): feeds each file of the folders and files named (or of the target's replay
+// folders, FUZZ_REPLAY_DIRS, when none is named) once to LLVMFuzzerTestOneInput, as libFuzzer would.
+// A crash, a sanitizer report or a fault the target reports (it aborts), an exception that escapes
+// it, or a step (EngineFuzz::stepHook) or input that runs longer than its bound fails the run.
+//   NAME [FOLDER | FILE...]
 
 #include "fuzzsteps.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
-#include <QTemporaryDir>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -19,6 +19,9 @@
 #include <thread>
 
 #include <unistd.h>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -83,26 +86,23 @@ QStringList inputs(const QStringList& args)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-#ifdef FUZZ_DAMAGED_DIR
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+#ifdef FUZZ_REPLAY_DIRS
     if (args.isEmpty())
-        args << QStringLiteral(FUZZ_DAMAGED_DIR);
+        args = QString::fromUtf8(FUZZ_REPLAY_DIRS).split(QLatin1Char('|'), Qt::SkipEmptyParts);
 #endif
+    // The target sees no arguments of the runner's.
+    int targetArgc = 1;
+    char** targetArgv = argv;
+    LLVMFuzzerInitialize(&targetArgc, &targetArgv);
     const QStringList files = inputs(args);
     if (files.isEmpty()) {
-        std::fputs("usage: pdfcore-fuzz-replay [FOLDER | FILE...] (no input found)\n", stderr);
+        std::fprintf(stderr, "usage: %s [FOLDER | FILE...] (no input found)\n", argv[0]);
         return 1;
     }
-    QTemporaryDir work;
-    if (!work.isValid())
-        return 1;
-    try {
-        EngineFuzz::root();
-    } catch (SX::IException* e) {
-        std::fprintf(stderr, "the engine did not start (code 0x%x)\n", unsigned(e->get_Code()));
-        return 1;
-    }
+    EngineFuzz::stepHook() = startStep;
     std::thread dog(watchdog);
     int failed = 0;
     for (const QString& path : files) {
@@ -119,9 +119,9 @@ int main(int argc, char** argv)
         }
         std::printf("replaying %s (%d bytes)\n", qPrintable(QFileInfo(path).fileName()), int(bytes.size()));
         std::fflush(stdout);
+        startStep("input");
         try {
-            EngineFuzz::run(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()),
-                            work.path().toStdString(), startStep);
+            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "FAIL %s: exception escaped the engine: %s\n", qPrintable(path), e.what());
             ++failed;

@@ -1,11 +1,15 @@
 #pragma once
-// The steps every fuzz input goes through, shared by the fuzzer and its replay test: open the bytes,
+// The steps every fuzz input of the engine target goes through: open the bytes,
 // count the pages, draw page 1 small, read its annotations and content model, save a copy, reopen
 // the copy and count its pages. An engine exception with one of the engine's codes is a clean
 // refusal; anything else (a crash, an unknown code, a foreign exception, a saved copy that does
 // not reopen or holds fewer pages than the document opened with) is a fault, and aborts.
 
 #include "../engine/enginetest.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +20,15 @@
 
 namespace EngineFuzz {
 
-// Told the name of each step before it starts (the replay bounds each one in time).
+// Told the name of each step before it starts (the standalone runner bounds each one in time).
 using StepHook = void (*)(const char* step);
+
+// The hook the targets pass on: the standalone runner's, none under libFuzzer.
+inline StepHook& stepHook()
+{
+    static StepHook hook = nullptr;
+    return hook;
+}
 
 [[noreturn]] inline void fault(const char* step, const char* what, int code = 0)
 {
@@ -68,6 +79,34 @@ bool step(StepHook hook, const char* name, F&& f)
 
 using EngineTest::Ref;
 using EngineTest::root;
+
+inline QTemporaryDir& workDir()
+{
+    // Each fuzzing process a folder of its own; scripts/fuzz.sh points TMPDIR into memory and
+    // clears it afterwards (an input that crashes leaves its folder behind).
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/pdfcore-fuzz-XXXXXX"));
+    return dir;
+}
+
+// The folder a target writes its files into.
+inline const std::string& workFolder()
+{
+    static const std::string path = workDir().path().toStdString();
+    return path;
+}
+
+// A target's start (its LLVMFuzzerInitialize): the application object, the work folder, the engine.
+inline void start(int* argc, char*** argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    if (!workDir().isValid())
+        fault("start", "no work folder");
+    try {
+        root();
+    } catch (SX::IException* e) {
+        fault("start", "the engine did not start", e->get_Code());
+    }
+}
 
 inline std::wstring wide(const std::string& path)
 {
