@@ -256,7 +256,39 @@ struct Emitter {
     // The clips to write for the next object instead of those it was read with.
     const std::shared_ptr<const ClipStep>* clipsInstead = nullptr;
 
+    // The name written for the reader's fallback font (see fontOf); plain characters, as an
+    // Emitter lives inside fz_try.
+    char fallbackFont[32];
+
     void put(const std::string& s) { fz_append_data(ctx, out, s.data(), s.size()); }
+
+    // The resource name a show's font is written under. A Tf that names no font (its name operand
+    // missing) draws with the reader's fallback, a standard sans face: the text is written with one
+    // under a name of its own, instead of being left out.
+    std::string fontOf(const GState& g)
+    {
+        if (!g.fontName.empty() || !g.font)
+            return g.fontName;
+        if (!fallbackFont[0]) {
+            pdf_obj* font = pdf_new_dict(ctx, doc, 3);
+            fz_try(ctx)
+            {
+                pdf_dict_put(ctx, font, PDF_NAME(Type), PDF_NAME(Font));
+                pdf_dict_put(ctx, font, PDF_NAME(Subtype), PDF_NAME(Type1));
+                pdf_dict_put_name(ctx, font, PDF_NAME(BaseFont), "Helvetica");
+            }
+            fz_catch(ctx)
+            {
+                pdf_drop_obj(ctx, font);
+                fz_rethrow(ctx);
+            }
+            const std::string name = addOwned(ctx, doc, resources, PDF_NAME(Font), "SxF", font);
+            if (name.size() < sizeof fallbackFont)
+                std::memcpy(fallbackFont, name.c_str(), name.size() + 1);
+            return name;
+        }
+        return fallbackFont;
+    }
 
     void path(const PathData& path)
     {
@@ -390,13 +422,15 @@ struct Emitter {
         const fz_matrix toObject = fz_invert_matrix(fzm(readToUser));
         put("BT\n");
         const GState* last = nullptr;
+        std::string lastFont;
         for (const ShowOp& s : r->shows) {
             const GState& g = *s.state;
-            if (g.fontName.empty() || g.fontName == "ExtGState")
+            const std::string font = fontOf(g);
+            if (font.empty() || font == "ExtGState")
                 continue;
             std::string o;
-            if (!last || last->fontName != g.fontName || last->size != g.size)
-                o += nameOp(g.fontName) + " " + num(g.size) + " Tf\n";
+            if (!last || lastFont != font || last->size != g.size)
+                o += nameOp(font) + " " + num(g.size) + " Tf\n";
             if (!last || last->charSpace != g.charSpace)
                 o += num(g.charSpace) + " Tc\n";
             if (!last || last->wordSpace != g.wordSpace)
@@ -419,6 +453,7 @@ struct Emitter {
                                   num(tm.f) + " Tm\n";
             put(m + s.operand + (s.kind == 'J' ? " TJ\n" : " Tj\n"));
             last = &g;
+            lastFont = font;
         }
         (void)t;
         put("ET\n");
@@ -531,7 +566,7 @@ std::string capture(fz_context* ctx, pdf_document* doc, pdf_obj* resources, F&& 
     fz_buffer* b = fz_new_buffer(ctx, 256);
     fz_try(ctx)
     {
-        Emitter e{ctx, doc, resources, b};
+        Emitter e{ctx, doc, resources, b, {}};
         write(e);
     }
     fz_catch(ctx)
@@ -1264,7 +1299,7 @@ fz_buffer* buildContent(fz_context* ctx, pdf_document* doc, RichContentImpl* con
             // read of the stream.
             content->regenerate = true;
             fz_clear_buffer(ctx, out);
-            Emitter e{ctx, doc, src.resources, out};
+            Emitter e{ctx, doc, src.resources, out, {}};
             for (ObjectNode* n : content->objects().nodes())
                 e.object(n, fz_identity, true, userMatrix(n));
         }
@@ -1339,7 +1374,7 @@ bool rebaseContent(fz_context* ctx, pdf_document* doc, RichContentImpl* content)
 void emitStandalone(fz_context* ctx, pdf_document* doc, pdf_obj* resources, fz_buffer* out, ObjectNode* node,
                     const SX::sx_matrix& toUser)
 {
-    Emitter e{ctx, doc, resources, out};
+    Emitter e{ctx, doc, resources, out, {}};
     e.object(node, fz_identity, false, toUser);
 }
 
