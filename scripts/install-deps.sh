@@ -31,6 +31,9 @@ PACKAGES=(
   openbox xdotool x11-utils python3-xlib r-doc-pdf
   # renders the PostScript output of printing back in the tests
   ghostscript
+  # the fuzz targets under libFuzzer (scripts/fuzz.sh; the test command runs them in CI): clang and
+  # its sanitizer and fuzzer runtimes
+  clang libclang-rt-14-dev
 )
 
 missing=()
