@@ -75,6 +75,7 @@ struct Parser {
     std::vector<RemovedSection>* removed; // the open removal markers, innermost last
     std::vector<TextObject*>* shown; // text objects that got characters from the current show operator
     bool inShow;
+    TextObject* showLine;           // the line the current show put its last character on
     bool inText;                    // between BT and ET
     std::vector<TextObject*>* blockLines; // the lines of the open BT block
     std::vector<ActualSpan>* spans; // the open spans whose glyphs read as their /ActualText
@@ -751,6 +752,11 @@ TextObject* lineFor(fz_context* ctx, Parser* p, const fz_matrix& userFromText, w
             }
             return p->line;
         }
+        // The characters of one show stay in one object, off its baseline or not (vertical
+        // writing, a matrix that has no inverse): the show's operand is written whole with the
+        // object, and an object for each of its characters would write it once for each.
+        if (p->inShow && p->showLine == p->line)
+            return p->line;
     }
     auto* t = new TextObject;
     t->matrix = page;
@@ -793,6 +799,7 @@ void showString(fz_context* ctx, Parser* p, unsigned char* s, size_t len)
         const fz_matrix trm = fz_concat(fz_make_matrix(g.size * g.scale, 0, 0, g.size, 0, g.rise),
                                         fz_concat(p->tm, g.ctm));
         TextObject* t = lineFor(ctx, p, fz_concat(p->tm, g.ctm), static_cast<wchar_t>(ucs));
+        p->showLine = t;
         const double asc = font->ascent != 0 ? font->ascent / 1000.0 : 0.8;
         const double desc = font->descent != 0 ? font->descent / 1000.0 : -0.2;
         fz_rect glyph = fz_make_rect(0, float(desc), w, float(asc));
@@ -903,6 +910,7 @@ void recordShow(Parser* p, char kind, std::string operand, float aw, float ac, F
     s.textToUser = fz_concat(tm, gs(p).ctm);
     s.operand = std::move(operand);
     p->shown->clear();
+    p->showLine = nullptr;
     p->inShow = true;
     show();
     p->inShow = false;
