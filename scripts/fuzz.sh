@@ -85,7 +85,7 @@ seeds_of() {
                 qpdf --object-streams=generate "$seeds/$f.pdf" "$seeds/$f-objstm.pdf" || true
             done
             qpdf --encrypt "" owner 256 -- "$seeds/form.pdf" "$seeds/form-aes256.pdf" || true
-            qpdf --encrypt user owner 128 --use-aes=n -- "$seeds/text-and-annotations.pdf" "$seeds/text-rc4.pdf" || true
+            qpdf --allow-weak-crypto --encrypt user owner 128 --use-aes=n -- "$seeds/text-and-annotations.pdf" "$seeds/text-rc4.pdf" || true
             qpdf --linearize "$seeds/outline-and-links.pdf" "$seeds/outline-linearized.pdf" || true
         fi
     fi
