@@ -72,6 +72,12 @@ if [ -n "$sanitized" ]; then
         -- -j"$jobs" -LE acceptance "$@" || status=1
 fi
 
+# Under CI a short fuzz of both fuzz targets from their seeds (a build of the engine and the targets
+# of its own, with clang and libFuzzer); any find fails the run.
+if [ -n "${CI:-}" ]; then
+    bash scripts/fuzz.sh ci "${WYN_FUZZ_SECONDS:-120}" || status=1
+fi
+
 read -r passed failed < <(awk '{ p += $1; f += $2 } END { print p + 0, f + 0 }' "$tally")
 echo "all: $passed passed, $failed failed"
 exit $status
