@@ -18,9 +18,7 @@ build=$root/${BUILD_DIR:-build}
 sanitized=""
 if [ "${WYN_SANITIZER_TREE:-ON}" != OFF ] || [ -n "${CI:-}" ]; then
     sanitized=$root/${SANITIZE_BUILD_DIR:-build-sanitize}
-    BUILD_DIR=$sanitized BUILD_TYPE=Debug WYN_SANITIZE=ON # The test trees compile the engine's test hooks, which a user's build leaves out.
-export WYN_TEST_HOOKS=ON
-WYN_WERROR=${WYN_WERROR:-ON} bash scripts/build.sh
+    BUILD_DIR=$sanitized BUILD_TYPE=Debug WYN_SANITIZE=ON WYN_WERROR=${WYN_WERROR:-ON} bash scripts/build.sh
 fi
 
 # Tests never touch the user's folders.
