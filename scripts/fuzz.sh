@@ -44,7 +44,8 @@ if command -v ccache >/dev/null 2>&1; then
     export CCACHE_BASEDIR="$src" CCACHE_NOHASHDIR=1
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWYN_FUZZ=ON \
+# The fuzz targets live with the tests, which a tree builds only with the engine's test hooks.
+CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWYN_FUZZ=ON -DPDFCORE_TEST_HOOKS=ON \
     -DWYN_WERROR="${WYN_WERROR:-OFF}" "${launcher[@]}" >/dev/null
 cmake --build "$dir" --target pdfcore-fuzz pdfcore-fuzz-content pdfcore-fuzz-seeds -j"${FUZZ_BUILD_JOBS:-${WYN_JOBS:-8}}"
 
