@@ -76,6 +76,7 @@ struct Parser {
     std::vector<TextObject*>* shown; // text objects that got characters from the current show operator
     bool inShow;
     TextObject* showLine;           // the line the current show put its last character on
+    bool lineFlat;                  // the line's matrix has no inverse
     bool inText;                    // between BT and ET
     std::vector<TextObject*>* blockLines; // the lines of the open BT block
     std::vector<ActualSpan>* spans; // the open spans whose glyphs read as their /ActualText
@@ -733,7 +734,13 @@ void appendChar(fz_context* ctx, Parser* p, TextObject* line, const TextChar& c,
 TextObject* lineFor(fz_context* ctx, Parser* p, const fz_matrix& userFromText, wchar_t next)
 {
     const SX::sx_matrix page = placement(p, userFromText);
-    if (p->line) {
+    SX::sx_matrix inverse;
+    const bool flat = !invert(page, &inverse);
+    // A flat line (a matrix with no inverse: nothing of it shows) has no baseline to compare
+    // with: the flat characters after it in the block join it, as they were written from it.
+    if (p->line && p->lineFlat && flat)
+        return p->line;
+    if (p->line && !p->lineFlat) {
         const SX::sx_matrix rel = multiply(page, p->lineInverse);
         const bool sameLine = std::fabs(rel.m11 - 1) < 1e-3 && std::fabs(rel.m12) < 1e-3 &&
                               std::fabs(rel.m21) < 1e-3 && std::fabs(rel.m22 - 1) < 1e-3 && std::fabs(rel.dy) < 0.01;
@@ -752,18 +759,19 @@ TextObject* lineFor(fz_context* ctx, Parser* p, const fz_matrix& userFromText, w
             }
             return p->line;
         }
-        // The characters of one show stay in one object, off its baseline or not (vertical
-        // writing, a matrix that has no inverse): the show's operand is written whole with the
-        // object, and an object for each of its characters would write it once for each.
-        if (p->inShow && p->showLine == p->line)
-            return p->line;
     }
+    // The characters of one show stay in one object, off its baseline or not (vertical writing, a
+    // matrix that has no inverse): the show's operand is written whole with the object, and an
+    // object for each of its characters would write it once for each.
+    if (p->line && p->inShow && p->showLine == p->line)
+        return p->line;
     auto* t = new TextObject;
     t->matrix = page;
     t->opacity = gs(p).fillAlpha;
     t->fontSize = gs(p).size;
     t->doc = p->doc;
-    invert(page, &p->lineInverse);
+    p->lineInverse = inverse;
+    p->lineFlat = flat;
     p->lineEnd = {0, 0};
     add(p, t);
     p->line = t;
