@@ -258,7 +258,7 @@ struct Emitter {
 
     // The name written for the reader's fallback font (see fontOf); plain characters, as an
     // Emitter lives inside fz_try.
-    char fallbackFont[32];
+    char fallbackFont[32] = {};
 
     void put(const std::string& s) { fz_append_data(ctx, out, s.data(), s.size()); }
 
@@ -566,7 +566,7 @@ std::string capture(fz_context* ctx, pdf_document* doc, pdf_obj* resources, F&& 
     fz_buffer* b = fz_new_buffer(ctx, 256);
     fz_try(ctx)
     {
-        Emitter e{ctx, doc, resources, b, {}};
+        Emitter e{ctx, doc, resources, b, {}, {}};
         write(e);
     }
     fz_catch(ctx)
@@ -1299,7 +1299,7 @@ fz_buffer* buildContent(fz_context* ctx, pdf_document* doc, RichContentImpl* con
             // read of the stream.
             content->regenerate = true;
             fz_clear_buffer(ctx, out);
-            Emitter e{ctx, doc, src.resources, out, {}};
+            Emitter e{ctx, doc, src.resources, out, {}, {}};
             for (ObjectNode* n : content->objects().nodes())
                 e.object(n, fz_identity, true, userMatrix(n));
         }
@@ -1374,7 +1374,7 @@ bool rebaseContent(fz_context* ctx, pdf_document* doc, RichContentImpl* content)
 void emitStandalone(fz_context* ctx, pdf_document* doc, pdf_obj* resources, fz_buffer* out, ObjectNode* node,
                     const SX::sx_matrix& toUser)
 {
-    Emitter e{ctx, doc, resources, out, {}};
+    Emitter e{ctx, doc, resources, out, {}, {}};
     e.object(node, fz_identity, false, toUser);
 }
 
