@@ -13,6 +13,7 @@
 #include "../doc/filereader.h"
 #include "../fonts/cjkloader.h"
 #include "../fonts/textfonts.h"
+#include "../render/copytree.h"
 #include "../render/pagerender.h"
 
 #include <QCryptographicHash>
@@ -43,6 +44,11 @@ constexpr unsigned kPagesPerReader = 16;   // fewer pages are not worth another 
 constexpr size_t kRunOfPages = 32;
 constexpr int kReaderNice = 3;
 
+#ifdef PDFCORE_TEST_HOOKS
+std::atomic<bool> g_countLookupSteps{false};
+std::atomic<long long> g_lookupSteps{0};
+#endif
+
 // Page index of a copy; false when either step fails. A good page's object number and whether it
 // lists markup annotations go to num and markup.
 bool pageIsGood(pdf_document* copy, size_t index, int& num, bool& markup)
@@ -55,6 +61,7 @@ bool pageIsGood(pdf_document* copy, size_t index, int& num, bool& markup)
                 return true;
             // A repair the reading set off may have lost the page itself: the document, which
             // reads a page twice (its box, then its model), would then fail on it.
+            fzCall([&](fz_context* c) { forgetCopyPageNumbers(c, copy); });
             int now = 0;
             fzCall([&](fz_context* c) { now = pdf_to_num(c, pdf_lookup_page_obj(c, copy, static_cast<int>(index))); });
             if (now == num)
@@ -108,6 +115,9 @@ struct CheckState {
     // Object numbers of good pages that list no markup annotation, as read by copies that needed
     // no repair.
     std::vector<int> markupFree;
+    // The file's pages by object number once the tree was found regular: each copy then lists
+    // them in a tree it finds them in quickly.
+    std::shared_ptr<const std::vector<int>> pageNums;
     size_t testLimit = SIZE_MAX; // for the tests: pages a reader may take before the turns end
 
     // Under the mutex: pages a reader may take now.
@@ -197,19 +207,28 @@ void readerLoop(const ReaderSource& source, CheckState& state)
     state.changed.notify_all();
     if (!copy)
         return;
+    bool regrouped = false;
     for (;;) {
         size_t first = 0;
         size_t end = 0;
+        std::shared_ptr<const std::vector<int>> nums;
         {
             std::unique_lock<std::mutex> lock(state.mutex);
             state.changed.wait(lock, [&] { return state.taken < state.takeLimit() || state.finished; });
             if (state.taken >= state.takeLimit())
                 break;
+            if (!regrouped)
+                nums = state.pageNums;
             first = state.taken;
             // Shorter runs towards the end, so that the readers finish together.
             const size_t run = std::clamp<size_t>((state.pages - first) / (2 * state.readers), 4, kRunOfPages);
             end = std::min(first + run, state.takeLimit());
             state.taken = end;
+        }
+        // Before the document's tree is read, the first few runs only: the walk to them is short.
+        if (nums && !copy->repair_attempted) {
+            fzCall([&](fz_context* c) { regroupCopyPageTree(c, copy, *nums); });
+            regrouped = true;
         }
         for (size_t index = first; index < end; ++index) {
             bool test = true;
@@ -222,6 +241,16 @@ void readerLoop(const ReaderSource& source, CheckState& state)
             }
             int num = 0;
             bool markup = true;
+#ifdef PDFCORE_TEST_HOOKS
+            if (test && g_countLookupSteps.load()) {
+                long long steps = 0;
+                try {
+                    fzCall([&](fz_context* c) { steps = copyTreeLookupSteps(c, copy, static_cast<int>(index)); });
+                } catch (...) {
+                }
+                g_lookupSteps += steps;
+            }
+#endif
             const bool good = !test || pageIsGood(copy, index, num, markup);
             const bool markupFree = test && good && !markup && !copy->repair_attempted;
             {
@@ -257,17 +286,25 @@ bool checkable(const DocCore& core)
 void walkPages(DocCore& core, CheckState& state)
 {
     bool regular = false;
+    std::shared_ptr<const std::vector<int>> nums;
     try {
         DocLock lock(core);
         const PageMap* map = checkable(core) ? regularPageMap(core) : nullptr;
         regular = map && map->pages.size() == state.pages;
+        if (regular) {
+            if (!core.filePageNums || *core.filePageNums != map->nums)
+                core.filePageNums = std::make_shared<const std::vector<int>>(map->nums);
+            nums = core.filePageNums;
+        }
     } catch (...) {
         regular = false;
+        nums.reset();
     }
     {
         std::lock_guard<std::mutex> lock(state.mutex);
         state.walked = true;
         state.regular = regular;
+        state.pageNums = std::move(nums);
     }
     state.changed.notify_all();
 }
@@ -645,6 +682,17 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
 extern "C" SX_API int pdfcoreTestFollowedChecks()
 {
     return pdfcore::g_followedChecks.load();
+}
+
+// Test hook: from now on (on true) the kids that the page lookups of the checks' readers step over
+// are counted, from 0; the count so far.
+extern "C" SX_API long long pdfcoreTestCheckLookupSteps(int start)
+{
+    if (start) {
+        pdfcore::g_lookupSteps = 0;
+        pdfcore::g_countLookupSteps = true;
+    }
+    return pdfcore::g_lookupSteps.load();
 }
 
 // Test hook: the readers of the next check that reads for itself take pages below limit only,

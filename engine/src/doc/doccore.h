@@ -156,6 +156,9 @@ public:
     int repairLoss = -1;                    // see repairLostObjects: -1 not asked yet, else 0 or 1
     int filePages = -1;                     // the pages the file's tree counted at open, -1 for no credible count
     int openPages = -1;                     // the pages the document held once it was opened
+    // The object numbers of the file's pages in their order, once the page check found the tree
+    // regular while it was as in the file: private copies of the file list their pages by them.
+    std::shared_ptr<const std::vector<int>> filePageNums;
     // Bumped by every change; viewers read it without the mutex to tell stale tiles.
     std::atomic<uint64_t> viewGen{1};
     // Called under the mutex after every change (viewers post themselves a repaint).

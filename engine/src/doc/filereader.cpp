@@ -4,12 +4,14 @@
 
 #include "../core/root.h"
 #include "../core/streams.h"
+#include "../render/copytree.h"
 
 #include <algorithm>
 
 namespace pdfcore {
 
-pdf_document* openFileCopy(const std::shared_ptr<FileHandle>& file, const std::string& password)
+pdf_document* openFileCopy(const std::shared_ptr<FileHandle>& file, const std::string& password,
+                           const std::vector<int>* pageNums)
 {
     pdf_document* doc = nullptr;
     try {
@@ -22,6 +24,8 @@ pdf_document* openFileCopy(const std::shared_ptr<FileHandle>& file, const std::s
                 doc = pdf_open_document_with_stream(c, stm);
                 if (!opensWith(c, doc, password))
                     fz_throw(c, FZ_ERROR_GENERIC, "the copy does not open");
+                if (pageNums)
+                    regroupCopyPageTree(c, doc, *pageNums);
             }
             fz_always(c)
             {
@@ -62,13 +66,14 @@ std::shared_ptr<FileReader> fileReader(DocCore& core, CopySource* source)
         ++r.opening;
         source->file = core.file;
         source->password = core.security.filePassword();
+        source->pageNums = core.filePageNums;
     }
     return core.reader;
 }
 
 bool addCopy(FileReader& reader, const CopySource& source)
 {
-    pdf_document* doc = openFileCopy(source.file, source.password);
+    pdf_document* doc = openFileCopy(source.file, source.password, source.pageNums.get());
     auto copy = std::make_unique<FileReader::Copy>();
     copy->doc = doc;
     {

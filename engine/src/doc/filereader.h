@@ -45,6 +45,7 @@ public:
 struct CopySource {
     std::shared_ptr<FileHandle> file;
     std::string password;
+    std::shared_ptr<const std::vector<int>> pageNums;   // DocCore::filePageNums
 };
 
 // Under the mutex: the private copies of the document's file; source gets what a new copy is
@@ -61,7 +62,9 @@ bool addCopy(FileReader& reader, const CopySource& source);
 void dropFileReader(DocCore& core);
 
 // A new copy of a document's file of the caller's own (opened with password when it needs one),
-// for one thread at a time; null when it does not open. Needs no lock.
-pdf_document* openFileCopy(const std::shared_ptr<FileHandle>& file, const std::string& password);
+// for one thread at a time; null when it does not open. Given the file's pages (DocCore::
+// filePageNums), its tree finds them quickly (regroupCopyPageTree). Needs no lock.
+pdf_document* openFileCopy(const std::shared_ptr<FileHandle>& file, const std::string& password,
+                           const std::vector<int>* pageNums = nullptr);
 
 } // namespace pdfcore
