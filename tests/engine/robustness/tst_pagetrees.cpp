@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+extern "C" long long pdfcoreTestCheckLookupSteps(int start);
+
 using namespace EngineTest;
 using PdfBuild::ref;
 
@@ -248,10 +250,87 @@ private slots:
     void initTestCase() { QVERIFY(root()); }
     void readAsOtherReadersRead_data();
     void readAsOtherReadersRead();
+    void wideNodesCheckedInLinearSteps_data();
+    void wideNodesCheckedInLinearSteps();
 
 private:
     QTemporaryDir m_dir;
 };
+
+namespace {
+
+// Pages 1 to count under nodes of the given sizes (one node: the root lists every page), page
+// bad (1-based) with content that does not read.
+QByteArray wideTree(const QList<int>& nodes, int bad)
+{
+    Pages p;
+    int count = 0;
+    for (int size : nodes)
+        count += size;
+    const auto pageUnder = [&](int n, int parent) {
+        if (n != bad)
+            return p.page(n, parent);
+        const int content = p.b.addStream(QByteArray(), "BT /F1 12 Tf ] >> { 1 2 Tj Tf BT BT ( << 10 60 Td");
+        return p.b.add("<< /Type /Page /Parent " + ref(parent) + " /Contents " + ref(content) + " " + p.inheritable() + " >>");
+    };
+    QByteArray kids;
+    int first = 1;
+    for (int size : nodes) {
+        const int parent = nodes.size() == 1 ? p.root : p.b.reserve();
+        QByteArray under;
+        for (int n = first; n < first + size; ++n)
+            under += ref(pageUnder(n, parent)) + " ";
+        if (nodes.size() == 1)
+            kids = under;
+        else {
+            p.b.set(parent, p.node(p.root, under, size));
+            kids += ref(parent) + " ";
+        }
+        first += size;
+    }
+    return p.buildRoot(kids, count);
+}
+
+class BadPages final : public SX::PDF::IPageCheckSink {
+public:
+    int OnNextPage(unsigned, unsigned) override { return SX::PDF::page_check_test; }
+    void OnBadPage(unsigned index) override { bad.append(index); }
+    QList<unsigned> bad;
+};
+
+} // namespace
+
+void TestPageTrees::wideNodesCheckedInLinearSteps_data()
+{
+    QTest::addColumn<QList<int>>("nodes");
+    QTest::addColumn<int>("bad");
+    QTest::newRow("one flat list of 20,000 pages") << QList<int>{20000} << 15001;
+    QTest::newRow("two nodes of 10,000 pages") << QList<int>{10000, 10000} << 12345;
+    QTest::newRow("small nodes, one wide") << QList<int>{3, 5, 9000, 2} << 9008;
+}
+
+// A page check of a file whose tree nodes list thousands of kids finds each page in a few steps
+// (a walk over every kid before it made the check quadratic), and still finds the bad page where
+// it is.
+void TestPageTrees::wideNodesCheckedInLinearSteps()
+{
+    QFETCH(QList<int>, nodes);
+    QFETCH(int, bad);
+    const QString path = m_dir.filePath(QStringLiteral("wide.pdf"));
+    QVERIFY(PdfBuild::write(path, wideTree(nodes, bad)));
+    int pages = 0;
+    for (int size : nodes)
+        pages += size;
+    Ref<SX::PDF::IDocument> doc(open(path));
+    QCOMPARE(int(doc->get_Pages()->get_Count()), pages);
+    BadPages sink;
+    pdfcoreTestCheckLookupSteps(1);
+    QVERIFY(doc->CheckPageContents(&sink));
+    const long long steps = pdfcoreTestCheckLookupSteps(0);
+    QCOMPARE(sink.bad, QList<unsigned>{unsigned(bad - 1)});
+    // Steps over the kids of a few levels per page, not thousands.
+    QVERIFY2(steps > 0 && steps <= 300LL * pages, qPrintable(QStringLiteral("%1 steps for %2 pages").arg(steps).arg(pages)));
+}
 
 void TestPageTrees::readAsOtherReadersRead_data()
 {
