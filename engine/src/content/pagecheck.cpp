@@ -504,6 +504,186 @@ Followed followCheck(SharedCheck& lead, DocCore& core, SX::PDF::IPageCheckSink* 
     return Followed::Done;
 }
 
+// Phase 1, under the document's lock: the page count and what the readers open their copies
+// from; false when the check cannot read the document from its file.
+bool takeSource(DocCore& core, CheckRun& run)
+{
+    DocLock lock(core);
+    if (!checkable(core))
+        return false;
+    int count = -1;
+    try {
+        fzCall([&](fz_context* c) { count = pdf_count_pages(c, core.pdf); });
+    } catch (const EngineError&) {
+        return false;
+    }
+    if (count < 0)
+        return false;
+    run.state.pages = static_cast<size_t>(count);
+    run.source.file = core.file;
+    run.source.password = core.security.filePassword();
+    // The readers are short-lived: their store keeps the size it had beside the larger viewer store.
+    run.source.storeBytes = static_cast<size_t>(std::max(64, config().storeMb / 4)) << 20;
+    return true;
+}
+
+// Turns a check already gave from the verdicts of another check of the same bytes.
+struct GivenTurns {
+    std::vector<char> turns;
+    std::vector<char> bad;
+};
+
+// Phase 2: the verdicts of a check of a file with the same bytes that runs now, when there is
+// one. Done (the answer in result) or Irregular end the check; LeaderGaveUp leaves it to read
+// for itself from the first turn not given (in given); lead is then the check that later ones
+// follow, null when this one follows another.
+Followed followSameBytes(DocCore& core, SX::PDF::IPageCheckSink* sink, const std::shared_ptr<CheckRun>& run,
+                         std::shared_ptr<SharedCheck>* lead, GivenTurns* given)
+{
+    std::shared_ptr<SharedCheck> other = sharedChecks().findOrLead(run->source, run, lead);
+    if (!other)
+        return Followed::LeaderGaveUp;
+    std::vector<int> markupFree;
+    const Followed followed = followCheck(*other, core, sink, run->state.pages, &given->turns, &given->bad, &markupFree);
+    if (followed == Followed::Done) {
+        ++g_followedChecks;
+        if (std::find(given->bad.begin(), given->bad.end(), 1) == given->bad.end() && !markupFree.empty())
+            keepMarkupFree(core, std::move(markupFree));
+        for (size_t i = 0; i < given->bad.size(); ++i)
+            if (given->bad[i])
+                sink->OnBadPage(static_cast<unsigned>(i));
+    }
+    return followed;
+}
+
+// Phase 3: readers on copies of the file test the pages while the document's tree is read
+// beside them; once it is found regular, the caller's turns are handed out as the verdicts come.
+// False when the tree is not regular (no turn was handed out). The readers are in readers.
+bool handOutTurns(DocCore& core, SX::PDF::IPageCheckSink* sink, const std::shared_ptr<CheckRun>& run,
+                  const GivenTurns& given, std::vector<std::thread>* readers)
+{
+    CheckState& state = run->state;
+    const size_t pages = state.pages;
+#ifdef PDFCORE_TEST_HOOKS
+    const long long limit = g_nextReaderLimit.exchange(-1);
+    if (limit >= 0)
+        state.testLimit = static_cast<size_t>(limit);
+#endif
+    const unsigned cores = usableCores();
+    const size_t wanted =
+        std::max<size_t>(1, std::min<size_t>({cores, kMaxReaders, (pages + kPagesPerReader - 1) / kPagesPerReader}));
+    state.turn.assign(pages, SX::PDF::page_check_stop);
+    state.tested.assign(pages, 0);
+    state.bad.assign(pages, 0);
+    const size_t first = given.turns.size();
+    for (size_t i = 0; i < first; ++i) {
+        state.turn[i] = given.turns[i];
+        state.tested[i] = 1;
+        state.bad[i] = given.bad[i];
+    }
+    state.taken = state.done = state.testedTo = state.handedOut = first;
+    state.starting = wanted;
+    state.readers = wanted;
+    // A few runs ahead, so that the caller's progress follows the work and a stop leaves few
+    // pages taken.
+    state.ahead = 2 * wanted * kRunOfPages;
+    readers->reserve(wanted);
+    // The readers open their copies and start on the first pages while the tree is read, on a
+    // thread of its own: the longest single step of the check.
+    std::thread walker;
+    const auto stopReaders = [&] {
+        {
+            std::lock_guard<std::mutex> lock(state.mutex);
+            state.finished = true;
+            state.handedOut = 0;
+        }
+        state.changed.notify_all();
+        for (std::thread& t : *readers)
+            t.join();
+        readers->clear();
+        if (walker.joinable())
+            walker.join();
+    };
+    try {
+        for (size_t k = 0; k < wanted; ++k) {
+            ++run->running;
+            readers->emplace_back([run] {
+                readerLoop(run->source, run->state);
+                // The copies' memory goes back to the system once the last of them is gone:
+                // freed in the readers' own heaps, it would stay resident otherwise.
+                if (--run->running == 0)
+                    malloc_trim(0);
+            });
+        }
+        walker = std::thread([&core, run] { walkPages(core, run->state); });
+        bool regular = false;
+        {
+            std::unique_lock<std::mutex> lock(state.mutex);
+            state.changed.wait(lock, [&] { return state.starting == 0 && state.walked; });
+            regular = state.ready > 0 && state.regular;
+        }
+        walker.join();
+        // No turn before the tree is known to be regular: an irregular one goes page by page.
+        if (!regular) {
+            stopReaders();
+            return false;
+        }
+        for (size_t i = first; i < pages; ++i) {
+            {
+                std::unique_lock<std::mutex> lock(state.mutex);
+                state.changed.wait(lock, [&] { return i < state.done + state.ahead; });
+            }
+            const int turn = sink->OnNextPage(static_cast<unsigned>(i), static_cast<unsigned>(pages));
+            if (turn != SX::PDF::page_check_test && turn != SX::PDF::page_check_skip)
+                break;
+            {
+                std::lock_guard<std::mutex> lock(state.mutex);
+                state.turn[i] = static_cast<char>(turn);
+                state.handedOut = i + 1;
+            }
+            state.changed.notify_all();
+        }
+    } catch (...) {
+        stopReaders();
+        throw;
+    }
+    return true;
+}
+
+// Phase 4: once every page handed out has its verdict, the readers are let go and the caller
+// hears of the bad pages; the pages without markup go to the document and to later checks.
+void reportVerdicts(DocCore& core, SX::PDF::IPageCheckSink* sink, const std::shared_ptr<CheckRun>& run,
+                    LeadGuard& leading, std::vector<std::thread> readers)
+{
+    CheckState& state = run->state;
+    const size_t pages = state.pages;
+    std::vector<char> bad;
+    std::vector<int> markupFree;
+    {
+        std::unique_lock<std::mutex> lock(state.mutex);
+        state.finished = true;
+        state.changed.notify_all();
+        state.changed.wait(lock, [&] { return state.testedTo >= state.handedOut; });
+        bad.assign(state.handedOut, 0);
+        for (size_t i = 0; i < state.handedOut; ++i)
+            bad[i] = state.bad[i] && state.turn[i] == SX::PDF::page_check_test;
+        markupFree.swap(state.markupFree);
+    }
+    bool allTested = bad.size() == pages;
+    for (size_t i = 0; i < pages && allTested; ++i)
+        allTested = state.turn[i] == SX::PDF::page_check_test;
+    const bool noneBad = std::find(bad.begin(), bad.end(), 1) == bad.end();
+    // The annotations model reads next: it need not load the annotations of these pages.
+    std::sort(markupFree.begin(), markupFree.end());
+    leading.complete(allTested && noneBad, markupFree);
+    if (noneBad)
+        keepMarkupFree(core, std::move(markupFree));
+    retiredReaders().add(std::move(readers), run);
+    for (size_t i = 0; i < bad.size(); ++i)
+        if (bad[i])
+            sink->OnBadPage(static_cast<unsigned>(i));
+}
+
 } // namespace
 
 bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
@@ -512,165 +692,23 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
         if (!sink)
             fail(SX::SxErrorInvalidParam, "no sink");
         auto run = std::make_shared<CheckRun>();
-        ReaderSource& source = run->source;
-        CheckState& state = run->state;
-        {
-            DocLock lock(*m_core);
-            DocCore& core = *m_core;
-            if (!checkable(core))
-                return false;
-            int count = -1;
-            try {
-                fzCall([&](fz_context* c) { count = pdf_count_pages(c, core.pdf); });
-            } catch (const EngineError&) {
-                return false;
-            }
-            if (count < 0)
-                return false;
-            state.pages = static_cast<size_t>(count);
-            source.file = core.file;
-            source.password = core.security.filePassword();
-        }
-        // The readers are short-lived: their store keeps the size it had beside the larger viewer store.
-        source.storeBytes = static_cast<size_t>(std::max(64, config().storeMb / 4)) << 20;
-        const size_t pages = state.pages;
-        if (pages == 0) {
+        if (!takeSource(*m_core, *run))
+            return false;
+        if (run->state.pages == 0) {
             // An irregular tree still goes page by page.
-            walkPages(*m_core, state);
-            return state.regular;
+            walkPages(*m_core, run->state);
+            return run->state.regular;
         }
-        // A file of the same bytes checked now: its verdicts serve this document too.
         std::shared_ptr<SharedCheck> lead;
-        // Turns the caller already had from a check it followed, with their verdicts.
-        std::vector<char> givenTurns, givenBad;
-        if (std::shared_ptr<SharedCheck> other = sharedChecks().findOrLead(source, run, &lead)) {
-            std::vector<int> markupFree;
-            const Followed followed = followCheck(*other, *m_core, sink, pages, &givenTurns, &givenBad, &markupFree);
-            if (followed == Followed::Irregular)
-                return false;
-            if (followed == Followed::Done) {
-                ++g_followedChecks;
-                if (std::find(givenBad.begin(), givenBad.end(), 1) == givenBad.end() && !markupFree.empty())
-                    keepMarkupFree(*m_core, std::move(markupFree));
-                for (size_t i = 0; i < givenBad.size(); ++i)
-                    if (givenBad[i])
-                        sink->OnBadPage(static_cast<unsigned>(i));
-                return true;
-            }
-            // Read for itself, with no other check to follow it, from the first turn not given.
-        }
-#ifdef PDFCORE_TEST_HOOKS
-        const long long limit = g_nextReaderLimit.exchange(-1);
-        if (limit >= 0)
-            state.testLimit = static_cast<size_t>(limit);
-#endif
+        GivenTurns given;
+        const Followed followed = followSameBytes(*m_core, sink, run, &lead, &given);
+        if (followed != Followed::LeaderGaveUp)
+            return followed == Followed::Done;
         LeadGuard leading(lead);
-        const unsigned cores = usableCores();
-        const size_t wanted =
-            std::max<size_t>(1, std::min<size_t>({cores, kMaxReaders, (pages + kPagesPerReader - 1) / kPagesPerReader}));
-        state.turn.assign(pages, SX::PDF::page_check_stop);
-        state.tested.assign(pages, 0);
-        state.bad.assign(pages, 0);
-        const size_t given = givenTurns.size();
-        for (size_t i = 0; i < given; ++i) {
-            state.turn[i] = givenTurns[i];
-            state.tested[i] = 1;
-            state.bad[i] = givenBad[i];
-        }
-        state.taken = state.done = state.testedTo = state.handedOut = given;
-        state.starting = wanted;
-        state.readers = wanted;
-        // A few runs ahead, so that the caller's progress follows the work and a stop leaves few
-        // pages taken.
-        state.ahead = 2 * wanted * kRunOfPages;
         std::vector<std::thread> readers;
-        readers.reserve(wanted);
-        // The readers open their copies and start on the first pages while the tree is read, on a
-        // thread of its own: the longest single step of the check.
-        std::thread walker;
-        const auto stopReaders = [&] {
-            {
-                std::lock_guard<std::mutex> lock(state.mutex);
-                state.finished = true;
-                state.handedOut = 0;
-            }
-            state.changed.notify_all();
-            for (std::thread& t : readers)
-                t.join();
-            readers.clear();
-            if (walker.joinable())
-                walker.join();
-        };
-        try {
-            for (size_t k = 0; k < wanted; ++k) {
-                ++run->running;
-                readers.emplace_back([run] {
-                    readerLoop(run->source, run->state);
-                    // The copies' memory goes back to the system once the last of them is gone:
-                    // freed in the readers' own heaps, it would stay resident otherwise.
-                    if (--run->running == 0)
-                        malloc_trim(0);
-                });
-            }
-            DocCore& core = *m_core;
-            walker = std::thread([&core, run] { walkPages(core, run->state); });
-            bool regular = false;
-            {
-                std::unique_lock<std::mutex> lock(state.mutex);
-                state.changed.wait(lock, [&] { return state.starting == 0 && state.walked; });
-                regular = state.ready > 0 && state.regular;
-            }
-            walker.join();
-            // No turn before the tree is known to be regular: an irregular one goes page by page.
-            if (!regular) {
-                stopReaders();
-                return false;
-            }
-            for (size_t i = given; i < pages; ++i) {
-                {
-                    std::unique_lock<std::mutex> lock(state.mutex);
-                    state.changed.wait(lock, [&] { return i < state.done + state.ahead; });
-                }
-                const int turn = sink->OnNextPage(static_cast<unsigned>(i), static_cast<unsigned>(pages));
-                if (turn != SX::PDF::page_check_test && turn != SX::PDF::page_check_skip)
-                    break;
-                {
-                    std::lock_guard<std::mutex> lock(state.mutex);
-                    state.turn[i] = static_cast<char>(turn);
-                    state.handedOut = i + 1;
-                }
-                state.changed.notify_all();
-            }
-        } catch (...) {
-            stopReaders();
-            throw;
-        }
-        // Every page handed out has its verdict before the readers are let go.
-        std::vector<char> bad;
-        std::vector<int> markupFree;
-        {
-            std::unique_lock<std::mutex> lock(state.mutex);
-            state.finished = true;
-            state.changed.notify_all();
-            state.changed.wait(lock, [&] { return state.testedTo >= state.handedOut; });
-            bad.assign(state.handedOut, 0);
-            for (size_t i = 0; i < state.handedOut; ++i)
-                bad[i] = state.bad[i] && state.turn[i] == SX::PDF::page_check_test;
-            markupFree.swap(state.markupFree);
-        }
-        bool allTested = bad.size() == pages;
-        for (size_t i = 0; i < pages && allTested; ++i)
-            allTested = state.turn[i] == SX::PDF::page_check_test;
-        const bool noneBad = std::find(bad.begin(), bad.end(), 1) == bad.end();
-        // The annotations model reads next: it need not load the annotations of these pages.
-        std::sort(markupFree.begin(), markupFree.end());
-        leading.complete(allTested && noneBad, markupFree);
-        if (noneBad)
-            keepMarkupFree(*m_core, std::move(markupFree));
-        retiredReaders().add(std::move(readers), run);
-        for (size_t i = 0; i < bad.size(); ++i)
-            if (bad[i])
-                sink->OnBadPage(static_cast<unsigned>(i));
+        if (!handOutTurns(*m_core, sink, run, given, &readers))
+            return false;
+        reportVerdicts(*m_core, sink, run, leading, std::move(readers));
         return true;
     });
 }
