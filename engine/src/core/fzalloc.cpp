@@ -4,6 +4,8 @@
 // library's, or the tracing one, which has a lock of its own) are safe from any thread, so the lock
 // is taken only where it is needed: to empty MuPDF's caches when an allocation fails.
 
+#include "log.h"
+
 #include <mupdf/fitz.h>
 
 #include <cerrno>
@@ -12,7 +14,43 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace {
+
+// No single allocation may take more than a quarter of physical memory, nor more than 2 GiB: a
+// drawing asks for pixmaps that grow with the square of its scale (a Type 3 glyph under a huge
+// matrix asked for 23 GB before the kernel ended the process). Beyond it the allocation fails as
+// if memory ran out: MuPDF then leaves out the object that asked, and the page draws without it.
+constexpr size_t kAllocationCeiling = size_t(2) << 30;
+
+size_t allocationCap()
+{
+    static const size_t cap = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        if (pages <= 0 || pageSize <= 0)
+            return kAllocationCeiling;
+        const double quarter = double(pages) * double(pageSize) / 4;
+        return quarter < double(kAllocationCeiling) ? size_t(quarter) : kAllocationCeiling;
+    }();
+    return cap;
+}
+
+[[noreturn]] void refuseOverCap(fz_context* ctx, size_t size)
+{
+    // MuPDF's own warning names no reason ("Ignoring error during interpretation").
+    try {
+        pdfcore::Log::write(pdfcore::Log::Warning, QStringLiteral("an allocation of %1 bytes was refused: over the cap of %2 bytes "
+                                                                  "for one allocation (a quarter of the memory, at most 2 GiB)")
+                                                       .arg(size)
+                                                       .arg(allocationCap()));
+    } catch (...) {
+    }
+    errno = ENOMEM;
+    fz_throw(ctx, FZ_ERROR_MEMORY, "an allocation of %zu bytes is over the cap of %zu bytes for one allocation: refused", size,
+             allocationCap());
+}
 
 // Not fz_lock: in a debug build of ours it calls MuPDF's lock checker, which its release build lacks.
 void lockAlloc(fz_context* ctx)
@@ -78,13 +116,15 @@ fz_locks_context fz_locks_default = {nullptr, noLock, noLock};
 
 void* fz_malloc_no_throw(fz_context* ctx, size_t size)
 {
-    return size == 0 ? nullptr : scavengingMalloc(ctx, size);
+    return size == 0 || size > allocationCap() ? nullptr : scavengingMalloc(ctx, size);
 }
 
 void* fz_malloc(fz_context* ctx, size_t size)
 {
     if (size == 0)
         return nullptr;
+    if (size > allocationCap())
+        refuseOverCap(ctx, size);
     void* p = scavengingMalloc(ctx, size);
     if (!p) {
         errno = ENOMEM;
@@ -95,7 +135,7 @@ void* fz_malloc(fz_context* ctx, size_t size)
 
 void* fz_calloc_no_throw(fz_context* ctx, size_t count, size_t size)
 {
-    if (count == 0 || size == 0 || count > SIZE_MAX / size)
+    if (count == 0 || size == 0 || count > SIZE_MAX / size || count * size > allocationCap())
         return nullptr;
     void* p = scavengingMalloc(ctx, count * size);
     if (p)
@@ -109,6 +149,8 @@ void* fz_calloc(fz_context* ctx, size_t count, size_t size)
         return nullptr;
     if (count > SIZE_MAX / size)
         fz_throw(ctx, FZ_ERROR_MEMORY, "calloc (%zu x %zu bytes) failed (size_t overflow)", count, size);
+    if (count * size > allocationCap())
+        refuseOverCap(ctx, count * size);
     void* p = scavengingMalloc(ctx, count * size);
     if (!p) {
         errno = ENOMEM;
@@ -130,7 +172,7 @@ void* fz_realloc_no_throw(fz_context* ctx, void* p, size_t size)
         fz_free(ctx, p);
         return nullptr;
     }
-    return scavengingRealloc(ctx, p, size);
+    return size > allocationCap() ? nullptr : scavengingRealloc(ctx, p, size);
 }
 
 void* fz_realloc(fz_context* ctx, void* p, size_t size)
@@ -139,6 +181,8 @@ void* fz_realloc(fz_context* ctx, void* p, size_t size)
         fz_free(ctx, p);
         return nullptr;
     }
+    if (size > allocationCap())
+        refuseOverCap(ctx, size);
     void* q = scavengingRealloc(ctx, p, size);
     if (!q) {
         errno = ENOMEM;

@@ -2,6 +2,8 @@
 #include "../../support/pdfbuild.h"
 
 #include <QImage>
+
+#include <sys/resource.h>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -87,6 +89,8 @@ private slots:
     void contentThatDecodesToGigabytes();
     void formsWithoutResources_data();
     void formsWithoutResources();
+    void drawingOverTheMemoryCap_data();
+    void drawingOverTheMemoryCap();
 
 private:
     // Empty when the engine draws page of file as mutool does at that resolution, else what differs.
@@ -861,4 +865,53 @@ void TestRender::formsWithoutResources()
 }
 
 QTEST_GUILESS_MAIN(TestRender)
+void TestRender::drawingOverTheMemoryCap_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<bool>("glyphDrawn");
+    // The glyph alone asks for 3.5 GB at 100 %, over the cap on any machine; a sixty-fourth of it
+    // at 12.5 %.
+    QTest::newRow("over the cap") << 1.0 << false;
+    QTest::newRow("under it") << 0.125 << true;
+}
+
+// A Type 3 glyph whose matrix makes it 59,000 points wide asks for a pixmap that grows with the
+// square of the zoom: over the cap of one allocation it is left out, the engine log says why, the
+// rest of the page is drawn, and the memory stays bounded.
+void TestRender::drawingOverTheMemoryCap()
+{
+    QFETCH(double, zoom);
+    QFETCH(bool, glyphDrawn);
+    QFile log(m_dir.filePath(QStringLiteral("sx.log")));
+    const auto refusals = [&] {
+        const int n = log.open(QIODevice::ReadOnly) ? int(log.readAll().count("over the cap of")) : 0;
+        log.close();
+        return n;
+    };
+    const int before = refusals();
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    const long peakBefore = usage.ru_maxrss;
+    Ref<SX::PDF::IDocument> doc(open(QStringLiteral(TEST_DATA_DIR "/damaged/type3-glyph-over-the-memory-cap.pdf")));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    for (int round = 0; round < 2; ++round) {
+        Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(white(), scaleMatrix(page.get(), zoom), 0, 0));
+        QVERIFY(bmp);
+        const int size = int(200 * zoom);
+        // The red square (150 to 190 points) under the glyph, which covers the page from (10, 10).
+        const QRgb square = pixel(bmp.get(), size * 170 / 200, size * 30 / 200);
+        const QRgb beside = pixel(bmp.get(), size * 50 / 200, size * 150 / 200);
+        if (glyphDrawn) {
+            QCOMPARE(square, qRgba(0, 0, 0, 255));
+            QCOMPARE(beside, qRgba(0, 0, 0, 255));
+        } else {
+            QCOMPARE(square, qRgba(255, 0, 0, 255));
+            QCOMPARE(beside, qRgba(255, 255, 255, 255));
+        }
+    }
+    QCOMPARE(refusals() - before, glyphDrawn ? 0 : 2);
+    getrusage(RUSAGE_SELF, &usage);
+    QVERIFY2(usage.ru_maxrss - peakBefore < (1L << 20), qPrintable(QStringLiteral("peak grew by %1 KiB").arg(usage.ru_maxrss - peakBefore)));
+}
+
 #include "tst_render.moc"
