@@ -239,7 +239,11 @@ void DocWrapper::Private::finishLoad(QObject* parent)
     ProgressView* progress = ProgressView::instance();
     if (!turnGivenNow())
         giveTurn(progress, true);
-    const Progress::WaitResult wait = Progress::waitWithProgress(loadTask, progress, &loadCanceled);
+    // The estimate decides once the load has run that long: before, a handful of pages counted
+    // after the engine's open make any file look minutes long, and a load that ends sooner never
+    // shows the dialog.
+    constexpr qint64 LoadMinShowMs = 500;
+    const Progress::WaitResult wait = Progress::waitWithProgress(loadTask, progress, &loadCanceled, {}, LoadMinShowMs);
     loadTask.waitForFinished();
     // The engine's viewer answers only on the thread that made it, so the viewer host and the
     // companions that use the viewer are made here, after the pool part.

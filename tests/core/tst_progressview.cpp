@@ -131,12 +131,19 @@ private slots:
         QTest::addColumn<bool>("visibleBefore");
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<int>("shownAtPoll"); // -1: never shown by the wait
-        QTest::newRow("quick load") << QVector<qint64>{100, 200, 400} << 0 << 0 << false << false << -1;
-        QTest::newRow("slow, no total") << QVector<qint64>{100, 499, 501, 700, 900} << 0 << 0 << false << false << 2;
-        QTest::newRow("slow, total known") << QVector<qint64>{10, 20, 56} << 100 << 9 << false << false << 2;
-        QTest::newRow("last step") << QVector<qint64>{1000, 5000} << 10 << 9 << false << false << -1;
-        QTest::newRow("already visible") << QVector<qint64>{1000, 2000} << 0 << 0 << true << false << -1;
-        QTest::newRow("cancelled once shown") << QVector<qint64>{600} << 0 << 0 << false << true << 0;
+        QTest::addColumn<qint64>("minShowMs");
+        QTest::newRow("quick load") << QVector<qint64>{100, 200, 400} << 0 << 0 << false << false << -1 << qint64(0);
+        QTest::newRow("slow, no total") << QVector<qint64>{100, 499, 501, 700, 900} << 0 << 0 << false << false << 2 << qint64(0);
+        QTest::newRow("slow, total known") << QVector<qint64>{10, 20, 56} << 100 << 9 << false << false << 2 << qint64(0);
+        QTest::newRow("last step") << QVector<qint64>{1000, 5000} << 10 << 9 << false << false << -1 << qint64(0);
+        QTest::newRow("already visible") << QVector<qint64>{1000, 2000} << 0 << 0 << true << false << -1 << qint64(0);
+        QTest::newRow("cancelled once shown") << QVector<qint64>{600} << 0 << 0 << false << true << 0 << qint64(0);
+        // A file's load: 5 of 2415 pages counted after 50 ms say two minutes; it waits 500 ms before
+        // it decides, and a load that ends by then shows nothing.
+        QTest::newRow("load, few pages counted, ends in 260 ms")
+            << QVector<qint64>{50, 120, 260} << 2415 << 4 << false << false << -1 << qint64(500);
+        QTest::newRow("load, still long after 500 ms")
+            << QVector<qint64>{50, 120, 499, 501} << 2415 << 4 << false << false << 3 << qint64(500);
     }
     void wait()
     {
@@ -146,6 +153,7 @@ private slots:
         QFETCH(bool, visibleBefore);
         QFETCH(bool, cancel);
         QFETCH(int, shownAtPoll);
+        QFETCH(qint64, minShowMs);
         ScriptedView view;
         view.clock = clock;
         view.maximumValue = maximum;
@@ -161,7 +169,7 @@ private slots:
             return true;
         });
         const Progress::WaitResult result =
-            Progress::waitWithProgress(task, &view, &cancelFlag, [v] { return v->elapsed(); });
+            Progress::waitWithProgress(task, &view, &cancelFlag, [v] { return v->elapsed(); }, minShowMs);
         QVERIFY(task.isFinished());
         QCOMPARE(result.shown, shownAtPoll >= 0 || visibleBefore);
         QCOMPARE(view.starts, shownAtPoll >= 0 ? 1 : 0);
