@@ -69,6 +69,13 @@
 # screen after the last of 200 PageDown keys 20 ms apart, screen_rss_200_pages_mb the resident memory
 # then; rss_manual_10_cycles_mb is the program's memory after ten closes and reopens of the manual
 # (wynpdf-endbench), beside that after its first open, with the bounds of the caches the user cannot see.
+# The large flat files (bench/mkflat.py: small pages, all in one /Kids array): page_check_flat_ms is
+# the engine's page check alone (pdfcore-check pagecheck, medians of three) of 10,000 and 40,000
+# pages, open_flat_large_ms the program's open to page 1 painted (wynpdf-openbench --paint) of the
+# same, each with the 40,000 / 10,000 ratio (linear: target <= 4.5); open_flat_200000_ms the same
+# for 200,000 pages (target <= 1500) beside mutool draw of its page 1, and screen_flat_200000 the
+# screen figures of that file beside qpdfview (one round: exec to page 1, End, the resident memory
+# after 200 pages, target <= 2.0x qpdfview's).
 # Usage: bench/run.sh [BUILD_DIR]   (needs python3 and mutool from Debian mupdf-tools)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -418,3 +425,32 @@ echo "screen_end_manual_page_ms $screen_end_page (qpdfview $screen_end_page_peer
 echo "screen_pagedown_200_ms $screen_pagedown (qpdfview $screen_pagedown_peer ms, ratio $(ratio_or_dash "$screen_pagedown" "$screen_pagedown_peer"), target <= 1.0; last change after the last of 200 keys 20 ms apart)"
 echo "screen_rss_200_pages_mb $screen_rss (qpdfview $screen_rss_peer MB, ratio $(ratio_or_dash "$screen_rss" "$screen_rss_peer"), target <= 1.0)"
 echo "rss_manual_10_cycles_mb $rss_cycles (after the first open and End $rss_first MB, ratio $(ratio_or_dash "$rss_cycles" "$rss_first"), target <= 1.1; closed $rss_closed MB; bounds: $bounds)"
+
+# Large flat files: the check and the open grow with the page count, no faster.
+for n in 10000 40000 200000; do python3 "$HERE/mkflat.py" "$n" "$WORK/bigflat$n.pdf"; done
+check_10k=$(for i in 1 2 3; do "$CHECK" pagecheck "$WORK/bigflat10000.pdf" | field whole-ms; done | median)
+check_40k=$(for i in 1 2 3; do "$CHECK" pagecheck "$WORK/bigflat40000.pdf" | field whole-ms; done | median)
+open_10k=-; open_40k=-; open_200k=-; rss_open_200k=-
+if [ -x "$OPENBENCH" ]; then
+    open_10k=$("$OPENBENCH" --paint 3 "$WORK/bigflat10000.pdf" 2>/dev/null | field first-paint-ms)
+    open_40k=$("$OPENBENCH" --paint 3 "$WORK/bigflat40000.pdf" 2>/dev/null | field first-paint-ms)
+    open_200k_out=$("$OPENBENCH" --paint 1 "$WORK/bigflat200000.pdf" 2>/dev/null)
+    open_200k=$(echo "$open_200k_out" | field first-paint-ms); open_200k=${open_200k:--}
+    rss_open_200k=$(echo "$open_200k_out" | field rss-mb); rss_open_200k=${rss_open_200k:--}
+fi
+mutool_200k=$(for i in 1 2 3; do wall_ms mutool draw -q -F pam -o /dev/null -r 96 "$WORK/bigflat200000.pdf" 1; done | median)
+big_start=-; big_start_peer=-; big_end=-; big_end_peer=-; big_rss=-; big_rss_peer=-
+if [ -x /usr/bin/qpdfview ]; then
+    mkdir -p "$WORK/bigscreen"
+    big_out=$(OURVIEWER_HOME="$WORK/bigscreen" xvfb-run -a -s '-screen 0 1280x1024x24' \
+        "$PY" "$HERE/screenbench.py" 1 "$WORK/bigflat200000.pdf" "ours@PDF Editor=$HERE/ourviewer.sh $BUILD {files}" \
+        "qpdfview=env HOME=$WORK/bigscreen XDG_CONFIG_HOME=$WORK/bigscreen/qpdfview qpdfview {files}" 2>/dev/null || true)
+    big_field() { local v; v=$(echo "$big_out" | awk -v k="$1" -v n="$2" '$1 == k && $2 == n { print $3 }'); echo "${v:--}"; }
+    big_start=$(big_field start-ms ours); big_start_peer=$(big_field start-ms qpdfview)
+    big_end=$(big_field end-ms ours); big_end_peer=$(big_field end-ms qpdfview)
+    big_rss=$(big_field rss-mb ours); big_rss_peer=$(big_field rss-mb qpdfview)
+fi
+echo "page_check_flat_ms 10000: $check_10k 40000: $check_40k (ratio $(ratio_or_dash "$check_40k" "$check_10k"), target <= 4.5)"
+echo "open_flat_large_ms 10000: ${open_10k:--} 40000: ${open_40k:--} (ratio $(ratio_or_dash "${open_40k:--}" "${open_10k:--}"), target <= 4.5)"
+echo "open_flat_200000_ms $open_200k (mutool draw page 1: $mutool_200k ms; target <= 1500; resident then $rss_open_200k MB)"
+echo "screen_flat_200000 start $big_start ms (qpdfview $big_start_peer ms), end $big_end ms (qpdfview $big_end_peer ms), rss after 200 pages $big_rss MB (qpdfview $big_rss_peer MB, ratio $(ratio_or_dash "$big_rss" "$big_rss_peer"), target <= 2.0)"
