@@ -61,7 +61,7 @@ bool pageIsGood(pdf_document* copy, size_t index, int& num, bool& markup)
                 return true;
             // A repair the reading set off may have lost the page itself: the document, which
             // reads a page twice (its box, then its model), would then fail on it.
-            fzCall([&](fz_context* c) { forgetCopyPageNumbers(c, copy); });
+            forgetCopyPageNumbers(ctx(), copy);
             int now = 0;
             fzCall([&](fz_context* c) { now = pdf_to_num(c, pdf_lookup_page_obj(c, copy, static_cast<int>(index))); });
             if (now == num)
@@ -227,7 +227,7 @@ void readerLoop(const ReaderSource& source, CheckState& state)
         }
         // Before the document's tree is read, the first few runs only: the walk to them is short.
         if (nums && !copy->repair_attempted) {
-            fzCall([&](fz_context* c) { regroupCopyPageTree(c, copy, *nums); });
+            regroupCopyPageTree(ctx(), copy, *nums);
             regrouped = true;
         }
         for (size_t index = first; index < end; ++index) {

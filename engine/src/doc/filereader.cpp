@@ -24,8 +24,6 @@ pdf_document* openFileCopy(const std::shared_ptr<FileHandle>& file, const std::s
                 doc = pdf_open_document_with_stream(c, stm);
                 if (!opensWith(c, doc, password))
                     fz_throw(c, FZ_ERROR_GENERIC, "the copy does not open");
-                if (pageNums)
-                    regroupCopyPageTree(c, doc, *pageNums);
             }
             fz_always(c)
             {
@@ -41,6 +39,8 @@ pdf_document* openFileCopy(const std::shared_ptr<FileHandle>& file, const std::s
     } catch (const EngineError&) {
         return nullptr;
     }
+    if (doc && pageNums)
+        regroupCopyPageTree(ctx(), doc, *pageNums);
     return doc;
 }
 

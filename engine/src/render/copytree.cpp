@@ -1,8 +1,8 @@
 #include "copytree.h"
 
-#include <algorithm>
+#include <climits>
 #include <cstdlib>
-#include <utility>
+#include <new>
 
 namespace pdfcore {
 
@@ -15,85 +15,133 @@ int byObject(const void* a, const void* b)
     return x < y ? -1 : x > y;
 }
 
-// Under the document's own map, freed with the document.
-void setPageNumbers(fz_context* c, pdf_document* copy, const std::vector<int>& pages)
-{
-    auto* map = static_cast<pdf_rev_page_map*>(fz_malloc_array(c, pages.size(), pdf_rev_page_map));
-    for (size_t i = 0; i < pages.size(); ++i) {
-        map[i].page = static_cast<int>(i);
-        map[i].object = pages[i];
-    }
-    qsort(map, pages.size(), sizeof *map, byObject);
-    copy->rev_page_map = map;
-    copy->map_page_count = static_cast<int>(pages.size());
-}
+struct Kid {
+    pdf_obj* obj;
+    int pages;
+};
 
-// The root's new kids: the pages in groups, level by level, until the top level is small.
-void regroup(fz_context* c, pdf_document* copy, pdf_obj* root, const std::vector<int>& pages)
+// The root's new kids: the pages in groups, level by level, until the top level is small. a has
+// room for every page, b for the first level of groups; the later levels take turns in them.
+// Only MuPDF's calls in its try: nothing of ours to unwind.
+bool regroup(fz_context* c, pdf_document* copy, pdf_obj* root, const std::vector<int>& pages, Kid* a, Kid* b)
 {
-    std::vector<std::pair<pdf_obj*, int>> level; // kid (kept) and its pages
+    Kid* level = a;
+    Kid* up = b;
+    size_t n = 0; // kept kids in level
+    size_t m = 0; // kept kids in up
     pdf_obj* top = nullptr;
+    bool done = false;
+    fz_var(level);
+    fz_var(up);
+    fz_var(n);
+    fz_var(m);
     fz_var(top);
+    fz_var(done);
     fz_try(c)
     {
-        level.reserve(pages.size());
-        for (int num : pages)
-            level.emplace_back(pdf_new_indirect(c, copy, num, 0), 1);
-        while (level.size() > static_cast<size_t>(kCopyTreeFanout)) {
-            std::vector<std::pair<pdf_obj*, int>> up;
-            up.reserve(level.size() / kCopyTreeFanout + 1);
-            for (size_t first = 0; first < level.size(); first += kCopyTreeFanout) {
-                const size_t end = std::min(level.size(), first + kCopyTreeFanout);
-                up.emplace_back(pdf_add_new_dict(c, copy, 4), 0);
-                pdf_obj* group = up.back().first;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            level[i].obj = pdf_new_indirect(c, copy, pages[i], 0);
+            level[i].pages = 1;
+            n = i + 1;
+        }
+        while (n > static_cast<size_t>(kCopyTreeFanout)) {
+            for (size_t first = 0; first < n; first += kCopyTreeFanout) {
+                const size_t end = first + kCopyTreeFanout < n ? first + kCopyTreeFanout : n;
+                pdf_obj* group = pdf_add_new_dict(c, copy, 4);
+                up[m].obj = group;
+                up[m].pages = 0;
+                ++m;
                 pdf_dict_put(c, group, PDF_NAME(Type), PDF_NAME(Pages));
                 pdf_dict_put(c, group, PDF_NAME(Parent), root);
                 pdf_obj* kids = pdf_dict_put_array(c, group, PDF_NAME(Kids), static_cast<int>(end - first));
                 int count = 0;
                 for (size_t k = first; k < end; ++k) {
-                    pdf_array_push(c, kids, level[k].first);
-                    count += level[k].second;
+                    pdf_array_push(c, kids, level[k].obj);
+                    count += level[k].pages;
                 }
                 pdf_dict_put_int(c, group, PDF_NAME(Count), count);
-                up.back().second = count;
+                up[m - 1].pages = count;
             }
-            for (auto& kid : level)
-                pdf_drop_obj(c, kid.first);
-            level.swap(up);
+            for (size_t k = 0; k < n; ++k)
+                pdf_drop_obj(c, level[k].obj);
+            Kid* spent = level;
+            level = up;
+            up = spent;
+            n = m;
+            m = 0;
         }
-        top = pdf_new_array(c, copy, static_cast<int>(level.size()));
-        for (const auto& kid : level)
-            pdf_array_push(c, top, kid.first);
+        top = pdf_new_array(c, copy, static_cast<int>(n));
+        for (size_t k = 0; k < n; ++k)
+            pdf_array_push(c, top, level[k].obj);
         pdf_dict_put(c, root, PDF_NAME(Kids), top);
+        done = true;
     }
     fz_always(c)
     {
         pdf_drop_obj(c, top);
-        for (auto& kid : level)
-            pdf_drop_obj(c, kid.first);
+        for (size_t k = 0; k < n; ++k)
+            pdf_drop_obj(c, level[k].obj);
+        for (size_t k = 0; k < m; ++k)
+            pdf_drop_obj(c, up[k].obj);
     }
     fz_catch(c)
-        fz_rethrow(c);
+    {
+        return false;
+    }
+    return done;
+}
+
+// The copy's root, when the copy counts as many pages as given; null otherwise.
+pdf_obj* rootFor(fz_context* c, pdf_document* copy, size_t pages)
+{
+    pdf_obj* root = nullptr;
+    fz_var(root);
+    fz_try(c)
+    {
+        root = pdf_dict_getp(c, pdf_trailer(c, copy), "Root/Pages");
+        if (!pdf_is_indirect(c, root) || pdf_count_pages(c, copy) != static_cast<int>(pages))
+            root = nullptr;
+    }
+    fz_catch(c)
+    {
+        root = nullptr;
+    }
+    return root;
 }
 
 } // namespace
 
 void regroupCopyPageTree(fz_context* c, pdf_document* copy, const std::vector<int>& pages)
 {
-    if (pages.size() <= static_cast<size_t>(kCopyTreeFanout) || copy->rev_page_map || copy->fwd_page_map)
+    if (pages.size() <= static_cast<size_t>(kCopyTreeFanout) || pages.size() > INT_MAX || copy->rev_page_map ||
+        copy->fwd_page_map)
         return;
-    fz_try(c)
-    {
-        pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, copy), "Root/Pages");
-        if (pdf_is_indirect(c, root) && pdf_count_pages(c, copy) == static_cast<int>(pages.size())) {
-            regroup(c, copy, root, pages);
-            setPageNumbers(c, copy, pages);
-        }
+    pdf_obj* root = rootFor(c, copy, pages.size());
+    if (!root)
+        return;
+    // Our memory first, outside MuPDF's try; the map in MuPDF's, which frees it with the copy.
+    std::vector<Kid> a, b;
+    try {
+        a.resize(pages.size());
+        b.resize(pages.size() / kCopyTreeFanout + 1);
+    } catch (const std::bad_alloc&) {
+        return;
     }
-    fz_catch(c)
-    {
-        // Only memory ran out: the root lists its kids as before, or all the new ones.
+    auto* map = static_cast<pdf_rev_page_map*>(fz_malloc_no_throw(c, pages.size() * sizeof(pdf_rev_page_map)));
+    if (!map)
+        return;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        map[i].page = static_cast<int>(i);
+        map[i].object = pages[i];
     }
+    qsort(map, pages.size(), sizeof *map, byObject);
+    // On a failure (memory) the root lists its kids as before, or all the new ones.
+    if (!regroup(c, copy, root, pages, a.data(), b.data())) {
+        fz_free(c, map);
+        return;
+    }
+    copy->rev_page_map = map;
+    copy->map_page_count = static_cast<int>(pages.size());
 }
 
 void forgetCopyPageNumbers(fz_context* c, pdf_document* copy)
