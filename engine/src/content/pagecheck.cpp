@@ -225,7 +225,8 @@ void readerLoop(const ReaderSource& source, CheckState& state)
             end = std::min(first + run, state.takeLimit());
             state.taken = end;
         }
-        // Before the document's tree is read, the first few runs only: the walk to them is short.
+        // Once the document's tree was found regular, the copy's lists the pages in small nodes;
+        // until then the readers take the first few runs only, which the walk reaches soon.
         if (nums && !copy->repair_attempted) {
             regroupCopyPageTree(ctx(), copy, *nums);
             regrouped = true;
