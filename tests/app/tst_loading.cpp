@@ -274,7 +274,7 @@ private slots:
     void damagedFilesTold_data()
     {
         QTest::addColumn<QByteArray>("kids"); // of the page tree, beside two pages that read
-        QTest::addColumn<int>("count");       // its /Count
+        QTest::addColumn<int>("count");       // its /Count, -1: none
         QTest::addColumn<int>("opened");      // pages of the tab, 0: no tab
         QTest::addColumn<QString>("told");    // the start of the one box, empty: none
         const QString invalid = QStringLiteral("An error has occurred when trying to open \"%1\". File is not a valid pdf file.");
@@ -283,6 +283,10 @@ private slots:
         QTest::newRow("empty tree") << QByteArray() << 0 << 0 << invalid;
         QTest::newRow("one kid of three missing") << QByteArray("P1 P2 90 0 R") << 3 << 2
                                                   << QStringLiteral("Only 2 of the 3 pages of this file could be read");
+        QTest::newRow("a count the file cannot hold") << QByteArray("P1 P2") << 1000000 << 2
+                                                      << QStringLiteral("Only 2 of the 1000000 pages of this file could be read");
+        // Without a count there is no claim of pages to tell: the tree is mended as any damage is.
+        QTest::newRow("no count") << QByteArray("P1 P2") << -1 << 2 << QStringLiteral("This file was damaged and has been repaired.");
     }
     void damagedFilesTold()
     {
@@ -297,7 +301,7 @@ private slots:
             return PdfBuild::ref(b.add("<< /Type /Page /Parent " + PdfBuild::ref(root) + " /MediaBox [0 0 200 200] >>"));
         };
         kids.replace("P1", page()).replace("P2", page());
-        b.set(root, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>");
+        b.set(root, "<< /Type /Pages /Kids [" + kids + "]" + (count < 0 ? QByteArray() : " /Count " + QByteArray::number(count)) + " >>");
         b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(root) + " >>");
         const QString path = QDir(m_samples.newFolder(QStringLiteral("damaged-%1").arg(QString(QTest::currentDataTag()).remove(' ')))).filePath(QStringLiteral("d.pdf"));
         QVERIFY(PdfBuild::write(path, b.build(catalog)));

@@ -1122,6 +1122,9 @@ private slots:
         QTest::newRow("repair lost a page, cancel") << lostPage << false << 0 << QStringLiteral("d.pdf 2/3");
         QTest::newRow("repair lost a page, save as onto its own name") << lostPage << true << answerSaveAs << QStringLiteral("d.pdf 2/3");
         QTest::newRow("a page missing, save as") << missing << false << answerSaveAs << QStringLiteral("d.pdf 2/3");
+        // The tree counts far more pages than the file can hold: the pages counted are not there.
+        const QByteArray overcounted = QByteArray(intact).replace("/Count 3 >>", "/Count 1000000 >>");
+        QTest::newRow("a count the file cannot hold, cancel") << overcounted << false << 0 << QStringLiteral("d.pdf 3/1000000");
     }
     void damagedFileNotSavedOver()
     {

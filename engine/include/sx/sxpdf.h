@@ -99,8 +99,8 @@ struct SX_API IDocument : IRefObject {
     // cannot be tested that way (not opened from a file, changed, repaired, locked, an irregular page
     // tree): the caller then tests page by page.
     virtual bool CheckPageContents(IPageCheckSink* sink) = 0;
-    // The pages the file's page tree counted when it was read; -1 when it gave no count that can be
-    // right (none, negative, more than the file has objects).
+    // The pages the file's page tree counted when it was read, a count larger than the file can hold
+    // included; -1 when it gave none (missing, not a number, negative).
     virtual int get_FilePageCount() = 0;
     // True when the document may hold less than the file it was read from: pages its tree counts
     // did not read, or a repair of the damaged file left objects its pages or catalog refer to

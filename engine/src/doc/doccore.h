@@ -154,7 +154,7 @@ public:
     int treePagesRead = 0;                  // its pages whose objects read (the others blank)
     bool treeRepeatsCut = false;            // it listed pages again beyond what was kept
     int repairLoss = -1;                    // see repairLostObjects: -1 not asked yet, else 0 or 1
-    int filePages = -1;                     // the pages the file's tree counted at open, -1 for no credible count
+    int filePages = -1;                     // the pages the file's tree counted at open, -1 for none
     int openPages = -1;                     // the pages the document held once it was opened
     // The object numbers of the file's pages in their order, once the page check found the tree
     // regular while it was as in the file: private copies of the file list their pages by them.

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <limits>
 
 namespace pdfcore {
 
@@ -258,10 +259,10 @@ int countedPages(fz_context* c, pdf_document* doc)
     fz_try(c)
     {
         pdf_obj* count = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages/Count");
+        // A count the file cannot hold (more pages than objects) is kept: the file claims those
+        // pages, and the program tells that it holds fewer.
         if (pdf_is_int(c, count))
-            claimed = pdf_to_int64(c, count);
-        if (claimed > pdf_xref_len(c, doc))
-            claimed = -1;
+            claimed = std::min<long long>(pdf_to_int64(c, count), std::numeric_limits<int>::max());
     }
     fz_catch(c)
     {

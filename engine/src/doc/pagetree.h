@@ -9,8 +9,8 @@ namespace pdfcore {
 // repaired them now. Throws MuPDF errors.
 bool repairParentsOnce(fz_context* c, DocCore& core);
 
-// The page count the file's page tree gives, or -1 when none can be right: each page is an object
-// of the file. Throws nothing.
+// The page count the file's page tree gives, even one the file cannot hold (capped at INT_MAX), or
+// -1 when it gives none (missing, not a number, negative). Throws nothing.
 int countedPages(fz_context* c, pdf_document* doc);
 
 // pdf_lookup_page_number, checked against the tree (the page at that index, listed by the node its

@@ -518,7 +518,12 @@ void TestDamaged::whatTheFileHeld_data()
     QTest::newRow("a kid of the tree is missing") << b.build(catalog) << 2 << 3 << true;
     QTest::newRow("a kid of the tree is null") << replaced(b.build(catalog), "90 0 R]", "null]") << 2 << 3 << true;
     QTest::newRow("cut after its first page") << base.left(base.indexOf("7 0 obj")) << 1 << 3 << true;
-    QTest::newRow("a count that cannot be right") << countedTree("30", "1") << 3 << -1 << false;
+    // A count the file cannot hold is the file's claim all the same: the document holds fewer pages.
+    QTest::newRow("a count that cannot be right") << countedTree("30", "1") << 3 << 30 << true;
+    QTest::newRow("a million counted over three kids") << countedTree("1000000", "1") << 3 << 1000000 << true;
+    QTest::newRow("a true count") << countedTree("3", "1") << 3 << 3 << false;
+    QTest::newRow("no count") << replaced(countedTree("3", "1"), "/Count 3 >>", "         >>") << 3 << -1 << false;
+    QTest::newRow("a negative count") << countedTree("-1", "1") << 3 << -1 << false;
     QTest::newRow("new document") << QByteArray() << 0 << -1 << false;
 }
 
