@@ -9,6 +9,13 @@ UndoStack::UndoStack(DocWrapper* docWrapper, QObject* parent) : QUndoStack(paren
 {
 }
 
+// The commands go while the stack is still this class: the engine events of what they release
+// (a removed page kept for redo) ask the document for its stack.
+UndoStack::~UndoStack()
+{
+    clear();
+}
+
 void UndoStack::attach(AbstractUndoCommand* command)
 {
     command->m_undoStack = this;

@@ -19,6 +19,7 @@ class UndoStack : public QUndoStack {
 public:
     // DocWrapper::init passes the document twice: as the commands' document and as the parent.
     UndoStack(DocWrapper* docWrapper, QObject* parent);
+    ~UndoStack() override;
 
     DocWrapper* docWrapper() const { return m_docWrapper; }
 
