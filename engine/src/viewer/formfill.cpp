@@ -451,26 +451,36 @@ std::vector<FormFiller::Hit> FormFiller::tabOrder(int page)
     {
         DocLock lock(*m_core);
         pdf_document* doc = m_core->doc();
+        pdf_obj* annots = nullptr;
+        const char* tabsName = "";
+        int count = 0;
+        fz_matrix ctm = fz_identity;
         fzCall([&](fz_context* c) {
             if (page >= pdf_count_pages(c, doc))
                 return;
             pdf_obj* pageObj = pdf_lookup_page_obj(c, doc, page);
-            pdf_obj* annots = pdf_dict_get(c, pageObj, PDF_NAME(Annots));
-            tabs = pdf_to_name(c, pdf_dict_gets(c, pageObj, "Tabs"));
+            annots = pdf_dict_get(c, pageObj, PDF_NAME(Annots));
+            tabsName = pdf_to_name(c, pdf_dict_gets(c, pageObj, "Tabs"));
+            count = pdf_array_len(c, annots);
             fz_rect crop;
-            fz_matrix ctm;
             pageGeometry(c, pageObj, &crop, &ctm);
-            for (int i = 0; i < pdf_array_len(c, annots) && i < 100000; ++i) {
+        });
+        tabs = tabsName;
+        // One widget a call: the hit, with its strings, is made outside MuPDF's try.
+        for (int i = 0; i < count && i < 100000; ++i) {
+            Hit hit;
+            bool takes = false;
+            fzCall([&](fz_context* c) {
                 pdf_obj* a = pdf_array_get(c, annots, i);
                 if (!pdf_is_dict(c, a) || !pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget)))
-                    continue;
+                    return;
                 if (pdf_dict_get_int(c, a, PDF_NAME(F)) & (PDF_ANNOT_IS_HIDDEN | PDF_ANNOT_IS_NO_VIEW))
-                    continue;
-                Hit hit;
-                if (readHit(c, a, page, ctm, &hit) && takesKeys(hit))
-                    fields.push_back(hit);
-            }
-        });
+                    return;
+                takes = readHit(c, a, page, ctm, &hit);
+            });
+            if (takes && takesKeys(hit))
+                fields.push_back(hit);
+        }
     }
     // Rows (/R) from the top, each from the left; columns (/C) from the left, each from the top. A
     // field joins the row (column) it overlaps by half its height (width).
@@ -605,6 +615,9 @@ void FormFiller::closeHolder()
     QWidget* holder = m_holder;
     m_holder = nullptr;
     const bool hadFocus = holder->hasFocus();
+    // Its filter calls back into this filler, which may be gone before the deferred delete.
+    for (QObject* child : holder->children())
+        holder->removeEventFilter(child);
     holder->hide();
     holder->deleteLater();
     if (hadFocus)
