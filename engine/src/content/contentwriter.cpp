@@ -249,10 +249,10 @@ namespace {
 // ---- writing objects on their own
 
 struct Emitter {
-    fz_context* ctx;
-    pdf_document* doc;
-    pdf_obj* resources;
-    fz_buffer* out;
+    fz_context* ctx = nullptr;
+    pdf_document* doc = nullptr;
+    pdf_obj* resources = nullptr;
+    fz_buffer* out = nullptr;
     // The clips to write for the next object instead of those it was read with.
     const std::shared_ptr<const ClipStep>* clipsInstead = nullptr;
 
