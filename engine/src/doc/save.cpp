@@ -709,7 +709,8 @@ public:
             if (x && x->type != 'n' && x->type != 'o')
                 x->gen = h.gen;
         }
-        m_held.clear();
+        // Its memory too: after a MuPDF error the destructor never runs.
+        std::vector<Held>().swap(m_held);
     }
 
 private:
