@@ -41,6 +41,7 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 #include <unistd.h>
@@ -138,6 +139,7 @@ private slots:
 
     void cleanup()
     {
+        m_view->setFollowWindow(-1);
         app()->setCurrentDocWrapper(nullptr);
         for (DocWrapper* doc : app()->docWrappers())
             app()->closeDocWrapper(doc);
@@ -362,7 +364,8 @@ private slots:
         QTRY_COMPARE(m_view->docWrapper(), doc);
         QScroller* scroller = QScroller::scroller(m_view->viewport());
         QTRY_COMPARE(scroller->state(), QScroller::Inactive);
-        QTest::qWait(400);
+        // From rest: the open's own scroll is never followed, however soon the jump comes.
+        m_view->setFollowWindow(0);
         const QRect shown = m_view->viewport()->rect();
         int below = -1;
         for (int row = 0; row < m_view->model()->rowCount() && below < 0; ++row) {
@@ -373,6 +376,8 @@ private slots:
         doc->gotoPage(unsigned(below));
         QTRY_COMPARE(m_view->currentIndex().row(), below);
         QCOMPARE(scroller->state(), QScroller::Scrolling);
+        // While it still moves: followed, however late the machine lets the next page come.
+        m_view->setFollowWindow(std::numeric_limits<int>::max());
         doc->gotoPage(unsigned(below + 1));
         QTRY_COMPARE(m_view->currentIndex().row(), below + 1);
         QCOMPARE(scroller->state(), QScroller::Inactive);

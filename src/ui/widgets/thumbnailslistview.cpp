@@ -105,8 +105,9 @@ public:
     void showContextMenu();
     void reportShownRows();
 
-    // When scrollTo last had a target.
+    // When scrollTo last had a target, and how soon after it a new target is followed.
     QElapsedTimer lastScroll;
+    qint64 followWindowMs = FollowAnimationMs;
     // Where the rows shown were last looked up: scroll position, viewport size, row count.
     std::array<int, 5> shownAt{{-1, -1, -1, -1, -1}};
 };
@@ -492,7 +493,7 @@ void ThumbnailsListView::scrollTo(const QModelIndex& index, ScrollHint hint)
         const QRect rect = visualRect(index);
         // A new target within the scroller's animation time of the last one (pages flown through,
         // a key held down) is jumped to: the list keeps up with the viewer instead of trailing it.
-        const bool following = d->lastScroll.isValid() && d->lastScroll.elapsed() < FollowAnimationMs;
+        const bool following = d->lastScroll.isValid() && d->lastScroll.elapsed() < d->followWindowMs;
         d->lastScroll.start();
         if (rect.bottom() < -height || rect.top() > 2 * height || following) {
             QScroller::scroller(viewport())->stop();
@@ -501,6 +502,11 @@ void ThumbnailsListView::scrollTo(const QModelIndex& index, ScrollHint hint)
         }
     }
     WynListView::scrollTo(index, hint);
+}
+
+void ThumbnailsListView::setFollowWindow(int ms)
+{
+    d->followWindowMs = ms < 0 ? FollowAnimationMs : ms;
 }
 
 void ThumbnailsListView::retranslate()

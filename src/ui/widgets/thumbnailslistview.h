@@ -54,6 +54,9 @@ public:
     // A far jump (more than a screen away) goes straight to the page: animating would show, and
     // render, every screen of thumbnails in between.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    // How soon after the last target a new one counts as followed and is jumped to (the scroller's
+    // animation time by default, and for a value below 0).
+    void setFollowWindow(int ms);
     QString clipboardContextText() const override;
 
     // The file name offered for extracting these pages (0-based) of a file with that base name.
