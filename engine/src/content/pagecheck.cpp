@@ -13,7 +13,7 @@
 #include "../doc/filereader.h"
 #include "../fonts/cjkloader.h"
 #include "../fonts/textfonts.h"
-#include "../render/copytree.h"
+#include "../doc/copytree.h"
 #include "../render/pagerender.h"
 
 #include <QCryptographicHash>

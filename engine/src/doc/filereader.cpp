@@ -4,7 +4,7 @@
 
 #include "../core/root.h"
 #include "../core/streams.h"
-#include "../render/copytree.h"
+#include "copytree.h"
 
 #include <algorithm>
 
