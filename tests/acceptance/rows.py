@@ -437,6 +437,16 @@ def edit_line(u, window, label_text, value):
     u.type(value)
 
 
+def set_information(u, **fields):
+    """Document properties typed with real keys (Title="...", Author="..."), then OK."""
+    u.menu("File", "Document properties...")
+    u.window("Document Proprties")
+    for label, value in fields.items():
+        edit_line(u, "Document Proprties", label + ":", value)
+    u.dialog_button("OK")
+    u.wait_idle()
+
+
 def set_passwords(u, open_password, owner_password):
     """Both passwords typed into the security dialog with real keys, then OK."""
     u.menu("File", "Secutity options...")
@@ -501,12 +511,7 @@ def bookmarks_info_passwords(u, make):
         qpdf_clean(path)
         assert outline_ok(saved_outline(path)), saved_outline(path)
     with u.step("document information"):
-        u.menu("File", "Document properties...")
-        u.window("Document Proprties")
-        edit_line(u, "Document Proprties", "Title:", "Acceptance title")
-        edit_line(u, "Document Proprties", "Author:", "Tester")
-        u.dialog_button("OK")
-        u.wait_idle()
+        set_information(u, Title="Acceptance title", Author="Tester")
     with u.step("save: the information"):
         u.save(path)
         qpdf_clean(path)
@@ -2004,11 +2009,7 @@ def damaged_file_told(u):
         u.wait_page_painted()
         assert u.control(name="", cls="QLabel", text="/ 2")["text"] == "/ 2"
     with u.step("set a title"):
-        u.menu("File", "Document properties...")
-        u.window("Document Proprties")
-        edit_line(u, "Document Proprties", "Title:", "Kept whole")
-        u.dialog_button("OK")
-        u.wait_idle()
+        set_information(u, Title="Kept whole")
     with u.step("Ctrl+S: refused, Save As offered; the file untouched"):
         refusal = lambda: u.state().one(text="is damaged: not all of it could be read")
         u.keys_taken(("ctrl+s",), lambda: refusal() or u.busy(), "the refusal")

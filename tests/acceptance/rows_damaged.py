@@ -4,7 +4,7 @@ import os
 
 import fixtures
 from desktop import Program, wait_for
-from rows import dialog_in_front, edit_line, pdfinfo_field, row
+from rows import dialog_in_front, pdfinfo_field, row, set_information
 from user import page_text, pdf_pages, qpdf_clean
 
 
@@ -38,11 +38,7 @@ def repaired_file_saved(u):
         assert u.control(name="", cls="QLabel", text="/ 2")["text"] == "/ 2"
         assert not u.state().one(text="has been repaired"), "the notice came back"
     with u.step("set a title"):
-        u.menu("File", "Document properties...")
-        u.window("Document Proprties")
-        edit_line(u, "Document Proprties", "Title:", "Repaired whole")
-        u.dialog_button("OK")
-        u.wait_idle()
+        set_information(u, Title="Repaired whole")
     with u.step("Ctrl+S writes over the file, with no question"):
         u.save(path)
         assert not u.state().one(text="is damaged: not all of it could be read"), "asked as a file not read whole"
