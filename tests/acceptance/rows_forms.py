@@ -96,10 +96,6 @@ def start_form(u, name):
     return path
 
 
-def centre(r):
-    return (r[0] + r[2]) / 2, (r[1] + r[3]) / 2
-
-
 # The list's third row chosen (End): the file names that row alone in /V and /I, and its appearance marks it.
 @row("forms-list-saved-as-shown")
 def forms_list_saved_as_shown(u):
