@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QScreen>
+#include <QWindow>
 #include <QtTest>
 
 using namespace ToolModesTest;
@@ -485,7 +486,7 @@ private slots:
             QCOMPARE(view->window()->focusWidget(), view);
         }
         selectInEngine({});
-        m_panel->hide();
+        hidePanel();
     }
 
     // On a real screen: the page for a selected square annotation, its preview in the square's
@@ -528,7 +529,16 @@ private slots:
         QCOMPARE(d()->opacity->intValue(), 50);
         QVERIFY(shown(d()->strokeWidget) && shown(d()->fill) && shown(d()->opacity));
         selectInEngine({});
+        hidePanel();
+    }
+
+private:
+    // Hidden once the window system took the window down: shown again before that, the X server
+    // unmaps it after the show, and the window stays blank.
+    void hidePanel()
+    {
         m_panel->hide();
+        QTRY_VERIFY(!m_panel->windowHandle() || !m_panel->windowHandle()->isExposed());
     }
 };
 
