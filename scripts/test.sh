@@ -18,7 +18,10 @@ build=$root/${BUILD_DIR:-build}
 sanitized=""
 if [ "${WYN_SANITIZER_TREE:-ON}" != OFF ] || [ -n "${CI:-}" ]; then
     sanitized=$root/${SANITIZE_BUILD_DIR:-build-sanitize}
-    BUILD_DIR=$sanitized BUILD_TYPE=Debug WYN_SANITIZE=ON WYN_WERROR=${WYN_WERROR:-ON} bash scripts/build.sh
+    # Shared program libraries: two hundred test executables, each with the whole program and the
+    # sanitizers' data, would take some 8 GB.
+    BUILD_DIR=$sanitized BUILD_TYPE=Debug WYN_SANITIZE=ON WYN_SHARED_LIBS=ON WYN_WERROR=${WYN_WERROR:-ON} \
+        bash scripts/build.sh
 fi
 
 # Tests never touch the user's folders.
