@@ -10,6 +10,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/install-deps.sh
+# Under CI the compiler cache, where one is installed, is held to ccache's own default size: a run
+# of all three trees stores well under 1 GB in a cold cache, but a cache that grows over many runs
+# on one machine up to a larger configured size takes disk the builds need.
+if [ -n "${CI:-}" ]; then
+    export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+fi
 # A warning fails the build here (and so in CI).
 # The test trees compile the engine's test hooks, which a user's build leaves out.
 export WYN_TEST_HOOKS=ON
