@@ -6,7 +6,8 @@
 // keys, and undo and redo through every earlier text. The typewriter's box follows its text and
 // its format, and the properties panel reads the format of the selection in an open editor. Pages in
 // the shapes other producers write: every object selected, edits saved as made and undone pixel for
-// pixel; another program's ink annotation moved as it is drawn.
+// pixel; another program's ink annotation moved as it is drawn; a letter's right-aligned and
+// clipped lines edited and moved.
 
 #include "core/currentdefaults.h"
 #include "core/docsecurity.h"
@@ -45,6 +46,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -186,6 +188,38 @@ QList<QRectF> differences(const QImage& a, const QImage& b)
                 out << QRectF(x * 0.75, y * 0.75, 0.75, 0.75);
     }
     return out;
+}
+
+// The first page of a file as pdftoppm draws it at 144 dots per inch (2 pixels a point); null
+// when it cannot.
+QImage popplerDrawn(const QString& path)
+{
+    const QString base = path + QStringLiteral("-poppler");
+    PdfTools::toolOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-png"),
+                                                      QStringLiteral("-singlefile"), path, base});
+    return QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// The dark pixels of a drawing at 2 pixels a point inside a box of page points: how many, and
+// the page x of the leftmost and rightmost.
+struct Ink {
+    int count = 0;
+    double left = 1e9, right = -1e9;
+};
+
+Ink inkIn(const QImage& image, const QRectF& box)
+{
+    Ink ink;
+    const QRect pixels = QRect(int(box.left() * 2), int(box.top() * 2), int(box.width() * 2), int(box.height() * 2))
+                             .intersected(image.rect());
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++ink.count;
+                ink.left = std::min(ink.left, x / 2.0);
+                ink.right = std::max(ink.right, x / 2.0);
+            }
+    return ink;
 }
 
 } // namespace
@@ -1430,6 +1464,126 @@ private slots:
         }
         error = savedAs(QStringLiteral("redone.pdf"), drawnEdited, text);
         QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("redone: ") + error));
+    }
+
+    // Lines of a letter typed over or moved, saved: a right-aligned line keeps its right end, a
+    // left-aligned one its left end; a line inside a clip of its own takes the clip along, one
+    // inside a clip shared with another line leaves it, and each is drawn whole at its new place.
+    // Undoing everything gives the page back pixel for pixel.
+    void letterEdits_data()
+    {
+        QTest::addColumn<QString>("line");   // the line edited or moved
+        QTest::addColumn<int>("fromEnd");    // the caret's steps back from the line's end
+        QTest::addColumn<int>("removed");    // characters taken before the caret
+        QTest::addColumn<QString>("typed");  // empty: the line is moved instead
+        QTest::addColumn<QPoint>("by");      // view pixels it is moved
+        QTest::addColumn<QString>("reads");  // what pdftotext reads of it afterwards
+        QTest::addColumn<int>("keeps");      // 1: its left end stays, 2: its right end, 0: moved whole
+        const QPoint still;
+        QTest::newRow("right-aligned line, a word made longer")
+            << "Example Street 12" << 3 << 6 << "Boulevard" << still << "Example Boulevard 12" << 2;
+        QTest::newRow("right-aligned line, a word made shorter")
+            << "Example Street 12" << 3 << 6 << "Rd" << still << "Example Rd 12" << 2;
+        QTest::newRow("right-aligned line, letters typed at its start")
+            << "Germany" << 7 << 0 << "East " << still << "East Germany" << 2;
+        QTest::newRow("line ending at the text's right edge") << "Page 1" << 0 << 1 << "12" << still << "Page 12" << 2;
+        QTest::newRow("left-aligned line beside them") << "Dear reader, this letter" << 0 << 6 << "page" << still
+                                                      << "Dear reader, this page" << 1;
+        QTest::newRow("line in a clip of its own, moved") << "Clipped alone" << 0 << 0 << QString() << QPoint(150, 0)
+                                                         << "Clipped alone" << 0;
+        QTest::newRow("line in a clip shared with another, moved out of it")
+            << "Shared one" << 0 << 0 << QString() << QPoint(0, 150) << "Shared one" << 0;
+    }
+    void letterEdits()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, fromEnd);
+        QFETCH(int, removed);
+        QFETCH(QString, typed);
+        QFETCH(QPoint, by);
+        QFETCH(QString, reads);
+        QFETCH(int, keeps);
+        const QString file = newPath(QStringLiteral("letter.pdf"));
+        QVERIFY(PdfBuild::write(file, ProducerPages::letterDocument()));
+        QVERIFY2(open(file).isEmpty(), "document");
+        const QImage original = popplerDrawn(file);
+        QVERIFY(!original.isNull());
+        ProducerPages::LetterLine l{};
+        for (const ProducerPages::LetterLine& each : ProducerPages::letterLines())
+            if (line == QLatin1String(each.text))
+                l = each;
+        QVERIFY(l.text);
+        const QRectF box(l.x - 2, l.baseline - 11, 7.2 * line.size() + 4, 15); // the line's glyphs, page points
+        const Ink was = inkIn(original, box);
+        QVERIFY(was.count > 50);
+
+        const int start = stack()->index();
+        const QPoint at = viewAt(l.x + 7.2 * line.size() / 2, l.baseline - 4);
+        click(at);
+        QCOMPARE(mode()->selectedObjectsCount(), 1);
+        QCOMPARE(textOf(selected().get()), line);
+        QPointF moved;
+        if (typed.isEmpty()) {
+            drag(at, at + by);
+            const SX::sx_point to = mode()->mapViewToPage(SX::fromQPoint(at + by), 0);
+            const SX::sx_point from = mode()->mapViewToPage(SX::fromQPoint(at), 0);
+            moved = QPointF(to.x - from.x, to.y - from.y);
+        } else {
+            mode()->startEditText(static_cast<SX::Content::IObjectTrunk*>(selected().get()));
+            settle();
+            key(VK_END);
+            for (int i = 0; i < fromEnd; ++i)
+                key(VK_LEFT);
+            for (int i = 0; i < removed; ++i)
+                key(VK_BACK);
+            type(typed);
+            mode()->setPcMode(SX::Viewer::tool_pc_mode_select);
+            settle();
+        }
+        QVERIFY(stack()->index() > start);
+        mode()->clearSelection();
+        settle();
+
+        const QString edited = newPath(QStringLiteral("edited.pdf"));
+        QCOMPARE(m_doc->saveAs(edited), DocWrapper::SaveResult::Saved);
+        const QImage drawn = popplerDrawn(edited);
+        QVERIFY(!drawn.isNull());
+        QVERIFY2(PdfTools::pageTexts(edited).value(0).contains(reads), qPrintable(PdfTools::pageTexts(edited).value(0)));
+        if (keeps == 0) {
+            // Drawn whole at its new place, nothing left at the old one.
+            const Ink there = inkIn(drawn, box.translated(moved));
+            QVERIFY2(std::abs(there.count - was.count) <= was.count / 10,
+                     qPrintable(QStringLiteral("%1 dark pixels at its new place, %2 before").arg(there.count).arg(was.count)));
+            QCOMPARE(inkIn(drawn, box).count, 0);
+        } else {
+            // The band of its baseline, clear of the other line on it.
+            const QRectF band = keeps == 2 ? QRectF(l.x - 150, box.top(), 595 - (l.x - 150), box.height())
+                                           : QRectF(0, box.top(), box.right() + 150, box.height());
+            const Ink now = inkIn(drawn, band);
+            QVERIFY(now.count > 50);
+            const double end = keeps == 2 ? now.right : now.left, wasEnd = keeps == 2 ? was.right : was.left;
+            QVERIFY2(std::fabs(end - wasEnd) <= 0.5,
+                     qPrintable(QStringLiteral("the line's %1 end is at %2, was at %3")
+                                    .arg(keeps == 2 ? QStringLiteral("right") : QStringLiteral("left")).arg(end).arg(wasEnd)));
+        }
+        // The other lines stay as they were.
+        for (const ProducerPages::LetterLine& other : ProducerPages::letterLines()) {
+            if (other.baseline == l.baseline)
+                continue;
+            const QRectF otherBox(other.x - 2, other.baseline - 11, 7.2 * int(std::strlen(other.text)) + 4, 15);
+            if (otherBox.intersects(box.translated(moved)))
+                continue;
+            QCOMPARE(inkIn(drawn, otherBox).count, inkIn(original, otherBox).count);
+        }
+
+        while (stack()->index() > start) {
+            stack()->undo();
+            settle();
+        }
+        const QString undone = newPath(QStringLiteral("undone.pdf"));
+        QCOMPARE(m_doc->saveAs(undone), DocWrapper::SaveResult::Saved);
+        const QList<QRectF> off = differences(original, popplerDrawn(undone));
+        QVERIFY2(off.isEmpty(), qPrintable(QStringLiteral("%1 pixels differ after undoing").arg(off.size())));
     }
 
     // Another program's ink annotation dragged with the mouse moves as it is drawn, curves and

@@ -169,6 +169,61 @@ inline QByteArray document(Producer p)
     return b.build(catalog);
 }
 
+// A letter on an A4 page in Courier 12 (every glyph 7.2 points wide), one text object per line as
+// office suites write them. In page space (y down):
+//   "Letter head" from x 72 and "Page 1" ending at x 523, both on baseline 42;
+//   an address set right-aligned to x 523: "Example Street 12", "10115 Berlin", "Germany" on
+//   baselines 100, 115, 130;
+//   a left-aligned paragraph from x 72: "Dear reader, this letter", "is set in two blocks:",
+//   "left and right." on baselines 182, 197, 212;
+//   "Clipped alone" from x 72 on baseline 278, inside a clip of its own over (70, 264)-(180, 284);
+//   "Shared one" and "Shared two" from x 72 on baselines 322 and 337, inside one clip over both,
+//   (70, 312)-(370, 342).
+struct LetterLine {
+    const char* text;
+    double x, baseline; // page space
+};
+
+inline QList<LetterLine> letterLines()
+{
+    return {{"Letter head", 72, 42},
+            {"Page 1", 479.8, 42},
+            {"Example Street 12", 400.6, 100},
+            {"10115 Berlin", 436.6, 115},
+            {"Germany", 472.6, 130},
+            {"Dear reader, this letter", 72, 182},
+            {"is set in two blocks:", 72, 197},
+            {"left and right.", 72, 212},
+            {"Clipped alone", 72, 278},
+            {"Shared one", 72, 322},
+            {"Shared two", 72, 337}};
+}
+
+inline QByteArray letterDocument()
+{
+    using PdfBuild::ref;
+    const auto line = [](const LetterLine& l) {
+        return "BT\n/F1 12 Tf\n" + QByteArray::number(l.x, 'f', 1) + " " + QByteArray::number(842 - l.baseline, 'f', 1) +
+               " Td\n(" + QByteArray(l.text) + ") Tj\nET\n";
+    };
+    const QList<LetterLine> lines = letterLines();
+    QByteArray content = "q 0 0 0 rg\n";
+    for (int i = 0; i < 8; ++i)
+        content += line(lines.at(i));
+    content += "Q\nq 70 558 110 20 re W n\n" + line(lines.at(8)) + "Q\n";
+    content += "q 70 500 300 30 re W n\n" + line(lines.at(9)) + line(lines.at(10)) + "Q\n";
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>");
+    const int stream = b.addStream(QByteArray(), content);
+    const int page = b.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 595 842] /Contents " + ref(stream) +
+                           " /Resources << /Font << /F1 " + ref(font) + " >> >> >>");
+    b.set(tree, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
+    return b.build(catalog);
+}
+
 // Two ink annotations on an empty A4 page as another program writes them: few points, and an
 // appearance of curves that loop above the points (to PDF y 720, page y 122). Objects: catalog 1,
 // tree 2, content 3, page 4, the annotations 5 (red, to move) and 6 (blue), their appearances 7 and 8.

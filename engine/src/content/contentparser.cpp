@@ -1213,6 +1213,7 @@ void parseContent(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj
     src.table->stream = fz_keep_buffer(ctx, stream);
     openForms().clear();
     parseContentAt(ctx, doc, stream, resources, pdfToPage, &content->objects(), src.table, 0);
+    TextObject::markRightAligned(content->objects());
 }
 
 void parseOwnedContent(fz_context* ctx, pdf_document* doc, fz_buffer* stream, pdf_obj* resources,

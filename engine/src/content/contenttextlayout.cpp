@@ -315,53 +315,149 @@ void TextObject::relayout(size_t from)
         placeShaped(b, e, b == 0 ? left : 0, chars[b].y);
         b = e;
     }
-    if (shaping)
-        keepRightToLeftEnd();
+    keepRightEnd();
     updateBoxes();
 }
 
-// A line another writer set right to left (its first strong character is), read from the
-// content, keeps its end, the right one, where it was: an edit grows or shrinks it at its left.
-// Lines this engine wrote (each shaped glyph shown on its own) start at their origin, as when
-// they were typed; other writers show such lines in runs of glyphs.
-void TextObject::keepRightToLeftEnd()
+namespace {
+
+// The ends of a line's glyphs on its baseline, in object space; false for a line without glyphs.
+bool glyphEnds(const std::vector<TextChar>& line, double* left, double* right)
+{
+    *left = 1e300;
+    *right = -1e300;
+    for (const TextChar& c : line)
+        if ((!c.code.empty() && !c.invisible) || c.shaped) {
+            *left = std::min(*left, c.x);
+            *right = std::max(*right, c.x + c.advance);
+        }
+    return *left <= *right;
+}
+
+bool justified(const std::vector<TextChar>& chars, const std::vector<std::shared_ptr<const StyleData>>& styles);
+
+} // namespace
+
+// A line read from the content keeps its right end where it was when an edit grows or shrinks
+// it: a line set right-aligned, and one another writer set right to left (its first strong
+// character is). Lines this engine wrote right to left (each shaped glyph shown on its own)
+// start at their origin, as when they were typed; other writers show such lines in runs of glyphs.
+void TextObject::keepRightEnd()
 {
     const ReadLine* read = m_read.get();
+    if (!read || laidOut || read->laidOut || read->chars.empty() || chars.empty() || text.find(L'\r') != std::wstring::npos)
+        return;
+    bool keep = rightAligned;
     const OpRecord* r = record();
-    if (!read || !visualOrder || !r || r->shows.empty() || read->laidOut || read->chars.empty() || chars.empty() ||
-        text.find(L'\r') != std::wstring::npos)
-        return;
-    size_t glyphs = 0;
-    for (const TextChar& c : read->chars)
-        glyphs += c.code.empty() ? 0 : 1;
-    if (glyphs < 2 * r->shows.size())
-        return;
-    bool rtl = false;
-    for (const wchar_t ch : text) {
-        if (strongRightToLeft(ch)) {
-            rtl = true;
-            break;
+    if (!keep && visualOrder && r && !r->shows.empty()) {
+        size_t glyphs = 0;
+        for (const TextChar& c : read->chars)
+            glyphs += c.code.empty() ? 0 : 1;
+        for (const wchar_t ch : text) {
+            if (strongRightToLeft(ch)) {
+                keep = glyphs >= 2 * r->shows.size();
+                break;
+            }
+            if (std::iswalpha(static_cast<wint_t>(ch)))
+                break;
         }
-        if (std::iswalpha(static_cast<wint_t>(ch)))
-            break;
     }
-    if (!rtl)
-        return;
-    const auto rightEnd = [](const std::vector<TextChar>& line) {
-        double end = -1e300;
-        for (const TextChar& c : line)
-            if (!c.code.empty() || c.shaped)
-                end = std::max(end, c.x + c.advance);
-        return end;
-    };
-    const double was = rightEnd(read->chars), now = rightEnd(chars);
-    if (was < -1e299 || now < -1e299 || std::fabs(was - now) < 1e-6)
+    double wasLeft = 0, was = 0, nowLeft = 0, now = 0;
+    if (!keep || !glyphEnds(read->chars, &wasLeft, &was) || !glyphEnds(chars, &nowLeft, &now) || std::fabs(was - now) < 1e-6)
         return;
     const double by = was - now;
     for (TextChar& c : chars) {
         c.x += by;
         for (PlacedGlyph& g : c.drawn)
             g.x += by;
+    }
+}
+
+namespace {
+
+// A read line as the page shows it: its glyphs' ends along its baseline and where the baseline
+// lies across it, in page space.
+struct PlacedLine {
+    TextObject* line;
+    double dx, dy;      // the baseline's direction
+    double left, right; // along it
+    double across;
+    double height;      // its font size
+};
+
+void readLines(ObjectCollection& objects, std::vector<PlacedLine>* out)
+{
+    for (ObjectNode* n : objects.nodes()) {
+        if (n->type == SX::rich_type_group) {
+            readLines(*n->children(), out);
+            continue;
+        }
+        if (n->type != SX::rich_type_text)
+            continue;
+        auto* t = static_cast<TextObject*>(n);
+        double l = 0, r = 0;
+        if (t->laidOut || t->text.find(L'\r') != std::wstring::npos || !glyphEnds(t->chars, &l, &r))
+            continue;
+        const SX::sx_matrix m = t->transform();
+        const SX::sx_point o = transform(m, SX::sx_point{0, 0}), x = transform(m, SX::sx_point{1, 0}),
+                           y = transform(m, SX::sx_point{0, 1});
+        double dx = x.x - o.x, dy = x.y - o.y;
+        const double unit = std::hypot(dx, dy);
+        if (unit < 1e-9)
+            continue;
+        dx /= unit;
+        dy /= unit;
+        const SX::sx_point a = transform(m, SX::sx_point{l, 0}), b = transform(m, SX::sx_point{r, 0});
+        PlacedLine p{t, dx, dy, a.x * dx + a.y * dy, b.x * dx + b.y * dy, o.x * dy - o.y * dx,
+                     std::fabs(t->fontSize) * std::hypot(y.x - o.x, y.y - o.y)};
+        if (p.right > p.left && p.height > 0)
+            out->push_back(p);
+    }
+}
+
+} // namespace
+
+// A line is right-aligned when its right end is where a line above or below it ends while their
+// left ends differ, or where the text block ends (a right edge two other lines share) while it
+// starts elsewhere than the block, and no line near it starts where it starts without ending
+// there too (as the lines of a left-aligned paragraph do). Justified lines keep their places
+// by their spacing instead.
+void TextObject::markRightAligned(ObjectCollection& objects)
+{
+    std::vector<PlacedLine> lines;
+    readLines(objects, &lines);
+    const auto parallel = [](const PlacedLine& a, const PlacedLine& b) { return a.dx * b.dx + a.dy * b.dy > 0.9999; };
+    const auto tolerance = [](const PlacedLine& a) { return std::max(0.5, 0.04 * a.height); };
+    for (PlacedLine& l : lines) {
+        const double tol = tolerance(l);
+        if (l.line->m_read && justified(l.line->m_read->chars, l.line->m_read->styles))
+            continue;
+        bool sharesRight = false, sharesLeftOnly = false;
+        double blockLeft = l.left, blockRight = l.right;
+        for (const PlacedLine& o : lines)
+            if (&o != &l && parallel(l, o)) {
+                blockLeft = std::min(blockLeft, o.left);
+                blockRight = std::max(blockRight, o.right);
+            }
+        int atBlockRight = 0;
+        for (const PlacedLine& o : lines) {
+            if (&o == &l || !parallel(l, o))
+                continue;
+            if (std::fabs(o.right - blockRight) <= tol)
+                ++atBlockRight;
+            const double gap = std::fabs(o.across - l.across);
+            const bool near = gap > 0.5 * std::min(l.height, o.height) && gap <= 3 * std::max(l.height, o.height) &&
+                              std::max(l.left, o.left) < std::min(l.right, o.right);
+            if (!near)
+                continue;
+            const bool right = std::fabs(o.right - l.right) <= tol, left = std::fabs(o.left - l.left) <= tol;
+            if (right && !left && std::fabs(o.left - l.left) > 2 * tol)
+                sharesRight = true;
+            if (left && !right)
+                sharesLeftOnly = true;
+        }
+        const bool atBlockEnd = atBlockRight >= 2 && std::fabs(l.right - blockRight) <= tol && l.left - blockLeft > 2 * tol;
+        l.line->rightAligned = (sharesRight || atBlockEnd) && !sharesLeftOnly;
     }
 }
 

@@ -127,8 +127,8 @@ MovedClips movedClips(const ObjectNode* n, const SX::sx_matrix& read, const SX::
 {
     MovedClips m;
     const OpRecord* r = n->record();
-    if (!r || r->clip || r->clipScope < 0 || !n->state || !n->state->clip || n->type == SX::rich_type_text ||
-        n->type == SX::rich_type_group || sameMatrix(read, now))
+    if (!r || r->clip || r->clipScope < 0 || !n->state || !n->state->clip || n->type == SX::rich_type_group ||
+        sameMatrix(read, now))
         return m;
     const std::vector<ClipScope>& clips = n->table->clips;
     SX::sx_matrix back;
@@ -1023,7 +1023,7 @@ void planMarkers(Patch& p, const OpRecord& r, ObjectNode* n, bool removedNow)
 // The outermost clip that belongs to the object read as r, -1 for none.
 int ownedClip(const OpTable& t, const OpRecord& r)
 {
-    if (r.type == SX::rich_type_text || r.type == SX::rich_type_group || r.clip)
+    if (r.type == SX::rich_type_group || r.clip)
         return -1;
     int owned = -1;
     for (int s = r.clipScope; s >= 0 && size_t(s) < t.clips.size() && t.clips[size_t(s)].owned(); s = t.clips[size_t(s)].outer)
@@ -1037,15 +1037,16 @@ void planRemoved(Patch& p, const OpTable& t, const OpRecord& r)
         skipShows(p, r);
     } else if (r.clip) {
         p.mode[size_t(r.last)] = ToN;
+        return;
     } else {
         for (int i = r.first; i <= r.last; ++i)
             p.mode[size_t(i)] = Skip;
-        // Its own clip goes with it.
-        const int owned = ownedClip(t, r);
-        if (owned >= 0)
-            for (int i = t.clips[size_t(owned)].pathFirst; i <= t.clips[size_t(owned)].pathLast; ++i)
-                p.mode[size_t(i)] = Skip;
     }
+    // Its own clip goes with it.
+    const int owned = ownedClip(t, r);
+    if (owned >= 0)
+        for (int i = t.clips[size_t(owned)].pathFirst; i <= t.clips[size_t(owned)].pathLast; ++i)
+            p.mode[size_t(i)] = Skip;
 }
 
 // An object read as r and changed since (n): written on its own, or wrapped where it stands.
@@ -1062,12 +1063,55 @@ bool planChanged(fz_context* ctx, pdf_document* doc, RichContentImpl* content, P
         return true;
     const fz_matrix ctmThere = n->state ? n->state->ctm : fz_identity;
     const auto alone = [&] { return standalone(ctx, doc, content->source.resources, n, ctmThere, false, now); };
+    const MovedClips moved = movedClips(n, read, now, false);
+    // Moved out of a clip it shares: written on its own once that clip ends, with its own clips
+    // moved. Only where nothing painted after it inside that clip covers its new place.
+    const auto escape = [&] {
+        const ClipScope& left = table.clips[size_t(moved.escape)];
+        const SX::sx_rect box = n->pageBox();
+        for (size_t j = k + 1; j < table.records.size(); ++j) {
+            const OpRecord& o = table.records[j];
+            if (left.close >= 0 && o.first > left.close)
+                break;
+            ObjectNode* other = w.alive[j];
+            if (other && o.type != SX::rich_type_group && o.first > r.last && boxesMeet(box, other->pageBox()))
+                return false;
+        }
+        const fz_matrix at = left.close >= 0 ? left.outside : fz_identity;
+        const std::string text = capture(ctx, doc, content->source.resources, [&](Emitter& e) {
+            e.clipsInstead = &moved.chain;
+            e.object(n, at, true, now);
+        });
+        if (left.close >= 0)
+            p.post[left.close].append(text);
+        else
+            tail->append(text);
+        return true;
+    };
+    // Its own clip moves with it: the move goes before the clip, in the clip's space.
+    const auto moveOwnClip = [&] {
+        const ClipScope& own = table.clips[size_t(moved.owned)];
+        p.pre[own.pathFirst].append(matrixOp(fz_concat(fz_concat(own.ctm, moved.by), fz_invert_matrix(own.ctm))));
+    };
     if (n->type == SX::rich_type_text) {
         if (r.endText < 0)
             return false;
-        skipShows(p, r);
-        p.post[r.endText].append(alone());
         *detached = true;
+        if (moved.escape >= 0) {
+            if (!escape())
+                return false;
+            skipShows(p, r);
+            return true;
+        }
+        skipShows(p, r);
+        if (moved.owned >= 0) {
+            // Written after its block, where the moved clip has moved the CTM too.
+            moveOwnClip();
+            p.post[r.endText].append(
+                standalone(ctx, doc, content->source.resources, n, fz_concat(ctmThere, moved.by), false, now));
+            return true;
+        }
+        p.post[r.endText].append(alone());
         return true;
     }
     // A vector whose path or painting changed is written on its own in place of what was read.
@@ -1088,31 +1132,11 @@ bool planChanged(fz_context* ctx, pdf_document* doc, RichContentImpl* content, P
         p.pre[r.first].append(alone());
         return true;
     }
-    const MovedClips moved = movedClips(n, read, now, false);
     if (moved.escape >= 0) {
-        // Moved out of a clip it shares: written on its own once that clip ends, with its own
-        // clips moved. Only where nothing painted after it inside that clip covers its new place.
-        const ClipScope& left = table.clips[size_t(moved.escape)];
-        const SX::sx_rect box = n->pageBox();
-        for (size_t j = k + 1; j < table.records.size(); ++j) {
-            const OpRecord& o = table.records[j];
-            if (left.close >= 0 && o.first > left.close)
-                break;
-            ObjectNode* other = w.alive[j];
-            if (other && o.type != SX::rich_type_group && o.first > r.last && boxesMeet(box, other->pageBox()))
-                return false;
-        }
+        if (!escape())
+            return false;
         for (int i = r.first; i <= r.last; ++i)
             p.mode[size_t(i)] = Skip;
-        const fz_matrix at = left.close >= 0 ? left.outside : fz_identity;
-        const std::string text = capture(ctx, doc, content->source.resources, [&](Emitter& e) {
-            e.clipsInstead = &moved.chain;
-            e.object(n, at, true, now);
-        });
-        if (left.close >= 0)
-            p.post[left.close].append(text);
-        else
-            tail->append(text);
         return true;
     }
     // Wrapped where it stands: q, cm from its old to its new placement, its state, its operators, Q.
@@ -1121,9 +1145,7 @@ bool planChanged(fz_context* ctx, pdf_document* doc, RichContentImpl* content, P
     fz_matrix X = fz_concat(fz_concat(fz_concat(ctmThere, fz_invert_matrix(fzm(read))), fzm(now)),
                             fz_invert_matrix(ctmThere));
     if (moved.owned >= 0) {
-        // Its own clip moves with it: the change goes before the clip, in the clip's space.
-        const ClipScope& own = table.clips[size_t(moved.owned)];
-        p.pre[own.pathFirst].append(matrixOp(fz_concat(fz_concat(own.ctm, moved.by), fz_invert_matrix(own.ctm))));
+        moveOwnClip();
         X = fz_identity;
     }
     std::string wrap = (removedNow ? std::string("/") + removedMark + " BMC\n" : std::string()) + "q\n" + matrixOp(X);

@@ -331,6 +331,9 @@ public:
     // writer when it reads back what it wrote).
     void keepAsRead();
     bool backAsRead() override;
+    // Marks the lines read into objects (and their groups) that are set right-aligned, as the
+    // page shows them (parseContent).
+    static void markRightAligned(ObjectCollection& objects);
 
     // Kept in step, one entry per character.
     std::wstring text;
@@ -345,6 +348,7 @@ public:
     double layoutWidth = 0; // 0: no wrapping
     int alignment = 1;      // 1 left, 2 centre, 3 right
     bool visualOrder = false; // read with its right-to-left runs drawn left to right, as other writers set such lines
+    bool rightAligned = false; // read ending at a right edge other lines share while its left end is its own
     pdf_document* doc = nullptr;
 
 private:
@@ -359,7 +363,7 @@ private:
     std::vector<size_t> drawingOrder() const;
     double leadingAt(size_t i) const;
     void keepJustifiedPlaces();
-    void keepRightToLeftEnd();
+    void keepRightEnd();
     ContentTextStyle* m_default = nullptr;
     TextGraphicState* m_gstate = nullptr;
     // What keepAsRead kept: enough to tell that edits were undone, and the positions the line's
