@@ -21,7 +21,7 @@ PACKAGES=(
   # desktop integration
   xdg-utils desktop-file-utils
   # fonts the engine and the tests expect
-  fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-noto-core fonts-noto-cjk
   # tests and benchmarks
   xvfb xauth xcompmgr libxtst6 mupdf-tools qpdf poppler-utils dbus-daemon
   # another shaping program's drawing of a line, to compare ours with

@@ -665,13 +665,27 @@ void TextObject::encodeRange(size_t from, size_t to)
         const StyleData& d = *n.style->data();
         // A substitute's characters are matched to the run it stands in for.
         const FontHandle run = d.runFont ? d.runFont : d.font;
-        const FaceWanted wanted = run ? faceWantedFor(*run) : FaceWanted();
+        FaceWanted wanted = run ? faceWantedFor(*run) : FaceWanted();
         FontHandle font;
         fzCall([&](fz_context* c) {
-            if (n.cjk)
+            if (n.cjk) {
                 font = cjkFont(c, doc, cjkOrdering(n.chars), (run && run->serif) || wanted.kind == FaceWanted::Serif);
-            else
-                font = substituteFont(c, doc, wanted, n.chars);
+                return;
+            }
+            // The advances of the run's glyphs on the line as it was read (as it is, for a line made here).
+            const std::vector<TextChar>& line = m_read ? m_read->chars : chars;
+            for (size_t i = 0; run && i < line.size(); ++i) {
+                const FontRef* f = m_read ? m_read->styles[i]->font.get() : styles[i]->data()->font.get();
+                const TextChar& ch = line[i];
+                if (f != run.get() || ch.code.empty() || ch.synthetic || ch.ch <= L' ' ||
+                    std::any_of(wanted.advances.begin(), wanted.advances.end(),
+                                [&](const std::pair<int, double>& a) { return a.first == int(ch.ch); }))
+                    continue;
+                const double advance = codeAdvance(c, *run, ch.code);
+                if (advance > 0)
+                    wanted.advances.emplace_back(int(ch.ch), advance);
+            }
+            font = substituteFont(c, doc, wanted, n.chars);
         });
         if (!font) {
             Log::write(Log::Warning, QStringLiteral("no font shows the characters \"%1\"")

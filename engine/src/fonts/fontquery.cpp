@@ -131,6 +131,39 @@ bool FaceInfo::collection() const
     return ext == ".ttc" || ext == ".otc";
 }
 
+namespace {
+
+// The pattern of a family in a style, substituted as fontconfig matches it, and the family asked
+// for with its strongly bound aliases (metric aliases); weak ones are the generic fallbacks, which
+// do not count as having the family. Under the fontconfig mutex.
+FcPattern* familyPattern(FcConfig* config, const std::wstring& family, int weight, bool italic, int stretch,
+                         std::set<std::string>* accepted)
+{
+    const std::string name = utf8(family);
+    FcPattern* pat = stylePattern(weight, italic, stretch);
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcConfigSubstitute(config, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcValue value;
+    FcValueBinding binding;
+    for (int i = 0; FcPatternGetWithBinding(pat, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
+        if (value.type == FcTypeString && binding != FcValueBindingWeak)
+            accepted->insert(folded(reinterpret_cast<const char*>(value.u.s)));
+    }
+    return pat;
+}
+
+bool ofFamily(FcPattern* face, const std::set<std::string>& accepted)
+{
+    FcChar8* s = nullptr;
+    for (int i = 0; FcPatternGetString(face, FC_FAMILY, i, &s) == FcResultMatch; ++i)
+        if (accepted.count(folded(reinterpret_cast<const char*>(s))) > 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool findFamilyFace(const std::wstring& family, int weight, bool italic, int stretch, FaceInfo* out)
 {
     if (family.empty())
@@ -139,33 +172,55 @@ bool findFamilyFace(const std::wstring& family, int weight, bool italic, int str
     FcConfig* config = fcConfig();
     if (!config)
         return false;
-    const std::string name = utf8(family);
-    FcPattern* pat = stylePattern(weight, italic, stretch);
-    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcConfigSubstitute(config, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    // The family asked for and its strongly bound aliases (metric aliases); weak ones are the
-    // generic fallbacks, which do not count as having the family.
     std::set<std::string> accepted;
-    FcValue value;
-    FcValueBinding binding;
-    for (int i = 0; FcPatternGetWithBinding(pat, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
-        if (value.type == FcTypeString && binding != FcValueBindingWeak)
-            accepted.insert(folded(reinterpret_cast<const char*>(value.u.s)));
-    }
+    FcPattern* pat = familyPattern(config, family, weight, italic, stretch, &accepted);
     FcResult result;
     FcPattern* match = FcFontMatch(config, pat, &result);
     bool found = false;
     if (match) {
-        FcChar8* s = nullptr;
-        for (int i = 0; !found && FcPatternGetString(match, FC_FAMILY, i, &s) == FcResultMatch; ++i)
-            found = accepted.count(folded(reinterpret_cast<const char*>(s))) > 0;
+        found = ofFamily(match, accepted);
         if (found)
             fillFace(match, out);
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pat);
     return found && !out->file.empty();
+}
+
+std::vector<FaceInfo> familyFaces(const std::wstring& family, int weight, bool italic, int stretch)
+{
+    std::vector<FaceInfo> out;
+    if (family.empty())
+        return out;
+    std::lock_guard<std::mutex> lock(fcMutex());
+    FcConfig* config = fcConfig();
+    if (!config)
+        return out;
+    std::set<std::string> accepted;
+    FcPattern* pat = familyPattern(config, family, weight, italic, stretch, &accepted);
+    FcResult result;
+    FcFontSet* set = FcFontSort(config, pat, FcFalse, nullptr, &result);
+    if (set) {
+        std::set<std::pair<std::string, int>> seen;
+        for (int i = 0; i < set->nfont && out.size() < 8; ++i) {
+            if (!ofFamily(set->fonts[i], accepted))
+                continue;
+            FcPattern* full = FcFontRenderPrepare(config, pat, set->fonts[i]);
+            FaceInfo face;
+            fillFace(full ? full : set->fonts[i], &face);
+            if (full)
+                FcPatternDestroy(full);
+            if (face.file.empty() || !seen.insert({face.file, face.index}).second)
+                continue;
+            if (!out.empty() && (face.weight != out.front().weight || (face.style != 0) != (out.front().style != 0) ||
+                                 face.emboldened != out.front().emboldened || face.slanted != out.front().slanted))
+                continue;
+            out.push_back(face);
+        }
+        FcFontSetDestroy(set);
+    }
+    FcPatternDestroy(pat);
+    return out;
 }
 
 bool findPsNameFace(const std::string& psName, FaceInfo* out)

@@ -26,6 +26,10 @@ struct FaceInfo {
 // The installed face of family with that weight (100-900), italic state and stretch (1-9). Only
 // a face of that family or of a configured metric alias counts (no generic fallback).
 bool findFamilyFace(const std::wstring& family, int weight, bool italic, int stretch, FaceInfo* out);
+// The installed faces of family (or of a configured metric alias) that fontconfig sorts nearest
+// that weight, italic state and stretch, best first: those of the best one's weight and slant,
+// in every width. Empty when no face of that family is installed.
+std::vector<FaceInfo> familyFaces(const std::wstring& family, int weight, bool italic, int stretch);
 // The installed face with exactly that PostScript name.
 bool findPsNameFace(const std::string& psName, FaceInfo* out);
 // Any installed face of that style that has glyphs for every character of text, the faces of the

@@ -930,6 +930,9 @@ FaceWanted faceWantedFor(const FontRef& font)
         w.weight = 700;
     w.italic = named.italic || (flags & PDF_FD_ITALIC) || (font.desc && std::fabs(font.desc->italic_angle) >= 1);
     w.stretch = font.fontStretch ? font.fontStretch : named.stretch;
+    // The family part of the name, for fontconfig to find under its own name or an alias.
+    const std::string name = withoutSubsetPrefix(font.baseName);
+    w.named = decodeFontName(name.substr(0, name.find_first_of(",-")));
     // A name the resolver knows gives the family and its own weight and slant.
     ResolvedFont r;
     if (resolvePdfFontName(font.baseName, &r)) {
@@ -940,6 +943,28 @@ FaceWanted faceWantedFor(const FontRef& font)
     }
     return w;
 }
+
+namespace {
+
+// How far a face's advances are from the wanted ones: the mean of their differences, each a
+// share of the larger; characters the face lacks count as wholly different.
+double advanceDistance(fz_context* ctx, const FaceInfo& face, const std::vector<std::pair<int, double>>& wanted)
+{
+    fz_font* program = faceProgram(ctx, face);
+    if (!program)
+        return 1e9;
+    double sum = 0;
+    for (const auto& w : wanted) {
+        const int gid = fz_encode_character(ctx, program, w.first);
+        const double a = gid > 0 ? fz_advance_glyph(ctx, program, gid, 0) : 0;
+        const double larger = std::max(a, w.second);
+        sum += gid > 0 && larger > 0 ? std::fabs(a - w.second) / larger : 1;
+    }
+    fz_drop_font(ctx, program);
+    return sum / double(wanted.size());
+}
+
+} // namespace
 
 FontHandle substituteFont(fz_context* ctx, pdf_document* doc, const FaceWanted& wanted, const std::wstring& chars)
 {
@@ -966,10 +991,24 @@ FontHandle substituteFont(fz_context* ctx, pdf_document* doc, const FaceWanted& 
                 f = nullptr;
         return f;
     };
-    FaceInfo face;
-    if (findFamilyFace(wanted.family, wanted.weight, wanted.italic, wanted.stretch, &face))
-        if (FontHandle f = usable(face))
+    // The family's faces of that style, those whose advances come nearest first.
+    std::vector<FaceInfo> faces = familyFaces(wanted.family.empty() ? wanted.named : wanted.family, wanted.weight,
+                                              wanted.italic, wanted.stretch);
+    if (faces.size() > 1 && !wanted.advances.empty()) {
+        std::vector<std::pair<double, size_t>> ranked;
+        for (size_t i = 0; i < faces.size(); ++i)
+            ranked.emplace_back(advanceDistance(ctx, faces[i], wanted.advances), i);
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const std::pair<double, size_t>& a, const std::pair<double, size_t>& b) { return a.first < b.first; });
+        std::vector<FaceInfo> sorted;
+        for (const auto& r : ranked)
+            sorted.push_back(faces[r.second]);
+        faces.swap(sorted);
+    }
+    for (const FaceInfo& each : faces)
+        if (FontHandle f = usable(each))
             return f;
+    FaceInfo face;
     if (findFamilyFace(classFamily(wanted.kind), wanted.weight, wanted.italic, wanted.stretch, &face))
         if (FontHandle f = usable(face))
             return f;

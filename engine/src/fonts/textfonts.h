@@ -15,6 +15,8 @@ extern "C" {
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pdfcore {
 
@@ -74,15 +76,20 @@ bool isCjkChar(int ucs);
 struct FaceWanted {
     enum Class { Sans, Serif, Mono };
     std::wstring family;
+    std::wstring named; // the family part of the font's own name ("Calibri" of "ABCDEF+Calibri-Bold")
     Class kind = Sans;
     int weight = 400;
     bool italic = false;
     int stretch = 5;
+    // Characters the font shows where the face is wanted, with their advances per unit of font
+    // size: of the faces of a family, the one whose advances come closest stands in.
+    std::vector<std::pair<int, double>> advances;
 };
 FaceWanted faceWantedFor(const FontRef& font);
 
 // A font added to doc for characters the run's font cannot show: the installed face of the wanted
-// family, else of its class (the families of Times-Roman, Helvetica and Courier in pdfcore.pds),
+// family (the one the name resolves to, else the family the name tells as fontconfig knows it; of
+// several faces of that style, the one whose advances are nearest the wanted ones), else of its class (the families of Times-Roman, Helvetica and Courier in pdfcore.pds),
 // with its weight, slant and stretch; else the text.default face; else any face of that weight
 // and slant that has the characters (never a CJK face: CJK text takes cjkFont). Simple WinAnsi
 // when every character is WinAnsi, else Identity-H. Null when no face is found.

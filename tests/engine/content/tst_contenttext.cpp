@@ -113,6 +113,8 @@ private slots:
     void setFont();
     void fontLackingAGlyph_data();
     void fontLackingAGlyph();
+    void substituteOfTheRunsFamily_data();
+    void substituteOfTheRunsFamily();
     void identityFontGetsToUnicode();
     void textStamp();
     void faceOfCollection();
@@ -908,6 +910,57 @@ void TestContentText::facesOfTypedCharacters()
         expected.sort();
         QCOMPARE(pdffontsNames(saved), expected);
     }
+}
+
+void TestContentText::substituteOfTheRunsFamily_data()
+{
+    QTest::addColumn<QString>("program"); // the installed face embedded, widths to "o" only
+    QTest::addColumn<QByteArray>("name"); // its /BaseFont
+    QTest::addColumn<QString>("face");    // the stand-in for "z"
+    const QString noto = QStringLiteral("/usr/share/fonts/truetype/noto/");
+    const QString dejavu = QStringLiteral("/usr/share/fonts/truetype/dejavu/");
+    QTest::newRow("a family known by the font's name") << noto + "NotoSans-Regular.ttf" << QByteArray("ABCDEF+NotoSans")
+                                                       << "NotoSans-Regular";
+    QTest::newRow("the bold face of that family") << noto + "NotoSans-Bold.ttf" << QByteArray("ABCDEF+NotoSans,Bold")
+                                                  << "NotoSans-Bold";
+    QTest::newRow("of the family's faces, the one of the line's widths")
+        << dejavu + "DejaVuSansCondensed.ttf" << QByteArray("ABCDEF+DejaVuSans") << "DejaVuSansCondensed";
+}
+
+// A character the embedded subset lacks is drawn in the installed face of the subset's family:
+// of several faces of its style, the one whose widths the line has.
+void TestContentText::substituteOfTheRunsFamily()
+{
+    QFETCH(QString, program);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, face);
+    QFile file(program);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(program));
+    const QByteArray bytes = file.readAll();
+    QRawFont raw(bytes, 1000, QFont::PreferNoHinting);
+    QVERIFY(raw.isValid());
+    QByteArray widths;
+    for (int c = 32; c <= 111; ++c) {
+        const QVector<quint32> gids = raw.glyphIndexesForString(QString(QChar(c)));
+        const QVector<QPointF> adv = raw.advancesForGlyphIndexes(gids, QRawFont::UseDesignMetrics);
+        widths += QByteArray::number(adv.isEmpty() ? 0 : qRound(adv.first().x())) + " ";
+    }
+    const QString path = m_dir.filePath(QStringLiteral("family.pdf"));
+    QVERIFY(PdfBuild::write(path, PdfBuild::embeddedFontPage(bytes,
+                                                             "<< /Type /Font /Subtype /TrueType /BaseFont /" + name +
+                                                                 " /FirstChar 32 /LastChar 111 /Widths [" + widths +
+                                                                 "] /Encoding /WinAnsiEncoding /FontDescriptor DESCRIPTOR >>",
+                                                             "BT /F1 10 Tf 10 60 Td (Hello) Tj ET")));
+    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    auto* t = static_cast<SX::Content::IRichText*>(page->GetRichContent(0)->get_Objects()->Item(0));
+    t->InsertText(5, L"z", 0);
+    QCOMPARE(fontName(t->GetStyle(5)), face);
+    QCOMPARE(fontName(t->GetStyle(4)), fontName(t->GetStyle(0)));
+    saveChecked(doc.get(), QStringLiteral("family-typed.pdf"));
+    const QString saved = m_dir.filePath(QStringLiteral("family-typed.pdf"));
+    QVERIFY(pdffontsNames(saved).contains(face));
+    QVERIFY(QString::fromUtf8(run(QStringLiteral("pdftotext"), {saved, QStringLiteral("-")})).contains(QLatin1String("Helloz")));
 }
 
 // Characters typed one by one next to a stand-in face take the same fonts as the same characters
