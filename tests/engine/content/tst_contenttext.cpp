@@ -131,6 +131,8 @@ private slots:
     void justifiedLineKeepsNextWord();
     void rightToLeftLineKeepsItsEnd_data();
     void rightToLeftLineKeepsItsEnd();
+    void editedLineKeepsItsAlignedEnd_data();
+    void editedLineKeepsItsAlignedEnd();
 
 private:
     SX::Content::IRichText* line(Ref<SX::PDF::IDocument>& doc, Ref<SX::PDF::IPage>& page);
@@ -1215,6 +1217,76 @@ void TestContentText::rightToLeftLineKeepsItsEnd()
                                      m_dir.filePath(QStringLiteral("rtl-edited.pdf")), png});
     const int drawn = rightInk(QImage(png + QStringLiteral(".png")));
     QVERIFY2(std::abs(drawn - end) <= 2, qPrintable(QStringLiteral("pdftoppm: the line ends at %1, was %2").arg(drawn).arg(end)));
+}
+
+namespace {
+
+// The leftmost and rightmost columns with ink between two rows, -1 for none.
+QPair<int, int> inkColumns(const QImage& image, int top, int bottom)
+{
+    int left = -1, right = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = std::max(0, top); y < std::min(image.height(), bottom); ++y)
+            if (qGray(image.pixel(x, y)) < 160) {
+                if (left < 0)
+                    left = x;
+                right = x;
+                break;
+            }
+    return {left, right};
+}
+
+} // namespace
+
+void TestContentText::editedLineKeepsItsAlignedEnd_data()
+{
+    // Lines of Courier 10 (6 points a glyph) on a page 300 x 200; the first is edited.
+    QTest::addColumn<QByteArray>("lines"); // operators of the lines after the font is set
+    QTest::addColumn<int>("at");           // where the typed word goes
+    QTest::addColumn<int>("removed");      // characters it replaces
+    QTest::addColumn<bool>("rightEnd");    // the right end stays; else the left one
+    QTest::newRow("right-aligned block") << QByteArray("208 150 Td (aaaa bb) Tj -30 -12 Td (cc dddd eeee) Tj") << 5 << 2
+                                         << true;
+    QTest::newRow("left-aligned lines ending together over a shorter one")
+        << QByteArray("20 150 Td (abcd efgh) Tj 0 -12 Td (ijkl mnop) Tj 0 -12 Td (qr) Tj") << 5 << 4 << false;
+    QTest::newRow("left-aligned line ending where a line below it ends")
+        << QByteArray("20 150 Td (abcd efgh) Tj 0 -12 Td (ij) Tj 30 -12 Td (mnop) Tj") << 5 << 4 << false;
+    QTest::newRow("centred lines") << QByteArray("141 150 Td (abc) Tj -12 -12 Td (abcdefg) Tj") << 0 << 3 << false;
+    QTest::newRow("justified lines, the first indented")
+        << QByteArray("1 Tw 40 150 Td (aaaa bbbb cccc dddd eeee ffff gggg) Tj 4.333333 Tw -20 -12 Td "
+                      "(hhhh iiii jjjj kkkk llll mmmm nnnn) Tj 0 Tw 0 -12 Td (oo pp) Tj")
+        << 5 << 4 << false;
+}
+
+// A line edited in place grows or shrinks at its left when it was set right-aligned, at its
+// right otherwise: the page's other lines tell which.
+void TestContentText::editedLineKeepsItsAlignedEnd()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(int, at);
+    QFETCH(int, removed);
+    QFETCH(bool, rightEnd);
+    const QString path = m_dir.filePath(QStringLiteral("aligned.pdf"));
+    QVERIFY(PdfBuild::write(path, PdfBuild::pageWith("0 0 300 200", QByteArray(), "BT /F1 10 Tf " + lines + " ET",
+                                                     [](PdfBuild::Builder&) {
+                                                         return QByteArray("/Font << /F1 << /Type /Font /Subtype /Type1"
+                                                                           " /BaseFont /Courier >> >>");
+                                                     })));
+    Ref<SX::PDF::IDocument> doc(open(path));
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(0));
+    // The first line's band: baseline at page y 50, drawn at 2 pixels a point.
+    const QPair<int, int> was = inkColumns(rendered(page.get()), 2 * 40, 2 * 53);
+    QVERIFY(was.first >= 0);
+    auto* t = static_cast<SX::Content::IRichText*>(page->GetRichContent(0)->get_Objects()->Item(0));
+    QVERIFY(t);
+    if (removed)
+        t->RemoveText(unsigned(at), unsigned(removed));
+    t->InsertText(unsigned(at), L"extraordinarily", 0);
+    const QPair<int, int> now = inkColumns(rendered(page.get()), 2 * 40, 2 * 53);
+    const int kept = rightEnd ? now.second : now.first, wasKept = rightEnd ? was.second : was.first;
+    const int other = rightEnd ? now.first : now.second, wasOther = rightEnd ? was.first : was.second;
+    QVERIFY2(std::abs(kept - wasKept) <= 1, qPrintable(QStringLiteral("the kept end is at %1, was %2").arg(kept).arg(wasKept)));
+    QVERIFY2(std::abs(other - wasOther) > 10, qPrintable(QStringLiteral("the other end is at %1, was %2").arg(other).arg(wasOther)));
 }
 
 #include "tst_contenttext.moc"
