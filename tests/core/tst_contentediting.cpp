@@ -1478,7 +1478,7 @@ private slots:
         QTest::addColumn<QString>("typed");  // empty: the line is moved instead
         QTest::addColumn<QPoint>("by");      // view pixels it is moved
         QTest::addColumn<QString>("reads");  // what pdftotext reads of it afterwards
-        QTest::addColumn<int>("keeps");      // 1: its left end stays, 2: its right end, 0: moved whole
+        QTest::addColumn<int>("keeps");      // 1: its left end stays, 2: its right end, 0: moved whole, -1: deleted
         const QPoint still;
         QTest::newRow("right-aligned line, a word made longer")
             << "Example Street 12" << 3 << 6 << "Boulevard" << still << "Example Boulevard 12" << 2;
@@ -1493,6 +1493,11 @@ private slots:
                                                          << "Clipped alone" << 0;
         QTest::newRow("line in a clip shared with another, moved out of it")
             << "Shared one" << 0 << 0 << QString() << QPoint(0, 150) << "Shared one" << 0;
+        // Deleted, it takes its own clip along; a shared clip stays for the other line.
+        QTest::newRow("line in a clip of its own, deleted") << "Clipped alone" << 0 << 0 << QString() << QPoint() << QString()
+                                                           << -1;
+        QTest::newRow("line in a clip shared with another, deleted") << "Shared one" << 0 << 0 << QString() << QPoint()
+                                                                    << QString() << -1;
     }
     void letterEdits()
     {
@@ -1523,7 +1528,9 @@ private slots:
         QCOMPARE(mode()->selectedObjectsCount(), 1);
         QCOMPARE(textOf(selected().get()), line);
         QPointF moved;
-        if (typed.isEmpty()) {
+        if (keeps < 0) {
+            key(VK_DELETE);
+        } else if (typed.isEmpty()) {
             drag(at, at + by);
             const SX::sx_point to = mode()->mapViewToPage(SX::fromQPoint(at + by), 0);
             const SX::sx_point from = mode()->mapViewToPage(SX::fromQPoint(at), 0);
@@ -1548,8 +1555,14 @@ private slots:
         QCOMPARE(m_doc->saveAs(edited), DocWrapper::SaveResult::Saved);
         const QImage drawn = popplerDrawn(edited);
         QVERIFY(!drawn.isNull());
-        QVERIFY2(PdfTools::pageTexts(edited).value(0).contains(reads), qPrintable(PdfTools::pageTexts(edited).value(0)));
-        if (keeps == 0) {
+        const QString readBack = PdfTools::pageTexts(edited).value(0);
+        QVERIFY2(keeps < 0 ? !readBack.contains(line) : readBack.contains(reads), qPrintable(readBack));
+        if (keeps < 0) {
+            QCOMPARE(inkIn(drawn, box).count, 0);
+            const QByteArray written = PdfTools::uncompressed(edited);
+            QCOMPARE(written.contains("70 558 110 20 re"), line != QLatin1String("Clipped alone"));
+            QVERIFY(written.contains("70 500 300 30 re"));
+        } else if (keeps == 0) {
             // Drawn whole at its new place, nothing left at the old one.
             const Ink there = inkIn(drawn, box.translated(moved));
             QVERIFY2(std::abs(there.count - was.count) <= was.count / 10,
