@@ -424,40 +424,58 @@ void readLines(ObjectCollection& objects, std::vector<PlacedLine>* out)
 // by their spacing instead.
 void TextObject::markRightAligned(ObjectCollection& objects)
 {
-    std::vector<PlacedLine> lines;
-    readLines(objects, &lines);
-    const auto parallel = [](const PlacedLine& a, const PlacedLine& b) { return a.dx * b.dx + a.dy * b.dy > 0.9999; };
+    std::vector<PlacedLine> all;
+    readLines(objects, &all);
     const auto tolerance = [](const PlacedLine& a) { return std::max(0.5, 0.04 * a.height); };
-    for (PlacedLine& l : lines) {
-        const double tol = tolerance(l);
-        if (l.line->m_read && justified(l.line->m_read->chars, l.line->m_read->styles))
+    // Lines of one direction at a time, in order across it: only those a few lines away are compared.
+    std::vector<bool> done(all.size(), false);
+    for (size_t first = 0; first < all.size(); ++first) {
+        if (done[first])
             continue;
-        bool sharesRight = false, sharesLeftOnly = false;
-        double blockLeft = l.left, blockRight = l.right;
-        for (const PlacedLine& o : lines)
-            if (&o != &l && parallel(l, o)) {
-                blockLeft = std::min(blockLeft, o.left);
-                blockRight = std::max(blockRight, o.right);
+        std::vector<PlacedLine*> lines;
+        for (size_t i = first; i < all.size(); ++i)
+            if (!done[i] && all[i].dx * all[first].dx + all[i].dy * all[first].dy > 0.9999) {
+                done[i] = true;
+                lines.push_back(&all[i]);
             }
-        int atBlockRight = 0;
-        for (const PlacedLine& o : lines) {
-            if (&o == &l || !parallel(l, o))
-                continue;
-            if (std::fabs(o.right - blockRight) <= tol)
-                ++atBlockRight;
-            const double gap = std::fabs(o.across - l.across);
-            const bool near = gap > 0.5 * std::min(l.height, o.height) && gap <= 3 * std::max(l.height, o.height) &&
-                              std::max(l.left, o.left) < std::min(l.right, o.right);
-            if (!near)
-                continue;
-            const bool right = std::fabs(o.right - l.right) <= tol, left = std::fabs(o.left - l.left) <= tol;
-            if (right && !left && std::fabs(o.left - l.left) > 2 * tol)
-                sharesRight = true;
-            if (left && !right)
-                sharesLeftOnly = true;
+        std::sort(lines.begin(), lines.end(), [](const PlacedLine* a, const PlacedLine* b) { return a->across < b->across; });
+        double blockLeft = 1e300, blockRight = -1e300, tallest = 0;
+        for (const PlacedLine* l : lines) {
+            blockLeft = std::min(blockLeft, l->left);
+            blockRight = std::max(blockRight, l->right);
+            tallest = std::max(tallest, l->height);
         }
-        const bool atBlockEnd = atBlockRight >= 2 && std::fabs(l.right - blockRight) <= tol && l.left - blockLeft > 2 * tol;
-        l.line->rightAligned = (sharesRight || atBlockEnd) && !sharesLeftOnly;
+        std::vector<double> rights;
+        for (const PlacedLine* l : lines)
+            rights.push_back(l->right);
+        std::sort(rights.begin(), rights.end());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            PlacedLine& l = *lines[i];
+            const double tol = tolerance(l);
+            if (l.line->m_read && justified(l.line->m_read->chars, l.line->m_read->styles))
+                continue;
+            bool sharesRight = false, sharesLeftOnly = false;
+            const auto compare = [&](const PlacedLine& o) {
+                const double gap = std::fabs(o.across - l.across);
+                if (gap <= 0.5 * std::min(l.height, o.height) || gap > 3 * std::max(l.height, o.height) ||
+                    std::max(l.left, o.left) >= std::min(l.right, o.right))
+                    return;
+                const bool right = std::fabs(o.right - l.right) <= tol, left = std::fabs(o.left - l.left) <= tol;
+                if (right && !left && std::fabs(o.left - l.left) > 2 * tol)
+                    sharesRight = true;
+                if (left && !right)
+                    sharesLeftOnly = true;
+            };
+            for (size_t j = i; j-- > 0 && l.across - lines[j]->across <= 3 * tallest;)
+                compare(*lines[j]);
+            for (size_t j = i + 1; j < lines.size() && lines[j]->across - l.across <= 3 * tallest; ++j)
+                compare(*lines[j]);
+            // Other lines ending at the block's right edge.
+            const auto from = std::lower_bound(rights.begin(), rights.end(), blockRight - tol);
+            const long atBlockRight = long(rights.end() - from) - (l.right >= blockRight - tol ? 1 : 0);
+            const bool atBlockEnd = atBlockRight >= 2 && l.right >= blockRight - tol && l.left - blockLeft > 2 * tol;
+            l.line->rightAligned = (sharesRight || atBlockEnd) && !sharesLeftOnly;
+        }
     }
 }
 
