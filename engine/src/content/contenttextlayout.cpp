@@ -378,11 +378,11 @@ namespace {
 // A read line as the page shows it: its glyphs' ends along its baseline and where the baseline
 // lies across it, in page space.
 struct PlacedLine {
-    TextObject* line;
-    double dx, dy;      // the baseline's direction
-    double left, right; // along it
-    double across;
-    double height;      // its font size
+    TextObject* line = nullptr;
+    double dx = 1, dy = 0;      // the baseline's direction
+    double left = 0, right = 0; // along it
+    double across = 0;
+    double height = 0; // its font size, in page space
 };
 
 void readLines(ObjectCollection& objects, std::vector<PlacedLine>* out)
