@@ -1469,7 +1469,7 @@ private slots:
     // Lines of a letter typed over or moved, saved: a right-aligned line keeps its right end, a
     // left-aligned one its left end; a line inside a clip of its own takes the clip along, one
     // inside a clip shared with another line leaves it, and each is drawn whole at its new place.
-    // Undoing everything gives the page back pixel for pixel.
+    // Undoing everything gives the page back pixel for pixel, redoing it the edited page.
     void letterEdits_data()
     {
         QTest::addColumn<QString>("line");   // the line edited or moved
@@ -1597,6 +1597,15 @@ private slots:
         QCOMPARE(m_doc->saveAs(undone), DocWrapper::SaveResult::Saved);
         const QList<QRectF> off = differences(original, popplerDrawn(undone));
         QVERIFY2(off.isEmpty(), qPrintable(QStringLiteral("%1 pixels differ after undoing").arg(off.size())));
+        // Redone: the edited page again.
+        while (stack()->canRedo()) {
+            stack()->redo();
+            settle();
+        }
+        const QString redone = newPath(QStringLiteral("redone.pdf"));
+        QCOMPARE(m_doc->saveAs(redone), DocWrapper::SaveResult::Saved);
+        const QList<QRectF> again = differences(drawn, popplerDrawn(redone));
+        QVERIFY2(again.isEmpty(), qPrintable(QStringLiteral("%1 pixels differ after redoing").arg(again.size())));
     }
 
     // Another program's ink annotation dragged with the mouse moves as it is drawn, curves and

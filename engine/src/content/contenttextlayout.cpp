@@ -365,7 +365,9 @@ void TextObject::keepRightEnd()
     double wasLeft = 0, was = 0, nowLeft = 0, now = 0;
     if (!keep || !glyphEnds(read->chars, &wasLeft, &was) || !glyphEnds(chars, &nowLeft, &now) || std::fabs(was - now) < 1e-6)
         return;
-    const double by = was - now;
+    // The line's start to a thousandth of a point: the same text lands on the same place whatever
+    // edits (and the rounding of the positions each one read) led to it.
+    const double by = std::round((nowLeft + was - now) * 1000) / 1000 - nowLeft;
     for (TextChar& c : chars) {
         c.x += by;
         for (PlacedGlyph& g : c.drawn)
