@@ -385,6 +385,7 @@ struct PlacedLine {
     double left = 0, right = 0; // along it
     double across = 0;
     double height = 0; // its font size, in page space
+    bool bothEnds = false; // a line near it starts and ends where it does
 };
 
 void readLines(ObjectCollection& objects, std::vector<PlacedLine>* out)
@@ -421,9 +422,10 @@ void readLines(ObjectCollection& objects, std::vector<PlacedLine>* out)
 
 // A line is right-aligned when its right end is where a line above or below it ends while their
 // left ends differ, or where the text block ends (a right edge two other lines share) while it
-// starts elsewhere than the block, and no line near it starts where it starts without ending
-// there too (as the lines of a left-aligned paragraph do). Justified lines keep their places
-// by their spacing instead.
+// starts elsewhere than the block. Not when a line near it starts where it starts without ending
+// there too (as the lines of a left-aligned paragraph do), nor when it or a line sharing its end
+// shares both ends with one (the lines of a justified paragraph, its first line indented, spaced
+// word by word); lines justified by their spacing keep their places by it instead.
 void TextObject::markRightAligned(ObjectCollection& objects)
 {
     std::vector<PlacedLine> all;
@@ -451,32 +453,50 @@ void TextObject::markRightAligned(ObjectCollection& objects)
         for (const PlacedLine* l : lines)
             rights.push_back(l->right);
         std::sort(rights.begin(), rights.end());
+        // Calls f with each line near line i: above or below it, a few lines at most, overlapping it along.
+        const auto nearLines = [&](size_t i, const auto& f) {
+            const PlacedLine& l = *lines[i];
+            const auto near = [&](const PlacedLine& o) {
+                const double gap = std::fabs(o.across - l.across);
+                return gap > 0.5 * std::min(l.height, o.height) && gap <= 3 * std::max(l.height, o.height) &&
+                       std::max(l.left, o.left) < std::min(l.right, o.right);
+            };
+            for (size_t j = i; j-- > 0 && l.across - lines[j]->across <= 3 * tallest;)
+                if (near(*lines[j]))
+                    f(*lines[j]);
+            for (size_t j = i + 1; j < lines.size() && lines[j]->across - l.across <= 3 * tallest; ++j)
+                if (near(*lines[j]))
+                    f(*lines[j]);
+        };
+        const auto sameEnd = [&](const PlacedLine& l, double a, double b) { return std::fabs(a - b) <= tolerance(l); };
+        for (size_t i = 0; i < lines.size(); ++i) {
+            PlacedLine& l = *lines[i];
+            nearLines(i, [&](const PlacedLine& o) {
+                if (sameEnd(l, o.left, l.left) && sameEnd(l, o.right, l.right))
+                    l.bothEnds = true;
+            });
+        }
         for (size_t i = 0; i < lines.size(); ++i) {
             PlacedLine& l = *lines[i];
             const double tol = tolerance(l);
-            if (l.line->m_read && justified(l.line->m_read->chars, l.line->m_read->styles))
+            l.line->rightAligned = false;
+            if (l.bothEnds || (l.line->m_read && justified(l.line->m_read->chars, l.line->m_read->styles)))
                 continue;
-            bool sharesRight = false, sharesLeftOnly = false;
-            const auto compare = [&](const PlacedLine& o) {
-                const double gap = std::fabs(o.across - l.across);
-                if (gap <= 0.5 * std::min(l.height, o.height) || gap > 3 * std::max(l.height, o.height) ||
-                    std::max(l.left, o.left) >= std::min(l.right, o.right))
-                    return;
-                const bool right = std::fabs(o.right - l.right) <= tol, left = std::fabs(o.left - l.left) <= tol;
-                if (right && !left && std::fabs(o.left - l.left) > 2 * tol)
+            bool sharesRight = false, sharesLeftOnly = false, besideJustified = false;
+            nearLines(i, [&](const PlacedLine& o) {
+                const bool right = sameEnd(l, o.right, l.right), left = sameEnd(l, o.left, l.left);
+                if (right && o.bothEnds)
+                    besideJustified = true;
+                else if (right && !left && std::fabs(o.left - l.left) > 2 * tol)
                     sharesRight = true;
                 if (left && !right)
                     sharesLeftOnly = true;
-            };
-            for (size_t j = i; j-- > 0 && l.across - lines[j]->across <= 3 * tallest;)
-                compare(*lines[j]);
-            for (size_t j = i + 1; j < lines.size() && lines[j]->across - l.across <= 3 * tallest; ++j)
-                compare(*lines[j]);
+            });
             // Other lines ending at the block's right edge.
             const auto from = std::lower_bound(rights.begin(), rights.end(), blockRight - tol);
             const long atBlockRight = long(rights.end() - from) - (l.right >= blockRight - tol ? 1 : 0);
             const bool atBlockEnd = atBlockRight >= 2 && l.right >= blockRight - tol && l.left - blockLeft > 2 * tol;
-            l.line->rightAligned = (sharesRight || atBlockEnd) && !sharesLeftOnly;
+            l.line->rightAligned = (sharesRight || atBlockEnd) && !sharesLeftOnly && !besideJustified;
         }
     }
 }

@@ -1256,6 +1256,10 @@ void TestContentText::editedLineKeepsItsAlignedEnd_data()
         << QByteArray("1 Tw 40 150 Td (aaaa bbbb cccc dddd eeee ffff gggg) Tj 4.333333 Tw -20 -12 Td "
                       "(hhhh iiii jjjj kkkk llll mmmm nnnn) Tj 0 Tw 0 -12 Td (oo pp) Tj")
         << 5 << 4 << false;
+    QTest::newRow("justified lines set word by word, the first indented")
+        << QByteArray("40 150 Td [(aaaa) -6900 (bbbb) -6900 (cccc)] TJ -20 -12 Td [(dddd) -7900 (eeee) -7900 (ffff)] TJ "
+                      "0 -12 Td [(gggg) -7900 (hhhh) -7900 (iiii)] TJ 0 -12 Td (jj kk) Tj")
+        << 5 << 4 << false;
 }
 
 // A line edited in place grows or shrinks at its left when it was set right-aligned, at its
