@@ -1589,23 +1589,26 @@ private slots:
             QCOMPARE(inkIn(drawn, otherBox).count, inkIn(original, otherBox).count);
         }
 
+        // Saved and drawn by pdftoppm: empty when it draws expected.
+        const auto differsFrom = [&](const QImage& expected, const QString& name) {
+            const QString path = newPath(name);
+            if (m_doc->saveAs(path) != DocWrapper::SaveResult::Saved)
+                return QStringLiteral("not saved");
+            const QList<QRectF> off = differences(expected, popplerDrawn(path));
+            return off.isEmpty() ? QString() : QStringLiteral("%1 pixels differ").arg(off.size());
+        };
         while (stack()->index() > start) {
             stack()->undo();
             settle();
         }
-        const QString undone = newPath(QStringLiteral("undone.pdf"));
-        QCOMPARE(m_doc->saveAs(undone), DocWrapper::SaveResult::Saved);
-        const QList<QRectF> off = differences(original, popplerDrawn(undone));
-        QVERIFY2(off.isEmpty(), qPrintable(QStringLiteral("%1 pixels differ after undoing").arg(off.size())));
-        // Redone: the edited page again.
+        QString error = differsFrom(original, QStringLiteral("undone.pdf"));
+        QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("undone: ") + error));
         while (stack()->canRedo()) {
             stack()->redo();
             settle();
         }
-        const QString redone = newPath(QStringLiteral("redone.pdf"));
-        QCOMPARE(m_doc->saveAs(redone), DocWrapper::SaveResult::Saved);
-        const QList<QRectF> again = differences(drawn, popplerDrawn(redone));
-        QVERIFY2(again.isEmpty(), qPrintable(QStringLiteral("%1 pixels differ after redoing").arg(again.size())));
+        error = differsFrom(drawn, QStringLiteral("redone.pdf"));
+        QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("redone: ") + error));
     }
 
     // Another program's ink annotation dragged with the mouse moves as it is drawn, curves and

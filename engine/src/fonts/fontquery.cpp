@@ -162,9 +162,10 @@ bool ofFamily(FcPattern* face, const std::set<std::string>& accepted)
     return false;
 }
 
-} // namespace
-
-bool findFamilyFace(const std::wstring& family, int weight, bool italic, int stretch, FaceInfo* out)
+// Calls f(config, pattern, accepted) under the fontconfig mutex with the pattern of family in
+// that style (familyPattern); false without a family or a config.
+template <class F>
+bool withFamilyPattern(const std::wstring& family, int weight, bool italic, int stretch, F&& f)
 {
     if (family.empty())
         return false;
@@ -174,33 +175,38 @@ bool findFamilyFace(const std::wstring& family, int weight, bool italic, int str
         return false;
     std::set<std::string> accepted;
     FcPattern* pat = familyPattern(config, family, weight, italic, stretch, &accepted);
-    FcResult result;
-    FcPattern* match = FcFontMatch(config, pat, &result);
-    bool found = false;
-    if (match) {
-        found = ofFamily(match, accepted);
-        if (found)
-            fillFace(match, out);
-        FcPatternDestroy(match);
-    }
+    f(config, pat, accepted);
     FcPatternDestroy(pat);
+    return true;
+}
+
+} // namespace
+
+bool findFamilyFace(const std::wstring& family, int weight, bool italic, int stretch, FaceInfo* out)
+{
+    bool found = false;
+    withFamilyPattern(family, weight, italic, stretch,
+                      [&](FcConfig* config, FcPattern* pat, const std::set<std::string>& accepted) {
+                          FcResult result;
+                          FcPattern* match = FcFontMatch(config, pat, &result);
+                          if (!match)
+                              return;
+                          found = ofFamily(match, accepted);
+                          if (found)
+                              fillFace(match, out);
+                          FcPatternDestroy(match);
+                      });
     return found && !out->file.empty();
 }
 
 std::vector<FaceInfo> familyFaces(const std::wstring& family, int weight, bool italic, int stretch)
 {
     std::vector<FaceInfo> out;
-    if (family.empty())
-        return out;
-    std::lock_guard<std::mutex> lock(fcMutex());
-    FcConfig* config = fcConfig();
-    if (!config)
-        return out;
-    std::set<std::string> accepted;
-    FcPattern* pat = familyPattern(config, family, weight, italic, stretch, &accepted);
-    FcResult result;
-    FcFontSet* set = FcFontSort(config, pat, FcFalse, nullptr, &result);
-    if (set) {
+    withFamilyPattern(family, weight, italic, stretch, [&](FcConfig* config, FcPattern* pat, const std::set<std::string>& accepted) {
+        FcResult result;
+        FcFontSet* set = FcFontSort(config, pat, FcFalse, nullptr, &result);
+        if (!set)
+            return;
         std::set<std::pair<std::string, int>> seen;
         for (int i = 0; i < set->nfont && out.size() < 8; ++i) {
             if (!ofFamily(set->fonts[i], accepted))
@@ -218,8 +224,7 @@ std::vector<FaceInfo> familyFaces(const std::wstring& family, int weight, bool i
             out.push_back(face);
         }
         FcFontSetDestroy(set);
-    }
-    FcPatternDestroy(pat);
+    });
     return out;
 }
 
