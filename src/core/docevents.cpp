@@ -33,7 +33,7 @@ bool DocEvents::OnEvent(SX::IDocEvent* event)
         // document is as saved. Only changes outside the stack set the mark.
         UndoStack* stack = m_doc->undoStack();
         if (!stack || !stack->isCommandRunning())
-            m_doc->setModified();
+            m_doc->engineChanged();
     }
     return false;
 }

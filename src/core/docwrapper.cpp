@@ -711,9 +711,56 @@ bool DocWrapper::isCanceled() const
 
 void DocWrapper::setModified()
 {
+    d->engineMarkOpen = false;
     if (d->modified.exchange(true))
         return;
     emit isModifiedChanged();
+}
+
+void DocWrapper::engineChanged()
+{
+    // Off the GUI thread (a load, a save) the viewer edits nothing: the change stands.
+    if (!isGuiThread() || QThread::currentThread() != thread()) {
+        setModified();
+        return;
+    }
+    d->postTurnEnd();
+    if (d->turnClaimed || d->modified.exchange(true))
+        return;
+    d->engineMarkOpen = true;
+    emit isModifiedChanged();
+}
+
+void DocWrapper::claimEngineChanges()
+{
+    if (!isGuiThread() || QThread::currentThread() != thread())
+        return;
+    d->postTurnEnd();
+    d->turnClaimed = true;
+    d->engineMarkHeld = false;
+    if (d->engineMarkOpen.exchange(false) && d->modified.exchange(false))
+        emit isModifiedChanged();
+}
+
+void DocWrapper::holdEngineChanges()
+{
+    if (isGuiThread() && QThread::currentThread() == thread() && d->engineMarkOpen)
+        d->engineMarkHeld = true;
+}
+
+void DocWrapper::Private::postTurnEnd()
+{
+    if (turnEndPosted)
+        return;
+    turnEndPosted = true;
+    QMetaObject::invokeMethod(q, [this] {
+        turnEndPosted = false;
+        turnClaimed = false;
+        // A hold ends once the mark it kept open was made firm.
+        engineMarkHeld = engineMarkHeld && engineMarkOpen;
+        if (!engineMarkHeld)
+            engineMarkOpen = false;
+    }, Qt::QueuedConnection);
 }
 
 const QFileInfo& DocWrapper::fileInfo() const

@@ -91,6 +91,17 @@ public:
     bool isCanceled() const;
     // Sets the modified mark; announces only the first change.
     void setModified();
+    // The engine changed the document outside an undo command: the mark, unless the change is
+    // claimed in the same turn of the GUI thread's event loop, before or after it.
+    void engineChanged();
+    // The engine changes of this turn, and the held ones, are accounted for: the undo stack recorded
+    // them (the viewer's own edits are recorded around the change they make), they follow from what
+    // it recorded, or they were taken back. A mark they set is withdrawn.
+    void claimEngineChanges();
+    // The engine changes of this turn belong to an object the viewer has not finished (a new
+    // typewriter, recorded by its first key or removed untouched): the mark they set stays open
+    // past the turn, until a claim or any other setting of the mark.
+    void holdEngineChanges();
 
     const QFileInfo& fileInfo() const;
     QString uuid() const;

@@ -165,6 +165,12 @@ public:
     QFileInfo tempFileInfo;
     bool valid = false;
     std::atomic_bool modified{false}; // engine events may set it from a worker thread
+    // A mark set by engine changes that a claim may still withdraw (see claimEngineChanges).
+    std::atomic_bool engineMarkOpen{false};
+    bool engineMarkHeld = false;
+    bool turnClaimed = false;
+    bool turnEndPosted = false;
+    void postTurnEnd();
     bool isNew = true;
     bool initialized = false;
     quint32 newDocNumber = 0;

@@ -433,6 +433,7 @@ bool DocWrapper::Private::writeToFileWithProgress(const QString& path, WriteFlag
         const bool wasModified = q->isModified();
         const bool stackWasClean = !undoStack || undoStack->isClean();
         modified = false;
+        engineMarkOpen = false;
         if (undoStack)
             undoStack->setClean(); // announces the change itself through cleanChanged
         if (wasModified && stackWasClean)

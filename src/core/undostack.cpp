@@ -1,5 +1,6 @@
 #include "undostack.h"
 
+#include "docwrapper.h"
 #include "shared/logging.h"
 
 #include <QPointer>
@@ -30,6 +31,8 @@ void UndoStack::pushCommand(AbstractUndoCommand* command)
     attach(command);
     const AbstractUndoCommand::CommandType type = command->commandType();
     push(command);
+    if (m_docWrapper)
+        m_docWrapper->claimEngineChanges();
     emit newCommandAdded(type);
 }
 
@@ -42,6 +45,8 @@ void UndoStack::pushMergeableCommand(AbstractUndoCommand* command)
     // A command merged into its predecessor is deleted by the push.
     QPointer<AbstractUndoCommand> pushed(command);
     push(command);
+    if (m_docWrapper)
+        m_docWrapper->claimEngineChanges();
     if (pushed && !pushed->isMerged())
         emit newCommandAdded(type);
     else

@@ -25,6 +25,8 @@
 #include <QPen>
 #include <QTimer>
 
+#include <utility>
+
 #include <cmath>
 
 using namespace AnnotsToolModeDetail;
@@ -77,7 +79,10 @@ AnnotsToolMode::AnnotsToolMode(ToolModesProvider* provider)
     m_typewriterSizeTimer->setSingleShot(true);
     connect(m_typewriterSizeTimer, &QTimer::timeout, this, [this] {
         const SX::ObjPtr<SX::PDF::IFreeText> annot = std::move(m_typewriterSizeFor);
+        const bool followsStack = std::exchange(m_typewriterFitFollowsStack, false);
         updateTypewriterSize(annot.get());
+        if (followsStack && doc)
+            doc->claimEngineChanges();
     });
     const Style* style = Style::instance();
     m_eraserCursorColor = style ? style->color(WynStyle::ColorRole(1006)) : QColor(0x11, 0x11, 0x11);

@@ -175,6 +175,8 @@ private:
     QTimer* m_typewriterSizeTimer = nullptr;
     // The typewriter the timer fits: editing may have ended by the time it fires.
     SX::ObjPtr<SX::PDF::IFreeText> m_typewriterSizeFor;
+    // The fit follows a text change the undo stack made or recorded: the box change is the stack's.
+    bool m_typewriterFitFollowsStack = false;
     int m_caretEventCount = 0;
     bool m_typewriterJustCreated = false;
     // The pencil's or the eraser's size circle is on the overlay.

@@ -247,6 +247,9 @@ void AnnotsToolMode::onLeftRelease(const QPoint& viewPos)
         qCDebug(lcToolsAnnots) << "Begin create typewriter on page" << page << "Pos:" << viewPos;
         const SX::ObjPtr<SX::PDF::IFreeText> annot = createTypewriterAnnot(unsigned(page), viewPos);
         if (annot) {
+            // Its first key records it, or it goes untouched.
+            if (doc)
+                doc->holdEngineChanges();
             m_typewriterJustCreated = true;
             m_caretEventCount = 0;
             tryEditTypewriter(unsigned(page), annot.get());

@@ -117,7 +117,11 @@ bool AnnotsToolMode::discardUnfinishedTypewriter()
     SX::guarded(QStringLiteral("sxToolStateFreeText->set_FreeText()"), [freeText] { freeText->set_FreeText(nullptr); });
     m_typewriterJustCreated = false;
     m_caretEventCount = 0;
+    const bool untouched = isNewTypewriter(annot.get());
     removeAnnot(unsigned(page), annot.get(), false);
+    // An untouched new typewriter leaves the document as it was.
+    if (untouched && doc)
+        doc->claimEngineChanges();
     updateSelection();
     if (doc)
         doc->invalidateViewer(false, true);
@@ -223,6 +227,8 @@ void AnnotsToolMode::onSxTextEditorEvent(SX::Viewer::IViewerEvent_TextEditor* ev
         if (m_typewriterSizeFor && edited.get() != m_typewriterSizeFor.get())
             updateTypewriterSize(m_typewriterSizeFor.get());
         m_typewriterSizeFor = std::move(edited);
+        if (kind != SX::viewer_text_editor_caret || (stack && stack->isCommandRunning()))
+            m_typewriterFitFollowsStack = true;
         m_typewriterSizeTimer->start();
     }
     AbstractToolMode::onSxTextEditorEvent(event);
