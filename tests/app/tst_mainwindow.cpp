@@ -10,11 +10,14 @@
 #include "core/viewerhostwidget.h"
 #include "core/viewerhostwidget_p.h"
 #include "core/printhandler.h"
+#include "core/toolmodesprovider.h"
 #include "shared/actionsprovider.h"
 #include "shared/settingsprovider.h"
 #include "sx/sxglobal.h"
 #include "ui/dialogs/createdocumentdialog.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/mainwindow/documentscontainer.h"
+#include "ui/mainwindow/managepagespage.h"
 #include "ui/mainwindow/menubar.h"
 #include "ui/mainwindow/rightsidebar.h"
 #include "ui/mainwindow/sidebarscontainer.h"
@@ -23,6 +26,7 @@
 #include "ui/dialogs/settingsdialog.h"
 #include "ui/models/recentsmodel.h"
 #include "ui/ui.h"
+#include "ui/widgets/thumbnailslistview.h"
 
 #include "applicationmain.h"
 #include "dialogscript.h"
@@ -128,6 +132,7 @@ private slots:
     void statusBarPathOfNewDocument();
     void statusTips();
     void pageFieldKeys();
+    void pageFieldInPageManagement();
     void navigationTarget_data();
     void navigationTarget();
     void typedPageTarget_data();
@@ -715,6 +720,57 @@ void TestMainWindow::pageFieldKeys()
     app()->setCurrentDocWrapper(nullptr);
     QTest::keyClick(field, Qt::Key_Enter);
     QCOMPARE(returned.count(), 0);
+}
+
+// In page management with several pages selected, a page typed in the field is gone to: the grid
+// shows it, the field keeps it and the selection stays. Selecting all leaves the field at the
+// page the grid shows.
+void TestMainWindow::pageFieldInPageManagement()
+{
+    DocWrapper* doc = open(QStringLiteral("manage.pdf"), 60);
+    QVERIFY(doc);
+    doc->toolModesProvider()->setCurrentToolType(Enums::ToolType::ManagePagesDummyTool);
+    ThumbnailsListView* grid = window()->documentsContainer()->managePagesPage()->gridView();
+    QCOMPARE(grid->model(), static_cast<QAbstractItemModel*>(doc->pagesProxyModel()));
+    const bool wasVisible = window()->isVisible();
+    window()->show();
+    QTRY_VERIFY(grid->isVisible() && grid->viewport()->height() > 0);
+    WynLineEdit* field = window()->statusBar()->pageEdit();
+    const auto shown = [grid](int row) {
+        return grid->viewport()->rect().intersects(grid->visualRect(grid->model()->index(row, 0)));
+    };
+    QVERIFY(shown(0));
+    QVERIFY(!shown(39));
+
+    QItemSelectionModel* selection = grid->selectionModel();
+    QAbstractItemModel* rows = grid->model();
+    selection->select(QItemSelection(rows->index(1, 0), rows->index(3, 0)), QItemSelectionModel::ClearAndSelect);
+    QCOMPARE(grid->selectedPages(), (QList<unsigned>{1, 2, 3}));
+    field->setText(QStringLiteral("40"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(doc->currentPage(), 39u);
+    QTRY_VERIFY(shown(39));
+    QCOMPARE(grid->currentIndex().row(), 39);
+    QCOMPARE(field->text(), QStringLiteral("40"));
+    QCOMPARE(grid->selectedPages(), (QList<unsigned>{1, 2, 3}));
+
+    // All selected: the field still shows the page in view.
+    ActionsProvider::instance()->triggerAction(Enums::Pages_SelectAll);
+    QCoreApplication::processEvents();
+    QCOMPARE(grid->selectedPages().size(), 60);
+    QVERIFY(shown(39));
+    QCOMPARE(doc->currentPage(), 39u);
+    QCOMPARE(field->text(), QStringLiteral("40"));
+
+    // A page typed while all are selected is gone to as well.
+    field->setText(QStringLiteral("2"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_VERIFY(shown(1));
+    QCOMPARE(grid->currentIndex().row(), 1);
+    QCOMPARE(field->text(), QStringLiteral("2"));
+    QCOMPARE(grid->selectedPages().size(), 60);
+    if (!wasVisible)
+        window()->hide();
 }
 
 void TestMainWindow::navigationTarget_data()

@@ -282,8 +282,16 @@ void ThumbnailsListView::Private::clearCutMarks()
 
 void ThumbnailsListView::Private::syncCurrentFromDocument(bool force, QItemSelectionModel::SelectionFlags flags)
 {
-    if (!force && (syncingCurrent || multiSelection))
+    if (!force && syncingCurrent)
         return;
+    if (!force && multiSelection) {
+        // Several pages selected stay so. The side panel leaves its current thumbnail where it is
+        // (the viewer shows the page); the page grid stands in for the viewer, so the page gone to
+        // becomes its current one, in view.
+        if (mode != PageGrid)
+            return;
+        flags = QItemSelectionModel::NoUpdate;
+    }
     PagesModel* model = pagesModel();
     auto* proxy = qobject_cast<QSortFilterProxyModel*>(q->model());
     QItemSelectionModel* selection = q->selectionModel();
