@@ -6,7 +6,7 @@ import os
 
 import fixtures
 from desktop import StepFailed, center, wait_for
-from rows import row
+from rows import annot_page, hover, row, saved_annots
 from user import check_tool, debug_shot, pdf_pages, qpdf_clean
 
 
@@ -324,3 +324,48 @@ def lists_by_keys(u):
         u.dialog_button("OK", window="New Document")
         wait_for(lambda: len(u.tab_names()) == 1, 30, "the new document's tab")
         u.wait_idle()
+
+
+# Undo back to the saved state: a saved rectangle dragged by mouse marks the tab, Ctrl+Z takes the
+# mark away again, and closing the document asks nothing; the file is as saved.
+@row("undo-move-to-saved")
+def undo_move_to_saved(u):
+    with u.step("start: a rectangle drawn and saved"):
+        path, at = annot_page(u, "moved.pdf")
+        corner, opposite, inside, blank = at(0.6, 0.3), at(0.75, 0.5), at(0.67, 0.4), at(0.2, 0.05)
+        u.press(tip="Add rectangle")
+        u.desktop.drag(hover(u, corner), opposite)
+        u.wait_page_stable()
+        u.press(tip="Select tool")
+        u.desktop.click(*hover(u, blank))
+        u.wait_page_stable()
+        u.save(path)
+        wait_for(lambda: u.tab_names()[:1] == ["moved.pdf"], 20, "the tab unmarked after the save")
+        with open(path, "rb") as f:
+            saved = f.read()
+    with u.step("the rectangle dragged by mouse: the tab is marked"):
+        u.desktop.click(*hover(u, inside))
+        u.wait_page_stable()
+        u.desktop.drag(hover(u, inside), (inside[0] + 60, inside[1] + 40), steps=16)
+        u.wait_page_stable()
+        wait_for(lambda: u.tab_names()[:1] == ["moved.pdf *"], 20, "the tab marked modified")
+    with u.step("Ctrl+Z: the tab is unmarked"):
+        u.key("ctrl+z")
+        u.wait_page_stable()
+        wait_for(lambda: u.tab_names()[:1] == ["moved.pdf"], 20, "the tab unmarked after the undo")
+    with u.step("a middle click on the tab closes it and asks nothing"):
+        bar = u.control(cls="DocumentsTabBar")
+        u.desktop.click(*center(bar["tabs"][0]["rect"]), button=2)
+
+        def asked():
+            return any("Save changes" in w.get("text", "") for win in u.state().windows
+                       if win["name"] != "MainWindow" for w in win["widgets"])
+        wait_for(lambda: "moved.pdf" not in u.tab_names() or asked(), 20, "the tab to close")
+        assert not asked(), "closing asks to save"
+        assert "moved.pdf" not in u.tab_names(), u.tab_names()
+    with u.step("the file is as saved"):
+        with open(path, "rb") as f:
+            assert f.read() == saved, "the file changed"
+        qpdf_clean(path)
+        squares = [a for a in saved_annots(path, 1) if a.get("/Subtype") == "/Square"]
+        assert len(squares) == 1, squares
