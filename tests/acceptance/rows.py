@@ -1357,18 +1357,25 @@ def annot_page(u, name):
     return path, (lambda fx, fy: u.page_point(fx, fy, aspect=396 / 612))
 
 
+def rectangle_page(u, name):
+    """annot_page with a rectangle drawn on it and the select tool back, nothing selected; the
+    file's path and a point inside the rectangle."""
+    path, at = annot_page(u, name)
+    corner, opposite, inside, blank = at(0.6, 0.3), at(0.75, 0.5), at(0.67, 0.4), at(0.2, 0.05)
+    u.press(tip="Add rectangle")
+    u.desktop.drag(hover(u, corner), opposite)
+    u.wait_page_stable()
+    u.press(tip="Select tool")
+    # The first click takes the keyboard back from the new annotation's description.
+    u.desktop.click(*hover(u, blank))
+    u.wait_page_stable()
+    return path, inside
+
+
 @row("copy-paste-annotation")
 def copy_paste_annotation(u):
     with u.step("start: a rectangle drawn, then selected with the select tool"):
-        path, at = annot_page(u, "copy.pdf")
-        corner, opposite, inside, blank = at(0.6, 0.3), at(0.75, 0.5), at(0.67, 0.4), at(0.2, 0.05)
-        u.press(tip="Add rectangle")
-        u.desktop.drag(hover(u, corner), opposite)
-        u.wait_page_stable()
-        u.press(tip="Select tool")
-        # The first click takes the keyboard back from the new annotation's description.
-        u.desktop.click(*hover(u, blank))
-        u.wait_page_stable()
+        path, inside = rectangle_page(u, "copy.pdf")
         u.desktop.click(*hover(u, inside))
         u.wait_page_stable()
         wait_for(lambda: u.enabled("Copy to clipboard"), 10, "Copy enabled")

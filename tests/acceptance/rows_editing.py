@@ -6,7 +6,7 @@ import os
 
 import fixtures
 from desktop import StepFailed, center, wait_for
-from rows import annot_page, hover, row, saved_annots
+from rows import hover, rectangle_page, row, saved_annots
 from user import check_tool, debug_shot, pdf_pages, qpdf_clean
 
 
@@ -331,14 +331,7 @@ def lists_by_keys(u):
 @row("undo-move-to-saved")
 def undo_move_to_saved(u):
     with u.step("start: a rectangle drawn and saved"):
-        path, at = annot_page(u, "moved.pdf")
-        corner, opposite, inside, blank = at(0.6, 0.3), at(0.75, 0.5), at(0.67, 0.4), at(0.2, 0.05)
-        u.press(tip="Add rectangle")
-        u.desktop.drag(hover(u, corner), opposite)
-        u.wait_page_stable()
-        u.press(tip="Select tool")
-        u.desktop.click(*hover(u, blank))
-        u.wait_page_stable()
+        path, inside = rectangle_page(u, "moved.pdf")
         u.save(path)
         wait_for(lambda: u.tab_names()[:1] == ["moved.pdf"], 20, "the tab unmarked after the save")
         with open(path, "rb") as f:

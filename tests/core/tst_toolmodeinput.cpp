@@ -73,15 +73,6 @@ class TestToolModeInput : public QObject, Fixture {
         selectInEngine(names);
     }
     QPointF viewOfBox(SX::IRefObject* object) const { return viewRect(object).center(); }
-    // The engine's tracker drags the selection by d view pixels.
-    void drag(const QPointF& from, const QPointF& d)
-    {
-        sendMouse(WM_MOUSEMOVE, 0, from);
-        sendMouse(WM_LBUTTONDOWN, MK_LBUTTON, from);
-        sendMouse(WM_MOUSEMOVE, MK_LBUTTON, from + d / 2);
-        sendMouse(WM_MOUSEMOVE, MK_LBUTTON, from + d);
-        sendMouse(WM_LBUTTONUP, 0, from + d);
-    }
 
 private slots:
     void initTestCase()

@@ -144,6 +144,16 @@ protected:
         settle();
     }
 
+    // A drag with the left button by d view pixels, as the engine's tracker takes one.
+    void drag(const QPointF& from, const QPointF& d)
+    {
+        sendMouse(wynwin::WM_MOUSEMOVE, 0, from);
+        sendMouse(wynwin::WM_LBUTTONDOWN, wynwin::MK_LBUTTON, from);
+        sendMouse(wynwin::WM_MOUSEMOVE, wynwin::MK_LBUTTON, from + d / 2);
+        sendMouse(wynwin::WM_MOUSEMOVE, wynwin::MK_LBUTTON, from + d);
+        sendMouse(wynwin::WM_LBUTTONUP, 0, from + d);
+    }
+
     void useContent()
     {
         if (tool() == m_picker)

@@ -33,14 +33,6 @@ class TestViewerEditsClean : public QObject, AnnotsFixture {
             sendMouse(WM_LBUTTONUP, 0, at);
         }
     }
-    void drag(const QPoint& from, const QPoint& d)
-    {
-        sendMouse(WM_MOUSEMOVE, 0, from);
-        sendMouse(WM_LBUTTONDOWN, MK_LBUTTON, from);
-        sendMouse(WM_MOUSEMOVE, MK_LBUTTON, from + d / 2);
-        sendMouse(WM_MOUSEMOVE, MK_LBUTTON, from + d);
-        sendMouse(WM_LBUTTONUP, 0, from + d);
-    }
     void type(const QString& text)
     {
         for (const QChar c : text) {
