@@ -360,6 +360,53 @@ private slots:
         QCOMPARE(changed.count(), modified ? 1 : 0);
     }
 
+    // (steps) -> modified: an engine change is withdrawn by a claim of the same turn of the event
+    // loop, before or after it, and of no other turn; a form field value, which no command records,
+    // and a mark set directly stay; a hold keeps the change open to a later claim.
+    void engineChangesClaimed_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // change, field, mark, claim, hold, turn (the turn ends)
+        QTest::addColumn<bool>("modified");
+        QTest::newRow("change, claim") << QStringList{"change", "claim"} << false;
+        QTest::newRow("claim, change") << QStringList{"claim", "change"} << false;
+        QTest::newRow("change, turn, claim") << QStringList{"change", "turn", "claim"} << true;
+        QTest::newRow("claim, turn, change") << QStringList{"claim", "turn", "change"} << true;
+        QTest::newRow("form field, claim") << QStringList{"field", "change", "claim"} << true;
+        QTest::newRow("change, mark, claim") << QStringList{"change", "mark", "claim"} << true;
+        QTest::newRow("mark, change, claim") << QStringList{"mark", "change", "claim"} << true;
+        QTest::newRow("change, hold, turn, change, turn, claim") << QStringList{"change", "hold", "turn", "change", "turn", "claim"}
+                                                                << false;
+        QTest::newRow("change, hold, mark, turn, claim") << QStringList{"change", "hold", "mark", "turn", "claim"} << true;
+        QTest::newRow("change, hold, claim, turn, change, turn, claim")
+            << QStringList{"change", "hold", "claim", "turn", "change", "turn", "claim"} << true;
+    }
+    void engineChangesClaimed()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, modified);
+        std::unique_ptr<DocWrapper> doc(blank());
+        DocEvents* sink = DocWrapper::Private::get(doc.get())->docEvents;
+        QVERIFY(sink);
+        QCoreApplication::processEvents();
+        for (const QString& step : steps) {
+            if (step == "change" || step == "field") {
+                FakeDocEvent event(step == "change" ? SX::doc_event_mod_doc : SX::doc_event_form_field);
+                sink->OnEvent(&event);
+            } else if (step == "mark") {
+                doc->setModified();
+            } else if (step == "claim") {
+                doc->claimEngineChanges();
+            } else if (step == "hold") {
+                doc->holdEngineChanges();
+            } else {
+                QCoreApplication::processEvents();
+            }
+        }
+        QCOMPARE(doc->isModified(), modified);
+        QCoreApplication::processEvents();
+        QCOMPARE(doc->isModified(), modified);
+    }
+
     // The engine itself reports a change made through it: the sink is registered with the document.
     void engineChangeMarksModifiedOnce()
     {
