@@ -476,7 +476,7 @@ private:
                     if (g.face < 0)
                         continue;
                     const FontHandle& font = shapedFonts[static_cast<size_t>(shapedFaceOf[li][static_cast<size_t>(g.face)])];
-                    if (!font || !encodeGlyph(c, doc, *font, g.gid, g.text, &glyphCodes[li][gi]))
+                    if (!font || !encodeGlyph(c, doc, *font, g.gid, g.text, &glyphCodes[li][gi], g.clusterText))
                         glyphCodes[li][gi].clear();
                 }
             for (size_t li = 0; li < lay.lines.size(); ++li)

@@ -376,7 +376,7 @@ private:
             std::string code;
             if (g.face >= 0) {
                 const int k = faceFont[static_cast<size_t>(g.face)];
-                if (k >= 0 && encodeGlyph(c, doc, *fonts[static_cast<size_t>(k)], g.gid, g.text, &code))
+                if (k >= 0 && encodeGlyph(c, doc, *fonts[static_cast<size_t>(k)], g.gid, g.text, &code, g.clusterText))
                     font = k;
             } else if (g.first < line.size() && line[g.first].font >= 0) {
                 font = line[g.first].font;

@@ -721,7 +721,7 @@ bool TextObject::placeShaped(size_t begin, size_t end, double x, double y)
         for (size_t gi = 0; gi < shaped.glyphs.size(); ++gi) {
             const ShapedGlyph& g = shaped.glyphs[gi];
             const FontHandle* font = g.face >= 0 ? &fonts[static_cast<size_t>(g.face)] : nullptr;
-            if (font && *font && !encodeGlyph(c, doc, **font, g.gid, g.text, &codes[gi]))
+            if (font && *font && !encodeGlyph(c, doc, **font, g.gid, g.text, &codes[gi], g.clusterText))
                 codes[gi].clear();
         }
     });

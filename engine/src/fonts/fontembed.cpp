@@ -30,7 +30,8 @@ struct AddedFont {
     pdf_obj* font = nullptr; // kept
     std::set<int> gids;
     std::set<int> chars;
-    std::map<int, std::wstring> toUnicode; // glyph id -> the characters it shows
+    std::map<int, std::wstring> toUnicode; // code -> the characters it shows (a glyph's own code: its id)
+    std::map<int, int> copies;             // a code of its own for a glyph -> the glyph id
 };
 
 struct DocFonts {
@@ -445,11 +446,15 @@ void cidEntriesForWrite(fz_context* c, pdf_document* doc, const AddedFont& added
     pdf_obj* cid = descendantOf(c, font);
     pdf_obj* oldW = pdf_dict_get(c, cid, PDF_NAME(W));
     const int dw = pdf_dict_get(c, cid, PDF_NAME(DW)) ? pdf_dict_get_int(c, cid, PDF_NAME(DW)) : 1000;
-    pdf_obj* w = pdf_new_array(c, doc, static_cast<int>(added.gids.size()) * 2);
+    // The codes text uses: the glyph ids, and the codes of their own that glyphs got.
+    std::map<int, int> codes = added.copies;
+    for (int gid : added.gids)
+        codes.emplace(gid, gid);
+    pdf_obj* w = pdf_new_array(c, doc, static_cast<int>(codes.size()) * 2);
     fz_try(c)
     {
-        for (int gid : added.gids) {
-            pdf_array_push_int(c, w, gid);
+        for (const auto& [code, gid] : codes) {
+            pdf_array_push_int(c, w, code);
             pdf_obj* one = pdf_array_push_array(c, w, 1);
             pdf_array_push_int(c, one, cidWidth(c, oldW, gid, dw));
         }
@@ -459,6 +464,30 @@ void cidEntriesForWrite(fz_context* c, pdf_document* doc, const AddedFont& added
         pdf_drop_obj(c, w);
     fz_catch(c)
         fz_rethrow(c);
+
+    // The map onto the glyphs, as far as the codes used reach; none needed when no glyph got a
+    // code of its own.
+    if (pdf_is_stream(c, pdf_dict_get(c, cid, PDF_NAME(CIDToGIDMap)))) {
+        std::vector<unsigned short> map;
+        if (!added.copies.empty()) {
+            map.resize(static_cast<size_t>(codes.rbegin()->first) + 1);
+            for (size_t k = 0; k < map.size(); ++k)
+                map[k] = static_cast<unsigned short>(k);
+            for (const auto& [code, gid] : added.copies)
+                map[static_cast<size_t>(code)] = static_cast<unsigned short>(gid);
+        }
+        pdf_obj* value = map.empty() ? PDF_NAME(Identity) : addCidToGidMap(c, doc, map);
+        fz_try(c)
+        {
+            if (!map.empty())
+                state->made.push_back(pdf_to_num(c, value));
+            replaceForWrite(c, cid, PDF_NAME(CIDToGIDMap), value, state);
+        }
+        fz_always(c)
+            pdf_drop_obj(c, value);
+        fz_catch(c)
+            fz_rethrow(c);
+    }
 
     if (!pdf_dict_get(c, font, PDF_NAME(ToUnicode)))
         return;
@@ -870,6 +899,59 @@ void noteGlyphUse(fz_context* c, pdf_document* doc, pdf_obj* font, int gid, int 
             return;
         }
     }
+}
+
+void noteGlyphCopy(fz_context* c, pdf_document* doc, pdf_obj* font, int code, int gid, const std::wstring& text)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const auto it = registry().find(doc);
+    if (it == registry().end() || gid <= 0 || code <= 0)
+        return;
+    for (AddedFont& a : it->second.added) {
+        if (sameObj(c, a.font, font)) {
+            a.gids.insert(gid);
+            a.copies[code] = gid;
+            for (const wchar_t ch : text)
+                a.chars.insert(static_cast<int>(ch));
+            if (!text.empty())
+                a.toUnicode[code] = text;
+            return;
+        }
+    }
+}
+
+pdf_obj* addCidToGidMap(fz_context* c, pdf_document* doc, const std::vector<unsigned short>& gids)
+{
+    std::vector<unsigned char> bytes;
+    bytes.reserve(gids.size() * 2);
+    for (const unsigned short g : gids) {
+        bytes.push_back(static_cast<unsigned char>(g >> 8));
+        bytes.push_back(static_cast<unsigned char>(g & 0xFF));
+    }
+    size_t length = 0;
+    unsigned char* packed = fz_new_deflated_data(c, &length, bytes.data(), bytes.size(), FZ_DEFLATE_DEFAULT);
+    fz_buffer* buf = nullptr;
+    pdf_obj* stream = nullptr;
+    fz_var(buf);
+    fz_var(stream);
+    fz_try(c)
+    {
+        buf = fz_new_buffer_from_data(c, packed, length);
+        packed = nullptr;
+        stream = pdf_add_stream(c, doc, buf, nullptr, 1);
+        pdf_dict_put(c, stream, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+    }
+    fz_always(c)
+    {
+        fz_free(c, packed);
+        fz_drop_buffer(c, buf);
+    }
+    fz_catch(c)
+    {
+        pdf_drop_obj(c, stream);
+        fz_rethrow(c);
+    }
+    return stream;
 }
 
 void noteGlyphText(fz_context* c, pdf_document* doc, pdf_obj* font, int gid, const std::wstring& text)

@@ -23,6 +23,11 @@ bool markedForEmbedding(fz_context* ctx, pdf_document* doc, pdf_obj* font);
 void noteAddedFont(fz_context* ctx, pdf_document* doc, pdf_obj* font);
 // A glyph (and the character it shows) that text now uses in an added font.
 void noteGlyphUse(fz_context* ctx, pdf_document* doc, pdf_obj* font, int gid, int ucs);
+// A code of its own for a glyph whose text is its cluster's (empty: it reads as nothing), in an
+// added Type 0 font whose CIDToGIDMap maps the code onto the glyph.
+void noteGlyphCopy(fz_context* ctx, pdf_document* doc, pdf_obj* font, int code, int gid, const std::wstring& text);
+// A CIDToGIDMap stream (CID -> glyph id, compressed), added to doc; the caller drops it.
+pdf_obj* addCidToGidMap(fz_context* ctx, pdf_document* doc, const std::vector<unsigned short>& gids);
 // A shaped glyph and the characters it stands for (a ligature several, a contextual form its
 // letter): they replace what the glyph extracts as.
 void noteGlyphText(fz_context* ctx, pdf_document* doc, pdf_obj* font, int gid, const std::wstring& text);

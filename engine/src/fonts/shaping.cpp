@@ -161,6 +161,64 @@ void shareClusterText(const HbFont& f, const std::wstring& line, std::vector<Sha
     }
 }
 
+// The characters of text with every character that has a canonical decomposition decomposed.
+std::wstring decomposed(const std::wstring& text)
+{
+    hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
+    std::wstring out;
+    std::vector<hb_codepoint_t> stack;
+    for (wchar_t ch : text) {
+        stack.assign(1, static_cast<hb_codepoint_t>(ch));
+        while (!stack.empty()) {
+            const hb_codepoint_t u = stack.back();
+            stack.pop_back();
+            hb_codepoint_t a = 0, b = 0;
+            if (hb_unicode_decompose(funcs, u, &a, &b)) {
+                if (b)
+                    stack.push_back(b);
+                stack.push_back(a);
+            } else {
+                out += static_cast<wchar_t>(u);
+            }
+        }
+    }
+    return out;
+}
+
+// A left-to-right cluster whose glyphs' own texts, read in drawing order, are not its characters
+// (a vowel sign drawn before its consonant, a reph after it): its characters are shared out over
+// its glyphs in drawing order, the first glyph taking what the others leave, so that a reader
+// that reads glyphs in drawing order reads the characters in order. More glyphs than characters
+// (a vowel drawn on both sides): the characters decomposed; glyphs beyond them read as nothing.
+void orderClusterText(const std::wstring& line, std::vector<ShapedGlyph>* glyphs)
+{
+    size_t g = 0;
+    while (g < glyphs->size()) {
+        size_t e = g + 1;
+        while (e < glyphs->size() && (*glyphs)[e].first == (*glyphs)[g].first)
+            ++e;
+        const ShapedGlyph& head = (*glyphs)[g];
+        std::wstring drawn;
+        for (size_t k = g; k < e; ++k)
+            drawn += (*glyphs)[k].text;
+        const std::wstring chars = line.substr(head.first, head.count);
+        if (!head.rtl && e - g > 1 && drawn != chars) {
+            const size_t n = e - g;
+            std::wstring parts = chars;
+            if (parts.size() < n)
+                parts = decomposed(chars);
+            const size_t lead = parts.size() >= n ? parts.size() - n + 1 : std::min<size_t>(1, parts.size());
+            size_t at = 0;
+            for (size_t k = g; k < e; ++k) {
+                const size_t take = k == g ? lead : std::min<size_t>(1, parts.size() - at);
+                (*glyphs)[k].text = parts.substr(at, take);
+                (*glyphs)[k].clusterText = true;
+                at += take;
+            }
+        }
+        g = e;
+    }
+}
 
 // One line shaped: its runs of one level and script in the faces that have them, the caller's
 // own characters between, in visual order.
@@ -321,6 +379,7 @@ private:
         }
         hb_buffer_destroy(buf);
         shareClusterText(f, line, &s.glyphs);
+        orderClusterText(line, &s.glyphs);
     }
 
     void ownGlyphs(Segment& s) const

@@ -35,6 +35,11 @@ struct ShapedGlyph {
     // follow as invisible glyphs over their parts of it (drawn in render mode 3).
     std::wstring text;
     bool invisible = false;
+    // The glyph's text is its cluster's, not its own: a cluster drawn in another order than its
+    // characters (a vowel sign before its consonant, a reph after it) shares its characters out
+    // over its glyphs in drawing order, so that readers going by the glyphs read them in order.
+    // Such a glyph needs a code of its own for that text.
+    bool clusterText = false;
 };
 
 struct ShapedLine {

@@ -87,6 +87,43 @@ pdf_obj* fontDescriptor(fz_context* ctx, pdf_obj* dict)
     return fd;
 }
 
+// A CIDToGIDMap that maps every glyph id of the program onto itself (codes beyond it are other
+// codes of the same glyphs, as our added fonts have them): codes are glyph ids.
+bool identityBelowGlyphCount(fz_context* ctx, const pdf_font_desc* desc)
+{
+    auto* face = desc && desc->font ? static_cast<FT_Face>(fz_font_ft_face(ctx, desc->font)) : nullptr;
+    if (!face || !desc->cid_to_gid || face->num_glyphs <= 0 || desc->cid_to_gid_len < static_cast<size_t>(face->num_glyphs))
+        return false;
+    for (size_t c = 0; c < static_cast<size_t>(face->num_glyphs); ++c)
+        if (desc->cid_to_gid[c] != c)
+            return false;
+    return true;
+}
+
+// Gives a new Identity-H TrueType font a CIDToGIDMap that repeats the glyph ids: the codes a glyph
+// gets for the text of a cluster it is drawn in (encodeGlyph). Set before the font is first loaded.
+void addGlyphCopies(fz_context* ctx, pdf_document* doc, pdf_obj* dict, fz_font* program, int* period, int* limit)
+{
+    pdf_obj* cid = pdf_array_get(ctx, pdf_dict_get(ctx, dict, PDF_NAME(DescendantFonts)), 0);
+    auto* face = static_cast<FT_Face>(fz_font_ft_face(ctx, program));
+    if (!face || !pdf_name_eq(ctx, pdf_dict_get(ctx, cid, PDF_NAME(Subtype)), PDF_NAME(CIDFontType2)) ||
+        face->num_glyphs <= 0)
+        return;
+    const pdf_obj* map = pdf_dict_get(ctx, cid, PDF_NAME(CIDToGIDMap));
+    if (map && !pdf_name_eq(ctx, const_cast<pdf_obj*>(map), PDF_NAME(Identity)))
+        return;
+    const int glyphs = static_cast<int>(face->num_glyphs);
+    const int copies = 0x10000 / glyphs - 1;
+    if (copies < 1)
+        return;
+    std::vector<unsigned short> gids(static_cast<size_t>(glyphs) * static_cast<size_t>(copies + 1));
+    for (size_t k = 0; k < gids.size(); ++k)
+        gids[k] = static_cast<unsigned short>(k % static_cast<size_t>(glyphs));
+    pdf_dict_put_drop(ctx, cid, PDF_NAME(CIDToGIDMap), addCidToGidMap(ctx, doc, gids));
+    *period = glyphs;
+    *limit = copies;
+}
+
 void describe(fz_context* ctx, pdf_obj* dict, FontRef* f)
 {
     f->baseName = nameOf(ctx, dict);
@@ -98,7 +135,8 @@ void describe(fz_context* ctx, pdf_obj* dict, FontRef* f)
         pdf_obj* cid = pdf_array_get(ctx, pdf_dict_get(ctx, dict, PDF_NAME(DescendantFonts)), 0);
         pdf_obj* map = pdf_dict_get(ctx, cid, PDF_NAME(CIDToGIDMap));
         f->trueType = pdf_name_eq(ctx, pdf_dict_get(ctx, cid, PDF_NAME(Subtype)), PDF_NAME(CIDFontType2));
-        f->identity = encName == "Identity-H" && (!map || pdf_name_eq(ctx, map, PDF_NAME(Identity)));
+        f->identity = encName == "Identity-H" && (!map || pdf_name_eq(ctx, map, PDF_NAME(Identity)) ||
+                                                  (pdf_is_stream(ctx, map) && identityBelowGlyphCount(ctx, f->desc)));
         f->utf16 = encName.find("UTF16-H") != std::string::npos || encName.find("UCS2-H") != std::string::npos;
     } else if (pdf_name_eq(ctx, subtype, PDF_NAME(Type3))) {
         f->kind = FontRef::Type3;
@@ -682,7 +720,7 @@ bool encodeChar(fz_context* ctx, pdf_document* doc, const FontRef& font, int ucs
 }
 
 bool encodeGlyph(fz_context* ctx, pdf_document* doc, const FontRef& font, unsigned gid, const std::wstring& text,
-                 std::string* code)
+                 std::string* code, bool clusterText)
 {
     code->clear();
     if (!font.added || font.kind != FontRef::Type0 || !font.identity || gid == 0 || gid > 0xFFFF)
@@ -703,6 +741,23 @@ bool encodeGlyph(fz_context* ctx, pdf_document* doc, const FontRef& font, unsign
         cid = value;
     }
     const int c = static_cast<int>(cid);
+    // A cluster's share of text: the same glyph reads otherwise elsewhere, so it takes another of
+    // its codes, one per text. When the copies run out it shares its own code, as other glyphs do.
+    if (clusterText && font.trueType && font.copyPeriod > 0 && c < font.copyPeriod) {
+        const auto key = std::make_pair(c, text);
+        auto it = font.clusterCodes.find(key);
+        if (it == font.clusterCodes.end() && font.copiesUsed[c] < font.copyLimit) {
+            const int copy = c + font.copyPeriod * ++font.copiesUsed[c];
+            it = font.clusterCodes.emplace(key, copy).first;
+            addToUnicodeText(ctx, doc, font, copy, text);
+            noteGlyphCopy(ctx, doc, font.dict, copy, static_cast<int>(gid), text);
+        }
+        if (it != font.clusterCodes.end()) {
+            code->push_back(static_cast<char>(it->second >> 8));
+            code->push_back(static_cast<char>(it->second & 0xFF));
+            return true;
+        }
+    }
     const auto known = font.glyphText.find(c);
     if (!text.empty() && (known == font.glyphText.end() || known->second != text)) {
         addToUnicodeText(ctx, doc, font, c, text);
@@ -880,14 +935,19 @@ FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face,
     fz_buffer* buf = fz_new_buffer_from_copied_data(ctx, bytes.data(), bytes.size());
     fz_font* font = nullptr;
     pdf_obj* obj = nullptr;
+    int copyPeriod = 0, copyLimit = 0;
     fz_var(obj);
     fz_var(font);
+    fz_var(copyPeriod);
+    fz_var(copyLimit);
     fz_try(ctx)
     {
         font = fz_new_font_from_buffer(ctx, face.psName.empty() ? nullptr : face.psName.c_str(), buf, 0, 0);
         obj = winAnsi ? pdf_add_simple_font(ctx, doc, font, PDF_SIMPLE_ENCODING_LATIN) : pdf_add_cid_font(ctx, doc, font);
-        if (!winAnsi)
+        if (!winAnsi) {
             lowestToUnicode(ctx, doc, obj, font);
+            addGlyphCopies(ctx, doc, obj, font, &copyPeriod, &copyLimit);
+        }
     }
     fz_always(ctx)
     {
@@ -901,6 +961,8 @@ FontHandle fontForFace(fz_context* ctx, pdf_document* doc, const FaceInfo& face,
     auto* f = new FontRef;
     f->face = face;
     f->source = font;
+    f->copyPeriod = copyPeriod;
+    f->copyLimit = copyLimit;
     FontHandle h = finish(ctx, doc, obj, key, f);
     // Embedded whole for now; the file gets only the glyphs the text uses.
     noteAddedFont(ctx, doc, h->dict);

@@ -45,6 +45,11 @@ struct FontRef {
     fz_font* source = nullptr; // kept; the program with its character map (added fonts: the face)
     mutable std::set<int> toUnicodeAdded; // glyph ids given a ToUnicode entry by us
     mutable std::map<int, std::wstring> glyphText; // shaped glyphs' ToUnicode entries written by us
+    // An added TrueType font's CIDToGIDMap repeats the glyph ids copyPeriod apart, copyLimit
+    // times: a glyph whose text is its cluster's gets a code of its own there (0: none).
+    int copyPeriod = 0, copyLimit = 0;
+    mutable std::map<std::pair<int, std::wstring>, int> clusterCodes; // (glyph code, text) -> code
+    mutable std::map<int, int> copiesUsed;                            // glyph code -> copies given
     // Character -> CID read from the ToUnicode of a program without a character map, once.
     mutable std::map<int, int> cidOfChar;
     mutable bool cidOfCharRead = false;
@@ -58,9 +63,10 @@ FontHandle documentFont(fz_context* ctx, pdf_obj* dict, pdf_font_desc* desc);
 // Identity-H TrueType font, a missing ToUnicode entry is added to the font's ToUnicode CMap.
 bool encodeChar(fz_context* ctx, pdf_document* doc, const FontRef& font, int ucs, std::string* code);
 // The code of a shaped glyph (a glyph id of the face) in a font the engine added as Identity-H,
-// which then extracts as text; false for other fonts.
+// which then extracts as text; false for other fonts. clusterText: the text is the glyph's share
+// of its cluster (ShapedGlyph::clusterText), given a code of its own for that text.
 bool encodeGlyph(fz_context* ctx, pdf_document* doc, const FontRef& font, unsigned gid, const std::wstring& text,
-                 std::string* code);
+                 std::string* code, bool clusterText = false);
 // The advance of a code in text space per unit of font size (without spacings and scaling).
 double codeAdvance(fz_context* ctx, const FontRef& font, const std::string& code);
 // Ascent and descent (negative) per unit of font size.

@@ -8,8 +8,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 using namespace EngineTest;
 using namespace SX::PDF;
@@ -94,6 +96,8 @@ private slots:
     void freeTextScripts();
     void freeTextOddText_data();
     void freeTextOddText();
+    void typedTextExtractsInOrder_data();
+    void typedTextExtractsInOrder();
     void freeTextFaces_data();
     void freeTextFaces();
     void freeTextWithoutBoldFace_data();
@@ -793,6 +797,95 @@ void TestAnnots::freeTextScripts()
     run(QStringLiteral("hb-view"), {"--font-size=24", "--margin=4", "--output-format=png", "-o", reference, file, contents});
     const QString differs = inkDifference(QImage(page).copy(100, 2 * (842 - 660), 1000, 120), QImage(reference));
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+void TestAnnots::typedTextExtractsInOrder_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pageText"); // typed into a line of the page, else into a typewriter
+    // What pdftotext and mutool read: mutool reads every line left to right as drawn.
+    QTest::addColumn<QString>("poppler");
+    QTest::addColumn<QString>("mutool");
+    const auto visual = [](QString s) {
+        std::reverse(s.begin(), s.end());
+        return s;
+    };
+    const QString hebrew = QStringLiteral("שלום עולם"), arabic = QStringLiteral("مرحبا بالعالم");
+    const QList<std::tuple<const char*, QString, QString>> words = {
+        {"devanagari i sign", QStringLiteral("दुनिया"), QString()},
+        {"devanagari i sign first", QStringLiteral("किताब"), QString()},
+        {"devanagari reph", QStringLiteral("धर्म"), QString()},
+        {"bengali prefix vowels", QStringLiteral("বিদেশ"), QString()},
+        {"tamil prefix vowels", QStringLiteral("வெள்ளை"), QString()},
+        {"latin", QStringLiteral("Grüße déjà"), QString()},
+        {"hebrew", hebrew, visual(hebrew)},
+        {"arabic", arabic, visual(arabic)},
+    };
+    for (const auto& [name, word, drawn] : words) {
+        const QString mutool = drawn.isEmpty() ? word : drawn;
+        QTest::newRow(name) << word << false << word << mutool;
+        // The line's own word follows: a right-to-left line has it at its left end.
+        QTest::newRow(qPrintable(QStringLiteral("page text, ") + QLatin1String(name)))
+            << word << true << word + "line" << (drawn.isEmpty() ? word + "line" : "line" + drawn);
+    }
+    // A vowel drawn on both sides has more glyphs than characters: its parts read as its canonical
+    // decomposition where the marked content is not read.
+    QTest::newRow("bengali two-part vowel") << QStringLiteral("কোথায়") << false << QStringLiteral("কোথায়")
+                                            << QStringLiteral("ক\u09C7\u09BEথায়");
+    QTest::newRow("tamil two-part vowel") << QStringLiteral("கொடு") << false << QStringLiteral("கொடு")
+                                          << QStringLiteral("க\u0BC6\u0BBEடு");
+}
+
+// Typed text whose glyphs are drawn in another order than its characters (a vowel sign before
+// its consonant, a reph after it) extracts in the typed order by the font's own map, for readers
+// that honour no marked content too; the page is drawn as it was.
+void TestAnnots::typedTextExtractsInOrder()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, pageText);
+    QFETCH(QString, poppler);
+    QFETCH(QString, mutool);
+    for (const char* tool : {"pdftotext", "mutool", "pdftoppm"})
+        QVERIFY2(haveTool(QLatin1String(tool)), tool);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("typed.pdf");
+    {
+        const QString line = writeFile(dir, "line.pdf", PdfBuild::document({[] {
+                                            PdfBuild::Page p;
+                                            p.mediaBox = "0 0 300 100";
+                                            p.content = "BT /F1 12 Tf 20 50 Td (line) Tj ET";
+                                            return p;
+                                        }()}));
+        Ref<IDocument> doc(pageText ? open(line) : blankDoc());
+        Ref<IPage> page(doc->get_Pages()->Item(0));
+        if (pageText) {
+            SX::Content::IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+            QCOMPARE(objects->get_Count(), 1u);
+            QCOMPARE(objects->Item(0)->get_RichType(), SX::rich_type_text);
+            static_cast<SX::Content::IRichText*>(objects->Item(0))->InsertText(0, wide(typed + " ").c_str(), 0);
+        } else {
+            Ref<IAnnot> a(page->get_Annots()->Insert(annot_type_freetext, 0));
+            a->set_Rect({50, 700, 300, 60});
+            a->set_Description(wide(typed).c_str());
+        }
+        saveChecked(doc.get(), path);
+    }
+    // The glyphs and their places are what they were before the text got codes of its own.
+    int code = -1;
+    const QString png = dir.filePath("page");
+    run(QStringLiteral("pdftoppm"), {"-r", "72", "-gray", "-png", "-singlefile", path, png}, &code);
+    QCOMPARE(code, 0);
+    const QImage page = QImage(png + ".png").convertToFormat(QImage::Format_Grayscale8);
+    QVERIFY(!page.isNull());
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "-");
+    const QString reference = QStringLiteral(TEST_DATA_DIR "/typed-order/") + name + ".png";
+    const QImage want(reference);
+    QVERIFY2(!want.isNull(), qPrintable(reference));
+    QCOMPARE(page, want.convertToFormat(QImage::Format_Grayscale8));
+    QCOMPARE(PdfTools::letters(PdfTools::pageTexts(path).value(0)), PdfTools::letters(poppler));
+    const QString drawn = QString::fromUtf8(run(QStringLiteral("mutool"), {"draw", "-F", "txt", path, "1"}, &code));
+    QCOMPARE(code, 0);
+    QCOMPARE(PdfTools::letters(drawn), PdfTools::letters(mutool));
 }
 
 void TestAnnots::freeTextOddText_data()
