@@ -719,6 +719,27 @@ bool encodeChar(fz_context* ctx, pdf_document* doc, const FontRef& font, int ucs
     return false;
 }
 
+namespace {
+
+// Another code of a glyph gets the glyph's width: in /W for the file and for loads to come, and
+// in the font as loaded now (text read back from the page measures its glyphs by it).
+void giveCopyWidth(fz_context* ctx, const FontRef& font, int glyphCode, int copy)
+{
+    if (!font.desc)
+        return;
+    const int w = pdf_lookup_hmtx(ctx, font.desc, glyphCode).w;
+    pdf_obj* cid = pdf_array_get(ctx, pdf_dict_get(ctx, font.dict, PDF_NAME(DescendantFonts)), 0);
+    pdf_obj* widths = pdf_dict_get(ctx, cid, PDF_NAME(W));
+    if (!pdf_is_array(ctx, widths))
+        widths = pdf_dict_put_array(ctx, cid, PDF_NAME(W), 2);
+    pdf_array_push_int(ctx, widths, copy);
+    pdf_array_push_int(ctx, pdf_array_push_array(ctx, widths, 1), w);
+    pdf_add_hmtx(ctx, font.desc, copy, copy, w);
+    pdf_end_hmtx(ctx, font.desc);
+}
+
+} // namespace
+
 bool encodeGlyph(fz_context* ctx, pdf_document* doc, const FontRef& font, unsigned gid, const std::wstring& text,
                  std::string* code, bool clusterText)
 {
@@ -749,6 +770,7 @@ bool encodeGlyph(fz_context* ctx, pdf_document* doc, const FontRef& font, unsign
         if (it == font.clusterCodes.end() && font.copiesUsed[c] < font.copyLimit) {
             const int copy = c + font.copyPeriod * ++font.copiesUsed[c];
             it = font.clusterCodes.emplace(key, copy).first;
+            giveCopyWidth(ctx, font, c, copy);
             addToUnicodeText(ctx, doc, font, copy, text);
             noteGlyphCopy(ctx, doc, font.dict, copy, static_cast<int>(gid), text);
         }

@@ -98,6 +98,7 @@ private slots:
     void freeTextOddText();
     void typedTextExtractsInOrder_data();
     void typedTextExtractsInOrder();
+    void typedClustersEditedAfterReopen();
     void freeTextFaces_data();
     void freeTextFaces();
     void freeTextWithoutBoldFace_data();
@@ -815,6 +816,8 @@ void TestAnnots::typedTextExtractsInOrder_data()
         {"devanagari i sign", QStringLiteral("दुनिया"), QString()},
         {"devanagari i sign first", QStringLiteral("किताब"), QString()},
         {"devanagari reph", QStringLiteral("धर्म"), QString()},
+        // One sign in clusters of several consonants: each reads as its own cluster.
+        {"devanagari sign in several clusters", QStringLiteral("लिखित किताब दिन"), QString()},
         {"bengali prefix vowels", QStringLiteral("বিদেশ"), QString()},
         {"tamil prefix vowels", QStringLiteral("வெள்ளை"), QString()},
         {"latin", QStringLiteral("Grüße déjà"), QString()},
@@ -886,6 +889,55 @@ void TestAnnots::typedTextExtractsInOrder()
     const QString drawn = QString::fromUtf8(run(QStringLiteral("mutool"), {"draw", "-F", "txt", path, "1"}, &code));
     QCOMPARE(code, 0);
     QCOMPARE(PdfTools::letters(drawn), PdfTools::letters(mutool));
+}
+
+// A saved line whose clusters have codes of their own reads back as typed, takes more typed text
+// and is saved again: both readers read every cluster in order.
+void TestAnnots::typedClustersEditedAfterReopen()
+{
+    for (const char* tool : {"pdftotext", "mutool"})
+        QVERIFY2(haveTool(QLatin1String(tool)), tool);
+    QTemporaryDir dir;
+    PdfBuild::Page p;
+    p.mediaBox = "0 0 300 100";
+    p.content = "BT /F1 12 Tf 20 50 Td (line) Tj ET";
+    const QString first = dir.filePath("first.pdf"), second = dir.filePath("second.pdf");
+    // The page's only object, a text; the page stays alive while it is used.
+    const auto lineOf = [](IPage* page) {
+        SX::Content::IRichObjectCollection* objects = page->GetRichContent(0)->get_Objects();
+        return objects->get_Count() == 1 && objects->Item(0)->get_RichType() == SX::rich_type_text
+                   ? static_cast<SX::Content::IRichText*>(objects->Item(0))
+                   : nullptr;
+    };
+    {
+        Ref<IDocument> doc(open(writeFile(dir, "line.pdf", PdfBuild::document({p}))));
+        Ref<IPage> page(doc->get_Pages()->Item(0));
+        SX::Content::IRichText* t = lineOf(page.get());
+        QVERIFY(t);
+        t->InsertText(0, L"दुनिया ", 0);
+        saveChecked(doc.get(), first);
+    }
+    {
+        Ref<IDocument> doc(open(first));
+        Ref<IPage> page(doc->get_Pages()->Item(0));
+        SX::Content::IRichText* t = lineOf(page.get());
+        QVERIFY(t);
+        QCOMPARE(text(t->get_Text()), QStringLiteral("दुनिया line"));
+        t->InsertText(0, L"किताब ", 0);
+        QCOMPARE(text(t->get_Text()), QStringLiteral("किताब दुनिया line"));
+        saveChecked(doc.get(), second);
+    }
+    const QString expected = QStringLiteral("किताबदुनियाline");
+    QCOMPARE(PdfTools::letters(PdfTools::pageTexts(second).value(0)), expected);
+    int code = -1;
+    const QString drawn = QString::fromUtf8(run(QStringLiteral("mutool"), {"draw", "-F", "txt", second, "1"}, &code));
+    QCOMPARE(code, 0);
+    QCOMPARE(PdfTools::letters(drawn), expected);
+    Ref<IDocument> doc(open(second));
+    Ref<IPage> page(doc->get_Pages()->Item(0));
+    SX::Content::IRichText* t = lineOf(page.get());
+    QVERIFY(t);
+    QCOMPARE(text(t->get_Text()), QStringLiteral("किताब दुनिया line"));
 }
 
 void TestAnnots::freeTextOddText_data()
