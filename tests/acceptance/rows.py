@@ -866,6 +866,37 @@ for _name, _text in TYPED_TEXTS:
     ROWS[_name] = typewriter_row(_text)
 
 
+# Scripts with glyphs drawn out of their characters' order (a vowel sign before its consonant, a reph
+# after it): poppler, and mutool, which reads no marked content, both extract the order typed.
+REORDERED_TEXTS = [
+    ("typewriter-devanagari", "दुनिया किताब धर्म"),
+    ("typewriter-bengali", "বিদেশ"),
+    ("typewriter-tamil", "வெள்ளை"),
+]
+
+
+def reordered_typewriter_row(text):
+    def run(u):
+        path = typed_in_typewriter(u, "typed.pdf", "TYPED", text, (0.5, 0.85))
+        with u.step("save"):
+            u.key("Escape")
+            u.press(tip="Select tool")
+            u.save(path)
+            qpdf_clean(path)
+        with u.step("the text as poppler and mutool extract it"):
+            letters = lambda t: "".join(t.split())
+            extracted = extracted_text(path)
+            assert letters(text) in letters(extracted), extracted
+            drawn = check_tool("mutool", "draw", "-F", "txt", "-o", "-", path, "1")
+            assert letters(text) in letters(drawn), drawn
+            assert not unembedded_fonts(path), fonts_of(path)
+    return run
+
+
+for _name, _text in REORDERED_TEXTS:
+    ROWS[_name] = reordered_typewriter_row(_text)
+
+
 # 10. Nothing of a removed page stays in what is written: saved or extracted, a file holds the pages it shows.
 def uncompressed(path):
     """The file as qpdf writes it with every stream uncompressed: what anyone reading its bytes finds."""
