@@ -845,7 +845,8 @@ def typed_in_typewriter(u, name, heading, text, at):
     return path
 
 
-def typewriter_row(text):
+def typewriter_row(text, by_mutool=False):
+    """by_mutool: mutool's text has it too."""
     def run(u):
         path = typed_in_typewriter(u, "typed.pdf", "TYPED", text, (0.5, 0.85))
         with u.step("save"):
@@ -858,6 +859,9 @@ def typewriter_row(text):
             assert typed and typed[0].get("/Contents") == "u:" + text, typed
             extracted = extracted_text(path)
             assert text in extracted.replace(" ", "") or text in extracted, extracted
+            if by_mutool:
+                drawn = check_tool("mutool", "draw", "-F", "txt", "-o", "-", path, "1")
+                assert "".join(text.split()) in "".join(drawn.split()), drawn
             assert not unembedded_fonts(path), fonts_of(path)
     return run
 
@@ -875,26 +879,8 @@ REORDERED_TEXTS = [
 ]
 
 
-def reordered_typewriter_row(text):
-    def run(u):
-        path = typed_in_typewriter(u, "typed.pdf", "TYPED", text, (0.5, 0.85))
-        with u.step("save"):
-            u.key("Escape")
-            u.press(tip="Select tool")
-            u.save(path)
-            qpdf_clean(path)
-        with u.step("the text as poppler and mutool extract it"):
-            letters = lambda t: "".join(t.split())
-            extracted = extracted_text(path)
-            assert letters(text) in letters(extracted), extracted
-            drawn = check_tool("mutool", "draw", "-F", "txt", "-o", "-", path, "1")
-            assert letters(text) in letters(drawn), drawn
-            assert not unembedded_fonts(path), fonts_of(path)
-    return run
-
-
 for _name, _text in REORDERED_TEXTS:
-    ROWS[_name] = reordered_typewriter_row(_text)
+    ROWS[_name] = typewriter_row(_text, by_mutool=True)
 
 
 # 10. Nothing of a removed page stays in what is written: saved or extracted, a file holds the pages it shows.
