@@ -1067,9 +1067,9 @@ void TestForms::valuesBeyondTheFieldFont()
         QStringLiteral("pdftotext"), {"-x", r[0], "-y", QString::number(260 - r[3].toInt()), "-W", QString::number(r[2].toInt() - r[0].toInt()),
                                       "-H", QString::number(r[3].toInt() - r[1].toInt()), saved, "-"})));
     QVERIFY2(text.contains(withoutBlanks(value)), qPrintable(text));
-    // mutool gives a line's glyphs left to right as drawn: of a right-to-left value, or of one whose
-    // vowels go before their consonants, the characters are all there.
-    const bool rightToLeft = value.contains(QRegularExpression(QStringLiteral("[\\x{0590}-\\x{08FF}\\x{0900}-\\x{0DFF}]")));
+    // mutool gives a line's glyphs left to right as drawn: of a right-to-left value the characters
+    // are all there; one whose vowels go before their consonants reads in order all the same.
+    const bool rightToLeft = value.contains(QRegularExpression(QStringLiteral("[\\x{0590}-\\x{08FF}]")));
     const auto holdsAll = [](const QString& t, const QString& chars) {
         for (const QChar ch : chars)
             if (t.count(ch) < chars.count(ch))
