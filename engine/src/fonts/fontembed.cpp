@@ -446,17 +446,18 @@ void cidEntriesForWrite(fz_context* c, pdf_document* doc, const AddedFont& added
     pdf_obj* cid = descendantOf(c, font);
     pdf_obj* oldW = pdf_dict_get(c, cid, PDF_NAME(W));
     const int dw = pdf_dict_get(c, cid, PDF_NAME(DW)) ? pdf_dict_get_int(c, cid, PDF_NAME(DW)) : 1000;
-    // The codes text uses: the glyph ids, and the codes of their own that glyphs got.
-    std::map<int, int> codes = added.copies;
-    for (int gid : added.gids)
-        codes.emplace(gid, gid);
-    pdf_obj* w = pdf_new_array(c, doc, static_cast<int>(codes.size()) * 2);
+    // The codes text uses: the glyph ids, then the codes of their own that glyphs got (beyond
+    // every glyph id).
+    pdf_obj* w = pdf_new_array(c, doc, static_cast<int>(added.gids.size() + added.copies.size()) * 2);
     fz_try(c)
     {
-        for (const auto& [code, gid] : codes) {
+        for (int gid : added.gids) {
+            pdf_array_push_int(c, w, gid);
+            pdf_array_push_int(c, pdf_array_push_array(c, w, 1), cidWidth(c, oldW, gid, dw));
+        }
+        for (const auto& [code, gid] : added.copies) {
             pdf_array_push_int(c, w, code);
-            pdf_obj* one = pdf_array_push_array(c, w, 1);
-            pdf_array_push_int(c, one, cidWidth(c, oldW, gid, dw));
+            pdf_array_push_int(c, pdf_array_push_array(c, w, 1), cidWidth(c, oldW, gid, dw));
         }
         replaceForWrite(c, cid, PDF_NAME(W), w, state);
     }
@@ -468,23 +469,33 @@ void cidEntriesForWrite(fz_context* c, pdf_document* doc, const AddedFont& added
     // The map onto the glyphs, as far as the codes used reach; none needed when no glyph got a
     // code of its own.
     if (pdf_is_stream(c, pdf_dict_get(c, cid, PDF_NAME(CIDToGIDMap)))) {
-        std::vector<unsigned short> map;
-        if (!added.copies.empty()) {
-            map.resize(static_cast<size_t>(codes.rbegin()->first) + 1);
-            for (size_t k = 0; k < map.size(); ++k)
-                map[k] = static_cast<unsigned short>(k);
-            for (const auto& [code, gid] : added.copies)
-                map[static_cast<size_t>(code)] = static_cast<unsigned short>(gid);
-        }
-        pdf_obj* value = map.empty() ? PDF_NAME(Identity) : addCidToGidMap(c, doc, map);
+        pdf_obj* value = PDF_NAME(Identity);
+        fz_buffer* map = nullptr;
+        fz_var(value);
+        fz_var(map);
         fz_try(c)
         {
-            if (!map.empty())
+            if (!added.copies.empty()) {
+                const int end = added.copies.rbegin()->first + 1;
+                map = fz_new_buffer(c, static_cast<size_t>(end) * 2);
+                for (int k = 0; k < end; ++k)
+                    fz_append_int16_be(c, map, k);
+                unsigned char* data = nullptr;
+                fz_buffer_storage(c, map, &data);
+                for (const auto& [code, gid] : added.copies) {
+                    data[2 * code] = static_cast<unsigned char>(gid >> 8);
+                    data[2 * code + 1] = static_cast<unsigned char>(gid & 0xFF);
+                }
+                value = addCidToGidMap(c, doc, map);
                 state->made.push_back(pdf_to_num(c, value));
+            }
             replaceForWrite(c, cid, PDF_NAME(CIDToGIDMap), value, state);
         }
         fz_always(c)
+        {
+            fz_drop_buffer(c, map);
             pdf_drop_obj(c, value);
+        }
         fz_catch(c)
             fz_rethrow(c);
     }
@@ -920,18 +931,13 @@ void noteGlyphCopy(fz_context* c, pdf_document* doc, pdf_obj* font, int code, in
     }
 }
 
-pdf_obj* addCidToGidMap(fz_context* c, pdf_document* doc, const std::vector<unsigned short>& gids)
+pdf_obj* addCidToGidMap(fz_context* c, pdf_document* doc, fz_buffer* map)
 {
-    std::vector<unsigned char> bytes;
-    bytes.reserve(gids.size() * 2);
-    for (const unsigned short g : gids) {
-        bytes.push_back(static_cast<unsigned char>(g >> 8));
-        bytes.push_back(static_cast<unsigned char>(g & 0xFF));
-    }
     size_t length = 0;
-    unsigned char* packed = fz_new_deflated_data(c, &length, bytes.data(), bytes.size(), FZ_DEFLATE_DEFAULT);
+    unsigned char* packed = fz_new_deflated_data_from_buffer(c, &length, map, FZ_DEFLATE_DEFAULT);
     fz_buffer* buf = nullptr;
     pdf_obj* stream = nullptr;
+    fz_var(packed);
     fz_var(buf);
     fz_var(stream);
     fz_try(c)

@@ -26,8 +26,9 @@ void noteGlyphUse(fz_context* ctx, pdf_document* doc, pdf_obj* font, int gid, in
 // A code of its own for a glyph whose text is its cluster's (empty: it reads as nothing), in an
 // added Type 0 font whose CIDToGIDMap maps the code onto the glyph.
 void noteGlyphCopy(fz_context* ctx, pdf_document* doc, pdf_obj* font, int code, int gid, const std::wstring& text);
-// A CIDToGIDMap stream (CID -> glyph id, compressed), added to doc; the caller drops it.
-pdf_obj* addCidToGidMap(fz_context* ctx, pdf_document* doc, const std::vector<unsigned short>& gids);
+// A CIDToGIDMap stream of map (each CID's glyph id in two bytes, big-endian), compressed and added
+// to doc; the caller drops it.
+pdf_obj* addCidToGidMap(fz_context* ctx, pdf_document* doc, fz_buffer* map);
 // A shaped glyph and the characters it stands for (a ligature several, a contextual form its
 // letter): they replace what the glyph extracts as.
 void noteGlyphText(fz_context* ctx, pdf_document* doc, pdf_obj* font, int gid, const std::wstring& text);

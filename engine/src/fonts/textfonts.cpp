@@ -109,17 +109,25 @@ void addGlyphCopies(fz_context* ctx, pdf_document* doc, pdf_obj* dict, fz_font* 
     if (!face || !pdf_name_eq(ctx, pdf_dict_get(ctx, cid, PDF_NAME(Subtype)), PDF_NAME(CIDFontType2)) ||
         face->num_glyphs <= 0)
         return;
-    const pdf_obj* map = pdf_dict_get(ctx, cid, PDF_NAME(CIDToGIDMap));
-    if (map && !pdf_name_eq(ctx, const_cast<pdf_obj*>(map), PDF_NAME(Identity)))
+    pdf_obj* current = pdf_dict_get(ctx, cid, PDF_NAME(CIDToGIDMap));
+    if (current && !pdf_name_eq(ctx, current, PDF_NAME(Identity)))
         return;
     const int glyphs = static_cast<int>(face->num_glyphs);
     const int copies = 0x10000 / glyphs - 1;
     if (copies < 1)
         return;
-    std::vector<unsigned short> gids(static_cast<size_t>(glyphs) * static_cast<size_t>(copies + 1));
-    for (size_t k = 0; k < gids.size(); ++k)
-        gids[k] = static_cast<unsigned short>(k % static_cast<size_t>(glyphs));
-    pdf_dict_put_drop(ctx, cid, PDF_NAME(CIDToGIDMap), addCidToGidMap(ctx, doc, gids));
+    const int end = glyphs * (copies + 1);
+    fz_buffer* map = fz_new_buffer(ctx, static_cast<size_t>(end) * 2);
+    fz_try(ctx)
+    {
+        for (int k = 0; k < end; ++k)
+            fz_append_int16_be(ctx, map, k % glyphs);
+        pdf_dict_put_drop(ctx, cid, PDF_NAME(CIDToGIDMap), addCidToGidMap(ctx, doc, map));
+    }
+    fz_always(ctx)
+        fz_drop_buffer(ctx, map);
+    fz_catch(ctx)
+        fz_rethrow(ctx);
     *period = glyphs;
     *limit = copies;
 }
@@ -765,18 +773,28 @@ bool encodeGlyph(fz_context* ctx, pdf_document* doc, const FontRef& font, unsign
     // A cluster's share of text: the same glyph reads otherwise elsewhere, so it takes another of
     // its codes, one per text. When the copies run out it shares its own code, as other glyphs do.
     if (clusterText && font.trueType && font.copyPeriod > 0 && c < font.copyPeriod) {
-        const auto key = std::make_pair(c, text);
-        auto it = font.clusterCodes.find(key);
-        if (it == font.clusterCodes.end() && font.copiesUsed[c] < font.copyLimit) {
-            const int copy = c + font.copyPeriod * ++font.copiesUsed[c];
-            it = font.clusterCodes.emplace(key, copy).first;
+        int copy = 0;
+        bool fresh = false;
+        {
+            // Gone before MuPDF is called: its errors jump over destructors.
+            const auto key = std::make_pair(c, text);
+            const auto it = font.clusterCodes.find(key);
+            if (it != font.clusterCodes.end()) {
+                copy = it->second;
+            } else if (font.copiesUsed[c] < font.copyLimit) {
+                copy = c + font.copyPeriod * ++font.copiesUsed[c];
+                font.clusterCodes.emplace(key, copy);
+                fresh = true;
+            }
+        }
+        if (fresh) {
+            noteGlyphCopy(ctx, doc, font.dict, copy, static_cast<int>(gid), text);
             giveCopyWidth(ctx, font, c, copy);
             addToUnicodeText(ctx, doc, font, copy, text);
-            noteGlyphCopy(ctx, doc, font.dict, copy, static_cast<int>(gid), text);
         }
-        if (it != font.clusterCodes.end()) {
-            code->push_back(static_cast<char>(it->second >> 8));
-            code->push_back(static_cast<char>(it->second & 0xFF));
+        if (copy > 0) {
+            code->push_back(static_cast<char>(copy >> 8));
+            code->push_back(static_cast<char>(copy & 0xFF));
             return true;
         }
     }
