@@ -234,6 +234,8 @@ bool DocWrapper::Private::startLoad(bool ahead)
 
 void DocWrapper::Private::finishLoad(QObject* parent)
 {
+    // Input of the user's during the load reaches the windows once the document is made.
+    const Progress::InputHold hold;
     if (finishLoadForTest)
         finishLoadForTest(q);
     ProgressView* progress = ProgressView::instance();

@@ -5,18 +5,276 @@
 #include <wyndesktopapp/widgets/wyndialog.h>
 #include <wyndesktopapp/wynapplication.h>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QList>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QStyleHints>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QWidget>
 #include <QWindow>
 
 #include <cmath>
+#include <deque>
 #include <memory>
 
+// The window system's own entry points for input (QtGui exports them for QtTest's window events):
+// input given back through them takes the path the user's took, shortcuts and double clicks included.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers mods,
+                                    const QString& text, bool autorep, ushort count);
+QT_END_NAMESPACE
+
 namespace {
+
+// The input held by the live InputHolds, and after the last one until it has been given back.
+class HeldInput final : public QObject {
+public:
+    static HeldInput* instance()
+    {
+        static QPointer<HeldInput> held;
+        if (!held && qApp)
+            held = new HeldInput(qApp);
+        return held;
+    }
+
+    void begin()
+    {
+        if (m_holds++ == 0 && m_events.empty())
+            start();
+        // Input that comes while a hold begun during a delivery lives is that hold's.
+        m_deliveringStack.append(m_delivering);
+        m_delivering = false;
+    }
+
+    void end()
+    {
+        m_delivering = m_deliveringStack.isEmpty() ? false : m_deliveringStack.takeLast();
+        if (--m_holds > 0)
+            return;
+        if (m_events.empty())
+            stop();
+        else
+            m_giveBack.start(0);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ContextMenu:
+            // From the window system to a window; the widgets' events follow from these.
+            if (!watched->isWindowType() || !event->spontaneous())
+                return false;
+            break;
+        case QEvent::Close:
+            if (!watched->isWindowType())
+                return false;
+            break;
+        case QEvent::ShortcutOverride:
+            break;
+        default:
+            return false;
+        }
+        if (m_delivering)
+            return false;
+        QWindow* window = windowOf(watched);
+        if (!window || reachesDuringHold(window))
+            return false;
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // Taken here, so that no shortcut runs now: the key goes on to its window and is held
+            // there, and its shortcut is looked up when it is given back.
+            event->accept();
+            return true;
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+            // Made again from the presses given back.
+            return true;
+        default:
+            break;
+        }
+        hold(window, event);
+        return true;
+    }
+
+private:
+    struct Held {
+        QPointer<QWindow> window;
+        std::unique_ptr<QEvent> event;
+    };
+    static constexpr int BlockedRetryMs = 20;
+
+    explicit HeldInput(QObject* parent) : QObject(parent)
+    {
+        m_giveBack.setSingleShot(true);
+        connect(&m_giveBack, &QTimer::timeout, this, [this] { giveBack(); });
+    }
+
+    void start()
+    {
+        m_baseModal = QGuiApplication::modalWindow();
+        qApp->installEventFilter(this);
+    }
+    void stop() { qApp->removeEventFilter(this); }
+
+    static QWindow* windowOf(QObject* object)
+    {
+        if (auto* window = qobject_cast<QWindow*>(object))
+            return window;
+        if (auto* widget = qobject_cast<QWidget*>(object))
+            return widget->window()->windowHandle();
+        return nullptr;
+    }
+
+    // A modal window that came up since the hold began, with its popups, takes its input: its
+    // cancel button, the answer to a prompt.
+    bool reachesDuringHold(QWindow* window) const
+    {
+        QWindow* modal = QGuiApplication::modalWindow();
+        if (!modal || modal == m_baseModal)
+            return false;
+        for (QWindow* w = window; w; w = w->transientParent()) {
+            if (w == modal)
+                return true;
+        }
+        return false;
+    }
+
+    void hold(QWindow* window, QEvent* event)
+    {
+        std::unique_ptr<QEvent> copy;
+        switch (event->type()) {
+        case QEvent::MouseMove: {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            // Of moves one after another only the last one counts.
+            if (!m_events.empty() && m_events.back().window == window
+                && m_events.back().event->type() == QEvent::MouseMove
+                && static_cast<QMouseEvent*>(m_events.back().event.get())->buttons() == move->buttons())
+                m_events.pop_back();
+            copy.reset(new QMouseEvent(*move));
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            copy.reset(new QMouseEvent(*static_cast<QMouseEvent*>(event)));
+            break;
+        case QEvent::Wheel:
+            copy.reset(new QWheelEvent(*static_cast<QWheelEvent*>(event)));
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            copy.reset(new QKeyEvent(*static_cast<QKeyEvent*>(event)));
+            break;
+        case QEvent::Close:
+            // Asked again when given back; until then the window stays.
+            event->ignore();
+            copy.reset(new QCloseEvent);
+            break;
+        default:
+            return;
+        }
+        if (m_events.empty())
+            qCInfo(lcDoc) << "Hold the user's input for after the wait";
+        if (auto* mouse = dynamic_cast<QMouseEvent*>(copy.get()))
+            m_lastMouseTime = qMax(m_lastMouseTime, mouse->timestamp());
+        m_events.push_back(Held{window, std::move(copy)});
+    }
+
+    // Whether a modal window that came up since the hold began still blocks the program's windows
+    // (the progress dialog kept up for its minimum time, a message about the operation).
+    bool blocked() const
+    {
+        QWindow* modal = QGuiApplication::modalWindow();
+        return modal && modal != m_baseModal;
+    }
+
+    void giveBack()
+    {
+        if (m_holds > 0 || m_givingBack)
+            return;
+        m_givingBack = true;
+        // Qt has seen the held presses already: given back at their own times, the first one would
+        // make a double click with the last one. Moved past that, they keep their spacing.
+        m_timeShift = 0;
+        for (const Held& held : m_events) {
+            if (auto* mouse = dynamic_cast<QMouseEvent*>(held.event.get())) {
+                m_timeShift = m_lastMouseTime - mouse->timestamp() + ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval()) + 1;
+                break;
+            }
+        }
+        int given = 0;
+        while (!m_events.empty() && m_holds == 0) {
+            if (blocked()) {
+                m_giveBack.start(BlockedRetryMs);
+                break;
+            }
+            Held next = std::move(m_events.front());
+            m_events.pop_front();
+            if (next.window) {
+                deliver(next.window, next.event.get());
+                ++given;
+            }
+        }
+        if (given)
+            qCInfo(lcDoc) << "Gave back held input:" << given << "events";
+        m_givingBack = false;
+        if (m_events.empty() && m_holds == 0)
+            stop();
+    }
+
+    void deliver(QWindow* window, QEvent* event)
+    {
+        m_delivering = true;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            qt_handleMouseEvent(window, mouse->localPos(), mouse->screenPos(), mouse->buttons(), mouse->button(),
+                                mouse->type(), mouse->modifiers(), int(mouse->timestamp() + m_timeShift));
+            break;
+        }
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            qt_handleKeyEvent(window, key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                              ushort(key->count()));
+            break;
+        }
+        default:
+            QCoreApplication::sendEvent(window, event);
+            break;
+        }
+        m_delivering = false;
+    }
+
+    int m_holds = 0;
+    bool m_delivering = false;
+    QList<bool> m_deliveringStack;
+    bool m_givingBack = false;
+    ulong m_lastMouseTime = 0;
+    ulong m_timeShift = 0;
+    QPointer<QWindow> m_baseModal;
+    std::deque<Held> m_events;
+    QTimer m_giveBack;
+};
 
 std::function<ProgressView*()>& provider()
 {
@@ -39,6 +297,21 @@ bool splashShown()
 } // namespace
 
 ProgressView::~ProgressView() = default;
+
+Progress::InputHold::InputHold()
+{
+    if (HeldInput* held = HeldInput::instance()) {
+        held->begin();
+        m_holding = true;
+    }
+}
+
+Progress::InputHold::~InputHold()
+{
+    HeldInput* held = HeldInput::instance();
+    if (m_holding && held)
+        held->end();
+}
 
 void ProgressView::setCancelButtonEnabled(bool) {}
 
@@ -83,6 +356,7 @@ Progress::WaitResult Progress::waitWithProgress(const QFuture<bool>& task, Progr
                                                 std::function<qint64()> elapsedMs, qint64 minShowMs,
                                                 const QString& showLogFormat)
 {
+    const InputHold hold;
     WaitResult result;
     QElapsedTimer clock;
     clock.start();
@@ -141,18 +415,17 @@ Progress::WaitResult Progress::waitWithProgress(const QFuture<bool>& task, Progr
             qCInfo(lcDoc).noquote() << (showLogFormat.isEmpty() ? reason : showLogFormat.arg(elapsed));
             result.shown = true;
             view->startProgress();
-            // From now on the user may reach the cancel button.
-            loop.exit(1);
         }
     });
     watcher.setFuture(task);
     poll.start();
+    // The user's input is not left to the event loop to keep back: once the dialog is up, what it
+    // kept would reach a window the dialog blocks, and be dropped there. The hold keeps it instead.
     while (!task.isFinished()) {
-        const QEventLoop::ProcessEventsFlags flags = result.shown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
         // Once the application is told to quit, a nested loop returns at once and serves nothing;
         // the task may still wait for this thread (a move, a prompt) before it can end.
-        if (loop.exec(flags) == -1)
-            QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+        if (loop.exec() == -1)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     if (result.shown && view && !result.cancelled && view->wasCanceled()) {
         result.cancelled = true;

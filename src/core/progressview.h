@@ -43,14 +43,32 @@ namespace Progress {
 // receives the reason when it answers true.
 bool shouldShow(qint64 elapsedMs, int value, int maximum, QString* logText = nullptr);
 
+// The user's input held back from the program's windows while it lives. The windows do not take
+// input while a long operation runs (its models are half done), and a window blocked by the progress
+// dialog would drop it; so what comes for them is kept and given to them, in its order, once the last
+// hold has ended and no modal window that came up since blocks them. Input to a modal window that came
+// up during the hold (the progress dialog, a prompt of the operation) passes. waitWithProgress holds
+// for its wait; a caller whose work goes on after the wait (ending a model reset) holds across it.
+// GUI thread only.
+class InputHold {
+public:
+    InputHold();
+    ~InputHold();
+    InputHold(const InputHold&) = delete;
+    InputHold& operator=(const InputHold&) = delete;
+
+private:
+    bool m_holding = false;
+};
+
 struct WaitResult {
     bool shown = false;     // the dialog was shown during (or before) the wait
     bool cancelled = false; // the user cancelled through the dialog
 };
 
 // Waits on the GUI thread until task has finished, without burning a core: a local event loop
-// woken by the task's end and by a short poll. User input waits until the dialog is shown; once it
-// is, the dialog's cancel sets cancelFlag. elapsedMs, when given, replaces the wall clock. The
+// woken by the task's end and by a short poll. The user's input is held for after the wait
+// (InputHold); once the dialog is shown, its cancel sets cancelFlag. elapsedMs, when given, replaces the wall clock. The
 // dialog is never shown before minShowMs have passed, nor while a dialog run during the wait (a
 // prompt of the task) is up; the time at such a prompt does not count. showLogFormat, when given, is the line logged
 // on showing instead of the reason, with the elapsed milliseconds for %1.

@@ -1,5 +1,5 @@
 // The search model over the real engine: hits by option, the progress dialog, a cancel, an engine
-// failure during the search and showing a hit in the viewer.
+// failure during the search, the user's input during a search and showing a hit in the viewer.
 
 #include "core/docwrapper.h"
 #include "core/models/searchmodel.h"
@@ -15,18 +15,27 @@
 #include <sx/sxviewer.h>
 
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
 #include <QThread>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
 
+// Last: X11's macros.
+#include "realpointer.h"
+
 namespace {
 
-// The shared dialog as the model drives it; it cancels once shown when asked to.
+// The shared dialog as the model drives it; it cancels once shown when asked to. Given a window,
+// it shows that while the dialog is up; cancelClicked stands for its cancel button.
 class RecordingProgress final : public ProgressView {
 public:
     bool cancelOnceShown = false;
+    bool cancelClicked = false;
+    QWidget* window = nullptr;
     bool visible = false;
     int starts = 0;
     int finishes = 0;
@@ -63,18 +72,22 @@ public:
     void setValue(int val) override { currentValue = val; }
     int maximum() override { return maximumValue; }
     int value() override { return currentValue; }
-    bool wasCanceled() override { return cancelOnceShown && visible; }
+    bool wasCanceled() override { return (cancelOnceShown && visible) || cancelClicked; }
     bool threadSafeIsVisible() override { return visible; }
     void startProgress() override
     {
         ++starts;
         shownAfterMs = sinceReset.elapsed();
         visible = true;
+        if (window)
+            window->show();
     }
     void finishProgress(int) override
     {
         ++finishes;
         visible = false;
+        if (window)
+            window->hide();
     }
 };
 
@@ -314,6 +327,101 @@ private slots:
         QCOMPARE(pagesOf(words), QList<uint>{10});
         QVERIFY(!words->isSearching());
         QCOMPARE(header(words), QStringLiteral("Results: 1"));
+    }
+
+    // Input that comes while a long search runs reaches the window after the search, in its order,
+    // though the progress dialog came up between and blocked the window; during the search the
+    // window takes none. The dialog's own cancel button takes its click during the search. Real
+    // input through the X server on xcb, QtTest's window events elsewhere.
+    void inputDuringSearchComesAfter()
+    {
+        const bool onXcb = QGuiApplication::platformName() == QLatin1String("xcb");
+        RealPointer pointer;
+        QVERIFY(!onXcb || pointer.isAvailable());
+        SearchModel* words = m_words->searchModel();
+        search(words, QStringLiteral("o"));
+        const int all = words->rowCount();
+
+        QWidget window;
+        window.setGeometry(100, 100, 400, 200);
+        auto* tabs = new QTabBar(&window);
+        tabs->addTab(QStringLiteral("one"));
+        tabs->addTab(QStringLiteral("two"));
+        tabs->setGeometry(0, 0, 400, 40);
+        auto* edit = new QLineEdit(&window);
+        edit->setGeometry(10, 60, 200, 30);
+        auto* dialog = new QWidget(&window, Qt::Dialog);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->resize(200, 80);
+        auto* cancel = new QPushButton(QStringLiteral("CANCEL"), dialog);
+        cancel->setGeometry(50, 20, 100, 40);
+        connect(cancel, &QPushButton::clicked, this, [this] { m_view.cancelClicked = true; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        bool reachedDuringSearch = false;
+        const auto reached = [&] { reachedDuringSearch = reachedDuringSearch || words->isSearching(); };
+        connect(tabs, &QTabBar::currentChanged, this, reached);
+        connect(edit, &QLineEdit::textChanged, this, reached);
+
+        // A click on the second tab and a key, soon after the search started.
+        const QPoint tab = tabs->tabRect(1).center();
+        if (onXcb)
+            pointer.moveTo(tabs->mapToGlobal(tab));
+        m_view.window = dialog;
+        m_view.onMessage = [&] {
+            if (onXcb) {
+                pointer.sendButton(1, true);
+                pointer.sendButton(1, false);
+                pointer.sendKey(XK_x, true);
+                pointer.sendKey(XK_x, false);
+            } else {
+                QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, tabs->mapTo(&window, tab));
+                QTest::keyClick(window.windowHandle(), 'x');
+            }
+        };
+        {
+            EnvScope slow("PDFCORE_TEST_SEARCH_PAGE_MS", "150");
+            search(words, QStringLiteral("o"));
+        }
+        QCOMPARE(m_view.starts, 1);
+        QCOMPARE(words->rowCount(), all);
+        QTRY_COMPARE(tabs->currentIndex(), 1);
+        QTRY_COMPARE(edit->text(), QStringLiteral("x"));
+        QVERIFY(!reachedDuringSearch);
+
+        // Once the dialog is up, a click on its cancel button ends the search.
+        m_view.clear();
+        m_view.window = dialog;
+        QTimer clickCancel;
+        clickCancel.setInterval(50);
+        bool clicked = false;
+        connect(&clickCancel, &QTimer::timeout, this, [&] {
+            if (clicked || !dialog->isVisible() || !dialog->windowHandle()->isExposed())
+                return;
+            clicked = true;
+            const QPoint centre = cancel->rect().center();
+            if (onXcb) {
+                pointer.sendMove(cancel->mapToGlobal(centre));
+                pointer.sendButton(1, true);
+                pointer.sendButton(1, false);
+            } else {
+                QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier, cancel->mapTo(dialog, centre));
+            }
+        });
+        clickCancel.start();
+        {
+            EnvScope slow("PDFCORE_TEST_SEARCH_PAGE_MS", "300");
+            search(words, QStringLiteral("o"));
+        }
+        QVERIFY(clicked);
+        QVERIFY(m_view.cancelClicked);
+        QVERIFY2(words->rowCount() < all, qPrintable(QString::number(words->rowCount())));
+        QVERIFY(!words->isSearching());
+        m_view.window = nullptr;
     }
 
     // Activating a hit marks its area in the viewer.

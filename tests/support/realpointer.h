@@ -63,7 +63,7 @@ public:
     }
 
     // Without waiting, for steps run from timers while a nested event loop (a drag) is running:
-    // a pointer move to a global point of the first screen, and a button press or release.
+    // a pointer move to a global point of the first screen, a button or a key pressed or released.
     void sendMove(const QPoint& global)
     {
         if (!m_fakeMotion)
@@ -74,6 +74,13 @@ public:
     void sendButton(unsigned button, bool press)
     {
         m_fakeButton(m_display, button, press, 0);
+        XFlush(m_display);
+    }
+    void sendKey(unsigned long keysym, bool press)
+    {
+        if (!m_fakeKey)
+            return;
+        m_fakeKey(m_display, XKeysymToKeycode(m_display, keysym), press, 0);
         XFlush(m_display);
     }
 

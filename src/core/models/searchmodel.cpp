@@ -135,6 +135,8 @@ void SearchModel::Private::doSearch()
     stop();
     if (params.text.isEmpty())
         return;
+    // Input that comes during the search is given to the windows once the results are in.
+    const Progress::InputHold hold;
 
     searched = true;
     q->beginResetModel();
