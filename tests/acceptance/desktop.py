@@ -260,7 +260,7 @@ class Desktop:
 class Program:
     """The real program from the application folder, with a home of its own."""
 
-    def __init__(self, desktop, bin_dir, home, args=(), settings=None, first_run=False):
+    def __init__(self, desktop, bin_dir, home, args=(), settings=None, first_run=False, env=None):
         self.desktop = desktop
         self.home = home
         self.bin_dir = bin_dir
@@ -282,6 +282,7 @@ class Program:
                         XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_STATE_HOME=os.path.join(home, "state"),
                         QT_QPA_PLATFORM="xcb", LC_ALL="C", WYN_UI_PROBE=self.probe_path)
         self.env.pop("QT_LOGGING_RULES", None)
+        self.env.update(env or {})
         self.output = open(os.path.join(desktop.out_dir, "program-%d.out" % int(time.time() * 1000)), "w")
         self.proc = subprocess.Popen([os.path.join(bin_dir, "wynpdfeditor")] + list(args), env=self.env,
                                      cwd=home, stdout=self.output, stderr=subprocess.STDOUT)

@@ -117,6 +117,43 @@ def search_options_and_hits(u):
         assert search_results(u).get("header") == "No results found", search_results(u)
 
 
+# Clicks and keys while a long search runs are not lost: soon after Return the user clicks the other
+# document's tab and types; the progress window comes up, and once the search is over the other tab is
+# current and the typed letters are in the search box after the searched word.
+@row("search-input-kept")
+def search_input_kept(u):
+    with u.step("start on two files, each page of the search slowed"):
+        path = fixtures.pages_file(u.file("long.pdf"), ["PAGE %d" % i for i in range(1, 21)])
+        other = fixtures.pages_file(u.file("other.pdf"), ["OTHER"])
+        u.start([other, path], env={"PDFCORE_TEST_SEARCH_PAGE_MS": "150"})
+        u.wait_page_painted()
+        u.key("ctrl+f")
+        wait_for(lambda: search_results(u).get("header") == "No results found", 10, "'No results found'")
+    with u.step("a search, and during it a click on the other tab and typing"):
+        bar = u.state().one(cls="DocumentsTabBar")
+        names = [t["text"] for t in bar["tabs"]]
+        assert names[bar["current"]] == "long.pdf", names
+        tab = bar["tabs"][names.index("other.pdf")]
+        box = u.control(cls="WynLineEdit", path="SearchWidget")
+        u.desktop.click(*center(box["rect"]))
+        wait_for(lambda: u.control(cls="WynLineEdit", path="SearchWidget").get("focus"), 10, "the search box focused")
+        u.key("ctrl+a")
+        u.type("quick")
+        u.desktop.move(*center(tab["rect"]))
+        # One run of the tool, so that the click and the keys come well before the progress window.
+        u.desktop.xdotool("key", "Return", "sleep", "0.1", "click", "1", "type", "--delay", "20", "xyz")
+        wait_for(u.busy, 20, "the search's progress window")
+    with u.step("after the search the other tab is current and the letters are typed"):
+        u.wait_idle()
+        wait_for(lambda: u.state().one(cls="DocumentsTabBar")["current"] == names.index("other.pdf"), 20,
+                 "the other tab current")
+        wait_for(lambda: u.control(cls="WynLineEdit", path="SearchWidget")["text"] == "quickxyz", 20,
+                 "the typed letters in the search box")
+    with u.step("the searched document has all its hits"):
+        u.desktop.click(*center(u.state().one(cls="DocumentsTabBar")["tabs"][names.index("long.pdf")]["rect"]))
+        wait_for(lambda: search_results(u)["rowCount"] == 40, 20, "40 hits for quick")
+
+
 # Inserting pages one after another: each inserted page becomes current and selected, so the next one
 # goes in after it, whatever the size of the page before.
 INSERTS = [("A6", "Portrait", (298, 420)), ("A6", "Landscape", (420, 298)), ("A7", "Portrait", (210, 298)),

@@ -204,6 +204,10 @@ void WynDialog::activateOverParent()
         });
         return;
     }
+    // Made while its parent was hidden, the dialog counts as shown once the parent has shown (a
+    // child window with a native handle) though it never was: the show below would do nothing.
+    if (!isVisible() && !isHidden())
+        hide();
     showAndActivate(CenteredOnParent, false);
 }
 
