@@ -61,6 +61,7 @@ private slots:
     void firstDefaultStays();
     void insertFirstSitsLeft();
     void waitsForHiddenParent();
+    void madeUnderHiddenParentShowsLater();
     void transientOfItsParent();
     void activatedWindowBehindGivesTheFocusBack_data();
     void activatedWindowBehindGivesTheFocusBack();
@@ -210,6 +211,21 @@ void TestWynDialog::waitsForHiddenParent()
     QVERIFY(QTest::qWaitForWindowExposed(&parent));
     QTRY_VERIFY(dialog.isVisible());
     QVERIFY(!dialog.isShowPending());
+}
+
+// Made while its parent was hidden and asked to show only once the parent is up (the shared
+// progress dialog, made by the first load before the main window shows): it shows.
+void TestWynDialog::madeUnderHiddenParentShowsLater()
+{
+    WynWindow parent;
+    parent.resize(400, 300);
+    WynDialog dialog(0, &parent);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    dialog.activateOverParent();
+    QVERIFY(!dialog.isShowPending());
+    QTRY_VERIFY(dialog.isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 }
 
 // Only a dialog-type window gets WM_TRANSIENT_FOR on X11, which keeps it above its parent.
