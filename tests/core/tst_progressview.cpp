@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFutureInterface>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSemaphore>
 #include <QtConcurrent/QtConcurrentRun>
@@ -224,6 +226,43 @@ private slots:
         QCOMPARE(view.dialogsAtShow, 0);
         QVERIFY(!view.modalAtShow);
         QVERIFY2(view.clockAtShow - closedAt > 500, qPrintable(QString::number(view.clockAtShow)));
+    }
+
+    // Keys during a wait: those for a window reach it after the wait, once the modal window that came
+    // up during the wait (the progress dialog kept up for its minimum time) has gone; those for that
+    // modal window reach it at once.
+    void inputDuringWait()
+    {
+        QWidget window;
+        window.resize(300, 100);
+        auto* field = new QLineEdit(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QWidget modal(&window, Qt::Dialog);
+        modal.setWindowModality(Qt::WindowModal);
+        modal.resize(200, 60);
+        auto* answer = new QLineEdit(&modal);
+        answer->setFocus();
+        QFutureInterface<bool> task;
+        task.reportStarted();
+        QString fieldDuringWait;
+        QTimer::singleShot(0, &window, [&] {
+            QTest::keyClick(window.windowHandle(), 'a');
+            modal.show();
+            QTest::keyClick(modal.windowHandle(), 'b');
+            fieldDuringWait = field->text();
+            task.reportFinished();
+        });
+        Progress::waitWithProgress(task.future(), nullptr, nullptr);
+        QCOMPARE(fieldDuringWait, QString());
+        QCOMPARE(answer->text(), QStringLiteral("b"));
+        QCoreApplication::processEvents();
+        QCOMPARE(field->text(), QString());
+        modal.hide();
+        QTRY_COMPARE(field->text(), QStringLiteral("a"));
     }
 
     // Work in slices on the GUI thread: a yield is due once 20 ms have passed since the start or the
