@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyleHints>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
@@ -79,12 +80,9 @@ public:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ContextMenu:
+        case QEvent::Close:
             // From the window system to a window; the widgets' events follow from these.
             if (!watched->isWindowType() || !event->spontaneous())
-                return false;
-            break;
-        case QEvent::Close:
-            if (!watched->isWindowType())
                 return false;
             break;
         case QEvent::ShortcutOverride:
@@ -215,7 +213,8 @@ private:
         m_timeShift = 0;
         for (const Held& held : m_events) {
             if (auto* mouse = dynamic_cast<QMouseEvent*>(held.event.get())) {
-                m_timeShift = m_lastMouseTime - mouse->timestamp() + ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval()) + 1;
+                const auto interval = ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+                m_timeShift = m_lastMouseTime - mouse->timestamp() + interval + 1;
                 break;
             }
         }
@@ -300,6 +299,8 @@ ProgressView::~ProgressView() = default;
 
 Progress::InputHold::InputHold()
 {
+    if (!qApp || QThread::currentThread() != qApp->thread())
+        return;
     if (HeldInput* held = HeldInput::instance()) {
         held->begin();
         m_holding = true;
@@ -481,7 +482,7 @@ void Progress::SlicedWork::yield(int done, int total)
         m_view->setMessage(m_message.arg(done).arg(total));
     }
     ++m_yields;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents();
     m_lastYield = m_elapsed();
     m_yielding = false;
 }

@@ -78,7 +78,7 @@ WaitResult waitWithProgress(const QFuture<bool>& task, ProgressView* view, std::
 
 // Long work done on the GUI thread in steps, for a change that must not be seen half done (page
 // operations on thousands of pages): after a slice of work the caller brings its models to a
-// consistent state and lets the event loop run once without user input, so that the window
+// consistent state and lets the event loop run once with the user's input held, so that the window
 // repaints and answers while the user cannot act on the half-done work. The dialog shows by the
 // rule of shouldShow, without a cancel button that works, and is kept visible 1000 ms in all.
 class SlicedWork {
@@ -94,13 +94,16 @@ public:
 
     // Whether a slice has passed since the start or since the last yield.
     bool isDue() const;
-    // Lets the event loop run once, user input excluded, with done of total steps done; shows or
-    // advances the dialog first. Nested calls (from the events run) do nothing.
+    // Lets the event loop run once, the user's input held for after the work (InputHold), with done
+    // of total steps done; shows or advances the dialog first. Nested calls (from the events run)
+    // do nothing.
     void yield(int done, int total);
     bool isShown() const { return m_shown; }
     int yields() const { return m_yields; }
 
 private:
+    // Constructed first, ended last: after the dialog's finish.
+    InputHold m_hold;
     ProgressView* m_view;
     QString m_title;
     QString m_message;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSemaphore>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 #include <QTimer>
@@ -228,11 +229,18 @@ private slots:
         QVERIFY2(view.clockAtShow - closedAt > 500, qPrintable(QString::number(view.clockAtShow)));
     }
 
-    // Keys during a wait: those for a window reach it after the wait, once the modal window that came
-    // up during the wait (the progress dialog kept up for its minimum time) has gone; those for that
-    // modal window reach it at once.
+    // Keys during a wait or during work in slices: those for a window reach it after the wait, once
+    // the modal window that came up during it (the progress dialog kept up for its minimum time) has
+    // gone; those for that modal window reach it at once.
+    void inputDuringWait_data()
+    {
+        QTest::addColumn<bool>("sliced");
+        QTest::newRow("wait") << false;
+        QTest::newRow("work in slices") << true;
+    }
     void inputDuringWait()
     {
+        QFETCH(bool, sliced);
         QWidget window;
         window.resize(300, 100);
         auto* field = new QLineEdit(&window);
@@ -256,7 +264,16 @@ private slots:
             fieldDuringWait = field->text();
             task.reportFinished();
         });
-        Progress::waitWithProgress(task.future(), nullptr, nullptr);
+        if (sliced) {
+            Progress::SlicedWork work(nullptr, QString(), QString());
+            while (!task.isFinished()) {
+                QThread::msleep(2);
+                if (work.isDue())
+                    work.yield(1, 2);
+            }
+        } else {
+            Progress::waitWithProgress(task.future(), nullptr, nullptr);
+        }
         QCOMPARE(fieldDuringWait, QString());
         QCOMPARE(answer->text(), QStringLiteral("b"));
         QCoreApplication::processEvents();
