@@ -399,13 +399,20 @@ private slots:
         QTimer clickCancel;
         clickCancel.setInterval(50);
         bool clicked = false;
+        QPoint placed;
         connect(&clickCancel, &QTimer::timeout, this, [&] {
             if (clicked || !dialog->isVisible() || !dialog->windowHandle()->isExposed())
                 return;
-            clicked = true;
+            // Once the window manager has placed it.
             const QPoint centre = cancel->rect().center();
+            const QPoint global = cancel->mapToGlobal(centre);
+            if (global != placed) {
+                placed = global;
+                return;
+            }
+            clicked = true;
             if (onXcb) {
-                pointer.sendMove(cancel->mapToGlobal(centre));
+                pointer.sendMove(global);
                 pointer.sendButton(1, true);
                 pointer.sendButton(1, false);
             } else {

@@ -47,7 +47,8 @@ public:
     bool wholeWords() const;
 
     // Searches the whole document with the stored text and options; returns when the search has
-    // ended (or was cancelled). An empty text keeps the previous results.
+    // ended (or was cancelled). An empty text keeps the previous results. The user's input during
+    // the search reaches the windows after it (Progress::InputHold).
     void start();
     // Whether a search is running.
     bool isSearching() const;
