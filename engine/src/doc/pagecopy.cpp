@@ -1,8 +1,11 @@
 // The copying of pages and annotations, within a document and from others.
 #include "document.h"
+#include "outline.h"
 #include "pagetree.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace pdfcore {
 
@@ -249,11 +252,14 @@ SX::PDF::IPage* PagesImpl::InsertCopy(SX::PDF::IPage* source, unsigned at, unsig
         pdf_obj* pageObj = nullptr;
         int index = 0;
         int num = 0;
+        int count = 0;
+        int from = -1;
         bool follows = false;
         changeTree(m_core, map, [&](fz_context* c) {
+            from = pageNumber(c, m_core, src->obj());
             fz_try(c)
             {
-                const int count = pdf_count_pages(c, doc);
+                count = pdf_count_pages(c, doc);
                 index = std::min(static_cast<int>(std::min<unsigned>(at, 0x7fffffff)), count);
                 pageObj = copyPage(c, doc, src->obj());
                 num = pdf_to_num(c, pageObj);
@@ -267,6 +273,11 @@ SX::PDF::IPage* PagesImpl::InsertCopy(SX::PDF::IPage* source, unsigned at, unsig
             }
         });
         treeChanged(m_core, map, follows, [&](PageMap& m) { m.insert(pageObj, num, index); });
+        // The copy carries the label of its source, as it carries its printed number.
+        relabelPages(m_core, count, [&](std::vector<PageLabel>& labels) {
+            const PageLabel label = from >= 0 && from < static_cast<int>(labels.size()) ? labels[static_cast<size_t>(from)] : PageLabel();
+            labels.insert(labels.begin() + index, label);
+        });
         // The copy's content is the source's, byte for byte.
         if (m_core.shapeless.count(src->num()))
             m_core.shapeless.insert(num);
@@ -276,8 +287,21 @@ SX::PDF::IPage* PagesImpl::InsertCopy(SX::PDF::IPage* source, unsigned at, unsig
 
 namespace {
 
+// A go-to action of an annotation (or null).
+pdf_obj* goToAction(fz_context* c, pdf_obj* annot)
+{
+    pdf_obj* action = pdf_dict_get(c, annot, PDF_NAME(A));
+    return pdf_is_dict(c, action) && pdf_name_eq(c, pdf_dict_get(c, action, PDF_NAME(S)), PDF_NAME(GoTo)) ? action : nullptr;
+}
+
+// A grafted annotation whose target within the source document is set once all pages are in.
+struct GraftedLink {
+    pdf_obj* copy;   // kept
+    pdf_obj* source; // kept
+};
+
 void graftOneAnnot(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* a, pdf_obj* dstPage, pdf_obj* out,
-                   pdf_obj* sources)
+                   pdf_obj* sources, std::vector<GraftedLink>& links)
 {
     if (!pdf_is_dict(c, a) || pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget)))
         return;
@@ -289,10 +313,22 @@ void graftOneAnnot(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj
         pdf_dict_del(c, shallow, PDF_NAME(P));
         pdf_dict_del(c, shallow, PDF_NAME(Popup));
         pdf_dict_del(c, shallow, PDF_NAME(Parent));
+        // A target in the source, grafted, would bring the source's page and its tree along.
+        const bool link = pdf_dict_get(c, a, PDF_NAME(Dest)) || goToAction(c, a);
+        if (link) {
+            pdf_dict_del(c, shallow, PDF_NAME(Dest));
+            if (goToAction(c, a))
+                pdf_dict_del(c, shallow, PDF_NAME(A));
+        }
         grafted = pdf_graft_mapped_object(c, map, shallow);
         pdf_dict_put(c, grafted, PDF_NAME(P), dstPage);
-        pdf_array_push_drop(c, out, pdf_add_object(c, dst, grafted));
+        pdf_obj* added = pdf_add_object(c, dst, grafted);
+        pdf_array_push_drop(c, out, added);
         pdf_array_push(c, sources, a);
+        if (link) {
+            links.push_back({pdf_keep_obj(c, added), nullptr});
+            links.back().source = pdf_keep_obj(c, a);
+        }
     }
     fz_always(c)
     {
@@ -308,7 +344,8 @@ void graftOneAnnot(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj
 // The annotations of a grafted page: grafting leaves /Annots out. Each is grafted as a shallow
 // copy without /P, /Popup and /Parent (else the source page tree would come along), then linked
 // to the new page and its popup again. Widgets stay behind: their fields are the source's.
-void graftAnnots(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* srcPage, pdf_obj* dstPage)
+void graftAnnots(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* srcPage, pdf_obj* dstPage,
+                 std::vector<GraftedLink>& links)
 {
     pdf_obj* annots = pdf_dict_get(c, srcPage, PDF_NAME(Annots));
     const int n = pdf_array_len(c, annots);
@@ -320,7 +357,7 @@ void graftAnnots(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* 
     fz_try(c)
     {
         for (int i = 0; i < n; ++i)
-            graftOneAnnot(c, map, dst, pdf_array_get(c, annots, i), dstPage, out, sources);
+            graftOneAnnot(c, map, dst, pdf_array_get(c, annots, i), dstPage, out, sources, links);
         const int m = pdf_array_len(c, out);
         auto indexOf = [&](pdf_obj* target) {
             for (int k = 0; k < m; ++k)
@@ -345,6 +382,64 @@ void graftAnnots(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* 
     fz_catch(c)
     {
         fz_rethrow(c);
+    }
+}
+
+// The targets of the grafted links: a link into one of the inserted pages leads to its copy, by
+// the same name when the name is free in the document, else by the page itself; a link elsewhere
+// stays without a target. pages: the copies of the source pages from first on; added receives the
+// names given to the document (the caller drops them).
+void retargetLinks(fz_context* c, pdf_graft_map* map, DocCore& from, pdf_document* dst, int first,
+                   const std::vector<pdf_obj*>& pages, const std::vector<GraftedLink>& links, NamePairs& added)
+{
+    for (const GraftedLink& link : links) {
+        pdf_obj* action = goToAction(c, link.source);
+        pdf_obj* dest = action ? pdf_dict_get(c, action, PDF_NAME(D)) : pdf_dict_get(c, link.source, PDF_NAME(Dest));
+        pdf_obj* array = resolveDest(c, from.pdf, dest);
+        pdf_obj* page = pdf_array_get(c, array, 0);
+        const int index = pdf_is_dict(c, page) ? pageNumber(c, from, page) - first : -1;
+        if (index < 0 || index >= static_cast<int>(pages.size()))
+            continue;
+        pdf_obj* target = pdf_new_array(c, dst, pdf_array_len(c, array));
+        fz_var(target);
+        fz_try(c)
+        {
+            pdf_array_push(c, target, pages[static_cast<size_t>(index)]);
+            for (int i = 1, n = pdf_array_len(c, array); i < n; ++i)
+                pdf_array_push_drop(c, target, pdf_graft_mapped_object(c, map, pdf_array_get(c, array, i)));
+            const bool named = pdf_is_name(c, dest) || pdf_is_string(c, dest);
+            if (named && !resolveDest(c, dst, dest)) {
+                pdf_obj* name = pdf_is_name(c, dest) ? pdf_new_name(c, pdf_to_name(c, dest))
+                                                     : pdf_new_string(c, pdf_to_str_buf(c, dest), pdf_to_str_len(c, dest));
+                added.names.push_back(name);
+                added.values.push_back(pdf_keep_obj(c, target));
+                pdf_drop_obj(c, target);
+                target = pdf_keep_obj(c, name);
+            }
+            if (action) {
+                pdf_obj* goTo = pdf_dict_put_dict(c, link.copy, PDF_NAME(A), 2);
+                pdf_dict_put(c, goTo, PDF_NAME(S), PDF_NAME(GoTo));
+                pdf_dict_put(c, goTo, PDF_NAME(D), target);
+            } else {
+                pdf_dict_put(c, link.copy, PDF_NAME(Dest), target);
+            }
+        }
+        fz_always(c)
+        {
+            pdf_drop_obj(c, target);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+    }
+    if (!added.names.empty()) {
+        pdf_obj* root = pdf_dict_get(c, pdf_trailer(c, dst), PDF_NAME(Root));
+        pdf_obj* names = pdf_dict_get(c, root, PDF_NAME(Names));
+        if (!pdf_is_dict(c, names))
+            names = pdf_dict_put_dict(c, root, PDF_NAME(Names), 1);
+        readNameTree(c, pdf_dict_get(c, names, PDF_NAME(Dests)), added);
+        pdf_dict_put_drop(c, names, PDF_NAME(Dests), buildNameTree(c, dst, added));
     }
 }
 
@@ -384,6 +479,29 @@ unsigned PagesImpl::InsertFrom(SX::PDF::IDocument* source, unsigned first, unsig
             pdf_graft_map* map;
             ~DropMap() { pdf_drop_graft_map(ctx(), map); }
         } dropMap{map};
+        // The labels both documents give the pages, read before the pages change.
+        std::vector<PageLabel> labels, sourceLabels;
+        fzCall([&](fz_context* c) {
+            if (!hasPageLabels(c, dst) && !hasPageLabels(c, from.pdf))
+                return;
+            readPageLabels(c, dst, existing, labels);
+            readPageLabels(c, from.pdf, available, sourceLabels);
+        });
+        std::vector<pdf_obj*> copies;
+        std::vector<GraftedLink> links;
+        struct DropAll {
+            std::vector<pdf_obj*>& copies;
+            std::vector<GraftedLink>& links;
+            ~DropAll()
+            {
+                for (pdf_obj* o : copies)
+                    pdf_drop_obj(ctx(), o);
+                for (GraftedLink& l : links) {
+                    pdf_drop_obj(ctx(), l.copy);
+                    pdf_drop_obj(ctx(), l.source);
+                }
+            }
+        } dropAll{copies, links};
         unsigned done = 0;
         for (unsigned k = 0; k < count; ++k) {
             // Both page lists through their page maps: MuPDF's lookups and inserts walk the tree
@@ -417,7 +535,7 @@ unsigned PagesImpl::InsertFrom(SX::PDF::IDocument* source, unsigned first, unsig
                     num = pdf_to_num(c, pageObj);
                     follows = insertIntoTree(c, m_core, pages, to, pageObj);
                     inserted = 1;
-                    graftAnnots(c, map, dst, srcPage, pageObj);
+                    graftAnnots(c, map, dst, srcPage, pageObj, links);
                 }
                 fz_always(c)
                 {
@@ -434,9 +552,23 @@ unsigned PagesImpl::InsertFrom(SX::PDF::IDocument* source, unsigned first, unsig
                 }
             });
             treeChanged(m_core, pages, follows, [&](PageMap& m) { m.insert(pageObj, num, to); });
-            fzCall([&](fz_context* c) { pdf_drop_obj(c, pageObj); });
+            copies.push_back(pageObj);
             ++done;
             m_core.changed(SX::doc_event_new_page, to);
+        }
+        // The inserted pages keep their labels and the links between them; the document's pages
+        // keep theirs.
+        NamePairs names;
+        try {
+            fzCall([&](fz_context* c) { retargetLinks(c, map, from, dst, static_cast<int>(first), copies, links, names); });
+        } catch (...) {
+            fzCall([&](fz_context* c) { names.drop(c); });
+            throw;
+        }
+        fzCall([&](fz_context* c) { names.drop(c); });
+        if (!labels.empty() || !sourceLabels.empty()) {
+            labels.insert(labels.begin() + index, sourceLabels.begin() + first, sourceLabels.begin() + first + done);
+            fzCall([&](fz_context* c) { writePageLabels(c, dst, labels); });
         }
         return done;
     });

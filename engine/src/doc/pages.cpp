@@ -1,10 +1,12 @@
 // The page collection of a document: its pages inserted, removed and moved within the document.
 #include "document.h"
+#include "navtrees.h"
 #include "pagetree.h"
 
 #include "../annot/annots.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace pdfcore {
 
@@ -114,6 +116,21 @@ bool moveInTree(fz_context* c, DocCore& core, const PageMap* map, int from, int 
 
 
 } // namespace
+
+void relabelPages(DocCore& core, int count, const std::function<void(std::vector<PageLabel>&)>& change)
+{
+    std::vector<PageLabel> labels;
+    bool labelled = false;
+    fzCall([&](fz_context* c) {
+        labelled = hasPageLabels(c, core.pdf);
+        if (labelled)
+            readPageLabels(c, core.pdf, count, labels);
+    });
+    if (!labelled)
+        return;
+    change(labels);
+    fzCall([&](fz_context* c) { writePageLabels(c, core.pdf, labels); });
+}
 
 pdf_obj* pageAt(DocCore& core, unsigned index, int* count)
 {
@@ -249,6 +266,7 @@ SX::PDF::IPage* PagesImpl::Insert(unsigned index)
         pdf_obj* pageObj = nullptr;
         int at = 0;
         int num = 0;
+        int count = 0;
         bool follows = false;
         changeTree(m_core, map, [&](fz_context* c) {
             pdf_obj* resources = nullptr;
@@ -257,7 +275,7 @@ SX::PDF::IPage* PagesImpl::Insert(unsigned index)
             fz_var(contents);
             fz_try(c)
             {
-                const int count = pdf_count_pages(c, doc);
+                count = pdf_count_pages(c, doc);
                 at = std::min(static_cast<int>(std::min<unsigned>(index, 0x7fffffff)), count);
                 resources = pdf_new_dict(c, doc, 1);
                 contents = fz_new_buffer(c, 1);
@@ -278,6 +296,18 @@ SX::PDF::IPage* PagesImpl::Insert(unsigned index)
             }
         });
         treeChanged(m_core, map, follows, [&](PageMap& m) { m.insert(pageObj, num, at); });
+        // A new page goes on with the numbering of the page before it; the others keep theirs.
+        relabelPages(m_core, count, [&](std::vector<PageLabel>& labels) {
+            PageLabel label;
+            if (at > 0) {
+                label = labels[static_cast<size_t>(at - 1)];
+                ++label.number;
+            } else if (!labels.empty()) {
+                label = labels.front();
+                label.number = std::max(1, label.number - 1);
+            }
+            labels.insert(labels.begin() + at, label);
+        });
         return inserted(pageObj, at);
     });
 }
@@ -286,7 +316,8 @@ void PagesImpl::Remove(unsigned index)
 {
     guarded("IPages::Remove", [&] {
         DocLock lock(m_core);
-        pdf_obj* obj = pageAt(m_core, index);
+        int count = 0;
+        pdf_obj* obj = pageAt(m_core, index, &count);
         PageMap* map = liveMap(m_core);
         int num = 0;
         bool follows = false;
@@ -296,6 +327,8 @@ void PagesImpl::Remove(unsigned index)
         });
         // Followed at once: any lookup in between would read the changed tree again.
         treeChanged(m_core, map, follows, [&](PageMap& m) { m.erase(static_cast<int>(index)); });
+        // The pages after it keep their labels, as their printed numbers stay.
+        relabelPages(m_core, count, [&](std::vector<PageLabel>& labels) { labels.erase(labels.begin() + index); });
         m_core.pagesRemoved = true;
         pageDeletedForAnnots(m_core, num);
         auto it = m_core.pageWrappers.find(num);
@@ -344,6 +377,12 @@ void PagesImpl::Move(unsigned from, unsigned to)
             }
         });
         treeChanged(m_core, map, follows, [&](PageMap& m) { m.move(static_cast<int>(from), static_cast<int>(to)); });
+        // A page moves with its label.
+        relabelPages(m_core, count, [&](std::vector<PageLabel>& labels) {
+            const PageLabel label = labels[from];
+            labels.erase(labels.begin() + from);
+            labels.insert(labels.begin() + to, label);
+        });
         m_core.changed(SX::doc_event_move_page, static_cast<int>(to));
     });
 }

@@ -2,6 +2,10 @@
 // What the document, its page collection and its viewable form share of the page tree.
 
 #include "doccore.h"
+#include "navtrees.h"
+
+#include <functional>
+#include <vector>
 
 namespace pdfcore {
 
@@ -33,6 +37,10 @@ bool insertIntoTree(fz_context* c, DocCore& core, const PageMap* map, int at, pd
 // inherits: its content, resources and annotations but widgets its own, so that no edit of one
 // reaches the other. Throws MuPDF errors.
 pdf_obj* copyPage(fz_context* c, pdf_document* doc, pdf_obj* s);
+
+// After a change of the page order: the labels of the count pages there were, changed so that each
+// page keeps its label. Nothing for a document without labels.
+void relabelPages(DocCore& core, int count, const std::function<void(std::vector<PageLabel>&)>& change);
 
 // Resources of a page copy's own (see copyPage). Throws MuPDF errors.
 pdf_obj* copyResources(fz_context* c, pdf_obj* resources);

@@ -1,5 +1,8 @@
 #include "reach.h"
 
+#include "navtrees.h"
+
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -121,15 +124,21 @@ void dropReferencesToRemovedPages(fz_context* c, pdf_document* doc)
     if (removed.pages.empty())
         return;
 
+    // The names of the destinations that go, from the /Dests dictionary and the name trees.
+    std::unordered_set<std::string> goneNames;
     walk(c, doc, removed.pages, [&](pdf_obj* obj, int, pdf_obj* key) {
         if (pdf_is_dict(c, obj)) {
+            const bool dests = key && pdf_name_eq(c, key, PDF_NAME(Dests));
             std::vector<pdf_obj*> drop;
             for (int i = 0, n = pdf_dict_len(c, obj); i < n; ++i) {
                 if (removed.dead(c, pdf_dict_get_val(c, obj, i)))
                     drop.push_back(pdf_dict_get_key(c, obj, i));
             }
-            for (pdf_obj* k : drop)
+            for (pdf_obj* k : drop) {
+                if (dests)
+                    goneNames.insert(nameKey(c, k));
                 pdf_dict_del(c, obj, k);
+            }
         } else if (pdf_is_array(c, obj)) {
             // A leaf of a name tree holds pairs: a name goes with its destination.
             const bool pairs = key && pdf_name_eq(c, key, PDF_NAME(Names)) && pdf_array_len(c, obj) % 2 == 0;
@@ -139,10 +148,61 @@ void dropReferencesToRemovedPages(fz_context* c, pdf_document* doc)
                 if (!removed.dead(c, pdf_array_get(c, obj, i)))
                     continue;
                 pdf_array_delete(c, obj, i);
-                if (pairs)
+                if (pairs) {
+                    goneNames.insert(nameKey(c, pdf_array_get(c, obj, i - 1)));
                     pdf_array_delete(c, obj, --i);
+                }
             }
         }
+        return true;
+    });
+    if (goneNames.empty())
+        return;
+
+    // The tree of named destinations anew: the /Limits of its nodes told of the names that went.
+    pdf_obj* names = pdf_dict_get(c, pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root)), PDF_NAME(Names));
+    if (pdf_is_dict(c, pdf_dict_get(c, names, PDF_NAME(Dests)))) {
+        NamePairs pairs;
+        pdf_obj* tree = nullptr;
+        fz_var(tree);
+        fz_try(c)
+        {
+            readNameTree(c, pdf_dict_get(c, names, PDF_NAME(Dests)), pairs);
+            tree = buildNameTree(c, doc, pairs);
+            if (tree)
+                pdf_dict_put(c, names, PDF_NAME(Dests), tree);
+            else
+                pdf_dict_del(c, names, PDF_NAME(Dests));
+        }
+        fz_always(c)
+        {
+            pdf_drop_obj(c, tree);
+            pairs.drop(c);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+    }
+
+    // A link or bookmark by a name that went leads nowhere: it stays, without its target.
+    auto gone = [&](pdf_obj* dest) {
+        return (pdf_is_name(c, dest) || pdf_is_string(c, dest)) && goneNames.count(nameKey(c, dest));
+    };
+    walk(c, doc, Numbers(), [&](pdf_obj* obj, int, pdf_obj* key) {
+        if (!pdf_is_dict(c, obj) || (key && pdf_name_eq(c, key, PDF_NAME(Names))))
+            return true;
+        if (gone(pdf_dict_get(c, obj, PDF_NAME(Dest))))
+            pdf_dict_del(c, obj, PDF_NAME(Dest));
+        std::vector<pdf_obj*> drop;
+        for (int i = 0, n = pdf_dict_len(c, obj); i < n; ++i) {
+            pdf_obj* action = pdf_resolve_indirect(c, pdf_dict_get_val(c, obj, i));
+            if (pdf_is_dict(c, action) && pdf_name_eq(c, pdf_dict_get(c, action, PDF_NAME(S)), PDF_NAME(GoTo)) &&
+                gone(pdf_dict_get(c, action, PDF_NAME(D))))
+                drop.push_back(pdf_dict_get_key(c, obj, i));
+        }
+        for (pdf_obj* k : drop)
+            pdf_dict_del(c, obj, k);
         return true;
     });
 }

@@ -9,7 +9,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -81,6 +83,7 @@ public:
     {
         return m_objects.value(QStringLiteral("obj:") + ref).toObject().value(QStringLiteral("value"));
     }
+    QJsonValue trailer() const { return m_objects.value(QStringLiteral("trailer")).toObject().value(QStringLiteral("value")); }
     // A dictionary entry, followed when it is a reference.
     QJsonValue get(const QJsonValue& dict, const QString& key) const
     {
@@ -125,6 +128,73 @@ QByteArray editablePage(bool arrayOfStreams, bool indirectResources)
     b.set(tree, "<< /Type /Pages /Kids [" + PdfBuild::ref(page) + "] /Count 1 >>");
     b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
     return b.build(catalog);
+}
+
+// Six pages of widths 101..106 labelled "T-1", "i", "ii", "iii", "1", "2", with 200 named
+// destinations "n000".."n199" (name k into page k % 6) in a tree of two leaves. Page 2 holds six
+// links: by name into page 3, by name into page 5, by a go-to action with a name into page 2 and
+// into page 4, and straight to page 5 and to page 3.
+QByteArray navigablePages()
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    QList<int> pages;
+    for (int i = 0; i < 6; ++i)
+        pages << b.reserve();
+    QByteArray leaves[2];
+    for (int k = 0; k < 200; ++k)
+        leaves[k / 100] += "(n" + QByteArray::number(k).rightJustified(3, '0') + ") [" + PdfBuild::ref(pages[k % 6]) +
+                           " /XYZ 0 " + QByteArray::number(k) + " null] ";
+    const int first = b.add("<< /Limits [(n000) (n099)] /Names [" + leaves[0] + "] >>");
+    const int second = b.add("<< /Limits [(n100) (n199)] /Names [" + leaves[1] + "] >>");
+    const QByteArray link = "/Type /Annot /Subtype /Link /Rect [0 0 10 10] /Border [0 0 0] ";
+    const QByteArray links = "<< " + link + "/Dest (n003) >> << " + link + "/Dest (n005) >> << " + link +
+                             "/A << /S /GoTo /D (n002) >> >> << " + link + "/A << /S /GoTo /D (n004) >> >> << " + link +
+                             "/Dest [" + PdfBuild::ref(pages[5]) + " /Fit] >> << " + link + "/Dest [" +
+                             PdfBuild::ref(pages[3]) + " /Fit] >>";
+    QByteArray kids;
+    for (int i = 0; i < 6; ++i) {
+        const int content = b.addStream(QByteArray(), "0 0 1 rg 0 0 20 20 re f");
+        b.set(pages[i], "<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 " + QByteArray::number(101 + i) +
+                            " 100] /Contents " + PdfBuild::ref(content) + (i == 2 ? " /Annots [" + links + "]" : QByteArray()) +
+                            " >>");
+        kids += PdfBuild::ref(pages[i]) + " ";
+    }
+    b.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count 6 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) +
+                       " /PageLabels << /Nums [0 << /P (T-) /S /D >> 1 << /S /r >> 4 << /S /D >>] >>"
+                       " /Names << /Dests << /Kids [" + PdfBuild::ref(first) + " " + PdfBuild::ref(second) + "] >> >> >>");
+    return b.build(catalog);
+}
+
+// The page label ranges by qpdf: "index style start prefix" each.
+QStringList labelRanges(const QString& path)
+{
+    QStringList out;
+    const QJsonObject json = QJsonDocument::fromJson(run(QStringLiteral("qpdf"), {QStringLiteral("--json"), path})).object();
+    for (const QJsonValue& v : json.value(QStringLiteral("pagelabels")).toArray()) {
+        const QJsonObject label = v.toObject().value(QStringLiteral("label")).toObject();
+        out << QStringLiteral("%1 %2 %3 %4")
+                   .arg(v.toObject().value(QStringLiteral("index")).toInt())
+                   .arg(label.value(QStringLiteral("/S")).toString(), QString::number(label.value(QStringLiteral("/St")).toInt(1)),
+                        label.value(QStringLiteral("/P")).toString())
+                   .trimmed();
+    }
+    return out;
+}
+
+// The named destinations by pdfinfo: name to 1-based page.
+QMap<QString, int> namedDests(const QString& path)
+{
+    QMap<QString, int> out;
+    const QRegularExpression line(QStringLiteral("^\\s*(\\d+) \\[.*\\] \"(.*)\"$"));
+    for (const QString& l : QString::fromUtf8(run(QStringLiteral("pdfinfo"), {QStringLiteral("-dests"), path})).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = line.match(l);
+        if (m.hasMatch())
+            out.insert(m.captured(2), m.captured(1).toInt());
+    }
+    return out;
 }
 
 SX::sx_rect objectBox(SX::PDF::IPage* page, unsigned index)
@@ -289,6 +359,8 @@ private slots:
     void copiedFormsAreIndependent();
     void identityAndDeletedPages();
     void removedPageLeavesNothingReachable();
+    void navigationFollowsPages_data();
+    void navigationFollowsPages();
     void hideAndShow_data();
     void hideAndShow();
     void rotationValues_data();
@@ -871,6 +943,122 @@ void TestPages::removedPageLeavesNothingReachable()
         QVERIFY2(bytes.contains(kept), kept);
     QCOMPARE(PdfTools::qpdfPageCount(out), 1);
     QCOMPARE(PdfTools::outline(out), QStringList{QStringLiteral("To two 0")});
+}
+
+void TestPages::navigationFollowsPages_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("ranges");
+    QTest::addColumn<int>("linkPage");     // 0-based, in the written file
+    QTest::addColumn<QStringList>("links"); // each link's target: a name, "page N" (1-based) or "none"
+    QTest::addColumn<int>("names");         // named destinations the file keeps
+    // Pages 2 and 3 taken out: the other pages removed.
+    QTest::newRow("extract") << 0 << QStringList{QStringLiteral("0 /r 2")} << 0
+                             << QStringList{QStringLiteral("n003"), QStringLiteral("none"), QStringLiteral("n002"),
+                                            QStringLiteral("none"), QStringLiteral("none"), QStringLiteral("page 2")}
+                             << 66;
+    // Pages 2 and 3 appended to two pages without labels.
+    QTest::newRow("append") << 1 << QStringList{QStringLiteral("0 /D 1"), QStringLiteral("2 /r 2")} << 2
+                            << QStringList{QStringLiteral("n003"), QStringLiteral("none"), QStringLiteral("n002"),
+                                           QStringLiteral("none"), QStringLiteral("none"), QStringLiteral("page 4")}
+                            << 2;
+    // Pages 2 and 3 inserted after the first page of the same file: the names are taken, the links
+    // go to the pages themselves.
+    QTest::newRow("insert") << 2
+                            << QStringList{QStringLiteral("0 /D 1 u:T-"), QStringLiteral("1 /r 2"), QStringLiteral("3 /r 1"),
+                                           QStringLiteral("6 /D 1")}
+                            << 1
+                            << QStringList{QStringLiteral("page 3"), QStringLiteral("none"), QStringLiteral("page 2"),
+                                           QStringLiteral("none"), QStringLiteral("none"), QStringLiteral("page 3")}
+                            << 200;
+}
+
+void TestPages::navigationFollowsPages()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, ranges);
+    QFETCH(int, linkPage);
+    QFETCH(QStringList, links);
+    QFETCH(int, names);
+    const QString source = m_dir.filePath(QStringLiteral("navigable.pdf"));
+    const QString blank = m_dir.filePath(QStringLiteral("blank2.pdf"));
+    QVERIFY(PdfBuild::write(source, navigablePages()));
+    QVERIFY(PdfBuild::write(blank, PdfBuild::blankDocument(2)));
+    const QString out = m_dir.filePath(QStringLiteral("navigable-%1.pdf").arg(kind));
+    {
+        Ref<SX::PDF::IDocument> from(open(source));
+        Ref<SX::PDF::IDocument> doc(open(kind == 1 ? blank : source));
+        SX::PDF::IPages* pages = doc->get_Pages();
+        if (kind == 0) {
+            for (unsigned index : {5u, 4u, 1u, 0u})
+                pages->Remove(index);
+        } else {
+            QCOMPARE(pages->InsertFrom(from.get(), 2, 2, kind == 1 ? 2 : 1), 2u);
+        }
+        saveChecked(doc.get(), out);
+    }
+    QCOMPARE(labelRanges(out), ranges);
+
+    const QMap<QString, int> dests = namedDests(out);
+    QCOMPARE(dests.size(), names);
+    QpdfObjects objects(out);
+    const QJsonValue catalog = objects.get(objects.trailer(), QStringLiteral("/Root"));
+    // Every node below the root of the tree tells the first and last of its names.
+    std::function<QStringList(const QJsonValue&, bool)> walk = [&](const QJsonValue& node, bool root) {
+        QStringList held;
+        const QJsonArray pairs = objects.get(node, QStringLiteral("/Names")).toArray();
+        for (int i = 0; i + 1 < pairs.size(); i += 2)
+            held << pairs.at(i).toString();
+        for (const QJsonValue& kid : objects.get(node, QStringLiteral("/Kids")).toArray())
+            held += walk(objects.value(kid.toString()), false);
+        if (!root) {
+            const QJsonArray limits = objects.get(node, QStringLiteral("/Limits")).toArray();
+            [&] {
+                QVERIFY(!held.isEmpty());
+                QCOMPARE(limits.size(), 2);
+                QCOMPARE(limits.at(0).toString(), held.first());
+                QCOMPARE(limits.at(1).toString(), held.last());
+            }();
+        }
+        return held;
+    };
+    const QStringList held =
+        walk(objects.get(objects.get(catalog, QStringLiteral("/Names")), QStringLiteral("/Dests")), true);
+    QCOMPARE(held.size(), names);
+    QStringList sorted = held;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(held, sorted);
+    // Each name leads where it led: name k into the page that was page k % 6.
+    if (kind == 0) {
+        for (auto it = dests.begin(); it != dests.end(); ++it)
+            QCOMPARE(it.value(), it.key().mid(1).toInt() % 6 - 1);
+    }
+
+    QStringList found;
+    const QJsonValue page = objects.value(objects.page(linkPage));
+    for (const QJsonValue& a : objects.get(page, QStringLiteral("/Annots")).toArray()) {
+        const QJsonValue annot = a.isString() ? objects.value(a.toString()) : a;
+        QJsonValue dest = objects.get(annot, QStringLiteral("/Dest"));
+        const QJsonValue action = objects.get(annot, QStringLiteral("/A"));
+        if (!action.isUndefined())
+            dest = objects.get(action, QStringLiteral("/D"));
+        if (dest.isString()) {
+            const QString name = dest.toString().mid(2);
+            QVERIFY2(dests.contains(name), qPrintable(name));
+            found << name;
+        } else if (dest.isArray()) {
+            const QString target = dest.toArray().at(0).toString();
+            int index = -1;
+            for (int i = 0; i < 8 && index < 0; ++i)
+                if (objects.page(i) == target)
+                    index = i;
+            QVERIFY2(index >= 0, qPrintable(target));
+            found << QStringLiteral("page %1").arg(index + 1);
+        } else {
+            found << QStringLiteral("none");
+        }
+    }
+    QCOMPARE(found, links);
 }
 
 void TestPages::hideAndShow_data()

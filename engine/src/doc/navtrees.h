@@ -1,0 +1,46 @@
+#pragma once
+// What makes pages navigable besides the page tree: their labels (the /PageLabels number tree) and
+// the named destinations (the /Names /Dests tree). Both follow the pages when pages are removed,
+// inserted or moved. All inside fzCall.
+
+#include <mupdf/pdf.h>
+
+#include <string>
+#include <vector>
+
+namespace pdfcore {
+
+// The label of one page: a numbering style ('D', 'R', 'r', 'A', 'a', or 0 for none), a prefix
+// (the bytes of the PDF string) and the number the style writes.
+struct PageLabel {
+    int style = 'D';
+    std::string prefix;
+    int number = 1;
+    bool operator==(const PageLabel& o) const { return style == o.style && prefix == o.prefix && number == o.number; }
+};
+
+// Whether the document has a /PageLabels tree.
+bool hasPageLabels(fz_context* c, pdf_document* doc);
+// The label of each of count pages; plain page numbers where the document says nothing.
+void readPageLabels(fz_context* c, pdf_document* doc, int count, std::vector<PageLabel>& out);
+// Replaces the document's /PageLabels by the fewest ranges that give these labels.
+void writePageLabels(fz_context* c, pdf_document* doc, const std::vector<PageLabel>& labels);
+
+// A name tree as its sorted name / value pairs: the keys (strings or names) and values as they are.
+struct NamePairs {
+    std::vector<pdf_obj*> names; // kept
+    std::vector<pdf_obj*> values; // kept
+    NamePairs() = default;
+    NamePairs(const NamePairs&) = delete;
+    NamePairs& operator=(const NamePairs&) = delete;
+    void drop(fz_context* c);
+};
+// The pairs of the tree under node, each node once, in the tree's order.
+void readNameTree(fz_context* c, pdf_obj* node, NamePairs& out);
+// A name tree of these pairs (sorted by name, a name once), with true /Limits on every node below
+// the root; null when there is none.
+pdf_obj* buildNameTree(fz_context* c, pdf_document* doc, const NamePairs& pairs);
+// The bytes a name tree sorts a key by.
+std::string nameKey(fz_context* c, pdf_obj* name);
+
+} // namespace pdfcore
