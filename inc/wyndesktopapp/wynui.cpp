@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegExpValidator>
@@ -320,12 +321,18 @@ QString WynUi::getExistingDirectory(const QString& title, const QString& initial
 
 QString WynUi::getSaveFileName(const QString& title, const QString& filter, const QString& candidateName)
 {
+    return getSaveFileName(title, filter, candidateName, {});
+}
+
+QString WynUi::getSaveFileName(const QString& title, const QString& filter, const QString& candidateName,
+                               const std::function<bool(const QString&)>& refuse)
+{
     QString result;
-    if (!reissued([&] { result = getSaveFileName(title, filter, candidateName); })) {
+    if (!reissued([&] { result = getSaveFileName(title, filter, candidateName, refuse); })) {
         QString start = startFolder();
         if (!candidateName.isEmpty())
             start += QDir::separator() + candidateName;
-        result = chooseFiles(FileDialogRequest::SaveFile, title, start, filter).value(0);
+        result = chooseFiles(FileDialogRequest::SaveFile, title, start, filter, QFileDialog::Options(), refuse).value(0);
         // A name typed without a suffix gets the filter's, as the dialog gives it.
         const QString suffix = defaultSuffix(normalizeFileFilter(filter));
         if (!result.isEmpty() && !suffix.isEmpty() && QFileInfo(result).suffix().isEmpty()
@@ -352,7 +359,8 @@ QStringList WynUi::getOpenFileNames(const QString& title, const QString& filter)
 }
 
 QStringList WynUi::chooseFiles(FileDialogRequest::Kind kind, const QString& title, const QString& startPath,
-                               const QString& filter, QFileDialog::Options options)
+                               const QString& filter, QFileDialog::Options options,
+                               const std::function<bool(const QString&)>& refuse)
 {
     FileDialogRequest request;
     request.kind = kind;
@@ -360,6 +368,7 @@ QStringList WynUi::chooseFiles(FileDialogRequest::Kind kind, const QString& titl
     request.startPath = startPath;
     request.filter = normalizeFileFilter(filter);
     request.options = options;
+    request.refuse = refuse;
     const QStringList result = runFileDialog(request);
     rememberFolderOf(result.value(0));
     return result;
@@ -390,11 +399,26 @@ QStringList WynUi::runFileDialog(FileDialogRequest request)
         QFileDialog dialog(request.parent, request.title, request.startPath, request.filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setOptions(request.options);
+        // A name the caller turns down is turned down before any question about replacing its
+        // file: a Yes that cannot be carried out is not asked for.
+        const bool confirm = !request.options.testFlag(QFileDialog::DontConfirmOverwrite);
+        dialog.setOptions(request.options | (request.refuse ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options()));
         dialog.setDefaultSuffix(defaultSuffix(request.filter));
-        if (dialog.exec() != QDialog::Accepted)
-            return QStringList();
-        return dialog.selectedFiles().mid(0, 1);
+        while (dialog.exec() == QDialog::Accepted) {
+            const QString file = dialog.selectedFiles().value(0);
+            if (!request.refuse)
+                return {file};
+            if (request.refuse(file))
+                continue;
+            const QFileInfo info(file);
+            if (confirm && info.exists() &&
+                QMessageBox::warning(&dialog, dialog.windowTitle(),
+                                     QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName()),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+                continue;
+            return {file};
+        }
+        return QStringList();
     }
     }
     return QStringList();

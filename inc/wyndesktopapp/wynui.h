@@ -51,6 +51,9 @@ public:
         QString filter;
         QFileDialog::Options options;
         QWidget* parent = nullptr;
+        // For SaveFile: a chosen name the caller turns down (having said why); the dialog then
+        // asks again, and asks whether to replace an existing file only for a name it takes.
+        std::function<bool(const QString&)> refuse;
     };
 
     // Installs the application style and font; the first object made becomes the instance.
@@ -104,6 +107,9 @@ public:
     Q_INVOKABLE QString getExistingDirectory(const QString& title, const QString& initialFolderPath = QString());
     Q_INVOKABLE QString getSaveFileName(const QString& title, const QString& filter,
                                         const QString& candidateName = QString());
+    // The same, refuse as FileDialogRequest::refuse.
+    QString getSaveFileName(const QString& title, const QString& filter, const QString& candidateName,
+                            const std::function<bool(const QString&)>& refuse);
     Q_INVOKABLE QString getOpenFileName(const QString& title, const QString& filter);
     Q_INVOKABLE QStringList getOpenFileNames(const QString& title, const QString& filter);
     // The number of the pressed button (1 to 3), 0 when the box was closed otherwise. The message is
@@ -152,7 +158,8 @@ private:
     // Off the GUI thread: runs call there, waits for it and answers true. On it: false.
     bool reissued(const std::function<void()>& call);
     QStringList chooseFiles(FileDialogRequest::Kind kind, const QString& title, const QString& startPath,
-                            const QString& filter, QFileDialog::Options options = QFileDialog::Options());
+                            const QString& filter, QFileDialog::Options options = QFileDialog::Options(),
+                            const std::function<bool(const QString&)>& refuse = {});
     int runBox(WynMessageBox* box);
     QWidget* boxParent(QWidget* parent) const;
     WynMessageBox* createBox(const QString& message, const QString& title, QWidget* parent) const;

@@ -392,12 +392,17 @@ QString Ui::getAppendPdfFileName()
 
 QString Ui::getSavePdfFileName(const QString& docTitle)
 {
+    return getSavePdfFileName(docTitle, {});
+}
+
+QString Ui::getSavePdfFileName(const QString& docTitle, const std::function<bool(const QString&)>& refuse)
+{
     // The document's own name is offered (a new document's title with the suffix).
     QString candidate = docTitle;
     if (!candidate.isEmpty() && QFileInfo(candidate).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
         candidate += QStringLiteral(".pdf");
     return getSaveFileName(QCoreApplication::translate("FileDialogs", "Save PDF file \"%1\" as...").arg(docTitle),
-                           pdfFilter(), candidate);
+                           pdfFilter(), candidate, refuse);
 }
 
 void Ui::askUserPass(const QString& fileName, PasswordCheckFuncPtr userCheckFunc)

@@ -65,6 +65,8 @@ public:
     Q_INVOKABLE QStringList getOpenPdfFileNames();
     Q_INVOKABLE QString getAppendPdfFileName() override;
     Q_INVOKABLE QString getSavePdfFileName(const QString& docTitle) override;
+    // The same, refuse as WynUi::FileDialogRequest::refuse.
+    QString getSavePdfFileName(const QString& docTitle, const std::function<bool(const QString&)>& refuse);
     Q_INVOKABLE void askUserPass(const QString& fileName, PasswordCheckFuncPtr userCheckFunc) override;
     Q_INVOKABLE void askOwnerPass(const QString& fileName, PasswordCheckFuncPtr ownerCheckFunc, bool canSkip) override;
     Q_INVOKABLE void askUserAndOwnerPass(const QString& fileName, PasswordCheckFuncPtr userCheckFunc,

@@ -981,12 +981,10 @@ def one_document_per_file(u):
         before = open(path, "rb").read()
         u.menu("File", "Save as...")
         u.choose_file("as...", path)
-        # Qt's dialog asks first whether to replace an existing file.
+        # Refused at once: no question whether to replace the file comes first.
         wait_for(lambda: u.state().one(text="is open in another tab") or u.state().one(text="already exists"), 20,
                  "a question or the refusal")
-        if u.state().one(text="already exists"):
-            u.dialog_button("Yes")
-        wait_for(lambda: u.state().one(text="is open in another tab"), 20, "the refusal")
+        assert not u.state().one(text="already exists"), "asked to replace a file it then refuses"
         u.dialog_button("OK")
         # Asked again for a name: given up.
         u.window("as...")

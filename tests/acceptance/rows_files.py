@@ -14,16 +14,14 @@ def extract_page(u, path):
     u.choose_file("Extract selected pages as", path)
 
 
-def refused_after_replace_question(u):
-    """Qt's dialog may ask first whether to replace the existing file: yes; then the refusal, taken."""
+def refused_without_replace_question(u):
+    """Another tab's file is refused at once: no question whether to replace it comes first; the refusal taken."""
     def shown():
         state = u.state()
         if state.one(text="is open in another tab"):
             return "refused"
         return "question" if state.one(text="already exists") else None
-    while wait_for(shown, 20, "the question or the refusal") == "question":
-        u.dialog_button("Yes")
-        wait_for(lambda: not u.state().one(text="already exists"), 20, "the question gone")
+    assert wait_for(shown, 20, "the question or the refusal") == "refused", "asked to replace a file it then refuses"
     u.dialog_button("OK")
 
 
@@ -44,7 +42,7 @@ def extract_onto_open_file(u):
         before = open(other, "rb").read()
         u.desktop.click(*thumbnail(u, 3))
         extract_page(u, other)
-        refused_after_replace_question(u)
+        refused_without_replace_question(u)
         u.window("Extract selected pages as")
         u.key("Escape")
         u.wait_idle()

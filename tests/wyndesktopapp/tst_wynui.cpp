@@ -13,6 +13,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -78,6 +83,7 @@ private slots:
     void fileDialogs_data();
     void fileDialogs();
     void saveDialogStartsWithCandidate();
+    void saveDialogRefusesBeforeAskingToReplace();
     void normalizeFileFilter_data();
     void normalizeFileFilter();
     void makeLink();
@@ -542,6 +548,60 @@ void TestWynUi::saveDialogStartsWithCandidate()
     m_ui->getSaveFileName(QStringLiteral("t"), QString(), QStringLiteral("report.pdf"));
     m_ui->getSaveFileName(QStringLiteral("t"), QString());
     QCOMPARE(starts, (QStringList{m_dir.path() + QDir::separator() + "report.pdf", m_dir.path()}));
+}
+
+void TestWynUi::saveDialogRefusesBeforeAskingToReplace()
+{
+    // Two existing files: one the caller turns down, one it takes.
+    const QString taken = m_dir.filePath(QStringLiteral("taken.pdf"));
+    const QString free = m_dir.filePath(QStringLiteral("free.pdf"));
+    for (const QString& path : {taken, free}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n");
+    }
+    QStringList seen;
+    int dialogs = 0;
+    // The real dialog, answered as it comes up: first the taken name, then the free one.
+    QTimer driver;
+    driver.setInterval(20);
+    connect(&driver, &QTimer::timeout, this, [&] {
+        // The box over the dialog first: both are shown then.
+        QWidget* modal = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (qobject_cast<QMessageBox*>(w) || (!modal && qobject_cast<QFileDialog*>(w))))
+                modal = w;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen << QStringLiteral("question ") + (box->text().contains(QLatin1String("already exists")) ? "replace" : box->text());
+            box->button(QMessageBox::Yes)->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (!dialog->isVisible())
+                return;
+            seen << QStringLiteral("dialog");
+            // Asked more often than the answers go: given up.
+            if (dialogs > 2) {
+                dialog->reject();
+                return;
+            }
+            // The name chosen anew (the earlier one unselected), and typed into the name field.
+            const QString path = dialogs++ == 0 ? taken : free;
+            dialog->selectFile(path);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(QFileInfo(path).fileName());
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+    driver.start();
+    const QString chosen = m_ui->getSaveFileName(QStringLiteral("t"), QStringLiteral("PDF (*.pdf)"), QString(),
+                                                 [&](const QString& path) {
+                                                     seen << QStringLiteral("refused? ") + QFileInfo(path).fileName();
+                                                     return QFileInfo(path).fileName() == QLatin1String("taken.pdf");
+                                                 });
+    driver.stop();
+    QCOMPARE(QFileInfo(chosen).fileName(), QStringLiteral("free.pdf"));
+    QCOMPARE(seen, (QStringList{QStringLiteral("dialog"), QStringLiteral("refused? taken.pdf"), QStringLiteral("dialog"),
+                                QStringLiteral("refused? free.pdf"), QStringLiteral("question replace")}));
 }
 
 void TestWynUi::normalizeFileFilter_data()

@@ -537,11 +537,15 @@ bool MainWindow::saveDocWrapperAs(DocWrapper* doc)
     auto* ui = qobject_cast<Ui*>(WynUi::instance());
     if (!ui)
         return false;
-    QString name = ui->getSavePdfFileName(doc->tabTitle());
-    while (!name.isEmpty()) {
+    // Another tab's file is refused while the dialog is up, before it asks about replacing it.
+    const auto refused = [doc](const QString& path) {
         UiHost* host = UiHost::instance();
-        if (host && host->refuseFileOfAnotherTab(name, doc, "Save as")) {
-            name = ui->getSavePdfFileName(doc->tabTitle());
+        return host && host->refuseFileOfAnotherTab(path, doc, "Save as");
+    };
+    QString name = ui->getSavePdfFileName(doc->tabTitle(), refused);
+    while (!name.isEmpty()) {
+        if (refused(name)) {
+            name = ui->getSavePdfFileName(doc->tabTitle(), refused);
             continue;
         }
         const DocWrapper::SaveResult result = doc->saveAs(name);
@@ -554,7 +558,7 @@ bool MainWindow::saveDocWrapperAs(DocWrapper* doc)
         if (result == DocWrapper::SaveResult::Cancelled)
             return false;
         // The document core has told the user why the write failed.
-        name = ui->getSavePdfFileName(doc->tabTitle());
+        name = ui->getSavePdfFileName(doc->tabTitle(), refused);
     }
     return false;
 }

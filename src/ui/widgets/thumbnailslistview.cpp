@@ -242,15 +242,19 @@ void ThumbnailsListView::Private::extractSelected()
     if (!document || pages.isEmpty() || !ui)
         return;
     const QString proposed = extractFileName(document->fileInfo().completeBaseName(), pages);
+    // The one-document-per-file rule of Save As: an extract never replaces another tab's file. The
+    // dialog refuses it before it asks about replacing the file.
+    QPointer<DocWrapper> guard(document);
+    const auto refused = [guard](const QString& path) {
+        UiHost* host = UiHost::instance();
+        return host && guard && host->refuseFileOfAnotherTab(path, guard, "Extract");
+    };
     const auto askName = [&] {
         return ui->getSaveFileName(ExtractTexts::tr("Extract selected pages as..."),
-                                   QCoreApplication::translate("FileDialogs", "PDF Files (*.pdf)"), proposed);
+                                   QCoreApplication::translate("FileDialogs", "PDF Files (*.pdf)"), proposed, refused);
     };
-    QPointer<DocWrapper> guard(document);
     QString path = askName();
-    // The one-document-per-file rule of Save As: an extract never replaces another tab's file.
-    UiHost* host = UiHost::instance();
-    while (!path.isEmpty() && host && host->refuseFileOfAnotherTab(path, document, "Extract"))
+    while (!path.isEmpty() && refused(path))
         path = askName();
     if (path.isEmpty() || !guard)
         return;
