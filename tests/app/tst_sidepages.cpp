@@ -116,6 +116,8 @@ private slots:
 
     void bookmarkAddAndRename_data();
     void bookmarkAddAndRename();
+    void bookmarkAddPlace_data();
+    void bookmarkAddPlace();
     void bookmarkRemoveAsks();
     void bookmarkRights();
     void bookmarkDropPlaces_data();
@@ -449,6 +451,49 @@ void TestSidePages::bookmarkAddAndRename()
     QCOMPARE(tree->currentIndex().parent(), parent);
     QCOMPARE(tree->currentIndex().row(), 0);
     QVERIFY(tree->isExpanded(parent));
+    QTest::keyClick(tree->findChild<WynLineEdit*>(), Qt::Key_Escape);
+}
+
+void TestSidePages::bookmarkAddPlace_data()
+{
+    // The outline: Chapter 1 (page 1) with Section 1.1 (page 1) and Section 1.2 (page 2) with
+    // Detail 1.2.1 (page 2); Chapter 2 (page 3).
+    QTest::addColumn<int>("page");       // 0-based, the page shown
+    QTest::addColumn<QString>("current"); // the current bookmark
+    QTest::addColumn<bool>("selected");   // whether the user selected it
+    QTest::addColumn<QString>("parent");  // of the new bookmark, empty: top level
+    QTest::addColumn<int>("row");
+    QTest::newRow("selected: after it") << 2 << "Chapter 1" << true << "" << 1;
+    QTest::newRow("none selected, page 1: after the last into it") << 0 << "Chapter 1" << false << "Chapter 1" << 1;
+    QTest::newRow("none selected, page 2: after the deepest into it") << 1 << "Chapter 1" << false << "Section 1.2" << 1;
+    QTest::newRow("none selected, page 3: after the last chapter") << 2 << "Chapter 1" << false << "" << 2;
+}
+
+void TestSidePages::bookmarkAddPlace()
+{
+    QFETCH(int, page);
+    QFETCH(QString, current);
+    QFETCH(bool, selected);
+    QFETCH(QString, parent);
+    QFETCH(int, row);
+    DocWrapper* doc = open(AppFixture::Sample::Outline);
+    QVERIFY(doc);
+    QApplication::setActiveWindow(window());
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    auto* widget = this->page<BookmarksWidget>(Enums::Bookmarks);
+    BookmarksTreeView* tree = widget->tree();
+    doc->gotoPage(unsigned(page));
+    QTRY_COMPARE(doc->currentPage(), unsigned(page));
+    const QModelIndex at = bookmark(current);
+    QVERIFY(at.isValid());
+    // The row the view makes current when it takes the focus, selected or not.
+    tree->selectionModel()->setCurrentIndex(at, selected ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                                         : QItemSelectionModel::Clear);
+    emit widget->addButton()->clicked();
+    const QModelIndex added = tree->currentIndex();
+    QVERIFY(added.data().toString().startsWith(QStringLiteral("New bookmark")));
+    QCOMPARE(added.parent().data().toString(), parent);
+    QCOMPARE(added.row(), row);
     QTest::keyClick(tree->findChild<WynLineEdit*>(), Qt::Key_Escape);
 }
 

@@ -18,6 +18,7 @@
 #include <sx/sxviewer.h>
 
 #include <QCoreApplication>
+#include <QVector>
 #include <QMimeData>
 #include <QSet>
 #include <QUuid>
@@ -690,6 +691,25 @@ QModelIndex BookmarksModel::insertBookmarkAfter(const QModelIndex& index)
     const QModelIndex created = this->index(row, 0, parent);
     updateBookmarkDestination(created);
     return created;
+}
+
+QModelIndex BookmarksModel::lastBookmarkUpTo(int page) const
+{
+    QModelIndex found;
+    // Depth first, in the order the panel lists them.
+    QVector<QModelIndex> stack{QModelIndex()};
+    while (!stack.isEmpty()) {
+        const QModelIndex parent = stack.takeLast();
+        for (int row = rowCount(parent) - 1; row >= 0; --row)
+            stack.append(index(row, 0, parent));
+        if (!parent.isValid())
+            continue;
+        bool ok = false;
+        const int at = parent.sibling(parent.row(), LocalPageIndex).data().toInt(&ok);
+        if (ok && at >= 0 && at <= page)
+            found = parent;
+    }
+    return found;
 }
 
 QModelIndex BookmarksModel::insertChildBookmark(const QModelIndex& index)

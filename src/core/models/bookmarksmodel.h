@@ -47,6 +47,9 @@ public:
     // The new bookmark after index (or first at top level for an invalid index), pointing at what the
     // viewer shows; an invalid index when nothing was added.
     QModelIndex insertBookmarkAfter(const QModelIndex& index);
+    // The last bookmark in outline order that points at page (0-based) or before it; invalid when
+    // there is none.
+    QModelIndex lastBookmarkUpTo(int page) const;
     QModelIndex insertChildBookmark(const QModelIndex& index);
     void removeBookmark(const QModelIndex& index);
     // Points the bookmark at what the viewer shows now and marks the document modified.

@@ -544,7 +544,13 @@ void BookmarksWidget::addBookmark()
     BookmarksModel* model = modelOf(docWrapper());
     if (!model || !d->tree)
         return;
-    const QModelIndex added = model->insertBookmarkAfter(d->tree->currentIndex());
+    QModelIndex after = d->tree->currentIndex();
+    // A current row nobody selected (the view makes one current when it takes the focus) is no
+    // choice of place: the new bookmark goes where the shown page falls in the outline.
+    QItemSelectionModel* selection = d->tree->selectionModel();
+    if (after.isValid() && selection && !selection->isSelected(after))
+        after = model->lastBookmarkUpTo(int(docWrapper()->currentPage()));
+    const QModelIndex added = model->insertBookmarkAfter(after);
     if (!added.isValid())
         return;
     d->tree->setCurrentIndex(added);
