@@ -78,6 +78,7 @@ private slots:
     void titleElided();
     void tabSizes();
     void middleClick();
+    void clickKeepsRowInPlace();
     void wheelKeepsTab();
     void closingTabs_data();
     void closingTabs();
@@ -412,6 +413,29 @@ void TestDocumentTabs::middleClick()
     QCOMPARE(close.count(), 1);
     QCOMPARE(close.first().first().value<DocWrapper*>(), doc);
     QVERIFY(!container()->tabData(0).docWrapper);
+}
+
+void TestDocumentTabs::clickKeepsRowInPlace()
+{
+    // More tabs than the bar shows: the last one opened is current, the first ones scrolled away.
+    for (int i = 0; i < 12; ++i)
+        QVERIFY(open(QStringLiteral("many%1.pdf").arg(i)));
+    QCOMPARE(bar()->currentIndex(), 11);
+    int half = -1;
+    for (int i = 0; i < bar()->count() - 1 && half < 0; ++i)
+        if (bar()->tabRect(i).left() < 0 && bar()->tabRect(i).right() > 40)
+            half = i;
+    QVERIFY2(half >= 0, "no tab half hidden at the left edge");
+    const QRect before = bar()->tabRect(half);
+    QWidget* close = bar()->tabButton(half, QTabBar::RightSide);
+    QVERIFY(close);
+    const QRect closeBefore = close->geometry();
+    QTest::mouseClick(bar(), Qt::LeftButton, Qt::NoModifier, QPoint(10, before.center().y()));
+    QCOMPARE(bar()->currentIndex(), half);
+    QCOMPARE(bar()->tabRect(half), before);
+    QCOMPARE(close->geometry(), closeBefore);
+    // Where the close button was, the next click finds the same tab's close button.
+    QCOMPARE(bar()->childAt(closeBefore.center()), close);
 }
 
 void TestDocumentTabs::wheelKeepsTab()

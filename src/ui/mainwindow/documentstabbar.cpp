@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionTab>
+#include <QToolButton>
 #include <QToolTip>
 
 namespace {
@@ -266,7 +267,24 @@ void DocumentsTabBar::mousePressEvent(QMouseEvent* event)
             emit tabCloseRequested(index);
         return;
     }
+    if (event->button() != Qt::LeftButton || index == count() - 1) {
+        // The add tab's new tab is scrolled into view.
+        QTabBar::mousePressEvent(event);
+        return;
+    }
+    // The row stays where it is under a click that selects a tab, half hidden as it may be: scrolled,
+    // it would put another tab's close button where this one's was. QTabBar scrolls a tab into view
+    // only while its scroll buttons show.
+    QList<QToolButton*> shown;
+    for (QToolButton* button : findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (button->isVisible()) {
+            shown << button;
+            button->hide();
+        }
+    }
     QTabBar::mousePressEvent(event);
+    for (QToolButton* button : qAsConst(shown))
+        button->show();
 }
 
 void DocumentsTabBar::mouseReleaseEvent(QMouseEvent* event)
