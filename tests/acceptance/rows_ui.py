@@ -107,6 +107,36 @@ def tab_keys(u):
             assert u.tab_names() == names, u.tab_names()
 
 
+def inside(point, rect):
+    return rect[0] <= point[0] < rect[0] + rect[2] and rect[1] <= point[1] < rect[1] + rect[3]
+
+
+# A click on a half-hidden tab selects it where it is: the next click on its close button closes that tab.
+@row("tab-click-keeps-row")
+def tab_click_keeps_row(u):
+    with u.step("start on fourteen files: more tabs than the row shows"):
+        names = ["tab%02d.pdf" % i for i in range(1, 15)]
+        u.start([fixtures.pages_file(u.file(n), [n.upper()]) for n in names])
+        wait_for(lambda: u.tab_names() == names, 60, "the fourteen tabs")
+        u.wait_idle()
+    with u.step("the tab cut by the row's left edge clicked in its shown part"):
+        bar = u.state().one(cls="DocumentsTabBar")
+        left = bar["rect"][0]
+        half = next((t for t in bar["tabs"] if t["text"] and t["rect"][0] < left < t["rect"][0] + t["rect"][2] - 60), None)
+        assert half, "no tab cut by the left edge: %r" % [t["rect"] for t in bar["tabs"]]
+        close = next(w for w in u.state().find(tip="Close tab", path="DocumentsTabBar")
+                     if inside(center(w["rect"]), half["rect"]))
+        u.desktop.click(left + 10, center(half["rect"])[1])
+        wait_for(lambda: current_tab(u) == half["text"], 10, "the tab %s current" % half["text"])
+        bar = u.state().one(cls="DocumentsTabBar")
+        now = next(t for t in bar["tabs"] if t["text"] == half["text"])
+        assert now["rect"] == half["rect"], "the row moved: %r, was %r" % (now["rect"], half["rect"])
+    with u.step("a click where its close button was: that tab closes"):
+        u.desktop.click(*center(close["rect"]))
+        expected = [n for n in names if n != half["text"]]
+        wait_for(lambda: u.tab_names() == expected, 20, "%s closed, the other tabs kept" % half["text"])
+
+
 def ink_width(u, rect):
     """The width of the text drawn in rect: from its leftmost to its rightmost dark column."""
     img = u.desktop.grab(tuple(rect))
