@@ -305,6 +305,26 @@ private slots:
         QCOMPARE(m_view->selectedPages(), (QList<unsigned>{0, 2}));
     }
 
+    // A jump to another page (the page box, the viewer) moves the anchor of a Shift-click range to it.
+    void shiftClickAfterJumpRangesFromThePageJumpedTo()
+    {
+        DocWrapper* doc = openTwelve();
+        QVERIFY(doc);
+        auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+            const QModelIndex index = m_view->model()->index(row, 0);
+            m_view->scrollTo(index);
+            QTest::mouseClick(m_view->viewport(), Qt::LeftButton, modifiers, m_view->visualRect(index).center());
+        };
+        click(2, Qt::NoModifier);
+        QTRY_COMPARE(doc->currentPage(), 2u);
+        QCOMPARE(m_view->selectedPages(), (QList<unsigned>{2}));
+        doc->gotoPage(8);
+        QTRY_COMPARE(m_view->currentIndex().row(), 8);
+        QCOMPARE(m_view->selectedPages(), (QList<unsigned>{8}));
+        click(6, Qt::ShiftModifier);
+        QCOMPARE(m_view->selectedPages(), (QList<unsigned>{6, 7, 8}));
+    }
+
     void selectAllAndNavigate()
     {
         DocWrapper* doc = openTwelve();

@@ -64,6 +64,7 @@ public:
     QString docUuid;
     bool multiSelection = false;
     bool syncingCurrent = false;
+    QItemSelectionModel::SelectionFlags syncFlags = QItemSelectionModel::ClearAndSelect;
     bool canAssemble = false;
     bool canCopy = false;
     QList<QPersistentModelIndex> cutIndexes;
@@ -304,7 +305,10 @@ void ThumbnailsListView::Private::syncCurrentFromDocument(bool force, QItemSelec
     const QModelIndex index = proxy->mapFromSource(model->currentPageIndex());
     qCDebug(lcUiPagesView) << "DocWrapper current page changed. setCurrentIndex(" << index << ")";
     syncingCurrent = true;
-    selection->setCurrentIndex(index, flags);
+    // Through the view, so that a Shift-click ranges from the page jumped to: the view keeps the
+    // start of a range to itself. selectionCommand answers syncFlags meanwhile.
+    syncFlags = flags;
+    q->setCurrentIndex(index);
     syncingCurrent = false;
 }
 
@@ -673,6 +677,8 @@ void ThumbnailsListView::paintEvent(QPaintEvent* event)
 QItemSelectionModel::SelectionFlags ThumbnailsListView::selectionCommand(const QModelIndex& index,
                                                                          const QEvent* event) const
 {
+    if (!event && d->syncingCurrent)
+        return d->syncFlags;
     if (event && index.isValid() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
         const auto* mouse = static_cast<const QMouseEvent*>(event);
         const QItemSelectionModel* selection = selectionModel();
