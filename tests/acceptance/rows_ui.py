@@ -1,6 +1,7 @@
 """Rows of the panels, keys and dialogs as a user meets them: undo that keeps the redo, full screen left
 on the page reached, the tab keys, the stroke-width list, the security passwords, the default-application
-box, searching Japanese by whole words, Cancel in the settings, Ledger in portrait and the German menus."""
+box, searching Japanese by whole words, Cancel in the settings, Ledger in portrait, the German menus, a click
+on a half-hidden tab and a Shift-click on the thumbnails after a jump."""
 
 import re
 import subprocess
@@ -8,7 +9,7 @@ import time
 
 import fixtures
 from desktop import center, wait_for
-from rows import current_page, row, saved_annots, text_lines
+from rows import current_page, go_to_page, open_side_tab, row, saved_annots, text_lines
 from rows_editing import search_for, search_results, wait_hits
 from rows_viewing import fullscreen_up, page_hint, start_on_intro_page
 from user import check_tool, debug_shot, qpdf_clean
@@ -135,6 +136,37 @@ def tab_click_keeps_row(u):
         u.desktop.click(*center(close["rect"]))
         expected = [n for n in names if n != half["text"]]
         wait_for(lambda: u.tab_names() == expected, 20, "%s closed, the other tabs kept" % half["text"])
+
+
+def side_thumbnails(u):
+    return u.control(cls="ThumbnailsListView", path="ThumbnailsWidget")["rows"]
+
+
+# A page typed into the page box is where a Shift-click on a thumbnail ranges from.
+@row("thumbnails-shift-click-after-jump")
+def thumbnails_shift_click_after_jump(u):
+    with u.step("start on twenty pages, the thumbnails shown"):
+        path = fixtures.pages_file(u.file("twenty.pdf"), ["PAGE %d" % i for i in range(1, 21)])
+        u.start([path])
+        u.wait_page_painted()
+        if not u.state().one(cls="ThumbnailsListView", path="ThumbnailsWidget"):
+            open_side_tab(u, 0, "Thumbnails")
+    with u.step("page 2 clicked in the thumbnails"):
+        u.desktop.click(*center(side_thumbnails(u)[1]["rect"]))
+        wait_for(lambda: current_page(u) == "2", 10, "page 2 current")
+        wait_for(lambda: [i for i, r in enumerate(side_thumbnails(u)) if r.get("selected")] == [1], 10, "page 2 selected")
+    with u.step("9 typed into the page box"):
+        go_to_page(u, 9)
+        wait_for(lambda: [i for i, r in enumerate(side_thumbnails(u)) if r.get("selected")] == [8], 10, "page 9 selected")
+        wait_for(lambda: side_thumbnails(u)[6].get("rect"), 10, "page 7 shown in the thumbnails")
+    with u.step("Shift+click on page 7: pages 7 to 9 selected"):
+        u.desktop.xdotool("keydown", "shift")
+        try:
+            u.desktop.click(*center(side_thumbnails(u)[6]["rect"]))
+        finally:
+            u.desktop.xdotool("keyup", "shift")
+        wait_for(lambda: [i + 1 for i, r in enumerate(side_thumbnails(u)) if r.get("selected")] == [7, 8, 9], 10,
+                 "pages 7 to 9 selected")
 
 
 def ink_width(u, rect):
