@@ -1,6 +1,7 @@
 #include "navtrees.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <set>
 #include <utility>
 
@@ -61,34 +62,35 @@ bool hasPageLabels(fz_context* c, pdf_document* doc)
     return pdf_is_dict(c, pdf_dict_gets(c, catalog(c, doc), "PageLabels"));
 }
 
-void readPageLabels(fz_context* c, pdf_document* doc, int count, std::vector<PageLabel>& out)
+void readLabelRanges(fz_context* c, pdf_document* doc, int count, std::vector<LabelRange>& out)
 {
-    out.assign(static_cast<size_t>(std::max(0, count)), PageLabel());
-    for (int i = 0; i < count; ++i)
-        out[static_cast<size_t>(i)].number = i + 1;
+    out.clear();
+    if (count <= 0)
+        return;
     const auto ranges = numberTreeRanges(c, pdf_dict_gets(c, catalog(c, doc), "PageLabels"));
-    for (size_t r = 0; r < ranges.size(); ++r) {
-        const int start = ranges[r].first;
-        const int end = std::min(count, r + 1 < ranges.size() ? ranges[r + 1].first : count);
-        pdf_obj* range = ranges[r].second;
+    // Pages before the first range are numbered plainly.
+    if (ranges.empty() || ranges.front().first > 0)
+        out.push_back({0, PageLabel()});
+    for (const auto& r : ranges) {
+        if (r.first >= count)
+            break;
+        if (!out.empty() && out.back().start == r.first)
+            out.pop_back();
         PageLabel label;
-        label.style = styleOf(c, range);
-        pdf_obj* prefix = pdf_dict_get(c, range, PDF_NAME(P));
+        label.style = styleOf(c, r.second);
+        pdf_obj* prefix = pdf_dict_get(c, r.second, PDF_NAME(P));
         if (pdf_is_string(c, prefix))
             label.prefix.assign(pdf_to_str_buf(c, prefix), pdf_to_str_len(c, prefix));
-        pdf_obj* st = pdf_dict_gets(c, range, "St");
-        const int first = pdf_is_int(c, st) && pdf_to_int(c, st) >= 1 ? pdf_to_int(c, st) : 1;
-        for (int i = start; i < end; ++i) {
-            label.number = first + (i - start);
-            out[static_cast<size_t>(i)] = label;
-        }
+        pdf_obj* st = pdf_dict_gets(c, r.second, "St");
+        label.number = pdf_is_int(c, st) && pdf_to_int(c, st) >= 1 ? pdf_to_int(c, st) : 1;
+        out.push_back({r.first, label});
     }
 }
 
-void writePageLabels(fz_context* c, pdf_document* doc, const std::vector<PageLabel>& labels)
+void writeLabelRanges(fz_context* c, pdf_document* doc, const std::vector<LabelRange>& ranges)
 {
     pdf_obj* root = catalog(c, doc);
-    if (labels.empty()) {
+    if (ranges.empty()) {
         pdf_dict_dels(c, root, "PageLabels");
         return;
     }
@@ -96,15 +98,16 @@ void writePageLabels(fz_context* c, pdf_document* doc, const std::vector<PageLab
     fz_try(c)
     {
         pdf_obj* nums = pdf_dict_put_array(c, tree, PDF_NAME(Nums), 8);
-        for (size_t i = 0; i < labels.size(); ++i) {
-            const PageLabel& l = labels[i];
-            if (i > 0) {
-                const PageLabel& p = labels[i - 1];
-                // Without a style the number shows nowhere.
-                if (l.style == p.style && l.prefix == p.prefix && (l.style == 0 || l.number == p.number + 1))
-                    continue;
-            }
-            pdf_array_push_int(c, nums, static_cast<int64_t>(i));
+        const LabelRange* last = nullptr;
+        for (const LabelRange& r : ranges) {
+            const PageLabel& l = r.label;
+            // A range that goes on with the one before is no range of its own; without a style the
+            // number shows nowhere.
+            if (last && l.style == last->label.style && l.prefix == last->label.prefix &&
+                (l.style == 0 || l.number == last->label.number + (r.start - last->start)))
+                continue;
+            last = &r;
+            pdf_array_push_int(c, nums, static_cast<int64_t>(r.start));
             pdf_obj* range = pdf_array_push_dict(c, nums, 3);
             if (l.style) {
                 const char name[2] = {static_cast<char>(l.style), 0};
@@ -125,6 +128,76 @@ void writePageLabels(fz_context* c, pdf_document* doc, const std::vector<PageLab
     {
         fz_rethrow(c);
     }
+}
+
+void expandLabels(const std::vector<LabelRange>& ranges, int count, std::vector<PageLabel>& out)
+{
+    out.assign(static_cast<size_t>(std::max(0, count)), PageLabel());
+    for (size_t r = 0; r < ranges.size(); ++r) {
+        const int end = std::min(count, r + 1 < ranges.size() ? ranges[r + 1].start : count);
+        for (int i = ranges[r].start; i < end; ++i) {
+            PageLabel& label = out[static_cast<size_t>(i)];
+            label = ranges[r].label;
+            label.number += i - ranges[r].start;
+        }
+    }
+}
+
+void compressLabels(const std::vector<PageLabel>& labels, std::vector<LabelRange>& out)
+{
+    out.clear();
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const PageLabel& l = labels[i];
+        if (!out.empty()) {
+            const LabelRange& last = out.back();
+            if (l.style == last.label.style && l.prefix == last.label.prefix &&
+                (l.style == 0 || l.number == last.label.number + static_cast<int>(i) - last.start))
+                continue;
+        }
+        out.push_back({static_cast<int>(i), l});
+    }
+}
+
+void eraseLabel(std::vector<LabelRange>& ranges, int count, int index)
+{
+    size_t r = 0;
+    while (r + 1 < ranges.size() && ranges[r + 1].start <= index)
+        ++r;
+    if (r >= ranges.size() || ranges[r].start > index)
+        return;
+    size_t shiftFrom = r + 1;
+    const int end = r + 1 < ranges.size() ? ranges[r + 1].start : count;
+    if (ranges[r].start < index && index < end - 1) {
+        // The pages after it in the range go on from their own numbers.
+        LabelRange after = ranges[r];
+        after.start = index + 1;
+        after.label.number += index + 1 - ranges[r].start;
+        ranges.insert(ranges.begin() + static_cast<std::ptrdiff_t>(r + 1), after);
+    } else if (ranges[r].start == index) {
+        if (end - index > 1) {
+            // The next page takes the range's start, with its own number.
+            ++ranges[r].label.number;
+        } else {
+            ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(r));
+            shiftFrom = r;
+        }
+    }
+    for (size_t k = shiftFrom; k < ranges.size(); ++k)
+        --ranges[k].start;
+}
+
+void readPageLabels(fz_context* c, pdf_document* doc, int count, std::vector<PageLabel>& out)
+{
+    std::vector<LabelRange> ranges;
+    readLabelRanges(c, doc, count, ranges);
+    expandLabels(ranges, count, out);
+}
+
+void writePageLabels(fz_context* c, pdf_document* doc, const std::vector<PageLabel>& labels)
+{
+    std::vector<LabelRange> ranges;
+    compressLabels(labels, ranges);
+    writeLabelRanges(c, doc, ranges);
 }
 
 void NamePairs::drop(fz_context* c)

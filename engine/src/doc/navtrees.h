@@ -19,12 +19,27 @@ struct PageLabel {
     bool operator==(const PageLabel& o) const { return style == o.style && prefix == o.prefix && number == o.number; }
 };
 
+// Labels by ranges: the label of each range's first page; a range reaches to the next one's start.
+struct LabelRange {
+    int start;
+    PageLabel label;
+};
+
 // Whether the document has a /PageLabels tree.
 bool hasPageLabels(fz_context* c, pdf_document* doc);
 // The label of each of count pages; plain page numbers where the document says nothing.
 void readPageLabels(fz_context* c, pdf_document* doc, int count, std::vector<PageLabel>& out);
 // Replaces the document's /PageLabels by the fewest ranges that give these labels.
 void writePageLabels(fz_context* c, pdf_document* doc, const std::vector<PageLabel>& labels);
+// The same by ranges: the first starting at 0, none at or past count; ranges that go on with the
+// one before are written as one.
+void readLabelRanges(fz_context* c, pdf_document* doc, int count, std::vector<LabelRange>& out);
+void writeLabelRanges(fz_context* c, pdf_document* doc, const std::vector<LabelRange>& ranges);
+// Between the two forms.
+void expandLabels(const std::vector<LabelRange>& ranges, int count, std::vector<PageLabel>& out);
+void compressLabels(const std::vector<PageLabel>& labels, std::vector<LabelRange>& out);
+// The ranges of count pages without page index, the others keeping their labels. No MuPDF call.
+void eraseLabel(std::vector<LabelRange>& ranges, int count, int index);
 
 // A name tree as its sorted name / value pairs: the keys (strings or names) and values as they are.
 struct NamePairs {

@@ -132,6 +132,22 @@ void relabelPages(DocCore& core, int count, const std::function<void(std::vector
     fzCall([&](fz_context* c) { writePageLabels(c, core.pdf, labels); });
 }
 
+void relabelRemoved(DocCore& core, int count, int index)
+{
+    // By ranges: a batch of removals from a long document reads and writes a few ranges each.
+    std::vector<LabelRange> ranges;
+    bool labelled = false;
+    fzCall([&](fz_context* c) {
+        labelled = hasPageLabels(c, core.pdf);
+        if (labelled)
+            readLabelRanges(c, core.pdf, count, ranges);
+    });
+    if (!labelled)
+        return;
+    eraseLabel(ranges, count, index);
+    fzCall([&](fz_context* c) { writeLabelRanges(c, core.pdf, ranges); });
+}
+
 pdf_obj* pageAt(DocCore& core, unsigned index, int* count)
 {
     pdf_document* doc = core.doc();
@@ -328,7 +344,7 @@ void PagesImpl::Remove(unsigned index)
         // Followed at once: any lookup in between would read the changed tree again.
         treeChanged(m_core, map, follows, [&](PageMap& m) { m.erase(static_cast<int>(index)); });
         // The pages after it keep their labels, as their printed numbers stay.
-        relabelPages(m_core, count, [&](std::vector<PageLabel>& labels) { labels.erase(labels.begin() + index); });
+        relabelRemoved(m_core, count, static_cast<int>(index));
         m_core.pagesRemoved = true;
         pageDeletedForAnnots(m_core, num);
         auto it = m_core.pageWrappers.find(num);

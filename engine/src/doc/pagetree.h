@@ -41,6 +41,8 @@ pdf_obj* copyPage(fz_context* c, pdf_document* doc, pdf_obj* s);
 // After a change of the page order: the labels of the count pages there were, changed so that each
 // page keeps its label. Nothing for a document without labels.
 void relabelPages(DocCore& core, int count, const std::function<void(std::vector<PageLabel>&)>& change);
+// The same after the removal of the page at index.
+void relabelRemoved(DocCore& core, int count, int index);
 
 // Resources of a page copy's own (see copyPage). Throws MuPDF errors.
 pdf_obj* copyResources(fz_context* c, pdf_obj* resources);

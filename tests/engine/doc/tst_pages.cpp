@@ -360,6 +360,8 @@ private slots:
     void identityAndDeletedPages();
     void removedPageLeavesNothingReachable();
     void navigationFollowsPages_data();
+    void labelsFollowPages_data();
+    void labelsFollowPages();
     void navigationFollowsPages();
     void hideAndShow_data();
     void hideAndShow();
@@ -1059,6 +1061,49 @@ void TestPages::navigationFollowsPages()
         }
     }
     QCOMPARE(found, links);
+}
+
+void TestPages::labelsFollowPages_data()
+{
+    // Each page keeps its label; the six pages are labelled "T-1", "i", "ii", "iii", "1", "2".
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("ranges");
+    QTest::newRow("middle page removed") << "remove 2"
+                                         << QStringList{"0 /D 1 u:T-", "1 /r 1", "2 /r 3", "3 /D 1"};
+    QTest::newRow("last page of a range removed") << "remove 3" << QStringList{"0 /D 1 u:T-", "1 /r 1", "3 /D 1"};
+    QTest::newRow("last page moved first") << "move 5 0"
+                                           << QStringList{"0 /D 2", "1 /D 1 u:T-", "2 /r 1", "5 /D 1"};
+    QTest::newRow("blank page goes on from the one before") << "insert 4"
+                                                            << QStringList{"0 /D 1 u:T-", "1 /r 1", "5 /D 1"};
+    QTest::newRow("copy takes its source's label") << "copy 2 0"
+                                                   << QStringList{"0 /r 2", "1 /D 1 u:T-", "2 /r 1", "5 /D 1"};
+}
+
+void TestPages::labelsFollowPages()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, ranges);
+    const QString source = m_dir.filePath(QStringLiteral("labelled.pdf"));
+    QVERIFY(PdfBuild::write(source, navigablePages()));
+    const QString out = m_dir.filePath(QStringLiteral("labelled-out.pdf"));
+    {
+        Ref<SX::PDF::IDocument> doc(open(source));
+        SX::PDF::IPages* pages = doc->get_Pages();
+        const QStringList words = change.split(QLatin1Char(' '));
+        const unsigned a = words.value(1).toUInt(), b = words.value(2).toUInt();
+        if (words.first() == QLatin1String("remove")) {
+            pages->Remove(a);
+        } else if (words.first() == QLatin1String("move")) {
+            pages->Move(a, b);
+        } else if (words.first() == QLatin1String("insert")) {
+            Ref<SX::PDF::IPage> page(pages->Insert(a));
+        } else {
+            Ref<SX::PDF::IPage> from(pages->Item(a));
+            Ref<SX::PDF::IPage> copy(pages->InsertCopy(from.get(), b, 0));
+        }
+        saveChecked(doc.get(), out);
+    }
+    QCOMPARE(labelRanges(out), ranges);
 }
 
 void TestPages::hideAndShow_data()
