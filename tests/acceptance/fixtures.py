@@ -103,6 +103,38 @@ def outlined_file(path, pages=6):
     return path
 
 
+def labelled_file(path):
+    """pages_file's six pages ("PAGE n") labelled "T-1", "i", "ii", "iii", "1", "2", with the named destinations
+    "sec1" to "sec6" (secn into page n) in a name tree of two leaves, and on page 3 three links: by name into
+    page 4, by name into page 6, and by a go-to action with a name into page 3 itself."""
+    pages_file(path, ["PAGE %d" % i for i in range(1, 7)])
+    with open(path, "rb") as f:
+        data = f.read()
+    count = int(data.split(b"/Size ")[1].split()[0]) - 1
+    objects = []
+    body = data[data.index(b"1 0 obj\n"):data.index(b"xref\n")]
+    for number in range(1, count + 1):
+        head = b"%d 0 obj\n" % number
+        at = body.index(head) + len(head)
+        objects.append(body[at:body.index(b"\nendobj\n", at)])
+    page = lambda n: 2 * n + 2
+    pair = lambda n: b"(sec%d) [%d 0 R /XYZ 0 792 0]" % (n, page(n))
+    nxt = len(objects) + 1
+    link = b"<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect [72 %d 300 %d] %s >>"
+    objects.append(link % (600, 640, b"/Dest (sec4)"))
+    objects.append(link % (540, 580, b"/Dest (sec6)"))
+    objects.append(link % (480, 520, b"/A << /S /GoTo /D (sec3) >>"))
+    three = objects[page(3) - 1]
+    objects[page(3) - 1] = three[:three.rindex(b">>")] + b"/Annots [%d 0 R %d 0 R %d 0 R] >>" % (nxt, nxt + 1, nxt + 2)
+    objects.append(b"<< /Limits [(sec1) (sec3)] /Names [%s] >>" % b" ".join(pair(n) for n in (1, 2, 3)))
+    objects.append(b"<< /Limits [(sec4) (sec6)] /Names [%s] >>" % b" ".join(pair(n) for n in (4, 5, 6)))
+    objects[0] = (b"<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /P (T-) /S /D >> 1 << /S /r >>"
+                  b" 4 << /S /D >>] >> /Names << /Dests << /Kids [%d 0 R %d 0 R] >> >> >>" % (nxt + 3, nxt + 4))
+    with open(path, "wb") as f:
+        f.write(_pdf(objects))
+    return path
+
+
 def _with_appearances(path, objects):
     """The PDF of objects at path, with the appearances of its fields made by qpdf, as another producer would."""
     raw = path + ".raw.pdf"

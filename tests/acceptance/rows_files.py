@@ -1,11 +1,14 @@
 """Rows of files and data: what the program writes goes where the user said, and nowhere else."""
 
+import json
 import os
+import re
 import resource
 
 import fixtures
 from desktop import center, tool, wait_for
-from rows import holds_pages, qpdf_outline, row, set_passwords, thumbnail
+from rows import grid_count, holds_pages, qpdf_outline, row, set_passwords, thumbnail
+from user import check_tool
 
 
 def extract_page(u, path):
@@ -59,6 +62,109 @@ def extract_onto_open_file(u):
         r = tool("mutool", "show", extract, "outline")
         assert r.returncode == 0 and "undefined link destination" not in r.stderr, r.stderr
         assert open(other, "rb").read() == before
+
+
+def label_ranges(path):
+    """The page label ranges as mutool shows the tree and qpdf reads it: (index, style, start, prefix) each."""
+    shown = check_tool("mutool", "show", path, "trailer/Root/PageLabels")
+    assert "/Nums" in shown, shown
+    ranges = json.loads(check_tool("qpdf", "--json=2", "--json-key=pagelabels", path))["pagelabels"]
+    return [(r["index"], r["label"].get("/S"), r["label"].get("/St", 1), r["label"].get("/P", "u:")[2:]) for r in ranges]
+
+
+def named_dests(path):
+    """pdfinfo's named destinations: name to page (1-based)."""
+    found = {}
+    for line in check_tool("pdfinfo", "-dests", path).splitlines()[1:]:
+        m = re.match(r'^\s*(\d+) \[.*\] "(.*)"$', line)
+        if m:
+            found[m.group(2)] = int(m.group(1))
+    return found
+
+
+def qpdf_objects(path):
+    data = json.loads(check_tool("qpdf", "--json=2", path))
+    objects = data["qpdf"][1]
+    value = lambda v: objects.get("obj:" + v, {}).get("value") if isinstance(v, str) and v.endswith(" R") else v
+    return [p["object"] for p in data["pages"]], objects["trailer"]["value"], value
+
+
+def dests_tree_checked(path):
+    """The names of the destinations tree in its order, each node below the root telling its first and last."""
+    pages, trailer, value = qpdf_objects(path)
+    tree = value((value(value(trailer["/Root"]).get("/Names", {})) or {}).get("/Dests"))
+
+    def walk(node, root):
+        names = [k[2:] for k in (value(node.get("/Names")) or [])[::2]]
+        for kid in value(node.get("/Kids")) or []:
+            names += walk(value(kid), False)
+        if not root:
+            limits = [k[2:] for k in value(node["/Limits"])]
+            assert names and limits == [names[0], names[-1]], "limits %r over %r" % (limits, names)
+        return names
+    return walk(tree, True) if tree else []
+
+
+def link_targets(path, page):
+    """Where each link of a page (1-based) leads: a name, ("page", n) or None."""
+    pages, trailer, value = qpdf_objects(path)
+    targets = []
+    for a in value(value(pages[page - 1]).get("/Annots")) or []:
+        annot = value(a)
+        dest = value(annot.get("/Dest"))
+        if "/A" in annot:
+            dest = value(value(annot["/A"]).get("/D"))
+        if isinstance(dest, str) and dest.startswith("u:"):
+            targets.append(dest[2:])
+        elif isinstance(dest, list):
+            targets.append(("page", pages.index(dest[0]) + 1))
+        else:
+            targets.append(None)
+    return targets
+
+
+# Extracted and appended pages keep what made them navigable: their labels, and their links into pages
+# that came along (the names of those pages kept, the others gone with the links that used them).
+@row("extract-and-append-keep-navigation")
+def extract_and_append_keep_navigation(u):
+    with u.step("start on the labelled file, in page management"):
+        path = fixtures.labelled_file(u.file("labelled.pdf"))
+        other = fixtures.labelled_file(u.file("appended.pdf"))
+        u.start([path])
+        u.press(tip="Add, move, remove and extract pages")
+        wait_for(lambda: grid_count(u) == 6, 30, "the six pages")
+        u.wait_idle()
+    with u.step("pages 3 and 4 (ii and iii) extracted"):
+        u.desktop.click(*thumbnail(u, 3))
+        u.desktop.xdotool("keydown", "shift")
+        try:
+            u.desktop.click(*thumbnail(u, 4))
+        finally:
+            u.desktop.xdotool("keyup", "shift")
+        extract = u.file("ii and iii.pdf")
+        extract_page(u, extract)
+        u.dialog_button("OK", window="Extract pages done!")
+        u.wait_idle()
+    with u.step("the extract: labelled ii and iii, its names those of its pages, its links alive or gone"):
+        holds_pages(extract, [3, 4])
+        assert label_ranges(extract) == [(0, "/r", 2, "")], label_ranges(extract)
+        assert named_dests(extract) == {"sec3": 1, "sec4": 2}, named_dests(extract)
+        assert dests_tree_checked(extract) == ["sec3", "sec4"], dests_tree_checked(extract)
+        assert link_targets(extract, 1) == ["sec4", None, "sec3"], link_targets(extract, 1)
+    with u.step("the labelled file appended after page 6, then saved"):
+        u.desktop.click(*thumbnail(u, 6))
+        u.press(text="Append file", path="ManagePagesToolBar")
+        u.choose_file("Append PDF file", other)
+        u.wait_idle()
+        wait_for(lambda: grid_count(u) == 12, 60, "12 pages")
+        u.save(path)
+    with u.step("the appended pages keep their labels, their links lead into them"):
+        assert label_ranges(path) == [(0, "/D", 1, "T-"), (1, "/r", 1, ""), (4, "/D", 1, ""),
+                                      (6, "/D", 1, "T-"), (7, "/r", 1, ""), (10, "/D", 1, "")], label_ranges(path)
+        assert named_dests(path) == {"sec%d" % n: n for n in range(1, 7)}, named_dests(path)
+        # The names are the file's own pages': the appended links lead to the appended pages themselves.
+        assert link_targets(path, 9) == [("page", 10), ("page", 12), ("page", 9)], link_targets(path, 9)
+        assert link_targets(path, 3) == ["sec4", "sec6", "sec3"], link_targets(path, 3)
 
 
 # A password in any script is kept as typed: a Cyrillic open password, typed with real keys into the
