@@ -1,7 +1,7 @@
 """Rows of the panels, keys and dialogs as a user meets them: undo that keeps the redo, full screen left
 on the page reached, the tab keys, the stroke-width list, the security passwords, the default-application
 box, searching Japanese by whole words, Cancel in the settings, Ledger in portrait, the German menus, a click
-on a half-hidden tab and a Shift-click on the thumbnails after a jump."""
+on a half-hidden tab, a Shift-click on the thumbnails after a jump and a bookmark added with none chosen."""
 
 import re
 import subprocess
@@ -9,7 +9,8 @@ import time
 
 import fixtures
 from desktop import center, wait_for
-from rows import current_page, go_to_page, open_side_tab, row, saved_annots, text_lines
+from rows import (add_bookmark, bookmark_rows, current_page, go_to_page, open_side_tab, qpdf_outline, row, saved_annots,
+                  text_lines)
 from rows_editing import search_for, search_results, wait_hits
 from rows_viewing import fullscreen_up, page_hint, start_on_intro_page
 from user import check_tool, debug_shot, qpdf_clean
@@ -167,6 +168,38 @@ def thumbnails_shift_click_after_jump(u):
             u.desktop.xdotool("keyup", "shift")
         wait_for(lambda: [i + 1 for i, r in enumerate(side_thumbnails(u)) if r.get("selected")] == [7, 8, 9], 10,
                  "pages 7 to 9 selected")
+
+
+# With no bookmark chosen, a new bookmark goes where the shown page falls in the outline.
+@row("bookmark-added-where-the-page-falls")
+def bookmark_added_where_the_page_falls(u):
+    with u.step("start on the outlined file, its bookmarks shown"):
+        path = fixtures.outlined_file(u.file("outlined.pdf"))
+        u.start([path])
+        u.wait_page_painted()
+        open_side_tab(u, 1, "Bookmarks")
+        wait_for(lambda: len(bookmark_rows(u)) == 5, 20, "the five bookmarks")
+    with u.step("One clicked, then Ctrl+clicked: no bookmark selected"):
+        one = center([r for r in bookmark_rows(u) if r["text"] == "One"][0]["rect"])
+        u.desktop.click(*one)
+        wait_for(lambda: [r["text"] for r in bookmark_rows(u) if r.get("selected")] == ["One"], 10, "One selected")
+        u.desktop.xdotool("keydown", "ctrl")
+        try:
+            # Away from the first click: no double click.
+            u.desktop.click(one[0] + 30, one[1])
+        finally:
+            u.desktop.xdotool("keyup", "ctrl")
+        wait_for(lambda: not [r for r in bookmark_rows(u) if r.get("selected")], 10, "no bookmark selected")
+    with u.step("page 5 typed into the page box"):
+        go_to_page(u, 5)
+    with u.step("Add new bookmark: after Four, the last bookmark into page 5 or before"):
+        add_bookmark(u, "Five")
+        titles = [(r["text"], r["depth"]) for r in bookmark_rows(u)]
+        assert titles == [("One", 0), ("Two", 1), ("Three", 2), ("Four", 0), ("Six", 1), ("Five", 0)], titles
+    with u.step("saved: the outline holds Five on page 5 in that place"):
+        u.save(path)
+        assert qpdf_outline(path) == [("One", 1), ("Two", 2), ("Three", 3), ("Four", 4), ("Six", 6), ("Five", 5)], \
+            qpdf_outline(path)
 
 
 def ink_width(u, rect):
