@@ -18,13 +18,7 @@ pdf_obj* catalog(fz_context* c, pdf_document* doc)
 std::vector<std::pair<int, pdf_obj*>> numberTreeRanges(fz_context* c, pdf_obj* root)
 {
     std::vector<std::pair<int, pdf_obj*>> out;
-    std::set<pdf_obj*> seen;
-    std::vector<pdf_obj*> stack{root};
-    while (!stack.empty()) {
-        pdf_obj* n = pdf_resolve_indirect(c, stack.back());
-        stack.pop_back();
-        if (!pdf_is_dict(c, n) || !seen.insert(n).second || seen.size() > 100000)
-            continue;
+    walkTree(c, root, [&](pdf_obj* n) {
         pdf_obj* nums = pdf_dict_get(c, n, PDF_NAME(Nums));
         for (int i = 0, len = pdf_array_len(c, nums); i + 1 < len; i += 2) {
             pdf_obj* key = pdf_array_get(c, nums, i);
@@ -32,10 +26,8 @@ std::vector<std::pair<int, pdf_obj*>> numberTreeRanges(fz_context* c, pdf_obj* r
             if (pdf_is_int(c, key) && pdf_to_int(c, key) >= 0 && pdf_is_dict(c, value))
                 out.emplace_back(pdf_to_int(c, key), value);
         }
-        pdf_obj* kids = pdf_dict_get(c, n, PDF_NAME(Kids));
-        for (int i = pdf_array_len(c, kids) - 1; i >= 0; --i)
-            stack.push_back(pdf_array_get(c, kids, i));
-    }
+        return false;
+    });
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return out;
 }
@@ -219,13 +211,7 @@ std::string nameKey(fz_context* c, pdf_obj* name)
 
 void readNameTree(fz_context* c, pdf_obj* node, NamePairs& out)
 {
-    std::set<pdf_obj*> seen;
-    std::vector<pdf_obj*> stack{node};
-    while (!stack.empty()) {
-        pdf_obj* n = pdf_resolve_indirect(c, stack.back());
-        stack.pop_back();
-        if (!pdf_is_dict(c, n) || !seen.insert(n).second || seen.size() > 100000)
-            continue;
+    walkTree(c, node, [&](pdf_obj* n) {
         pdf_obj* names = pdf_dict_get(c, n, PDF_NAME(Names));
         for (int i = 0, len = pdf_array_len(c, names); i + 1 < len; i += 2) {
             pdf_obj* key = pdf_array_get(c, names, i);
@@ -234,10 +220,8 @@ void readNameTree(fz_context* c, pdf_obj* node, NamePairs& out)
             out.names.push_back(pdf_keep_obj(c, key));
             out.values.push_back(pdf_keep_obj(c, pdf_array_get(c, names, i + 1)));
         }
-        pdf_obj* kids = pdf_dict_get(c, n, PDF_NAME(Kids));
-        for (int i = pdf_array_len(c, kids) - 1; i >= 0; --i)
-            stack.push_back(pdf_array_get(c, kids, i));
-    }
+        return false;
+    });
 }
 
 pdf_obj* buildNameTree(fz_context* c, pdf_document* doc, const NamePairs& pairs)

@@ -5,6 +5,7 @@
 
 #include <mupdf/pdf.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,26 @@ void expandLabels(const std::vector<LabelRange>& ranges, int count, std::vector<
 void compressLabels(const std::vector<PageLabel>& labels, std::vector<LabelRange>& out);
 // The ranges of count pages without page index, the others keeping their labels. No MuPDF call.
 void eraseLabel(std::vector<LabelRange>& ranges, int count, int index);
+
+// Each node of the name or number tree under root once, a node before its kids, in the tree's
+// order, up to 100000 nodes; visit(node) answers true to stop there. Inside fzCall.
+template <class Visit>
+void walkTree(fz_context* c, pdf_obj* root, Visit visit)
+{
+    std::set<pdf_obj*> seen;
+    std::vector<pdf_obj*> stack{root};
+    while (!stack.empty()) {
+        pdf_obj* n = pdf_resolve_indirect(c, stack.back());
+        stack.pop_back();
+        if (!pdf_is_dict(c, n) || !seen.insert(n).second || seen.size() > 100000)
+            continue;
+        if (visit(n))
+            return;
+        pdf_obj* kids = pdf_dict_get(c, n, PDF_NAME(Kids));
+        for (int i = pdf_array_len(c, kids) - 1; i >= 0; --i)
+            stack.push_back(pdf_array_get(c, kids, i));
+    }
+}
 
 // A name tree as its sorted name / value pairs: the keys (strings or names) and values as they are.
 struct NamePairs {

@@ -2,6 +2,7 @@
 
 #include "document.h"
 #include "destinations.h"
+#include "navtrees.h"
 
 #include "../core/linkitem.h"
 #include "../core/stubs.h"
@@ -114,23 +115,16 @@ namespace {
 
 pdf_obj* lookupNameTree(fz_context* c, pdf_obj* node, const std::wstring& name)
 {
-    std::set<pdf_obj*> seen;
-    std::vector<pdf_obj*> stack{node};
-    while (!stack.empty()) {
-        pdf_obj* n = pdf_resolve_indirect(c, stack.back());
-        stack.pop_back();
-        if (!pdf_is_dict(c, n) || !seen.insert(n).second || seen.size() > 100000)
-            continue;
+    pdf_obj* found = nullptr;
+    walkTree(c, node, [&](pdf_obj* n) {
         pdf_obj* names = pdf_dict_get(c, n, PDF_NAME(Names));
         const int len = pdf_array_len(c, names);
-        for (int i = 0; i + 1 < len; i += 2)
+        for (int i = 0; i + 1 < len && !found; i += 2)
             if (textOf(c, pdf_array_get(c, names, i)) == name)
-                return pdf_array_get(c, names, i + 1);
-        pdf_obj* kids = pdf_dict_get(c, n, PDF_NAME(Kids));
-        for (int i = pdf_array_len(c, kids) - 1; i >= 0; --i)
-            stack.push_back(pdf_array_get(c, kids, i));
-    }
-    return nullptr;
+                found = pdf_array_get(c, names, i + 1);
+        return found != nullptr;
+    });
+    return found;
 }
 
 pdf_obj* lookupNamed(fz_context* c, pdf_document* doc, const std::wstring& name)

@@ -117,24 +117,8 @@ bool moveInTree(fz_context* c, DocCore& core, const PageMap* map, int from, int 
 
 } // namespace
 
-void relabelPages(DocCore& core, int count, const std::function<void(std::vector<PageLabel>&)>& change)
+void relabelRanges(DocCore& core, int count, const std::function<void(std::vector<LabelRange>&)>& change)
 {
-    std::vector<PageLabel> labels;
-    bool labelled = false;
-    fzCall([&](fz_context* c) {
-        labelled = hasPageLabels(c, core.pdf);
-        if (labelled)
-            readPageLabels(c, core.pdf, count, labels);
-    });
-    if (!labelled)
-        return;
-    change(labels);
-    fzCall([&](fz_context* c) { writePageLabels(c, core.pdf, labels); });
-}
-
-void relabelRemoved(DocCore& core, int count, int index)
-{
-    // By ranges: a batch of removals from a long document reads and writes a few ranges each.
     std::vector<LabelRange> ranges;
     bool labelled = false;
     fzCall([&](fz_context* c) {
@@ -144,8 +128,24 @@ void relabelRemoved(DocCore& core, int count, int index)
     });
     if (!labelled)
         return;
-    eraseLabel(ranges, count, index);
+    change(ranges);
     fzCall([&](fz_context* c) { writeLabelRanges(c, core.pdf, ranges); });
+}
+
+void relabelPages(DocCore& core, int count, const std::function<void(std::vector<PageLabel>&)>& change)
+{
+    relabelRanges(core, count, [&](std::vector<LabelRange>& ranges) {
+        std::vector<PageLabel> labels;
+        expandLabels(ranges, count, labels);
+        change(labels);
+        compressLabels(labels, ranges);
+    });
+}
+
+void relabelRemoved(DocCore& core, int count, int index)
+{
+    // By ranges: a batch of removals from a long document reads and writes a few ranges each.
+    relabelRanges(core, count, [&](std::vector<LabelRange>& ranges) { eraseLabel(ranges, count, index); });
 }
 
 pdf_obj* pageAt(DocCore& core, unsigned index, int* count)

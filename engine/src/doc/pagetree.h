@@ -38,8 +38,9 @@ bool insertIntoTree(fz_context* c, DocCore& core, const PageMap* map, int at, pd
 // reaches the other. Throws MuPDF errors.
 pdf_obj* copyPage(fz_context* c, pdf_document* doc, pdf_obj* s);
 
-// After a change of the page order: the labels of the count pages there were, changed so that each
-// page keeps its label. Nothing for a document without labels.
+// After a change of the page order: the labels of the count pages there were, by ranges or by page,
+// changed so that each page keeps its label. Nothing for a document without labels.
+void relabelRanges(DocCore& core, int count, const std::function<void(std::vector<LabelRange>&)>& change);
 void relabelPages(DocCore& core, int count, const std::function<void(std::vector<PageLabel>&)>& change);
 // The same after the removal of the page at index.
 void relabelRemoved(DocCore& core, int count, int index);
