@@ -6,6 +6,7 @@
 #include <wyndesktopapp/wynapplication.h>
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -93,8 +94,13 @@ public:
         if (m_delivering)
             return false;
         QWindow* window = windowOf(watched);
-        if (!window || reachesDuringHold(window))
+        if (!window)
             return false;
+        if (reachesDuringHold(window)) {
+            if (!isTyping(event) || !typingGoesBehind(window) || !m_baseFocus)
+                return false;
+            window = m_baseFocus;
+        }
         switch (event->type()) {
         case QEvent::ShortcutOverride:
             // Taken here, so that no shortcut runs now: the key goes on to its window and is held
@@ -128,6 +134,7 @@ private:
     void start()
     {
         m_baseModal = QGuiApplication::modalWindow();
+        m_baseFocus = QGuiApplication::focusWindow();
         qApp->installEventFilter(this);
     }
     void stop() { qApp->removeEventFilter(this); }
@@ -151,6 +158,36 @@ private:
         for (QWindow* w = window; w; w = w->transientParent()) {
             if (w == modal)
                 return true;
+        }
+        return false;
+    }
+
+    // A key that edits text: a printable character (space included, which would otherwise press
+    // the focused button), Backspace or Delete, without Ctrl, Alt or Meta.
+    static bool isTyping(QEvent* event)
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease
+            && event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
+            return true;
+        const QString text = key->text();
+        return !text.isEmpty() && text.at(0).isPrint();
+    }
+
+    static bool typingGoesBehind(QWindow* window)
+    {
+        for (QWindow* w = window; w; w = w->transientParent()) {
+            if (w != QGuiApplication::modalWindow())
+                continue;
+            const QWidgetList tops = QApplication::topLevelWidgets();
+            for (QWidget* top : tops) {
+                if (top->windowHandle() == w)
+                    return top->property(Progress::TypingGoesBehindProperty).toBool();
+            }
         }
         return false;
     }
@@ -271,6 +308,7 @@ private:
     ulong m_lastMouseTime = 0;
     ulong m_timeShift = 0;
     QPointer<QWindow> m_baseModal;
+    QPointer<QWindow> m_baseFocus;
     std::deque<Held> m_events;
     QTimer m_giveBack;
 };

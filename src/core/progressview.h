@@ -50,6 +50,11 @@ bool shouldShow(qint64 elapsedMs, int value, int maximum, QString* logText = nul
 // up during the hold (the progress dialog, a prompt of the operation) passes. waitWithProgress holds
 // for its wait; a caller whose work goes on after the wait (ending a model reset) holds across it.
 // GUI thread only.
+// A modal window with this property set (the progress dialog) takes only the keys that answer it
+// (Esc, Enter, a shortcut): what the user goes on typing is held for the window that had the focus
+// when the hold began, instead of going to a dialog that has no use for it.
+inline constexpr char TypingGoesBehindProperty[] = "wynTypingGoesBehind";
+
 class InputHold {
 public:
     InputHold();

@@ -88,6 +88,7 @@ static T askOnGui(ProgressDialog* dialog, const char* method)
 ProgressDialog::ProgressDialog(QWidget* parent) : WynDialog(0, parent), d(new Private)
 {
     setObjectName(QStringLiteral("Dialog_Progress"));
+    setProperty(Progress::TypingGoesBehindProperty, true);
     WynStyle* style = WynStyle::instance();
     auto* layout = new QVBoxLayout;
     if (style) {

@@ -119,7 +119,8 @@ def search_options_and_hits(u):
 
 # Clicks and keys while a long search runs are not lost: soon after Return the user clicks the other
 # document's tab and types; the progress window comes up, and once the search is over the other tab is
-# current and the typed letters are in the search box after the searched word.
+# current and the typed letters, those typed while the progress window was up too, are in the search
+# box after the searched word.
 @row("search-input-kept")
 def search_input_kept(u):
     with u.step("start on two files, each page of the search slowed"):
@@ -143,11 +144,13 @@ def search_input_kept(u):
         # One run of the tool, so that the click and the keys come well before the progress window.
         u.desktop.xdotool("key", "Return", "sleep", "0.1", "click", "1", "type", "--delay", "20", "xyz")
         wait_for(u.busy, 20, "the search's progress window")
+        # Typed on while the progress window is up (and has the focus): the letters are not its.
+        u.desktop.xdotool("type", "--delay", "20", "uvw")
     with u.step("after the search the other tab is current and the letters are typed"):
         u.wait_idle()
         wait_for(lambda: u.state().one(cls="DocumentsTabBar")["current"] == names.index("other.pdf"), 20,
                  "the other tab current")
-        wait_for(lambda: u.control(cls="WynLineEdit", path="SearchWidget")["text"] == "quickxyz", 20,
+        wait_for(lambda: u.control(cls="WynLineEdit", path="SearchWidget")["text"] == "quickxyzuvw", 20,
                  "the typed letters in the search box")
     with u.step("the searched document has all its hits"):
         u.desktop.click(*center(u.state().one(cls="DocumentsTabBar")["tabs"][names.index("long.pdf")]["rect"]))

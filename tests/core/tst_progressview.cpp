@@ -7,6 +7,7 @@
 #include <QFutureInterface>
 #include <QLineEdit>
 #include <QPointer>
+#include <QShortcut>
 #include <QSemaphore>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -235,12 +236,16 @@ private slots:
     void inputDuringWait_data()
     {
         QTest::addColumn<bool>("sliced");
-        QTest::newRow("wait") << false;
-        QTest::newRow("work in slices") << true;
+        QTest::addColumn<bool>("progressDialog"); // the modal window sends typing behind it
+        QTest::newRow("wait") << false << false;
+        QTest::newRow("work in slices") << true << false;
+        QTest::newRow("wait, typing behind a progress dialog") << false << true;
+        QTest::newRow("work in slices, typing behind a progress dialog") << true << true;
     }
     void inputDuringWait()
     {
         QFETCH(bool, sliced);
+        QFETCH(bool, progressDialog);
         QWidget window;
         window.resize(300, 100);
         auto* field = new QLineEdit(&window);
@@ -251,9 +256,13 @@ private slots:
         field->setFocus();
         QWidget modal(&window, Qt::Dialog);
         modal.setWindowModality(Qt::WindowModal);
+        modal.setProperty(Progress::TypingGoesBehindProperty, progressDialog);
         modal.resize(200, 60);
         auto* answer = new QLineEdit(&modal);
         answer->setFocus();
+        int escapes = 0;
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &modal);
+        QObject::connect(escape, &QShortcut::activated, &modal, [&escapes] { ++escapes; });
         QFutureInterface<bool> task;
         task.reportStarted();
         QString fieldDuringWait;
@@ -261,6 +270,8 @@ private slots:
             QTest::keyClick(window.windowHandle(), 'a');
             modal.show();
             QTest::keyClick(modal.windowHandle(), 'b');
+            QTest::keyClick(modal.windowHandle(), Qt::Key_Space);
+            QTest::keyClick(modal.windowHandle(), Qt::Key_Escape);
             fieldDuringWait = field->text();
             task.reportFinished();
         });
@@ -275,11 +286,13 @@ private slots:
             Progress::waitWithProgress(task.future(), nullptr, nullptr);
         }
         QCOMPARE(fieldDuringWait, QString());
-        QCOMPARE(answer->text(), QStringLiteral("b"));
+        // A prompt takes what is typed into it; a progress dialog only the key that answers it.
+        QCOMPARE(answer->text(), progressDialog ? QString() : QStringLiteral("b "));
+        QCOMPARE(escapes, 1);
         QCoreApplication::processEvents();
         QCOMPARE(field->text(), QString());
         modal.hide();
-        QTRY_COMPARE(field->text(), QStringLiteral("a"));
+        QTRY_COMPARE(field->text(), progressDialog ? QStringLiteral("ab ") : QStringLiteral("a"));
     }
 
     // Work in slices on the GUI thread: a yield is due once 20 ms have passed since the start or the
