@@ -19,7 +19,10 @@ namespace pdfcore {
 // (pdf_load_page_tree would also set the map the other way, whose lookups keep a reference they
 // never drop). Nothing changes when the copy counts other than pages.size() pages, or holds few.
 // Throws nothing.
-constexpr int kCopyTreeFanout = 64;
+// A lookup steps over about half the kids of each level, and reads every page before its own in
+// the lowest node: small nodes keep both to a few dozen steps for 200,000 pages (64 took four
+// times as many, a third of the whole check).
+constexpr int kCopyTreeFanout = 8;
 void regroupCopyPageTree(fz_context* c, pdf_document* copy, const std::vector<int>& pages);
 // A repair of the copy may have read another tree: its pages' indexes are then looked up again.
 void forgetCopyPageNumbers(fz_context* c, pdf_document* copy);
