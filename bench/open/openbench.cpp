@@ -18,6 +18,7 @@
 #include "core/docwrapper.h"
 #include "core/richcontentchecker.h"
 #include "core/viewerhostwidget.h"
+#include "shared/logging.h"
 #include "shared/settingsprovider.h"
 #include "sx/sxglobal.h"
 
@@ -191,6 +192,9 @@ int main(int argc, char** argv)
     app.setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("Wynfield PDF Editor"));
     QCoreApplication::setOrganizationName(QStringLiteral("Wynfield"));
+    // Logged as the program logs: its debug lines are off, and writing one for each page of a
+    // large file would be most of what is measured.
+    setupLogging();
     const bool paint = argc > 3 && QByteArray(argv[1]) == "--paint";
     if (argc < 2 || root.isEmpty() || (QByteArray(argv[1]) == "--paint" && !paint)) {
         std::fprintf(stderr, "usage: wynpdf-openbench FILE [RUNS] | --paint RUNS FILE...\n");
