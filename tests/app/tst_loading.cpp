@@ -55,6 +55,7 @@ public:
         return m_values;
     }
     bool pressed() const { return m_pressed; }
+    int starts() const { return m_starts; }
 
     void reset() override { m_dialog->reset(); }
     void threadSafeSetWindowTitle(const QString& value) override { m_dialog->threadSafeSetWindowTitle(value); }
@@ -83,7 +84,11 @@ public:
         return cancelled;
     }
     bool threadSafeIsVisible() override { return m_dialog->threadSafeIsVisible(); }
-    void startProgress() override { m_dialog->startProgress(); }
+    void startProgress() override
+    {
+        ++m_starts;
+        m_dialog->startProgress();
+    }
     void finishProgress(int minVisibilityTime) override { m_dialog->finishProgress(minVisibilityTime); }
 
 private:
@@ -118,6 +123,7 @@ private:
     QList<int> m_values;
     QSemaphore m_cancelSeen;
     std::atomic_bool m_pressed{false};
+    std::atomic_int m_starts{0};
 };
 
 // The documents made as children of a parent while it watches, with their state read when each was
@@ -391,6 +397,49 @@ private slots:
             QVERIFY2(!qobject_cast<ViewerHostWidget*>(widget), "a viewer host is left");
         QTRY_VERIFY(!ProgressDialog::instance()->isVisible());
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // The dialog's estimate waits before it decides: after a slow first page or two a quick load
+    // looks long, and it ends before a dialog would tell anything (a load under 500 ms never shows
+    // one). A load slow to its end shows it, and its cancel button ends the load.
+    void slowFirstPages_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QByteArray>("slowTurns"); // pages:ms, see the engine's test hooks
+        QTest::addColumn<int>("cancelAt");         // -1: not cancelled
+        QTest::newRow("first two of 100 pages slow") << 100 << QByteArray("2:60") << -1;
+        QTest::newRow("slow to the end, cancelled") << 30 << QByteArray("30:50") << 25;
+    }
+    void slowFirstPages()
+    {
+        QFETCH(int, pages);
+        QFETCH(QByteArray, slowTurns);
+        QFETCH(int, cancelAt);
+        const QString tag = QString(QTest::currentDataTag()).remove(' ').remove(',');
+        const QString path = QDir(m_samples.newFolder(QStringLiteral("slow-%1").arg(tag))).filePath(QStringLiteral("slow.pdf"));
+        QVERIFY(PdfBuild::write(path, PdfBuild::blankDocument(pages)));
+        // A dialog still up from before would count as shown from the start.
+        QTRY_VERIFY(!ProgressDialog::instance()->threadSafeIsVisible());
+        CancelAtPage progress(ProgressDialog::instance(), cancelAt);
+        ProgressView::setInstanceProvider([&progress]() -> ProgressView* { return &progress; });
+        qputenv("PDFCORE_TEST_CHECK_SLOW_TURNS", slowTurns);
+        QElapsedTimer clock;
+        clock.start();
+        app()->openPdfFiles({path});
+        const qint64 openMs = clock.elapsed();
+        qunsetenv("PDFCORE_TEST_CHECK_SLOW_TURNS");
+        if (cancelAt < 0) {
+            QCOMPARE(app()->docWrappers().size(), 1);
+            // Only a load that took that long may have shown it (a loaded machine).
+            QVERIFY2(progress.starts() == 0 || openMs >= 500,
+                     qPrintable(QStringLiteral("dialog shown for a load of %1 ms").arg(openMs)));
+        } else {
+            QVERIFY(progress.pressed());
+            QCOMPARE(progress.starts(), 1);
+            QVERIFY(app()->docWrappers().isEmpty());
+            QCOMPARE(progress.values().last(), cancelAt + 1);
+        }
+        QTRY_VERIFY(!ProgressDialog::instance()->isVisible());
     }
 
 private:

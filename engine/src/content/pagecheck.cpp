@@ -26,8 +26,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -340,6 +342,22 @@ struct SharedCheck {
 std::atomic<int> g_followedChecks{0};
 std::atomic<long long> g_nextReaderLimit{-1};
 
+#ifdef PDFCORE_TEST_HOOKS
+// Test-only: "PDFCORE_TEST_CHECK_SLOW_TURNS=<pages>:<ms>" makes the caller's turn of each of the
+// first pages wait that long, as a load whose first pages read slowly.
+void slowTurnForTest(size_t index)
+{
+    const char* setting = getenv("PDFCORE_TEST_CHECK_SLOW_TURNS");
+    if (!setting)
+        return;
+    char* rest = nullptr;
+    const long pages = strtol(setting, &rest, 10);
+    const long ms = rest && *rest == ':' ? strtol(rest + 1, nullptr, 10) : 0;
+    if (static_cast<long>(index) < pages && ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+#endif
+
 QByteArray fileDigest(const FileHandle& file)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -493,6 +511,9 @@ Followed followCheck(SharedCheck& lead, DocCore& core, SX::PDF::IPageCheckSink* 
                 return Followed::LeaderGaveUp;
             verdict = s.bad[i];
         }
+#ifdef PDFCORE_TEST_HOOKS
+        slowTurnForTest(i);
+#endif
         const int turn = sink->OnNextPage(static_cast<unsigned>(i), static_cast<unsigned>(pages));
         if (turn != SX::PDF::page_check_test && turn != SX::PDF::page_check_skip)
             break;
@@ -634,6 +655,9 @@ bool handOutTurns(DocCore& core, SX::PDF::IPageCheckSink* sink, const std::share
                 std::unique_lock<std::mutex> lock(state.mutex);
                 state.changed.wait(lock, [&] { return i < state.done + state.ahead; });
             }
+#ifdef PDFCORE_TEST_HOOKS
+            slowTurnForTest(i);
+#endif
             const int turn = sink->OnNextPage(static_cast<unsigned>(i), static_cast<unsigned>(pages));
             if (turn != SX::PDF::page_check_test && turn != SX::PDF::page_check_skip)
                 break;
