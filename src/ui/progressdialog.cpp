@@ -50,6 +50,12 @@ public:
     QElapsedTimer visibleSince;
     int lastVisibleMs = 0;
     QTimer finishTimer;
+    // A worker's messages are laid out at most once a frame: laying out the label for each of
+    // thousands of pages kept the GUI thread busy for a whole check. The last one always shows.
+    static constexpr int MessageIntervalMs = 16;
+    QElapsedTimer messageShown;
+    QTimer messageTimer;
+    QString pendingMessage;
     bool cancelled = false;
     bool closeAllowed = true;
 
@@ -111,6 +117,8 @@ ProgressDialog::ProgressDialog(QWidget* parent) : WynDialog(0, parent), d(new Pr
     }
     d->finishTimer.setSingleShot(true);
     connect(&d->finishTimer, &QTimer::timeout, this, [this] { finishProgress(0); });
+    d->messageTimer.setSingleShot(true);
+    connect(&d->messageTimer, &QTimer::timeout, this, [this] { showMessage(d->pendingMessage); });
     WynWindow::translateUi();
     connect(this, &WynWidget::showed, this, [this] {
         d->visibleSince.start();
@@ -151,6 +159,7 @@ void ProgressDialog::reset()
     d->bar->setRange(0, 0);
     d->bar->setState(WynProgressBar::Indeterminate);
     d->bar->repaint();
+    d->messageTimer.stop();
     d->message->setText(QString());
     d->finishTimer.stop();
 }
@@ -218,8 +227,16 @@ void ProgressDialog::applyFolded()
         if (d->folded.isEmpty())
             d->lastFolded = 0;
     }
-    if (next.hasMessage)
-        setMessage(next.message);
+    if (next.hasMessage && d->message) {
+        const qint64 since = d->messageShown.isValid() ? d->messageShown.elapsed() : Private::MessageIntervalMs;
+        if (since >= Private::MessageIntervalMs) {
+            showMessage(next.message);
+        } else {
+            d->pendingMessage = next.message;
+            if (!d->messageTimer.isActive())
+                d->messageTimer.start(int(Private::MessageIntervalMs - since));
+        }
+    }
     if (next.hasValue)
         setValue(next.value);
 }
@@ -235,7 +252,14 @@ void ProgressDialog::setMessage(const QString& value)
     }
     if (!d->message)
         return;
+    showMessage(value);
+}
+
+void ProgressDialog::showMessage(const QString& value)
+{
+    d->messageTimer.stop();
     d->message->setText(value);
+    d->messageShown.start();
     qCDebug(lcProgress) << "Set message:" << value;
 }
 

@@ -57,6 +57,7 @@ private:
     // a new one.
     void fold(const std::function<void(Folded&)>& change);
     Q_INVOKABLE void applyFolded();
+    void showMessage(const QString& value);
 
     std::unique_ptr<Private> d;
 };

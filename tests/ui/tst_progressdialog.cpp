@@ -3,10 +3,13 @@
 #include "wynuitest.h"
 
 #include <wyndesktopapp/widgets/wynbutton.h>
+#include <wyndesktopapp/widgets/wynlabel.h>
 #include <wyndesktopapp/widgets/wynprogressbar.h>
 #include <wyndesktopapp/widgets/wynwindow.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -219,6 +222,44 @@ private slots:
         QCOMPARE(dialog.value(), 7);
         QCOMPARE(dialog.maximum(), 10);
         QVERIFY2(calls.count <= 5, qPrintable(QString::number(calls.count)));
+    }
+
+    // A worker's thousands of messages are laid out at most once a frame, and its last one shows:
+    // each of them laid out kept the GUI thread busy for a whole page check.
+    void workerMessagesOncePerFrame()
+    {
+        ProgressDialog dialog;
+        dialog.reset();
+        dialog.setMessage(QStringLiteral("0"));
+        QPointer<WynLabel> label;
+        // WynLabel has no meta-object of its own: told apart from other labels by its type.
+        for (QLabel* each : dialog.findChildren<QLabel*>()) {
+            auto* own = dynamic_cast<WynLabel*>(each);
+            if (own && own->text() == QLatin1String("0"))
+                label = own;
+        }
+        QVERIFY(label);
+        ProgressDialog* p = &dialog;
+        QElapsedTimer clock;
+        clock.start();
+        QFuture<void> task = QtConcurrent::run([p] {
+            for (int i = 1; i <= 3000; ++i) {
+                p->setMessage(QString::number(i));
+                QThread::usleep(50);
+            }
+        });
+        int changes = 0;
+        QString shown = label->text();
+        while (!task.isFinished()) {
+            QCoreApplication::processEvents();
+            if (label->text() != shown) {
+                shown = label->text();
+                ++changes;
+            }
+        }
+        QTRY_COMPARE(label->text(), QStringLiteral("3000"));
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(changes <= elapsed / 16 + 1, qPrintable(QStringLiteral("%1 layouts in %2 ms").arg(changes).arg(elapsed)));
     }
 
     // A quick task is run without showing the dialog; its answer is passed on.
