@@ -73,9 +73,10 @@
 # the engine's page check alone (pdfcore-check pagecheck, medians of three) of 10,000 and 40,000
 # pages, open_flat_large_ms the program's open to page 1 painted (wynpdf-openbench --paint) of the
 # same, each with the 40,000 / 10,000 ratio (linear: target <= 4.5); open_flat_200000_ms the same
-# for 200,000 pages (target <= 1500) beside mutool draw of its page 1, and screen_flat_200000 the
-# screen figures of that file beside qpdfview (one round: exec to page 1, End, the resident memory
-# after 200 pages, target <= 2.0x qpdfview's).
+# for 200,000 pages (target <= 1500) beside mutool draw of its page 1, search_flat_200000_ms the
+# program's search model over all of it for the word of its last page (one hit), and
+# screen_flat_200000 the screen figures of that file beside qpdfview (one round: exec to page 1,
+# End, the resident memory after 200 pages, target <= 2.0x qpdfview's).
 # Usage: bench/run.sh [BUILD_DIR]   (needs python3 and mutool from Debian mupdf-tools)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -439,6 +440,13 @@ if [ -x "$OPENBENCH" ]; then
     rss_open_200k=$(echo "$open_200k_out" | field rss-mb); rss_open_200k=${rss_open_200k:--}
 fi
 mutool_200k=$(for i in 1 2 3; do wall_ms mutool draw -q -F pam -o /dev/null -r 96 "$WORK/bigflat200000.pdf" 1; done | median)
+# The word of the last page, through the program's search model (the whole document read).
+search_200k=-; search_200k_hits=-
+if [ -x "$MODELSEARCHBENCH" ]; then
+    search_200k_out=$("$MODELSEARCHBENCH" "$WORK/bigflat200000.pdf" 200000 2>/dev/null || true)
+    search_200k=$(echo "$search_200k_out" | field total-ms); search_200k=${search_200k:--}
+    search_200k_hits=$(echo "$search_200k_out" | field results); search_200k_hits=${search_200k_hits:--}
+fi
 big_start=-; big_start_peer=-; big_end=-; big_end_peer=-; big_rss=-; big_rss_peer=-
 if [ -x /usr/bin/qpdfview ]; then
     mkdir -p "$WORK/bigscreen"
@@ -453,4 +461,5 @@ fi
 echo "page_check_flat_ms 10000: $check_10k 40000: $check_40k (ratio $(ratio_or_dash "$check_40k" "$check_10k"), target <= 4.5)"
 echo "open_flat_large_ms 10000: ${open_10k:--} 40000: ${open_40k:--} (ratio $(ratio_or_dash "${open_40k:--}" "${open_10k:--}"), target <= 4.5)"
 echo "open_flat_200000_ms $open_200k (mutool draw page 1: $mutool_200k ms; target <= 1500; resident then $rss_open_200k MB)"
+echo "search_flat_200000_ms $search_200k (hits $search_200k_hits: the word of the last page, target 1)"
 echo "screen_flat_200000 start $big_start ms (qpdfview $big_start_peer ms), end $big_end ms (qpdfview $big_end_peer ms), rss after 200 pages $big_rss MB (qpdfview $big_rss_peer MB, ratio $(ratio_or_dash "$big_rss" "$big_rss_peer"), target <= 2.0)"
