@@ -526,8 +526,10 @@ void DocWrapper::init()
         return;
 
     d->docProperties = new DocProperties(this);
-    const DocPropertiesStruct info = d->docProperties->getDocPropertiesStruct();
-    qCInfo(lcDoc) << "Doc creator:" << info.application << "producer:" << info.producer;
+    // The entries alone: the whole record also measures every page, for a log line.
+    const QMap<QString, QString> info = d->docProperties->getCurrentSxPropsMap();
+    qCInfo(lcDoc) << "Doc creator:" << info.value(QStringLiteral("Creator")) << "producer:"
+                  << info.value(QStringLiteral("Producer"));
     d->toolModesProvider = new ToolModesProvider(this);
     d->printHandler = new PrintHandler(this);
     if (d->initStageDone())

@@ -238,12 +238,13 @@ std::shared_ptr<AnnotsPrefetch> AnnotsPrefetch::read(DocWrapper* doc)
     prefetch->pages.resize(int(count));
     int annots = 0;
     for (unsigned page = 0; page < count; ++page) {
-        SX::PDF::IAnnots* list = SX::guarded(QStringLiteral("sxPdfDocument->get_Pages(%1)").arg(page),
-                                             [pages, page]() -> SX::PDF::IAnnots* {
-                                                 SX::ObjPtr<SX::PDF::IPage> sxPage = pages->Item(page);
-                                                 return sxPage ? sxPage->get_Annots() : nullptr;
-                                             },
-                                             nullptr);
+        // The call's text is made only when it fails: once per page it was a tenth of the reading.
+        SX::PDF::IAnnots* list = nullptr;
+        SX::guardedMakingText([page] { return QStringLiteral("sxPdfDocument->get_Pages(%1)").arg(page); },
+                              [pages, page, &list] {
+                                  SX::ObjPtr<SX::PDF::IPage> sxPage = pages->Item(page);
+                                  list = sxPage ? sxPage->get_Annots() : nullptr;
+                              });
         prefetch->pages[int(page)] = readPageMarkups(list, page);
         annots += prefetch->pages[int(page)].size();
     }
