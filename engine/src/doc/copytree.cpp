@@ -30,7 +30,9 @@ bool regroup(fz_context* c, pdf_document* copy, pdf_obj* root, const std::vector
     size_t n = 0; // kept kids in level
     size_t m = 0; // kept kids in up
     pdf_obj* top = nullptr;
+    pdf_obj* newRoot = nullptr;
     bool done = false;
+    fz_var(newRoot);
     fz_var(level);
     fz_var(up);
     fz_var(n);
@@ -56,8 +58,11 @@ bool regroup(fz_context* c, pdf_document* copy, pdf_obj* root, const std::vector
                 pdf_obj* kids = pdf_dict_put_array(c, group, PDF_NAME(Kids), static_cast<int>(end - first));
                 int count = 0;
                 for (size_t k = first; k < end; ++k) {
-                    pdf_array_push(c, kids, level[k].obj);
                     count += level[k].pages;
+                    // Handed over, not kept and dropped: each reference taken locks the context.
+                    pdf_obj* kid = level[k].obj;
+                    level[k].obj = nullptr;
+                    pdf_array_push_drop(c, kids, kid);
                 }
                 pdf_dict_put_int(c, group, PDF_NAME(Count), count);
                 up[m - 1].pages = count;
@@ -71,13 +76,21 @@ bool regroup(fz_context* c, pdf_document* copy, pdf_obj* root, const std::vector
             m = 0;
         }
         top = pdf_new_array(c, copy, static_cast<int>(n));
-        for (size_t k = 0; k < n; ++k)
-            pdf_array_push(c, top, level[k].obj);
-        pdf_dict_put(c, root, PDF_NAME(Kids), top);
+        for (size_t k = 0; k < n; ++k) {
+            pdf_obj* kid = level[k].obj;
+            level[k].obj = nullptr;
+            pdf_array_push_drop(c, top, kid);
+        }
+        // A new root in place of the old: changed in place, the old one would first be copied
+        // whole into the copy's update, with the Kids of every page.
+        newRoot = pdf_copy_dict(c, pdf_resolve_indirect(c, root));
+        pdf_dict_put(c, newRoot, PDF_NAME(Kids), top);
+        pdf_update_object(c, copy, pdf_to_num(c, root), newRoot);
         done = true;
     }
     fz_always(c)
     {
+        pdf_drop_obj(c, newRoot);
         pdf_drop_obj(c, top);
         for (size_t k = 0; k < n; ++k)
             pdf_drop_obj(c, level[k].obj);
