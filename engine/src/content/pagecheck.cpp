@@ -344,18 +344,23 @@ std::atomic<long long> g_nextReaderLimit{-1};
 
 #ifdef PDFCORE_TEST_HOOKS
 // Test-only: "PDFCORE_TEST_CHECK_SLOW_TURNS=<pages>:<ms>" makes the caller's turn of each of the
-// first pages wait that long, as a load whose first pages read slowly.
-void slowTurnForTest(size_t index)
-{
-    const char* setting = getenv("PDFCORE_TEST_CHECK_SLOW_TURNS");
-    if (!setting)
-        return;
-    char* rest = nullptr;
-    const long pages = strtol(setting, &rest, 10);
-    const long ms = rest && *rest == ':' ? strtol(rest + 1, nullptr, 10) : 0;
-    if (static_cast<long>(index) < pages && ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+// first pages wait that long, as a load whose first pages read slowly. Read once per check.
+struct SlowTurns {
+    long pages = 0;
+    long ms = 0;
+    SlowTurns()
+    {
+        const char* setting = getenv("PDFCORE_TEST_CHECK_SLOW_TURNS");
+        char* rest = nullptr;
+        pages = setting ? strtol(setting, &rest, 10) : 0;
+        ms = rest && *rest == ':' ? strtol(rest + 1, nullptr, 10) : 0;
+    }
+    void wait(size_t index) const
+    {
+        if (static_cast<long>(index) < pages && ms > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+};
 #endif
 
 QByteArray fileDigest(const FileHandle& file)
@@ -501,6 +506,9 @@ Followed followCheck(SharedCheck& lead, DocCore& core, SX::PDF::IPageCheckSink* 
     walkPages(core, own);
     if (!own.regular)
         return Followed::Irregular;
+#ifdef PDFCORE_TEST_HOOKS
+    const SlowTurns slowTurns;
+#endif
     for (size_t i = 0; i < pages; ++i) {
         char verdict = 0;
         {
@@ -512,7 +520,7 @@ Followed followCheck(SharedCheck& lead, DocCore& core, SX::PDF::IPageCheckSink* 
             verdict = s.bad[i];
         }
 #ifdef PDFCORE_TEST_HOOKS
-        slowTurnForTest(i);
+        slowTurns.wait(i);
 #endif
         const int turn = sink->OnNextPage(static_cast<unsigned>(i), static_cast<unsigned>(pages));
         if (turn != SX::PDF::page_check_test && turn != SX::PDF::page_check_skip)
@@ -650,13 +658,16 @@ bool handOutTurns(DocCore& core, SX::PDF::IPageCheckSink* sink, const std::share
             stopReaders();
             return false;
         }
+#ifdef PDFCORE_TEST_HOOKS
+        const SlowTurns slowTurns;
+#endif
         for (size_t i = first; i < pages; ++i) {
             {
                 std::unique_lock<std::mutex> lock(state.mutex);
                 state.changed.wait(lock, [&] { return i < state.done + state.ahead; });
             }
 #ifdef PDFCORE_TEST_HOOKS
-            slowTurnForTest(i);
+            slowTurns.wait(i);
 #endif
             const int turn = sink->OnNextPage(static_cast<unsigned>(i), static_cast<unsigned>(pages));
             if (turn != SX::PDF::page_check_test && turn != SX::PDF::page_check_skip)
