@@ -190,12 +190,12 @@ QList<QRectF> differences(const QImage& a, const QImage& b)
     return out;
 }
 
-// The first page of a file as pdftoppm draws it at 144 dots per inch (2 pixels a point); null
-// when it cannot.
-QImage popplerDrawn(const QString& path)
+// The first page of a file as pdftoppm draws it, by default at 144 dots per inch (2 pixels a
+// point); null when it cannot.
+QImage popplerDrawn(const QString& path, int dpi = 144)
 {
-    const QString base = path + QStringLiteral("-poppler");
-    PdfTools::toolOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-png"),
+    const QString base = path + QStringLiteral("-poppler%1").arg(dpi);
+    PdfTools::toolOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
                                                       QStringLiteral("-singlefile"), path, base});
     return QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
@@ -1407,16 +1407,24 @@ private slots:
         const QImage drawnEdited = drawnFile(edited);
         const QList<QRectF> changed = differences(original, drawnEdited);
         QVERIFY2(!changed.isEmpty(), "the edit shows");
-        // Nothing stays where the moved image was: the page is white there (no seam of its edge).
+        // Nothing stays where the moved image was: the page is white there, as mutool draws it and
+        // as poppler draws it at 300 dpi (no seam of its edge, its border or its mask).
         if (!imageWas.isEmpty()) {
-            const QRectF now = imageWas.translated(imageBy);
-            int left = 0;
-            for (int y = int(std::ceil(imageWas.top() / 0.75)); y < int(imageWas.bottom() / 0.75); ++y)
-                for (int x = int(std::ceil(imageWas.left() / 0.75)); x < int(imageWas.right() / 0.75); ++x)
-                    if (!now.adjusted(-2, -2, 2, 2).contains(QPointF(x * 0.75, y * 0.75)) &&
-                        drawnEdited.pixel(x, y) != qRgb(255, 255, 255))
-                        ++left;
-            QCOMPARE(left, 0);
+            const QRectF now = imageWas.translated(imageBy).adjusted(-2, -2, 2, 2);
+            const auto leftOver = [&](const QImage& drawn, double dot) {
+                QStringList seen;
+                for (int y = int(std::ceil(imageWas.top() / dot)); y < int(imageWas.bottom() / dot); ++y)
+                    for (int x = int(std::ceil(imageWas.left() / dot)); x < int(imageWas.right() / dot); ++x)
+                        if (!now.contains(QPointF(x * dot, y * dot)) && drawn.pixel(x, y) != qRgb(255, 255, 255) && seen.size() < 4)
+                            seen << QStringLiteral("%1 at %2, %3").arg(drawn.pixelColor(x, y).name()).arg(x * dot).arg(y * dot);
+                return seen;
+            };
+            const QStringList seen = leftOver(drawnEdited, 0.75);
+            QVERIFY2(seen.isEmpty(), qPrintable(seen.join(QLatin1String("; "))));
+            const QImage fine = popplerDrawn(edited, 300);
+            QVERIFY(!fine.isNull());
+            const QStringList seenFine = leftOver(fine, 72.0 / 300);
+            QVERIFY2(seenFine.isEmpty(), qPrintable(QStringLiteral("at 300 dpi: ") + seenFine.join(QLatin1String("; "))));
         }
         // A moved image is drawn whole at its new place: each of its 4 x 2 pixels as it was.
         for (int i = 0; i < 8 && !imageWas.isEmpty(); ++i) {

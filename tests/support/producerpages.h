@@ -8,7 +8,9 @@
 //   a blue rectangle over (72, 300)-(172, 350).
 // The lower half of the page is empty. Further down: another program's ink annotations.
 // Some producers draw each image inside a clip of exactly its own rectangle; one draws two images
-// (the one at the picture's place, and a narrower one left of it) inside one clip over both.
+// (the one at the picture's place, and a narrower one left of it) inside one clip over both. A
+// browser printing a page frames the image with a thin grey border (its style's) and gives it a
+// soft mask.
 
 #include "pdfbuild.h"
 
@@ -28,7 +30,8 @@ enum class Producer {
     TeX,
     ClipPerImage,
     ClipPerImageFlipped,
-    SharedClip
+    SharedClip,
+    BrowserPrint
 };
 
 struct Shape {
@@ -47,7 +50,8 @@ inline QList<Shape> all()
             {Producer::TeX, "one text block, kerned runs, images placed by nested matrices"},
             {Producer::ClipPerImage, "each image inside a clip of its own rectangle"},
             {Producer::ClipPerImageFlipped, "flipped, each image inside a clip of its own rectangle"},
-            {Producer::SharedClip, "flipped, one clip over two images"}};
+            {Producer::SharedClip, "flipped, one clip over two images"},
+            {Producer::BrowserPrint, "printed by a browser: marked content across q/Q, a bordered soft-masked image"}};
 }
 
 // Where the picture's parts are, in page space, to click at.
@@ -124,6 +128,19 @@ inline QByteArray content(Producer p)
                "BT\n/F1 14 Tf\n1 0 0 -1 72 130 Tm\n(Second line) Tj\nET\n"
                "q 72 170 120 80 re W n\nq 40 0 0 -80 72 250 cm\n/X5 Do\nQ\nq 80 0 0 -80 112 250 cm\n/X5 Do\nQ\nQ\n"
                "q 0 0 1 rg\n72 300 100 50 re f\nQ\n";
+    case Producer::BrowserPrint:
+        // Device units of 0.24 point, CSS pixels of 3.125 units; each marked-content sequence ends
+        // in the next q/Q block. The border is a stroke of one CSS pixel just outside the image.
+        return ".23999999 0 0 -.23999999 0 842 cm\n"
+               "q\n115.625 115.625 2247.9167 3276.6667 re\nW* n\n"
+               "q\n3.125 0 0 3.125 0 0 cm\n0 0 0 RG 0 0 0 rg\n/G3 gs\n"
+               "/NonStruct <</MCID 0 >>BDC\nBT\n/F1 18.666666 Tf\n1 0 0 -1 96 133.33333 Tm\n(Hello world) Tj\nET\nEMC\n"
+               "/NonStruct <</MCID 1 >>BDC\nBT\n/F1 18.666666 Tf\n1 0 0 -1 96 173.33333 Tm\n(Second line) Tj\nET\n"
+               ".8 .8 .8 RG .8 .8 .8 rg\nEMC\n"
+               "/Figure <</MCID 2 >>BDC\n95.5 226.16667 161 107.66667 re\nS\nQ\n"
+               "q\n500 0 0 -333.33334 300 1041.6666 cm\n0 0 0 RG 0 0 0 rg\n/G3 gs\n/X5 Do\nQ\n"
+               "q\n3.125 0 0 3.125 0 0 cm\n0 0 1 RG 0 0 1 rg\n/G3 gs\nEMC\n"
+               "/NonStruct <</MCID 3 >>BDC\n96 400 133.33333 66.666664 re\nf\nQ\nQ\nEMC\n";
     }
     return QByteArray();
 }
@@ -156,7 +173,12 @@ inline QByteArray document(Producer p)
     const QByteArray pixels("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00"
                             "\x00\x00\x00\xff\xff\xff\x80\x80\x80\xff\x00\xff",
                             24);
-    const int image = b.addStream(" /Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+    QByteArray mask;
+    if (p == Producer::BrowserPrint)
+        mask = " /SMask " + ref(b.addStream(" /Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray "
+                                            "/BitsPerComponent 8",
+                                            QByteArray(8, '\xff')));
+    const int image = b.addStream(" /Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8" + mask,
                                   pixels);
     const int state = b.add("<< /Type /ExtGState /ca 1 /CA 1 >>");
     const int stream = b.addStream(QByteArray(), content(p));
