@@ -22,7 +22,7 @@ struct PageLabel {
 
 // Labels by ranges: the label of each range's first page; a range reaches to the next one's start.
 struct LabelRange {
-    int start;
+    int start = 0;
     PageLabel label;
 };
 
