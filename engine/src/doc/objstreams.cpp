@@ -1,5 +1,7 @@
 #include "objstreams.h"
 
+#include "passwords.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -127,8 +129,9 @@ private:
         if (m_crypt && hasCryptFilter(m_c, obj))
             fz_throw(m_c, FZ_ERROR_GENERIC, "a stream with its own crypt filter");
         // Metadata under a protection that leaves it in the clear (EncryptMetadata false): MuPDF's
-        // reader gives its bytes as stored, and so they are copied, not encrypted once more.
-        const bool storedAsIs = m_crypt && !pdf_crypt_encrypt_metadata(m_c, m_crypt) && pdf_name_eq(m_c, type, PDF_NAME(Metadata));
+        // writer encrypted it like every stream, and its reader decrypts it like every stream: the
+        // data in the clear, written so.
+        const bool storedAsIs = m_crypt && pdf_name_eq(m_c, type, PDF_NAME(Metadata)) && metadataInTheClear(m_c, m_doc);
         fz_buffer* raw = pdf_load_raw_stream_number(m_c, m_doc, num);
         pdf_obj* dict = nullptr;
         fz_var(dict);

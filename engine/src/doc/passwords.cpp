@@ -70,6 +70,13 @@ bool readsWithoutKey(fz_context* c, pdf_document* doc)
            cryptFilterMethod(c, enc, PDF_NAME(StrF)) == CryptMethod::None;
 }
 
+bool metadataInTheClear(fz_context* c, pdf_document* doc)
+{
+    pdf_obj* enc = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Encrypt));
+    return doc->crypt && !pdf_crypt_encrypt_metadata(c, doc->crypt) && pdf_is_dict(c, enc) &&
+           pdf_dict_get_int(c, enc, PDF_NAME(V)) >= 4 && cryptFilterMethod(c, enc, PDF_NAME(StmF)) != CryptMethod::None;
+}
+
 int authenticatePassword(fz_context* c, pdf_document* doc, const std::string& password)
 {
     const int bits = pdf_authenticate_password(c, doc, password.c_str());

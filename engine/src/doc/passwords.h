@@ -21,4 +21,9 @@ bool opensWith(fz_context* c, pdf_document* doc, const std::string& password);
 // written as it is, without its key (a protection of attached files only).
 bool readsWithoutKey(fz_context* c, pdf_document* doc);
 
+// Whether the protection of doc keeps its metadata streams in the clear under encrypted streams
+// (EncryptMetadata false, which crypt filters alone can say). MuPDF reads them through the key all
+// the same, and so garbled. Inside fzCall.
+bool metadataInTheClear(fz_context* c, pdf_document* doc);
+
 } // namespace pdfcore

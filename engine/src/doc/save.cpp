@@ -274,6 +274,9 @@ struct SaveJob {
     bool objectStreams = false;
     // The protection leaves strings in the clear, which MuPDF's writer encrypts: written again.
     bool clearStrings = false;
+    // The protection is kept and leaves the metadata in the clear, which MuPDF's writer encrypts:
+    // written again.
+    bool clearMetadata = false;
     // Opens a protected written file for its packing; never logged.
     std::string password;
 
@@ -725,17 +728,20 @@ private:
 
 // The written file once more, with its objects in object streams, when it can be packed and reads back
 // the same; otherwise the file as written. A whole write of a file that had object streams would
-// otherwise about double its size. MuPDF's write encrypts the strings a protection leaves in the
-// clear: the file as written is then no copy of the document, and the save fails.
+// otherwise about double its size. MuPDF's write encrypts the strings and the metadata a protection
+// leaves in the clear: the file as written is then no copy of the document, and the save fails.
 std::string packed(SaveJob& job, const std::string& written)
 {
     const auto asWritten = [&job, &written]() -> std::string {
         if (job.clearStrings)
             discardTemp(job, written, SX::SxErrorDocSecurity,
                         "cannot save: the protection's strings in the clear could not be kept so");
+        if (job.clearMetadata)
+            discardTemp(job, written, SX::SxErrorDocSecurity,
+                        "cannot save: the protection's metadata in the clear could not be kept so");
         return written;
     };
-    if (job.opts.do_linear || (!job.objectStreams && !job.clearStrings))
+    if (job.opts.do_linear || (!job.objectStreams && !job.clearStrings && !job.clearMetadata))
         return asWritten();
     fz_context* c = ctx();
     pdf_document* doc = openWritten(c, written, job.password);
@@ -998,6 +1004,7 @@ bool writeLocked(DocCore& core, SaveJob& job, WritePlan& plan)
     } dropMap{core, job.opts.do_linear != 0};
     job.password = plan.password;
     job.clearStrings = plan.clearStrings;
+    job.clearMetadata = plan.clearMetadata;
     const std::string temp = writeTemp(job, core.doc(), true);
     std::string message;
     if (const int code = verifyWritten(core, plan, temp, message))

@@ -403,6 +403,95 @@ int prepareAttachedFiles(fz_context* c, pdf_document* doc, const pdf_write_optio
     return FilesWritable;
 }
 
+// ---- metadata a protection leaves in the clear
+
+// Stream num's data as stored, not through the key. Inside fzCall, under the document's lock.
+fz_buffer* storedStream(fz_context* c, pdf_document* doc, int num)
+{
+    // The dictionary is read through the key first, its strings decrypted.
+    pdf_cache_object(c, doc, num);
+    pdf_crypt* crypt = doc->crypt;
+    fz_buffer* stored = nullptr;
+    doc->crypt = nullptr;
+    fz_try(c)
+    {
+        stored = pdf_load_raw_stream_number(c, doc, num);
+    }
+    fz_always(c)
+    {
+        doc->crypt = crypt;
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+    return stored;
+}
+
+// MuPDF reads every stream through the key, metadata the protection leaves in the clear too, and
+// so would write it garbled: for the write those streams are given their data as stored. Those
+// given in this session, in the clear already, and those under a crypt filter of their own stay.
+void readClearMetadata(fz_context* c, pdf_document* doc, WritePlan& plan)
+{
+    if (!metadataInTheClear(c, doc))
+        return;
+    std::vector<int> streams;
+    const int count = pdf_xref_len(c, doc);
+    for (int num = 1; num < count; ++num) {
+        pdf_obj* obj = nullptr;
+        int metadata = 0;
+        fz_var(obj);
+        fz_var(metadata);
+        fz_try(c)
+        {
+            if (pdf_obj_num_is_stream(c, doc, num)) {
+                obj = pdf_load_object(c, doc, num);
+                pdf_xref_entry* x = pdf_get_xref_entry(c, doc, num);
+                metadata = pdf_name_eq(c, pdf_dict_get(c, obj, PDF_NAME(Type)), PDF_NAME(Metadata)) && x && !x->stm_buf &&
+                           !hasCryptFilter(c, obj);
+            }
+        }
+        fz_always(c)
+        {
+            pdf_drop_obj(c, obj);
+        }
+        fz_catch(c)
+        {
+            // A damaged object is no metadata the writer could keep either.
+            if (fz_caught(c) == FZ_ERROR_MEMORY)
+                fz_rethrow(c);
+            metadata = 0;
+        }
+        if (metadata)
+            streams.push_back(num);
+    }
+    // Recorded inside MuPDF's error scope: no allocation there.
+    plan.recoded.reserve(plan.recoded.size() + streams.size());
+    for (int num : streams) {
+        fz_buffer* stored = nullptr;
+        pdf_obj* ref = nullptr;
+        fz_var(stored);
+        fz_var(ref);
+        fz_try(c)
+        {
+            stored = storedStream(c, doc, num);
+            pdf_xref_entry* x = pdf_get_xref_entry(c, doc, num);
+            ref = pdf_new_indirect(c, doc, num, x->gen);
+            plan.recoded.push_back({pdf_keep_obj(c, x->obj), pdf_keep_obj(c, pdf_dict_get(c, x->obj, PDF_NAME(Length)))});
+            pdf_update_stream(c, doc, ref, stored, 1);
+        }
+        fz_always(c)
+        {
+            pdf_drop_obj(c, ref);
+            fz_drop_buffer(c, stored);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+    }
+}
+
 std::string openingPassword(const SecurityState& s)
 {
     if (s.mode == SecurityState::New)
@@ -615,6 +704,8 @@ std::unique_ptr<WritePlan> prepareWrite(DocCore& core, const pdf_write_options& 
         files = prepareAttachedFiles(c, doc, opts, core.security.userKnown || core.security.ownerKnown, p);
         if (files != FilesWritable)
             return;
+        readClearMetadata(c, doc, p);
+        p.clearMetadata = opts.do_encrypt == PDF_ENCRYPT_KEEP && metadataInTheClear(c, doc);
         // Without a crypt the writer writes a trailer without /Encrypt, a dangling one included.
         if (doc->crypt && opts.do_encrypt == PDF_ENCRYPT_KEEP) {
             mendEncryptStrings(c, doc, salt);

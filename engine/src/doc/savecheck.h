@@ -42,8 +42,12 @@ public:
     bool swapped = false;
     // The document's strings are in the clear: the written copy's strings are to be written so again.
     bool clearStrings = false;
+    // The protection is kept and leaves the metadata in the clear: the written copy's metadata is to
+    // be written so again.
+    bool clearMetadata = false;
     // Attached files stored under a crypt filter MuPDF does not read them through, given their
-    // decrypted data for the write: their dictionaries and /Length values (kept; null for none).
+    // decrypted data for the write, and metadata in the clear given its data as stored: their
+    // dictionaries and /Length values (kept; null for none).
     struct Recoded {
         pdf_obj* dict;
         pdf_obj* length;

@@ -73,6 +73,50 @@ QByteArray infoFirst()
     return b.build(catalog);
 }
 
+
+// The XMP packet of withMetadata(): indexers find the title in it.
+const QByteArray kXmp = "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+                        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+                        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">"
+                        "Harbour survey</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+
+// Two pages, a title and the XMP metadata of the catalog, uncompressed as producers write it.
+QByteArray withMetadata()
+{
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int tree = b.reserve();
+    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    QByteArray kids;
+    for (int i = 1; i <= 2; ++i) {
+        const int content = b.addStream(QByteArray(), "BT /F1 12 Tf 10 50 Td (page " + QByteArray::number(i) + ") Tj ET");
+        kids += PdfBuild::ref(b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
+                                    PdfBuild::ref(content) + " /Resources << /Font << /F1 " + PdfBuild::ref(font) + " >> >> >>")) +
+                " ";
+    }
+    const int xmp = b.addStream(" /Type /Metadata /Subtype /XML", kXmp);
+    b.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count 2 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " /Metadata " + PdfBuild::ref(xmp) + " >>");
+    b.setTrailerExtra("/Info " + PdfBuild::ref(b.add("<< /Title (Harbour survey) >>")) + " ");
+    return b.build(catalog);
+}
+
+// An object as qpdf shows it, opened with password ("trailer" or a number); with its stream's
+// decoded data instead of the dictionary when data.
+QByteArray qpdfObject(const QString& path, const QString& password, const QString& object, bool data = false)
+{
+    QStringList args = {QStringLiteral("--password=") + password, QStringLiteral("--show-object=") + object};
+    if (data)
+        args << QStringLiteral("--filtered-stream-data");
+    return run(QStringLiteral("qpdf"), args << path);
+}
+
+// The number of the indirect object that key of dict refers to; empty when none.
+QString referred(const QByteArray& dict, const char* key)
+{
+    const QRegularExpression re(QStringLiteral("/%1 (\\d+) \\d+ R").arg(QLatin1String(key)));
+    return re.match(QString::fromLatin1(dict)).captured(1);
+}
 } // namespace
 
 // New passwords are kept as typed, for every reader, in any script; what a save that frees
@@ -89,6 +133,8 @@ private slots:
     void freedObjects();
     void clearStringsKept_data();
     void clearStringsKept();
+    void clearMetadataKept_data();
+    void clearMetadataKept();
 
 private:
     QTemporaryDir m_dir;
@@ -329,6 +375,82 @@ void TestSavedProtection::clearStringsKept()
     const QByteArray text = run(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-p"), QStringLiteral("u"),
                                                             QStringLiteral("-F"), QStringLiteral("txt"), QStringLiteral("-o"), QStringLiteral("-"), out});
     QCOMPARE(text.simplified(), QByteArray("clear clear"));
+}
+
+void TestSavedProtection::clearMetadataKept_data()
+{
+    QTest::addColumn<QStringList>("scheme");  // qpdf's --encrypt arguments after the passwords
+    QTest::addColumn<bool>("clearMetadata");  // EncryptMetadata false
+    QTest::addColumn<QString>("change");      // "rotate", "title", "permissions", "passwords"
+    QTest::addColumn<bool>("objectStreams");
+    const QStringList aes128 = {QStringLiteral("128"), QStringLiteral("--use-aes=y")};
+    const QStringList rc4 = {QStringLiteral("128"), QStringLiteral("--use-aes=n")};
+    const QStringList aes256 = {QStringLiteral("256")};
+    QTest::newRow("R4 AES-128, rotate") << aes128 << true << "rotate" << false;
+    QTest::newRow("R4 AES-128, title, object streams") << aes128 << true << "title" << true;
+    // MuPDF's writer encrypts what its reader decrypted: RC4 twice, the metadata as it was.
+    QTest::newRow("R4 RC4-128, title, object streams") << rc4 << true << "title" << true;
+    QTest::newRow("R6, rotate") << aes256 << true << "rotate" << false;
+    QTest::newRow("R6, title") << aes256 << true << "title" << false;
+    QTest::newRow("R6, rotate, object streams") << aes256 << true << "rotate" << true;
+    QTest::newRow("R6, encrypted metadata, rotate") << aes256 << false << "rotate" << false;
+    QTest::newRow("R4 AES-128, encrypted metadata, title") << aes128 << false << "title" << false;
+}
+
+// A protection that leaves the metadata in the clear, for search tools and indexers, keeps it so
+// when the file is saved with its passwords: qpdf reads it as the file says it is stored, and
+// poppler the document with the password. One that encrypts it keeps that.
+void TestSavedProtection::clearMetadataKept()
+{
+    QFETCH(QStringList, scheme);
+    QFETCH(bool, clearMetadata);
+    QFETCH(QString, change);
+    QFETCH(bool, objectStreams);
+    const QString plain = m_dir.filePath(QStringLiteral("metadata.pdf"));
+    QVERIFY(PdfBuild::write(plain, withMetadata()));
+    const QString encrypted = m_dir.filePath(QStringLiteral("metadata-%1.pdf").arg(++m_files));
+    QStringList args = {QStringLiteral("--allow-weak-crypto"), QStringLiteral("--encrypt"), QStringLiteral("u"), QStringLiteral("o")};
+    args << scheme;
+    if (clearMetadata)
+        args << QStringLiteral("--cleartext-metadata");
+    QVERIFY(succeeds(QStringLiteral("qpdf"), args << QStringLiteral("--") << plain << encrypted));
+    const QString revision = qpdfRevision(encrypted, QStringLiteral("u"));
+    const auto encryptDict = [](const QString& path) {
+        return qpdfObject(path, QStringLiteral("u"), referred(qpdfObject(path, QStringLiteral("u"), QStringLiteral("trailer")), "Encrypt"));
+    };
+    QCOMPARE(encryptDict(encrypted).contains("/EncryptMetadata false"), clearMetadata);
+
+    const QString out = m_dir.filePath(QStringLiteral("metadata-%1-saved.pdf").arg(m_files));
+    {
+        Ref<SX::PDF::IDocument> doc(open(encrypted));
+        SX::PDF::IPasswordSecurity* handler = doc->get_Properties()->get_Security()->get_PasswordSecurity();
+        QVERIFY(handler->SetUserPassword(L"u"));
+        QVERIFY(handler->SetOwnerPassword(L"o"));
+        doc->get_Properties()->get_SaveOptions()->set_ObjectStreams(objectStreams);
+        if (change == QLatin1String("rotate")) {
+            Ref<SX::PDF::IPage> first(doc->get_Pages()->Item(0));
+            first->set_Rotation(90);
+        } else {
+            doc->get_Properties()->SetNamedProperty(L"Title", L"Harbour survey, second edition");
+        }
+        save(doc.get(), out);
+    }
+    QCOMPARE(qpdfRevision(out, QStringLiteral("u")), revision);
+    QVERIFY(PdfTools::qpdfChecks(out, QStringLiteral("u")));
+    QCOMPARE(encryptDict(out).contains("/EncryptMetadata false"), clearMetadata);
+    // The packet is in the file's bytes as it stands, or nowhere.
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().contains(kXmp), clearMetadata);
+    // qpdf and poppler read the metadata through the protection as the file says it is stored.
+    const QString root = referred(qpdfObject(out, QStringLiteral("u"), QStringLiteral("trailer")), "Root");
+    const QString metadata = referred(qpdfObject(out, QStringLiteral("u"), root), "Metadata");
+    QVERIFY(!metadata.isEmpty());
+    QCOMPARE(qpdfObject(out, QStringLiteral("u"), metadata, true), kXmp);
+    // Poppler decrypts metadata in the clear all the same: its reading of the document is checked.
+    const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {QStringLiteral("-upw"), QStringLiteral("u"), out}));
+    QVERIFY(info.contains(QRegularExpression(QStringLiteral("(?m)^Pages:\\s+2$"))));
+    QCOMPARE(PdfTools::pageTexts(out, QStringLiteral("u")), (QStringList{"page 1", "page 2"}));
 }
 
 QTEST_GUILESS_MAIN(TestSavedProtection)
