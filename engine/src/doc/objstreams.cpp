@@ -59,9 +59,9 @@ void writeStreamObject(fz_context* c, fz_output* out, int num, int gen, pdf_obj*
 
 class Packer {
 public:
-    Packer(fz_context* c, pdf_document* doc, fz_output* out, bool pack, bool clearStrings)
-        : m_c(c), m_doc(doc), m_out(out), m_crypt(doc->crypt), m_strings(clearStrings ? nullptr : doc->crypt), m_pack(pack),
-          m_clearStrings(clearStrings)
+    Packer(fz_context* c, pdf_document* doc, fz_output* out, const PackOptions& options)
+        : m_c(c), m_doc(doc), m_out(out), m_crypt(doc->crypt), m_strings(options.clearStrings ? nullptr : doc->crypt),
+          m_options(options)
     {
         pdf_obj* encrypt = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Encrypt));
         m_encryptNum = pdf_is_indirect(c, encrypt) ? pdf_to_num(c, encrypt) : -1;
@@ -72,10 +72,19 @@ public:
     {
         fz_drop_buffer(m_c, m_batch);
         fz_drop_output(m_c, m_batchOut);
+        pdf_drop_crypt(m_c, m_made);
+        pdf_drop_obj(m_c, m_encrypt);
     }
 
     void run()
     {
+        m_clearMetadata = m_crypt && m_options.clearMetadata;
+        if (m_clearMetadata && !metadataInTheClear(m_c, m_doc)) {
+            // Read with the written file's key, written with the one that leaves the metadata in the clear.
+            m_made = cryptWithClearMetadata(m_c, m_doc, m_options.user, &m_encrypt);
+            m_crypt = m_made;
+            m_strings = m_options.clearStrings ? nullptr : m_made;
+        }
         const int count = pdf_xref_len(m_c, m_doc);
         m_entries.assign(size_t(count), Entry{});
         m_entries[0] = {0, 0, 65535};
@@ -104,7 +113,7 @@ private:
                 copyStream(num, x->gen, obj);
             else if (num == m_encryptNum)
                 copyEncrypt(num, x->gen, obj);
-            else if (x->gen != 0 || !m_pack)
+            else if (x->gen != 0 || !m_options.pack)
                 copyPlain(num, x->gen, obj, m_strings);
             else
                 addToBatch(num, obj);
@@ -131,7 +140,7 @@ private:
         // Metadata under a protection that leaves it in the clear (EncryptMetadata false): MuPDF's
         // writer encrypted it like every stream, and its reader decrypts it like every stream: the
         // data in the clear, written so.
-        const bool storedAsIs = m_crypt && pdf_name_eq(m_c, type, PDF_NAME(Metadata)) && metadataInTheClear(m_c, m_doc);
+        const bool storedAsIs = m_clearMetadata && pdf_name_eq(m_c, type, PDF_NAME(Metadata));
         fz_buffer* raw = pdf_load_raw_stream_number(m_c, m_doc, num);
         pdf_obj* dict = nullptr;
         fz_var(dict);
@@ -163,7 +172,9 @@ private:
     // The key's own dictionary is never encrypted.
     void copyEncrypt(int num, int gen, pdf_obj* obj)
     {
-        if (!m_clearStrings) {
+        if (m_encrypt)
+            obj = m_encrypt;
+        if (!m_options.clearStrings) {
             copyPlain(num, gen, obj, nullptr);
             return;
         }
@@ -290,6 +301,8 @@ private:
                 if (pdf_obj* value = pdf_dict_get(m_c, trailer, key))
                     pdf_dict_put(m_c, dict, key, value);
             }
+            if (m_encrypt && m_encryptNum < 0)
+                pdf_dict_put(m_c, dict, PDF_NAME(Encrypt), m_encrypt);
             pdf_dict_put(m_c, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
             // The table is read before any key: never encrypted.
             writeStreamObject(m_c, m_out, xrefNum, 0, dict, data, nullptr, nullptr);
@@ -316,8 +329,11 @@ private:
     fz_output* m_out;
     pdf_crypt* m_crypt;
     pdf_crypt* m_strings; // what strings outside object streams are encrypted with
-    bool m_pack;
-    bool m_clearStrings;
+    PackOptions m_options;
+    bool m_clearMetadata = false;
+    // The key and protection made for the metadata in the clear; null for the file's own.
+    pdf_crypt* m_made = nullptr;
+    pdf_obj* m_encrypt = nullptr;
     int m_encryptNum = -1;
     std::vector<Entry> m_entries;
     int m_next = 0;
@@ -329,10 +345,10 @@ private:
 
 } // namespace
 
-void writePacked(fz_context* c, pdf_document* doc, fz_output* out, bool pack, bool clearStrings)
+void writePacked(fz_context* c, pdf_document* doc, fz_output* out, const PackOptions& options)
 {
     // On the heap: a MuPDF error jumps over the frames in between, not over this one's cleanup.
-    Packer* packer = new Packer(c, doc, out, pack, clearStrings);
+    Packer* packer = new Packer(c, doc, out, options);
     fz_try(c)
     {
         packer->run();

@@ -6,14 +6,28 @@
 
 #include <mupdf/pdf.h>
 
+#include <string>
+
 namespace pdfcore {
 
-// Writes doc (a file as MuPDF wrote it, authenticated when protected) to out with its plain objects in
-// object streams (each on its own without pack): the same objects under the same numbers, the
-// streams' encoded data as it is, all of it encrypted again with the file's own key. With
-// clearStrings the strings are written in the clear and the protection names /Identity for them
-// (MuPDF's writer encrypts strings with the streams' method). Throws a MuPDF error.
-void writePacked(fz_context* c, pdf_document* doc, fz_output* out, bool pack = true, bool clearStrings = false);
+// How writePacked writes a file again.
+struct PackOptions {
+    // Plain objects in object streams; else each on its own.
+    bool pack = true;
+    // The strings in the clear, the protection naming /Identity for them (MuPDF's writer encrypts
+    // strings with the streams' method).
+    bool clearStrings = false;
+    // The metadata in the clear, as the protection says, or is made to say when MuPDF's writer made
+    // it anew (it encrypts the metadata of every protection it makes): with a key made anew from
+    // user, the user password it was made with.
+    bool clearMetadata = false;
+    std::string user;
+};
+
+// Writes doc (a file as MuPDF wrote it, authenticated when protected) to out: the same objects
+// under the same numbers, the streams' encoded data as it is, all of it encrypted again with the
+// file's own key (or the one options make). Throws a MuPDF error.
+void writePacked(fz_context* c, pdf_document* doc, fz_output* out, const PackOptions& options);
 
 // Whether the file doc was read from keeps objects in object streams.
 bool hasObjectStreams(fz_context* c, pdf_document* doc);

@@ -26,4 +26,18 @@ bool readsWithoutKey(fz_context* c, pdf_document* doc);
 // the same, and so garbled. Inside fzCall.
 bool metadataInTheClear(fz_context* c, pdf_document* doc);
 
+// Stream num of doc read without the key, as metadata in the clear is stored (one without a crypt
+// filter of its own): its data as stored (raw) or decoded. Inside fzCall, under the document's lock.
+fz_buffer* loadWithoutKey(fz_context* c, pdf_document* doc, int num, bool raw);
+
+// The /Perms entry of a protection of revision 5 or 6 with crypt's key and permissions. Inside fzCall.
+void makePerms(fz_context* c, pdf_crypt* crypt, bool encryptMetadata, const unsigned char salt[4], unsigned char perms[16]);
+
+// The protection of doc (authenticated, revision 4 or later, as MuPDF's writer made it: metadata
+// encrypted) as it is with its metadata in the clear: the key, and a copy of the /Encrypt
+// dictionary saying so (*encrypt; the caller drops both). Revision 4 makes its key with that
+// choice, from user, the user password the protection was made with, and so its user entry anew;
+// revision 6 its /Perms only. Throws when it does not open with user. Inside fzCall.
+pdf_crypt* cryptWithClearMetadata(fz_context* c, pdf_document* doc, const std::string& user, pdf_obj** encrypt);
+
 } // namespace pdfcore

@@ -1,6 +1,8 @@
 #include "properties.h"
 
 #include "destinations.h"
+#include "objstreams.h"
+#include "passwords.h"
 
 #include <QString>
 
@@ -384,7 +386,9 @@ SX::IString* DocPropertiesImpl::get_Metadata()
             pdf_obj* md = pdf_dict_get(c, pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root)), PDF_NAME(Metadata));
             if (!pdf_is_stream(c, md))
                 return;
-            buf = pdf_load_stream(c, md);
+            const bool clear = pdf_name_eq(c, pdf_dict_get(c, md, PDF_NAME(Type)), PDF_NAME(Metadata)) && !hasCryptFilter(c, md) &&
+                               metadataInTheClear(c, doc);
+            buf = clear ? loadWithoutKey(c, doc, pdf_to_num(c, md), false) : pdf_load_stream(c, md);
             n = fz_buffer_storage(c, buf, &data);
         });
         std::wstring text;

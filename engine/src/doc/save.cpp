@@ -274,8 +274,7 @@ struct SaveJob {
     bool objectStreams = false;
     // The protection leaves strings in the clear, which MuPDF's writer encrypts: written again.
     bool clearStrings = false;
-    // The protection is kept and leaves the metadata in the clear, which MuPDF's writer encrypts:
-    // written again.
+    // The protection leaves the metadata in the clear, which MuPDF's writer encrypts: written again.
     bool clearMetadata = false;
     // Opens a protected written file for its packing; never logged.
     std::string password;
@@ -736,7 +735,8 @@ std::string packed(SaveJob& job, const std::string& written)
         if (job.clearStrings)
             discardTemp(job, written, SX::SxErrorDocSecurity,
                         "cannot save: the protection's strings in the clear could not be kept so");
-        if (job.clearMetadata)
+        // A protection made anew encrypts the metadata as MuPDF made it; a kept one would say it does not.
+        if (job.clearMetadata && job.opts.do_encrypt == PDF_ENCRYPT_KEEP)
             discardTemp(job, written, SX::SxErrorDocSecurity,
                         "cannot save: the protection's metadata in the clear could not be kept so");
         return written;
@@ -764,10 +764,14 @@ std::string packed(SaveJob& job, const std::string& written)
     }
     std::string out;
     if (pages >= 0) {
+        PackOptions options;
+        options.pack = job.objectStreams;
+        options.clearStrings = job.clearStrings;
+        options.clearMetadata = job.clearMetadata;
+        // A protection made anew was made with it.
+        options.user = job.opts.upwd_utf8;
         try {
-            out = writeBeside(job, [doc, &job](fz_context* cc, fz_output* output) {
-                writePacked(cc, doc, output, job.objectStreams, job.clearStrings);
-            });
+            out = writeBeside(job, [doc, &options](fz_context* cc, fz_output* output) { writePacked(cc, doc, output, options); });
         } catch (const EngineError&) {
             // Logged by the write; the plain file stays.
             out.clear();

@@ -228,18 +228,8 @@ void mendEncryptStrings(fz_context* c, pdf_document* doc, const unsigned char sa
         return;
     putBytes(c, enc, PDF_NAME(OE), pdf_crypt_owner_encryption(c, crypt), 32);
     putBytes(c, enc, PDF_NAME(UE), pdf_crypt_user_encryption(c, crypt), 32);
-    const uint32_t p = static_cast<uint32_t>(pdf_crypt_permissions(c, crypt));
-    unsigned char block[16] = {static_cast<unsigned char>(p), static_cast<unsigned char>(p >> 8),
-                               static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 24),
-                               0xFF, 0xFF, 0xFF, 0xFF,
-                               static_cast<unsigned char>(pdf_crypt_encrypt_metadata(c, crypt) ? 'T' : 'F'),
-                               'a', 'd', 'b', salt[0], salt[1], salt[2], salt[3]};
     unsigned char perms[16];
-    unsigned char iv[16] = {};
-    fz_aes aes;
-    if (fz_aes_setkey_enc(&aes, pdf_crypt_key(c, crypt), 256) != 0)
-        fz_throw(c, FZ_ERROR_GENERIC, "cannot compute Perms");
-    fz_aes_crypt_cbc(&aes, FZ_AES_ENCRYPT, sizeof block, iv, block, perms);
+    makePerms(c, crypt, pdf_crypt_encrypt_metadata(c, crypt), salt, perms);
     putBytes(c, enc, PDF_NAME(Perms), perms, 16);
 }
 
@@ -405,29 +395,6 @@ int prepareAttachedFiles(fz_context* c, pdf_document* doc, const pdf_write_optio
 
 // ---- metadata a protection leaves in the clear
 
-// Stream num's data as stored, not through the key. Inside fzCall, under the document's lock.
-fz_buffer* storedStream(fz_context* c, pdf_document* doc, int num)
-{
-    // The dictionary is read through the key first, its strings decrypted.
-    pdf_cache_object(c, doc, num);
-    pdf_crypt* crypt = doc->crypt;
-    fz_buffer* stored = nullptr;
-    doc->crypt = nullptr;
-    fz_try(c)
-    {
-        stored = pdf_load_raw_stream_number(c, doc, num);
-    }
-    fz_always(c)
-    {
-        doc->crypt = crypt;
-    }
-    fz_catch(c)
-    {
-        fz_rethrow(c);
-    }
-    return stored;
-}
-
 // MuPDF reads every stream through the key, metadata the protection leaves in the clear too, and
 // so would write it garbled: for the write those streams are given their data as stored. Those
 // given in this session, in the clear already, and those under a crypt filter of their own stay.
@@ -474,7 +441,7 @@ void readClearMetadata(fz_context* c, pdf_document* doc, WritePlan& plan)
         fz_var(ref);
         fz_try(c)
         {
-            stored = storedStream(c, doc, num);
+            stored = loadWithoutKey(c, doc, num, true);
             pdf_xref_entry* x = pdf_get_xref_entry(c, doc, num);
             ref = pdf_new_indirect(c, doc, num, x->gen);
             plan.recoded.push_back({pdf_keep_obj(c, x->obj), pdf_keep_obj(c, pdf_dict_get(c, x->obj, PDF_NAME(Length)))});
@@ -519,18 +486,22 @@ constexpr size_t kScratch = 64 << 10;
 
 // Streams of doc that fail to decode or decode with warnings (MuPDF warns where it gives up on
 // damaged data, e.g. a wrong key).
-bool isXRefStream(fz_context* c, pdf_document* doc, int num)
+// A cross-reference stream is read as the file's table, and metadata the protection leaves in the
+// clear as it is stored: neither through the key, as MuPDF reads them.
+bool readsThroughKey(fz_context* c, pdf_document* doc, int num, bool clearMetadata)
 {
     pdf_obj* obj = pdf_load_object(c, doc, num);
-    const bool xref = pdf_name_eq(c, pdf_dict_get(c, obj, PDF_NAME(Type)), PDF_NAME(XRef));
+    pdf_obj* type = pdf_dict_get(c, obj, PDF_NAME(Type));
+    const bool skipped = pdf_name_eq(c, type, PDF_NAME(XRef)) || (clearMetadata && pdf_name_eq(c, type, PDF_NAME(Metadata)));
     pdf_drop_obj(c, obj);
-    return xref;
+    return !skipped;
 }
 
 int badStreams(fz_context* c, pdf_document* doc, const WarningCount& warnings, unsigned char* scratch)
 {
     volatile int bad = 0;
     const int count = pdf_xref_len(c, doc);
+    const bool clearMetadata = metadataInTheClear(c, doc);
     for (int num = 1; num < count; ++num) {
         fz_stream* stm = nullptr;
         int failed = 0;
@@ -540,8 +511,7 @@ int badStreams(fz_context* c, pdf_document* doc, const WarningCount& warnings, u
         const int before = warnings.count;
         fz_try(c)
         {
-            // A cross-reference stream is read as the file's table, never through the key.
-            if (pdf_obj_num_is_stream(c, doc, num) && !isXRefStream(c, doc, num)) {
+            if (pdf_obj_num_is_stream(c, doc, num) && readsThroughKey(c, doc, num, clearMetadata)) {
                 stm = pdf_open_stream_number(c, doc, num);
                 while (fz_read(c, stm, scratch, kScratch) > 0) {
                 }
@@ -705,7 +675,9 @@ std::unique_ptr<WritePlan> prepareWrite(DocCore& core, const pdf_write_options& 
         if (files != FilesWritable)
             return;
         readClearMetadata(c, doc, p);
-        p.clearMetadata = opts.do_encrypt == PDF_ENCRYPT_KEEP && metadataInTheClear(c, doc);
+        // Kept, and made anew where the protection can say it (revisions 4 and 6).
+        p.clearMetadata = metadataInTheClear(c, doc) && (opts.do_encrypt == PDF_ENCRYPT_KEEP || opts.do_encrypt == PDF_ENCRYPT_AES_128 ||
+                                                         opts.do_encrypt == PDF_ENCRYPT_AES_256);
         // Without a crypt the writer writes a trailer without /Encrypt, a dangling one included.
         if (doc->crypt && opts.do_encrypt == PDF_ENCRYPT_KEEP) {
             mendEncryptStrings(c, doc, salt);

@@ -42,8 +42,8 @@ public:
     bool swapped = false;
     // The document's strings are in the clear: the written copy's strings are to be written so again.
     bool clearStrings = false;
-    // The protection is kept and leaves the metadata in the clear: the written copy's metadata is to
-    // be written so again.
+    // The document's protection leaves the metadata in the clear, and so does the copy's, kept or
+    // made anew: the written copy's metadata is to be written so again.
     bool clearMetadata = false;
     // Attached files stored under a crypt filter MuPDF does not read them through, given their
     // decrypted data for the write, and metadata in the clear given its data as stored: their

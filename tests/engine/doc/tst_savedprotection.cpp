@@ -135,6 +135,8 @@ private slots:
     void clearStringsKept();
     void clearMetadataKept_data();
     void clearMetadataKept();
+    void clearMetadataLinearised_data();
+    void clearMetadataLinearised();
 
 private:
     QTemporaryDir m_dir;
@@ -379,78 +381,168 @@ void TestSavedProtection::clearStringsKept()
 
 void TestSavedProtection::clearMetadataKept_data()
 {
-    QTest::addColumn<QStringList>("scheme");  // qpdf's --encrypt arguments after the passwords
+    QTest::addColumn<QStringList>("scheme");  // qpdf's --encrypt arguments after the passwords; none: not protected
     QTest::addColumn<bool>("clearMetadata");  // EncryptMetadata false
-    QTest::addColumn<QString>("change");      // "rotate", "title", "permissions", "passwords"
+    QTest::addColumn<QString>("change");      // "rotate", "title", "permissions", "no password", "AES-128", "AES-256"
     QTest::addColumn<bool>("objectStreams");
+    QTest::addColumn<QString>("revision");    // of the saved file; empty: not protected
+    QTest::addColumn<bool>("clearSaved");     // the saved file's metadata in the clear
     const QStringList aes128 = {QStringLiteral("128"), QStringLiteral("--use-aes=y")};
     const QStringList rc4 = {QStringLiteral("128"), QStringLiteral("--use-aes=n")};
     const QStringList aes256 = {QStringLiteral("256")};
-    QTest::newRow("R4 AES-128, rotate") << aes128 << true << "rotate" << false;
-    QTest::newRow("R4 AES-128, title, object streams") << aes128 << true << "title" << true;
+    QTest::newRow("R4 AES-128, rotate") << aes128 << true << "rotate" << false << "4" << true;
+    QTest::newRow("R4 AES-128, title, object streams") << aes128 << true << "title" << true << "4" << true;
     // MuPDF's writer encrypts what its reader decrypted: RC4 twice, the metadata as it was.
-    QTest::newRow("R4 RC4-128, title, object streams") << rc4 << true << "title" << true;
-    QTest::newRow("R6, rotate") << aes256 << true << "rotate" << false;
-    QTest::newRow("R6, title") << aes256 << true << "title" << false;
-    QTest::newRow("R6, rotate, object streams") << aes256 << true << "rotate" << true;
-    QTest::newRow("R6, encrypted metadata, rotate") << aes256 << false << "rotate" << false;
-    QTest::newRow("R4 AES-128, encrypted metadata, title") << aes128 << false << "title" << false;
+    QTest::newRow("R4 RC4-128, title, object streams") << rc4 << true << "title" << true << "4" << true;
+    QTest::newRow("R6, rotate") << aes256 << true << "rotate" << false << "6" << true;
+    QTest::newRow("R6, title") << aes256 << true << "title" << false << "6" << true;
+    QTest::newRow("R6, rotate, object streams") << aes256 << true << "rotate" << true << "6" << true;
+    // Protections made anew: the file's choice stays.
+    QTest::newRow("R4 AES-128, new permissions") << aes128 << true << "permissions" << false << "4" << true;
+    QTest::newRow("R6, new passwords, AES-128") << aes256 << true << "AES-128" << false << "4" << true;
+    QTest::newRow("R4 RC4-128, new passwords, AES-256, object streams") << rc4 << true << "AES-256" << true << "6" << true;
+    QTest::newRow("R6, no password") << aes256 << true << "no password" << false << "" << true;
+    QTest::newRow("R4 AES-128, no password, object streams") << aes128 << true << "no password" << true << "" << true;
+    // As they were.
+    QTest::newRow("R6, encrypted metadata, rotate") << aes256 << false << "rotate" << false << "6" << false;
+    QTest::newRow("R4 AES-128, encrypted metadata, title") << aes128 << false << "title" << false << "4" << false;
+    QTest::newRow("R4 AES-128, encrypted metadata, new passwords") << aes128 << false << "AES-128" << false << "4" << false;
+    QTest::newRow("not protected, new passwords") << QStringList() << false << "AES-128" << false << "4" << false;
 }
 
 // A protection that leaves the metadata in the clear, for search tools and indexers, keeps it so
-// when the file is saved with its passwords: qpdf reads it as the file says it is stored, and
-// poppler the document with the password. One that encrypts it keeps that.
+// when the file is saved: qpdf reads it as the file says it is stored, and poppler the document
+// with the password. One that encrypts it keeps that.
 void TestSavedProtection::clearMetadataKept()
 {
     QFETCH(QStringList, scheme);
     QFETCH(bool, clearMetadata);
     QFETCH(QString, change);
     QFETCH(bool, objectStreams);
+    QFETCH(QString, revision);
+    QFETCH(bool, clearSaved);
     const QString plain = m_dir.filePath(QStringLiteral("metadata.pdf"));
     QVERIFY(PdfBuild::write(plain, withMetadata()));
-    const QString encrypted = m_dir.filePath(QStringLiteral("metadata-%1.pdf").arg(++m_files));
-    QStringList args = {QStringLiteral("--allow-weak-crypto"), QStringLiteral("--encrypt"), QStringLiteral("u"), QStringLiteral("o")};
-    args << scheme;
-    if (clearMetadata)
-        args << QStringLiteral("--cleartext-metadata");
-    QVERIFY(succeeds(QStringLiteral("qpdf"), args << QStringLiteral("--") << plain << encrypted));
-    const QString revision = qpdfRevision(encrypted, QStringLiteral("u"));
-    const auto encryptDict = [](const QString& path) {
-        return qpdfObject(path, QStringLiteral("u"), referred(qpdfObject(path, QStringLiteral("u"), QStringLiteral("trailer")), "Encrypt"));
+    QString source = plain;
+    const QString u = QStringLiteral("u");
+    // The protection's dictionary, in the trailer or referred to from there.
+    const auto encryptDict = [](const QString& path, const QString& password) {
+        const QByteArray trailer = qpdfObject(path, password, QStringLiteral("trailer"));
+        const QString num = referred(trailer, "Encrypt");
+        return num.isEmpty() ? trailer : qpdfObject(path, password, num);
     };
-    QCOMPARE(encryptDict(encrypted).contains("/EncryptMetadata false"), clearMetadata);
+    if (!scheme.isEmpty()) {
+        source = m_dir.filePath(QStringLiteral("metadata-%1.pdf").arg(++m_files));
+        QStringList args = {QStringLiteral("--allow-weak-crypto"), QStringLiteral("--encrypt"), u, QStringLiteral("o")};
+        args << scheme;
+        if (clearMetadata)
+            args << QStringLiteral("--cleartext-metadata");
+        QVERIFY(succeeds(QStringLiteral("qpdf"), args << QStringLiteral("--") << plain << source));
+        QCOMPARE(encryptDict(source, u).contains("/EncryptMetadata false"), clearMetadata);
+    }
 
-    const QString out = m_dir.filePath(QStringLiteral("metadata-%1-saved.pdf").arg(m_files));
+    const bool newPasswords = change.startsWith(QLatin1String("AES"));
+    const QString password = newPasswords ? QStringLiteral("u2") : u;
+    const QString out = m_dir.filePath(QStringLiteral("metadata-%1-saved.pdf").arg(++m_files));
     {
-        Ref<SX::PDF::IDocument> doc(open(encrypted));
-        SX::PDF::IPasswordSecurity* handler = doc->get_Properties()->get_Security()->get_PasswordSecurity();
-        QVERIFY(handler->SetUserPassword(L"u"));
-        QVERIFY(handler->SetOwnerPassword(L"o"));
+        Ref<SX::PDF::IDocument> doc(open(source));
+        SX::PDF::IDocSecurity* security = doc->get_Properties()->get_Security();
+        if (!scheme.isEmpty()) {
+            QVERIFY(security->get_PasswordSecurity()->SetUserPassword(L"u"));
+            QVERIFY(security->get_PasswordSecurity()->SetOwnerPassword(L"o"));
+        }
+        // Read here as other readers read it.
+        QCOMPARE(text(doc->get_Properties()->get_Metadata()), QString::fromLatin1(kXmp));
         doc->get_Properties()->get_SaveOptions()->set_ObjectStreams(objectStreams);
         if (change == QLatin1String("rotate")) {
             Ref<SX::PDF::IPage> first(doc->get_Pages()->Item(0));
             first->set_Rotation(90);
-        } else {
+        } else if (change == QLatin1String("title")) {
             doc->get_Properties()->SetNamedProperty(L"Title", L"Harbour survey, second edition");
+        } else if (change == QLatin1String("permissions")) {
+            security->get_PasswordSecurity()->set_Permissions(SX::doc_perm_normal_print);
+        } else if (change == QLatin1String("no password")) {
+            security->ChangeSecurity(SX::doc_security_none);
+        } else {
+            // As the security dialog sets a protection.
+            security->ChangeSecurity(SX::doc_security_password);
+            SX::PDF::IPasswordSecurity* handler = security->get_PasswordSecurity();
+            handler->set_Algorithm(SX::encryption_algorithm_aes);
+            handler->set_KeyLength(change == QLatin1String("AES-256") ? 256 : 128);
+            QVERIFY(handler->SetUserPassword(L"u2"));
+            QVERIFY(handler->SetOwnerPassword(L"o2"));
         }
         save(doc.get(), out);
     }
-    QCOMPARE(qpdfRevision(out, QStringLiteral("u")), revision);
-    QVERIFY(PdfTools::qpdfChecks(out, QStringLiteral("u")));
-    QCOMPARE(encryptDict(out).contains("/EncryptMetadata false"), clearMetadata);
+    QCOMPARE(qpdfRevision(out, password), revision);
+    QVERIFY(PdfTools::qpdfChecks(out, password));
+    QCOMPARE(encryptDict(out, password).contains("/EncryptMetadata false"), clearSaved && !revision.isEmpty());
     // The packet is in the file's bytes as it stands, or nowhere.
     QFile file(out);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll().contains(kXmp), clearMetadata);
-    // qpdf and poppler read the metadata through the protection as the file says it is stored.
-    const QString root = referred(qpdfObject(out, QStringLiteral("u"), QStringLiteral("trailer")), "Root");
-    const QString metadata = referred(qpdfObject(out, QStringLiteral("u"), root), "Metadata");
+    QCOMPARE(file.readAll().contains(kXmp), clearSaved);
+    // qpdf reads the metadata through the protection as the file says it is stored.
+    const QString root = referred(qpdfObject(out, password, QStringLiteral("trailer")), "Root");
+    const QString metadata = referred(qpdfObject(out, password, root), "Metadata");
     QVERIFY(!metadata.isEmpty());
-    QCOMPARE(qpdfObject(out, QStringLiteral("u"), metadata, true), kXmp);
+    QCOMPARE(qpdfObject(out, password, metadata, true), kXmp);
     // Poppler decrypts metadata in the clear all the same: its reading of the document is checked.
-    const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {QStringLiteral("-upw"), QStringLiteral("u"), out}));
+    const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {QStringLiteral("-upw"), password, out}));
     QVERIFY(info.contains(QRegularExpression(QStringLiteral("(?m)^Pages:\\s+2$"))));
-    QCOMPARE(PdfTools::pageTexts(out, QStringLiteral("u")), (QStringList{"page 1", "page 2"}));
+    QCOMPARE(PdfTools::pageTexts(out, password), (QStringList{"page 1", "page 2"}));
+    // The owner password opens it with every right.
+    if (!revision.isEmpty())
+        QVERIFY(PdfTools::qpdfChecks(out, newPasswords ? QStringLiteral("o2") : QStringLiteral("o")));
+}
+
+void TestSavedProtection::clearMetadataLinearised_data()
+{
+    QTest::addColumn<bool>("newPasswords");
+    QTest::newRow("kept protection") << false;
+    QTest::newRow("new passwords") << true;
+}
+
+// MuPDF's linearising write encrypts the metadata: a kept protection that says it does not is
+// refused, nothing written; one made anew says it does, and is written so.
+void TestSavedProtection::clearMetadataLinearised()
+{
+    QFETCH(bool, newPasswords);
+    const QString plain = m_dir.filePath(QStringLiteral("metadata.pdf"));
+    QVERIFY(PdfBuild::write(plain, withMetadata()));
+    const QString source = m_dir.filePath(QStringLiteral("linear-%1.pdf").arg(++m_files));
+    QVERIFY(succeeds(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("u"), QStringLiteral("o"), QStringLiteral("256"),
+                                               QStringLiteral("--cleartext-metadata"), QStringLiteral("--"), plain, source}));
+    const QString out = m_dir.filePath(QStringLiteral("linear-%1-saved.pdf").arg(m_files));
+    Ref<SX::PDF::IDocument> doc(open(source));
+    SX::PDF::IDocSecurity* security = doc->get_Properties()->get_Security();
+    QVERIFY(security->get_PasswordSecurity()->SetUserPassword(L"u"));
+    QVERIFY(security->get_PasswordSecurity()->SetOwnerPassword(L"o"));
+    doc->get_Properties()->get_SaveOptions()->set_Linearized(true);
+    if (newPasswords) {
+        security->ChangeSecurity(SX::doc_security_password);
+        SX::PDF::IPasswordSecurity* handler = security->get_PasswordSecurity();
+        handler->set_Algorithm(SX::encryption_algorithm_aes);
+        handler->set_KeyLength(128);
+        QVERIFY(handler->SetUserPassword(L"u2"));
+        QVERIFY(handler->SetOwnerPassword(L"o2"));
+    } else {
+        Ref<SX::PDF::IPage> first(doc->get_Pages()->Item(0));
+        first->set_Rotation(90);
+    }
+    if (!newPasswords) {
+        QCOMPARE(thrownCode([&] { EngineTest::save(doc.get(), out); }), int(SX::SxErrorDocSecurity));
+        QVERIFY(doc->get_Properties()->get_Modified());
+        QCOMPARE(QDir(m_dir.path()).entryList({QFileInfo(out).fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden), QStringList());
+        return;
+    }
+    save(doc.get(), out);
+    const QString password = QStringLiteral("u2");
+    // qpdf warns of MuPDF's hint tables: its reading of the objects is checked.
+    QCOMPARE(PdfTools::pageTexts(out, password), (QStringList{"page 1", "page 2"}));
+    QVERIFY(!qpdfObject(out, password, QStringLiteral("trailer")).contains("/EncryptMetadata false"));
+    const QString root = referred(qpdfObject(out, password, QStringLiteral("trailer")), "Root");
+    const QString metadata = referred(qpdfObject(out, password, root), "Metadata");
+    QCOMPARE(qpdfObject(out, password, metadata, true), kXmp);
 }
 
 QTEST_GUILESS_MAIN(TestSavedProtection)
