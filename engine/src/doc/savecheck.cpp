@@ -322,6 +322,27 @@ std::set<int> attachedFileStreams(fz_context* c, pdf_document* doc)
     return streams;
 }
 
+// Stream num given data (encoded as its filters say) for the write, in the live document;
+// recorded in plan to be put back.
+void giveForWrite(fz_context* c, pdf_document* doc, int num, fz_buffer* data, WritePlan& plan)
+{
+    pdf_xref_entry* x = pdf_get_xref_entry(c, doc, num);
+    pdf_obj* ref = pdf_new_indirect(c, doc, num, x->gen);
+    fz_try(c)
+    {
+        plan.recoded.push_back({pdf_keep_obj(c, x->obj), pdf_keep_obj(c, pdf_dict_get(c, x->obj, PDF_NAME(Length)))});
+        pdf_update_stream(c, doc, ref, data, 1);
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, ref);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
+
 // Stream num's data as stored (the streams' filter is /Identity) decrypted through filter, in the
 // live document for the write; recorded in plan to be put back.
 void decryptAttachedFile(fz_context* c, pdf_document* doc, int num, pdf_obj* filter, WritePlan& plan)
@@ -334,25 +355,20 @@ void decryptAttachedFile(fz_context* c, pdf_document* doc, int num, pdf_obj* fil
     fz_stream* in = nullptr;
     fz_stream* plain = nullptr;
     fz_buffer* data = nullptr;
-    pdf_obj* ref = nullptr;
     fz_var(stored);
     fz_var(in);
     fz_var(plain);
     fz_var(data);
-    fz_var(ref);
     fz_try(c)
     {
         stored = pdf_load_raw_stream_number(c, doc, num);
         in = fz_open_buffer(c, stored);
         plain = pdf_open_crypt_with_filter(c, in, doc->crypt, filter, num, x->gen);
         data = fz_read_all(c, plain, stored->len);
-        ref = pdf_new_indirect(c, doc, num, x->gen);
-        plan.recoded.push_back({pdf_keep_obj(c, x->obj), pdf_keep_obj(c, pdf_dict_get(c, x->obj, PDF_NAME(Length)))});
-        pdf_update_stream(c, doc, ref, data, 1);
+        giveForWrite(c, doc, num, data, plan);
     }
     fz_always(c)
     {
-        pdf_drop_obj(c, ref);
         fz_drop_buffer(c, data);
         fz_drop_stream(c, plain);
         fz_drop_stream(c, in);
@@ -435,21 +451,13 @@ void readClearMetadata(fz_context* c, pdf_document* doc, WritePlan& plan)
     // Recorded inside MuPDF's error scope: no allocation there.
     plan.recoded.reserve(plan.recoded.size() + streams.size());
     for (int num : streams) {
-        fz_buffer* stored = nullptr;
-        pdf_obj* ref = nullptr;
-        fz_var(stored);
-        fz_var(ref);
+        fz_buffer* stored = loadWithoutKey(c, doc, num, true);
         fz_try(c)
         {
-            stored = loadWithoutKey(c, doc, num, true);
-            pdf_xref_entry* x = pdf_get_xref_entry(c, doc, num);
-            ref = pdf_new_indirect(c, doc, num, x->gen);
-            plan.recoded.push_back({pdf_keep_obj(c, x->obj), pdf_keep_obj(c, pdf_dict_get(c, x->obj, PDF_NAME(Length)))});
-            pdf_update_stream(c, doc, ref, stored, 1);
+            giveForWrite(c, doc, num, stored, plan);
         }
         fz_always(c)
         {
-            pdf_drop_obj(c, ref);
             fz_drop_buffer(c, stored);
         }
         fz_catch(c)

@@ -52,22 +52,29 @@ QStringList freeEntries(const QString& path)
     return out;
 }
 
+// A page tree of count pages reading "page 1", "page 2", ...; its number.
+int addPages(PdfBuild::Builder& b, int count)
+{
+    const int tree = b.reserve();
+    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    QByteArray kids;
+    for (int i = 1; i <= count; ++i) {
+        const int content = b.addStream(QByteArray(), "BT /F1 12 Tf 10 50 Td (page " + QByteArray::number(i) + ") Tj ET");
+        kids += PdfBuild::ref(b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
+                                    PdfBuild::ref(content) + " /Resources << /Font << /F1 " + PdfBuild::ref(font) + " >> >> >>")) +
+                " ";
+    }
+    b.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>");
+    return tree;
+}
+
 // Three pages, the document information first of all objects (object 1), as some writers put it.
 QByteArray infoFirst()
 {
     PdfBuild::Builder b;
     const int info = b.add("<< /Title (Quarterly report) /Author (Ann Example) >>");
     const int catalog = b.reserve();
-    const int tree = b.reserve();
-    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    QByteArray kids;
-    for (int i = 1; i <= 3; ++i) {
-        const int content = b.addStream(QByteArray(), "BT /F1 12 Tf 10 50 Td (page " + QByteArray::number(i) + ") Tj ET");
-        kids += PdfBuild::ref(b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
-                                    PdfBuild::ref(content) + " /Resources << /Font << /F1 " + PdfBuild::ref(font) + " >> >> >>")) +
-                " ";
-    }
-    b.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>");
+    const int tree = addPages(b, 3);
     b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " >>");
     b.setTrailerExtra("/Info " + PdfBuild::ref(info) + " ");
     return b.build(catalog);
@@ -85,17 +92,8 @@ QByteArray withMetadata()
 {
     PdfBuild::Builder b;
     const int catalog = b.reserve();
-    const int tree = b.reserve();
-    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    QByteArray kids;
-    for (int i = 1; i <= 2; ++i) {
-        const int content = b.addStream(QByteArray(), "BT /F1 12 Tf 10 50 Td (page " + QByteArray::number(i) + ") Tj ET");
-        kids += PdfBuild::ref(b.add("<< /Type /Page /Parent " + PdfBuild::ref(tree) + " /MediaBox [0 0 200 100] /Contents " +
-                                    PdfBuild::ref(content) + " /Resources << /Font << /F1 " + PdfBuild::ref(font) + " >> >> >>")) +
-                " ";
-    }
+    const int tree = addPages(b, 2);
     const int xmp = b.addStream(" /Type /Metadata /Subtype /XML", kXmp);
-    b.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count 2 >>");
     b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(tree) + " /Metadata " + PdfBuild::ref(xmp) + " >>");
     b.setTrailerExtra("/Info " + PdfBuild::ref(b.add("<< /Title (Harbour survey) >>")) + " ");
     return b.build(catalog);
