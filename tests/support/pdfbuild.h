@@ -347,6 +347,34 @@ inline QByteArray withTableAnew(const QByteArray& bytes)
     return out + rest.left(rest.indexOf("startxref")) + "startxref\n" + QByteArray::number(table) + "\n%%EOF\n";
 }
 
+// The start of the last cross-reference section of a file.
+inline qint64 lastXref(const QByteArray& bytes)
+{
+    const int at = bytes.lastIndexOf("startxref");
+    return bytes.mid(at + 9).trimmed().split('\n').value(0).trimmed().toLongLong();
+}
+
+// What an update's /Prev names besides an offset: the section before it, or its own.
+enum : qint64 { PrevBefore = -1, PrevSelf = -2 };
+
+// bytes with an incremental update appended that gives the objects (number, body) new bodies; its
+// trailer's /Prev is prev.
+inline QByteArray appendUpdate(QByteArray bytes, const QList<QPair<int, QByteArray>>& objects, int size, int root,
+                               qint64 prev = PrevBefore)
+{
+    if (prev == PrevBefore)
+        prev = lastXref(bytes);
+    QByteArray table = "xref\n0 1\n0000000000 65535 f \n";
+    for (const auto& [num, body] : objects) {
+        table += QByteArray::number(num) + " 1\n" + QByteArray::number(bytes.size()).rightJustified(10, '0') + " 00000 n \n";
+        bytes += QByteArray::number(num) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    const qint64 xref = bytes.size();
+    bytes += table + "trailer\n<< /Size " + QByteArray::number(size) + " /Root " + ref(root) + " /Prev " +
+             QByteArray::number(prev == PrevSelf ? xref : prev) + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return bytes;
+}
+
 // A document whose first page shows an RGB image of noise, width x height, which no compression
 // shrinks (3 bytes a pixel), followed by blank pages.
 inline QByteArray noiseDocument(int width, int height, int blankPages = 0)

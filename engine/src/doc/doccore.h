@@ -154,6 +154,8 @@ public:
     int treePagesRead = 0;                  // its pages whose objects read (the others blank)
     bool treeRepeatsCut = false;            // it listed pages again beyond what was kept
     int repairLoss = -1;                    // see repairLostObjects: -1 not asked yet, else 0 or 1
+    bool xrefLoopCut = false;               // the file's /Prev chain loops: read once round (see xrefLoopCut)
+    bool xrefLoopUnchecked = false;         // and its sections were not checked yet (a locked file)
     int filePages = -1;                     // the pages the file's tree counted at open, -1 for none
     int openPages = -1;                     // the pages the document held once it was opened
     // The object numbers of the file's pages in their order, once the page check found the tree
@@ -330,6 +332,18 @@ void followRepairOfTree(DocCore& core);
 // tree or a page (its content, resources and what they name, its annotations) refers to, asked
 // once (the answer is kept). False for a file not repaired. Never throws.
 bool repairLostObjects(DocCore& core);
+// Whether reading the file's cross-reference sections stopped at a /Prev that names a section
+// already read (a section that names itself, or sections that name each other): each is read once,
+// the newest entries winning. Not for a repaired document. Throws MuPDF errors.
+bool xrefLoopCut(fz_context* c, pdf_document* doc);
+// For a file whose section loop was cut: when the sections read leave the catalog, the page tree
+// or a page naming objects that do not read, the file is repaired (MuPDF's repair, which reads the
+// whole file, the last copy of an object winning). True when it was. Not before the file's objects
+// can be decrypted. Throws MuPDF errors.
+bool repairShortSections(fz_context* c, pdf_document* doc);
+// repairShortSections once a password lets the objects be read, for a file opened locked whose
+// section loop was cut (xrefLoopUnchecked). Never throws.
+void checkCutXrefLoop(DocCore& core);
 // The page count the program is given, n, remembered.
 void notePageCount(DocCore& core, int n);
 // The pages the file's tree counts (filePages), before any recount: at open, or once a password

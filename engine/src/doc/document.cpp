@@ -8,6 +8,7 @@
 
 #include "../annot/factory.h"
 #include "../annot/form.h"
+#include "../core/log.h"
 #include "../fonts/fontlist.h"
 
 #include <QString>
@@ -104,6 +105,7 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         int repaired = 0;
         int code = 0;
         int packed = 0;
+        int loopCut = 0;
         std::string message;
         fz_context* c = ctx();
         fz_stream* stm = nullptr;
@@ -114,14 +116,21 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         fz_var(repaired);
         fz_var(code);
         fz_var(packed);
+        fz_var(loopCut);
         fz_try(c)
         {
             stm = newFdStream(c, handle);
             doc = pdf_open_document_with_stream(c, stm);
             readLateHeaderVersion(c, doc);
+            loopCut = xrefLoopCut(c, doc);
             needs = pdf_needs_password(c, doc);
             if (needs)
                 opened = authenticatePassword(c, doc, noPassword);
+            if (loopCut && (!needs || opened) && repairShortSections(c, doc) && !needs) {
+                needs = pdf_needs_password(c, doc);
+                if (needs)
+                    opened = authenticatePassword(c, doc, noPassword);
+            }
             // The page tree must be readable, else the file is no usable PDF.
             if (!needs || opened)
                 (void)pdf_count_pages(c, doc);
@@ -148,7 +157,13 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         core.opened = true;
         core.file = handle;
         core.path = QString::fromWCharArray(path).toStdWString();
-        core.modified = repaired != 0;
+        // A file whose sections loop is mended as a repaired one is: it counts as modified, and is
+        // written whole (an update would name the loop again).
+        core.modified = repaired != 0 || loopCut != 0;
+        core.xrefLoopCut = loopCut != 0;
+        core.xrefLoopUnchecked = loopCut && needs && !opened;
+        if (loopCut)
+            Log::write(Log::Warning, QStringLiteral("the file's cross-reference sections name each other in a loop: each was read once"));
         // Written whole, the file keeps the form it came in.
         core.save.objectStreams = packed != 0;
         readSecurity(core, needs != 0, opened);

@@ -1160,6 +1160,71 @@ bool repairLostObjects(DocCore& core)
     return lost != 0;
 }
 
+bool xrefLoopCut(fz_context* c, pdf_document* doc)
+{
+    if (doc->repair_attempted || doc->num_xref_sections < 1)
+        return false;
+    // MuPDF reads until a section names no predecessor, or names one already read.
+    pdf_obj* prev = pdf_dict_get(c, doc->xref_sections[doc->num_xref_sections - 1].trailer, PDF_NAME(Prev));
+    return pdf_is_int(c, prev) && pdf_to_int64(c, prev) > 0;
+}
+
+bool repairShortSections(fz_context* c, pdf_document* doc)
+{
+    if (doc->repair_attempted)
+        return false;
+    pdf_mark_bits* seen = nullptr;
+    volatile int lacks = 1;
+    fz_var(seen);
+    fz_try(c)
+    {
+        seen = pdf_new_mark_bits(c, doc);
+        lacks = treeLacks(c, doc, seen) ? 1 : 0;
+    }
+    fz_always(c)
+    {
+        pdf_drop_mark_bits(c, seen);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow_if(c, FZ_ERROR_MEMORY);
+        // What cannot be walked is not what the file holds.
+        lacks = 1;
+    }
+    if (!lacks)
+        return false;
+    Log::write(Log::Warning, QStringLiteral("the cross-reference sections read leave objects of the catalog or its pages "
+                                            "unread: the file is repaired"));
+    // As MuPDF repairs a file whose table does not read: the index of each object's section
+    // holds one section afterwards.
+    if (doc->xref_index)
+        std::fill(doc->xref_index, doc->xref_index + doc->max_xref_len, 0);
+    pdf_repair_xref(c, doc);
+    if (doc->xref_index)
+        std::fill(doc->xref_index, doc->xref_index + doc->max_xref_len, 0);
+    // The protection may stand in a section the loop left unread: taken up as MuPDF does at open.
+    pdf_obj* encrypt = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Encrypt));
+    if (!doc->crypt && pdf_is_dict(c, encrypt)) {
+        doc->crypt = pdf_new_crypt(c, encrypt, pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(ID)));
+        (void)pdf_authenticate_password(c, doc, "");
+    }
+    pdf_repair_trailer(c, doc);
+    return true;
+}
+
+void checkCutXrefLoop(DocCore& core)
+{
+    if (!core.xrefLoopUnchecked || !core.pdf || (core.security.needsPassword && !core.security.userOk))
+        return;
+    core.xrefLoopUnchecked = false;
+    try {
+        fzCall([&](fz_context* c) { repairShortSections(c, core.pdf); });
+    } catch (const EngineError&) {
+        // Left as the sections gave it: the checks of the page tree tell what it lacks.
+        Log::write(Log::Warning, QStringLiteral("the repair of the file's looping cross-reference sections failed"));
+    }
+}
+
 int pageNumber(fz_context* c, DocCore& core, pdf_obj* page)
 {
     if (!core.pdf)

@@ -167,6 +167,9 @@ int probePassword(DocCore& core, const std::string& password)
         {
             stm = newFdStream(c, core.file);
             probe = pdf_open_document_with_stream(c, stm);
+            // The protection the document found in a repair of its looping sections.
+            if (!probe->crypt && core.pdf && core.pdf->crypt && xrefLoopCut(c, probe))
+                repairShortSections(c, probe);
             bits = authenticatePassword(c, probe, password);
         }
         fz_always(c)
@@ -275,6 +278,7 @@ bool PasswordSecurityImpl::setPassword(const wchar_t* password, bool owner)
         s.userKnown = true;
         s.userPassword = pw;
     }
+    checkCutXrefLoop(m_core);
     noteFilePages(m_core);
     repairPageCounts(m_core, false);
     normalisePageTree(m_core);

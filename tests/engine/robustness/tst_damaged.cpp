@@ -1,6 +1,8 @@
 #include "../enginetest.h"
 #include "../../support/pdfbuild.h"
+#include "../../support/pdftools.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <functional>
 #include <QJsonArray>
@@ -8,6 +10,7 @@
 #include <QJsonObject>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QSemaphore>
 
@@ -195,6 +198,98 @@ int largestDifference(const QImage& a, const QImage& b)
     return worst;
 }
 
+// Files whose cross-reference sections name their predecessors (/Prev) in a loop.
+enum class Loop {
+    None,              // an update after the file: no loop
+    OneSection,        // the file's one section names itself
+    EachOther,         // the file's section names the update's, which names the file's
+    UpdateNamesItself, // the update names itself: the file's section is never reached
+    AndAPageNowhere,   // as UpdateNamesItself, its tree naming a page the file does not hold
+};
+
+// The file's section holds the catalog and page 1, red; the update paints page 1 blue and adds a
+// green page 2.
+QByteArray loopingFile(Loop shape)
+{
+    using PdfBuild::ref;
+    auto stream = [](const QByteArray& data) {
+        return "<< /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    };
+    PdfBuild::Builder b;
+    const int catalog = b.reserve();
+    const int root = b.reserve();
+    const int content = b.add(stream("1 0 0 rg 0 0 200 200 re f"));
+    const int first = b.add("<< /Type /Page /Parent " + ref(root) + " /MediaBox [0 0 200 200] /Contents " + ref(content) + " >>");
+    b.set(root, "<< /Type /Pages /Kids [" + ref(first) + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(root) + " >>");
+    // Patched once the offset it names is known; as wide as any offset here.
+    const QByteArray placeholder = "/Prev 0000000000 ";
+    const bool patched = shape == Loop::OneSection || shape == Loop::EachOther;
+    if (patched)
+        b.setTrailerExtra(placeholder);
+    QByteArray bytes = b.build(catalog);
+    if (shape != Loop::OneSection) {
+        const int second = b.size() + 1, secondContent = second + 1;
+        const bool nowhere = shape == Loop::AndAPageNowhere;
+        const QByteArray kids = ref(first) + " " + ref(second) + (nowhere ? " " + ref(secondContent + 5) : QByteArray());
+        const bool self = shape == Loop::UpdateNamesItself || nowhere;
+        bytes = PdfBuild::appendUpdate(
+            bytes,
+            {{root, "<< /Type /Pages /Kids [" + kids + "] /Count " + (nowhere ? "3" : "2") + " >>"},
+             {content, stream("0 0 1 rg 0 0 200 200 re f")},
+             {second, "<< /Type /Page /Parent " + ref(root) + " /MediaBox [0 0 200 200] /Contents " + ref(secondContent) + " >>"},
+             {secondContent, stream("0 1 0 rg 0 0 200 200 re f")}},
+            secondContent + (nowhere ? 6 : 1), catalog, self ? PdfBuild::PrevSelf : PdfBuild::PrevBefore);
+    }
+    if (patched)
+        bytes.replace(placeholder, "/Prev " + QByteArray::number(PdfBuild::lastXref(bytes)).rightJustified(10, '0') + " ");
+    return bytes;
+}
+
+// A protected file whose sections loop, from the unlooped file protected by qpdf (password "user"):
+// its one section named by itself (OneSection), or an update after it that names itself and holds
+// a copy of the protection (UpdateNamesItself) or not (AndAPageNowhere stands for that here).
+QByteArray lockedLoopingFile(Loop shape, const QString& dir)
+{
+    const QString plain = dir + QStringLiteral("/looping-plain.pdf");
+    const QString locked = dir + QStringLiteral("/looping-locked.pdf");
+    QFile::remove(locked);
+    int rc = -1;
+    if (!PdfBuild::write(plain, loopingFile(Loop::None)))
+        return QByteArray();
+    run(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("user"), QStringLiteral("owner"), QStringLiteral("256"),
+                                 QStringLiteral("--"), plain, locked}, &rc);
+    QFile f(locked);
+    if (rc != 0 || !f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray bytes = f.readAll();
+    const int at = bytes.lastIndexOf("trailer");
+    const int open = bytes.indexOf("<<", at) + 2;
+    const QByteArray xref = QByteArray::number(PdfBuild::lastXref(bytes));
+    if (shape == Loop::OneSection)
+        return bytes.insert(open, " /Prev " + xref);
+    QByteArray trailer = bytes.mid(open, bytes.indexOf("startxref", at) - open).trimmed();
+    trailer.chop(2);
+    const QRegularExpression size(QStringLiteral("/Size (\\d+)"));
+    const int added = size.match(QString::fromLatin1(trailer)).captured(1).toInt();
+    const int encrypt = QRegularExpression(QStringLiteral("/Encrypt (\\d+) 0 R")).match(QString::fromLatin1(trailer)).captured(1).toInt();
+    // The update gives one new object, and the protection again when it holds a copy of it.
+    QList<QPair<int, QByteArray>> objects = {{added, "null"}};
+    if (shape == Loop::UpdateNamesItself) {
+        const int from = bytes.indexOf("\n" + QByteArray::number(encrypt) + " 0 obj") + 1;
+        const int body = bytes.indexOf("obj", from) + 3;
+        objects.append({encrypt, bytes.mid(body, bytes.indexOf("endobj", body) - body).trimmed()});
+    }
+    QByteArray update = PdfBuild::appendUpdate(bytes, objects, added + 1, 1, PdfBuild::PrevSelf);
+    // The update's trailer as the file's, naming its protection and identity.
+    const int mine = update.lastIndexOf("trailer");
+    const int prev = update.indexOf("/Prev", mine);
+    const QByteArray rest = update.mid(prev);
+    trailer.replace(QRegularExpression(QStringLiteral("/Size \\d+")).match(QString::fromLatin1(trailer)).captured(0).toLatin1(),
+                    "/Size " + QByteArray::number(added + 1));
+    return update.left(mine) + "trailer\n<< " + trailer + " " + rest;
+}
+
 } // namespace
 
 // Damaged files: every step on every file either works or throws an engine exception with one
@@ -224,6 +319,10 @@ private slots:
     void pageCheckPartial();
     void sameBytesCheckedTogether_data();
     void sameBytesCheckedTogether();
+    void loopingSections_data();
+    void loopingSections();
+    void lockedLoopingSections_data();
+    void lockedLoopingSections();
 
 private:
     // What the engine's check of a whole document does with a file.
@@ -562,6 +661,7 @@ void TestDamaged::whatTheFileHeld()
         // Removing pages loses nothing of the file.
         doc->get_Pages()->Remove(0);
         QCOMPARE(doc->get_FileIncomplete(), incomplete);
+        QCOMPARE(doc->get_FilePageCount(), filePages);
     }
 }
 
@@ -1073,6 +1173,105 @@ void TestDamaged::sameBytesCheckedTogether()
         QCOMPARE(pdfcoreTestFollowedChecks(), followedBefore + 1);
     else
         QVERIFY(pdfcoreTestFollowedChecks() <= followedBefore + 1);
+}
+
+void TestDamaged::loopingSections_data()
+{
+    QTest::addColumn<int>("shape"); // a Loop
+    QTest::addColumn<int>("pages");       // the document's
+    QTest::addColumn<int>("filePages");   // as qpdf and pdfinfo count them, a page that is nowhere as a blank
+    QTest::addColumn<bool>("repaired");   // the document counts as modified at open
+    QTest::addColumn<bool>("incomplete"); // the repair lost what the file names: not to be saved over
+    QTest::addColumn<QRgb>("colour"); // of page 1
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    QTest::newRow("an update after the file") << int(Loop::None) << 2 << 2 << false << false << blue;
+    QTest::newRow("one section that names itself") << int(Loop::OneSection) << 1 << 1 << true << false << red;
+    QTest::newRow("two sections that name each other, the older the only copy of page 1")
+        << int(Loop::EachOther) << 2 << 2 << true << false << blue;
+    QTest::newRow("an update that names itself, the file before it the only copy of the catalog")
+        << int(Loop::UpdateNamesItself) << 2 << 2 << true << false << blue;
+    QTest::newRow("an update that names itself and a page the file does not hold")
+        << int(Loop::AndAPageNowhere) << 2 << 3 << true << true << blue;
+}
+
+// A loop of /Prev links is cut where it repeats, the newest entries winning; sections that leave
+// the pages short are repaired from the whole file. Either way the document tells it was mended,
+// and what a save writes reads back without the loop.
+void TestDamaged::loopingSections()
+{
+    QFETCH(int, shape);
+    QFETCH(int, pages);
+    QFETCH(int, filePages);
+    QFETCH(bool, repaired);
+    QFETCH(bool, incomplete);
+    QFETCH(QRgb, colour);
+    const QString path = m_dir.filePath(QStringLiteral("looping.pdf"));
+    QVERIFY(PdfBuild::write(path, loopingFile(Loop(shape))));
+    // qpdf warns of the damage and reads on.
+    if (haveTool(QStringLiteral("qpdf")))
+        QCOMPARE(qpdfPages(path), filePages);
+    if (haveTool(QStringLiteral("pdfinfo")))
+        QCOMPARE(PdfTools::popplerPageCount(path), filePages);
+    // A repair that read all the pages is saved over the file it read, as the program does.
+    const QString out = incomplete ? m_dir.filePath(QStringLiteral("looping-out.pdf")) : path;
+    {
+        Ref<SX::PDF::IDocument> doc(open(path));
+        QCOMPARE(int(doc->get_Pages()->get_Count()), pages);
+        QCOMPARE(doc->get_Properties()->get_Modified(), repaired);
+        QCOMPARE(doc->get_FileIncomplete(), incomplete);
+        QCOMPARE(QColor(firstPage(doc.get()).pixel(100, 100)), QColor(colour));
+        QFile::remove(m_dir.filePath(QStringLiteral("looping-out.pdf")));
+        save(doc.get(), out);
+    }
+    if (haveTool(QStringLiteral("qpdf"))) {
+        QVERIFY2(PdfTools::qpdfChecks(out, QString()), "qpdf --check finds fault with the saved file");
+        QCOMPARE(PdfTools::qpdfPageCount(out), pages);
+    }
+    Ref<SX::PDF::IDocument> again(open(out));
+    QCOMPARE(int(again->get_Pages()->get_Count()), pages);
+    QVERIFY(!again->get_Properties()->get_Modified());
+    QCOMPARE(QColor(firstPage(again.get()).pixel(100, 100)), QColor(colour));
+}
+
+void TestDamaged::lockedLoopingSections_data()
+{
+    QTest::addColumn<int>("shape"); // a Loop
+    QTest::newRow("one section that names itself") << int(Loop::OneSection);
+    QTest::newRow("an update that names itself and holds the protection") << int(Loop::UpdateNamesItself);
+    QTest::newRow("an update that names itself, the protection in the file before it") << int(Loop::AndAPageNowhere);
+}
+
+// A protected file's sections are read through once the password opens it: the loop is cut, and
+// sections that leave the pages short are repaired (also when the protection itself is in a section
+// the loop left unread).
+void TestDamaged::lockedLoopingSections()
+{
+    QFETCH(int, shape);
+    QVERIFY(haveTool(QStringLiteral("qpdf")));
+    const QString path = m_dir.filePath(QStringLiteral("looping.pdf"));
+    const QByteArray bytes = lockedLoopingFile(Loop(shape), m_dir.path());
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(PdfBuild::write(path, bytes));
+    int rc = -1;
+    QCOMPARE(run(QStringLiteral("qpdf"), {QStringLiteral("--password=user"), QStringLiteral("--show-npages"), path}, &rc).trimmed(),
+             QByteArray("2"));
+    const QString out = m_dir.filePath(QStringLiteral("looping-out.pdf"));
+    QFile::remove(out);
+    {
+        Ref<SX::PDF::IDocument> doc(open(path));
+        SX::PDF::IPasswordSecurity* security = doc->get_Properties()->get_Security()->get_PasswordSecurity();
+        QVERIFY(security->SetUserPassword(L"user"));
+        QCOMPARE(doc->get_Pages()->get_Count(), 2u);
+        QVERIFY(doc->get_Properties()->get_Modified());
+        QVERIFY(!doc->get_FileIncomplete());
+        QCOMPARE(QColor(firstPage(doc.get()).pixel(100, 100)), QColor(Qt::blue));
+        save(doc.get(), out);
+    }
+    QVERIFY2(PdfTools::qpdfChecks(out, QStringLiteral("user")), "qpdf --check finds fault with the saved file");
+    Ref<SX::PDF::IDocument> again(open(out));
+    QVERIFY(again->get_Properties()->get_Security()->get_PasswordSecurity()->SetUserPassword(L"user"));
+    QCOMPARE(again->get_Pages()->get_Count(), 2u);
+    QVERIFY(!again->get_Properties()->get_Modified());
 }
 
 QTEST_GUILESS_MAIN(TestDamaged)

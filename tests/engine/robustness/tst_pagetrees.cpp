@@ -73,28 +73,6 @@ public:
     const int font;
 };
 
-// The start of the last cross-reference section of a file.
-qint64 lastXref(const QByteArray& bytes)
-{
-    const int at = bytes.lastIndexOf("startxref");
-    return bytes.mid(at + 9).trimmed().split('\n').value(0).trimmed().toLongLong();
-}
-
-// bytes with an incremental update appended that gives the objects (number, body) new bodies.
-QByteArray appendUpdate(QByteArray bytes, const QList<QPair<int, QByteArray>>& objects, int size, int root)
-{
-    const qint64 prev = lastXref(bytes);
-    QByteArray table = "xref\n0 1\n0000000000 65535 f \n";
-    for (const auto& [num, body] : objects) {
-        table += QByteArray::number(num) + " 1\n" + QByteArray::number(bytes.size()).rightJustified(10, '0') + " 00000 n \n";
-        bytes += QByteArray::number(num) + " 0 obj\n" + body + "\nendobj\n";
-    }
-    const qint64 xref = bytes.size();
-    bytes += table + "trailer\n<< /Size " + QByteArray::number(size) + " /Root " + ref(root) + " /Prev " +
-             QByteArray::number(prev) + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return bytes;
-}
-
 // Page 1 given as a dictionary in the root's /Kids, page 2 as an object.
 QByteArray directPage()
 {
@@ -141,7 +119,7 @@ QByteArray loopInUpdate()
     p.b.set(n3, p.node(p.root, k3, 10, p.inheritable()));
     const QByteArray base = p.buildRoot(ref(n1) + " " + ref(n2) + " " + ref(n3), 30);
     const int size = p.b.reserve();
-    return appendUpdate(base, {{n2, p.node(p.root, k2 + ref(p.root), 10, p.inheritable())}}, size, p.catalog);
+    return PdfBuild::appendUpdate(base, {{n2, p.node(p.root, k2 + ref(p.root), 10, p.inheritable())}}, size, p.catalog);
 }
 
 // 30 pages under two nodes of 15, each node's last kid an object holding a reference: to the node
