@@ -283,16 +283,22 @@ private slots:
         QTest::addColumn<int>("count");       // its /Count, -1: none
         QTest::addColumn<int>("opened");      // pages of the tab, 0: no tab
         QTest::addColumn<QString>("told");    // the start of the one box, empty: none
+        QTest::addColumn<bool>("looping");    // an update after the file names itself as its predecessor
         const QString invalid = QStringLiteral("An error has occurred when trying to open \"%1\". File is not a valid pdf file.");
-        QTest::newRow("intact") << QByteArray("P1 P2") << 2 << 2 << QString();
-        QTest::newRow("no kid reads") << QByteArray("90 0 R") << 1 << 0 << invalid;
-        QTest::newRow("empty tree") << QByteArray() << 0 << 0 << invalid;
+        QTest::newRow("intact") << QByteArray("P1 P2") << 2 << 2 << QString() << false;
+        QTest::newRow("no kid reads") << QByteArray("90 0 R") << 1 << 0 << invalid << false;
+        QTest::newRow("empty tree") << QByteArray() << 0 << 0 << invalid << false;
         QTest::newRow("one kid of three missing") << QByteArray("P1 P2 90 0 R") << 3 << 2
-                                                  << QStringLiteral("Only 2 of the 3 pages of this file could be read");
+                                                  << QStringLiteral("Only 2 of the 3 pages of this file could be read") << false;
         QTest::newRow("a count the file cannot hold") << QByteArray("P1 P2") << 1000000 << 2
-                                                      << QStringLiteral("Only 2 of the 1000000 pages of this file could be read");
+                                                      << QStringLiteral("Only 2 of the 1000000 pages of this file could be read") << false;
         // Without a count there is no claim of pages to tell: the tree is mended as any damage is.
-        QTest::newRow("no count") << QByteArray("P1 P2") << -1 << 2 << QStringLiteral("This file was damaged and has been repaired.");
+        QTest::newRow("no count") << QByteArray("P1 P2") << -1 << 2 << QStringLiteral("This file was damaged and has been repaired.") << false;
+        // The update's section alone lacks the catalog: the whole file is read as a damaged one is.
+        QTest::newRow("an update that names itself") << QByteArray("P1 P2") << 2 << 2
+                                                     << QStringLiteral("This file was damaged and has been repaired.") << true;
+        QTest::newRow("an update that names itself, one kid of three missing")
+            << QByteArray("P1 P2 90 0 R") << 3 << 2 << QStringLiteral("Only 2 of the 3 pages of this file could be read") << true;
     }
     void damagedFilesTold()
     {
@@ -300,6 +306,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(int, opened);
         QFETCH(QString, told);
+        QFETCH(bool, looping);
         PdfBuild::Builder b;
         const int catalog = b.reserve();
         const int root = b.reserve();
@@ -310,7 +317,10 @@ private slots:
         b.set(root, "<< /Type /Pages /Kids [" + kids + "]" + (count < 0 ? QByteArray() : " /Count " + QByteArray::number(count)) + " >>");
         b.set(catalog, "<< /Type /Catalog /Pages " + PdfBuild::ref(root) + " >>");
         const QString path = QDir(m_samples.newFolder(QStringLiteral("damaged-%1").arg(QString(QTest::currentDataTag()).remove(' ')))).filePath(QStringLiteral("d.pdf"));
-        QVERIFY(PdfBuild::write(path, b.build(catalog)));
+        QByteArray bytes = b.build(catalog);
+        if (looping)
+            bytes = PdfBuild::appendUpdate(bytes, {{root, b.body(root)}}, b.size() + 1, catalog, PdfBuild::PrevSelf);
+        QVERIFY(PdfBuild::write(path, bytes));
         BoxAnswers boxes([](WynMessageBox*) { return 1; });
         QSignalSpy created(app(), &Application::docWrapperCreated);
         app()->openPdfFiles({path});

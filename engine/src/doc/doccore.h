@@ -338,8 +338,9 @@ bool repairLostObjects(DocCore& core);
 bool xrefLoopCut(fz_context* c, pdf_document* doc);
 // For a file whose section loop was cut: when the sections read leave the catalog, the page tree
 // or a page naming objects that do not read, the file is repaired (MuPDF's repair, which reads the
-// whole file, the last copy of an object winning). True when it was. Not before the file's objects
-// can be decrypted. Throws MuPDF errors.
+// whole file, the last copy of an object winning), and a protection only the repair found is taken
+// up as MuPDF takes one up at open. True when it was repaired. Not before the file's objects can be
+// decrypted, when it has a protection the sections gave. Throws MuPDF errors.
 bool repairShortSections(fz_context* c, pdf_document* doc);
 // repairShortSections once a password lets the objects be read, for a file opened locked whose
 // section loop was cut (xrefLoopUnchecked). Never throws.
