@@ -20,10 +20,29 @@ def with_startxref_off(path, texts, delta=7):
     return path
 
 
-@row("repaired-file-saved")
-def repaired_file_saved(u):
-    with u.step("a file whose startxref is 7 bytes off, on the command line"):
-        path = with_startxref_off(u.file("repaired.pdf"), ["WHOLE %d" % i for i in range(1, 3)])
+def with_update_naming_itself(path, texts):
+    """pages_file's pages, then an update giving the page tree again whose /Prev names its own section: the
+    file before it, with the catalog and the pages, is reached only by a repair, as qpdf and poppler make."""
+    fixtures.pages_file(path, texts)
+    with open(path, "rb") as f:
+        data = f.read()
+    size = int(data.split(b"/Size ")[1].split()[0])
+    start = data.index(b"\n2 0 obj\n") + len(b"\n2 0 obj\n")
+    tree = data[start:data.index(b"endobj", start)].strip()
+    at = len(data)
+    data += b"2 0 obj\n" + tree + b"\nendobj\n"
+    xref = len(data)
+    data += (b"xref\n0 1\n0000000000 65535 f \n2 1\n%010d 00000 n \ntrailer\n<< /Size %d /Root 1 0 R /Prev %d >>\n"
+             b"startxref\n%d\n%%%%EOF\n" % (at, size, xref, xref))
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+def saved_whole(u, damage, what):
+    """A damaged file that a repair reads whole: told once at open, then saved over with a new title."""
+    with u.step(what + ", on the command line"):
+        path = damage(u.file("repaired.pdf"), ["WHOLE %d" % i for i in range(1, 3)])
         assert pdf_pages(path) == 2
         u.program = Program(u.desktop, u.bin_dir, u.home, [path])
     with u.step("told once that it was damaged and has been repaired, in front"):
@@ -48,3 +67,13 @@ def repaired_file_saved(u):
         assert pdfinfo_field(path, "Title") == "Repaired whole", pdfinfo_field(path, "Title")
         assert "WHOLE 2" in page_text(path, 2), page_text(path, 2)
         assert not [n for n in os.listdir(u.home) if ".wyn-" in n or ".sx-" in n], os.listdir(u.home)
+
+
+@row("repaired-file-saved")
+def repaired_file_saved(u):
+    saved_whole(u, with_startxref_off, "a file whose startxref is 7 bytes off")
+
+
+@row("looping-update-saved")
+def looping_update_saved(u):
+    saved_whole(u, with_update_naming_itself, "a file whose update names itself as its predecessor")
