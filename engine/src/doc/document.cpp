@@ -303,9 +303,23 @@ void ViewableDocumentImpl::refresh()
     std::vector<pdf_obj*> order;
     std::vector<std::pair<pdf_obj*, int>> stack;
     if (m_core->pdf) {
+        // A regular tree was read in order when the file opened: its pages are not walked again.
+        const PageMap* map = regularPageMap(*m_core);
         fzCall([&](fz_context* c) {
             const int n = pdf_count_pages(c, m_core->pdf);
             sizes.reserve(static_cast<size_t>(std::max(0, n)));
+            const auto addSize = [&](pdf_obj* page) {
+                fz_rect b;
+                fz_matrix m;
+                pageGeometry(c, page, &b, &m);
+                const fz_rect r = fz_transform_rect(b, m);
+                sizes.push_back({static_cast<double>(r.x1) - r.x0, static_cast<double>(r.y1) - r.y0});
+            };
+            if (map && map->pages.size() == static_cast<size_t>(std::max(0, n))) {
+                for (pdf_obj* page : map->pages)
+                    addSize(page);
+                return;
+            }
             order.reserve(static_cast<size_t>(std::max(0, n)));
             stack.reserve(65);
             // One walk of the tree: looking each page up from the root is slow for long files.
@@ -320,14 +334,8 @@ void ViewableDocumentImpl::refresh()
                 if (!pageOrder(c, root, n, order, stack, &misplaced))
                     order.clear();
             }
-            for (int i = 0; i < n; ++i) {
-                pdf_obj* page = order.empty() ? pdf_lookup_page_obj(c, m_core->pdf, i) : order[static_cast<size_t>(i)];
-                fz_rect b;
-                fz_matrix m;
-                pageGeometry(c, page, &b, &m);
-                const fz_rect r = fz_transform_rect(b, m);
-                sizes.push_back({static_cast<double>(r.x1) - r.x0, static_cast<double>(r.y1) - r.y0});
-            }
+            for (int i = 0; i < n; ++i)
+                addSize(order.empty() ? pdf_lookup_page_obj(c, m_core->pdf, i) : order[static_cast<size_t>(i)]);
         });
     }
     m_sizes.swap(sizes);
