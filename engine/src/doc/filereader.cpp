@@ -10,8 +10,12 @@
 
 namespace pdfcore {
 
-pdf_document* openFileCopy(const std::shared_ptr<FileHandle>& file, const std::string& password,
-                           const std::vector<int>* pageNums)
+namespace {
+// Pages found in a copy's tree as the file has it, without regrouping it first.
+constexpr size_t kEarlyPages = 2 * kCopyTreeFanout;
+} // namespace
+
+pdf_document* openFileCopy(const std::shared_ptr<FileHandle>& file, const std::string& password)
 {
     pdf_document* doc = nullptr;
     try {
@@ -39,8 +43,6 @@ pdf_document* openFileCopy(const std::shared_ptr<FileHandle>& file, const std::s
     } catch (const EngineError&) {
         return nullptr;
     }
-    if (doc && pageNums)
-        regroupCopyPageTree(ctx(), doc, *pageNums);
     return doc;
 }
 
@@ -71,11 +73,31 @@ std::shared_ptr<FileReader> fileReader(DocCore& core, CopySource* source)
     return core.reader;
 }
 
+void FileReader::Copy::prepareFor(int num)
+{
+    if (!pendingPages || !doc)
+        return;
+    // MuPDF steps over the kids before a page to find it, and to find its index: cheap for the
+    // first few kids; regrouping a tree of 200,000 pages takes about as long as reading the file.
+    // A repair its reading set off may have read another tree: MuPDF's own lookups stay.
+    if (doc->repair_attempted) {
+        pendingPages.reset();
+        return;
+    }
+    const std::vector<int>& pages = *pendingPages;
+    const auto early = pages.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(pages.size(), kEarlyPages));
+    if (std::find(pages.begin(), early, num) != early)
+        return;
+    regroupCopyPageTree(ctx(), doc, pages);
+    pendingPages.reset();
+}
+
 bool addCopy(FileReader& reader, const CopySource& source)
 {
-    pdf_document* doc = openFileCopy(source.file, source.password, source.pageNums.get());
+    pdf_document* doc = openFileCopy(source.file, source.password);
     auto copy = std::make_unique<FileReader::Copy>();
     copy->doc = doc;
+    copy->pendingPages = source.pageNums;
     {
         std::lock_guard<std::mutex> lock(reader.mutex);
         --reader.opening;

@@ -28,8 +28,12 @@ public:
                 } catch (...) {
                 }
         }
+        // Before a read of page object num by the copy's user: the tree is regrouped once a
+        // page beyond the first few is asked for. Page 1 of a long file is then read at once.
+        void prepareFor(int num);
         pdf_document* doc = nullptr;
         int building = 0;   // the page object read now; MuPDF documents are not thread-safe
+        std::shared_ptr<const std::vector<int>> pendingPages;   // to regroup by, until done
     };
     static constexpr size_t maxCopies = 4;
     std::atomic<bool> dead{false};   // the document closed or changed: builds on the copies stop
@@ -62,9 +66,7 @@ bool addCopy(FileReader& reader, const CopySource& source);
 void dropFileReader(DocCore& core);
 
 // A new copy of a document's file of the caller's own (opened with password when it needs one),
-// for one thread at a time; null when it does not open. Given the file's pages (DocCore::
-// filePageNums), its tree finds them quickly (regroupCopyPageTree). Needs no lock.
-pdf_document* openFileCopy(const std::shared_ptr<FileHandle>& file, const std::string& password,
-                           const std::vector<int>* pageNums = nullptr);
+// for one thread at a time; null when it does not open. Needs no lock.
+pdf_document* openFileCopy(const std::shared_ptr<FileHandle>& file, const std::string& password);
 
 } // namespace pdfcore

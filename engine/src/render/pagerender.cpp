@@ -541,6 +541,7 @@ public:
     ReaderTurn(const ReaderTurn&) = delete;
     ReaderTurn& operator=(const ReaderTurn&) = delete;
     pdf_document* doc() const { return m_copy->doc; }
+    FileReader::Copy& copy() const { return *m_copy; }
 
 private:
     FileReader& m_reader;
@@ -703,6 +704,7 @@ bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& shared, const Page
             // The same object number names the same page in the file.
             KeptObj copyObj;
             bool isPage = false;
+            turn.copy().prepareFor(num);
             try {
                 fzCall([&](fz_context* c) {
                     copyObj.obj = pdf_new_indirect(c, turn.doc(), num, 0);

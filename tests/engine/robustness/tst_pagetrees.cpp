@@ -230,6 +230,7 @@ private slots:
     void readAsOtherReadersRead();
     void wideNodesCheckedInLinearSteps_data();
     void wideNodesCheckedInLinearSteps();
+    void flatPagesDrawnInAnyOrder();
 
 private:
     QTemporaryDir m_dir;
@@ -366,6 +367,32 @@ void TestPageTrees::readAsOtherReadersRead()
         const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {out}));
         QCOMPARE(QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt(), pages);
         QCOMPARE(PdfTools::pageTexts(out), pageTexts(pages, lost));
+    }
+}
+
+// After the check, the pages of a long flat list are drawn as themselves in any order: the early
+// ones before the copies that draw them regroup their trees, the later ones after.
+void TestPageTrees::flatPagesDrawnInAnyOrder()
+{
+    const int count = 60;
+    QList<PdfBuild::Page> pages;
+    for (int n = 0; n < count; ++n) {
+        PdfBuild::Page p;
+        p.content = QByteArray::number(n * 4 / 255.0, 'f', 4) + " 0 0 rg 0 0 200 100 re f";
+        pages << p;
+    }
+    const QString path = m_dir.filePath(QStringLiteral("flat.pdf"));
+    QVERIFY(PdfBuild::write(path, PdfBuild::document(pages)));
+    Ref<SX::PDF::IDocument> doc(open(path));
+    BadPages sink;
+    QVERIFY(doc->CheckPageContents(&sink));
+    QVERIFY(sink.bad.isEmpty());
+    for (int n : {0, 1, 40, 2, 59, 17, 0, 58}) {
+        Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(unsigned(n)));
+        Ref<SX::Graphics::IBitmapData> bmp(page->CopyToBitmap(rgb(255, 255, 255), scaleMatrix(page.get(), 1.0), 0, 0));
+        const unsigned char* mid = bmp->get_Bits() + size_t(bmp->get_Height() / 2) * bmp->get_Stride() + 4 * (bmp->get_Width() / 2);
+        QVERIFY2(qAbs(int(mid[0]) - n * 4) <= 1 || qAbs(int(mid[2]) - n * 4) <= 1,
+                 qPrintable(QStringLiteral("page %1 drawn with %2 %3 %4").arg(n + 1).arg(mid[0]).arg(mid[1]).arg(mid[2])));
     }
 }
 
