@@ -386,6 +386,50 @@ private slots:
         annots->Remove(link);
     }
 
+    // Pages the load's check found without markup are passed over unread; the rows are those the
+    // engine lists, whichever page is asked first, and those a full read gives.
+    void readAheadPassesOverPagesWithoutMarkup()
+    {
+        const QByteArray link = "/Type /Annot /Subtype /Link /Rect [40 10 60 30] /A << /S /URI /URI (https://x.org/) >>";
+        QList<PdfBuild::Page> pages;
+        QStringList expected;
+        for (int i = 0; i < 60; ++i) {
+            PdfBuild::Page p;
+            p.content = "BT /F1 12 Tf 20 350 Td (page " + QByteArray::number(i) + ") Tj ET";
+            QStringList listed;
+            if (i % 3 == 1)
+                p.annots << link;
+            if (i % 7 == 2 || i == 59) {
+                for (int k = 0; k <= i % 2; ++k) {
+                    const QByteArray note = "p" + QByteArray::number(i) + "n" + QByteArray::number(k);
+                    p.annots << "/Type /Annot /Subtype /Square /Rect [10 10 50 50] /Contents (" + note + ")";
+                    listed << QString::fromLatin1(note);
+                }
+            }
+            pages << p;
+            expected << QStringLiteral("Page %1: ").arg(i + 1) + listed.join(QLatin1Char(','));
+        }
+        const QString path = m_app.newFolder(QStringLiteral("readahead")) + QStringLiteral("/sparse.pdf");
+        QVERIFY(PdfBuild::write(path, PdfBuild::document(pages)));
+        DocWrapper doc(path, nullptr);
+        QVERIFY(doc.isValid());
+        auto* model = qobject_cast<AnnotsModel*>(doc.annotsModel());
+        QVERIFY(model);
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // The check told the engine, so the read ahead took the short way for those pages.
+        SX::PDF::IPages* sxPages = doc.sxPdfDocument()->get_Pages();
+        QVERIFY(sxPages->get_MarkupFree(0));
+        QVERIFY(!sxPages->get_MarkupFree(2));
+        QCOMPARE(model->rowCount(), pages.size());
+        for (int row = pages.size() - 1; row >= 0; --row) {
+            const QModelIndex group = model->index(row, 0);
+            QCOMPARE(group.data().toString() + ": " + notes(model, group).join(QLatin1Char(',')), expected.at(row));
+        }
+        QCOMPARE(groups(model), expected);
+        model->onPagesModelReset();
+        QCOMPARE(groups(model), expected);
+    }
+
     // A reset of the pages model reads the document again.
     void resetReloads()
     {

@@ -124,6 +124,13 @@ struct SX_API IPages : IRefObject {
     virtual IPage* InsertCopy(IPage* source, unsigned at, unsigned flags) = 0;
     // Copies pages of another open document; returns the number inserted.
     virtual unsigned InsertFrom(IDocument* source, unsigned first, unsigned count, unsigned at) = 0;
+    // True only for a page known to list no markup annotation (found so by the page check, nothing
+    // edited since), told without making its page object; false when not known.
+    virtual bool get_MarkupFree(unsigned index)
+    {
+        (void)index;
+        return false;
+    }
 
 protected:
     ~IPages() override = default;

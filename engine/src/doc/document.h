@@ -69,6 +69,7 @@ public:
     void Move(unsigned from, unsigned to) override;
     SX::PDF::IPage* InsertCopy(SX::PDF::IPage* source, unsigned at, unsigned flags) override;
     unsigned InsertFrom(SX::PDF::IDocument* source, unsigned first, unsigned count, unsigned at) override;
+    bool get_MarkupFree(unsigned index) override;
 
     // The wrapper of a page object (new reference), under the mutex.
     PageImpl* wrap(pdf_obj* pageObj);

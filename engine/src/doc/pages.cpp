@@ -256,6 +256,19 @@ SX::PDF::IPage* PagesImpl::Item(unsigned index)
     });
 }
 
+bool PagesImpl::get_MarkupFree(unsigned index)
+{
+    return guarded("IPages::get_MarkupFree", [&]() -> bool {
+        DocLock lock(m_core);
+        if (!m_core.pdf)
+            return false;
+        pdf_obj* page = pageAt(m_core, index);
+        int num = 0;
+        fzCall([&](fz_context* c) { num = pdf_to_num(c, page); });
+        return num > 0 && m_core.markupFreePage(num);
+    });
+}
+
 int PagesImpl::IndexOf(SX::PDF::IPage* page)
 {
     return guarded("IPages::IndexOf", [&]() -> int {

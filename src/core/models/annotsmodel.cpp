@@ -164,7 +164,8 @@ void AnnotsModel::Private::reloadAnnotsFromDoc(AnnotsPrefetch* prefetched)
         for (int page = 0; page < prefetched->pages.size(); ++page)
             loadAnnotsFromPage(unsigned(page), &prefetched->pages[page]);
     } else if (pages) {
-        for (unsigned page = 0; page < pageCount(); ++page)
+        const unsigned count = pageCount();
+        for (unsigned page = 0; page < count; ++page)
             loadAnnotsFromPage(page);
     }
     q->endResetModel();
@@ -237,7 +238,16 @@ std::shared_ptr<AnnotsPrefetch> AnnotsPrefetch::read(DocWrapper* doc)
         pages ? SX::guarded(QStringLiteral("sxPages->get_Count()"), [pages] { return pages->get_Count(); }, 0u) : 0u;
     prefetch->pages.resize(int(count));
     int annots = 0;
+    int passed = 0;
     for (unsigned page = 0; page < count; ++page) {
+        // Pages the check found without markup make no page object, and no failure text either.
+        bool markupFree = false;
+        SX::guardedMakingText([page] { return QStringLiteral("sxPages->get_MarkupFree(%1)").arg(page); },
+                              [pages, page, &markupFree] { markupFree = pages->get_MarkupFree(page); });
+        if (markupFree) {
+            ++passed;
+            continue;
+        }
         // The call's text is made only when it fails: once per page it was a tenth of the reading.
         SX::PDF::IAnnots* list = nullptr;
         SX::guardedMakingText([page] { return QStringLiteral("sxPdfDocument->get_Pages(%1)").arg(page); },
@@ -249,7 +259,7 @@ std::shared_ptr<AnnotsPrefetch> AnnotsPrefetch::read(DocWrapper* doc)
         annots += prefetch->pages[int(page)].size();
     }
     qCInfo(lcDocAnnotsModel) << "Read annots of" << count << "pages:" << annots << "markup annots in" << timer.elapsed()
-                             << "msec";
+                             << "msec;" << passed << "pages known without markup";
     return prefetch;
 }
 

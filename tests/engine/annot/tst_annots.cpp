@@ -185,6 +185,10 @@ void TestAnnots::hasMarkupAfterPageCheck()
         path = packed;
     }
     Ref<IDocument> doc(open(path));
+    IPages* all = doc->get_Pages();
+    // Not known before the check.
+    for (unsigned i = 0; i < 5; ++i)
+        QVERIFY(!all->get_MarkupFree(i));
     struct AllSink final : IPageCheckSink {
         int OnNextPage(unsigned, unsigned) override { return page_check_test; }
         void OnBadPage(unsigned index) override { bad << index; }
@@ -192,6 +196,10 @@ void TestAnnots::hasMarkupAfterPageCheck()
     } sink;
     QVERIFY(doc->CheckPageContents(&sink));
     QVERIFY(sink.bad.isEmpty());
+    // Told by index before any page object is made.
+    for (int i = 0; i < pages.size(); ++i)
+        QCOMPARE(all->get_MarkupFree(unsigned(i)), !expected.at(i));
+    QCOMPARE(thrownCode([&] { all->get_MarkupFree(unsigned(pages.size())); }), int(SX::SxErrorOutOfRange));
     const auto longWay = [](IAnnots* list) {
         bool any = false;
         for (unsigned i = 0; i < list->get_Count(); ++i)
@@ -211,6 +219,9 @@ void TestAnnots::hasMarkupAfterPageCheck()
     }
     Ref<IPage> other(doc->get_Pages()->Item(5));
     QVERIFY(!other->get_Annots()->get_HasMarkup());
+    // After an edit nothing is known without reading.
+    QVERIFY(!all->get_MarkupFree(0));
+    QVERIFY(!all->get_MarkupFree(5));
 }
 
 void TestAnnots::readsEveryKind()
