@@ -5,8 +5,8 @@
 #include <wyndesktopapp/widgets/wyndialog.h>
 #include <wyndesktopapp/wynapplication.h>
 
-#include <QCloseEvent>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -97,7 +97,7 @@ public:
         if (!window)
             return false;
         if (reachesDuringHold(window)) {
-            if (!isTyping(event) || !typingGoesBehind(window) || !m_baseFocus)
+            if (!isTyping(event) || !typingGoesBehind() || !m_baseFocus)
                 return false;
             window = m_baseFocus;
         }
@@ -178,16 +178,14 @@ private:
         return !text.isEmpty() && text.at(0).isPrint();
     }
 
-    static bool typingGoesBehind(QWindow* window)
+    // Of the modal window the input reaches during the hold (reachesDuringHold).
+    static bool typingGoesBehind()
     {
-        for (QWindow* w = window; w; w = w->transientParent()) {
-            if (w != QGuiApplication::modalWindow())
-                continue;
-            const QWidgetList tops = QApplication::topLevelWidgets();
-            for (QWidget* top : tops) {
-                if (top->windowHandle() == w)
-                    return top->property(Progress::TypingGoesBehindProperty).toBool();
-            }
+        QWindow* modal = QGuiApplication::modalWindow();
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        for (QWidget* top : tops) {
+            if (top->windowHandle() == modal)
+                return top->property(Progress::TypingGoesBehindProperty).toBool();
         }
         return false;
     }
