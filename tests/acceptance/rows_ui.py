@@ -8,7 +8,7 @@ import subprocess
 import time
 
 import fixtures
-from desktop import center, wait_for
+from desktop import center, wait_for, wait_stable
 from rows import (add_bookmark, bookmark_rows, current_page, go_to_page, open_side_tab, qpdf_outline, row, saved_annots,
                   text_lines)
 from rows_editing import search_for, search_results, wait_hits
@@ -159,11 +159,13 @@ def thumbnails_shift_click_after_jump(u):
     with u.step("9 typed into the page box"):
         go_to_page(u, 9)
         wait_for(lambda: [i for i, r in enumerate(side_thumbnails(u)) if r.get("selected")] == [8], 10, "page 9 selected")
-        wait_for(lambda: side_thumbnails(u)[6].get("rect"), 10, "page 7 shown in the thumbnails")
+        # The list scrolls to page 9 after the jump: page 7 is clicked where it comes to rest.
+        seven = wait_stable(lambda: side_thumbnails(u)[6].get("rect"), 0.5, 15, "page 7's thumbnail")
+        assert seven, "page 7 is not shown in the thumbnails"
     with u.step("Shift+click on page 7: pages 7 to 9 selected"):
         u.desktop.xdotool("keydown", "shift")
         try:
-            u.desktop.click(*center(side_thumbnails(u)[6]["rect"]))
+            u.desktop.click(*center(seven))
         finally:
             u.desktop.xdotool("keyup", "shift")
         wait_for(lambda: [i + 1 for i, r in enumerate(side_thumbnails(u)) if r.get("selected")] == [7, 8, 9], 10,
