@@ -53,12 +53,14 @@ std::atomic<long long> g_lookupSteps{0};
 
 // Page index of a copy; false when either step fails. A good page's object number and whether it
 // lists markup annotations go to num and markup.
-bool pageIsGood(pdf_document* copy, size_t index, int& num, bool& markup)
+bool pageIsGood(pdf_document* copy, size_t index, int& num, bool& markup, const std::vector<int>* nums)
 {
     const auto where = [&] { return QStringLiteral("page check: page %1 (object %2)").arg(index + 1).arg(num); };
     const bool repaired = copy->repair_attempted != 0;
     try {
-        if (checkCopyPage(copy, static_cast<int>(index), &num, &markup)) {
+        const bool byNumber = nums && !repaired;
+        if (checkCopyPage(copy, static_cast<int>(index), &num, &markup, byNumber ? nums->data() : nullptr,
+                          byNumber ? static_cast<int>(nums->size()) : 0)) {
             if (repaired || !copy->repair_attempted)
                 return true;
             // A repair the reading set off may have lost the page itself: the document, which
@@ -209,29 +211,24 @@ void readerLoop(const ReaderSource& source, CheckState& state)
     state.changed.notify_all();
     if (!copy)
         return;
-    bool regrouped = false;
+    // Once the document's tree was found regular, the copy takes each page by its object number;
+    // until then the readers take the first few runs only, which MuPDF's walk reaches soon.
+    std::shared_ptr<const std::vector<int>> nums;
     for (;;) {
         size_t first = 0;
         size_t end = 0;
-        std::shared_ptr<const std::vector<int>> nums;
         {
             std::unique_lock<std::mutex> lock(state.mutex);
             state.changed.wait(lock, [&] { return state.taken < state.takeLimit() || state.finished; });
             if (state.taken >= state.takeLimit())
                 break;
-            if (!regrouped)
+            if (!nums)
                 nums = state.pageNums;
             first = state.taken;
             // Shorter runs towards the end, so that the readers finish together.
             const size_t run = std::clamp<size_t>((state.pages - first) / (2 * state.readers), 4, kRunOfPages);
             end = std::min(first + run, state.takeLimit());
             state.taken = end;
-        }
-        // Once the document's tree was found regular, the copy's lists the pages in small nodes;
-        // until then the readers take the first few runs only, which the walk reaches soon.
-        if (nums && !copy->repair_attempted) {
-            regroupCopyPageTree(ctx(), copy, *nums);
-            regrouped = true;
         }
         for (size_t index = first; index < end; ++index) {
             bool test = true;
@@ -248,13 +245,15 @@ void readerLoop(const ReaderSource& source, CheckState& state)
             if (test && g_countLookupSteps.load()) {
                 long long steps = 0;
                 try {
-                    fzCall([&](fz_context* c) { steps = copyTreeLookupSteps(c, copy, static_cast<int>(index)); });
+                    fzCall([&](fz_context* c) {
+                        steps = nums && !copy->repair_attempted ? 1 : copyTreeLookupSteps(c, copy, static_cast<int>(index));
+                    });
                 } catch (...) {
                 }
                 g_lookupSteps += steps;
             }
 #endif
-            const bool good = !test || pageIsGood(copy, index, num, markup);
+            const bool good = !test || pageIsGood(copy, index, num, markup, nums.get());
             const bool markupFree = test && good && !markup && !copy->repair_attempted;
             {
                 std::lock_guard<std::mutex> lock(state.mutex);

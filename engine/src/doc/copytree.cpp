@@ -157,6 +157,35 @@ void regroupCopyPageTree(fz_context* c, pdf_document* copy, const std::vector<in
     copy->map_page_count = static_cast<int>(pages.size());
 }
 
+pdf_page* loadPageByNumber(fz_context* c, pdf_document* doc, const int* nums, int count, int index)
+{
+    if (!nums || doc->fwd_page_map || index < 0 || index >= count)
+        return pdf_load_page(c, doc, index);
+    pdf_obj* dict = pdf_load_object(c, doc, nums[index]);
+    const int refsBefore = pdf_obj_refs(c, dict);
+    const int savedCount = doc->map_page_count;
+    pdf_page* page = nullptr;
+    fz_var(page);
+    doc->fwd_page_map = const_cast<int*>(nums);
+    doc->map_page_count = count;
+    fz_try(c)
+    {
+        page = pdf_load_page(c, doc, index);
+        // Loaded anew: the page's own reference and the lookup's.
+        if (page->obj == dict && pdf_obj_refs(c, dict) == refsBefore + 2)
+            pdf_drop_obj(c, dict);
+    }
+    fz_always(c)
+    {
+        doc->fwd_page_map = nullptr;
+        doc->map_page_count = savedCount;
+        pdf_drop_obj(c, dict);
+    }
+    fz_catch(c)
+        fz_rethrow(c);
+    return page;
+}
+
 void forgetCopyPageNumbers(fz_context* c, pdf_document* copy)
 {
     if (!copy->rev_page_map || copy->fwd_page_map)

@@ -27,6 +27,12 @@ void regroupCopyPageTree(fz_context* c, pdf_document* copy, const std::vector<in
 // A repair of the copy may have read another tree: its pages' indexes are then looked up again.
 void forgetCopyPageNumbers(fz_context* c, pdf_document* copy);
 
+// Page index loaded by its object number, nums holding the object number of every page of a tree
+// read regular (count of them): MuPDF's forward map is lent for the call, so that pdf_load_page
+// takes the page without walking the kids before it; the reference that lookup keeps and never
+// drops is given back. The map must not be MuPDF's own at the time. Throws MuPDF errors.
+pdf_page* loadPageByNumber(fz_context* c, pdf_document* doc, const int* nums, int count, int index);
+
 #ifdef PDFCORE_TEST_HOOKS
 // For the tests: kids MuPDF's lookups would step over to find page index in the copy's tree as it
 // stands (1 for the first kid of a node), and to find its index from its object.

@@ -8,6 +8,7 @@
 #include "../annot/annots.h"
 #include "../annot/form.h"
 #include "../content/contentwriter.h"
+#include "../doc/copytree.h"
 #include "../doc/document.h"
 #include "../doc/filereader.h"
 #include "../fonts/cjkloader.h"
@@ -564,8 +565,10 @@ void interpretCopyPage(pdf_document* copy, pdf_obj* pageObj, PageLists* out)
     out->annotErrors = built.lists.annotErrors;
 }
 
-bool checkCopyPage(pdf_document* copy, int index, int* objectNum, bool* markup)
+bool checkCopyPage(pdf_document* copy, int index, int* objectNum, bool* markup, const int* nums, int count)
 {
+    if (index < 0 || index >= count)
+        nums = nullptr;
     KeptObj found;
     std::unique_ptr<LinksSetAside> linksAside;
     KeptPage kept;
@@ -577,7 +580,7 @@ bool checkCopyPage(pdf_document* copy, int index, int* objectNum, bool* markup)
     fzCall([&](fz_context* c) {
         // By index in the copy's own tree: the caller keeps the verdicts only when the document's
         // tree is regular, and there MuPDF's lookup by index finds the page the map lists.
-        pageObj = found.obj = pdf_keep_obj(c, pdf_lookup_page_obj(c, copy, index));
+        pageObj = found.obj = nums ? pdf_new_indirect(c, copy, nums[index], 0) : pdf_keep_obj(c, pdf_lookup_page_obj(c, copy, index));
         *objectNum = pdf_to_num(c, pageObj);
         fz_rect box;
         fz_matrix ctm;
@@ -589,7 +592,7 @@ bool checkCopyPage(pdf_document* copy, int index, int* objectNum, bool* markup)
         // Links are neither drawn nor read by the model (MuPDF keeps them out of the page's
         // annotations, and a link that does not load is passed over).
         linksAside = std::make_unique<LinksSetAside>(c, copy, pageObj);
-        kept.page = pdf_load_page(c, copy, index);
+        kept.page = loadPageByNumber(c, copy, nums, count, index);
         fz_rect mubox;
         fz_matrix muctm;
         pdf_page_transform(c, kept.page, &mubox, &muctm);

@@ -68,8 +68,11 @@ void interpretCopyPage(pdf_document* copy, pdf_obj* pageObj, PageLists* out);
 // one reading of its content where it can (no optional content), drawing nothing and building no
 // model; objectNum gets its object number once it was found. Throws where interpretCopyPage throws
 // (the page counts as bad then). markup, when given, tells whether the page lists a markup
-// annotation.
-bool checkCopyPage(pdf_document* copy, int index, int* objectNum, bool* markup = nullptr);
+// annotation. nums, when given, holds the object numbers of the count pages of the file's tree as
+// the document read it regular: the page is then taken by its number, not looked up in the copy's
+// tree.
+bool checkCopyPage(pdf_document* copy, int index, int* objectNum, bool* markup = nullptr, const int* nums = nullptr,
+                   int count = 0);
 
 // A budget for one interpretation of page content (search text); time from construction.
 class InterpretBudget {

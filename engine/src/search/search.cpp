@@ -3,6 +3,7 @@
 #include "../annot/region.h"
 #include "../core/log.h"
 #include "../core/matrix.h"
+#include "../doc/copytree.h"
 #include "../doc/document.h"
 #include "../render/contentrun.h"
 #include "../render/pagerender.h"
@@ -718,34 +719,13 @@ fz_stext_page* newTextPage(const fz_rect& box, const fz_matrix& ctm, Draw&& draw
 namespace {
 
 // pdf_load_page finds page index by walking the kids before it: over a flat tree of thousands of
-// pages, reading every page was quadratic. With the map of a regular tree, MuPDF's forward map
-// is lent for the call, so that the page is taken by its object number; the reference that
-// lookup keeps and never drops is given back (a page MuPDF still had open is not looked up).
-// Throws MuPDF errors.
+// pages, reading every page was quadratic. With the map of a regular tree the page is taken by its
+// object number. Throws MuPDF errors.
 pdf_page* loadPageByMap(fz_context* c, pdf_document* doc, const PageMap* map, int index)
 {
-    if (!map || map->doc != doc || doc->fwd_page_map || doc->rev_page_map || doc->file_reading_linearly || index < 0 ||
-        static_cast<size_t>(index) >= map->nums.size() || map->pages.size() != map->nums.size())
+    if (!map || map->doc != doc || doc->rev_page_map || doc->file_reading_linearly || map->pages.size() != map->nums.size())
         return pdf_load_page(c, doc, index);
-    pdf_obj* dict = pdf_resolve_indirect(c, map->pages[static_cast<size_t>(index)]);
-    const int refsBefore = pdf_obj_refs(c, dict);
-    const int savedCount = doc->map_page_count;
-    pdf_page* page = nullptr;
-    doc->fwd_page_map = const_cast<int*>(map->nums.data());
-    doc->map_page_count = static_cast<int>(map->nums.size());
-    fz_try(c)
-        page = pdf_load_page(c, doc, index);
-    fz_always(c)
-    {
-        doc->fwd_page_map = nullptr;
-        doc->map_page_count = savedCount;
-    }
-    fz_catch(c)
-        fz_rethrow(c);
-    // Loaded anew: the page's own reference and the lookup's.
-    if (page && page->obj == dict && pdf_obj_refs(c, dict) == refsBefore + 2)
-        pdf_drop_obj(c, dict);
-    return page;
+    return loadPageByNumber(c, doc, map->nums.data(), static_cast<int>(map->nums.size()), index);
 }
 
 } // namespace
