@@ -19,7 +19,6 @@
 #include <QCryptographicHash>
 
 #include <malloc.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -83,16 +82,6 @@ bool pageIsGood(pdf_document* copy, size_t index, int& num, bool& markup, const 
         Log::write(Log::Warning, QStringLiteral("%1: unknown error").arg(where()));
     }
     return false;
-}
-
-// The cores this process may run on (taskset narrows them), at least 1.
-unsigned usableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // The pages taken and handed out so far and the verdicts, shared by the caller and the readers.

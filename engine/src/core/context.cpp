@@ -10,6 +10,10 @@
 #include <QString>
 
 #include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <thread>
 
 namespace pdfcore {
 
@@ -168,6 +172,15 @@ void fillEncodingCache(fz_context* c, fz_font* font)
         else   // what MuPDF would fill it with: no glyph for any of its characters
             font->encoding_cache[run] = static_cast<uint16_t*>(fz_calloc(c, 256, sizeof(uint16_t)));
     }
+}
+
+unsigned usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 int codeForFzError(int fzCode)

@@ -41,6 +41,9 @@ private:
 
 int codeForFzError(int fzCode);
 
+// The cores this process may run on (taskset narrows them), at least 1.
+unsigned usableCores();
+
 // Fills a font's table of glyph ids by character, which MuPDF makes a run of 256 characters at a
 // time on first use and without a lock; for a font that several threads share, before they do.
 // Two threads filling one run at once would each make it: one copy is lost, and a thread can read

@@ -7,7 +7,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace pdfcore {
 
@@ -949,10 +953,213 @@ void followRepairOfTree(DocCore& core)
     }
 }
 
+namespace {
+
+// Trees of fewer kids are read one object at a time, as MuPDF reads them.
+constexpr size_t kParallelKids = 4096;
+constexpr unsigned kMaxTreeReaders = 8;
+
+#ifdef PDFCORE_TEST_HOOKS
+std::atomic<size_t> g_parallelKids{kParallelKids};
+std::atomic<long long> g_kidsReadAhead{0};
+size_t parallelKids()
+{
+    return g_parallelKids.load();
+}
+#else
+constexpr size_t parallelKids()
+{
+    return kParallelKids;
+}
+#endif
+
+// A kid of the page tree to read ahead: its object number, generation and file offset.
+struct PendingKid {
+    int num;
+    int gen;
+    int64_t ofs;
+    pdf_obj* obj; // read, not yet taken by the document
+};
+
+// Reads the dictionaries of kids [first, end) from the file on a stream of this thread's own, as
+// MuPDF reads an object ("num gen obj << ... >> endobj"); whatever reads otherwise (a stream, a
+// number or generation that differs, an error) is left for MuPDF's own reading, and its repair.
+void readKids(const std::shared_ptr<FileHandle>& file, pdf_document* doc, PendingKid* kids, size_t first, size_t end)
+{
+    PrivateContext own(1 << 20);
+    if (!own.ok())
+        return;
+    fz_context* c = ctx();
+    pdf_lexbuf lex;
+    pdf_lexbuf_init(c, &lex, PDF_LEXBUF_SMALL);
+    fz_stream* stm = nullptr;
+    fz_var(stm);
+    fz_var(first);
+    fz_try(c)
+    {
+        stm = newFdStream(c, file);
+        for (; first < end; ++first) {
+            PendingKid& k = kids[first];
+            pdf_obj* obj = nullptr;
+            fz_var(obj);
+            fz_try(c)
+            {
+                fz_seek(c, stm, k.ofs, SEEK_SET);
+                if (pdf_lex(c, stm, &lex) == PDF_TOK_INT && lex.i == k.num && pdf_lex(c, stm, &lex) == PDF_TOK_INT &&
+                    lex.i == k.gen && pdf_lex(c, stm, &lex) == PDF_TOK_OBJ) {
+                    obj = pdf_parse_stm_obj(c, doc, stm, &lex);
+                    if (pdf_is_dict(c, obj) && pdf_lex(c, stm, &lex) == PDF_TOK_ENDOBJ) {
+                        k.obj = obj;
+                        obj = nullptr;
+                    }
+                }
+            }
+            fz_always(c)
+                pdf_drop_obj(c, obj);
+            fz_catch(c)
+            {
+                // MuPDF's own reading meets it again.
+            }
+        }
+    }
+    fz_always(c)
+    {
+        fz_drop_stream(c, stm);
+        pdf_lexbuf_fin(c, &lex);
+    }
+    fz_catch(c)
+    {
+    }
+}
+
+// Reads the objects of kids in the file on several threads and hands them to the document, as
+// MuPDF's loading would have cached them one by one. Throws MuPDF errors.
+void readKidsAside(DocCore& core, std::vector<PendingKid>& kids)
+{
+    const unsigned readers = std::clamp<unsigned>(usableCores(), 2, kMaxTreeReaders);
+    {
+        std::vector<std::thread> threads;
+        const size_t share = (kids.size() + readers - 1) / readers;
+        try {
+            for (size_t first = 0; first < kids.size(); first += share)
+                threads.emplace_back(readKids, core.file, core.pdf, kids.data(), first, std::min(kids.size(), first + share));
+        } catch (const std::system_error&) {
+            // Fewer threads: the rest is read by MuPDF.
+        }
+        for (std::thread& t : threads)
+            t.join();
+    }
+    fzCall([&](fz_context* c) {
+        for (PendingKid& k : kids) {
+            pdf_obj* obj = k.obj;
+
+            k.obj = nullptr;
+            if (!obj)
+                continue;
+            pdf_xref_entry* entry = pdf_get_xref_entry(c, core.pdf, k.num);
+            if (entry && entry->type == 'n' && !entry->obj && entry->ofs == k.ofs && entry->gen == k.gen) {
+                pdf_set_obj_parent(c, obj, k.num);
+                entry->obj = obj;
+                entry->stm_ofs = 0;
+#ifdef PDFCORE_TEST_HOOKS
+                ++g_kidsReadAhead;
+#endif
+            } else {
+                pdf_drop_obj(c, obj);
+            }
+        }
+    });
+}
+
+// The page tree's objects, level by level, read from the file on several threads where a level
+// lists thousands of kids: read one at a time, the dictionaries of a large file's pages were most
+// of its opening (0.7 s of a 200,000-page file). Only for the file as it was opened, unprotected
+// and read without a repair, whose bytes are those the document reads; anything else, and every
+// level of fewer kids, is left to MuPDF. Throws nothing.
+void readTreeAhead(DocCore& core)
+{
+    if (!core.pdf || !core.file || core.pdf->crypt || core.pdf->repair_attempted || core.modified || core.editGen != 0 ||
+        core.pdf->file_reading_linearly)
+        return;
+    std::vector<PendingKid> kids;
+    std::vector<pdf_obj*> level;
+    std::vector<pdf_obj*> next;
+    try {
+        int pages = -1;
+        int xrefLen = 0;
+        pdf_obj* root = nullptr;
+        fzCall([&](fz_context* c) {
+            root = pdf_dict_getp(c, pdf_trailer(c, core.pdf), "Root/Pages");
+            root = pdf_is_dict(c, root) ? pdf_resolve_indirect(c, root) : nullptr;
+            pages = countPagesQuietly(c, core.pdf);
+            xrefLen = pdf_xref_len(c, core.pdf);
+        });
+        if (!root || pages < static_cast<int>(parallelKids()))
+            return;
+        level.push_back(root);
+        size_t total = 0;
+        for (int depth = 0; depth < 64 && !level.empty(); ++depth) {
+            size_t listed = 0;
+            fzCall([&](fz_context* c) {
+                for (pdf_obj* node : level)
+                    listed += static_cast<size_t>(std::max(0, pdf_array_len(c, pdf_dict_get(c, node, PDF_NAME(Kids)))));
+            });
+            // A tree larger than its count (a loop, kids listed over and over) is left to the walk.
+            total += listed;
+            if (listed < parallelKids() || total > 2 * static_cast<size_t>(pages) + 64)
+                return;
+            kids.clear();
+            kids.reserve(listed);
+            fzCall([&](fz_context* c) {
+                for (pdf_obj* node : level) {
+                    pdf_obj* list = pdf_dict_get(c, node, PDF_NAME(Kids));
+                    for (int i = 0, n = pdf_array_len(c, list); i < n && kids.size() < listed; ++i) {
+                        pdf_obj* kid = pdf_array_get(c, list, i);
+                        const int num = pdf_is_indirect(c, kid) ? pdf_to_num(c, kid) : 0;
+                        if (num <= 0 || num >= xrefLen)
+                            continue;
+                        pdf_xref_entry* entry = pdf_get_xref_entry(c, core.pdf, num);
+                        if (entry && entry->type == 'n' && !entry->obj && entry->ofs > 0)
+                            kids.push_back({num, entry->gen, entry->ofs, nullptr});
+                    }
+                }
+            });
+            readKidsAside(core, kids);
+            // Down into the nodes read by now; the others are read by the walk as it comes to them.
+            next.clear();
+            next.reserve(listed);
+            fzCall([&](fz_context* c) {
+                for (pdf_obj* node : level) {
+                    pdf_obj* list = pdf_dict_get(c, node, PDF_NAME(Kids));
+                    for (int i = 0, n = pdf_array_len(c, list); i < n && next.size() < listed; ++i) {
+                        pdf_obj* kid = pdf_array_get(c, list, i);
+                        const int num = pdf_is_indirect(c, kid) ? pdf_to_num(c, kid) : 0;
+                        pdf_xref_entry* entry = num > 0 && num < xrefLen ? pdf_get_xref_entry(c, core.pdf, num) : nullptr;
+                        if (entry && entry->obj && pdf_name_eq(c, pdf_dict_get(c, entry->obj, PDF_NAME(Type)), PDF_NAME(Pages)))
+                            next.push_back(entry->obj);
+                    }
+                }
+            });
+            level.swap(next);
+        }
+    } catch (...) {
+        // The walk reads what is left.
+    }
+    for (PendingKid& k : kids)
+        if (k.obj)
+            try {
+                fzCall([&](fz_context* c) { pdf_drop_obj(c, k.obj); });
+            } catch (...) {
+            }
+}
+
+} // namespace
+
 bool normalisePageTree(DocCore& core)
 {
     if (!core.pdf || (core.security.needsPassword && !core.security.userOk))
         return false;
+    readTreeAhead(core);
     // A regular tree is read once here, and its map kept for the lookups that follow.
     try {
         if (regularPageMap(core))
@@ -1238,3 +1445,14 @@ int pageNumber(fz_context* c, DocCore& core, pdf_obj* page)
 }
 
 } // namespace pdfcore
+
+#ifdef PDFCORE_TEST_HOOKS
+// Test hook: page trees whose levels list at least from kids (0: the default) are read ahead on
+// several threads from now on; the objects read ahead so far, counted from 0 on each call.
+extern "C" SX_API long long pdfcoreTestTreeReadAhead(long long from)
+{
+    pdfcore::g_parallelKids = from > 0 ? static_cast<size_t>(from) : pdfcore::kParallelKids;
+    return pdfcore::g_kidsReadAhead.exchange(0);
+}
+#endif
+

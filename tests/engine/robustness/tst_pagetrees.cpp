@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 extern "C" long long pdfcoreTestCheckLookupSteps(int start);
+extern "C" long long pdfcoreTestTreeReadAhead(long long from);
 
 using namespace EngineTest;
 using PdfBuild::ref;
@@ -231,6 +232,8 @@ private slots:
     void wideNodesCheckedInLinearSteps_data();
     void wideNodesCheckedInLinearSteps();
     void flatPagesDrawnInAnyOrder();
+    void treeReadAheadReadsAsAlone_data();
+    void treeReadAheadReadsAsAlone();
 
 private:
     QTemporaryDir m_dir;
@@ -276,6 +279,48 @@ public:
     void OnBadPage(unsigned index) override { bad.append(index); }
     QList<unsigned> bad;
 };
+
+// Ways a flat list of pages is written for the read-ahead to meet.
+enum class Flat { Plain, Misplaced, Stream, ListedTwice };
+
+// Pages 1 to count in the root's /Kids, written as shape says: page 7's entry in the table giving
+// page 8's place; page 5 an object with a stream; page 3 listed again at the end.
+QByteArray flatTree(int count, Flat shape)
+{
+    Pages p;
+    QByteArray kids;
+    QList<int> nums;
+    for (int n = 1; n <= count; ++n) {
+        const int num = shape == Flat::Stream && n == 5
+                            ? p.b.addStream("/Type /Page /Parent " + ref(p.root) + " " + p.entries(n), QByteArray())
+                            : p.page(n, p.root);
+        nums << num;
+        kids += ref(num) + " ";
+    }
+    if (shape == Flat::ListedTwice)
+        kids += ref(nums[2]);
+    QByteArray bytes = p.buildRoot(kids, shape == Flat::ListedTwice ? count + 1 : count);
+    if (shape == Flat::Misplaced) {
+        const qint64 table = bytes.indexOf("\nxref\n") + 6;
+        const qint64 rows = bytes.indexOf('\n', bytes.indexOf('\n', table) + 1) - 19; // entry 0
+        const QByteArray eighth = bytes.mid(rows + 20 * nums[7], 20);
+        bytes.replace(rows + 20 * nums[6], 20, eighth);
+    }
+    return bytes;
+}
+
+// Pages 1 to 80 under four nodes of twenty.
+QByteArray fourNodes()
+{
+    Pages p;
+    QByteArray kids;
+    for (int k = 0; k < 4; ++k) {
+        const int node = p.b.reserve();
+        p.b.set(node, p.node(p.root, p.pages(20 * k + 1, 20 * k + 20, node), 20));
+        kids += ref(node) + " ";
+    }
+    return p.buildRoot(kids, 80);
+}
 
 } // namespace
 
@@ -394,6 +439,60 @@ void TestPageTrees::flatPagesDrawnInAnyOrder()
         QVERIFY2(qAbs(int(mid[0]) - n * 4) <= 1 || qAbs(int(mid[2]) - n * 4) <= 1,
                  qPrintable(QStringLiteral("page %1 drawn with %2 %3 %4").arg(n + 1).arg(mid[0]).arg(mid[1]).arg(mid[2])));
     }
+}
+
+void TestPageTrees::treeReadAheadReadsAsAlone_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("ahead"); // objects the read-ahead hands to the document; -1: not counted
+    // More kids than the open's own count check reads (64).
+    QTest::newRow("flat list") << flatTree(80, Flat::Plain) << 80;
+    QTest::newRow("four nodes of twenty") << fourNodes() << 80;
+    QTest::newRow("a page's entry gives another page's place") << flatTree(80, Flat::Misplaced) << 79;
+    QTest::newRow("a page written with a stream") << flatTree(80, Flat::Stream) << 79;
+    QTest::newRow("a page listed twice") << flatTree(80, Flat::ListedTwice) << 80;
+    QTest::newRow("page given directly in the kids") << directPage() << -1;
+    QTest::newRow("catalog's pages entry is the page") << pageAsTree() << -1;
+    QTest::newRow("root given in place") << rootInPlace() << -1;
+    QTest::newRow("kids loop back through an appended update") << loopInUpdate() << -1;
+    QTest::newRow("nodes list themselves through other objects") << selfThroughAliases() << -1;
+    QTest::newRow("page in a broken object stream inside another") << pageInNestedStream() << -1;
+}
+
+// A page tree's objects read ahead on several threads read as MuPDF reads them one at a time: the
+// same pages, drawn the same, also where an object is not where the table says or not a plain
+// dictionary (those are left to MuPDF, and its repair).
+void TestPageTrees::treeReadAheadReadsAsAlone()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, ahead);
+    const QString path = m_dir.filePath(QStringLiteral("ahead.pdf"));
+    QVERIFY(PdfBuild::write(path, bytes));
+    const auto reading = [&](long long from, long long* taken) {
+        QStringList pages;
+        pdfcoreTestTreeReadAhead(from);
+        const int code = thrownCode([&] {
+            Ref<SX::PDF::IDocument> doc(open(path));
+            *taken = pdfcoreTestTreeReadAhead(0);
+            SX::PDF::IPages* list = doc->get_Pages();
+            for (unsigned i = 0; i < list->get_Count(); ++i) {
+                Ref<SX::PDF::IPage> page(list->Item(i));
+                pages << QStringLiteral("%1x%2 %3").arg(page->get_Width()).arg(page->get_Height()).arg(qHash(pixels(page.get())));
+            }
+        });
+        pdfcoreTestTreeReadAhead(0);
+        pages << QStringLiteral("code %1").arg(code);
+        return pages;
+    };
+    long long alone = 0;
+    long long taken = 0;
+    const QStringList expected = reading(1LL << 40, &alone);
+    const QStringList got = reading(1, &taken);
+    QCOMPARE(alone, 0LL);
+    QCOMPARE(got, expected);
+    QVERIFY(expected.size() > 1);
+    if (ahead >= 0)
+        QCOMPARE(taken, static_cast<long long>(ahead));
 }
 
 QTEST_GUILESS_MAIN(TestPageTrees)
