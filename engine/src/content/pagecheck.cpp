@@ -44,6 +44,8 @@ constexpr unsigned kPagesPerReader = 16;   // fewer pages are not worth another 
 // which its copy then reads once, not once per reader.
 constexpr size_t kRunOfPages = 32;
 constexpr int kReaderNice = 3;
+// Files of fewer pages have their sizes read by the viewer when it comes.
+constexpr size_t kSizesAheadPages = 2000;
 
 #ifdef PDFCORE_TEST_HOOKS
 std::atomic<bool> g_countLookupSteps{false};
@@ -298,6 +300,25 @@ void walkPages(DocCore& core, CheckState& state)
         state.pageNums = std::move(nums);
     }
     state.changed.notify_all();
+}
+
+// The pages' sizes for the viewer, read while the readers read the pages: the document is not
+// shown before the check ends, and a long file's sizes take a while. Throws nothing.
+void readSizesAhead(DocCore& core)
+{
+    try {
+        DocLock lock(core);
+        if (!checkable(core))
+            return;
+        std::vector<SX::sx_size> sizes;
+        readPageSizes(core, sizes);
+        core.sizesAhead.doc = core.pdf;
+        core.sizesAhead.editGen = core.editGen;
+        core.sizesAhead.structGen = core.structGen;
+        core.sizesAhead.sizes.swap(sizes);
+    } catch (...) {
+        // The viewer reads them when it comes.
+    }
 }
 
 // The good pages that list no markup annotation, for the annotations model to pass over.
@@ -609,6 +630,15 @@ bool handOutTurns(DocCore& core, SX::PDF::IPageCheckSink* sink, const std::share
     // The readers open their copies and start on the first pages while the tree is read, on a
     // thread of its own: the longest single step of the check.
     std::thread walker;
+    std::thread sizer;
+    struct Joined {
+        std::thread& t;
+        ~Joined()
+        {
+            if (t.joinable())
+                t.join();
+        }
+    } sizerJoined{sizer};
     const auto stopReaders = [&] {
         {
             std::lock_guard<std::mutex> lock(state.mutex);
@@ -646,6 +676,8 @@ bool handOutTurns(DocCore& core, SX::PDF::IPageCheckSink* sink, const std::share
             stopReaders();
             return false;
         }
+        if (pages >= kSizesAheadPages)
+            sizer = std::thread([&core] { readSizesAhead(core); });
 #ifdef PDFCORE_TEST_HOOKS
         const SlowTurns slowTurns;
 #endif

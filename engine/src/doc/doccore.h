@@ -201,6 +201,14 @@ public:
         std::vector<int> pages;
     } markupFree;
     bool markupFreePage(int objNum) const;
+    // The pages' sizes as the viewer lays them out, read while the page check's copies read the
+    // pages (see readPageSizes); good while the document is as they were read.
+    struct {
+        pdf_document* doc = nullptr;
+        uint64_t editGen = 0;
+        uint64_t structGen = 0;
+        std::vector<SX::sx_size> sizes;
+    } sizesAhead;
     std::shared_ptr<ObjectFactoryImpl> factory;
     std::shared_ptr<OutlineState> outline;   // outline wrappers and the outline as read
 

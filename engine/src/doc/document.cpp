@@ -295,49 +295,60 @@ bool pageOrder(fz_context* c, pdf_obj* root, int count, std::vector<pdf_obj*>& o
 
 } // namespace
 
+void readPageSizes(DocCore& core, std::vector<SX::sx_size>& sizes)
+{
+    sizes.clear();
+    std::vector<pdf_obj*> order;
+    std::vector<std::pair<pdf_obj*, int>> stack;
+    if (!core.pdf)
+        return;
+    // A regular tree was read in order when the file opened: its pages are not walked again.
+    const PageMap* map = regularPageMap(core);
+    fzCall([&](fz_context* c) {
+        const int n = pdf_count_pages(c, core.pdf);
+        sizes.reserve(static_cast<size_t>(std::max(0, n)));
+        const auto addSize = [&](pdf_obj* page) {
+            fz_rect b;
+            fz_matrix m;
+            pageGeometry(c, page, &b, &m);
+            const fz_rect r = fz_transform_rect(b, m);
+            sizes.push_back({static_cast<double>(r.x1) - r.x0, static_cast<double>(r.y1) - r.y0});
+        };
+        if (map && map->pages.size() == static_cast<size_t>(std::max(0, n))) {
+            for (pdf_obj* page : map->pages)
+                addSize(page);
+            return;
+        }
+        order.reserve(static_cast<size_t>(std::max(0, n)));
+        stack.reserve(65);
+        // One walk of the tree: looking each page up from the root is slow for long files.
+        bool misplaced = false;
+        pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, core.pdf), "Root/Pages");
+        if (!pageOrder(c, root, n, order, stack, &misplaced))
+            order.clear();
+        // Sizes inherited from the node that lists a page, not from the one its /Parent names.
+        if (misplaced && repairParentsOnce(c, core)) {
+            order.clear();
+            stack.clear();
+            if (!pageOrder(c, root, n, order, stack, &misplaced))
+                order.clear();
+        }
+        for (int i = 0; i < n; ++i)
+            addSize(order.empty() ? pdf_lookup_page_obj(c, core.pdf, i) : order[static_cast<size_t>(i)]);
+    });
+}
+
 void ViewableDocumentImpl::refresh()
 {
     if (m_gen == m_core->structGen)
         return;
     std::vector<SX::sx_size> sizes;
-    std::vector<pdf_obj*> order;
-    std::vector<std::pair<pdf_obj*, int>> stack;
-    if (m_core->pdf) {
-        // A regular tree was read in order when the file opened: its pages are not walked again.
-        const PageMap* map = regularPageMap(*m_core);
-        fzCall([&](fz_context* c) {
-            const int n = pdf_count_pages(c, m_core->pdf);
-            sizes.reserve(static_cast<size_t>(std::max(0, n)));
-            const auto addSize = [&](pdf_obj* page) {
-                fz_rect b;
-                fz_matrix m;
-                pageGeometry(c, page, &b, &m);
-                const fz_rect r = fz_transform_rect(b, m);
-                sizes.push_back({static_cast<double>(r.x1) - r.x0, static_cast<double>(r.y1) - r.y0});
-            };
-            if (map && map->pages.size() == static_cast<size_t>(std::max(0, n))) {
-                for (pdf_obj* page : map->pages)
-                    addSize(page);
-                return;
-            }
-            order.reserve(static_cast<size_t>(std::max(0, n)));
-            stack.reserve(65);
-            // One walk of the tree: looking each page up from the root is slow for long files.
-            bool misplaced = false;
-            pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, m_core->pdf), "Root/Pages");
-            if (!pageOrder(c, root, n, order, stack, &misplaced))
-                order.clear();
-            // Sizes inherited from the node that lists a page, not from the one its /Parent names.
-            if (misplaced && repairParentsOnce(c, *m_core)) {
-                order.clear();
-                stack.clear();
-                if (!pageOrder(c, root, n, order, stack, &misplaced))
-                    order.clear();
-            }
-            for (int i = 0; i < n; ++i)
-                addSize(order.empty() ? pdf_lookup_page_obj(c, m_core->pdf, i) : order[static_cast<size_t>(i)]);
-        });
-    }
+    auto& ahead = m_core->sizesAhead;
+    if (m_core->pdf && ahead.doc == m_core->pdf && ahead.structGen == m_core->structGen && ahead.editGen == m_core->editGen)
+        sizes.swap(ahead.sizes);
+    else
+        readPageSizes(*m_core, sizes);
+    ahead = {};
     m_sizes.swap(sizes);
     m_gen = m_core->structGen;
 }

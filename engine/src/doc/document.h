@@ -125,6 +125,10 @@ private:
     bool m_deleted = false;
 };
 
+// The size of every page as the viewer lays it out (its box turned by its rotation), in order.
+// Under the document's lock; throws engine errors.
+void readPageSizes(DocCore& core, std::vector<SX::sx_size>& sizes);
+
 class ViewableDocumentImpl final : public CoreObject<SX::Viewer::StubIViewableDocument<>> {
 public:
     using CoreObject::CoreObject;

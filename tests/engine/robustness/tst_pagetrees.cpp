@@ -234,6 +234,8 @@ private slots:
     void flatPagesDrawnInAnyOrder();
     void treeReadAheadReadsAsAlone_data();
     void treeReadAheadReadsAsAlone();
+    void sizesReadDuringTheCheck_data();
+    void sizesReadDuringTheCheck();
 
 private:
     QTemporaryDir m_dir;
@@ -493,6 +495,49 @@ void TestPageTrees::treeReadAheadReadsAsAlone()
     QVERIFY(expected.size() > 1);
     if (ahead >= 0)
         QCOMPARE(taken, static_cast<long long>(ahead));
+}
+
+void TestPageTrees::sizesReadDuringTheCheck_data()
+{
+    QTest::addColumn<bool>("turned"); // page 5 turned after the check, before the viewer asks
+    QTest::newRow("as checked") << false;
+    QTest::newRow("a page turned after the check") << true;
+}
+
+// A long file's page sizes are read while its pages are checked: the viewer lays out each page
+// at its own size, and a page turned after the check at its new one.
+void TestPageTrees::sizesReadDuringTheCheck()
+{
+    QFETCH(bool, turned);
+    const int count = 2500;
+    QList<PdfBuild::Page> pages;
+    for (int n = 0; n < count; ++n) {
+        PdfBuild::Page p;
+        p.mediaBox = "0 0 " + QByteArray::number(100 + n % 400) + " " + QByteArray::number(300 + n / 10);
+        pages << p;
+    }
+    const QString path = m_dir.filePath(QStringLiteral("sizes.pdf"));
+    QVERIFY(PdfBuild::write(path, PdfBuild::document(pages)));
+    Ref<SX::PDF::IDocument> doc(open(path));
+    BadPages sink;
+    QVERIFY(doc->CheckPageContents(&sink));
+    QVERIFY(sink.bad.isEmpty());
+    if (turned) {
+        Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(4));
+        page->set_Rotation(90);
+    }
+    Ref<SX::Viewer::IViewableDocument> view(doc->get_ViewableDocument());
+    QCOMPARE(int(view->get_PageCount()), count);
+    for (int n = 0; n < count; ++n) {
+        SX::sx_size size{};
+        view->GetPageSize(unsigned(n), &size);
+        double w = 100 + n % 400;
+        double h = 300 + n / 10;
+        if (turned && n == 4)
+            std::swap(w, h);
+        QVERIFY2(qAbs(size.width - w) < 0.01 && qAbs(size.height - h) < 0.01,
+                 qPrintable(QStringLiteral("page %1: %2 x %3").arg(n + 1).arg(size.width).arg(size.height)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPageTrees)
