@@ -156,6 +156,7 @@ public:
     int repairLoss = -1;                    // see repairLostObjects: -1 not asked yet, else 0 or 1
     bool xrefLoopCut = false;               // the file's /Prev chain loops: read once round (see xrefLoopCut)
     bool xrefLoopUnchecked = false;         // and its sections were not checked yet (a locked file)
+    bool unparsedRead = false;              // objects of the tree that did not parse were read past (readUnparsedObject)
     int filePages = -1;                     // the pages the file's tree counted at open, -1 for none
     int openPages = -1;                     // the pages the document held once it was opened
     // The object numbers of the file's pages in their order, once the page check found the tree
@@ -350,6 +351,13 @@ bool xrefLoopCut(fz_context* c, pdf_document* doc);
 // up as MuPDF takes one up at open. True when it was repaired. Not before the file's objects can be
 // decrypted, when it has a protection the sections gave. Throws MuPDF errors.
 bool repairShortSections(fz_context* c, pdf_document* doc);
+// Reads again an object of the file that MuPDF could not parse (a key that is no name, an "R" whose
+// argument is a reference, as in "/X 1 0 R 0 R"), as other readers read it: tokens that fit nowhere
+// passed over. Only for an object that stands on its own in the file and is no stream; the object
+// then reads as that (logged). True when it was read so. Throws MuPDF errors of memory.
+bool readUnparsedObject(fz_context* c, pdf_document* doc, pdf_obj* ref);
+// The catalog and the page tree's root, each read so when it does not parse: how many were.
+int readUnparsedRoots(fz_context* c, pdf_document* doc);
 // repairShortSections once a password lets the objects be read, for a file opened locked whose
 // section loop was cut (xrefLoopUnchecked). Never throws.
 void checkCutXrefLoop(DocCore& core);

@@ -106,6 +106,7 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         int code = 0;
         int packed = 0;
         int loopCut = 0;
+        int unparsed = 0;
         std::string message;
         fz_context* c = ctx();
         fz_stream* stm = nullptr;
@@ -117,6 +118,7 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         fz_var(code);
         fz_var(packed);
         fz_var(loopCut);
+        fz_var(unparsed);
         fz_try(c)
         {
             stm = newFdStream(c, handle);
@@ -132,8 +134,10 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
                     opened = authenticatePassword(c, doc, noPassword);
             }
             // The page tree must be readable, else the file is no usable PDF.
-            if (!needs || opened)
+            if (!needs || opened) {
+                unparsed = readUnparsedRoots(c, doc);
                 (void)pdf_count_pages(c, doc);
+            }
             else
                 (void)pdf_trailer(c, doc);
             repaired = pdf_was_repaired(c, doc);
@@ -158,9 +162,11 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
         core.file = handle;
         core.path = QString::fromWCharArray(path).toStdWString();
         // A file whose sections loop is mended as a repaired one is: it counts as modified, and is
-        // written whole (an update would name the loop again).
-        core.modified = repaired != 0 || loopCut != 0;
+        // written whole (an update would name the loop again). So is one whose catalog or tree root
+        // did not parse and was read past the tokens that fit nowhere.
+        core.modified = repaired != 0 || loopCut != 0 || unparsed != 0;
         core.xrefLoopCut = loopCut != 0;
+        core.unparsedRead = unparsed != 0;
         core.xrefLoopUnchecked = loopCut && needs && !opened;
         if (loopCut)
             Log::write(Log::Warning, QStringLiteral("the file's cross-reference sections name each other in a loop: each was read once"));

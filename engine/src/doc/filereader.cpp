@@ -52,8 +52,10 @@ std::shared_ptr<FileReader> fileReader(DocCore& core, CopySource* source)
         dropFileReader(core);
         return nullptr;
     }
-    bool repaired = false;
-    fzCall([&](fz_context* c) { repaired = pdf_was_repaired(c, core.pdf); });
+    // A copy would read the file as MuPDF reads it: not as repaired, nor with the objects read past
+    // what did not parse.
+    bool repaired = core.unparsedRead;
+    fzCall([&](fz_context* c) { repaired = repaired || pdf_was_repaired(c, core.pdf); });
     if (repaired) {
         core.readerFailed = true;
         dropFileReader(core);

@@ -386,6 +386,16 @@ public:
     TreeNodeLoader(const TreeNodeLoader&) = delete;
     TreeNodeLoader& operator=(const TreeNodeLoader&) = delete;
 
+    // ref's object read leniently when it did not parse (readUnparsedObject); true when it was.
+    bool readUnparsed(pdf_obj* ref)
+    {
+        if (!readUnparsedObject(m_c, m_doc, ref))
+            return false;
+        ++unparsedRead;
+        return true;
+    }
+    int unparsedRead = 0;
+
     // Makes ref's object loaded when it sits in an object stream; errors are left for MuPDF's
     // loading to meet (and repair) as it would.
     void load(pdf_obj* ref)
@@ -749,6 +759,8 @@ void collectPages(fz_context* c, pdf_document* doc, pdf_obj* root, pdf_mark_bits
             loader.load(kid);
             pdf_obj* target = lastReference(c, kid);
             pdf_obj* dict = pdf_resolve_indirect(c, target);
+            if (!dict && loader.readUnparsed(target))
+                dict = pdf_resolve_indirect(c, target);
             const bool indirect = pdf_is_indirect(c, target);
             const int num = indirect ? pdf_to_num(c, target) : 0;
             if (!pdf_is_dict(c, dict)) {
@@ -1175,6 +1187,7 @@ bool normalisePageTree(DocCore& core)
     volatile int pages = -1;
     volatile int read = 0;
     volatile bool flattened = false;
+    volatile int unparsed = 0;
     bool cut = false;
     TreeNodeLoader loader(c, doc);
     fz_var(cut);
@@ -1188,6 +1201,8 @@ bool normalisePageTree(DocCore& core)
         // is then made again over what the repair found, before anything changes.
         for (int pass = 0; pass < 2; ++pass) {
             const int repaired = doc->repair_attempted;
+            unparsed = unparsed + readUnparsedRoots(c, doc);
+            catalog = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root));
             // The root by its reference: a kid naming it again is a loop.
             pdf_obj* rootRef = lastReference(c, pdf_dict_get(c, catalog, PDF_NAME(Pages)));
             pdf_obj* root = pdf_resolve_indirect(c, rootRef);
@@ -1238,6 +1253,9 @@ bool normalisePageTree(DocCore& core)
         Log::write(Log::Warning, QStringLiteral("the irregular page tree could not be read through: %1").arg(QString::fromUtf8(failure)));
     core.dropPageMap();
     ++core.structGen;
+    // Objects read past what MuPDF could not parse are mended: written whole, as a repair is.
+    if (unparsed + loader.unparsedRead > 0)
+        core.modified = core.unparsedRead = true;
     if (!flattened)
         return false;
     core.treeRebuilt = true;
@@ -1365,6 +1383,172 @@ bool repairLostObjects(DocCore& core)
     if (lost)
         Log::write(Log::Warning, QStringLiteral("the repair of the damaged file left objects its pages or catalog name unread"));
     return lost != 0;
+}
+
+namespace {
+
+// A value read leniently from stm, tok its first token: tokens that fit nowhere are passed over as
+// other readers pass them (a key that is no name, an "R" without two numbers before it, a keyword),
+// a keyword standing as a value reads as null. Null (not PDF_NULL) when it cannot be read so: an
+// unclosed container, a stream, too deep. Throws MuPDF errors (memory).
+pdf_obj* parseLeniently(fz_context* c, pdf_document* doc, fz_stream* stm, pdf_lexbuf* lex, pdf_token tok, int depth)
+{
+    enum { MaxDepth = 32 };
+    switch (tok) {
+    case PDF_TOK_NAME:
+        return pdf_new_name(c, lex->scratch);
+    case PDF_TOK_INT:
+        return pdf_new_int(c, lex->i);
+    case PDF_TOK_REAL:
+        return pdf_new_real(c, lex->f);
+    case PDF_TOK_STRING:
+        return pdf_new_string(c, lex->scratch, lex->len);
+    case PDF_TOK_TRUE:
+        return PDF_TRUE;
+    case PDF_TOK_FALSE:
+        return PDF_FALSE;
+    case PDF_TOK_NULL:
+    case PDF_TOK_KEYWORD:
+        return PDF_NULL;
+    case PDF_TOK_OPEN_ARRAY:
+    case PDF_TOK_OPEN_DICT:
+        break;
+    default:
+        return nullptr;
+    }
+    if (depth >= MaxDepth)
+        return nullptr;
+    const pdf_token close = tok == PDF_TOK_OPEN_ARRAY ? PDF_TOK_CLOSE_ARRAY : PDF_TOK_CLOSE_DICT;
+    // The values in order, "n g R" made references; a dictionary pairs them afterwards.
+    pdf_obj* items = pdf_new_array(c, doc, 8);
+    pdf_obj* result = nullptr;
+    pdf_obj* item = nullptr;
+    fz_var(result);
+    fz_var(item);
+    fz_try(c)
+    {
+        int numbers = 0; // integers just read, that an R may make a reference of
+        bool closed = false;
+        for (;;) {
+            const pdf_token t = pdf_lex(c, stm, lex);
+            if (t == close) {
+                closed = true;
+                break;
+            }
+            if (t == PDF_TOK_R) {
+                const int n = pdf_array_len(c, items);
+                if (numbers >= 2) {
+                    const int64_t num = pdf_array_get_int(c, items, n - 2);
+                    const int64_t gen = pdf_array_get_int(c, items, n - 1);
+                    pdf_array_delete(c, items, n - 1);
+                    pdf_array_delete(c, items, n - 2);
+                    if (num > 0 && num <= PDF_MAX_OBJECT_NUMBER && gen >= 0 && gen <= 65535)
+                        pdf_array_push_drop(c, items, pdf_new_indirect(c, doc, int(num), int(gen)));
+                    else
+                        pdf_array_push(c, items, PDF_NULL);
+                }
+                numbers = 0;
+                continue;
+            }
+            item = parseLeniently(c, doc, stm, lex, t, depth + 1);
+            if (!item)
+                break;
+            pdf_array_push_drop(c, items, item);
+            item = nullptr;
+            numbers = t == PDF_TOK_INT ? numbers + 1 : 0;
+        }
+        if (closed && close == PDF_TOK_CLOSE_ARRAY) {
+            result = pdf_keep_obj(c, items);
+        } else if (closed) {
+            const int n = pdf_array_len(c, items);
+            result = pdf_new_dict(c, doc, n / 2 + 1);
+            // Nothing here resolves a reference: that would read the file from under the lexer.
+            for (int i = 0; i + 1 < n; ++i) {
+                pdf_obj* key = pdf_array_get(c, items, i);
+                if (pdf_is_indirect(c, key) || !pdf_is_name(c, key))
+                    continue;
+                pdf_obj* value = pdf_array_get(c, items, ++i);
+                if (value != PDF_NULL)
+                    pdf_dict_put(c, result, key, value);
+            }
+        }
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, item);
+        pdf_drop_obj(c, items);
+    }
+    fz_catch(c)
+    {
+        pdf_drop_obj(c, result);
+        fz_rethrow(c);
+    }
+    return result;
+}
+
+} // namespace
+
+bool readUnparsedObject(fz_context* c, pdf_document* doc, pdf_obj* ref)
+{
+    if (!pdf_is_indirect(c, ref) || pdf_resolve_indirect(c, ref))
+        return false;
+    const int num = pdf_to_num(c, ref);
+    if (num <= 0 || num >= pdf_xref_len(c, doc))
+        return false;
+    pdf_xref_entry* entry = pdf_get_xref_entry(c, doc, num);
+    // Only an object that stands on its own in the file, and did not parse.
+    if (!entry || entry->type != 'n' || entry->obj || entry->ofs <= 0)
+        return false;
+    pdf_lexbuf lex;
+    pdf_lexbuf_init(c, &lex, PDF_LEXBUF_SMALL);
+    pdf_obj* obj = nullptr;
+    fz_var(obj);
+    bool read = false;
+    fz_var(read);
+    fz_try(c)
+    {
+        fz_seek(c, doc->file, entry->ofs, SEEK_SET);
+        const bool head = pdf_lex(c, doc->file, &lex) == PDF_TOK_INT && lex.i == num &&
+                          pdf_lex(c, doc->file, &lex) == PDF_TOK_INT && lex.i == entry->gen &&
+                          pdf_lex(c, doc->file, &lex) == PDF_TOK_OBJ;
+        const pdf_token first = head ? pdf_lex(c, doc->file, &lex) : PDF_TOK_ERROR;
+        if (first == PDF_TOK_OPEN_DICT || first == PDF_TOK_OPEN_ARRAY)
+            obj = parseLeniently(c, doc, doc->file, &lex, first, 0);
+        // A stream's data is MuPDF's to find: its dictionary alone is not the object.
+        if (obj && pdf_lex(c, doc->file, &lex) != PDF_TOK_STREAM) {
+            if (doc->crypt)
+                pdf_crypt_obj(c, doc->crypt, obj, num, entry->gen);
+            entry = pdf_get_xref_entry(c, doc, num);
+            if (entry && entry->type == 'n' && !entry->obj) {
+                pdf_set_obj_parent(c, obj, num);
+                entry->obj = obj;
+                obj = nullptr;
+                read = true;
+            }
+        }
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, obj);
+        pdf_lexbuf_fin(c, &lex);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow_if(c, FZ_ERROR_MEMORY);
+        read = false;
+    }
+    if (read)
+        Log::write(Log::Warning, QStringLiteral("object %1 of the page tree did not parse: read past what fits nowhere in it").arg(num));
+    return read;
+}
+
+int readUnparsedRoots(fz_context* c, pdf_document* doc)
+{
+    int read = readUnparsedObject(c, doc, pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root))) ? 1 : 0;
+    pdf_obj* catalog = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root));
+    if (readUnparsedObject(c, doc, lastReference(c, pdf_dict_get(c, catalog, PDF_NAME(Pages)))))
+        ++read;
+    return read;
 }
 
 bool xrefLoopCut(fz_context* c, pdf_document* doc)

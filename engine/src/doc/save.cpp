@@ -438,7 +438,8 @@ void prepare(DocCore& core, SaveJob& job)
 // Whether the document can be taken as its opened file plus an update, and written from a
 // private copy made of them. Not for new documents (no file: everything is in memory), repaired
 // files (their xref cannot take an update: the copy would be repaired again, maybe differently),
-// files whose sections loop (an update would keep the loop),
+// files whose sections loop (an update would keep the loop), files whose objects were read past
+// what did not parse (an update would keep the unparsable objects),
 // encrypted files (the copy would have to be authenticated again) and documents a linearised
 // write renumbered: those are written under the lock.
 bool snapshotPossible(DocCore& core)
@@ -448,7 +449,7 @@ bool snapshotPossible(DocCore& core)
         return false;
 #endif
     pdf_document* doc = core.doc();
-    if (!core.file || !doc->file || core.renumbered || core.xrefLoopCut || doc->crypt || doc->journal ||
+    if (!core.file || !doc->file || core.renumbered || core.xrefLoopCut || core.unparsedRead || doc->crypt || doc->journal ||
         doc->local_xref_nesting > 0)
         return false;
     bool ok = false;

@@ -136,6 +136,24 @@ QByteArray selfThroughAliases()
     return p.buildRoot(ref(n1) + " " + ref(n2), 30);
 }
 
+// Where a dictionary or array holds an "R" whose argument is a reference ("/X 5 0 R 0 R"): MuPDF
+// parses no such object, other readers pass over what fits nowhere.
+enum StrayAt { StrayInCatalog, StrayInRoot, StrayInKids, StrayInPage, UnclosedPage };
+
+// Three pages, the stray "0 R" where given; UnclosedPage: page 2's dictionary is not closed.
+QByteArray strayReference(StrayAt at)
+{
+    Pages p;
+    const QByteArray stray = "/X " + ref(p.font) + " 0 R ";
+    const int second = p.b.reserve();
+    const QByteArray kids = p.pages(1, 1, p.root) + ref(second) + (at == StrayInKids ? " 0 R " : " ") + p.pages(3, 3, p.root);
+    p.b.set(second, "<< /Type /Page /Parent " + ref(p.root) + " " + (at == StrayInPage ? stray : QByteArray()) + p.entries(2) +
+                        (at == UnclosedPage ? "" : " >>"));
+    p.b.set(p.root, "<< /Type /Pages " + (at == StrayInRoot ? stray : QByteArray()) + "/Kids [" + kids + "] /Count 3 >>");
+    p.b.set(p.catalog, "<< /Type /Catalog " + (at == StrayInCatalog ? stray : QByteArray()) + "/Pages " + ref(p.root) + " >>");
+    return p.b.build(p.catalog);
+}
+
 // An object stream of the members' bodies.
 QByteArray objectStream(const PdfBuild::Builder& b, const QList<int>& members)
 {
@@ -370,6 +388,11 @@ void TestPageTrees::readAsOtherReadersRead_data()
     QTest::newRow("kids loop back through an appended update") << loopInUpdate() << 30 << 0;
     QTest::newRow("nodes list themselves through other objects") << selfThroughAliases() << 30 << 0;
     QTest::newRow("page in a broken object stream inside another") << pageInNestedStream() << 30 << 15;
+    QTest::newRow("reference as an argument of R in the catalog") << strayReference(StrayInCatalog) << 3 << 0;
+    QTest::newRow("reference as an argument of R in the root") << strayReference(StrayInRoot) << 3 << 0;
+    QTest::newRow("reference as an argument of R in the kids") << strayReference(StrayInKids) << 3 << 0;
+    QTest::newRow("reference as an argument of R in a page") << strayReference(StrayInPage) << 3 << 0;
+    QTest::newRow("page dictionary never closed") << strayReference(UnclosedPage) << 3 << 2;
 }
 
 // Every page is found in order and drawn (a page that no reader reads as a blank one); a save keeps them all, as qpdf and poppler read it.
