@@ -66,6 +66,27 @@ PdfBuild::Page page(const QByteArray& mediaBox, const QByteArray& extra = QByteA
     return p;
 }
 
+enum class PagesLoop { RootItsOwnKid, NodeItsOwnKid, NodesListEachOther, CatalogItsOwnPages, BeforeAPage };
+
+// A page tree that loops, each node counting two pages; BeforeAPage lists one page after the loop.
+QByteArray pagesLoop(PagesLoop shape)
+{
+    using PdfBuild::ref;
+    PdfBuild::Builder b;
+    const int catalog = b.reserve(), root = b.reserve(), node = b.reserve(), other = b.reserve();
+    const auto pages = [](int parent, const QByteArray& kids) {
+        return "<< /Type /Pages /Parent " + ref(parent) + " /Kids [" + kids + "] /Count 2 >>";
+    };
+    const QByteArray page = ref(b.add("<< /Type /Page /Parent " + ref(node) + " /MediaBox [0 0 200 100] >>"));
+    b.set(root, "<< /Type /Pages /Kids [" + ref(shape == PagesLoop::RootItsOwnKid ? root : node) + "] /Count 2 >>");
+    b.set(node, pages(root, shape == PagesLoop::NodesListEachOther ? ref(other)
+                            : shape == PagesLoop::BeforeAPage     ? ref(node) + " " + page
+                                                                  : ref(node)));
+    b.set(other, pages(node, ref(node)));
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(shape == PagesLoop::CatalogItsOwnPages ? catalog : root) + " >>");
+    return b.build(catalog);
+}
+
 QByteArray onePage(const QByteArray& info)
 {
     return PdfBuild::document({page("0 0 200 100")}, info);
@@ -451,6 +472,16 @@ private slots:
         QTest::newRow("damaged") << "damaged.pdf" << QByteArray("%PDF-1.7\nnothing here\n") << false << "Error: 4 ";
         QTest::newRow("empty") << "empty.pdf" << QByteArray("") << false << "Error: 4 ";
         QTest::newRow("text") << "text.pdf" << QByteArray("Notes for Monday\nnot a document\n") << false << "Error: 4 ";
+        // Page trees whose nodes only list each other hold no page, whatever their counts; a loop
+        // beside a page still opens.
+        QTest::newRow("root its own only kid") << "loop-root.pdf" << pagesLoop(PagesLoop::RootItsOwnKid) << false << "Error: 4 ";
+        QTest::newRow("node its own only kid") << "loop-node.pdf" << pagesLoop(PagesLoop::NodeItsOwnKid) << false << "Error: 4 ";
+        QTest::newRow("two nodes list each other") << "loop-two.pdf" << pagesLoop(PagesLoop::NodesListEachOther) << false
+                                                   << "Error: 4 ";
+        QTest::newRow("catalog its own pages") << "loop-catalog.pdf" << pagesLoop(PagesLoop::CatalogItsOwnPages) << false
+                                               << "Error: 4 ";
+        QTest::newRow("node lists itself before a page") << "loop-page.pdf" << pagesLoop(PagesLoop::BeforeAPage) << true
+                                                         << QString();
     }
     void openOutcome()
     {

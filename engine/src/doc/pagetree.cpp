@@ -1216,8 +1216,9 @@ bool normalisePageTree(DocCore& core)
             seen = pdf_new_mark_bits(c, doc);
             if (isNodeOfTree(c, root)) {
                 collectPages(c, doc, rootRef, seen, loader, found, &cut);
-            } else {
-                // The catalog names a page itself.
+            } else if (pdf_resolve_indirect(c, catalog) != root &&
+                       !pdf_name_eq(c, pdf_dict_get(c, root, PDF_NAME(Type)), PDF_NAME(Catalog))) {
+                // The catalog names a page itself (not itself: that is a loop, and no page).
                 pdf_obj* entry = pdf_array_push_array(c, found, 2 + InheritedKeys);
                 pdf_array_push(c, entry, pdf_dict_get(c, catalog, PDF_NAME(Pages)));
                 for (int k = 0; k < InheritedKeys; ++k)
@@ -1251,6 +1252,10 @@ bool normalisePageTree(DocCore& core)
     }
     if (failure)
         Log::write(Log::Warning, QStringLiteral("the irregular page tree could not be read through: %1").arg(QString::fromUtf8(failure)));
+    // A tree read through to no page (its nodes only list each other) holds none, whatever its
+    // counts say: counted anew, the file reads as one without pages, not as pages that fail.
+    if (!failure && pages == 0 && countedPages(c, doc) > 0)
+        repairPageCounts(core, true);
     core.dropPageMap();
     ++core.structGen;
     // Objects read past what MuPDF could not parse are mended: written whole, as a repair is.

@@ -711,8 +711,13 @@ bool acquirePageListsUnlocked(const std::shared_ptr<DocCore>& shared, const Page
             try {
                 fzCall([&](fz_context* c) {
                     copyObj.obj = pdf_new_indirect(c, turn.doc(), num, 0);
-                    isPage = pdf_name_eq(c, pdf_dict_get(c, copyObj.obj, PDF_NAME(Type)), PDF_NAME(Page)) &&
-                             pdf_lookup_page_number(c, turn.doc(), copyObj.obj) >= 0;
+                    // Found at an index that leads back to it: a tree the document rebuilt (a node
+                    // listed among its own kids before the page) may count the page past its end.
+                    const int at = pdf_name_eq(c, pdf_dict_get(c, copyObj.obj, PDF_NAME(Type)), PDF_NAME(Page))
+                                       ? pdf_lookup_page_number(c, turn.doc(), copyObj.obj)
+                                       : -1;
+                    isPage = at >= 0 && at < pdf_count_pages(c, turn.doc()) &&
+                             pdf_to_num(c, pdf_lookup_page_obj(c, turn.doc(), at)) == num;
                 });
             } catch (const EngineError&) {
                 isPage = false;

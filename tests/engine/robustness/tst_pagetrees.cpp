@@ -154,6 +154,13 @@ QByteArray strayReference(StrayAt at)
     return p.b.build(p.catalog);
 }
 
+// Two pages after the root itself in the root's kids, which counts 3.
+QByteArray rootBeforeItsPages()
+{
+    Pages p;
+    return p.buildRoot(ref(p.root) + " " + p.pages(1, 2, p.root), 3);
+}
+
 // An object stream of the members' bodies.
 QByteArray objectStream(const PdfBuild::Builder& b, const QList<int>& members)
 {
@@ -388,6 +395,7 @@ void TestPageTrees::readAsOtherReadersRead_data()
     QTest::newRow("kids loop back through an appended update") << loopInUpdate() << 30 << 0;
     QTest::newRow("nodes list themselves through other objects") << selfThroughAliases() << 30 << 0;
     QTest::newRow("page in a broken object stream inside another") << pageInNestedStream() << 30 << 15;
+    QTest::newRow("root listed among its kids before its pages") << rootBeforeItsPages() << 2 << 0;
     QTest::newRow("reference as an argument of R in the catalog") << strayReference(StrayInCatalog) << 3 << 0;
     QTest::newRow("reference as an argument of R in the root") << strayReference(StrayInRoot) << 3 << 0;
     QTest::newRow("reference as an argument of R in the kids") << strayReference(StrayInKids) << 3 << 0;
