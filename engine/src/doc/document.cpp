@@ -137,9 +137,9 @@ void DocumentImpl::Open(const wchar_t* path, unsigned)
             if (!needs || opened) {
                 unparsed = readUnparsedRoots(c, doc);
                 (void)pdf_count_pages(c, doc);
-            }
-            else
+            } else {
                 (void)pdf_trailer(c, doc);
+            }
             repaired = pdf_was_repaired(c, doc);
             packed = hasObjectStreams(c, doc);
         }

@@ -449,8 +449,8 @@ bool snapshotPossible(DocCore& core)
         return false;
 #endif
     pdf_document* doc = core.doc();
-    if (!core.file || !doc->file || core.renumbered || core.xrefLoopCut || core.unparsedRead || doc->crypt || doc->journal ||
-        doc->local_xref_nesting > 0)
+    if (!core.file || !doc->file || core.renumbered || core.xrefLoopCut || core.unparsedRead || doc->crypt ||
+        doc->journal || doc->local_xref_nesting > 0)
         return false;
     bool ok = false;
     fzCall([&](fz_context* c) {
