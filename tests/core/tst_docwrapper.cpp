@@ -87,6 +87,19 @@ QByteArray pagesLoop(PagesLoop shape)
     return b.build(catalog);
 }
 
+// A page tree root whose dictionary ends before its entries, after a stray "0 R": read past what
+// does not parse, it is an empty dictionary, no node and no page.
+QByteArray rootClosedEarly()
+{
+    using PdfBuild::ref;
+    PdfBuild::Builder b;
+    const int catalog = b.reserve(), root = b.reserve();
+    const QByteArray page = ref(b.add("<< /Type /Page /Parent " + ref(root) + " /MediaBox [0 0 200 100] >>"));
+    b.set(root, "<< " + ref(catalog) + " 0 R null >> /Type /Pages /Kids [" + page + "] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + ref(root) + " >>");
+    return b.build(catalog);
+}
+
 QByteArray onePage(const QByteArray& info)
 {
     return PdfBuild::document({page("0 0 200 100")}, info);
@@ -480,6 +493,7 @@ private slots:
                                                    << "Error: 4 ";
         QTest::newRow("catalog its own pages") << "loop-catalog.pdf" << pagesLoop(PagesLoop::CatalogItsOwnPages) << false
                                                << "Error: 4 ";
+        QTest::newRow("root closed before its entries") << "root-closed.pdf" << rootClosedEarly() << false << "Error: 4 ";
         QTest::newRow("node lists itself before a page") << "loop-page.pdf" << pagesLoop(PagesLoop::BeforeAPage) << true
                                                          << QString();
     }

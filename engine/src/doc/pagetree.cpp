@@ -704,6 +704,17 @@ bool isNodeOfTree(fz_context* c, pdf_obj* dict)
     return !pdf_name_eq(c, type, PDF_NAME(Page)) && pdf_is_array(c, pdf_dict_get(c, dict, PDF_NAME(Kids)));
 }
 
+// Whether a dictionary that is no node of the tree can stand as a page: typed so, or holding what
+// a page holds (not the catalog, nor a dictionary left empty by a damaged file).
+bool looksLikePage(fz_context* c, pdf_obj* dict)
+{
+    pdf_obj* type = pdf_dict_get(c, dict, PDF_NAME(Type));
+    if (type)
+        return pdf_name_eq(c, type, PDF_NAME(Page));
+    return pdf_dict_get(c, dict, PDF_NAME(Contents)) || pdf_dict_get(c, dict, PDF_NAME(MediaBox)) ||
+           pdf_dict_get(c, dict, PDF_NAME(Resources));
+}
+
 // Collects the pages of the tree under root in reading order into found, one array each: the page
 // (a reference, a dictionary given in place, or null for a kid whose object is gone), the inherited
 // entries it lacks (null for none), then whether it is met again (true: a page listed once more, or
@@ -1216,8 +1227,7 @@ bool normalisePageTree(DocCore& core)
             seen = pdf_new_mark_bits(c, doc);
             if (isNodeOfTree(c, root)) {
                 collectPages(c, doc, rootRef, seen, loader, found, &cut);
-            } else if (pdf_resolve_indirect(c, catalog) != root &&
-                       !pdf_name_eq(c, pdf_dict_get(c, root, PDF_NAME(Type)), PDF_NAME(Catalog))) {
+            } else if (pdf_resolve_indirect(c, catalog) != root && looksLikePage(c, root)) {
                 // The catalog names a page itself (not itself: that is a loop, and no page).
                 pdf_obj* entry = pdf_array_push_array(c, found, 2 + InheritedKeys);
                 pdf_array_push(c, entry, pdf_dict_get(c, catalog, PDF_NAME(Pages)));
@@ -1392,37 +1402,50 @@ bool repairLostObjects(DocCore& core)
 
 namespace {
 
-// A value read leniently from stm, tok its first token: tokens that fit nowhere are passed over as
-// other readers pass them (a key that is no name, an "R" without two numbers before it, a keyword),
-// a keyword standing as a value reads as null. Null (not PDF_NULL) when it cannot be read so: an
-// unclosed container, a stream, too deep. Throws MuPDF errors (memory).
-pdf_obj* parseLeniently(fz_context* c, pdf_document* doc, fz_stream* stm, pdf_lexbuf* lex, pdf_token tok, int depth)
+// A value read leniently from stm into *out, tok its first token: tokens that fit nowhere are
+// passed over as other readers pass them (a key that is no name, an "R" without two numbers before
+// it, a keyword, a brace, a bracket that closes nothing open), a keyword standing as a value reads
+// as null. False when it cannot be read so: an unclosed container, a stream, too deep. Throws
+// MuPDF errors (memory).
+bool parseLeniently(fz_context* c, pdf_document* doc, fz_stream* stm, pdf_lexbuf* lex, pdf_token tok, int depth,
+                    pdf_obj** out)
 {
     enum { MaxDepth = 32 };
+    *out = PDF_NULL; // MuPDF's null is the null pointer
     switch (tok) {
     case PDF_TOK_NAME:
-        return pdf_new_name(c, lex->scratch);
+        *out = pdf_new_name(c, lex->scratch);
+        return true;
     case PDF_TOK_INT:
-        return pdf_new_int(c, lex->i);
+        *out = pdf_new_int(c, lex->i);
+        return true;
     case PDF_TOK_REAL:
-        return pdf_new_real(c, lex->f);
+        *out = pdf_new_real(c, lex->f);
+        return true;
     case PDF_TOK_STRING:
-        return pdf_new_string(c, lex->scratch, lex->len);
+        *out = pdf_new_string(c, lex->scratch, lex->len);
+        return true;
     case PDF_TOK_TRUE:
-        return PDF_TRUE;
+        *out = PDF_TRUE;
+        return true;
     case PDF_TOK_FALSE:
-        return PDF_FALSE;
+        *out = PDF_FALSE;
+        return true;
     case PDF_TOK_NULL:
     case PDF_TOK_KEYWORD:
-        return PDF_NULL;
+    case PDF_TOK_OPEN_BRACE:
+    case PDF_TOK_CLOSE_BRACE:
+    case PDF_TOK_CLOSE_ARRAY: // within a dictionary
+    case PDF_TOK_CLOSE_DICT:  // within an array
+        return true;
     case PDF_TOK_OPEN_ARRAY:
     case PDF_TOK_OPEN_DICT:
         break;
     default:
-        return nullptr;
+        return false;
     }
     if (depth >= MaxDepth)
-        return nullptr;
+        return false;
     const pdf_token close = tok == PDF_TOK_OPEN_ARRAY ? PDF_TOK_CLOSE_ARRAY : PDF_TOK_CLOSE_DICT;
     // The values in order, "n g R" made references; a dictionary pairs them afterwards.
     pdf_obj* items = pdf_new_array(c, doc, 8);
@@ -1455,8 +1478,7 @@ pdf_obj* parseLeniently(fz_context* c, pdf_document* doc, fz_stream* stm, pdf_le
                 numbers = 0;
                 continue;
             }
-            item = parseLeniently(c, doc, stm, lex, t, depth + 1);
-            if (!item)
+            if (!parseLeniently(c, doc, stm, lex, t, depth + 1, &item))
                 break;
             pdf_array_push_drop(c, items, item);
             item = nullptr;
@@ -1488,7 +1510,8 @@ pdf_obj* parseLeniently(fz_context* c, pdf_document* doc, fz_stream* stm, pdf_le
         pdf_drop_obj(c, result);
         fz_rethrow(c);
     }
-    return result;
+    *out = result;
+    return result != nullptr;
 }
 
 } // namespace
@@ -1517,8 +1540,9 @@ bool readUnparsedObject(fz_context* c, pdf_document* doc, pdf_obj* ref)
                           pdf_lex(c, doc->file, &lex) == PDF_TOK_INT && lex.i == entry->gen &&
                           pdf_lex(c, doc->file, &lex) == PDF_TOK_OBJ;
         const pdf_token first = head ? pdf_lex(c, doc->file, &lex) : PDF_TOK_ERROR;
-        if (first == PDF_TOK_OPEN_DICT || first == PDF_TOK_OPEN_ARRAY)
-            obj = parseLeniently(c, doc, doc->file, &lex, first, 0);
+        if ((first == PDF_TOK_OPEN_DICT || first == PDF_TOK_OPEN_ARRAY) &&
+            !parseLeniently(c, doc, doc->file, &lex, first, 0, &obj))
+            obj = nullptr;
         // A stream's data is MuPDF's to find: its dictionary alone is not the object.
         if (obj && pdf_lex(c, doc->file, &lex) != PDF_TOK_STREAM) {
             if (doc->crypt)

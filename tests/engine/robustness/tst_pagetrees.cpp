@@ -136,15 +136,16 @@ QByteArray selfThroughAliases()
     return p.buildRoot(ref(n1) + " " + ref(n2), 30);
 }
 
-// Where a dictionary or array holds an "R" whose argument is a reference ("/X 5 0 R 0 R"): MuPDF
-// parses no such object, other readers pass over what fits nowhere.
+// Where a dictionary or array holds an "R" whose argument is a reference ("/X 5 0 R 0 R"), and a
+// dictionary a keyword besides: MuPDF parses no such object, other readers pass over what fits
+// nowhere.
 enum StrayAt { StrayInCatalog, StrayInRoot, StrayInKids, StrayInPage, UnclosedPage };
 
 // Three pages, the stray "0 R" where given; UnclosedPage: page 2's dictionary is not closed.
 QByteArray strayReference(StrayAt at)
 {
     Pages p;
-    const QByteArray stray = "/X " + ref(p.font) + " 0 R ";
+    const QByteArray stray = "/X " + ref(p.font) + " 0 R /Y null junk ";
     const int second = p.b.reserve();
     const QByteArray kids = p.pages(1, 1, p.root) + ref(second) + (at == StrayInKids ? " 0 R " : " ") + p.pages(3, 3, p.root);
     p.b.set(second, "<< /Type /Page /Parent " + ref(p.root) + " " + (at == StrayInPage ? stray : QByteArray()) + p.entries(2) +
