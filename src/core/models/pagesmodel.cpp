@@ -176,6 +176,11 @@ void PagesModel::Private::recalcThumbSize(unsigned page)
     if (!SX::guarded(QStringLiteral("sxViewableDoc->GetPageSize(%1)").arg(page),
                      [&] { viewable->GetPageSize(page, &size); }))
         return;
+    setThumbSize(it, size);
+}
+
+void PagesModel::Private::setThumbSize(Page* it, const SX::sx_size& size)
+{
     const QSizeF pageSize(size.width, size.height);
     if (!(pageSize.width() > 0) || !(pageSize.height() > 0))
         return;
@@ -244,9 +249,21 @@ PagesModel::PagesModel(DocWrapper* doc) : QAbstractListModel(doc), d(new Private
     d->sxPages = doc ? SX::Utils::getSxPages(doc->sxPdfDocument()) : nullptr;
     const unsigned count = d->enginePageCount();
     d->pages.reserve(count);
+    // Every page's size in one call: asked page by page, with the count and a call text each, the
+    // sizes of a 200,000-page file took a tenth of a second.
+    std::vector<SX::sx_size> sizes;
+    SX::Viewer::IViewableDocument* viewable = doc ? doc->sxViewableDoc() : nullptr;
+    const bool sized = viewable && SX::guarded(QStringLiteral("sxViewableDoc->GetPageSize() of every page"), [&] {
+        sizes.resize(count);
+        for (unsigned i = 0; i < count; ++i)
+            viewable->GetPageSize(i, &sizes[i]);
+    });
     for (unsigned i = 0; i < count; ++i) {
         d->pages.push_back(d->createPageItem(i));
-        d->recalcThumbSize(i);
+        if (sized)
+            d->setThumbSize(d->pages.back().get(), sizes[i]);
+        else
+            d->recalcThumbSize(i);
     }
     qCDebug(lcDocPagesModel) << "End initial fill";
     qCDebug(lcDocPagesModel) << "Instance created:" << this << "for" << doc << "Page count:" << d->pages.size();

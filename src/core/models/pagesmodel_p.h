@@ -13,6 +13,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <sx/sxbase.h>
+
 #include <functional>
 #include <memory>
 #include <unordered_set>
@@ -45,6 +47,8 @@ public:
     Page* item(unsigned index) const { return index < unsigned(pages.size()) ? pages[index].get() : nullptr; }
     std::unique_ptr<Page> createPageItem(unsigned index);
     void recalcThumbSize(unsigned page);
+    // A row's thumbnail sizes from its page's size (none for a page without area).
+    void setThumbSize(Page* it, const SX::sx_size& size);
     void requestRelayout(unsigned page);
     void onRelayoutTimer();
     void runThumbnailBatch();
