@@ -52,6 +52,15 @@ std::atomic<bool> g_countLookupSteps{false};
 std::atomic<long long> g_lookupSteps{0};
 #endif
 
+// A page's verdict as a reader holds it until it goes to the check's state.
+struct Verdict {
+    size_t index;
+    bool good;
+    bool markupFree;
+    int num;
+};
+constexpr size_t kVerdictsAtOnce = 8;
+
 // Page index of a copy; false when either step fails. A good page's object number and whether it
 // lists markup annotations go to num and markup.
 bool pageIsGood(pdf_document* copy, size_t index, int& num, bool& markup, const std::vector<int>* nums)
@@ -221,15 +230,37 @@ void readerLoop(const ReaderSource& source, CheckState& state)
             end = std::min(first + run, state.takeLimit());
             state.taken = end;
         }
-        for (size_t index = first; index < end; ++index) {
-            bool test = true;
+        // The verdicts go to the state a few pages at a time: each publication takes the lock
+        // the other readers and the turns share, and wakes whoever waits on it.
+        Verdict verdicts[kVerdictsAtOnce];
+        bool tests[kVerdictsAtOnce] = {};
+        size_t held = 0;
+        bool stop = false;
+        const auto publish = [&](size_t next) {
             {
                 std::lock_guard<std::mutex> lock(state.mutex);
+                for (size_t k = 0; k < held; ++k) {
+                    const Verdict& v = verdicts[k];
+                    if (v.markupFree)
+                        state.markupFree.push_back(v.num);
+                    state.bad[v.index] = !v.good;
+                    state.tested[v.index] = 1;
+                }
+                state.done += held;
+                while (state.testedTo < state.tested.size() && state.tested[state.testedTo])
+                    ++state.testedTo;
                 // After the last turn, pages beyond it are not wanted.
-                if (state.finished && index >= state.handedOut)
-                    break;
-                test = index >= state.handedOut || state.turn[index] == SX::PDF::page_check_test;
+                stop = state.finished && next >= state.handedOut;
+                for (size_t k = 0; k < kVerdictsAtOnce && next + k < end; ++k)
+                    tests[k] = next + k >= state.handedOut || state.turn[next + k] == SX::PDF::page_check_test;
             }
+            if (held)
+                state.changed.notify_all();
+            held = 0;
+        };
+        publish(first);
+        for (size_t index = first; index < end && !stop; ++index) {
+            const bool test = tests[(index - first) % kVerdictsAtOnce];
             int num = 0;
             bool markup = true;
 #ifdef PDFCORE_TEST_HOOKS
@@ -245,18 +276,9 @@ void readerLoop(const ReaderSource& source, CheckState& state)
             }
 #endif
             const bool good = !test || pageIsGood(copy, index, num, markup, nums.get());
-            const bool markupFree = test && good && !markup && !copy->repair_attempted;
-            {
-                std::lock_guard<std::mutex> lock(state.mutex);
-                if (markupFree)
-                    state.markupFree.push_back(num);
-                state.bad[index] = !good;
-                state.tested[index] = 1;
-                ++state.done;
-                while (state.testedTo < state.tested.size() && state.tested[state.testedTo])
-                    ++state.testedTo;
-            }
-            state.changed.notify_all();
+            verdicts[held++] = {index, good, test && good && !markup && !copy->repair_attempted, num};
+            if (held == kVerdictsAtOnce || index + 1 == end)
+                publish(index + 1);
         }
     }
     try {
