@@ -38,7 +38,8 @@ namespace pdfcore {
 
 namespace {
 
-constexpr unsigned kMaxReaders = 12;
+// Each reader holds a copy of the file's objects it read (some 30 MB for a 200,000-page file).
+constexpr unsigned kMaxReaders = 16;
 constexpr unsigned kPagesPerReader = 16;   // fewer pages are not worth another copy of the file
 // A reader takes this many pages in a row: neighbouring pages share object streams and resources,
 // which its copy then reads once, not once per reader.
