@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -120,9 +121,12 @@ struct CheckState {
     // Object numbers of good pages that list no markup annotation, as read by copies that needed
     // no repair.
     std::vector<int> markupFree;
-    // The file's pages by object number once the tree was found regular: each copy then lists
-    // them in a tree it finds them in quickly.
+    // The file's pages by object number once the tree was found regular: each copy then takes
+    // each page by its number.
     std::shared_ptr<const std::vector<int>> pageNums;
+    // A flat tree's root as text, its kids left out, and its object number (see giveFlatRoot).
+    std::shared_ptr<const std::string> flatRoot;
+    int flatRootNum = 0;
     size_t testLimit = SIZE_MAX; // for the tests: pages a reader may take before the turns end
 
     // Under the mutex: pages a reader may take now.
@@ -189,6 +193,62 @@ RetiredReaders& retiredReaders()
     return retired;
 }
 
+#ifdef PDFCORE_TEST_HOOKS
+std::atomic<int> g_flatRootsGiven{0};
+#endif
+
+// The copy's root of a flat tree made from the document's (its entries but the kids, as text) and
+// the pages' object numbers, before the copy reads it: read from the file, it parses the kids of
+// every page, a tenth of a second of each reader of a 200,000-page file. The pages inherit from
+// it what they did. Throws nothing; a root the copy has read already stays.
+void giveFlatRoot(pdf_document* copy, const std::string& text, int num, const std::vector<int>& nums)
+{
+    try {
+        fzCall([&](fz_context* c) {
+            if (copy->repair_attempted || num <= 0 || num >= pdf_xref_len(c, copy))
+                return;
+            pdf_xref_entry* entry = pdf_get_xref_entry(c, copy, num);
+            if (!entry || entry->obj || entry->type != 'n')
+                return;
+            pdf_lexbuf lex;
+            pdf_lexbuf_init(c, &lex, PDF_LEXBUF_SMALL);
+            fz_stream* stm = nullptr;
+            pdf_obj* root = nullptr;
+            fz_var(stm);
+            fz_var(root);
+            fz_try(c)
+            {
+                stm = fz_open_memory(c, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+                root = pdf_parse_stm_obj(c, copy, stm, &lex);
+                if (pdf_is_dict(c, root)) {
+                    pdf_obj* kids = pdf_dict_put_array(c, root, PDF_NAME(Kids), static_cast<int>(nums.size()));
+                    for (int n : nums)
+                        pdf_array_push_drop(c, kids, pdf_new_indirect(c, copy, n, 0));
+                    entry = pdf_get_xref_entry(c, copy, num);
+                    if (entry && !entry->obj && entry->type == 'n') {
+                        pdf_set_obj_parent(c, root, num);
+                        entry->obj = root;
+                        root = nullptr;
+#ifdef PDFCORE_TEST_HOOKS
+                        ++g_flatRootsGiven;
+#endif
+                    }
+                }
+            }
+            fz_always(c)
+            {
+                pdf_drop_obj(c, root);
+                fz_drop_stream(c, stm);
+                pdf_lexbuf_fin(c, &lex);
+            }
+            fz_catch(c)
+                fz_rethrow(c);
+        });
+    } catch (...) {
+        // The copy reads its root from the file.
+    }
+}
+
 void readerLoop(const ReaderSource& source, CheckState& state)
 {
     // Below the GUI thread: on few cores the readers take every core they can get.
@@ -215,6 +275,7 @@ void readerLoop(const ReaderSource& source, CheckState& state)
     // Once the document's tree was found regular, the copy takes each page by its object number;
     // until then the readers take the first few runs only, which MuPDF's walk reaches soon.
     std::shared_ptr<const std::vector<int>> nums;
+    std::shared_ptr<const std::string> flatRoot;
     for (;;) {
         size_t first = 0;
         size_t end = 0;
@@ -223,13 +284,19 @@ void readerLoop(const ReaderSource& source, CheckState& state)
             state.changed.wait(lock, [&] { return state.taken < state.takeLimit() || state.finished; });
             if (state.taken >= state.takeLimit())
                 break;
-            if (!nums)
+            if (!nums) {
                 nums = state.pageNums;
+                flatRoot = state.flatRoot;
+            }
             first = state.taken;
             // Shorter runs towards the end, so that the readers finish together.
             const size_t run = std::clamp<size_t>((state.pages - first) / (2 * state.readers), 4, kRunOfPages);
             end = std::min(first + run, state.takeLimit());
             state.taken = end;
+        }
+        if (flatRoot) {
+            giveFlatRoot(copy, *flatRoot, state.flatRootNum, *nums);
+            flatRoot.reset();
         }
         // The verdicts go to the state a few pages at a time: each publication takes the lock
         // the other readers and the turns share, and wakes whoever waits on it.
@@ -298,11 +365,53 @@ bool checkable(const DocCore& core)
            !(core.security.encrypted && core.security.needsPassword && !core.security.userOk);
 }
 
+// The root of the document's flat tree as text, without its kids, and its object number; empty
+// when it cannot be given so (a protected file). Under the document's lock; throws nothing.
+std::shared_ptr<const std::string> flatRootText(DocCore& core, int* num)
+{
+    char* printed = nullptr;
+    try {
+        fzCall([&](fz_context* c) {
+            pdf_obj* ref = pdf_dict_getp(c, pdf_trailer(c, core.pdf), "Root/Pages");
+            if (!pdf_is_indirect(c, ref) || core.pdf->crypt)
+                return;
+            pdf_obj* copy = pdf_copy_dict(c, pdf_resolve_indirect(c, ref));
+            fz_try(c)
+            {
+                pdf_dict_del(c, copy, PDF_NAME(Kids));
+                size_t len = 0;
+                printed = pdf_sprint_obj(c, nullptr, 0, &len, copy, 1, 1);
+                *num = pdf_to_num(c, ref);
+            }
+            fz_always(c)
+                pdf_drop_obj(c, copy);
+            fz_catch(c)
+                fz_rethrow(c);
+        });
+    } catch (...) {
+        printed = nullptr;
+    }
+    std::shared_ptr<const std::string> text;
+    try {
+        if (printed)
+            text = std::make_shared<const std::string>(printed);
+    } catch (...) {
+        text.reset();
+    }
+    try {
+        fzCall([&](fz_context* c) { fz_free(c, printed); });
+    } catch (...) {
+    }
+    return text;
+}
+
 // Reads the document's page tree (its page map, which the document keeps), beside the readers.
 void walkPages(DocCore& core, CheckState& state)
 {
     bool regular = false;
     std::shared_ptr<const std::vector<int>> nums;
+    std::shared_ptr<const std::string> flatRoot;
+    int flatRootNum = 0;
     try {
         DocLock lock(core);
         const PageMap* map = checkable(core) ? regularPageMap(core) : nullptr;
@@ -311,16 +420,21 @@ void walkPages(DocCore& core, CheckState& state)
             if (!core.filePageNums || *core.filePageNums != map->nums)
                 core.filePageNums = std::make_shared<const std::vector<int>>(map->nums);
             nums = core.filePageNums;
+            if (map->flat && map->nums.size() > kPagesPerReader)
+                flatRoot = flatRootText(core, &flatRootNum);
         }
     } catch (...) {
         regular = false;
         nums.reset();
+        flatRoot.reset();
     }
     {
         std::lock_guard<std::mutex> lock(state.mutex);
         state.walked = true;
         state.regular = regular;
         state.pageNums = std::move(nums);
+        state.flatRoot = std::move(flatRoot);
+        state.flatRootNum = flatRootNum;
     }
     state.changed.notify_all();
 }
@@ -795,6 +909,12 @@ bool DocumentImpl::CheckPageContents(SX::PDF::IPageCheckSink* sink)
 } // namespace pdfcore
 
 #ifdef PDFCORE_TEST_HOOKS
+// Test hook: how many readers' copies took the root of a flat tree from the document so far.
+extern "C" SX_API int pdfcoreTestFlatRootsGiven()
+{
+    return pdfcore::g_flatRootsGiven.load();
+}
+
 // Test hook: how many checks took their verdicts from another check of the same bytes so far.
 extern "C" SX_API int pdfcoreTestFollowedChecks()
 {

@@ -8,6 +8,7 @@
 
 extern "C" long long pdfcoreTestCheckLookupSteps(int start);
 extern "C" long long pdfcoreTestTreeReadAhead(long long from);
+extern "C" int pdfcoreTestFlatRootsGiven();
 
 using namespace EngineTest;
 using PdfBuild::ref;
@@ -262,6 +263,7 @@ private slots:
     void treeReadAheadReadsAsAlone();
     void sizesReadDuringTheCheck_data();
     void sizesReadDuringTheCheck();
+    void flatRootGivenToTheCopies();
 
 private:
     QTemporaryDir m_dir;
@@ -570,6 +572,41 @@ void TestPageTrees::sizesReadDuringTheCheck()
         QVERIFY2(qAbs(size.width - w) < 0.01 && qAbs(size.height - h) < 0.01,
                  qPrintable(QStringLiteral("page %1: %2 x %3").arg(n + 1).arg(size.width).arg(size.height)));
     }
+}
+
+// The page check's copies of a flat tree take its root from the document, without reading the
+// kids of every page from the file: the pages still inherit their box and resources from it (a
+// page drawing a form the root's resources name is good), and the bad page is found where it is.
+void TestPageTrees::flatRootGivenToTheCopies()
+{
+    const int count = 200;
+    const int bad = 137;
+    const int drawsForm = 60;
+    Pages p;
+    const int form = p.b.addStream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 g 0 0 60 60 re f");
+    QByteArray kids;
+    for (int n = 1; n <= count; ++n) {
+        if (n == bad || n == drawsForm) {
+            const int content = p.b.addStream(QByteArray(), n == bad ? "BT /F1 12 Tf ] >> { 1 2 Tj Tf BT BT ( << 10 60 Td"
+                                                                     : "/Fx Do");
+            kids += ref(p.b.add("<< /Type /Page /Parent " + ref(p.root) + " /Contents " + ref(content) + " >>")) + " ";
+        } else {
+            kids += ref(p.page(n, p.root, true)) + " ";
+        }
+    }
+    const QString path = m_dir.filePath(QStringLiteral("flat-inherited.pdf"));
+    QVERIFY(PdfBuild::write(path, p.build("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) +
+                                          " /MediaBox [0 0 200 100] /Resources << /Font << /F1 " + ref(p.font) +
+                                          " >> /XObject << /Fx " + ref(form) + " >> >> >>")));
+    Ref<SX::PDF::IDocument> doc(open(path));
+    const int given = pdfcoreTestFlatRootsGiven();
+    BadPages sink;
+    QVERIFY(doc->CheckPageContents(&sink));
+    QCOMPARE(sink.bad, QList<unsigned>{unsigned(bad - 1)});
+    QVERIFY(pdfcoreTestFlatRootsGiven() > given);
+    Ref<SX::PDF::IPage> page(doc->get_Pages()->Item(unsigned(count - 1)));
+    QCOMPARE(qRound(page->get_Width()), 200);
+    QVERIFY(inked(page.get()) > 3000);
 }
 
 QTEST_GUILESS_MAIN(TestPageTrees)
