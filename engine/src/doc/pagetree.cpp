@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <limits>
 #include <system_error>
@@ -980,7 +981,9 @@ namespace {
 
 // Trees of fewer kids are read one object at a time, as MuPDF reads them.
 constexpr size_t kParallelKids = 4096;
-constexpr unsigned kMaxTreeReaders = 8;
+constexpr unsigned kMaxTreeReaders = 16;
+// About what a page's dictionary takes in memory once read (a box, resources, contents).
+constexpr size_t kBytesPerKid = 1024;
 
 #ifdef PDFCORE_TEST_HOOKS
 std::atomic<size_t> g_parallelKids{kParallelKids};
@@ -1004,11 +1007,29 @@ struct PendingKid {
     pdf_obj* obj; // read, not yet taken by the document
 };
 
+// glibc grows a thread's heap a few pages at a time, each step an mprotect that takes the
+// process's memory-map lock, and the readers' steps met on it (half of their time). Growing this
+// thread's heap once by about bytes, and giving the memory back, leaves the room mapped for them.
+void growThreadHeap(size_t bytes)
+{
+    enum { Block = 64 << 10, MaxBlocks = 1024 };
+    void* blocks[MaxBlocks];
+    size_t n = 0;
+    for (; n < MaxBlocks && n * Block < bytes; ++n) {
+        blocks[n] = std::malloc(Block);
+        if (!blocks[n])
+            break;
+    }
+    for (size_t i = 0; i < n; ++i)
+        std::free(blocks[i]);
+}
+
 // Reads the dictionaries of kids [first, end) from the file on a stream of this thread's own, as
 // MuPDF reads an object ("num gen obj << ... >> endobj"); whatever reads otherwise (a stream, a
 // number or generation that differs, an error) is left for MuPDF's own reading, and its repair.
 void readKids(const std::shared_ptr<FileHandle>& file, pdf_document* doc, PendingKid* kids, size_t first, size_t end)
 {
+    growThreadHeap((end - first) * kBytesPerKid);
     PrivateContext own(1 << 20);
     if (!own.ok())
         return;
