@@ -272,8 +272,9 @@ void readerLoop(const ReaderSource& source, CheckState& state)
     state.changed.notify_all();
     if (!copy)
         return;
-    // Once the document's tree was found regular, the copy takes each page by its object number;
-    // until then the readers take the first few runs only, which MuPDF's walk reaches soon.
+    // The readers start once the document's tree is read (its map is kept from the open, so that
+    // is at once): a regular tree's pages are then taken by their object numbers, a flat one's root
+    // given before the copy reads it from the file.
     std::shared_ptr<const std::vector<int>> nums;
     std::shared_ptr<const std::string> flatRoot;
     for (;;) {
@@ -281,7 +282,7 @@ void readerLoop(const ReaderSource& source, CheckState& state)
         size_t end = 0;
         {
             std::unique_lock<std::mutex> lock(state.mutex);
-            state.changed.wait(lock, [&] { return state.taken < state.takeLimit() || state.finished; });
+            state.changed.wait(lock, [&] { return (state.walked && state.taken < state.takeLimit()) || state.finished; });
             if (state.taken >= state.takeLimit())
                 break;
             if (!nums) {
@@ -764,8 +765,7 @@ bool handOutTurns(DocCore& core, SX::PDF::IPageCheckSink* sink, const std::share
     // pages taken.
     state.ahead = 2 * wanted * kRunOfPages;
     readers->reserve(wanted);
-    // The readers open their copies and start on the first pages while the tree is read, on a
-    // thread of its own: the longest single step of the check.
+    // The readers open their copies while the tree is read, on a thread of its own.
     std::thread walker;
     std::thread sizer;
     struct Joined {
