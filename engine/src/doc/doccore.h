@@ -315,6 +315,10 @@ void pageGeometry(fz_context* c, pdf_obj* page, fz_rect* box, fz_matrix* ctm, fl
 // by walking its /Parent links: when that fails or leads elsewhere, the links are repaired (once per
 // document; the document does not count as modified) and the page is looked up again. Never throws.
 int pageNumber(fz_context* c, DocCore& core, pdf_obj* page);
+// pdf_load_page of the document's page index, taken by its object number where the tree is
+// regular: MuPDF finds page index by walking the kids before it, and reading every page of a flat
+// tree of thousands of pages was quadratic. Throws MuPDF errors.
+pdf_page* loadPage(fz_context* c, DocCore& core, int index);
 
 // Counts the pages of the tree anew, every node's /Count set to the pages it holds (the document
 // then counts as modified; logged): when the root's /Count cannot be right, or always (once per

@@ -1,4 +1,5 @@
 // The page tree of a document: read, repaired and counted, an irregular one made sound in memory.
+#include "copytree.h"
 #include "document.h"
 #include "pagetree.h"
 
@@ -1664,6 +1665,14 @@ void checkCutXrefLoop(DocCore& core)
         // Left as the sections gave it: the checks of the page tree tell what it lacks.
         Log::write(Log::Warning, QStringLiteral("the repair of the file's looping cross-reference sections failed"));
     }
+}
+
+pdf_page* loadPage(fz_context* c, DocCore& core, int index)
+{
+    const PageMap* map = core.pdf ? regularPageMap(core) : nullptr;
+    if (!map || core.pdf->rev_page_map || core.pdf->file_reading_linearly || map->pages.size() != map->nums.size())
+        return pdf_load_page(c, core.pdf, index);
+    return loadPageByNumber(c, core.pdf, map->nums.data(), static_cast<int>(map->nums.size()), index);
 }
 
 int pageNumber(fz_context* c, DocCore& core, pdf_obj* page)

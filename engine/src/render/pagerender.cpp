@@ -280,7 +280,7 @@ void interpretPage(DocCore* core, pdf_document* doc, pdf_obj* pageObj, const fz_
         pageGeometry(c, pageObj, &lists.box, &lists.ctm);
         if (!core)
             linksAside = std::make_unique<LinksSetAside>(c, doc, pageObj);
-        kept.page = pdf_load_page(c, doc, out.pageIndex);
+        kept.page = core ? loadPage(c, *core, out.pageIndex) : pdf_load_page(c, doc, out.pageIndex);
         fz_rect mubox;
         fz_matrix muctm;
         pdf_page_transform(c, kept.page, &mubox, &muctm);
