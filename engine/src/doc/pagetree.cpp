@@ -1077,6 +1077,24 @@ void readKids(const std::shared_ptr<FileHandle>& file, pdf_document* doc, Pendin
     }
 }
 
+// Calls f(num, entry) for each kid of the nodes given by reference whose object is in the table.
+// MuPDF errors.
+template <typename F>
+void eachKidEntry(fz_context* c, pdf_document* doc, const std::vector<pdf_obj*>& nodes, F&& f)
+{
+    const int xrefLen = pdf_xref_len(c, doc);
+    for (pdf_obj* node : nodes) {
+        pdf_obj* list = pdf_dict_get(c, node, PDF_NAME(Kids));
+        for (int i = 0, n = pdf_array_len(c, list); i < n; ++i) {
+            pdf_obj* kid = pdf_array_get(c, list, i);
+            const int num = pdf_is_indirect(c, kid) ? pdf_to_num(c, kid) : 0;
+            pdf_xref_entry* entry = num > 0 && num < xrefLen ? pdf_get_xref_entry(c, doc, num) : nullptr;
+            if (entry)
+                f(num, entry);
+        }
+    }
+}
+
 // Reads the objects of kids in the file on several threads and hands them to the document, as
 // MuPDF's loading would have cached them one by one. Throws MuPDF errors.
 void readKidsAside(DocCore& core, std::vector<PendingKid>& kids)
@@ -1131,13 +1149,11 @@ void readTreeAhead(DocCore& core)
     std::vector<pdf_obj*> next;
     try {
         int pages = -1;
-        int xrefLen = 0;
         pdf_obj* root = nullptr;
         fzCall([&](fz_context* c) {
             root = pdf_dict_getp(c, pdf_trailer(c, core.pdf), "Root/Pages");
             root = pdf_is_dict(c, root) ? pdf_resolve_indirect(c, root) : nullptr;
             pages = countPagesQuietly(c, core.pdf);
-            xrefLen = pdf_xref_len(c, core.pdf);
         });
         if (!root || pages < static_cast<int>(parallelKids()))
             return;
@@ -1156,34 +1172,21 @@ void readTreeAhead(DocCore& core)
             kids.clear();
             kids.reserve(listed);
             fzCall([&](fz_context* c) {
-                for (pdf_obj* node : level) {
-                    pdf_obj* list = pdf_dict_get(c, node, PDF_NAME(Kids));
-                    for (int i = 0, n = pdf_array_len(c, list); i < n && kids.size() < listed; ++i) {
-                        pdf_obj* kid = pdf_array_get(c, list, i);
-                        const int num = pdf_is_indirect(c, kid) ? pdf_to_num(c, kid) : 0;
-                        if (num <= 0 || num >= xrefLen)
-                            continue;
-                        pdf_xref_entry* entry = pdf_get_xref_entry(c, core.pdf, num);
-                        if (entry && entry->type == 'n' && !entry->obj && entry->ofs > 0)
-                            kids.push_back({num, entry->gen, entry->ofs, nullptr});
-                    }
-                }
+                eachKidEntry(c, core.pdf, level, [&](int num, pdf_xref_entry* entry) {
+                    if (kids.size() < listed && entry->type == 'n' && !entry->obj && entry->ofs > 0)
+                        kids.push_back({num, entry->gen, entry->ofs, nullptr});
+                });
             });
             readKidsAside(core, kids);
             // Down into the nodes read by now; the others are read by the walk as it comes to them.
             next.clear();
             next.reserve(listed);
             fzCall([&](fz_context* c) {
-                for (pdf_obj* node : level) {
-                    pdf_obj* list = pdf_dict_get(c, node, PDF_NAME(Kids));
-                    for (int i = 0, n = pdf_array_len(c, list); i < n && next.size() < listed; ++i) {
-                        pdf_obj* kid = pdf_array_get(c, list, i);
-                        const int num = pdf_is_indirect(c, kid) ? pdf_to_num(c, kid) : 0;
-                        pdf_xref_entry* entry = num > 0 && num < xrefLen ? pdf_get_xref_entry(c, core.pdf, num) : nullptr;
-                        if (entry && entry->obj && pdf_name_eq(c, pdf_dict_get(c, entry->obj, PDF_NAME(Type)), PDF_NAME(Pages)))
-                            next.push_back(entry->obj);
-                    }
-                }
+                eachKidEntry(c, core.pdf, level, [&](int, pdf_xref_entry* entry) {
+                    if (next.size() < listed && entry->obj &&
+                        pdf_name_eq(c, pdf_dict_get(c, entry->obj, PDF_NAME(Type)), PDF_NAME(Pages)))
+                        next.push_back(entry->obj);
+                });
             });
             level.swap(next);
         }
