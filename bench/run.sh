@@ -72,6 +72,7 @@
 # The large flat files (bench/mkflat.py: small pages, all in one /Kids array): page_check_flat_ms is
 # the engine's page check alone (pdfcore-check pagecheck, medians of three) of 10,000 and 40,000
 # pages, page_by_page_flat_ms the same files read page by page through the document itself,
+# engine_open_flat_form_ms the engine's open of the same with a form it makes the appearances of,
 # open_flat_large_ms the program's open to page 1 painted (wynpdf-openbench --paint) of the
 # same, each with the 40,000 / 10,000 ratio (linear: target <= 4.5); open_flat_200000_ms the same
 # for 200,000 pages (target <= 1500) beside mutool draw of its page 1, search_flat_200000_ms the
@@ -430,6 +431,10 @@ echo "rss_manual_10_cycles_mb $rss_cycles (after the first open and End $rss_fir
 
 # Large flat files: the check and the open grow with the page count, no faster.
 for n in 10000 40000 200000; do python3 "$HERE/mkflat.py" "$n" "$WORK/bigflat$n.pdf"; done
+# The same with a form whose appearances the reader makes at open (a text field on the last page).
+for n in 10000 40000; do python3 "$HERE/mkflat.py" "$n" "$WORK/bigform$n.pdf" --form; done
+form_10k=$(for i in 1 2 3; do "$CHECK" info "$WORK/bigform10000.pdf" | field time-ms; done | median)
+form_40k=$(for i in 1 2 3; do "$CHECK" info "$WORK/bigform40000.pdf" | field time-ms; done | median)
 checks_10k=$(for i in 1 2 3; do "$CHECK" pagecheck "$WORK/bigflat10000.pdf"; done)
 checks_40k=$(for i in 1 2 3; do "$CHECK" pagecheck "$WORK/bigflat40000.pdf"; done)
 check_10k=$(echo "$checks_10k" | field whole-ms | median)
@@ -466,6 +471,7 @@ if [ -x /usr/bin/qpdfview ]; then
 fi
 echo "page_check_flat_ms 10000: $check_10k 40000: $check_40k (ratio $(ratio_or_dash "$check_40k" "$check_10k"), target <= 4.5)"
 echo "page_by_page_flat_ms 10000: $pages_10k 40000: $pages_40k (ratio $(ratio_or_dash "$pages_40k" "$pages_10k"), target <= 4.5)"
+echo "engine_open_flat_form_ms 10000: $form_10k 40000: $form_40k (ratio $(ratio_or_dash "$form_40k" "$form_10k"), target <= 4.5)"
 echo "open_flat_large_ms 10000: ${open_10k:--} 40000: ${open_40k:--} (ratio $(ratio_or_dash "${open_40k:--}" "${open_10k:--}"), target <= 4.5)"
 echo "open_flat_200000_ms $open_200k (mutool draw page 1: $mutool_200k ms; target <= 1500; resident then $rss_open_200k MB)"
 echo "search_flat_200000_ms $search_200k (hits $search_200k_hits: the word of the last page, target 1)"

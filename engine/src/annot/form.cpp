@@ -595,12 +595,18 @@ void markListSelection(fz_context* c, pdf_annot* annot)
         fz_rethrow(c);
 }
 
-void buildFormAppearances(fz_context* c, pdf_document* doc, bool all, std::set<int>* pages)
+void buildFormAppearances(fz_context* c, DocCore& core, bool all, std::set<int>* pages)
 {
+    pdf_document* doc = core.pdf;
     const int n = pdf_count_pages(c, doc);
+    // By the map of a regular tree: looked up by index, the pages of a flat tree of thousands were
+    // found by walking every kid before each.
+    const PageMap* map = regularPageMap(core);
+    if (map && map->pages.size() != static_cast<size_t>(std::max(0, n)))
+        map = nullptr;
     std::set<int> made; // the widgets MuPDF lays out anew
     for (int i = 0; i < n; ++i) {
-        pdf_obj* pageObj = pdf_lookup_page_obj(c, doc, i);
+        pdf_obj* pageObj = map ? pdf_resolve_indirect(c, map->pages[static_cast<size_t>(i)]) : pdf_lookup_page_obj(c, doc, i);
         pdf_obj* annots = pdf_dict_get(c, pageObj, PDF_NAME(Annots));
         bool wanted = false;
         for (int k = 0; k < pdf_array_len(c, annots) && !wanted; ++k) {
@@ -610,7 +616,7 @@ void buildFormAppearances(fz_context* c, pdf_document* doc, bool all, std::set<i
         }
         if (!wanted)
             continue;
-        pdf_page* page = pdf_load_page(c, doc, i);
+        pdf_page* page = loadPage(c, core, i);
         fz_try(c)
         {
             bool any = false;
@@ -659,7 +665,7 @@ void buildAppearancesAtOpen(DocCore& core)
             pdf_obj* acroform = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm");
             if (!pdf_array_len(c, pdf_dict_get(c, acroform, PDF_NAME(Fields))))
                 return;
-            buildFormAppearances(c, doc, pdf_to_bool(c, pdf_dict_gets(c, acroform, "NeedAppearances")), &pages);
+            buildFormAppearances(c, core, pdf_to_bool(c, pdf_dict_gets(c, acroform, "NeedAppearances")), &pages);
         });
     } catch (...) {
         // A form whose appearances cannot be made still opens; its fields show what they stored.

@@ -55,7 +55,7 @@ void regenerateWidget(fz_context* c, pdf_document* doc, pdf_obj* w, int hint, st
 
 // Inside fzCall: regenerates the text and choice widgets of every page (with all false, those
 // without any appearance only) and notes the pages' object numbers.
-void buildFormAppearances(fz_context* c, pdf_document* doc, bool all, std::set<int>* pages);
+void buildFormAppearances(fz_context* c, DocCore& core, bool all, std::set<int>* pages);
 // Under the mutex, when a document opens: a form that asks the reader for its appearances
 // (/NeedAppearances) gets them all built from the stored values, one without gets the missing
 // ones; the document does not count as changed. Never throws.

@@ -912,7 +912,7 @@ bool FormFiller::apply(const Hit& hit, const Change& change)
                 pdf_dict_dels(c, acroform, "NeedAppearances");
             }
             if (all)
-                buildFormAppearances(c, doc, true, &pages);
+                buildFormAppearances(c, *m_core, true, &pages);
             else
                 regenerateField(c, doc, field, hit.page, relayout, &pages);
         });
