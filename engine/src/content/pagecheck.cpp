@@ -77,7 +77,6 @@ bool pageIsGood(pdf_document* copy, size_t index, int& num, bool& markup, const 
                 return true;
             // A repair the reading set off may have lost the page itself: the document, which
             // reads a page twice (its box, then its model), would then fail on it.
-            forgetCopyPageNumbers(ctx(), copy);
             int now = 0;
             fzCall([&](fz_context* c) { now = pdf_to_num(c, pdf_lookup_page_obj(c, copy, static_cast<int>(index))); });
             if (now == num)

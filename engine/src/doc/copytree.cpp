@@ -186,15 +186,6 @@ pdf_page* loadPageByNumber(fz_context* c, pdf_document* doc, const int* nums, in
     return page;
 }
 
-void forgetCopyPageNumbers(fz_context* c, pdf_document* copy)
-{
-    if (!copy->rev_page_map || copy->fwd_page_map)
-        return;
-    fz_free(c, copy->rev_page_map);
-    copy->rev_page_map = nullptr;
-    copy->map_page_count = 0;
-}
-
 #ifdef PDFCORE_TEST_HOOKS
 long long copyTreeLookupSteps(fz_context* c, pdf_document* copy, int index)
 {

@@ -24,8 +24,6 @@ namespace pdfcore {
 // times as many, a third of the whole check).
 constexpr int kCopyTreeFanout = 8;
 void regroupCopyPageTree(fz_context* c, pdf_document* copy, const std::vector<int>& pages);
-// A repair of the copy may have read another tree: its pages' indexes are then looked up again.
-void forgetCopyPageNumbers(fz_context* c, pdf_document* copy);
 
 // Page index loaded by its object number, nums holding the object number of every page of a tree
 // read regular (count of them): MuPDF's forward map is lent for the call, so that pdf_load_page

@@ -8,8 +8,8 @@
 #include <QString>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
+#include <cstdlib>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -1025,6 +1025,14 @@ void growThreadHeap(size_t bytes)
         std::free(blocks[i]);
 }
 
+// Whether stm, at an object's place in the file, starts as object num does: "num gen obj". Throws
+// MuPDF errors.
+bool objectHeadAt(fz_context* c, fz_stream* stm, pdf_lexbuf* lex, int num, int gen)
+{
+    return pdf_lex(c, stm, lex) == PDF_TOK_INT && lex->i == num && pdf_lex(c, stm, lex) == PDF_TOK_INT && lex->i == gen &&
+           pdf_lex(c, stm, lex) == PDF_TOK_OBJ;
+}
+
 // Reads the dictionaries of kids [first, end) from the file on a stream of this thread's own, as
 // MuPDF reads an object ("num gen obj << ... >> endobj"); whatever reads otherwise (a stream, a
 // number or generation that differs, an error) is left for MuPDF's own reading, and its repair.
@@ -1050,8 +1058,7 @@ void readKids(const std::shared_ptr<FileHandle>& file, pdf_document* doc, Pendin
             fz_try(c)
             {
                 fz_seek(c, stm, k.ofs, SEEK_SET);
-                if (pdf_lex(c, stm, &lex) == PDF_TOK_INT && lex.i == k.num && pdf_lex(c, stm, &lex) == PDF_TOK_INT &&
-                    lex.i == k.gen && pdf_lex(c, stm, &lex) == PDF_TOK_OBJ) {
+                if (objectHeadAt(c, stm, &lex, k.num, k.gen)) {
                     obj = pdf_parse_stm_obj(c, doc, stm, &lex);
                     if (pdf_is_dict(c, obj) && pdf_lex(c, stm, &lex) == PDF_TOK_ENDOBJ) {
                         k.obj = obj;
@@ -1115,7 +1122,6 @@ void readKidsAside(DocCore& core, std::vector<PendingKid>& kids)
     fzCall([&](fz_context* c) {
         for (PendingKid& k : kids) {
             pdf_obj* obj = k.obj;
-
             k.obj = nullptr;
             if (!obj)
                 continue;
@@ -1561,9 +1567,7 @@ bool readUnparsedObject(fz_context* c, pdf_document* doc, pdf_obj* ref)
     fz_try(c)
     {
         fz_seek(c, doc->file, entry->ofs, SEEK_SET);
-        const bool head = pdf_lex(c, doc->file, &lex) == PDF_TOK_INT && lex.i == num &&
-                          pdf_lex(c, doc->file, &lex) == PDF_TOK_INT && lex.i == entry->gen &&
-                          pdf_lex(c, doc->file, &lex) == PDF_TOK_OBJ;
+        const bool head = objectHeadAt(c, doc->file, &lex, num, entry->gen);
         const pdf_token first = head ? pdf_lex(c, doc->file, &lex) : PDF_TOK_ERROR;
         if ((first == PDF_TOK_OPEN_DICT || first == PDF_TOK_OPEN_ARRAY) &&
             !parseLeniently(c, doc, doc->file, &lex, first, 0, &obj))

@@ -3,7 +3,6 @@
 #include "../annot/region.h"
 #include "../core/log.h"
 #include "../core/matrix.h"
-#include "../doc/copytree.h"
 #include "../doc/document.h"
 #include "../render/contentrun.h"
 #include "../render/pagerender.h"
@@ -716,20 +715,6 @@ fz_stext_page* newTextPage(const fz_rect& box, const fz_matrix& ctm, Draw&& draw
 
 } // namespace
 
-namespace {
-
-// pdf_load_page finds page index by walking the kids before it: over a flat tree of thousands of
-// pages, reading every page was quadratic. With the map of a regular tree the page is taken by its
-// object number. Throws MuPDF errors.
-pdf_page* loadPageByMap(fz_context* c, pdf_document* doc, const PageMap* map, int index)
-{
-    if (!map || map->doc != doc || doc->rev_page_map || doc->file_reading_linearly || map->pages.size() != map->nums.size())
-        return pdf_load_page(c, doc, index);
-    return loadPageByNumber(c, doc, map->nums.data(), static_cast<int>(map->nums.size()), index);
-}
-
-} // namespace
-
 fz_stext_page* readPageText(DocCore& core, unsigned page, fz_matrix* ctm)
 {
     struct KeptList {
@@ -773,7 +758,7 @@ fz_stext_page* readPageText(DocCore& core, unsigned page, fz_matrix* ctm)
             bool failed = false;
             auto read = [&](bool skipping) {
                 return newTextPage(box, *ctm, [&](fz_context* c, fz_device* dev) {
-                    pdf_page* p = loadPageByMap(c, doc, map, static_cast<int>(page));
+                    pdf_page* p = loadPage(c, core, static_cast<int>(page));
                     fz_try(c)
                     {
                         fz_rect mubox;
